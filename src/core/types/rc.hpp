@@ -1,0 +1,70 @@
+// Intrusive reference counting for the immutable nodes of the Tabment model.
+// A node derives from Rc_base; an Rc<T> handle shares it. Nodes never change
+// after construction, so handles may be copied between threads freely.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+namespace Velk {
+
+struct Rc_base {
+  mutable std::atomic<uint32_t> rc_{0};
+  Rc_base() = default;
+  Rc_base(const Rc_base&) : rc_(0) {}
+  Rc_base& operator=(const Rc_base&) { return *this; }
+};
+
+template <class T>
+class Rc {
+ public:
+  Rc() noexcept = default;
+  Rc(std::nullptr_t) noexcept {}
+  explicit Rc(T* p) noexcept : p_(p) { retain(); }
+  Rc(const Rc& o) noexcept : p_(o.p_) { retain(); }
+  Rc(Rc&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  template <class U>
+  Rc(const Rc<U>& o) noexcept : p_(o.get()) { retain(); }
+  ~Rc() { release(); }
+
+  Rc& operator=(const Rc& o) noexcept {
+    if (o.p_ != p_) {
+      o.retain();
+      release();
+      p_ = o.p_;
+    }
+    return *this;
+  }
+  Rc& operator=(Rc&& o) noexcept {
+    if (this != &o) {
+      release();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+
+  T* get() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  T* operator->() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  friend bool operator==(const Rc& a, const Rc& b) noexcept { return a.p_ == b.p_; }
+
+ private:
+  void retain() const noexcept {
+    if (p_) p_->rc_.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (p_ && p_->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+    p_ = nullptr;
+  }
+  T* p_ = nullptr;
+};
+
+template <class T, class... A>
+Rc<T> make_rc(A&&... a) {
+  return Rc<T>(new T(std::forward<A>(a)...));
+}
+
+}  // namespace Velk

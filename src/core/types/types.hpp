@@ -1,0 +1,255 @@
+// The shared data types of the system: atomic values, Tabments, collection
+// symbols, schemes, collection contents, rule lists and path expressions.
+// All of them are immutable handles to shared nodes; nothing changes a node
+// after it is built. Kind enums list the constructors in their defining
+// order (constant constructors first), which generic comparison relies on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/types/exn.hpp"
+#include "core/types/rc.hpp"
+#include "core/types/strint.hpp"
+
+namespace Types {
+
+using Velk::Rc;
+using Velk::Rc_base;
+
+// Failure kinds, shared with every unit.
+using Velk::Assert_failure;
+using Velk::Cant_determine_position;
+using Velk::Div_avg_0;
+using Velk::End_of_file;
+using Velk::Exn;
+using Velk::Failure;
+using Velk::Fehler;
+using Velk::Found_entry_exception;
+using Velk::Invalid_argument;
+using Velk::Never;
+using Velk::Not_Coll;
+using Velk::Not_found;
+using Velk::Stack_overflow;
+using Velk::Sys_error;
+using Velk::Type_mis;
+using Velk::Velk_parse_error;
+
+// ---------------------------------------------------------------- values
+
+enum class value_kind : uint8_t { Bar, Int_v, Float_v, Ratio_v, Bool_v, String_v, Stringi_v, Onr_v };
+
+struct ratio {
+  Strint::t num;
+  Strint::t den;
+};
+
+class value {
+ public:
+  value() = default;  // Bar
+  value_kind kind() const { return static_cast<value_kind>(v_.index()); }
+
+  const Strint::t& as_int() const { return std::get<1>(v_); }
+  double as_float() const { return std::get<2>(v_); }
+  const ratio& as_ratio() const { return std::get<3>(v_); }
+  bool as_bool() const { return std::get<4>(v_); }
+  // The text of a String_v, Stringi_v or Onr_v.
+  const std::string& as_text() const;
+
+  using rep = std::variant<std::monostate, Strint::t, double, ratio, bool, std::string,
+                           std::string, std::string>;
+  explicit value(rep r) : v_(std::move(r)) {}
+
+ private:
+  rep v_;
+};
+
+inline const value Bar{};
+value Int_v(Strint::t n);
+value Float_v(double f);
+value Ratio_v(Strint::t num, Strint::t den);
+value Bool_v(bool b);
+value String_v(std::string s);
+value Stringi_v(std::string s);
+value Onr_v(std::string s);
+
+// ------------------------------------------------------ collection symbols
+
+enum class collsym : uint8_t { Set, Bag, List, S1, Any, AnySet, Set_minus, Bag_minus, List_minus };
+inline constexpr collsym Set = collsym::Set;
+inline constexpr collsym Bag = collsym::Bag;
+inline constexpr collsym List = collsym::List;
+inline constexpr collsym S1 = collsym::S1;
+inline constexpr collsym Any = collsym::Any;
+inline constexpr collsym AnySet = collsym::AnySet;
+inline constexpr collsym Set_minus = collsym::Set_minus;
+inline constexpr collsym Bag_minus = collsym::Bag_minus;
+inline constexpr collsym List_minus = collsym::List_minus;
+
+// ---------------------------------------------------------------- schemes
+
+enum class scheme_kind : uint8_t { Empty_s, Mixe_s, Mix_s, Inj, Coll_s, Tuple_s, Alternate_s };
+
+struct Scheme_node;
+
+class scheme {
+ public:
+  scheme() = default;  // Empty_s
+  explicit scheme(Rc<const Scheme_node> n) : n_(std::move(n)) {}
+  scheme_kind kind() const;
+
+  const std::string& inj_name() const;              // Inj
+  collsym coll_sym() const;                         // Coll_s
+  const scheme& coll_elem() const;                  // Coll_s
+  const std::vector<scheme>& schemes() const;       // Tuple_s, Alternate_s
+  const Scheme_node* node() const { return n_.get(); }  // identity
+
+ private:
+  Rc<const Scheme_node> n_;
+};
+
+inline const scheme Empty_s{};
+extern const scheme Mixe_s;
+extern const scheme Mix_s;
+scheme Inj(std::string name);
+scheme Coll_s(collsym c, scheme elem);
+scheme Tuple_s(std::vector<scheme> l);
+scheme Alternate_s(std::vector<scheme> l);
+
+// A rule list: the first rule is the root (usually TABMENT).
+using rule = std::pair<std::string, scheme>;
+using dtd = std::vector<rule>;
+
+// --------------------------------------------------------------- Tabments
+
+enum class tbt_kind : uint8_t { Empty_t, El_tab, Tuple_t, Coll_t, Alternate_t, Tag0 };
+
+struct Tbt_node;
+class tabc;
+
+class Tabment {
+ public:
+  Tabment() = default;  // Empty_t
+  explicit Tabment(Rc<const Tbt_node> n) : n_(std::move(n)) {}
+  tbt_kind kind() const;
+
+  const value& el() const;                           // El_tab
+  const std::vector<Tabment>& tuple() const;         // Tuple_t
+  collsym coll_sym() const;                          // Coll_t
+  const scheme& coll_scheme() const;                 // Coll_t
+  const tabc& coll_contents() const;                 // Coll_t
+  const std::vector<scheme>& alt_schemes() const;    // Alternate_t
+  const Tabment& alt_tbt() const;                    // Alternate_t
+  const std::string& tag_name() const;               // Tag0
+  const Tabment& tag_tbt() const;                    // Tag0
+
+  // Node identity: the same object, not the same content.
+  const Tbt_node* node() const { return n_.get(); }
+
+ private:
+  Rc<const Tbt_node> n_;
+};
+
+inline const Tabment Empty_t{};
+Tabment El_tab(value v);
+Tabment Tuple_t(std::vector<Tabment> l);
+Tabment Coll_t(collsym c, scheme s, tabc contents);
+Tabment Alternate_t(std::vector<scheme> l, Tabment t);
+Tabment Tag0(std::string name, Tabment t);
+
+// ------------------------------------------------------ collection contents
+
+namespace tree_detail {
+struct Node;
+}
+
+// The balanced tree of tree-form contents; an empty handle is the leaf.
+using tab_tree = Rc<const tree_detail::Node>;
+
+namespace tree_detail {
+struct Node : Rc_base {
+  Node(tab_tree l, Tabment e, tab_tree r, int h)
+      : left(std::move(l)), elem(std::move(e)), right(std::move(r)), height(h) {}
+  tab_tree left;
+  Tabment elem;
+  tab_tree right;
+  int height;
+};
+}  // namespace tree_detail
+
+struct clist {
+  int64_t count = 0;
+  std::vector<Tabment> elems;  // in contents: element order
+};
+
+struct ctree {
+  int64_t count = 0;
+  collsym cs = Set;
+  tab_tree tree;
+};
+
+enum class tabc_kind : uint8_t { Empty_c, One_c, List_c, Tree_c };
+
+struct Clist_node;
+
+class tabc {
+ public:
+  tabc() = default;  // Empty_c
+  tabc_kind kind() const { return static_cast<tabc_kind>(v_.index()); }
+
+  const Tabment& one() const { return std::get<1>(v_); }
+  const clist& list() const;
+  const ctree& tree() const { return std::get<3>(v_); }
+
+  static tabc make_one(Tabment t);
+  static tabc make_list(clist l);  // the caller keeps the invariant count >= 2
+  static tabc make_tree(ctree t);  // likewise
+
+ private:
+  std::variant<std::monostate, Tabment, Rc<const Clist_node>, ctree> v_;
+};
+
+inline const tabc Empty_c{};
+inline tabc One_c(Tabment t) { return tabc::make_one(std::move(t)); }
+inline tabc List_c(clist l) { return tabc::make_list(std::move(l)); }
+inline tabc Tree_c(ctree t) { return tabc::make_tree(std::move(t)); }
+
+// --------------------------------------------------------- path expressions
+
+enum class mstep_kind : uint8_t { Mempty, Mslash, Mdot, Mdotdesc, Mchild, Mdesc, Mleaf };
+
+struct mstep {
+  mstep_kind kind = mstep_kind::Mempty;
+  std::string name;  // Mchild, Mdesc, Mleaf
+};
+
+// A path is an array of steps, shared by handle; its identity is observable
+// (the runner compares against Types::empty_mpath by identity).
+using mpath = std::shared_ptr<std::vector<mstep>>;
+
+// ------------------------------------------------------------------ nodes
+
+struct Scheme_node : Rc_base {
+  explicit Scheme_node(scheme_kind k) : kind(k) {}
+  virtual ~Scheme_node() = default;
+  scheme_kind kind;
+};
+
+struct Tbt_node : Rc_base {
+  explicit Tbt_node(tbt_kind k) : kind(k) {}
+  virtual ~Tbt_node() = default;
+  tbt_kind kind;
+};
+
+struct Clist_node : Rc_base {
+  explicit Clist_node(clist l) : l(std::move(l)) {}
+  clist l;
+};
+
+inline const clist& tabc::list() const { return std::get<2>(v_)->l; }
+
+}  // namespace Types
