@@ -1,1 +1,169 @@
-// (under construction)
+#include "dev/timed_func.hpp"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+
+#include "core/types/exn.hpp"
+#include "core/util/util_array.hpp"
+#include "core/util/velk_lock.hpp"
+
+namespace {
+
+// Runs f under the interpreter lock, taking it for the moment when the
+// caller does not hold it already.
+template <class F>
+auto under_lock(F&& f) {
+  if (Velk_lock::held_by_me()) return f();
+  const Velk_lock::Guard guard;
+  return f();
+}
+
+void add_to(Timed_func::totals& list, const std::string& label, double seconds) {
+  for (auto& entry : list) {
+    if (entry.first == label) {
+      entry.second += seconds;
+      return;
+    }
+  }
+  list.insert(list.begin(), {label, seconds});
+}
+
+// "%.12g", with a point added to a text of digits and minus signs only.
+std::string number_text(double seconds) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.12g", seconds);
+  std::string text(buf);
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += '.';
+  return text;
+}
+
+std::string totals_text(const Timed_func::totals& list) {
+  std::string text = Timed_func::print_truncated(32, "FUNCTION_LABEL") + " -> " +
+                     Timed_func::print_truncated(16, "TOTAL_TIME");
+  for (const auto& [label, total] : list) {
+    text += '\n';
+    text += Timed_func::print_truncated(32, label) + " -> " +
+            Timed_func::print_truncated(16, number_text(total));
+  }
+  return text + "\nEND OF TIMED FUNCTION TOTALS";
+}
+
+void print_text(const Timed_func::printer& print, const std::string& text) {
+  if (print) {
+    print(text);
+    return;
+  }
+  std::cout << text << '\n' << std::flush;
+}
+
+// Each log's totals; touched only under the interpreter lock.
+Timed_func::totals util_totals;
+Timed_func::totals dev_totals;
+// Timed_func's call numbers and nesting depth.
+std::atomic<int64_t> id_counter{1};
+std::atomic<int64_t> depth{0};
+
+}  // namespace
+
+namespace Timed_func {
+
+double process_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000 + static_cast<int64_t>(t.tv_usec) / 1000;
+  };
+  return static_cast<double>(ms(usage.ru_utime) + ms(usage.ru_stime)) / 1000.0;
+}
+
+totals timed_function_totals() {
+  return under_lock([] { return dev_totals; });
+}
+
+int64_t timed_function_id_counter() { return id_counter.load(); }
+
+int64_t timed_function_depth() { return depth.load(); }
+
+void add_tft(const std::string& label, double seconds) {
+  under_lock([&] { add_to(dev_totals, label, seconds); });
+}
+
+void clear_tft() {
+  under_lock([] { dev_totals.clear(); });
+}
+
+std::string str_tft() { return totals_text(timed_function_totals()); }
+
+void println_timed_function_totals(const printer& print) { print_text(print, str_tft()); }
+
+void println_with_indent(int64_t n, std::string_view text) {
+  std::cout << std::string(static_cast<std::size_t>(n < 0 ? 0 : n), ' ') << text << '\n'
+            << std::flush;
+}
+
+std::string print_truncated(int64_t n, std::string_view text) {
+  if (n < 0) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  std::string out(text.substr(0, static_cast<std::size_t>(n)));
+  out.resize(static_cast<std::size_t>(n), ' ');
+  return out;
+}
+
+namespace detail {
+
+Call::Call(std::string_view label, bool verbose)
+    : label_(label), verbose_(verbose), id_(id_counter.fetch_add(1)), depth_(depth.fetch_add(1) + 1) {
+  if (!verbose_) return;
+  println_with_indent(depth_,
+                      "Starting [ID: #" + std::to_string(id_) + "] \"" + label_ + "\".");
+}
+
+Call::~Call() { depth.fetch_sub(1); }
+
+void Call::finish(double seconds, bool add_to_totals) const {
+  if (verbose_) {
+    println_with_indent(depth_, "Finishing [ID: #" + std::to_string(id_) + "] \"" + label_ +
+                                    "\" after " + number_text(seconds) + " seconds.");
+  }
+  if (add_to_totals) add_tft(label_, seconds);
+}
+
+}  // namespace detail
+
+}  // namespace Timed_func
+
+namespace Util {
+
+Timed_func::totals timed_function_totals() {
+  return under_lock([] { return util_totals; });
+}
+
+void add_tft(const std::string& label, double seconds) {
+  under_lock([&] { add_to(util_totals, label, seconds); });
+}
+
+void clear_tft() {
+  under_lock([] { util_totals.clear(); });
+}
+
+std::string str_tft() { return totals_text(timed_function_totals()); }
+
+void println_timed_function_totals(const Timed_func::printer& print) {
+  print_text(print, str_tft());
+}
+
+void print_if_verbose(std::string_view text) {
+  if (debug) std::cout << text << '\n' << std::flush;
+}
+
+void println_with_indent(int64_t n, std::string_view text) {
+  Timed_func::println_with_indent(n, text);
+}
+
+std::string print_truncated(int64_t n, std::string_view text) {
+  return Timed_func::print_truncated(n, text);
+}
+
+}  // namespace Util

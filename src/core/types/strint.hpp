@@ -1,30 +1,132 @@
 // Strint: the integer of any size behind every ZAHL value and both halves of
-// every RATIO value. It keeps a sign and decimal digits; texts read by
-// strint_of_string are kept as written ("-0042", "-0").
+// every RATIO value. It is a sign and decimal digits; texts read by
+// strint_of_string are kept as written ("-0042", "-0", a sign alone).
+//
+// Canonical values (no leading zeros, zero non-negative) that fit in 64 bits
+// are held inline without allocation; larger canonical magnitudes live in a
+// shared GMP integer, and texts kept as written live in a shared digit text.
+// Values are immutable; copies share.
 #pragma once
+
+#include <gmp.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/types/rc.hpp"
 
 namespace Strint {
 
-// Representation detail: canonical values that fit in 63 bits live in small_
-// with big_ empty; everything else lives in a shared, immutable record.
+// A digit list: decimal digit characters, least significant first
+// (123 is '3', '2', '1').
+using dlist = std::vector<char>;
+
+// Shared record behind a value that is not a small canonical integer.
 struct Big : Velk::Rc_base {
-  bool nonneg = true;   // false: negative
-  std::string digits;   // most significant first, kept as read
+  // Canonical magnitude too large for 64 bits (when raw is false).
+  mpz_t z;
+  // Raw: a value kept exactly as written, with its sign and its digits
+  // (most significant first). Never canonical.
+  bool raw = false;
+  bool nonneg = true;
+  std::string text;
+
+  Big() { mpz_init(z); }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  ~Big() { mpz_clear(z); }
 };
 
 class t {
  public:
-  t() = default;
+  // Zero.
+  constexpr t() noexcept = default;
+
+  // Structural equality: same sign and the same digit text.
+  friend bool operator==(const t& a, const t& b) noexcept;
 
  private:
   int64_t small_ = 0;
   Velk::Rc<const Big> big_;
   friend struct Access;
 };
+
+// ---- Constants --------------------------------------------------------------
+
+const t& zero();
+const t& one();
+const t& minus_one();
+
+// ---- Failures ---------------------------------------------------------------
+
+// Raises Failure "{fn}[strint] msg"; fn defaults to "unknown function".
+[[noreturn]] void failwith(const std::string& msg, const std::string& fn = "unknown function");
+
+// ---- The pair behind a value ------------------------------------------------
+
+// Builds the value with the given sign (true: not negative) and digits, kept
+// as given.
+t of_sign_digits(bool nonneg, const dlist& ds);
+// The sign (true: not negative) and the digit list of a value.
+bool sign(const t& x);
+dlist digit_list(const t& x);
+
+// ---- Reading and writing ----------------------------------------------------
+
+t strint_of_string(std::string_view s);
+std::string string_of_strint(const t& x);
+dlist chars_of_string(std::string_view s);
+std::string string_of_chars(const dlist& l);
+bool sign_of_char(char c);
+bool isvalid_digit_char(char c);
+bool isvalid_number_seq(std::string_view s);
+bool isvalid_number_seq(const dlist& l);
+bool isvalid_sign_char(char c);
+int doc(char c);
+char cod(int d);
+int64_t digits(const t& x);
+double float_of_strint(const t& x);
+
+// ---- Sign and zero handling -------------------------------------------------
+
+bool is_neg(const t& x);
+t inv(const t& x);
+t abs(const t& x);
+t sanitize_zero(const t& x);
+t cull0s(const t& x);
+dlist collapsezeroes(const dlist& l, const dlist& replacement = dlist{'0'});
+bool boolequal(bool a, bool b);
+
+// ---- Arithmetic on signed numbers -------------------------------------------
+
+int compare(const t& a, const t& b);
+t add(const t& a, const t& b);
+t sub(const t& a, const t& b);
+t mul(const t& a, const t& b);
+// Quotient (truncated toward zero) and remainder (sign of the dividend).
+std::pair<t, t> div_mod(const t& a, const t& b);
+t div(const t& a, const t& b);
+t mod_(const t& a, const t& b);
+t pot(const t& base, const t& e);
+
+// ---- Arithmetic on digit lists ----------------------------------------------
+
+dlist add_abs(const dlist& a, const dlist& b);
+dlist sub_abs(const dlist& a, const dlist& b);
+dlist mul_abs(const dlist& a, const dlist& b);
+dlist mul_c_abs(const dlist& a, char d);
+// Tens digit and units digit of the product of two digits.
+std::pair<char, char> mul_cc_abs(char a, char b);
+// Digit plus digit plus carry (0 or 1): new carry and digit.
+std::pair<int, char> add_ch(char a, char b, int carry);
+// Digit minus digit plus borrow (0 or -1): new borrow and digit.
+std::pair<int, char> sub_ch(char a, char b, int borrow);
+dlist push0(int64_t n, const dlist& l);
+std::pair<dlist, dlist> div_mod_abs(const dlist& a, const dlist& b);
+bool age(const dlist& a, const dlist& b);
+int abs_compare(const dlist& a, const dlist& b);
 
 }  // namespace Strint

@@ -1,1 +1,318 @@
+#include "core/types/strint.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/types/exn.hpp"
+
+namespace {
+
+using Strint::t;
+
+t S(const std::string& s) { return Strint::strint_of_string(s); }
+std::string P(const t& x) { return Strint::string_of_strint(x); }
+
+// The Failure text raised by f, or "" when it does not fail.
+std::string failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Velk::Failure& e) {
+    return e.text();
+  }
+  return "";
+}
+
+const std::string big30 = "123456789012345678901234567890";
+
+TEST(StrintRead, TextsAreKeptAsWritten) {
+  const struct {
+    const char* in;
+    const char* out;
+    bool neg;
+    std::vector<char> digits;
+  } cases[] = {
+      {"-0042", "-0042", true, {'2', '4', '0', '0'}},
+      {"+17", "17", false, {'7', '1'}},
+      {"0", "0", false, {'0'}},
+      {"-0", "-0", true, {'0'}},
+      {"007", "007", false, {'7', '0', '0'}},
+      {"-", "-", true, {}},
+      {"+", "", false, {}},
+      {"-9223372036854775808", "-9223372036854775808", true, {}},
+      {"9223372036854775808", "9223372036854775808", false, {}},
+      {"-123456789012345678901234567890", "-123456789012345678901234567890", true, {}},
+  };
+  for (const auto& c : cases) {
+    const t x = S(c.in);
+    EXPECT_EQ(P(x), c.out) << c.in;
+    EXPECT_EQ(Strint::is_neg(x), c.neg) << c.in;
+    if (!c.digits.empty()) {
+      EXPECT_EQ(Strint::digit_list(x), c.digits) << c.in;
+    }
+  }
+  EXPECT_EQ(Strint::digits(S("-0042")), 4);
+  EXPECT_EQ(Strint::digits(S(big30)), 30);
+  EXPECT_EQ(Strint::digits(S("-")), 0);
+}
+
+TEST(StrintRead, FailureTexts) {
+  const std::string pre = "{strint_of_string}[strint] ";
+  const struct {
+    const char* in;
+    std::string text;
+  } cases[] = {
+      {"", pre + "Invalid string: "},
+      {"12a", pre + "{chars_of_string}[strint] 12a"},
+      {"-1-", pre + "{chars_of_string}[strint] 1-"},
+      {"+-1", pre + "{chars_of_string}[strint] -1"},
+      {" 1", pre + "{chars_of_string}[strint]  1"},
+      {"1'000", pre + "{chars_of_string}[strint] 1'000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_of([&] { S(c.in); }), c.text) << c.in;
+  EXPECT_EQ(failure_of([] { Strint::sign_of_char('x'); }), "{sign_of_char}[strint] Sign can only be '+' or '-'.");
+  EXPECT_EQ(failure_of([] { Strint::failwith("m"); }), "{unknown function}[strint] m");
+}
+
+TEST(StrintEquality, IsStructural) {
+  EXPECT_EQ(S("42"), Strint::mul(S("6"), S("7")));
+  EXPECT_EQ(S(big30), Strint::add(S(big30), Strint::zero()));
+  EXPECT_FALSE(S("-0042") == S("-42"));
+  EXPECT_FALSE(S("-0") == Strint::zero());
+  EXPECT_EQ(S("-0042"), S("-0042"));
+  EXPECT_EQ(t(), Strint::zero());
+  EXPECT_LE(sizeof(t), 16u);
+}
+
+TEST(StrintArith, AddAndSub) {
+  const std::string m64 = "-9223372036854775808";
+  const struct {
+    const char* a;
+    const char* b;
+    std::string sum, diff;
+  } cases[] = {
+      {"5", "-5", "0", "10"},
+      {"3", "10", "13", "-7"},
+      {"100", "1", "101", "99"},
+      {"-100", "1", "-99", "-101"},
+      {"0", "0", "0", "0"},
+      {"9223372036854775807", "1", "9223372036854775808", "9223372036854775806"},
+      {m64.c_str(), "-1", "-9223372036854775809", "-9223372036854775807"},
+      {m64.c_str(), m64.c_str(), "-18446744073709551616", "0"},
+      {"99999999999999999999", "1", "100000000000000000000", "99999999999999999998"},
+      {"100000000000000000000", "-1", "99999999999999999999", "100000000000000000001"},
+      // Texts kept as written: sums keep leading zeros, and the sign of a
+      // mixed-sign sum follows the digit count.
+      {"0042", "1", "0043", "41"},
+      {"0042", "-100", "58", "0142"},
+      {"-0042", "-1", "-0043", "-41"},
+      {"-0", "0", "0", "-0"},
+      {"-0", "-0", "-0", "0"},
+      {"5", "-0", "5", "5"},
+      {"-", "+", "", "-"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(P(Strint::add(S(c.a), S(c.b))), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(P(Strint::sub(S(c.a), S(c.b))), c.diff) << c.a << " - " << c.b;
+  }
+  EXPECT_FALSE(Strint::is_neg(Strint::add(S("5"), S("-5"))));
+}
+
+TEST(StrintArith, Compare) {
+  const struct {
+    const char* a;
+    const char* b;
+    int c;
+  } cases[] = {
+      {"2", "-3", 1},
+      {"-2", "-3", 1},
+      {"-3", "-2", -1},
+      {"-0", "0", -1},
+      {"7", "7", 0},
+      {"0042", "100", 1},
+      {"-0042", "-100", -1},
+      {"-00", "-0", 0},
+      {"000", "0", 0},
+      {"+", "0", 0},
+      {"-", "0", -1},
+      {"123456789012345678901234567890", "9223372036854775807", 1},
+      {"-123456789012345678901234567890", "-9223372036854775808", -1},
+      {"123456789012345678901234567891", "123456789012345678901234567890", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Strint::compare(S(c.a), S(c.b)), c.c) << c.a << " vs " << c.b;
+    EXPECT_EQ(Strint::compare(S(c.b), S(c.a)), -c.c) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(StrintArith, Mul) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::string prod;
+  } cases[] = {
+      {"-5", "0", "0"},
+      {"0", "-5", "0"},
+      {"-0", "-5", "0"},
+      {"-00", "7", "0"},
+      {"-0042", "3", "-126"},
+      {"-0042", "-003", "126"},
+      {"4294967296", "4294967296", "18446744073709551616"},
+      {"-9223372036854775808", "-1", "9223372036854775808"},
+      {"99999999999999999999", "-99999999999999999999", "-9999999999999999999800000000000000000001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(P(Strint::mul(S(c.a), S(c.b))), c.prod) << c.a << " * " << c.b;
+  EXPECT_FALSE(Strint::is_neg(Strint::mul(S("-5"), S("0"))));
+}
+
+TEST(StrintArith, DivMod) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::string q, r;
+  } cases[] = {
+      {"7", "2", "3", "1"},
+      {"-7", "2", "-3", "-1"},
+      {"7", "-2", "-3", "1"},
+      {"-7", "-2", "3", "-1"},
+      {"101", "2", "50", "1"},
+      {"103", "5", "20", "3"},
+      {"0", "-3", "0", "0"},
+      {"-6", "3", "-2", "0"},
+      {"-9223372036854775808", "-1", "9223372036854775808", "0"},
+      {"123456789012345678901234567890", "-987654321", "-124999998873437499901", "574845669"},
+      // Texts kept as written go through the long division digit by digit:
+      // leading zeros of the dividend reach the quotient, and a divisor with
+      // leading zeros counts as larger than its value.
+      {"0042", "3", "014", "0"},
+      {"-0042", "3", "-014", "0"},
+      {"042", "07", "5", "7"},
+      {"12345", "05", "231518", "5"},
+      {"04", "7", "1", "3"},
+      {"-0", "5", "0", "0"},
+  };
+  for (const auto& c : cases) {
+    const auto [q, r] = Strint::div_mod(S(c.a), S(c.b));
+    EXPECT_EQ(P(q), c.q) << c.a << " / " << c.b;
+    EXPECT_EQ(P(r), c.r) << c.a << " % " << c.b;
+    EXPECT_EQ(P(Strint::div(S(c.a), S(c.b))), c.q) << c.a << " div " << c.b;
+    EXPECT_EQ(P(Strint::mod_(S(c.a), S(c.b))), c.r) << c.a << " mod " << c.b;
+  }
+}
+
+TEST(StrintArith, DivisionByZeroFails) {
+  const char* zeros[] = {"0", "-0", "000", "+"};
+  for (const char* z : zeros) {
+    EXPECT_EQ(failure_of([&] { Strint::div(S("5"), S(z)); }), "{div}[strint] Division by 0 is not defined.") << z;
+    EXPECT_EQ(failure_of([&] { Strint::mod_(S("5"), S(z)); }), "{mod}[strint] Modulo 0 is not defined.") << z;
+    // Repeated subtraction by zero would never end; it is refused instead.
+    EXPECT_EQ(failure_of([&] { Strint::div_mod(S("5"), S(z)); }), "{div_mod}[strint] Division by 0 is not defined.")
+        << z;
+  }
+  // A long divisor of leading zeros still divides in one step per digit.
+  const std::string dividend = "1" + std::string(300, '0');
+  const std::string divisor = std::string(299, '0') + "1";
+  const auto [q, r] = Strint::div_mod(S(dividend), S(divisor));
+  EXPECT_EQ(P(Strint::add(Strint::mul(q, S("1")), r)), dividend);
+}
+
+TEST(StrintArith, Pot) {
+  const struct {
+    const char* b;
+    const char* e;
+    std::string r;
+  } cases[] = {
+      {"-2", "3", "-8"},
+      {"10", "0", "1"},
+      {"0", "5", "0"},
+      {"2", "100", "1267650600228229401496703205376"},
+      {"-1", "123456789012345678901234567891", "-1"},
+      {"-1", "123456789012345678901234567890", "1"},
+      {"1", "123456789012345678901234567890", "1"},
+      {"-0", "5", "0"},
+      {"-0", "0", "1"},
+      {"003", "002", "9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(P(Strint::pot(S(c.b), S(c.e))), c.r) << c.b << " ^ " << c.e;
+  EXPECT_EQ(failure_of([] { Strint::pot(S("0"), S("0")); }), "{pot}[strint] 0^0 is not defined.");
+  EXPECT_EQ(failure_of([] { Strint::pot(S("2"), S("-1")); }), "{pot}[strint] Negative power is not defined for big_int.");
+  EXPECT_EQ(failure_of([] { Strint::pot(S("0"), S("-1")); }), "{pot}[strint] Negative power is not defined for big_int.");
+  EXPECT_EQ(failure_of([] { Strint::pot(S("2"), S("-0")); }), "{pot}[strint] Negative power is not defined for big_int.");
+  // A result beyond memory is refused rather than attempted.
+  EXPECT_EQ(failure_of([] { Strint::pot(S("2"), S("100000000000")); }), "{pot}[strint] Result too large.");
+}
+
+TEST(StrintSign, InvAbsSanitizeCull) {
+  EXPECT_EQ(Strint::inv(Strint::zero()), Strint::zero());
+  EXPECT_EQ(P(Strint::inv(S("-0"))), "0");
+  EXPECT_EQ(P(Strint::inv(S("0042"))), "-0042");
+  EXPECT_EQ(P(Strint::inv(S("-9223372036854775808"))), "9223372036854775808");
+  EXPECT_EQ(P(Strint::inv(S("9223372036854775808"))), "-9223372036854775808");
+  EXPECT_EQ(P(Strint::abs(S("-0042"))), "0042");
+  EXPECT_EQ(P(Strint::abs(S(big30))), big30);
+  EXPECT_EQ(P(Strint::abs(S("-" + big30))), big30);
+  EXPECT_EQ(P(Strint::sanitize_zero(S("-0"))), "0");
+  EXPECT_EQ(P(Strint::sanitize_zero(S("-"))), "0");
+  EXPECT_EQ(P(Strint::sanitize_zero(S("-00"))), "-00");
+  EXPECT_EQ(P(Strint::cull0s(S("-0042"))), "-42");
+  EXPECT_EQ(P(Strint::cull0s(S("000"))), "");
+  EXPECT_EQ(P(Strint::cull0s(S("-17"))), "-17");
+}
+
+TEST(StrintDigits, DigitListHelpers) {
+  using L = Strint::dlist;
+  EXPECT_EQ(Strint::chars_of_string("123"), (L{'3', '2', '1'}));
+  EXPECT_EQ(Strint::chars_of_string(""), L{});
+  EXPECT_EQ(failure_of([] { Strint::chars_of_string("1x"); }), "{chars_of_string}[strint] 1x");
+  EXPECT_EQ(Strint::string_of_chars(L{'3', '2', '1'}), "123");
+  EXPECT_EQ(Strint::add_ch('9', '8', 1), (std::pair{1, '8'}));
+  EXPECT_EQ(Strint::add_ch('2', '3', 0), (std::pair{0, '5'}));
+  EXPECT_EQ(Strint::sub_ch('2', '3', -1), (std::pair{-1, '8'}));
+  EXPECT_EQ(Strint::sub_ch('5', '3', 0), (std::pair{0, '2'}));
+  EXPECT_EQ(Strint::mul_cc_abs('7', '8'), (std::pair{'5', '6'}));
+  EXPECT_EQ(Strint::mul_c_abs(L{'9', '9'}, '9'), (L{'1', '9', '8'}));
+  EXPECT_EQ(Strint::push0(2, L{'1'}), (L{'0', '0', '1'}));
+  EXPECT_EQ(Strint::push0(2, L{'0'}), L{'0'});
+  // Partial products keep the place of their tens digit; mul drops it.
+  EXPECT_EQ(Strint::mul_abs(L{'3', '2', '1'}, L{'6', '5', '4'}), (L{'8', '8', '0', '6', '5', '0'}));
+  EXPECT_EQ(Strint::add_abs(L{'9', '0', '0'}, L{'1'}), (L{'0', '1', '0'}));
+  EXPECT_EQ(Strint::sub_abs(L{'0', '0', '1'}, L{'1'}), (L{'9', '9'}));
+  EXPECT_EQ(Strint::sub_abs(L{'1'}, L{'0', '0', '1'}), (L{'9', '9'}));
+  EXPECT_EQ(Strint::sub_abs(L{'7', '0'}, L{'7'}), L{'0'});
+  EXPECT_EQ(Strint::div_mod_abs(L{'1', '0', '1'}, L{'2'}), (std::pair{L{'0', '5'}, L{'1'}}));
+  EXPECT_TRUE(Strint::age(L{'0', '0'}, L{'0'}));
+  EXPECT_TRUE(Strint::age(L{'1', '0'}, L{'9'}));
+  EXPECT_EQ(Strint::abs_compare(L{'2', '4'}, L{'2', '4'}), 0);
+  EXPECT_EQ(Strint::abs_compare(L{'1', '4'}, L{'2', '4'}), -1);
+  EXPECT_EQ(Strint::collapsezeroes(L{'0', '0'}), L{'0'});
+  EXPECT_EQ(Strint::collapsezeroes(L{}, L{'1'}), L{'1'});
+  EXPECT_EQ(Strint::collapsezeroes(L{'0', '1'}), (L{'0', '1'}));
+  EXPECT_TRUE(Strint::isvalid_number_seq(""));
+  EXPECT_FALSE(Strint::isvalid_number_seq("1a"));
+  EXPECT_EQ(Strint::doc('7'), 7);
+  EXPECT_EQ(Strint::cod(7), '7');
+}
+
+// Conversion uses the whole decimal value, correctly rounded, rather than a
+// text cut to its first ten digits.
+TEST(StrintFloat, WholeValueIsConverted) {
+  const struct {
+    const char* in;
+    double f;
+  } cases[] = {
+      {"1234567890", 1234567890.0},
+      {"12345678901", 12345678901.0},
+      {"-12345678901", -12345678901.0},
+      {"-0042", -42.0},
+      {"9007199254740993", 9007199254740992.0},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"-123456789012345678901234567890", -1.2345678901234568e29},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Strint::float_of_strint(S(c.in)), c.f) << c.in;
+  EXPECT_TRUE(std::signbit(Strint::float_of_strint(S("-0"))));
+}
+
+}  // namespace

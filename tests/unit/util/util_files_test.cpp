@@ -1,1 +1,134 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/util/util.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a fresh temporary directory and returns to where it was.
+class UtilFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char tmpl[] = "/tmp/velk_util_files_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = fs::canonical(tmpl);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+  fs::path home_, dir_;
+};
+
+TEST_F(UtilFiles, GoworkdirFollowsTheFirstLineOfWorkdirTxt) {
+  // No workdir.txt: nothing changes.
+  Util::goworkdir();
+  EXPECT_EQ(fs::current_path(), dir_);
+
+  // A relative name is entered; the next call finds no workdir.txt there.
+  fs::create_directory("data");
+  write("workdir.txt", "data\nignored\n");
+  Util::goworkdir();
+  EXPECT_EQ(fs::current_path(), dir_ / "data");
+  Util::goworkdir();
+  EXPECT_EQ(fs::current_path(), dir_ / "data");
+
+  // Trailing spaces belong to the name; a CR LF end does not.
+  fs::current_path(dir_);
+  fs::create_directory("with space  ");
+  write("workdir.txt", "with space  \r\n");
+  Util::goworkdir();
+  EXPECT_EQ(fs::current_path(), dir_ / "with space  ");
+
+  // An absolute name without a line end.
+  fs::current_path(dir_);
+  write("workdir.txt", (dir_ / "data").string());
+  Util::goworkdir();
+  EXPECT_EQ(fs::current_path(), dir_ / "data");
+}
+
+TEST_F(UtilFiles, GoworkdirFailures) {
+  write("workdir.txt", "");
+  EXPECT_THROW(Util::goworkdir(), Velk::End_of_file);
+  EXPECT_EQ(fs::current_path(), dir_);
+
+  write("workdir.txt", "missing\n");
+  try {
+    Util::goworkdir();
+    ADD_FAILURE();
+  } catch (const Velk::Sys_error& e) {
+    EXPECT_NE(e.text().find("chdir"), std::string::npos) << e.text();
+    EXPECT_NE(e.text().find("missing"), std::string::npos) << e.text();
+  }
+  EXPECT_EQ(fs::current_path(), dir_);
+
+  // A NUL inside the name must not cut it short to an existing directory.
+  fs::create_directory("data");
+  write("workdir.txt", std::string("data\0x\n", 7));
+  EXPECT_THROW(Util::goworkdir(), Velk::Sys_error);
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(UtilFiles, SaveLock) {
+  EXPECT_FALSE(Util::locked());
+  write("save_lock.txt", "");
+  EXPECT_TRUE(Util::locked());
+  fs::remove("save_lock.txt");
+  EXPECT_FALSE(Util::locked());
+}
+
+TEST(UtilFileNames, IsFileOKKeepsNamesInsideTheWorkingDirectory) {
+  const std::string good[] = {"data/x.tab", "x.tab", "a..b", "", "...", "a/b/c.velk", "x..", ".hidden"};
+  for (const auto& n : good) EXPECT_TRUE(Util::isFileOK(n)) << n;
+  const std::string bad[] = {
+      "../x.tab", "..\\x.tab", "./x.tab", ".\\x.tab", "/x.tab", "\\x.tab", "C:x.tab", "C:\\x.tab",
+      "a/../b",   "a\\..\\b",  "a/..b",   "..",       "a/..",   "a\\b",    "x.tab\\", "/",
+      "/etc/passwd", std::string("x.tab\0.txt", 10), std::string("\0", 1),
+  };
+  for (const auto& n : bad) EXPECT_FALSE(Util::isFileOK(n)) << n;
+}
+
+TEST(UtilFileNames, SuffixTests) {
+  EXPECT_TRUE(Util::check_suffix_ic("DATA.TAB", ".tab"));
+  EXPECT_TRUE(Util::check_suffix_ic("data.tab", ".TAB"));
+  EXPECT_FALSE(Util::check_suffix_ic("ab", ".tab"));
+  EXPECT_TRUE(Util::check_suffix_ic("anything", ""));
+  EXPECT_FALSE(Util::check_suffix_ic("x.t\xc3\x84" "b", ".t\xc3\xa4" "b"));  // only ASCII letters fold
+
+  struct Case {
+    bool (*pred)(const std::string&);
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {Util::isJpgFile, "x.JPEG", true},   {Util::isJpgFile, "x.jpg", true},    {Util::isJpgFile, "../x.jpg", false},
+      {Util::isHtmlFile, "x.htm", true},   {Util::isHtmlFile, "x.HTML", true},  {Util::isHtmlFile, "x.txt", false},
+      {Util::isVelkFile, "p.velk", true},  {Util::isiVelkFile, "p.ivelk", true}, {Util::isVelkFile, "p.ivelk", false},
+      {Util::isXmlFile, "a.xml", true},    {Util::isMentFile, "a.ment", true},  {Util::isJsonFile, "a.json", true},
+      {Util::isTabhFile, "a.tabh", true},  {Util::isJsFile, "a.js", true},      {Util::isCssFile, "a.css", true},
+      {Util::isGifFile, "a.gif", true},    {Util::isPngFile, "a.PNG", true},    {Util::isTabsFile, "a.tabs", true},
+      {Util::isNotRiskFile, "tool.EXE", false}, {Util::isNotRiskFile, "code.ml", false},
+      {Util::isNotRiskFile, "../x.html", false}, {Util::isNotRiskFile, "code.mli", true},
+      {Util::isNotRiskFile, "x.exe.txt", true},
+      // Saving and loading through a request is limited to the system's own file kinds.
+      {Util::isSaveFile, "data.tab", true},  {Util::isSaveFile, "sub/P.VELK", true}, {Util::isSaveFile, "x.tabs", true},
+      {Util::isSaveFile, "notes.txt", false}, {Util::isSaveFile, "run.exe", false}, {Util::isSaveFile, "../data.tab", false},
+      {Util::isSaveFile, "save_lock.txt", false}, {Util::isSaveFile, "workdir.txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.pred(c.name), c.ok) << c.name;
+  EXPECT_TRUE(Util::H::h2("x.b", ".a", ".b"));
+  EXPECT_FALSE(Util::H::hs("x.c", {".a", ".b"}));
+  EXPECT_TRUE(Util::H::hs("x.B", {".a", ".b"}));
+}
+
+}  // namespace
