@@ -4,7 +4,7 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgmp-dev libxml2-dev libcsv-dev
-      libgtest-dev libgmock-dev libbenchmark-dev)
+      libgtest-dev libgmock-dev libbenchmark-dev bison)
 
 missing=()
 for p in "${pkgs[@]}"; do

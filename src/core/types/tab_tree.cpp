@@ -1,1 +1,608 @@
-// (under construction)
+#include "core/types/tab_tree.hpp"
+
+#include <algorithm>
+
+#include "core/types/cmp_tab.hpp"
+
+namespace Tab_tree {
+
+using Types::tbt_kind;
+using Types::value_kind;
+using Node = Types::tree_detail::Node;
+
+namespace {
+
+constexpr const char* source = "core/types/tab_tree";
+
+// The comparison every insertion and lookup uses.
+int cmp(const Tabment& a, const Tabment& b) { return Cmp_tab::cmp_tabment(a, b); }
+
+// Nodes are allocated non-const so that a node whose only owner is the
+// insertion in progress may be reused in place (see insert_unique).
+t node(t l, Tabment v, t r, int h) {
+  return t(static_cast<const Node*>(new Node(std::move(l), std::move(v), std::move(r), h)));
+}
+
+void require(bool ok, std::source_location loc = std::source_location::current()) {
+  if (!ok) Types::assert_failure(source, loc);
+}
+
+}  // namespace
+
+// ---- scheme of a Tabment --------------------------------------------------------
+
+std::string type_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Bar: return "BAR";
+    case value_kind::Int_v: return "ZAHL";
+    case value_kind::Float_v: return "PZAHL";
+    case value_kind::Ratio_v: return "RATIO";
+    case value_kind::Bool_v: return "BOOL";
+    case value_kind::String_v: return "TEXT";
+    case value_kind::Stringi_v: return "WORT";
+    case value_kind::Onr_v: return "ONR";
+  }
+  return {};
+}
+
+namespace {
+
+scheme type_at(const Tabment& x, int depth) {
+  switch (x.kind()) {
+    case tbt_kind::Empty_t: return Types::Empty_s;
+    case tbt_kind::El_tab: return Types::Inj(type_v(x.el()));
+    case tbt_kind::Tuple_t: {
+      Types::check_depth(depth, "type_t");
+      std::vector<scheme> l;
+      l.reserve(x.tuple().size());
+      for (const Tabment& c : x.tuple()) l.push_back(type_at(c, depth + 1));
+      return Types::Tuple_s(std::move(l));
+    }
+    case tbt_kind::Coll_t: return Types::Coll_s(x.coll_sym(), x.coll_scheme());
+    case tbt_kind::Alternate_t: return Types::Alternate_s(x.alt_schemes());
+    case tbt_kind::Tag0: return Types::Inj(x.tag_name());
+  }
+  return Types::Empty_s;
+}
+
+}  // namespace
+
+scheme type_t(const Tabment& x) { return type_at(x, 0); }
+
+// ---- the tree -----------------------------------------------------------------
+
+int64_t count(const t& x) {
+  if (!x) return 0;
+  return count(x->left) + 1 + count(x->right);
+}
+
+t create(const t& l, const Tabment& v, const t& r) {
+  return node(l, v, r, std::max(height(l), height(r)) + 1);
+}
+
+t bal(const t& l, const Tabment& v, const t& r) {
+  const int hl = height(l);
+  const int hr = height(r);
+  if (hl > hr + 2) {
+    if (!l) throw Types::Invalid_argument("bal");
+    if (height(l->left) >= height(l->right)) return create(l->left, l->elem, create(l->right, v, r));
+    if (!l->right) throw Types::Invalid_argument("Set.bal");
+    const t& lr = l->right;
+    return create(create(l->left, l->elem, lr->left), lr->elem, create(lr->right, v, r));
+  }
+  if (hr > hl + 2) {
+    if (!r) throw Types::Invalid_argument("Set.bal");
+    if (height(r->right) >= height(r->left)) return create(create(l, v, r->left), r->elem, r->right);
+    if (!r->left) throw Types::Invalid_argument("Set.bal");
+    const t& rl = r->left;
+    return create(create(l, v, rl->left), rl->elem, create(rl->right, r->elem, r->right));
+  }
+  return node(l, v, r, std::max(hl, hr) + 1);
+}
+
+namespace {
+
+// Set insertion; added tells whether a node was made. An element already
+// present leaves the tree itself unchanged.
+t add_set(const Tabment& x, const t& tr, bool& added) {
+  if (!tr) {
+    added = true;
+    return singleton(x);
+  }
+  const int c = cmp(x, tr->elem);
+  if (c == 0) return tr;
+  if (c < 0) {
+    t l = add_set(x, tr->left, added);
+    if (!added) return tr;
+    return bal(l, tr->elem, tr->right);
+  }
+  t r = add_set(x, tr->right, added);
+  if (!added) return tr;
+  return bal(tr->left, tr->elem, r);
+}
+
+}  // namespace
+
+t add(const Tabment& x, const t& tr) {
+  bool added = false;
+  return add_set(x, tr, added);
+}
+
+t add_bag(const Tabment& x, const t& tr) {
+  if (!tr) return singleton(x);
+  if (cmp(x, tr->elem) < 0) return bal(add_bag(x, tr->left), tr->elem, tr->right);
+  return bal(tr->left, tr->elem, add_bag(x, tr->right));
+}
+
+t singleton(const Tabment& x) { return node(empty, x, empty, 1); }
+
+bool mem(const Tabment& x, const t& tr) {
+  for (const Node* n = tr.get(); n != nullptr;) {
+    const int c = cmp(x, n->elem);
+    if (c == 0) return true;
+    n = c < 0 ? n->left.get() : n->right.get();
+  }
+  return false;
+}
+
+const Tabment& min_elt(const t& tr) {
+  if (!tr) throw Types::Not_found("");
+  const Node* n = tr.get();
+  while (n->left) n = n->left.get();
+  return n->elem;
+}
+
+const Tabment& max_elt(const t& tr) {
+  if (!tr) throw Types::Not_found("");
+  const Node* n = tr.get();
+  while (n->right) n = n->right.get();
+  return n->elem;
+}
+
+t remove_min_elt(const t& tr) {
+  if (!tr) throw Types::Invalid_argument("Tabtree.remove_min_elt");
+  if (!tr->left) return tr->right;
+  return bal(remove_min_elt(tr->left), tr->elem, tr->right);
+}
+
+t remove_max_elt(const t& tr) {
+  if (!tr) throw Types::Invalid_argument("Tabtree.remove_max_elt");
+  if (!tr->right) return tr->left;
+  return bal(tr->left, tr->elem, remove_max_elt(tr->right));
+}
+
+t merge(const t& t1, const t& t2) {
+  if (!t1) return t2;
+  if (!t2) return t1;
+  return bal(t1, min_elt(t2), remove_min_elt(t2));
+}
+
+t remove(const Tabment& x, const t& tr) {
+  if (!tr) return empty;
+  const int c = cmp(x, tr->elem);
+  if (c == 0) return merge(tr->left, tr->right);
+  if (c < 0) return bal(remove(x, tr->left), tr->elem, tr->right);
+  return bal(tr->left, tr->elem, remove(x, tr->right));
+}
+
+bool for_all(const Pred& p, const t& tr) {
+  if (!tr) return true;
+  return p(tr->elem) && for_all(p, tr->left) && for_all(p, tr->right);
+}
+
+bool exists(const Pred& p, const t& tr) {
+  if (!tr) return false;
+  return p(tr->elem) || exists(p, tr->left) || exists(p, tr->right);
+}
+
+namespace {
+
+// Pre-order walk: element, left subtree, right subtree.
+template <class F>
+void preorder(F&& f, const t& tr) {
+  if (!tr) return;
+  f(tr->elem);
+  preorder(f, tr->left);
+  preorder(f, tr->right);
+}
+
+}  // namespace
+
+t filter(const Pred& p, const t& tr) {
+  t out;
+  preorder(
+      [&](const Tabment& x) {
+        if (p(x)) out = add(x, out);
+      },
+      tr);
+  return out;
+}
+
+t filterein(const std::function<int(const Tabment&)>& p, const t& tr) {
+  for (const Node* n = tr.get(); n != nullptr;) {
+    const int c = p(n->elem);
+    if (c == 0) return singleton(n->elem);
+    n = c > 0 ? n->left.get() : n->right.get();
+  }
+  return empty;
+}
+
+t map(const Fn& f, const t& tr) {
+  return fold([&f](const Tabment& x, t acc) { return add(f(x), acc); }, tr, t{});
+}
+t map_rev(const Fn& f, const t& tr) { return map(f, tr); }
+
+t map_bag(const Fn& f, const t& tr) {
+  return fold([&f](const Tabment& x, t acc) { return add_bag(f(x), acc); }, tr, t{});
+}
+t map_bag_rev(const Fn& f, const t& tr) { return map_bag(f, tr); }
+
+std::vector<Tabment> ctree_to_list(const t& tr) { return Cmp_tab::elements(tr); }
+
+// ---- counted trees --------------------------------------------------------------
+
+namespace {
+
+bool is(collsym s, std::initializer_list<collsym> l) {
+  return std::find(l.begin(), l.end(), s) != l.end();
+}
+
+// Counting insertion into a tree under construction.
+struct Counter {
+  explicit Counter(bool set_insertion) : set(set_insertion) {}
+  bool set;
+  int64_t n = 0;
+  t tree;
+  void add_one(const Tabment& x) {
+    if (set) {
+      bool added = false;
+      tree = add_set(x, tree, added);
+      if (added) ++n;
+    } else {
+      ++n;
+      tree = add_bag(x, tree);
+    }
+  }
+  ctree done(collsym s) { return ctree{n, s, std::move(tree)}; }
+};
+
+template <class F>
+ctree pairs(const F& f, const std::vector<Tabment>& l1, const std::vector<Tabment>& l2, collsym s,
+            bool set) {
+  Counter k{set};
+  const std::size_t n = std::min(l1.size(), l2.size());
+  for (std::size_t i = 0; i < n; ++i) k.add_one(f(l1[i], l2[i]));
+  if (l1.size() != l2.size()) throw Types::Invalid_argument("List.fold_left2");
+  return k.done(s);
+}
+
+}  // namespace
+
+ctree list_to_ctree(const std::vector<Tabment>& l, collsym s) {
+  require(is(s, {Types::Set, Types::Set_minus}));
+  Counter k{true};
+  for (const Tabment& x : l) k.add_one(x);
+  return k.done(s);
+}
+
+ctree list_to_ctree_bag(const std::vector<Tabment>& l, collsym s) {
+  require(s != Types::Set);
+  Counter k{false};
+  for (const Tabment& x : l) k.add_one(x);
+  return k.done(s);
+}
+
+ctree map_from_list(const Fn& f, const std::vector<Tabment>& l, collsym s) {
+  require(s == Types::Set);
+  Counter k{true};
+  for (const Tabment& x : l) k.add_one(f(x));
+  return k.done(s);
+}
+
+ctree map_from_list_bag(const Fn& f, const std::vector<Tabment>& l, collsym s) {
+  require(is(s, {Types::Bag, Types::Bag_minus}));
+  Counter k{false};
+  for (const Tabment& x : l) k.add_one(f(x));
+  return k.done(s);
+}
+
+ctree map2_from_lists(const Fn2& f, const std::vector<Tabment>& l1, const std::vector<Tabment>& l2,
+                      collsym s) {
+  require(s == Types::Set);
+  return pairs(f, l1, l2, s, true);
+}
+
+ctree map2_from_lists_bag(const Fn2& f, const std::vector<Tabment>& l1,
+                          const std::vector<Tabment>& l2, collsym s) {
+  require(s != Types::Set);
+  return pairs(f, l1, l2, s, false);
+}
+
+ctree cmap(const Fn& f, const ctree& c, collsym s) {
+  require(is(s, {Types::Set, Types::Set_minus, Types::Bag, Types::Bag_minus, Types::AnySet}));
+  Counter k{is(s, {Types::Set, Types::Set_minus})};
+  iter([&](const Tabment& x) { k.add_one(f(x)); }, c.tree);
+  return k.done(s);
+}
+
+std::pair<t, bool> cadd_add(const Tabment& x, const t& tr) {
+  bool added = false;
+  t out = add_set(x, tr, added);
+  return {std::move(out), added};
+}
+
+ctree cadd(const Tabment& x, const ctree& c) {
+  if (c.cs == Types::Set) {
+    auto [tree, added] = cadd_add(x, c.tree);
+    return ctree{added ? c.count + 1 : c.count, c.cs, std::move(tree)};
+  }
+  return ctree{c.count + 1, c.cs, add_bag(x, c.tree)};
+}
+
+namespace {
+
+// ---- insertion into a tree nobody else holds --------------------------------
+//
+// A builder that hands its tree over (cadd on an rvalue) is the only owner of
+// its root, and of every node on a path from the root whose nodes each have
+// one owner. Such nodes are not visible to anyone else, so insertion updates
+// them in place instead of copying the path. The tree that results has
+// exactly the shape the copying operations give; the first shared node met
+// on the way down hands the rest of the work to them.
+
+bool sole(const t& x) { return x && x->rc_.load(std::memory_order_acquire) == 1; }
+
+Node* edit(const t& x) { return const_cast<Node*>(x.get()); }
+
+void fix_height(Node* n) { n->height = std::max(height(n->left), height(n->right)) + 1; }
+
+// x itself when it has one owner, else a fresh copy of its node.
+t own(t x) {
+  if (sole(x)) return x;
+  return node(x->left, x->elem, x->right, x->height);
+}
+
+// The rules of bal applied to the sole-owned node n, whose children changed.
+t rebalance(t n) {
+  Node* v = edit(n);
+  const int hl = height(v->left);
+  const int hr = height(v->right);
+  if (hl > hr + 2) {
+    if (!v->left) throw Types::Invalid_argument("bal");
+    if (height(v->left->left) >= height(v->left->right)) {
+      t l = own(std::move(v->left));
+      Node* lv = edit(l);
+      v->left = std::move(lv->right);
+      fix_height(v);
+      lv->right = std::move(n);
+      fix_height(lv);
+      return l;
+    }
+    if (!v->left->right) throw Types::Invalid_argument("Set.bal");
+    t l = own(std::move(v->left));
+    Node* lv = edit(l);
+    t lr = own(std::move(lv->right));
+    Node* lrv = edit(lr);
+    lv->right = std::move(lrv->left);
+    fix_height(lv);
+    v->left = std::move(lrv->right);
+    fix_height(v);
+    lrv->left = std::move(l);
+    lrv->right = std::move(n);
+    fix_height(lrv);
+    return lr;
+  }
+  if (hr > hl + 2) {
+    if (!v->right) throw Types::Invalid_argument("Set.bal");
+    if (height(v->right->right) >= height(v->right->left)) {
+      t r = own(std::move(v->right));
+      Node* rv = edit(r);
+      v->right = std::move(rv->left);
+      fix_height(v);
+      rv->left = std::move(n);
+      fix_height(rv);
+      return r;
+    }
+    if (!v->right->left) throw Types::Invalid_argument("Set.bal");
+    t r = own(std::move(v->right));
+    Node* rv = edit(r);
+    t rl = own(std::move(rv->left));
+    Node* rlv = edit(rl);
+    v->right = std::move(rlv->left);
+    fix_height(v);
+    rv->left = std::move(rlv->right);
+    fix_height(rv);
+    rlv->left = std::move(n);
+    rlv->right = std::move(r);
+    fix_height(rlv);
+    return rl;
+  }
+  fix_height(v);
+  return n;
+}
+
+// Inserts x into the tree in slot, which this call owns alone; set or bag
+// insertion. Comparisons all happen on the way down, before any node
+// changes, so a failing comparison leaves the tree intact.
+bool insert_unique(const Tabment& x, t& slot, bool bag) {
+  if (!slot) {
+    slot = singleton(x);
+    return true;
+  }
+  Node* n = edit(slot);
+  // Fetch both children while the comparison waits for the element.
+  __builtin_prefetch(n->left.get());
+  __builtin_prefetch(n->right.get());
+  const int c = cmp(x, n->elem);
+  if (!bag && c == 0) return false;
+  t& child = c < 0 ? n->left : n->right;
+  const int child_height = height(child);
+  bool added = false;
+  if (!child || sole(child)) {
+    added = insert_unique(x, child, bag);
+  } else if (bag) {
+    child = add_bag(x, child);
+    added = true;
+  } else {
+    t grown = add_set(x, child, added);
+    child = std::move(grown);
+  }
+  // A child that kept its height leaves this balanced node as it was, which
+  // is what bal gives it too.
+  if (added && height(child) != child_height) slot = rebalance(std::move(slot));
+  return added;
+}
+
+}  // namespace
+
+ctree cadd(const Tabment& x, ctree&& c) {
+  if (c.tree && !sole(c.tree)) return cadd(x, static_cast<const ctree&>(c));
+  const bool added = insert_unique(x, c.tree, c.cs != Types::Set);
+  if (added) c.count += 1;
+  return std::move(c);
+}
+
+ctree cfilter(const Pred& p, const ctree& c) {
+  Counter k{c.cs == Types::Set};
+  preorder(
+      [&](const Tabment& x) {
+        if (p(x)) k.add_one(x);
+      },
+      c.tree);
+  return k.done(c.cs);
+}
+
+std::vector<Tabment> celements(const ctree& c) { return Cmp_tab::celements(c); }
+
+std::vector<Tabment> celements_rev(const ctree& c) {
+  std::vector<Tabment> out;
+  out.reserve(static_cast<std::size_t>(std::max<int64_t>(c.count, 0)));
+  iter_rev([&out](const Tabment& x) { out.push_back(x); }, c.tree);
+  return out;
+}
+
+// ---- special insertion ----------------------------------------------------------
+
+namespace {
+
+// The node rebuilt around a new element, same children and height.
+t replace_elem(const t& tr, Tabment v) { return node(tr->left, std::move(v), tr->right, tr->height); }
+
+t special_set(const Tabment& x, const t& tr, const Cmp& c, const Fn& f, bool& added) {
+  if (!tr) {
+    added = true;
+    return singleton(f(x));
+  }
+  const int k = c(x, tr->elem);
+  if (k == 0) return replace_elem(tr, f(tr->elem));
+  if (k < 0) return bal(special_set(x, tr->left, c, f, added), tr->elem, tr->right);
+  return bal(tr->left, tr->elem, special_set(x, tr->right, c, f, added));
+}
+
+t special_bag(const Tabment& x, const t& tr, const Cmp& c, const Fn& f) {
+  if (!tr) return singleton(f(x));
+  if (c(x, tr->elem) < 0) return bal(special_bag(x, tr->left, c, f), tr->elem, tr->right);
+  return bal(tr->left, tr->elem, special_bag(x, tr->right, c, f));
+}
+
+t special_aset(const Tabment& x, const t& tr, const Cmp& c, const Fn& f, bool& added) {
+  if (!tr) {
+    added = true;
+    return singleton(f(Types::Tuple_t({Types::Empty_t, x})));
+  }
+  const int k = c(x, tr->elem);
+  if (k == 0) return replace_elem(tr, f(Types::Tuple_t({Types::El_tab(Types::Bool_v(true)), tr->elem})));
+  // Larger keys go left, so an ascending walk lists the keys from the largest.
+  if (k > 0) return bal(special_aset(x, tr->left, c, f, added), tr->elem, tr->right);
+  return bal(tr->left, tr->elem, special_aset(x, tr->right, c, f, added));
+}
+
+t special_plus(const Tabment& x, const t& tr, const Cmp& c, const Fn& f) {
+  if (!tr) return empty;
+  const int k = c(x, tr->elem);
+  if (k == 0) return replace_elem(tr, f(tr->elem));
+  if (k < 0) return create(special_plus(x, tr->left, c, f), tr->elem, tr->right);
+  return create(tr->left, tr->elem, special_plus(x, tr->right, c, f));
+}
+
+}  // namespace
+
+ctree cadd_special(const Tabment& x, const ctree& c, const Cmp& cmp_, const Fn& f) {
+  switch (c.cs) {
+    case Types::Set:
+    case Types::Set_minus: return add_special(x, c, cmp_, f);
+    case Types::AnySet: return add_special_aset(x, c, cmp_, f);
+    default: return add_special_bag(x, c, cmp_, f);
+  }
+}
+
+ctree add_special(const Tabment& x, const ctree& c, const Cmp& cmp_, const Fn& f) {
+  bool added = false;
+  t tree = special_set(x, c.tree, cmp_, f, added);
+  return ctree{added ? c.count + 1 : c.count, c.cs, std::move(tree)};
+}
+
+ctree add_special_bag(const Tabment& x, const ctree& c, const Cmp& cmp_, const Fn& f) {
+  return ctree{c.count + 1, c.cs, special_bag(x, c.tree, cmp_, f)};
+}
+
+ctree add_special_aset(const Tabment& x, const ctree& c, const Cmp& cmp_, const Fn& f) {
+  bool added = false;
+  t tree = special_aset(x, c.tree, cmp_, f, added);
+  return ctree{added ? c.count + 1 : c.count, c.cs, std::move(tree)};
+}
+
+ctree add_special_plus(const Tabment& x, const ctree& c, const Cmp& cmp_, const Fn& f) {
+  return ctree{c.count, c.cs, special_plus(x, c.tree, cmp_, f)};
+}
+
+// ---- any-set grouping -------------------------------------------------------------
+
+Tabment attach(const Tabment& x, const tabc& c) {
+  const Tabment* first = nullptr;
+  if (c.kind() == Types::tabc_kind::List_c) {
+    if (c.list().elems.empty()) throw Types::Failure("hd");
+    first = &c.list().elems.front();
+  } else if (c.kind() == Types::tabc_kind::One_c) {
+    first = &c.one();
+  } else {
+    throw Types::Fehler("{attach}[tab_tree] unexpected.");
+  }
+  const scheme s = type_t(*first);
+  if (x.kind() != tbt_kind::Tuple_t)
+    throw Types::Fehler("{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
+  std::vector<Tabment> comps = x.tuple();
+  comps.push_back(Types::Coll_t(Types::List, s, c));
+  return Types::Tuple_t(std::move(comps));
+}
+
+std::pair<std::vector<Tabment>, tabc> unattach(const Tabment& v) {
+  if (v.kind() != tbt_kind::Tuple_t || v.tuple().size() < 2)
+    throw Types::Fehler("{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
+  const std::vector<Tabment>& comps = v.tuple();
+  if (comps.back().kind() != tbt_kind::Coll_t)
+    throw Types::Fehler("{add_aset}[tab_tree] tabc_of_coll expects Coll_t.");
+  return {std::vector<Tabment>(comps.begin(), comps.end() - 1), comps.back().coll_contents()};
+}
+
+t add_aset(const Tabment& x, const Tabment& b, const t& tr) {
+  if (!tr) return singleton(attach(x, Types::One_c(b)));
+  auto [keys, group] = unattach(tr->elem);
+  const Tabment key = Types::Tuple_t(std::move(keys));
+  const int c = cmp(x, key);
+  if (c < 0) return bal(add_aset(x, b, tr->left), tr->elem, tr->right);
+  if (c > 0) return bal(tr->left, tr->elem, add_aset(x, b, tr->right));
+  Types::clist grown;
+  if (group.kind() == Types::tabc_kind::One_c) {
+    grown = Types::clist{2, {group.one(), b}};
+  } else if (group.kind() == Types::tabc_kind::List_c) {
+    grown = group.list();
+    grown.count += 1;
+    grown.elems.push_back(b);
+  } else {
+    throw Types::Fehler("{add_aset}[tab_tree] unexpected.");
+  }
+  return replace_elem(tr, attach(key, Types::List_c(std::move(grown))));
+}
+
+}  // namespace Tab_tree

@@ -1,5 +1,12 @@
 #include "core/types/types.hpp"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/types/velk_int.hpp"
+
 namespace Types {
 
 namespace {
@@ -18,17 +25,67 @@ struct List_s_node : Scheme_node {
   std::vector<scheme> l;
 };
 
+// Releasing a Tabment may release a long chain of nested nodes. Node
+// destructors hand their children to the reclaim loop of their thread instead
+// of releasing them in place, so that freeing deep data runs in bounded stack.
+struct Reclaim {
+  std::vector<Tabment> tbts;
+  std::vector<tabc> conts;
+};
+thread_local Reclaim* reclaim_ = nullptr;
+
+void drain(Reclaim& r) {
+  while (!r.tbts.empty() || !r.conts.empty()) {
+    if (!r.tbts.empty()) {
+      const Tabment t = std::move(r.tbts.back());
+      r.tbts.pop_back();
+    } else {
+      const tabc c = std::move(r.conts.back());
+      r.conts.pop_back();
+    }
+  }
+}
+
+template <class T>
+void defer(std::vector<T> Reclaim::*list, T&& x) {
+  if (reclaim_ != nullptr) {
+    (reclaim_->*list).push_back(std::move(x));
+    return;
+  }
+  Reclaim r;
+  reclaim_ = &r;
+  (r.*list).push_back(std::move(x));
+  drain(r);
+  reclaim_ = nullptr;
+}
+
+// A child whose node this handle alone keeps alive is released by the loop.
+void release_child(Tabment& t) {
+  const Tbt_node* n = t.node();
+  if (n == nullptr || n->rc_.load(std::memory_order_acquire) != 1) return;
+  defer(&Reclaim::tbts, std::move(t));
+}
+
+void release_contents(tabc& c) {
+  if (c.kind() == tabc_kind::Empty_c) return;
+  defer(&Reclaim::conts, std::move(c));
+}
+
 struct El_node : Tbt_node {
   explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
   value v;
 };
 struct Tuple_node : Tbt_node {
   explicit Tuple_node(std::vector<Tabment> x) : Tbt_node(tbt_kind::Tuple_t), l(std::move(x)) {}
+  ~Tuple_node() override {
+    for (Tabment& t : l) release_child(t);
+  }
   std::vector<Tabment> l;
 };
 struct Coll_node : Tbt_node {
   Coll_node(collsym c, scheme s, tabc x)
       : Tbt_node(tbt_kind::Coll_t), cs(c), s(std::move(s)), contents(std::move(x)) {}
+  ~Coll_node() override { release_contents(contents); }
   collsym cs;
   scheme s;
   tabc contents;
@@ -36,11 +93,13 @@ struct Coll_node : Tbt_node {
 struct Alt_node : Tbt_node {
   Alt_node(std::vector<scheme> l, Tabment t)
       : Tbt_node(tbt_kind::Alternate_t), l(std::move(l)), t(std::move(t)) {}
+  ~Alt_node() override { release_child(t); }
   std::vector<scheme> l;
   Tabment t;
 };
 struct Tag_node : Tbt_node {
   Tag_node(std::string n, Tabment t) : Tbt_node(tbt_kind::Tag0), name(std::move(n)), t(std::move(t)) {}
+  ~Tag_node() override { release_child(t); }
   std::string name;
   Tabment t;
 };
@@ -85,7 +144,6 @@ value Onr_v(std::string s) { return value(value::rep(std::in_place_index<7>, std
 const scheme Mixe_s{Velk::make_rc<const Scheme_node>(scheme_kind::Mixe_s)};
 const scheme Mix_s{Velk::make_rc<const Scheme_node>(scheme_kind::Mix_s)};
 
-scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 const std::string& scheme::inj_name() const { return as_s<Inj_node>(n_.get(), scheme_kind::Inj).name; }
 collsym scheme::coll_sym() const { return as_s<Coll_s_node>(n_.get(), scheme_kind::Coll_s).cs; }
 const scheme& scheme::coll_elem() const {
@@ -110,7 +168,6 @@ scheme Alternate_s(std::vector<scheme> l) {
 
 // --------------------------------------------------------------- Tabments
 
-tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
 const value& Tabment::el() const { return as<El_node>(n_.get(), tbt_kind::El_tab).v; }
 const std::vector<Tabment>& Tabment::tuple() const {
   return as<Tuple_node>(n_.get(), tbt_kind::Tuple_t).l;
@@ -156,5 +213,269 @@ tabc tabc::make_tree(ctree t) {
   c.v_.emplace<3>(std::move(t));
   return c;
 }
+
+}  // namespace Types
+
+namespace Types {
+
+// ------------------------------------------------------- shared constants
+
+const Strint::t& zahl_max() { return Velk_int::greatest_big_int(); }
+const Strint::t& zahl_min() { return Velk_int::least_big_int(); }
+
+void too_deep(const char* walk) { throw Stack_overflow(walk); }
+
+namespace {
+
+// The lowest frame address this thread may reach and still leave room for
+// the walk to unwind; null when the stack's bounds are unknown.
+const char* find_stack_floor() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+  void* addr = nullptr;
+  std::size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &addr, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || addr == nullptr) return nullptr;
+  const std::size_t margin = std::min<std::size_t>(size / 4, std::size_t{1} << 20);
+  return static_cast<const char*>(addr) + margin;
+}
+
+thread_local const char* stack_floor = nullptr;
+thread_local bool stack_floor_known = false;
+
+}  // namespace
+
+void check_deep(int depth, const char* walk) {
+  if (depth > max_depth) too_deep(walk);
+  if (!stack_floor_known) {
+    stack_floor = find_stack_floor();
+    stack_floor_known = true;
+  }
+  const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
+  if (stack_floor != nullptr && frame < stack_floor) too_deep(walk);
+}
+
+void assert_failure(const char* source, std::source_location loc) {
+  throw Assert_failure("\"" + std::string(source) + "\", line " + std::to_string(loc.line()) +
+                       ", column " + std::to_string(loc.column()));
+}
+
+// --------------------------------------------- generic structural order
+
+namespace {
+
+int sign3(int c) { return (c > 0) - (c < 0); }
+
+template <class T>
+int cmp_plain(const T& a, const T& b) {
+  return (a > b) - (a < b);
+}
+
+int cmp_text(const std::string& a, const std::string& b) { return sign3(a.compare(b)); }
+
+// One structural walk. In total mode it orders (NaN equals NaN, shared nodes
+// are equal at once); otherwise it only tells equal (0) from unequal (not 0),
+// and NaN equals nothing.
+struct Structural {
+  bool total;
+  int depth = 0;
+
+  int flt(double a, double b) const {
+    if (a < b) return -1;
+    if (a > b) return 1;
+    if (a == b) return 0;
+    if (!total) return 1;
+    const bool na = std::isnan(a);
+    const bool nb = std::isnan(b);
+    if (na && nb) return 0;
+    return na ? -1 : 1;
+  }
+
+  int strint(const Strint::t& a, const Strint::t& b) const {
+    const bool sa = Strint::sign(a);
+    const bool sb = Strint::sign(b);
+    if (sa != sb) return sa ? 1 : -1;
+    const Strint::dlist da = Strint::digit_list(a);
+    const Strint::dlist db = Strint::digit_list(b);
+    const std::size_t n = std::min(da.size(), db.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (da[i] != db[i]) return static_cast<unsigned char>(da[i]) < static_cast<unsigned char>(db[i]) ? -1 : 1;
+    }
+    return cmp_plain(da.size(), db.size());
+  }
+
+  int rat(const ratio& a, const ratio& b) const {
+    const int c = strint(a.num, b.num);
+    return c != 0 ? c : strint(a.den, b.den);
+  }
+
+  int val(const value& a, const value& b) const {
+    if (a.kind() != b.kind()) return cmp_plain(a.kind(), b.kind());
+    switch (a.kind()) {
+      case value_kind::Bar: return 0;
+      case value_kind::Int_v: return strint(a.as_int(), b.as_int());
+      case value_kind::Float_v: return flt(a.as_float(), b.as_float());
+      case value_kind::Ratio_v: return rat(a.as_ratio(), b.as_ratio());
+      case value_kind::Bool_v: return cmp_plain(a.as_bool(), b.as_bool());
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v: return cmp_text(a.as_text(), b.as_text());
+    }
+    return 0;
+  }
+
+  template <class T, class F>
+  int seq(const std::vector<T>& a, const std::vector<T>& b, F&& f) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const int c = f(a[i], b[i]);
+      if (c != 0) return c;
+    }
+    return cmp_plain(a.size(), b.size());
+  }
+
+  struct Level {
+    int& d;
+    Level(int& depth, const char* walk) : d(depth) { check_depth(++d, walk); }
+    ~Level() { --d; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+  };
+
+  // Schemes hold no floats, so a shared node is equal in both modes.
+  int sch(const scheme& a, const scheme& b) {
+    if (a.node() == b.node()) return 0;
+    if (a.kind() != b.kind()) return cmp_plain(a.kind(), b.kind());
+    const Level level(depth, "generic_compare");
+    switch (a.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: return 0;
+      case scheme_kind::Inj: return cmp_text(a.inj_name(), b.inj_name());
+      case scheme_kind::Coll_s: {
+        const int c = cmp_plain(a.coll_sym(), b.coll_sym());
+        return c != 0 ? c : sch(a.coll_elem(), b.coll_elem());
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return seq(a.schemes(), b.schemes(), [this](const scheme& x, const scheme& y) { return sch(x, y); });
+    }
+    return 0;
+  }
+
+  int schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+    return seq(a, b, [this](const scheme& x, const scheme& y) { return sch(x, y); });
+  }
+
+  int tbts(const std::vector<Tabment>& a, const std::vector<Tabment>& b) {
+    return seq(a, b, [this](const Tabment& x, const Tabment& y) { return tbt(x, y); });
+  }
+
+  int tbt(const Tabment& a, const Tabment& b) {
+    if (total && a.node() == b.node()) return 0;
+    if (a.kind() != b.kind()) return cmp_plain(a.kind(), b.kind());
+    const Level level(depth, "generic_compare");
+    switch (a.kind()) {
+      case tbt_kind::Empty_t: return 0;
+      case tbt_kind::El_tab: return val(a.el(), b.el());
+      case tbt_kind::Tuple_t: return tbts(a.tuple(), b.tuple());
+      case tbt_kind::Coll_t: {
+        int c = cmp_plain(a.coll_sym(), b.coll_sym());
+        if (c == 0) c = sch(a.coll_scheme(), b.coll_scheme());
+        return c != 0 ? c : cont(a.coll_contents(), b.coll_contents());
+      }
+      case tbt_kind::Alternate_t: {
+        const int c = schemes(a.alt_schemes(), b.alt_schemes());
+        return c != 0 ? c : tbt(a.alt_tbt(), b.alt_tbt());
+      }
+      case tbt_kind::Tag0: {
+        const int c = cmp_text(a.tag_name(), b.tag_name());
+        return c != 0 ? c : tbt(a.tag_tbt(), b.tag_tbt());
+      }
+    }
+    return 0;
+  }
+
+  int clst(const clist& a, const clist& b) {
+    const int c = cmp_plain(a.count, b.count);
+    return c != 0 ? c : tbts(a.elems, b.elems);
+  }
+
+  int tree(const tab_tree& a, const tab_tree& b) {
+    if (total && a.get() == b.get()) return 0;
+    if (!a || !b) return cmp_plain(static_cast<bool>(a), static_cast<bool>(b));
+    int c = tree(a->left, b->left);
+    if (c == 0) c = tbt(a->elem, b->elem);
+    if (c == 0) c = tree(a->right, b->right);
+    return c != 0 ? c : cmp_plain(a->height, b->height);
+  }
+
+  int ctr(const ctree& a, const ctree& b) {
+    int c = cmp_plain(a.count, b.count);
+    if (c == 0) c = cmp_plain(a.cs, b.cs);
+    return c != 0 ? c : tree(a.tree, b.tree);
+  }
+
+  int cont(const tabc& a, const tabc& b) {
+    if (a.kind() != b.kind()) return cmp_plain(a.kind(), b.kind());
+    switch (a.kind()) {
+      case tabc_kind::Empty_c: return 0;
+      case tabc_kind::One_c: return tbt(a.one(), b.one());
+      case tabc_kind::List_c: return clst(a.list(), b.list());
+      case tabc_kind::Tree_c: return ctr(a.tree(), b.tree());
+    }
+    return 0;
+  }
+
+  static int step(const mstep& a, const mstep& b) {
+    const int c = cmp_plain(a.kind, b.kind);
+    return c != 0 ? c : cmp_text(a.name, b.name);
+  }
+
+  // Paths are arrays: the shorter one first, then step by step.
+  static int path(const mpath& a, const mpath& b) {
+    const std::size_t na = a ? a->size() : 0;
+    const std::size_t nb = b ? b->size() : 0;
+    if (na != nb) return cmp_plain(na, nb);
+    for (std::size_t i = 0; i < na; ++i) {
+      const int c = step((*a)[i], (*b)[i]);
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+};
+
+Structural ordering() { return Structural{true}; }
+Structural equality() { return Structural{false}; }
+
+}  // namespace
+
+int generic_compare(const Strint::t& a, const Strint::t& b) { return ordering().strint(a, b); }
+int generic_compare(const ratio& a, const ratio& b) { return ordering().rat(a, b); }
+bool generic_equal(const ratio& a, const ratio& b) { return equality().rat(a, b) == 0; }
+int generic_compare(const value& a, const value& b) { return ordering().val(a, b); }
+bool generic_equal(const value& a, const value& b) { return equality().val(a, b) == 0; }
+int generic_compare(collsym a, collsym b) { return cmp_plain(a, b); }
+bool generic_equal(collsym a, collsym b) { return a == b; }
+int generic_compare(const scheme& a, const scheme& b) { return ordering().sch(a, b); }
+bool generic_equal(const scheme& a, const scheme& b) { return equality().sch(a, b) == 0; }
+int generic_compare(const Tabment& a, const Tabment& b) { return ordering().tbt(a, b); }
+bool generic_equal(const Tabment& a, const Tabment& b) { return equality().tbt(a, b) == 0; }
+int generic_compare(const tabc& a, const tabc& b) { return ordering().cont(a, b); }
+bool generic_equal(const tabc& a, const tabc& b) { return equality().cont(a, b) == 0; }
+int generic_compare(const clist& a, const clist& b) { return ordering().clst(a, b); }
+bool generic_equal(const clist& a, const clist& b) { return equality().clst(a, b) == 0; }
+int generic_compare(const ctree& a, const ctree& b) { return ordering().ctr(a, b); }
+bool generic_equal(const ctree& a, const ctree& b) { return equality().ctr(a, b) == 0; }
+int generic_compare(const mstep& a, const mstep& b) { return Structural::step(a, b); }
+bool generic_equal(const mstep& a, const mstep& b) { return Structural::step(a, b) == 0; }
+int generic_compare(const mpath& a, const mpath& b) { return Structural::path(a, b); }
+bool generic_equal(const mpath& a, const mpath& b) { return Structural::path(a, b) == 0; }
+
+namespace tree_detail {
+int generic_compare(const tab_tree& a, const tab_tree& b) { return ordering().tree(a, b); }
+bool generic_equal(const tab_tree& a, const tab_tree& b) { return equality().tree(a, b) == 0; }
+}  // namespace tree_detail
 
 }  // namespace Types

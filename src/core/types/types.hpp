@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <variant>
@@ -231,6 +233,96 @@ struct mstep {
 // (the runner compares against Types::empty_mpath by identity).
 using mpath = std::shared_ptr<std::vector<mstep>>;
 
+// ------------------------------------------------------- shared constants
+
+// The ordered map keyed by texts compared byte by byte (a prefix first), for
+// the runner's variables and functions and other name tables.
+template <class V>
+using text_map = std::map<std::string, V>;
+
+inline constexpr double pi = 3.141592653589793;
+inline constexpr double e = 2.718281828459045;
+
+// The integer of 99 nines and its negative: larger (smaller) than any other
+// integer, the neutral elements of minimum and maximum searches.
+const Strint::t& zahl_max();
+const Strint::t& zahl_min();
+
+// The eight base type names, in this order.
+inline const std::vector<std::string> base_types{"TEXT", "WORT", "ZAHL", "PZAHL",
+                                                 "RATIO", "BOOL", "BAR", "ONR"};
+// Inj of each base type name, in the same order.
+inline const std::vector<scheme> base_schemes{Inj("TEXT"),  Inj("WORT"), Inj("ZAHL"),
+                                              Inj("PZAHL"), Inj("RATIO"), Inj("BOOL"),
+                                              Inj("BAR"),   Inj("ONR")};
+// "MIXE" followed by the base type names.
+inline const std::vector<std::string> mixe_base_types{"MIXE",  "TEXT",  "WORT", "ZAHL", "PZAHL",
+                                                      "RATIO", "BOOL", "BAR",  "ONR"};
+// A one-step path (the leaf with the empty name). The runner recognises it by
+// identity, so a path read from text with the same content is not this one.
+inline const mpath empty_mpath =
+    std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mleaf, ""});
+
+// ------------------------------------------------------------ deep data
+
+// Walks over nested Tabments and schemes count the levels they descend and
+// give up with Stack_overflow beyond max_depth levels, or earlier when the
+// thread's stack is nearly used up, so that deep outside data ends a request
+// instead of the process.
+inline constexpr int max_depth = 10000;
+[[noreturn]] void too_deep(const char* walk);
+// The limits, checked once a walk is deeper than a few hundred levels.
+void check_deep(int depth, const char* walk);
+inline void check_depth(int depth, const char* walk) {
+  if (depth > 256) check_deep(depth, walk);
+}
+
+// Raises Assert_failure naming the source (for example "core/types/tab_tree")
+// and the line and column of the broken precondition.
+[[noreturn]] void assert_failure(const char* source,
+                                 std::source_location loc = std::source_location::current());
+
+// --------------------------------------------- generic structural order
+//
+// generic_compare orders two values of the model's types structurally, as a
+// generic comparison of their constructors would: a constructor without
+// payload before every constructor with payload, constructors by their
+// position, then the fields from first to last; lists element by element
+// (a prefix first), path arrays by length first. It answers -1, 0 or 1; NaN
+// equals NaN and sorts before every other float. generic_equal is structural
+// equality; NaN equals nothing, so a value holding NaN is not equal even to
+// itself. Integers compare by their sign (negative first) and then their
+// digits from the least significant one, as they are held, so "-0042" and
+// "-42" differ. Both are found by argument lookup from Util's list functions.
+
+int generic_compare(const Strint::t& a, const Strint::t& b);  // call qualified
+int generic_compare(const ratio& a, const ratio& b);
+bool generic_equal(const ratio& a, const ratio& b);
+int generic_compare(const value& a, const value& b);
+bool generic_equal(const value& a, const value& b);
+int generic_compare(collsym a, collsym b);
+bool generic_equal(collsym a, collsym b);
+int generic_compare(const scheme& a, const scheme& b);
+bool generic_equal(const scheme& a, const scheme& b);
+int generic_compare(const Tabment& a, const Tabment& b);
+bool generic_equal(const Tabment& a, const Tabment& b);
+int generic_compare(const tabc& a, const tabc& b);
+bool generic_equal(const tabc& a, const tabc& b);
+int generic_compare(const clist& a, const clist& b);
+bool generic_equal(const clist& a, const clist& b);
+int generic_compare(const ctree& a, const ctree& b);
+bool generic_equal(const ctree& a, const ctree& b);
+int generic_compare(const mstep& a, const mstep& b);
+bool generic_equal(const mstep& a, const mstep& b);
+int generic_compare(const mpath& a, const mpath& b);
+bool generic_equal(const mpath& a, const mpath& b);
+
+namespace tree_detail {
+// Trees: the leaf before every node; nodes by left, elem, right, height.
+int generic_compare(const tab_tree& a, const tab_tree& b);
+bool generic_equal(const tab_tree& a, const tab_tree& b);
+}  // namespace tree_detail
+
 // ------------------------------------------------------------------ nodes
 
 struct Scheme_node : Rc_base {
@@ -251,5 +343,7 @@ struct Clist_node : Rc_base {
 };
 
 inline const clist& tabc::list() const { return std::get<2>(v_)->l; }
+inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
+inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 
 }  // namespace Types

@@ -1,1 +1,258 @@
+#include "core/types/cmp_tab.hpp"
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/types/tab_tree.hpp"
+#include "core/types/velk_int.hpp"
+
+namespace {
+
+using namespace Types;
+
+Strint::t N(int64_t n) { return Velk_int::big_int_of_int(n); }
+value Iv(int64_t n) { return Int_v(N(n)); }
+value Rv(int64_t p, int64_t q) { return Ratio_v(N(p), N(q)); }
+Tabment I(int64_t n) { return El_tab(Iv(n)); }
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+
+// ---- the value order ----------------------------------------------------------
+
+TEST(ValueOrder, AcrossKinds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    value a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      // numbers numerically across kinds
+      {Iv(2), Float_v(1.5), 1},
+      {Float_v(0.5), Rv(1, 2), 0},
+      {Rv(1, 2), Iv(1), -1},
+      {Iv(3), Rv(6, 2), 0},
+      {Rv(2, 3), Rv(3, 4), -1},
+      {Rv(-1, 2), Float_v(-0.75), 1},
+      {Float_v(nan), Float_v(nan), 0},
+      {Float_v(nan), Float_v(-1e300), -1},
+      {Iv(-5), Float_v(nan), 1},
+      // numbers against texts as texts
+      {Iv(10), String_v("10"), 0},
+      {Iv(9), String_v("10"), 1},
+      {Float_v(2.0), String_v("2."), 0},
+      {Float_v(1e20), String_v("1e+020"), 0},
+      {String_v("abc"), Iv(5), 1},
+      {Stringi_v("ABC"), Iv(5), 1},
+      {Iv(5), Stringi_v("A"), -1},
+      // texts folded, words exact
+      {String_v("abc"), String_v("ABC"), 0},
+      {String_v("abc"), Stringi_v("ABC"), 0},
+      {Stringi_v("abc"), Stringi_v("ABC"), 1},
+      {String_v("\xc3\x84"), String_v("\xc3\xa4"), -1},  // Ä and ä are not folded
+      {String_v("ab"), String_v("abc"), -1},
+      // the fixed kind order for the rest
+      {Bar, Iv(-100), -1},
+      {Bar, Bar, 0},
+      {Bool_v(false), Bool_v(true), -1},
+      {Bool_v(false), Float_v(1e300), 1},
+      {Bool_v(true), String_v(""), -1},
+      {Bool_v(true), Onr_v("1"), -1},
+      {Rv(100, 1), String_v("a"), -1},
+      {Onr_v("1"), Rv(1, 1), 1},
+      // anything against an order number, part by part
+      {Onr_v("1.2"), Onr_v("1.10"), -1},
+      {Onr_v("1.10"), Onr_v("1.10.1"), -1},
+      {Onr_v("1.2."), Onr_v("1.2"), 0},
+      {Onr_v(""), Onr_v("0"), -1},
+      {Float_v(2.0), Onr_v("2"), 0},
+      {Iv(3), Onr_v("2.9"), 1},
+      {String_v("1.0x1f"), Onr_v("1.31"), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cmp_tab::cmp_value(c.a, c.b), c.want)
+        << Cmp_tab::str_of_value(c.a) << " vs " << Cmp_tab::str_of_value(c.b);
+    EXPECT_EQ(Cmp_tab::cmp_value(c.b, c.a), -c.want)
+        << Cmp_tab::str_of_value(c.b) << " vs " << Cmp_tab::str_of_value(c.a);
+  }
+}
+
+TEST(ValueOrder, Failures) {
+  testing::internal::CaptureStdout();
+  try {
+    Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc"));
+    FAIL();
+  } catch (const Fehler& f) {
+    EXPECT_EQ(f.text(), "kein ONR-Wort (2)");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
+
+  testing::internal::CaptureStdout();
+  try {
+    Cmp_tab::cmp_onr("1..2.", "x");  // the left text fails first
+    FAIL();
+  } catch (const Fehler& f) {
+    EXPECT_EQ(f.text(), "kein ONR-Wort (1)");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1..2\n");
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Cmp_tab::cmp_onr("1", "4611686018427387904"), Fehler);  // beyond 63 bits
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
+
+  // An integer beyond the machine range cannot meet a float.
+  const value huge = Int_v(Strint::strint_of_string("4611686018427387904"));
+  try {
+    Cmp_tab::cmp_value(huge, Float_v(1.0));
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.text(), "int_of_string");
+  }
+  EXPECT_EQ(Cmp_tab::cmp_value(huge, Rv(1, 1)), 1);  // exact, never fails
+}
+
+TEST(ValueOrder, SplitAndTexts) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> splits = {
+      {"1.2.10", {"1", "2", "10"}}, {"1..2", {"1", "", "2"}}, {".5", {"", "5"}},
+      {"1.2.", {"1.2"}},            {"7", {"7"}},             {"", {""}},
+  };
+  for (const auto& [s, parts] : splits) EXPECT_EQ(Cmp_tab::split_str(s), parts) << s;
+
+  EXPECT_EQ(Cmp_tab::str_of_value(Rv(1, 3)), "1/3");
+  EXPECT_EQ(Cmp_tab::str_of_value(Bool_v(false)), "no");
+  EXPECT_EQ(Cmp_tab::str_of_value(Bar), "|");
+  EXPECT_EQ(Cmp_tab::str_of_value(Float_v(3.0)), "3.");
+  EXPECT_EQ(Cmp_tab::str_of_value(Float_v(-2.5e-7)), "-2.5e-007");
+  EXPECT_EQ(Cmp_tab::str_of_value(Float_v(0.1)), "0.1");
+}
+
+TEST(ValueOrder, OlderComparison) {
+  EXPECT_EQ(Cmp_tab::cmp_v(Iv(2), Iv(2)), -1);  // at most: never 0
+  EXPECT_EQ(Cmp_tab::cmp_v(Iv(3), Float_v(2.0)), 1);
+  EXPECT_EQ(Cmp_tab::cmp_v(Float_v(2.0), Float_v(2.0)), 0);
+  EXPECT_EQ(Cmp_tab::cmp_v(Bool_v(true), Bool_v(false)), 1);
+  EXPECT_EQ(Cmp_tab::cmp_v(Stringi_v("ABC"), Stringi_v("abc")), 0);
+  EXPECT_EQ(Cmp_tab::cmp_v(Stringi_v("10"), Iv(9)), -1);
+  EXPECT_EQ(Cmp_tab::cmp_v(Iv(2), Onr_v("1.5")), 1);
+  EXPECT_EQ(Cmp_tab::cmp_v(String_v("z"), Iv(5)), 1);  // as texts
+  EXPECT_EQ(Cmp_tab::cmp_v(Rv(1, 2), Rv(1, 3)), -1);    // as the texts "1/2" and "1/3"
+}
+
+// ---- the Tabment order ---------------------------------------------------------
+
+Tabment set_of(std::vector<Tabment> l) {
+  const ctree c = Tab_tree::list_to_ctree(l, Set);
+  if (c.count == 0) return Coll_t(Set, Inj("ZAHL"), Empty_c);
+  if (c.count == 1) return Coll_t(Set, Inj("ZAHL"), One_c(Tab_tree::min_elt(c.tree)));
+  return Coll_t(Set, Inj("ZAHL"), Tree_c(c));
+}
+
+Tabment list_of(std::vector<Tabment> l) {
+  const auto n = static_cast<int64_t>(l.size());
+  return Coll_t(List, Inj("ZAHL"), List_c(clist{n, std::move(l)}));
+}
+
+TEST(TabmentOrder, EdgeCases) {
+  const scheme zahl = Inj("ZAHL");
+  struct Case {
+    const char* what;
+    Tabment a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"a set before a bag whatever the elements", Coll_t(Set, zahl, One_c(I(9))), Coll_t(Bag, zahl, Empty_c), -1},
+      {"the element scheme next", Coll_t(Set, Inj("A"), One_c(I(9))), Coll_t(Set, Inj("B"), One_c(I(1))), -1},
+      {"empty before non-empty", Coll_t(Set, zahl, Empty_c), set_of({I(1)}), -1},
+      {"{9} before {1, 2}: counts decide between forms", set_of({I(9)}), set_of({I(1), I(2)}), -1},
+      {"[3, 1] before [3, 1, 0]", list_of({I(3), I(1)}), list_of({I(3), I(1), I(0)}), -1},
+      {"list contents against tree contents, element by element",
+       Coll_t(Set, zahl, List_c(clist{2, {I(1), I(2)}})), set_of({I(1), I(2)}), 0},
+      {"[{1,2}; 2] after [{1,3}; 1]: a later decided pair wins",
+       Tuple_t({set_of({I(1), I(2)}), I(2)}), Tuple_t({set_of({I(1), I(3)}), I(1)}), 1},
+      {"[{1,2}; 1] before [{1,3}; 1]: the deep walk decides",
+       Tuple_t({set_of({I(1), I(2)}), I(1)}), Tuple_t({set_of({I(1), I(3)}), I(1)}), -1},
+      {"tag names: a before b", Tag0("a", I(1)), Tag0("b", I(1)), -1},
+      {"inner first, then the name", Tag0("b", I(1)), Tag0("a", I(2)), -1},
+      {"equal names: contents decide", Tag0("a", set_of({I(1), I(2)})), Tag0("a", set_of({I(1), I(3)})), -1},
+      {"shorter tuple with an equal prefix first", Tuple_t({I(1)}), Tuple_t({I(1), Empty_t}), -1},
+      {"10 equals \"10\"", I(10), S("10"), 0},
+      {"kind order decides", S("zzz"), Tuple_t({}), -1},
+      {"alternates by their schemes", Alternate_t({Inj("A")}, I(9)), Alternate_t({Inj("B")}, I(1)), -1},
+      {"alternates then by the chosen Tabment", Alternate_t({Inj("A")}, I(1)), Alternate_t({Inj("A")}, I(2)), -1},
+      {"S1 contents compared in the simple stage",
+       Coll_t(S1, zahl, One_c(I(1))), Coll_t(S1, zahl, One_c(I(2))), -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cmp_tab::cmp_tabment(c.a, c.b), c.want) << c.what;
+    EXPECT_EQ(Cmp_tab::cmp_tabment(c.b, c.a), -c.want) << c.what;
+  }
+
+  // A set built from 10 and "10" keeps only the one inserted first.
+  const ctree s = Tab_tree::list_to_ctree({I(10), S("10")}, Set);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(Cmp_tab::ppflat(Tab_tree::min_elt(s.tree)), "10");
+}
+
+TEST(TabmentOrder, SimpleCodesAndDeep) {
+  const Tabment a = set_of({I(1), I(2)});
+  const Tabment b = set_of({I(1), I(3)});
+  EXPECT_EQ(Cmp_tab::cmp_tabment_simple(a, b), 1);
+  EXPECT_EQ(Cmp_tab::cmp_tabment_simple(a, a), 0);
+  EXPECT_EQ(Cmp_tab::cmp_tabment_simple(I(1), I(2)), 2);
+  EXPECT_EQ(Cmp_tab::cmp_tabment_simple(Tuple_t({a, I(2)}), Tuple_t({b, I(1)})), 3);
+  EXPECT_EQ(Cmp_tab::cmp_tabment_simple(Tuple_t({a, I(1)}), Tuple_t({b, I(1)})), 1);
+  EXPECT_EQ(Cmp_tab::cmp_tabment_deep(a, b), -1);
+  // The deep comparison looks at contents only, not at symbol or tag name.
+  EXPECT_EQ(Cmp_tab::cmp_tabment_deep(Tag0("z", a), Tag0("a", a)), 0);
+  EXPECT_EQ(Cmp_tab::cmp_normalise_pervasive(-7), 2);
+  EXPECT_EQ(Cmp_tab::cmp_normalise_pervasive(0), 0);
+  EXPECT_EQ(Cmp_tab::cmp_normalise_pervasive(5), 3);
+}
+
+TEST(TabmentOrder, ContentsHelpers) {
+  const tabc list = List_c(clist{2, {I(1), I(2)}});
+  const tabc tree = Tree_c(Tab_tree::list_to_ctree({I(5), I(4)}, Set_minus));
+  std::string pairs;
+  Cmp_tab::tabc_iter2([&](const Tabment& x, const Tabment& y) { pairs += Cmp_tab::ppflat(x) + Cmp_tab::ppflat(y) + " "; },
+                      list, tree);
+  EXPECT_EQ(pairs, "14 25 ");  // trees ascending, also under Set_minus
+
+  const auto fails = [](const tabc& a, const tabc& b) {
+    try {
+      Cmp_tab::tabc_iter2([](const Tabment&, const Tabment&) {}, a, b);
+    } catch (const Invalid_argument& x) {
+      return x.text();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(fails(One_c(I(1)), list), "tabc_iter2");
+  EXPECT_EQ(fails(Empty_c, One_c(I(1))), "tabc_iter2");
+  EXPECT_EQ(fails(list, List_c(clist{3, {I(1), I(2), I(3)}})), "tabc_iter2");
+  EXPECT_EQ(fails(Empty_c, Empty_c), "no failure");
+
+  EXPECT_EQ(Cmp_tab::tabc_len(Empty_c), 0);
+  EXPECT_EQ(Cmp_tab::tabc_len(One_c(I(1))), 1);
+  EXPECT_EQ(Cmp_tab::tabc_len(tree), 2);
+  EXPECT_THROW(Cmp_tab::tabc_len(List_c(clist{1, {I(1)}})), Assert_failure);
+
+  const ctree c = Tab_tree::list_to_ctree({I(3), I(1), I(2)}, Set);
+  std::vector<Tabment> ar(3);
+  Cmp_tab::elements_rev_ar(ar, c.tree);
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(ar)), "[3;2;1;]");
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::celements_ar(c))), "[1;2;3;]");
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::elements_aux({I(9)}, c.tree))), "[1;2;3;9;]");
+  std::vector<Tabment> small(2);
+  EXPECT_THROW(Cmp_tab::elements_rev_ar(small, c.tree), Invalid_argument);
+}
+
+TEST(TabmentOrder, Ppflat) {
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t({I(1), S("a")})), "[1;\"a\";]");
+  EXPECT_EQ(Cmp_tab::ppflat(Tag0("n", El_tab(Float_v(2.5)))), "<n>(2.5f)");
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t({Empty_t, El_tab(Stringi_v("w")), El_tab(Bar), set_of({I(1)}),
+                                     Alternate_t({}, I(1))})),
+            "[_;'w';v_;{};t_;]");
+}
+
+}  // namespace

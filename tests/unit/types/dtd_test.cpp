@@ -1,1 +1,334 @@
+#include "core/types/types_util/dtd.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/types/types_util/scheme_forget.hpp"
+#include "dtd_test_util.hpp"
+
+using namespace Types;
+using namespace Types_util;
+using namespace dtd_test;
+
+namespace {
+
+template <class F>
+std::string fehler_text(F&& f) {
+  try {
+    f();
+  } catch (const Fehler& e) {
+    return e.text();
+  }
+  return "(no failure)";
+}
+
+Tabment ratio(const char* n, const char* d) {
+  return El_tab(Ratio_v(Strint::strint_of_string(n), Strint::strint_of_string(d)));
+}
+Tabment onr(const char* s) { return El_tab(Onr_v(s)); }
+Tabment wort(const char* s) { return El_tab(Stringi_v(s)); }
+Tabment boolean(bool b) { return El_tab(Bool_v(b)); }
+
+// The last rule named n of a dtd, as text.
+std::string rule_of(const std::string& n, const dtd& d) {
+  std::string r = "(none)";
+  for (const auto& [m, s] : d) {
+    if (m == n) r = str(s);
+  }
+  return r;
+}
+
+// ------------------------------------------------------- dtd of a Tabment
+
+TEST(Dtd, DerivedRules) {
+  const Tabment p1 = tag("p", tup({tag("age", zahl("30")), tag("name", text("Anna"))}));
+  const Tabment p2 = tag("p", tup({tag("age", pzahl(30.5)), tag("name", text("Beat"))}));
+  const Tabment a1 = tag("a", zahl("1")), b1 = tag("b", zahl("1"));
+  const Tabment deep_n =
+      tag("n", tup({zahl("1"), coll(List, I("n"), {tag("n", tup({zahl("2"), coll(List, I("n"), {})}))})}));
+  struct Case {
+    const char* what;
+    Tabment t;
+    bool no_ftags;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no tags", tup({zahl("1"), text("x")}), false, "TABMENT ! [ZAHL; TEXT]\n"},
+      {"nothing", Empty_t, false, "TABMENT ! E\n"},
+      {"a tag", tag("n", zahl("1")), false, "TABMENT ! n\nn ! ZAHL\n"},
+      {"ages 30 and 30.5", coll(List, I("p"), {p1, p2}), false,
+       "TABMENT ! List(p)\np ! [age; name]\nname ! TEXT\nage ! PZAHL\n"},
+      {"widened rule moves behind", tup({tag("r", ratio("1", "2")), tag("x", zahl("1")), tag("r", zahl("1"))}),
+       false, "TABMENT ! [r; x; r]\nx ! ZAHL\nr ! RATIO\n"},
+      {"same scheme keeps its place", tup({tag("r", zahl("1")), tag("x", zahl("1")), tag("r", zahl("2"))}),
+       false, "TABMENT ! [r; x; r]\nr ! ZAHL\nx ! ZAHL\n"},
+      {"empty contents", tup({tag("e", Empty_t), tag("e", Empty_t), tag("e", zahl("1")), tag("e", Empty_t),
+                              tag("e", zahl("2"))}),
+       false, "TABMENT ! [e; e; e; e; e]\ne ! E\ne ! E\ne ! ZAHL\n"},
+      {"widening replaces all rules of a name",
+       tup({tag("e", Empty_t), tag("e", zahl("1")), tag("e", text("t"))}), false,
+       "TABMENT ! [e; e; e]\ne ! TEXT\n"},
+      {"recursive data", deep_n, false, "TABMENT ! n\nn ! [ZAHL; List(n)]\n"},
+      {"format tag without no_ftags", tag("age", tag("_APO3", zahl("1"))), false,
+       "TABMENT ! age\nage ! _APO3\n_APO3 ! ZAHL\n"},
+      {"format tag with no_ftags", tag("age", tag("_APO3", zahl("1"))), true, "TABMENT ! age\nage ! ZAHL\n"},
+      {"tags inside a format tag", tag("_APO3", tag("x", zahl("1"))), true, "TABMENT ! x\nx ! ZAHL\n"},
+      {"chosen alternative only", Alternate_t({I("a"), I("b")}, tag("b", zahl("1"))), false,
+       "TABMENT ! <a | b>\nb ! ZAHL\n"},
+      {"empty collection", coll(Set, I("p"), {}), false, "TABMENT ! Set(p)\n"},
+      {"set ascending", coll(Set, Empty_s, {a1, b1}), false, "TABMENT ! Set(E)\na ! ZAHL\nb ! ZAHL\n"},
+      {"minus set descending", coll(Set_minus, Empty_s, {a1, b1}), false,
+       "TABMENT ! Set_minus(E)\nb ! ZAHL\na ! ZAHL\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(dtd_t(c.t, c.no_ftags)), c.expected) << c.what;
+}
+
+TEST(Dtd, WideningOfATagMetTwice) {
+  const Tabment z = zahl("1"), r = ratio("1", "3"), p = pzahl(2.5), o = onr("1.2"), w = wort("w"),
+                 t = text("t"), b = boolean(true);
+  const Tabment with_tag = tup({tag("q", z)});
+  struct Case {
+    std::vector<Tabment> values;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{z, r}, "RATIO"},   {{r, z}, "RATIO"}, {{z, p}, "PZAHL"},   {{p, o}, "ONR"},
+      {{o, w}, "WORT"},    {{z, o}, "MIXE"},  {{r, p}, "MIXE"},    {{b, z}, "MIXE"},
+      {{z, with_tag}, "MIX"}, {{z, t}, "TEXT"}, {{t, z}, "TEXT"}, {{z, o, z}, "MIXE"},
+      {{z, with_tag, z}, "MIX"}, {{z, tup({z, t})}, "MIXE"}, {{z, z}, "ZAHL"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Tabment> l;
+    for (const Tabment& v : c.values) l.push_back(tag("m", v));
+    EXPECT_EQ(rule_of("m", dtd_t(tup(l))), c.expected) << c.expected;
+  }
+}
+
+TEST(Dtd, TrueDtdKeepsEveryScheme) {
+  const Tabment t = tup({tag("t", zahl("1")), tag("t", pzahl(1.5)), tag("t", zahl("2")),
+                         tag("_APO3", zahl("3")),
+                         tag("m", coll(Any, Empty_s, {tup({zahl("1"), text("x")}), tup({text("y")})}))});
+  EXPECT_EQ(str(true_dtd_t(t)),
+            "TABMENT ! [t; t; t; _APO3; m]\nt ! ZAHL\nt ! PZAHL\n_APO3 ! ZAHL\nm ! Any([ZAHL; TEXT])\n");
+}
+
+// ------------------------------------------ scheme without format tags
+
+TEST(Dtd, SchemeWithoutFormatTags) {
+  const Tabment z = zahl("1");
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"format tag", tag("_APO3", z), "ZAHL"},
+      {"two format tags", tag("_APO3", tag("_ROUND2", z)), "ZAHL"},
+      {"ordinary tag", tag("age", tag("_APO3", z)), "age"},
+      {"empty tag name left out", tup({tag("", z), text("x")}), "[TEXT]"},
+      {"only empty tag names", tup({tag("", z)}), "[]"},
+      {"stored scheme names a format tag, no elements", coll(List, I("_APO3"), {}), "List(E)"},
+      {"first list element", coll(List, I("_APO3"), {tag("_APO3", z), text("x")}), "List(ZAHL)"},
+      {"root tree element", coll(Set, I("_APO3"), {text("a"), z, text("c")}), "Set(ZAHL)"},
+      {"stored scheme kept", coll(Set, I("p"), {z}), "Set(p)"},
+      {"alternatives as stored", Alternate_t({I("_APO3")}, z), "<_APO3>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(type_t_no_ftags(c.t)), c.expected) << c.what;
+
+  EXPECT_EQ(str(type_t_no_ftags(tag("abc_APO3", z), true)), "abcZAHL");
+  EXPECT_EQ(str(type_t_no_ftags(tag("_APO3", z), true)), "_APO3");
+  EXPECT_EQ(str(type_t_no_ftags_int3("", tag("abc_APO3", tup({z, tag("x", z)})))), "[abcZAHL; abcx]");
+  EXPECT_EQ(str(type_t_no_ftags_int3("p", coll(Set, I("_APO3"), {z}))), "Set(_APO3)");
+
+  EXPECT_EQ(fehler_text([] { type_c_noftags(Tree_c(ctree{0, Set, tab_tree{}})); }), "type_c");
+  EXPECT_EQ(str(type_c_noftags(Empty_c)), "E");
+}
+
+// ------------------------------------------------------------ untagging
+
+TEST(Dtd, Untagging) {
+  const Tabment one = zahl("1"), t = text("t");
+  const Tabment row = tag("p", tup({tag("a", one), tag("b", t)}));
+  struct Case {
+    const char* what;
+    Tabment in;
+    std::string ele, ele2, all_but_colu;
+  };
+  const std::vector<Case> cases = {
+      {"value tag stays", tag("n", one), "n:1", "n:1", "n:1"},
+      {"grouping tag goes", row, "[a:1; b:\"t\"]", "[a:1; b:\"t\"]", "[a:1; b:\"t\"]"},
+      {"tag around a format tag", tag("a", tag("_APO3", one)), "_APO3:1", "_APO3:1", "a:_APO3:1"},
+      {"RGB tag", tag("RGBx", tup({tag("a", one)})), "RGBx:[a:1]", "[a:1]", "[a:1]"},
+      {"short RG tag", tag("RG", tup({tag("a", one)})), "[a:1]", "[a:1]", "[a:1]"},
+      {"chain of tags", tag("x", tag("y", tup({one}))), "[1]", "[1]", "[1]"},
+      {"collection of tagged tuples", coll(List, I("p"), {row}), "List([a; b]){[a:1; b:\"t\"]}",
+       "List([a; b]){[a:1; b:\"t\"]}", "List(p){[a:1; b:\"t\"]}"},
+      {"tag without rule", coll(List, I("q"), {}), "List(q){}", "List(q){}", "List(q){}"},
+      {"alternative", Alternate_t({I("p")}, row), "<{[a; b]} [a:1; b:\"t\"]>", "<{[a; b]} [a:1; b:\"t\"]>",
+       "<{p} [a:1; b:\"t\"]>"},
+      {"no tags", tup({one, coll(List, I("ZAHL"), {one})}), "[1; List(ZAHL){1}]", "[1; List(ZAHL){1}]",
+       "[1; List(ZAHL){1}]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(str(untagele_t(c.in)), c.ele) << c.what;
+    EXPECT_EQ(str(untagele2_t(c.in)), c.ele2) << c.what;
+    EXPECT_EQ(str(untag_all_but_colu_t(c.in)), c.all_but_colu) << c.what;
+  }
+  const Tabment untagged = tup({one, coll(Set, I("ZAHL"), {one, zahl("2")}), tag("n", one)});
+  EXPECT_EQ(untagele_t(untagged).node(), untagged.node());
+  EXPECT_EQ(untag_all_but_colu_t(untagged).node(), untagged.node());
+
+  const dtd d = {{"TABMENT", C(Set, I("p"))}, {"p", T({I("a"), I("b")})}, {"a", I("ZAHL")}};
+  EXPECT_EQ(str(untagele_s(C(Set, I("p")), d)), "Set([a; b])");
+  EXPECT_EQ(str(untagele2_s(T({I("a"), Mixe_s, I("MIX")}), d)), "[a; MIXE; MIX]");
+  EXPECT_EQ(str(untag_all_but_colu_s(C(Set, I("p")), d)), "Set(p)");
+}
+
+// ------------------------------------------------ any-collections in schemes
+
+TEST(Dtd, AnyCollectionsInSchemes) {
+  const scheme any_set = C(Set, C(AnySet, I("ZAHL")));
+  EXPECT_TRUE(any_in_scheme(any_set));
+  EXPECT_TRUE(any_in_scheme(A({I("a"), any_set})));
+  EXPECT_FALSE(any_in_scheme(T({I("a"), C(Set, I("b")), Mixe_s})));
+  EXPECT_EQ(str(scheme_of_any(A({any_set}))), "E");
+  EXPECT_EQ(str(scheme_of_any(any_set)), "ZAHL");
+
+  const scheme bc = T({I("b"), I("c")});
+  const scheme with_any = T({I("a"), C(Any, bc)});
+  EXPECT_EQ(str(scheme_of_any(with_any)), "[b; c]");
+  EXPECT_EQ(str(redany_s(with_any)), "E");
+  EXPECT_EQ(str(redany_s(C(Set, with_any))), "[a; Any([b; c])]");
+  EXPECT_EQ(str(redany_s(C(Set, I("a")))), "E");
+
+  const scheme data = C(Set, T({I("a"), I("d"), C(Set, T({I("b"), I("e")}))}));
+  EXPECT_EQ(str(sup_anyname_s(C(Any, bc), data)), "a d");
+  EXPECT_EQ(str(sup_anyname_s(C(Set, I("x")), data)), "");
+  EXPECT_EQ(str(sup_anyname_s(C(Set, I("x")), C(Set, T({I("a"), C(Set, T({I("#"), I("e")}))})))), "a");
+
+  EXPECT_EQ(str(sup_any_s(T({I("a"), C(Set, T({I("b"), C(Any, I("x"))}))}))), "a b");
+  EXPECT_EQ(str(sup_any_s(T({I("a"), C(Set, I("b"))}))), "");
+
+  EXPECT_FALSE(any_in_dtd({}));
+  EXPECT_FALSE(any_in_dtd({{"TABMENT", C(Set, I("p"))}}));
+  EXPECT_TRUE(any_in_dtd({{"TABMENT", C(Set, I("p"))}, {"p", T({I("a"), C(Any, I("b"))})}}));
+}
+
+// ------------------------------------- zero test, collection-only schemes
+
+TEST(Dtd, ZeroAndCollectionOnlySchemes) {
+  EXPECT_TRUE(is_zero(tag("a", tag("b", zahl("0")))));
+  EXPECT_TRUE(is_zero(pzahl(-0.0)));
+  EXPECT_FALSE(is_zero(text("0")));
+  EXPECT_FALSE(is_zero(tup({zahl("0")})));
+  EXPECT_FALSE(is_zero(ratio("0", "1")));
+  EXPECT_FALSE(is_zero(pzahl(std::nan(""))));
+  EXPECT_FALSE(is_zero(zahl("5")));
+  EXPECT_FALSE(is_zero(zahl("-100000000000000000000000")));
+  EXPECT_FALSE(is_zero(Empty_t));
+
+  EXPECT_TRUE(colls(T({})));
+  EXPECT_EQ(str(emptys(T({}))), "[]");
+  const scheme nested = T({C(Set, I("ZAHL")), T({C(List, I("TEXT")), C(Bag, I("x"))})});
+  EXPECT_TRUE(colls(nested));
+  EXPECT_EQ(str(emptys(nested)), "[Set(ZAHL){}; [List(TEXT){}; Bag(x){}]]");
+  EXPECT_FALSE(colls(T({C(Set, I("ZAHL")), I("a")})));
+  EXPECT_FALSE(colls(A({C(Set, I("ZAHL"))})));
+  EXPECT_EQ(fehler_text([] { emptys(T({C(Set, I("ZAHL")), I("a")})); }), "emptys");
+}
+
+// ------------------------------------------------------- recursive dtds
+
+// Every function that walks a dtd ends on recursive dtds, with its result or
+// with Fehler. rec is recursive through a set, loop through tuples only.
+TEST(Dtd, RecursiveDtds) {
+  const dtd rec = {{"TABMENT", C(Set, I("node"))}, {"node", T({I("label"), C(Set, I("node"))})}, {"label", I("TEXT")}};
+  const dtd loop = {{"TABMENT", T({I("a"), I("p")})}, {"p", T({I("b"), I("q")})}, {"q", T({I("c"), I("p")})}};
+  const scheme top = I("TABMENT");
+  const auto yes_no = [](bool b) { return std::string(b ? "true" : "false"); };
+  const Tabment rec_data =
+      tag("node", tup({tag("label", text("r")),
+                       coll(Set, I("node"), {tag("node", tup({tag("label", text("s")), coll(Set, I("node"), {})}))})}));
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;
+    std::string expected;  // "*": any result or Fehler will do
+  };
+  const std::vector<Case> cases = {
+      {"forget_dtd", [&] { return str(forget_dtd(rec, {"label"})); }, "TABMENT ! Set(node)\nnode ! Set(node)\n"},
+      {"forget_dtd loop", [&] { return str(forget_dtd(loop, {"c"})); }, "TABMENT ! [a; p]\np ! [b; q]\nq ! p\n"},
+      {"new_names", [&] { return str(new_names({"TEXT"}, rec)); }, "label TEXT"},
+      {"all_names", [&] { return str(all_names({"TEXT"}, rec)); }, "label label TEXT"},
+      {"direct_outer_tags", [&] { return str(direct_outer_tags({"node"}, rec)); }, "TABMENT node"},
+      {"outer_tags", [&] { return str(outer_tags({"label"}, rec)); }, "label node TABMENT node TABMENT node"},
+      {"direct_inner_tags", [&] { return str(direct_inner_tags({"node"}, rec)); }, "label node"},
+      {"inner_tags", [&] { return str(inner_tags({"node"}, rec)); }, "label node TEXT"},
+      {"inner_tags loop", [&] { return str(inner_tags({"p"}, loop)); }, "c p"},
+      {"nur2weg", [&] { return str(nur2weg({"label"}, rec)); }, ""},
+      {"nur2weg loop", [&] { return str(nur2weg({"q"}, loop)); }, ""},
+      {"is_comp2_dtd", [&] { return yes_no(is_comp2_dtd("label", rec, top)); }, "false"},
+      {"is_comp2_dtd star", [&] { return yes_no(is_comp2_dtd("label*", rec, top)); }, "true"},
+      {"is_comp2_dtd recursive name", [&] { return yes_no(is_comp2_dtd("node*", rec, top)); }, "true"},
+      {"is_comp2_dtd loop found", [&] { return yes_no(is_comp2_dtd("c", loop, top)); }, "true"},
+      {"is_comp2_dtd loop missing", [&] { return yes_no(is_comp2_dtd("zz", loop, top)); }, "false"},
+      {"is_comp2_dtd_names", [&] { return yes_no(is_comp2_dtd_names({"zz", "b"}, loop, top)); }, "true"},
+      {"is_comp3_dtd", [&] { return yes_no(is_comp3_dtd("label", rec, top)); }, "true"},
+      {"is_comp3_dtd loop", [&] { return yes_no(is_comp3_dtd("zz", loop, top)); }, "false"},
+      {"is_comp4_dtd", [&] { return yes_no(is_comp4_dtd("label", rec)(top)); }, "true"},
+      {"is_comp4_dtd missing", [&] { return yes_no(is_comp4_dtd("zz", rec)(top)); }, "false"},
+      {"is_comp4_dtd loop", [&] { return yes_no(is_comp4_dtd("zz", loop)(top)); }, "false"},
+      {"is_comp4_dtd_names", [&] { return yes_no(is_comp4_dtd_names({"zz", "label"}, rec, top)); }, "true"},
+      {"untagele_s", [&] { return str(untagele_s(top, rec)); }, "*"},
+      {"untagele_s loop", [&] { return str(untagele_s(top, loop)); }, "*"},
+      {"untagele_t", [&] { return str(untagele_t(rec_data)); }, "*"},
+      {"untagele2_t", [&] { return str(untagele2_t(rec_data)); }, "*"},
+      {"untag_all_but_colu_t", [&] { return str(untag_all_but_colu_t(rec_data)); },
+       "[label:\"r\"; Set(node){[label:\"s\"; Set(node){}]}]"},
+      {"dtd_t", [&] { return str(dtd_t(rec_data)); },
+       "TABMENT ! node\nnode ! [label; Set(node)]\nlabel ! TEXT\n"},
+      {"true_dtd_t", [&] { return str(true_dtd_t(rec_data)); },
+       "TABMENT ! node\nnode ! [label; Set(node)]\nlabel ! TEXT\n"},
+      {"any_in_dtd", [&] { return yes_no(any_in_dtd(rec)); }, "false"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    try {
+      got = c.run();
+    } catch (const Fehler& e) {
+      got = "Fehler " + e.text();
+    }
+    if (c.expected != "*") {
+      EXPECT_EQ(got, c.expected) << c.what;
+    }
+  }
+}
+
+// ------------------------------------------------------------ deep data
+
+TEST(Dtd, DeepTabments) {
+  // Tags are walked with a stack of the walk's own: any depth gives its rules.
+  Tabment tags = zahl("1");
+  for (int i = 0; i < 50000; ++i) tags = tag("n", tags);
+  EXPECT_EQ(str(dtd_t(tags)), "TABMENT ! n\nn ! MIX\n");
+  EXPECT_EQ(str(get_first_comp2("zz", tags)), "E");
+
+  // Schemes of directly nested tuples are bounded.
+  Tabment tuples = zahl("1");
+  for (int i = 0; i < 12000; ++i) tuples = tup({tuples});
+  EXPECT_THROW(dtd_t(tuples), Stack_overflow);
+  EXPECT_THROW(dtd_t(tuples, true), Stack_overflow);
+  EXPECT_THROW(true_dtd_t(tuples), Stack_overflow);
+  EXPECT_THROW(untagele_t(tuples), Stack_overflow);
+
+  Tabment ftags = zahl("0");
+  for (int i = 0; i < 12000; ++i) ftags = tag("_APO3", ftags);
+  EXPECT_EQ(str(dtd_t(ftags, true)), "TABMENT ! ZAHL\n");
+  EXPECT_EQ(str(type_t_no_ftags(tup({ftags}))), "[ZAHL]");
+  EXPECT_TRUE(is_zero(ftags));
+}
+
+}  // namespace

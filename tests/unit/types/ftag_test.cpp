@@ -1,1 +1,267 @@
+// Format tags, the format configuration and the number formatter.
+#include "core/types/ftag.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/types/velk_int.hpp"
+
+namespace {
+
+using Ftag::format_config;
+using Ftag::format_tag;
+using Ftag::format_tag_kind;
+using Types::value;
+
+value I(const std::string& s) { return Types::Int_v(Velk_int::big_int_of_string(s)); }
+value F(double x) { return Types::Float_v(x); }
+value R(const std::string& n, const std::string& d) {
+  return Types::Ratio_v(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d));
+}
+
+format_config cfg(const std::vector<std::string>& tags) {
+  format_config c = Ftag::empty_format_config();
+  for (const auto& t : tags) Ftag::adjust_fmt_ftag(c, t);
+  return c;
+}
+
+std::string fmt(const std::vector<std::string>& tags, const value& v) {
+  return Ftag::string_of_fmt_val(cfg(tags), v);
+}
+
+// The worked examples of the formatter: each row is one value written under
+// no tags, _APO3, _ROUND 2, _MANT 3 with _NORM10M, _NORM10E and _NORM10M.
+TEST(FtagFormat, WorkedExampleTable) {
+  const std::vector<std::vector<std::string>> columns = {
+      {}, {"_APO3"}, {"_ROUND2"}, {"_MANT3", "_NORM10M"}, {"_NORM10E"}, {"_NORM10M"}};
+  struct row {
+    value v;
+    std::vector<std::string> texts;
+  };
+  const std::vector<row> rows = {
+      {I("0"), {"0", "0", "0", "0.000", "0.", "0."}},
+      {I("1234"), {"1234", "1'234", "1234", "1230.", "1234.", "1234."}},
+      {I("1234567"), {"1234567", "1'234'567", "1234567", "6m1.23", "1.234567e6", "6m1.234567"}},
+      {I("-1234567"),
+       {"-1234567", "-1'234'567", "-1234567", "6m-1.23", "-1.234567e6", "6m-1.234567"}},
+      {F(1.0), {"1.", "1.", "1.00", "1.00", "1.", "1."}},
+      {F(0.5), {"0.5", "0.5", "0.50", "-3m500.", "500.e-3", "-3m500."}},
+      {F(-0.25), {"-0.25", "-0.25", "-0.25", "-3m-250.", "-250.e-3", "-3m-250."}},
+      {F(3.14159), {"3.14159", "3.141'59", "3.14", "3.14", "3.14159", "3.14159"}},
+      {F(1234.5678),
+       {"1234.5678", "1'234.567'8", "1234.56", "3m1.23", "1.2345678e3", "3m1.2345678"}},
+      {F(0.001234), {"0.001234", "0.001'234", "0.00", "-3m1.23", "1.234e-3", "-3m1.234"}},
+      {F(0.00001234),
+       {"1.234e-005", "1.234e-005", "1.23e-005", "-6m12.3", "12.34e-6", "-6m12.34"}},
+      {F(1e20), {"1.e+020", "1.e+020", "1.00e+020", "18m100.", "100.e18", "18m100."}},
+      {F(123456789012.0),
+       {"123456789012.", "123'456'789'012.", "123456789012.00", "9m123.", "123.456789012e9",
+        "9m123.456789012"}},
+  };
+  for (const auto& r : rows) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_EQ(fmt(columns[c], r.v), r.texts[c]) << r.texts[0] << " in column " << c;
+    }
+  }
+}
+
+TEST(FtagFormat, FurtherExamplesAndEdges) {
+  struct example {
+    std::vector<std::string> tags;
+    value v;
+    std::string text;
+  };
+  const std::vector<example> cases = {
+      {{"_APO4"}, I("1234567"), "123'4567"},
+      {{"_MANT3"}, I("1234567"), "1230000"},
+      {{"_MANT3"}, F(1234.5678), "1230."},
+      {{"_ROUND0"}, F(3.14159), "3."},
+      {{"_APO3", "_ROUND2"}, F(1234.5678), "1'234.56"},
+      {{"_APO3"}, R("1234", "5678"), "1'234/5'678"},
+      {{}, R("-123", "4"), "-123/4"},
+      {{"_MANT2"}, R("-1234", "5678"), "-1200/5600"},
+      {{"_ROUND2"}, R("1234", "5"), "1234/5"},
+      {{"_ROUND2"}, F(2.999), "2.99"},
+      {{"_ROUND2"}, I("7"), "7"},
+      {{"_MANT6", "_NORM10M"}, F(1.5), "1.50000"},
+      {{"_NORM10E"}, I("123456"), "123456."},
+      {{"_NORM10M"}, I("0"), "0."},
+      {{}, F(0.0), "0."},
+      {{}, F(-0.0), "-0."},
+      {{"_APO3"}, I("-123456"), "-123'456"},
+      // Non-finite floats keep their plain words under any configuration.
+      {{"_APO3", "_ROUND2"}, F(INFINITY), "inf"},
+      {{"_NORM10E"}, F(-INFINITY), "-inf"},
+      {{"_MANT3"}, F(NAN), "nan"},
+      // A negative digit count (rounding to tens) keeps the integer digits
+      // and writes no decimals.
+      {{"_ROUND-1"}, F(1230.0), "1230."},
+      {{"_ROUND-2"}, F(1230.5), "1230."},
+      {{"_MANT-1"}, F(1234.5), "1234."},
+      {{"_MANT-1"}, I("1234"), "1234"},
+      // Values without digits ignore the configuration.
+      {{"_APO3"}, Types::Bar, "|"},
+      {{"_APO3"}, Types::Bool_v(false), "no"},
+      {{"_APO3"}, Types::Onr_v("1.2.10"), "1.2.10"},
+      {{"_ROUND2"}, Types::String_v("1234.5"), "1234.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt(c.tags, c.v), c.text) << c.text;
+
+  EXPECT_THROW(
+      {
+        try {
+          Ftag::string_of_fmt_nmr(format_config{}, Types::Stringi_v("x"));
+        } catch (const Velk::Failure& e) {
+          EXPECT_STREQ(e.what(), "<string_of_fmt_nmr>: Numeric value expected.");
+          throw;
+        }
+      },
+      Velk::Failure);
+}
+
+TEST(FtagFormat, DefaultFormatEntryPoints) {
+  const format_config apo = cfg({"_APO3"});
+  EXPECT_EQ(Types_util::get_string_by_fmt_opt(nullptr, I("1234567")), "1234567");
+  EXPECT_EQ(Types_util::get_string_by_fmt_opt(&apo, I("1234567")), "1'234'567");
+  EXPECT_EQ(Types_util::get_string_by_format(apo, F(1234.5)), "1'234.5");
+}
+
+TEST(FtagFormat, StylesAndSegments) {
+  Ftag::segmented_number s = Ftag::seg_nr_v(F(0.00001234));
+  EXPECT_EQ(Ftag::string_of_seg_nr(s),
+            "segmented_number{ sign=\"+\"; left=\"1\"; right=\"234\"; "
+            "exp=18446744073709551611; }");
+  Ftag::adjust_seg_nr_style(s, "exp=0");
+  EXPECT_EQ(s.left, "");
+  EXPECT_EQ(s.right, "00001234");
+  EXPECT_EQ(Ftag::get_offset(s), 5);
+  Ftag::adjust_seg_nr_style(s, "enotation");
+  EXPECT_EQ(s.exp, -5);
+  const Ftag::handler id = [](std::pair<int64_t, int64_t>, const std::string& d) { return d; };
+  EXPECT_EQ(Ftag::str_of_adj_nr("enotation", id, id, s), "1.234e-005");
+
+  Ftag::segmented_number z = Ftag::seg_nr_v(I("120"));
+  Ftag::adjust_seg_nr_style(z, "enotation");
+  EXPECT_EQ(Ftag::str_of_adj_nr("enotation", id, id, z), "1.2e+002");
+
+  // An unknown style warns and leaves the number as it was, then writes it
+  // as a float.
+  Ftag::segmented_number u = Ftag::seg_nr_v(I("42"));
+  testing::internal::CaptureStdout();
+  Ftag::adjust_seg_nr_style(u, "fancy");
+  const std::string text = Ftag::str_of_adj_nr("fancy", id, id, u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "fancy\nWarning: format string not valid: \"fancy\"\n"
+            "Warning: Unkown number format: \"fancy\".\n");
+  EXPECT_EQ(text, "42.");
+
+  EXPECT_EQ(Ftag::clean_leading_zeros("000"), "");
+  EXPECT_EQ(Ftag::clean_trailing_zeros("1200"), "12");
+  EXPECT_EQ(Ftag::count_leading_zeros("0012"), 2);
+  EXPECT_EQ(Ftag::insert_hochkomma_von_vorn(3, "1234567"), "123'456'7");
+  EXPECT_EQ(Ftag::insert_hochkomma_von_hinten(3, "1234567"), "1'234'567");
+}
+
+// ------------------------------------------------------------------ tags
+
+TEST(FtagTags, RecognitionAndReading) {
+  using K = format_tag_kind;
+  struct tag_case {
+    std::string name;
+    bool is_tag;
+    format_tag reads_as;
+    bool removed_on_change;
+  };
+  const std::vector<tag_case> cases = {
+      {"_APO3", true, {K::Apo, 3}, false},
+      {"_APO4", true, {K::Apo, 4}, false},
+      {"_APO5", false, {}, false},
+      {"_apo3", false, {}, false},
+      {"_NORM10E", true, {K::Norm10e, 0}, false},
+      {"_NORM10M", true, {K::Norm10m, 0}, false},
+      {"_ROUND", false, {}, false},
+      {"_ROUND2", true, {K::Trunc, 2}, true},
+      {"_ROUND-1", true, {K::Trunc, -1}, true},
+      {"_ROUND1'0", true, {K::Trunc, 10}, true},
+      {"_ROUNDB3", true, {}, true},
+      {"_ROUNDB4", true, {}, true},
+      {"_ROUNDxy", true, {}, true},
+      {"_MANT", false, {}, false},
+      {"_MANT3", true, {K::Mant, 3}, false},
+      {"_MANTab", true, {}, false},
+      {"_ROUNDÄ", true, {}, true},
+      {"NAME", false, {}, false},
+      {"", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Types_util::is_format_tag(c.name), c.is_tag) << c.name;
+    EXPECT_EQ(Ftag::from_string(c.name), c.reads_as) << c.name;
+    EXPECT_EQ(Types_util::is_format_tag_remove_on_change(c.name), c.removed_on_change) << c.name;
+  }
+  // Long enough to reach a prefix test, but not UTF-8.
+  EXPECT_THROW(Types_util::is_format_tag("_MANT\xff"), Velk::Failure);
+  EXPECT_THROW(Ftag::from_string("_MAN\xc3"), Velk::Invalid_argument);
+  EXPECT_FALSE(Types_util::is_format_tag("_MA\xff"));
+}
+
+TEST(FtagTags, ConfigurationChangesAndText) {
+  struct cfg_case {
+    std::vector<std::string> tags;
+    std::string text;
+  };
+  const std::vector<cfg_case> cases = {
+      {{}, "format_config{}"},
+      {{"_APO3", "_MANT4", "_NORM10M"},
+       "format_config{apo=3;trunc_precision=4;round_mant=true;float_style=norm10m;}"},
+      {{"_NORM10E", "_NORM10M"}, "format_config{float_style=norm10m;}"},
+      {{"_MANT3", "_ROUND2"}, "format_config{trunc_precision=2;round_mant=true;}"},
+      {{"_ROUND-1"}, "format_config{trunc_precision=-1;}"},
+      {{"_ROUNDB3", "_XYZ"}, "format_config{}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Ftag::string_of_fmt_cfg(cfg(c.tags)), c.text);
+
+  format_config odd;
+  odd.apo_string = ",";
+  EXPECT_EQ(Ftag::string_of_fmt_cfg(odd), "format_config{apo_string=,;}");
+}
+
+TEST(FtagTags, Styles) {
+  format_config c;
+  EXPECT_EQ(Ftag::style_of_format_config(c), "float");
+  EXPECT_EQ(Ftag::style_of_format_config(c, "bigint"), "bigint");
+  c.trunc_precision = 2;
+  EXPECT_EQ(Ftag::outstyle_of_format_config(c, "bigint"), "bigint");
+  c.float_style = "bigint";
+  EXPECT_EQ(Ftag::outstyle_of_format_config(c, "bigint"), "float");
+  EXPECT_EQ(Ftag::style_of_format_config(c), "bigint");
+  c.float_style = "norm10e";
+  EXPECT_EQ(Ftag::outstyle_of_format_config(c), "norm10e");
+}
+
+// The caller owns its configuration: changes through the returned record are
+// the caller's changes; a clone is separate.
+TEST(FtagTags, Ownership) {
+  const Types_util::fmt_opt mine = std::make_shared<format_config>();
+  const format_config before = Ftag::clone_fmt(*mine);
+  const Types_util::fmt_opt back = Types_util::add_ftag_to_format_opt(mine, "_APO3");
+  EXPECT_EQ(back.get(), mine.get());
+  EXPECT_EQ(mine->apo, 3);
+  EXPECT_FALSE(before.apo.has_value());
+
+  format_config& same = Types_util::add_ftag_to_format(*mine, "_ROUND2");
+  EXPECT_EQ(&same, mine.get());
+
+  const Types_util::fmt_opt fresh = Types_util::add_ftag_to_format_opt(nullptr, "_NOTATAG");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(Ftag::string_of_fmt_cfg(*fresh), "format_config{}");
+  EXPECT_EQ(Ftag::string_of_fmt_cfg(*Types_util::new_fmt_opt_of_ftag("_APO4")),
+            "format_config{apo=4;}");
+  EXPECT_EQ(Ftag::string_of_fmt_cfg(Types_util::new_format_of_ftag("_MANT2")),
+            "format_config{trunc_precision=2;round_mant=true;}");
+  EXPECT_EQ(Ftag::string_of_fmt_cfg(Types_util::get_default_format()), "format_config{}");
+}
+
+}  // namespace

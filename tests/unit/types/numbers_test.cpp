@@ -1,1 +1,407 @@
+// Number texts, ratio reduction, order numbers, scheme name helpers and
+// literal typing.
+#include "core/types/types_util/numbers.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/types/velk_int.hpp"
+#include "core/util/util.hpp"
+#include "dev/timed_func.hpp"
+#include "numbers_test_show.hpp"
+
+namespace {
+
+using namespace numbers_test;
+using Types::value;
+namespace TU = Types_util;
+
+std::string pow10_text(int n) { return "1" + std::string(static_cast<size_t>(n), '0'); }
+
+// ------------------------------------------------------------ ratio texts
+
+TEST(RatioTexts, Reading) {
+  struct ratio_case {
+    std::string text;
+    std::string ratio;
+  };
+  const std::vector<ratio_case> cases = {
+      {"7", "7/1"},
+      {"0.5", "5/10"},
+      {"-0.25", "-25/100"},
+      {"2.", "2/1"},
+      {"3/4", "3/4"},
+      {"-6/8", "-6/8"},
+      {"1/0", "1/0"},
+      {"1'000/3", "1000/3"},
+      // The sign of a negative denominator goes to the numerator.
+      {"3/-4", "-3/4"},
+      {"-6/-8", "6/8"},
+      // Exponents as the float printer writes them, and as users type them.
+      {"1.5e-007", "15/" + pow10_text(8)},
+      {"2.5e+003", "25000/10"},
+      {"1e+020", pow10_text(20) + "/1"},
+      {"1.5e3", "15000/10"},
+      {"1.5e+3", "15000/10"},
+      {"1.5e-3", "15/10000"},
+      {"1.5e30", "15" + std::string(30, '0') + "/10"},
+  };
+  for (const auto& c : cases) {
+    // Exponent texts are decimal texts only; ratio_of_string reads them when
+    // they also hold a point.
+    const bool exponent = c.text.find('e') != std::string::npos;
+    const auto r = exponent ? TU::ratio_of_float(c.text) : TU::ratio_of_string(c.text);
+    EXPECT_EQ(show(r), c.ratio) << c.text;
+  }
+  EXPECT_EQ(show(TU::ratio_of_string("1.5e3")), "15000/10");
+}
+
+TEST(RatioTexts, ReadingFailures) {
+  struct failure_case {
+    std::string text;
+    std::string failure;
+  };
+  const std::vector<failure_case> cases = {
+      {"a/b", "Failure: {strint_of_string}[strint] {chars_of_string}[strint] b"},
+      {"1.5e", "Invalid_argument: String.sub / Bytes.sub"},
+      {"1.5e+", "Failure: int_of_string"},
+      {"1.x", "Failure: {strint_of_string}[strint] {chars_of_string}[strint] 1x"},
+      {"1.0e999999999", "Failure: ratio_of_float: exponent out of range"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure_of([&] { TU::ratio_of_string(c.text); }), c.failure) << c.text;
+  }
+  EXPECT_EQ(failure_of([] { TU::ratio_of_float("15"); }), "Not_found: ");
+}
+
+TEST(RatioTexts, FloatOfRatioIsCorrectlyRounded) {
+  const auto f = [](const std::string& n, const std::string& d) {
+    return TU::float_of_ratio(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d));
+  };
+  // Parts that are exact doubles: one IEEE division is correctly rounded.
+  const std::vector<std::pair<int64_t, int64_t>> exact = {
+      {1, 4}, {1, 3}, {2, 3}, {-1, 3}, {7, -10}, {123456789, 1000}, {9007199254740991, 3},
+      {1, 9007199254740993 - 2}};
+  for (const auto& [n, d] : exact) {
+    EXPECT_EQ(f(std::to_string(n), std::to_string(d)), static_cast<double>(n) / static_cast<double>(d))
+        << n << "/" << d;
+  }
+  // Parts far beyond 63 bits (a ratio read from 1e-20, powers of ten).
+  EXPECT_EQ(f("1", pow10_text(20)), 1e-20);
+  const auto r = TU::ratio_of_string("1.0e-20");
+  EXPECT_EQ(TU::float_of_ratio(r.num, r.den), 1e-20);
+  EXPECT_EQ(f(pow10_text(400), pow10_text(399)), 10.0);
+  EXPECT_EQ(f("1", pow10_text(300)), 1e-300);
+  EXPECT_EQ(f(pow10_text(400), "1"), HUGE_VAL);
+  EXPECT_EQ(f("1", pow10_text(400)), 0.0);
+  // Ties go to the even neighbour; the remainder breaks apparent ties.
+  EXPECT_EQ(f("9007199254740993", "1"), 9007199254740992.0);
+  EXPECT_EQ(f("9007199254740995", "1"), 9007199254740996.0);
+  EXPECT_EQ(f("90071992547409930000000000000000000001", "10000000000000000000000"),
+            9007199254740994.0);
+  // Subnormal results are rounded once, at their own precision.
+  const std::string two_1074 = Strint::string_of_strint(Velk_int::power_int_positive_int(2, 1074));
+  const std::string two_1075 = Strint::string_of_strint(Velk_int::power_int_positive_int(2, 1075));
+  EXPECT_EQ(f("1", two_1074), std::ldexp(1.0, -1074));
+  EXPECT_EQ(f("1", two_1075), 0.0);
+  EXPECT_EQ(f("3", two_1075), std::ldexp(2.0, -1074));
+  // Zero denominators and numerators.
+  EXPECT_EQ(f("1", "0"), HUGE_VAL);
+  EXPECT_EQ(f("-1", "0"), -HUGE_VAL);
+  EXPECT_TRUE(std::isnan(f("0", "0")));
+  EXPECT_TRUE(std::signbit(f("0", "-5")));
+}
+
+TEST(RatioTexts, Reduction) {
+  struct reduce_case {
+    value in;
+    std::string out;
+  };
+  const std::vector<reduce_case> cases = {
+      {R("0", "5"), "Ratio 0/1"},   {R("0", "0"), "Ratio 0/1"},  {R("6", "8"), "Ratio 3/4"},
+      {R("-6", "8"), "Ratio -3/4"}, {R("1", "-2"), "Ratio -1/2"}, {R("6", "-8"), "Ratio -3/4"},
+      {R("-6", "-8"), "Ratio 3/4"}, {I("4"), "Int 4"},           {F(0.5), "Float 0.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(TU::reduce_fraction(c.in)), c.out) << c.out;
+  EXPECT_EQ(failure_of([] { TU::reduce_fraction(R("5", "0")); }),
+            "Failure: <velk_int>{gcd_big_int} 0 is not a valid input.");
+
+  const auto k = [](const std::string& n, const std::string& d) {
+    return show(TU::kuerzen_z(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d)));
+  };
+  EXPECT_EQ(k("6", "8"), "3/4");
+  EXPECT_EQ(k("-6", "8"), "-3/4");
+  EXPECT_EQ(k("6", "-8"), "-3/4");
+  EXPECT_EQ(k("25", pow10_text(2)), "1/4");
+  EXPECT_EQ(failure_of([&] { k("0", "5"); }),
+            "Failure: <velk_int>{gcd_big_int} 0 is not a valid input.");
+}
+
+// ----------------------------------------------------------- grouped texts
+
+TEST(GroupedTexts, Floats) {
+  struct float_case {
+    int64_t w;
+    double x;
+    std::string text;
+  };
+  const std::vector<float_case> cases = {
+      {3, 1234567.25, "1'234'567.25"},
+      {3, 0.1234567, "0.123'456'7"},
+      {4, 1234567.25, "123'4567.25"},
+      {3, 2.0, "2."},
+      {4, 2.0, "2."},
+      {5, 1234567.25, "1234567.25"},
+      {3, -1234567.25, "-1'234'567.25"},
+      {3, -123456.5, "-123'456.5"},
+      {3, 1.5e20, "1.5e+020"},
+      {3, 12345678901234567.0, "1.234'567'890'12e+016"},
+      // Texts of the float printer without a point.
+      {3, 1e20, "1e+020"},
+      {4, 1e-7, "1e-007"},
+      {3, INFINITY, "inf"},
+      {3, -INFINITY, "-inf"},
+      {4, NAN, "nan"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TU::string_of_float_local(c.w, c.x), c.text) << c.text;
+  EXPECT_EQ(TU::string_of_float_swiss(1234.5), "1'234.5");
+  EXPECT_EQ(TU::string_of_float_china(12345.5), "1'2345.5");
+}
+
+TEST(GroupedTexts, IntegersAndValues) {
+  EXPECT_EQ(TU::string_of_big_int_swiss(Velk_int::big_int_of_string("1234567")), "1'234'567");
+  EXPECT_EQ(TU::string_of_big_int_china(Velk_int::big_int_of_string("-1234567")), "-123'4567");
+  EXPECT_EQ(TU::string_of_big_int_swiss(Velk_int::big_int_of_string("-123456")), "-123'456");
+  EXPECT_EQ(TU::string_of_loc_val(5, I("1234567")), "12'34567");
+  EXPECT_EQ(TU::string_of_loc_val(5, F(1234567.25)), "1234567.25");
+  EXPECT_EQ(TU::string_of_loc_val(3, R("-1234", "5678")), "-1'234/5'678");
+  for (const value& v : {Types::Bar, Types::Bool_v(true), Types::String_v("1"),
+                         Types::Stringi_v("1"), Types::Onr_v("1.2")}) {
+    EXPECT_EQ(failure_of([&] { TU::string_of_loc_val(3, v); }), "Types.Fehler: string_of_loc_val:");
+  }
+}
+
+// ------------------------------------------------------------ order numbers
+
+TEST(OrderNumbers, TestAndConversion) {
+  struct onr_case {
+    std::string text;
+    bool is_onr;
+  };
+  const std::vector<onr_case> cases = {{"1.2", true},   {"1.2.10", true}, {"1.2.", false},   {"1.2.3.", false}, {"1.2.3", true},
+                                       {"1..2", false}, {"5", false},     {"1.a", false},
+                                       {"", false},     {"-1.2", true}};
+  for (const auto& c : cases) EXPECT_EQ(TU::string_is_onr(c.text), c.is_onr) << c.text;
+
+  struct to_onr_case {
+    value in;
+    std::string out;
+  };
+  const std::vector<to_onr_case> conversions = {
+      {Types::String_v("5"), "Onr 5"},   {Types::Stringi_v("1.2.10"), "Onr 1.2.10"},
+      {F(3.0), "Onr 3"},                 {F(1.25), "Onr 1.25"},
+      {I("-5"), "Onr -5"},               {Types::Onr_v("x"), "Onr x"},
+  };
+  for (const auto& c : conversions) EXPECT_EQ(show(TU::to_onr_v(c.in)), c.out) << c.out;
+
+  testing::internal::CaptureStdout();
+  const std::string refused = failure_of([] { TU::to_onr_v(Types::String_v("1.2.a")); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.2.a\n");
+  EXPECT_EQ(refused, "Types.Fehler: keine ONR");
+  for (const value& v : {Types::Bar, R("1", "2"), Types::Bool_v(true)}) {
+    EXPECT_EQ(failure_of([&] { TU::to_onr_v(v); }), "Types.Fehler: to_onr_v");
+  }
+}
+
+TEST(OrderNumbers, ToRatio) {
+  struct ratio_case {
+    value in;
+    std::string out;
+  };
+  const std::vector<ratio_case> cases = {
+      {Types::Bar, "Ratio 1/1"},
+      {I("7"), "Ratio 7/1"},
+      {F(1.5), "Ratio 15/10"},
+      {F(1e20), "Ratio " + pow10_text(20) + "/1"},
+      {R("6", "8"), "Ratio 3/4"},
+      {Types::Bool_v(true), "Bool si"},
+      {Types::Stringi_v("abc"), "Wort abc"},
+      {Types::String_v("3/4"), "Ratio 3/4"},
+      {Types::Onr_v("1.2"), "Ratio 12/10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(TU::to_ratio_v(c.in)), c.out) << c.out;
+  EXPECT_EQ(failure_of([] { TU::to_ratio_v(F(INFINITY)); }), "Not_found: ");
+}
+
+// ---------------------------------------------------- names and schemes
+
+TEST(SchemeNames, NamesAndCombinations) {
+  using Types::Inj;
+  const auto names = [](const std::vector<std::string>& l) {
+    std::string out;
+    for (const auto& n : l) out += n + ";";
+    return out;
+  };
+  EXPECT_EQ(names(TU::names_s(Types::Coll_s(Types::Set, Types::Tuple_s({Inj("a"), Inj("ZAHL")})))),
+            "a;ZAHL;");
+  EXPECT_EQ(names(TU::names_s(Types::Alternate_s({Types::Mixe_s, Types::Empty_s, Inj("b")}))),
+            "MIXE;b;");
+  EXPECT_EQ(names(TU::names_s(Types::Tuple_s({Types::Mix_s, Inj("a"), Inj("a")}))), "MIX;a;a;");
+
+  const Types::dtd d = {{"n", Inj("ZAHL")},
+                        {"m", Types::Tuple_s({Inj("x"), Inj("y")})},
+                        {"x", Inj("TEXT")},
+                        {"y", Inj("WORT")},
+                        // A recursive rule: a list of itself.
+                        {"r", Types::Tuple_s({Inj("x"), Types::Coll_s(Types::List, Inj("r"))})},
+                        {"p", Types::Tuple_s({Inj("q"), Inj("r")})},
+                        {"q", Inj("p")}};
+  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("n"))), "n;");
+  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("m"))), "m;x;y;");
+  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("ZAHL"))), "");
+  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("missing"))), "missing;");
+  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("r"))), "r;x;r;");
+  EXPECT_EQ(names(TU::names_dtd_s(d, Types::Tuple_s({Inj("p"), Inj("r")}))),
+            "p;q;p;r;x;r;r;x;r;");
+
+  const auto a = Inj("a"), b = Inj("b"), c = Inj("c");
+  EXPECT_EQ(TU::pair_s(Types::Empty_s, Types::Empty_s).kind(), Types::scheme_kind::Empty_s);
+  EXPECT_EQ(names(TU::names_s(TU::pair_s(Types::Tuple_s({a}), Types::Tuple_s({b, c})))), "a;b;c;");
+  const auto kept = Types::Tuple_s({a});
+  EXPECT_EQ(TU::pair_s(kept, Types::Empty_s).node(), kept.node());
+  EXPECT_EQ(TU::pair_s(a, b).kind(), Types::scheme_kind::Tuple_s);
+  const auto alt = TU::choice_s(a, Types::Alternate_s({b}));
+  EXPECT_EQ(alt.kind(), Types::scheme_kind::Alternate_s);
+  EXPECT_EQ(names(TU::names_s(alt)), "a;b;");
+  EXPECT_EQ(names(TU::names_s(TU::choice_s(Types::Alternate_s({a}), b))), "a;b;");
+  EXPECT_EQ(TU::type_n("x", d).inj_name(), "TEXT");
+  EXPECT_EQ(TU::type_n("zz", d).kind(), Types::scheme_kind::Empty_s);
+}
+
+TEST(SchemeNames, ValueNamesAndNumericSchemes) {
+  using Types::Inj;
+  const std::vector<std::string> base = {"BAR", "ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR"};
+  for (size_t i = 0; i < base.size(); ++i) {
+    EXPECT_TRUE(TU::is_value_name(base[i]));
+    EXPECT_EQ(TU::value_name_to_value_type(base[i]), static_cast<int>(i));
+    EXPECT_TRUE(TU::type_is_value(Inj(base[i])));
+  }
+  for (const char* n : {"MIXE", "MIX", "TABMENT", "zahl"}) {
+    EXPECT_FALSE(TU::is_value_name(n)) << n;
+    EXPECT_FALSE(TU::value_name_to_value_type(n).has_value()) << n;
+  }
+  EXPECT_TRUE(TU::type_is_value(Types::Mixe_s));
+  EXPECT_FALSE(TU::type_is_value(Types::Mix_s));
+  EXPECT_FALSE(TU::type_is_value(Types::Empty_s));
+  EXPECT_FALSE(TU::is_num_s(Inj("TEXT")));
+
+  const auto num = [](const char* a, const char* b) {
+    return TU::correct_num_s(Inj(a), Inj(b)).inj_name();
+  };
+  EXPECT_EQ(num("ZAHL", "BAR"), "BAR");
+  EXPECT_EQ(num("BAR", "ZAHL"), "BAR");
+  EXPECT_EQ(num("ZAHL", "ZAHL"), "ZAHL");
+  EXPECT_EQ(num("RATIO", "PZAHL"), "RATIO");
+  EXPECT_EQ(num("PZAHL", "RATIO"), "PZAHL");
+  EXPECT_EQ(num("ZAHL", "RATIO"), "RATIO");
+  EXPECT_EQ(failure_of([] { TU::correct_num_s(Inj("TEXT"), Inj("ZAHL")); }),
+            "Assert_failure: core/types/types_util");
+
+  EXPECT_EQ(TU::collsym_to_string(Types::Set), "Set");
+  EXPECT_EQ(TU::collsym_to_string(Types::AnySet), "AnySet");
+  EXPECT_EQ(TU::collsym_to_string(Types::List_minus), "List_minus");
+  EXPECT_EQ(TU::suggest2str(Types::Bar), "BAR");
+  EXPECT_EQ(TU::suggest2str(F(1)), "PZAHL");
+  EXPECT_EQ(TU::suggest2str(Types::Onr_v("1")), "ONR");
+}
+
+// ---------------------------------------------------------- literal typing
+
+TEST(LiteralTyping, Guesses) {
+  struct guess_case {
+    std::string text;
+    std::string guess;
+  };
+  const std::vector<guess_case> cases = {
+      {"42", "ZAHL"},     {"1'000", "ZAHL"},  {"+5", "ZAHL"},     {"1.5", "PZAHL"},
+      {"1.", "PZAHL"},    {".5", "PZAHL"},    {"inf", "PZAHL"},   {"NaN", "PZAHL"},
+      {"1.2.10", "ONR"},  {"-1.2.10", "WORT"}, {"1/2", "RATIO"},  {"a/b", "WORT"},
+      {"1/2/3", "WORT"},   {"a b", "TEXT"},    {"|", "BAR"},       {"si", "BOOL"},
+      {"no", "BOOL"},     {"", "WORT"},       {"2e3", "ZAHL"},    {"3m2", "ZAHL"},
+      {"1.5e3", "PZAHL"}, {"3m1.5", "PZAHL"}, {"1.5e-2", "PZAHL"}, {"2e3e4", "WORT"},
+      {"2E3", "PZAHL"},   {"e3", "WORT"},     {"abc", "WORT"},    {"1\t2", "WORT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TU::suggest2str(TU::suggestType(c.text)), c.guess) << c.text;
+  }
+  // The guesses carry fixed contents.
+  EXPECT_EQ(show(TU::suggestType("7")), "Int 0");
+  EXPECT_EQ(show(TU::suggestType("7.5")), "Float 0");
+  EXPECT_EQ(show(TU::suggestType("1/2")), "Ratio 0/1");
+  EXPECT_EQ(show(TU::suggestType("no")), "Bool si");
+  EXPECT_EQ(show(TU::suggestType("1.2.3")), "Onr 1");
+  EXPECT_EQ(show(TU::suggestType("x y")), "Text ");
+  EXPECT_EQ(show(TU::suggestBasicType("2e3")), "Float 0");
+
+  EXPECT_TRUE(TU::is_norm10_zahl("2e-3"));
+  EXPECT_FALSE(TU::is_norm10_pzahl("2e3"));
+  EXPECT_TRUE(TU::is_norm10m_pzahl("3m1.5"));
+  EXPECT_FALSE(TU::is_norm10e_zahl("2 e3"));
+}
+
+TEST(LiteralTyping, PowersAndNorm10Values) {
+  EXPECT_EQ(TU::pow(10, 0), 1);
+  EXPECT_EQ(TU::pow(10, 3), 1000);
+  EXPECT_EQ(TU::pow(2, -3), 8);
+  EXPECT_EQ(TU::pow(-3, 3), -27);
+  EXPECT_EQ(TU::pow(2, 62), Velk_int::min_int);  // wraps at 63 bits
+
+  struct norm10_case {
+    std::string text;
+    std::string value;
+  };
+  const std::vector<norm10_case> ints = {
+      {"3m2", "Int 2000"}, {"2e3", "Int 2000"}, {"-2e0", "Int -2"}, {"1e30", "Int " + pow10_text(30)}};
+  for (const auto& c : ints) EXPECT_EQ(show(TU::norm10_zahl2value(c.text)), c.value) << c.text;
+  const std::vector<std::pair<std::string, double>> floats = {
+      {"3m1.5", 1500.0}, {"1.5e3", 1500.0}, {"1.5e-2", 0.015}, {"-2m2.5", 0.025},
+      {"1.5e20", 1.5e20}, {"0.1e-2", 0.001}, {"1.5e400", HUGE_VAL}, {"1.5e-400", 0.0},
+      {"3m1.5e2", 150000.0}};
+  for (const auto& [text, x] : floats) {
+    EXPECT_EQ(TU::norm10_pzahl2value(text).as_float(), x) << text;
+  }
+  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("abc"); }), "Failure: nth");
+  EXPECT_EQ(failure_of([] { TU::norm10_pzahl2value("abc"); }), "Failure: nth");
+  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("2e-3"); }),
+            "Failure: {pot}[strint] Negative power is not defined for big_int.");
+  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("2e999999999"); }),
+            "Failure: norm10_zahl2value: exponent out of range");
+}
+
+TEST(LiteralTyping, ElementsFromLiterals) {
+  Util::clear_tft();
+  struct literal_case {
+    std::string text;
+    std::string value;
+  };
+  const std::vector<literal_case> cases = {
+      {"si", "Bool si"},         {"no", "Bool no"},          {"1.2.10", "Onr 1.2.10"},
+      {"1'000", "Int 1000"},     {"1.5", "Float 1.5"},       {"6/8", "Ratio 6/8"},
+      {"3/-4", "Ratio -3/4"},    {"a b", "Text a b"},        {"abc", "Wort abc"},
+      {"|", "Bar"},              {"2e3", "Int 2000"},        {"3m1.5", "Float 1500"},
+      {"1.5e-2", "Float 0.014999999999999999"},
+  };
+  for (const auto& c : cases) {
+    const Types::Tabment t = TU::suggest_El_tab(c.text);
+    ASSERT_EQ(t.kind(), Types::tbt_kind::El_tab);
+    EXPECT_EQ(show(t.el()), c.value) << c.text;
+  }
+  const auto totals = Util::timed_function_totals();
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].first, "suggestType L286");
+}
+
+}  // namespace

@@ -1,1 +1,57 @@
+#include "core/types/types_util/par.hpp"
+
 #include <gtest/gtest.h>
+
+#include "core/types/exn.hpp"
+
+namespace {
+
+using namespace Types_util;
+
+TEST(AggTypes, NamesRoundTripInOrder) {
+  const std::vector<std::string> names = {"Sum", "Max", "Min", "Prod", "Ex", "All", "Cnt",
+                                          "Cntstrich", "Avg", "Variance", "Mad", "Median",
+                                          "Linreg"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto a = static_cast<agg>(i);
+    EXPECT_EQ(str_agg_type(a), names[i]);
+    EXPECT_EQ(agg_type_str(names[i]), a);
+  }
+}
+
+TEST(AggTypes, RefusesInexactNames) {
+  for (const char* s : {"Cntstric", "CNT", "sum", "Sum ", ""}) {
+    try {
+      agg_type_str(s);
+      ADD_FAILURE() << s;
+    } catch (const Velk::Fehler& e) {
+      EXPECT_EQ(e.text(), "agg_type_str");
+    }
+  }
+}
+
+TEST(Par, FreshRecordsShareNothing) {
+  par a = empty_par();
+  const par b = empty_par();
+  a.sum.push_back("x");
+  a.injs.push_back("y");
+  EXPECT_TRUE(b.sum.empty());
+  EXPECT_TRUE(b.injs.empty());
+}
+
+TEST(Par, ItemsGoInFrontOfTheirFields) {
+  par p = empty_par();
+  par_add(p, "a", Sum);
+  par_add(p, "b", Cnt);
+  par_add(p, "c", Cntstrich);
+  par_add(p, "d", Median);
+  par_add(p, "e", Ex);
+  EXPECT_EQ(p.sum, (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(p.cntstrich, std::vector<std::string>{"c"});
+  EXPECT_EQ(p.median, std::vector<std::string>{"d"});
+  EXPECT_EQ(p.ex, std::vector<std::string>{"e"});
+  EXPECT_TRUE(p.max.empty());
+  EXPECT_TRUE(p.rulenames.empty());
+}
+
+}  // namespace

@@ -1,1 +1,365 @@
+#include "core/types/tab_tree.hpp"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/types/velk_int.hpp"
+
+namespace {
+
+using namespace Types;
+using Tab_tree::t;
+
+Tabment I(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+
+std::string text(const Tabment& x) { return Cmp_tab::ppflat(x); }
+
+// The tree as nested text: [left elem right], "." for a leaf.
+std::string shape(const t& tr) {
+  if (!tr) return ".";
+  return "[" + shape(tr->left) + " " + text(tr->elem) + " " + shape(tr->right) + "]";
+}
+
+std::string texts(const std::vector<Tabment>& l) {
+  std::string out;
+  for (const Tabment& x : l) out += (out.empty() ? "" : ",") + text(x);
+  return out;
+}
+
+t tree_of(std::initializer_list<int64_t> l) {
+  t tr;
+  for (const int64_t n : l) tr = Tab_tree::add(I(n), tr);
+  return tr;
+}
+
+// Heights are exact and siblings differ by at most 2.
+bool balanced(const t& tr) {
+  if (!tr) return true;
+  const int hl = Tab_tree::height(tr->left);
+  const int hr = Tab_tree::height(tr->right);
+  return tr->height == std::max(hl, hr) + 1 && std::abs(hl - hr) <= 2 && balanced(tr->left) &&
+         balanced(tr->right);
+}
+
+TEST(TabTree, OneToSevenAscending) {
+  const t tr = tree_of({1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(Tab_tree::height(tr), 4);
+  EXPECT_EQ(shape(tr), "[[[. 1 .] 2 [. 3 .]] 4 [. 5 [. 6 [. 7 .]]]]");
+  EXPECT_TRUE(balanced(tr));
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(tr)), "1,2,3,4,5,6,7");
+  EXPECT_EQ(Tab_tree::count(tr), 7);
+}
+
+TEST(TabTree, SetKeepsTheEarlierElementBagKeepsAllInOrder) {
+  // "abc" and "ABC" are equal under the Tabment order.
+  const t set = Tab_tree::add(S("ABC"), Tab_tree::add(S("abc"), t{}));
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(set)), "\"abc\"");
+  const t same = Tab_tree::add(I(2), tree_of({1, 2, 3}));
+  const t before = tree_of({1, 2, 3});
+  EXPECT_EQ(shape(same), shape(before));
+
+  // Equal elements of a bag stand in the order of their insertion.
+  t bag;
+  for (const char* s : {"ab", "AB", "c", "aB", "0", "Ab"}) bag = Tab_tree::add_bag(S(s), bag);
+  std::vector<Tabment> seen;
+  Tab_tree::iter([&](const Tabment& x) { seen.push_back(x); }, bag);
+  EXPECT_EQ(texts(seen), "\"0\",\"ab\",\"AB\",\"aB\",\"Ab\",\"c\"");
+  EXPECT_EQ(text(Tab_tree::min_elt(Tab_tree::remove_min_elt(bag))), "\"ab\"");
+  const t only_equal = Tab_tree::add_bag(S("X"), Tab_tree::add_bag(S("x"), t{}));
+  EXPECT_EQ(text(Tab_tree::min_elt(only_equal)), "\"x\"");
+}
+
+// Sole-owner insertion (the builders' path) must give exactly the shapes of
+// the copying insertion, and must not disturb a tree someone else holds.
+TEST(TabTree, InPlaceInsertionMatchesCopyingInsertion) {
+  std::mt19937_64 rng(7);
+  for (const collsym sym : {Set, Bag}) {
+    ctree copying{0, sym, t{}};
+    ctree in_place{0, sym, t{}};
+    std::vector<ctree> snapshots;
+    for (int i = 0; i < 2000; ++i) {
+      const Tabment x = I(static_cast<int64_t>(rng() % 500));
+      copying = Tab_tree::cadd(x, copying);
+      if (i % 97 == 0) snapshots.push_back(in_place);  // now shared
+      in_place = Tab_tree::cadd(x, std::move(in_place));
+      ASSERT_TRUE(generic_equal(copying, in_place)) << "after " << i;
+    }
+    EXPECT_TRUE(balanced(in_place.tree));
+    for (std::size_t k = 0; k < snapshots.size(); ++k) {
+      EXPECT_EQ(Tab_tree::count(snapshots[k].tree), snapshots[k].count);
+      EXPECT_TRUE(balanced(snapshots[k].tree));
+    }
+  }
+}
+
+TEST(TabTree, RemoveMergeAndEnds) {
+  const t tr = tree_of({5, 3, 8, 1, 4});
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(Tab_tree::remove(I(3), tr))), "1,4,5,8");
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(Tab_tree::remove(I(9), tr))), "1,3,4,5,8");
+  const t bag = Tab_tree::add_bag(I(3), Tab_tree::add_bag(I(3), t{}));
+  EXPECT_EQ(Tab_tree::count(Tab_tree::remove(I(3), bag)), 1);
+  EXPECT_EQ(text(Tab_tree::max_elt(tr)), "8");
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(Tab_tree::remove_max_elt(tr))), "1,3,4,5");
+  EXPECT_EQ(Tab_tree::merge(t{}, tr).get(), tr.get());
+  EXPECT_EQ(texts(Tab_tree::ctree_to_list(Tab_tree::merge(tree_of({1, 2}), tree_of({7, 8, 9})))), "1,2,7,8,9");
+  EXPECT_TRUE(Tab_tree::mem(I(4), tr));
+  EXPECT_FALSE(Tab_tree::mem(I(6), tr));
+
+  EXPECT_THROW(Tab_tree::min_elt(t{}), Not_found);
+  EXPECT_THROW(Tab_tree::max_elt(t{}), Not_found);
+  try {
+    Tab_tree::remove_max_elt(t{});
+    FAIL();
+  } catch (const Invalid_argument& x) {
+    EXPECT_EQ(x.text(), "Tabtree.remove_max_elt");
+  }
+  try {
+    Tab_tree::remove_min_elt(t{});
+    FAIL();
+  } catch (const Invalid_argument& x) {
+    EXPECT_EQ(x.text(), "Tabtree.remove_min_elt");
+  }
+}
+
+TEST(TabTree, WalkOrders) {
+  const t tr = tree_of({1, 2, 3, 4, 5, 6, 7});
+  std::vector<Tabment> seen;
+  Tab_tree::iter_rev([&](const Tabment& x) { seen.push_back(x); }, tree_of({1, 2, 3}));
+  EXPECT_EQ(texts(seen), "3,2,1");
+
+  const auto prepend = [](const Tabment& x, std::vector<Tabment> acc) {
+    acc.insert(acc.begin(), x);
+    return acc;
+  };
+  EXPECT_EQ(texts(Tab_tree::fold_rev(prepend, tr, std::vector<Tabment>{})), "7,6,5,4,3,2,1");
+  EXPECT_EQ(texts(Tab_tree::fold(prepend, tr, std::vector<Tabment>{})), "7,6,5,4,3,2,1");
+
+  // for_all and exists go element, left, right and stop early.
+  seen.clear();
+  EXPECT_TRUE(Tab_tree::for_all([&](const Tabment& x) { seen.push_back(x); return true; }, tr));
+  EXPECT_EQ(texts(seen), "4,2,1,3,5,6,7");
+  seen.clear();
+  EXPECT_FALSE(Tab_tree::for_all([&](const Tabment& x) { seen.push_back(x); return false; }, tr));
+  EXPECT_EQ(texts(seen), "4");
+  seen.clear();
+  EXPECT_TRUE(Tab_tree::exists([&](const Tabment& x) { seen.push_back(x); return text(x) == "3"; }, tr));
+  EXPECT_EQ(texts(seen), "4,2,1,3");
+  EXPECT_FALSE(Tab_tree::exists([](const Tabment&) { return true; }, t{}));
+}
+
+TEST(TabTree, FilterMapAndProbe) {
+  const t bag = Tab_tree::add_bag(S("a"), Tab_tree::add_bag(S("A"), t{}));
+  EXPECT_EQ(Tab_tree::count(Tab_tree::filter([](const Tabment&) { return true; }, bag)), 1);
+  const t tr = tree_of({1, 2, 3, 4, 5, 6, 7});
+  const auto probe = [](int64_t want) {
+    return [want](const Tabment& x) { return Cmp_tab::cmp_tabment(x, I(want)); };
+  };
+  EXPECT_EQ(shape(Tab_tree::filterein(probe(6), tr)), "[. 6 .]");
+  EXPECT_FALSE(Tab_tree::filterein([](const Tabment&) { return 1; }, tr));
+
+  const auto to_zero = [](const Tabment&) { return I(0); };
+  EXPECT_EQ(Tab_tree::count(Tab_tree::map(to_zero, tr)), 1);
+  EXPECT_EQ(Tab_tree::count(Tab_tree::map_bag(to_zero, tr)), 7);
+  EXPECT_EQ(shape(Tab_tree::map_rev(to_zero, tr)), shape(Tab_tree::map(to_zero, tr)));
+}
+
+// ---- counted trees ----------------------------------------------------------
+
+TEST(CountedTree, Builders) {
+  const ctree set = Tab_tree::list_to_ctree({I(3), I(1), I(3), I(2)}, Set);
+  EXPECT_EQ(set.count, 3);
+  EXPECT_EQ(texts(Tab_tree::celements(set)), "1,2,3");
+  EXPECT_EQ(texts(Tab_tree::celements_rev(set)), "3,2,1");
+  EXPECT_EQ(texts(Tab_tree::celements(Tab_tree::list_to_ctree({S("x"), S("X")}, Set))), "\"x\"");
+
+  const ctree minus = Tab_tree::list_to_ctree({I(1), I(1)}, Set_minus);
+  EXPECT_EQ(minus.count, 1);
+  EXPECT_EQ(minus.cs, Set_minus);
+
+  const ctree bag = Tab_tree::list_to_ctree_bag({S("b1"), S("a"), S("B1")}, Bag);
+  EXPECT_EQ(bag.count, 3);
+  EXPECT_EQ(texts(Tab_tree::celements(bag)), "\"a\",\"b1\",\"B1\"");
+
+  const auto plus = [](const Tabment& a, const Tabment& b) {
+    return I(Velk_int::int_of_big_int(a.el().as_int()) + Velk_int::int_of_big_int(b.el().as_int()));
+  };
+  EXPECT_EQ(Tab_tree::map2_from_lists(plus, {I(1), I(2)}, {I(2), I(1)}, Set).count, 1);
+  EXPECT_EQ(Tab_tree::map2_from_lists_bag(plus, {I(1), I(2)}, {I(2), I(1)}, List).count, 2);
+  try {
+    Tab_tree::map2_from_lists(plus, {I(1), I(2)}, {I(1), I(2), I(3)}, Set);
+    FAIL();
+  } catch (const Invalid_argument& x) {
+    EXPECT_EQ(x.text(), "List.fold_left2");
+  }
+  const auto ident = [](const Tabment& x) { return x; };
+  EXPECT_EQ(Tab_tree::map_from_list(ident, {I(1), I(1)}, Set).count, 1);
+  EXPECT_EQ(Tab_tree::map_from_list_bag(ident, {I(1), I(1)}, Bag_minus).count, 2);
+}
+
+TEST(CountedTree, SymbolPreconditions) {
+  const auto ident = [](const Tabment& x) { return x; };
+  const std::vector<Tabment> l{I(1)};
+  const ctree c = Tab_tree::list_to_ctree(l, Set);
+  EXPECT_THROW(Tab_tree::list_to_ctree(l, AnySet), Assert_failure);
+  EXPECT_THROW(Tab_tree::list_to_ctree_bag(l, Set), Assert_failure);
+  EXPECT_THROW(Tab_tree::map_from_list(ident, l, Bag), Assert_failure);
+  EXPECT_THROW(Tab_tree::map_from_list_bag(ident, l, List), Assert_failure);
+  EXPECT_THROW(Tab_tree::map2_from_lists([](const Tabment& a, const Tabment&) { return a; }, l, l, Bag),
+               Assert_failure);
+  EXPECT_THROW(Tab_tree::cmap(ident, c, List), Assert_failure);
+  try {
+    Tab_tree::list_to_ctree(l, Bag);
+    FAIL();
+  } catch (const Assert_failure& x) {
+    EXPECT_NE(x.text().find("core/types/tab_tree"), std::string::npos);
+  }
+}
+
+TEST(CountedTree, AddMapFilter) {
+  const ctree set = Tab_tree::list_to_ctree({S("a"), S("b")}, Set);
+  const ctree same = Tab_tree::cadd(S("A"), set);
+  EXPECT_EQ(same.count, 2);
+  EXPECT_EQ(texts(Tab_tree::celements(same)), "\"a\",\"b\"");
+  for (const collsym sym : {Set_minus, Bag}) {
+    const ctree c{2, sym, set.tree};
+    const ctree grown = Tab_tree::cadd(S("A"), c);
+    EXPECT_EQ(grown.count, 3);
+    EXPECT_EQ(texts(Tab_tree::celements(grown)), "\"a\",\"A\",\"b\"");
+  }
+  const auto [tree, added] = Tab_tree::cadd_add(I(1), t{});
+  EXPECT_TRUE(added);
+  EXPECT_FALSE(Tab_tree::cadd_add(I(1), tree).second);
+
+  const ctree nums = Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set);
+  const auto parity = [](const Tabment& x) { return I(Velk_int::int_of_big_int(x.el().as_int()) % 2); };
+  EXPECT_EQ(Tab_tree::cmap(parity, nums, Set).count, 2);
+  EXPECT_EQ(Tab_tree::cmap(parity, nums, AnySet).count, 3);
+  EXPECT_EQ(Tab_tree::cmap(parity, nums, Set_minus).cs, Set_minus);
+
+  const ctree none = Tab_tree::cfilter([](const Tabment&) { return false; }, ctree{3, Bag_minus, nums.tree});
+  EXPECT_EQ(none.count, 0);
+  EXPECT_FALSE(none.tree);
+  EXPECT_EQ(none.cs, Bag_minus);
+}
+
+// ---- special insertion ---------------------------------------------------------
+
+int key_cmp(const Tabment& x, const Tabment& v) {
+  // Keys are the first component of a tuple, or the element itself.
+  const auto key = [](const Tabment& t) { return t.kind() == tbt_kind::Tuple_t ? t.tuple().front() : t; };
+  return Cmp_tab::cmp_tabment(key(x), key(v));
+}
+
+Tabment tagged(const Tabment& x) { return Tag0("f", x); }
+
+TEST(SpecialInsertion, BySymbol) {
+  const ctree set = Tab_tree::list_to_ctree({I(1), I(2)}, Set);
+  const ctree merged = Tab_tree::cadd_special(I(2), set, key_cmp, tagged);
+  EXPECT_EQ(merged.count, 2);
+  EXPECT_EQ(texts(Tab_tree::celements(merged)), "1,<f>(2)");
+  const ctree fresh = Tab_tree::cadd_special(I(3), set, key_cmp, tagged);
+  EXPECT_EQ(fresh.count, 3);
+  EXPECT_EQ(texts(Tab_tree::celements(fresh)), "1,2,<f>(3)");
+  EXPECT_EQ(Tab_tree::cadd_special(I(2), ctree{2, Set_minus, set.tree}, key_cmp, tagged).count, 2);
+
+  for (const collsym sym : {List, Bag}) {
+    const ctree bag = Tab_tree::cadd_special(I(2), ctree{2, sym, set.tree}, key_cmp, tagged);
+    EXPECT_EQ(bag.count, 3);
+    EXPECT_EQ(texts(Tab_tree::celements(bag)), "1,2,<f>(2)");
+  }
+}
+
+TEST(SpecialInsertion, AnySetMarkers) {
+  std::vector<std::string> calls;
+  const auto f = [&](const Tabment& marker) {
+    calls.push_back(text(marker));
+    return marker.tuple()[1];
+  };
+  ctree c{0, AnySet, t{}};
+  c = Tab_tree::cadd_special(I(1), c, key_cmp, f);
+  c = Tab_tree::cadd_special(I(1), c, key_cmp, f);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"[_;1;]", "[v_;1;]"}));
+  c = Tab_tree::cadd_special(I(2), c, key_cmp, f);
+  c = Tab_tree::cadd_special(I(3), c, key_cmp, f);
+  EXPECT_EQ(texts(Tab_tree::celements(c)), "3,2,1");
+}
+
+TEST(SpecialInsertion, PlusOnlyUpdates) {
+  const ctree set = Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set);
+  bool called = false;
+  const ctree same = Tab_tree::add_special_plus(I(9), set, key_cmp, [&](const Tabment& x) {
+    called = true;
+    return x;
+  });
+  EXPECT_FALSE(called);
+  EXPECT_EQ(same.count, 3);
+  EXPECT_EQ(shape(same.tree), shape(set.tree));
+  const ctree upd = Tab_tree::add_special_plus(I(3), set, key_cmp, tagged);
+  EXPECT_EQ(texts(Tab_tree::celements(upd)), "1,2,<f>(3)");
+}
+
+TEST(SpecialInsertion, AnySetGroups) {
+  const Tabment key = Tuple_t({I(1), S("k")});
+  t tr = Tab_tree::add_aset(key, S("x"), t{});
+  tr = Tab_tree::add_aset(Tuple_t({I(1), S("K")}), S("y"), tr);
+  tr = Tab_tree::add_aset(Tuple_t({I(0), S("k")}), S("z"), tr);
+  EXPECT_EQ(Tab_tree::count(tr), 2);
+  const Tabment group = Tab_tree::max_elt(tr);
+  const auto [keys, contents] = Tab_tree::unattach(group);
+  EXPECT_EQ(texts(keys), "1,\"k\"");
+  ASSERT_EQ(contents.kind(), tabc_kind::List_c);
+  EXPECT_EQ(contents.list().count, 2);
+  EXPECT_EQ(texts(contents.list().elems), "\"x\",\"y\"");
+  EXPECT_TRUE(generic_equal(group.tuple().back().coll_scheme(), Inj("TEXT")));
+
+  const auto fehler = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const Fehler& x) {
+      return x.text();
+    }
+    return "no failure";
+  };
+  EXPECT_EQ(fehler([] { Tab_tree::attach(I(1), Empty_c); }), "{attach}[tab_tree] unexpected.");
+  EXPECT_EQ(fehler([] { Tab_tree::attach(I(1), One_c(I(1))); }),
+            "{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
+  EXPECT_EQ(fehler([] { Tab_tree::unattach(Tuple_t({I(1)})); }),
+            "{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
+  EXPECT_EQ(fehler([] { Tab_tree::unattach(Tuple_t({I(1), I(2)})); }),
+            "{add_aset}[tab_tree] tabc_of_coll expects Coll_t.");
+}
+
+// ---- scheme of a Tabment ---------------------------------------------------------
+
+TEST(TypeT, OuterStructureOnly) {
+  const scheme zahl = Inj("ZAHL");
+  struct Case {
+    Tabment x;
+    scheme s;
+  };
+  const std::vector<Case> cases = {
+      {Empty_t, Empty_s},
+      {El_tab(Bar), Inj("BAR")},
+      {El_tab(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(3))), Inj("RATIO")},
+      {El_tab(Onr_v("1.2")), Inj("ONR")},
+      {El_tab(Stringi_v("w")), Inj("WORT")},
+      {Tag0("ZAHL", S("x")), zahl},
+      {Tag0("Name", Empty_t), Inj("Name")},
+      {Coll_t(List, zahl, Empty_c), Coll_s(List, zahl)},
+      {Coll_t(Set, Inj("TEXT"), One_c(I(1))), Coll_s(Set, Inj("TEXT"))},
+      {Tuple_t({S("a")}), Tuple_s({Inj("TEXT")})},
+      {Tuple_t({}), Tuple_s({})},
+      {Alternate_t({zahl, Inj("TEXT")}, S("a")), Alternate_s({zahl, Inj("TEXT")})},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(generic_equal(Tab_tree::type_t(c.x), c.s)) << text(c.x);
+  EXPECT_EQ(Tab_tree::type_v(Float_v(1.0)), "PZAHL");
+  EXPECT_EQ(Tab_tree::type_v(Bool_v(true)), "BOOL");
+}
+
+}  // namespace

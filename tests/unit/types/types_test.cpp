@@ -1,1 +1,234 @@
+#include "core/types/types.hpp"
+
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/util_generic.hpp"
+
+namespace {
+
+using namespace Types;
+
+Tabment I(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+Tabment F(double f) { return El_tab(Float_v(f)); }
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+value Z(const std::string& s) { return Int_v(Strint::strint_of_string(s)); }
+
+TEST(TypesConstants, IntegerBounds) {
+  EXPECT_EQ(Strint::string_of_strint(zahl_max()), std::string(99, '9'));
+  EXPECT_EQ(Strint::string_of_strint(zahl_min()), "-" + std::string(99, '9'));
+  const Strint::t big98 = Strint::strint_of_string(std::string(98, '9'));
+  EXPECT_GT(Strint::compare(zahl_max(), big98), 0);
+  EXPECT_LT(Strint::compare(zahl_min(), Strint::inv(big98)), 0);
+}
+
+TEST(TypesConstants, BaseTypesAndPaths) {
+  EXPECT_EQ(base_types,
+            (std::vector<std::string>{"TEXT", "WORT", "ZAHL", "PZAHL", "RATIO", "BOOL", "BAR", "ONR"}));
+  ASSERT_EQ(base_schemes.size(), base_types.size());
+  for (std::size_t i = 0; i < base_types.size(); ++i)
+    EXPECT_TRUE(generic_equal(base_schemes[i], Inj(base_types[i])));
+  EXPECT_EQ(mixe_base_types.front(), "MIXE");
+  EXPECT_EQ(std::vector<std::string>(mixe_base_types.begin() + 1, mixe_base_types.end()), base_types);
+  EXPECT_DOUBLE_EQ(pi, 3.141592653589793);
+  EXPECT_DOUBLE_EQ(e, 2.718281828459045);
+
+  // A path of the same content is equal but not the shared sentinel.
+  const mpath same = std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mleaf, ""});
+  EXPECT_TRUE(generic_equal(same, empty_mpath));
+  EXPECT_NE(same.get(), empty_mpath.get());
+}
+
+TEST(TypesFailures, KindsAreDistinct) {
+  try {
+    throw Fehler("Tabelle leer");
+  } catch (const Found_entry_exception&) {
+    FAIL() << "Fehler caught as Found_entry_exception";
+  } catch (const Fehler& f) {
+    EXPECT_EQ(f.text(), "Tabelle leer");
+  }
+  EXPECT_THROW(
+      {
+        try {
+          throw Found_entry_exception();
+        } catch (const Fehler&) {
+        }
+      },
+      Found_entry_exception);
+}
+
+// Every row: a strictly before b under the generic order.
+TEST(GenericOrder, ConstructorOrder) {
+  const scheme zs = Inj("ZAHL");
+  struct Case {
+    const char* what;
+    Tabment a, b;
+  };
+  const std::vector<Case> cases = {
+      {"Empty_t first", Empty_t, I(-5)},
+      {"Bar before any number", El_tab(Bar), I(-5)},
+      {"Int_v before Float_v whatever the numbers", I(1000), F(-1.0)},
+      {"Float_v before Ratio_v", F(9.0), El_tab(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(2)))},
+      {"false before true", El_tab(Bool_v(false)), El_tab(Bool_v(true))},
+      {"String_v before Stringi_v", S("z"), El_tab(Stringi_v("a"))},
+      {"texts by bytes, upper case first", S("B"), S("a")},
+      {"negative integers first", I(-1), I(0)},
+      {"digits from the least significant: 21 before 12", I(21), I(12)},
+      {"a digit list that is a prefix first: 1 before 11", I(1), I(11)},
+      {"not by magnitude: 10 before 9", I(10), I(9)},
+      {"El_tab before Tuple_t", S("zzz"), Tuple_t({})},
+      {"tuples: prefix first", Tuple_t({I(1)}), Tuple_t({I(1), I(0)})},
+      {"Tuple_t before Coll_t", Tuple_t({I(9)}), Coll_t(Set, zs, Empty_c)},
+      {"collections by symbol first", Coll_t(Set, zs, One_c(I(9))), Coll_t(Bag, zs, Empty_c)},
+      {"Empty_c before One_c", Coll_t(List, zs, Empty_c), Coll_t(List, zs, One_c(I(0)))},
+      {"One_c before List_c", Coll_t(List, zs, One_c(I(9))), Coll_t(List, zs, List_c(clist{2, {I(0), I(0)}}))},
+      {"List_c by count first", Coll_t(List, zs, List_c(clist{2, {I(9), I(9)}})),
+       Coll_t(List, zs, List_c(clist{3, {I(0), I(0), I(0)}}))},
+      {"Coll_t before Alternate_t", Coll_t(Set, zs, Empty_c), Alternate_t({}, Empty_t)},
+      {"Alternate_t before Tag0", Alternate_t({zs}, I(1)), Tag0("a", Empty_t)},
+      {"tags by name, then contents", Tag0("a", I(9)), Tag0("b", I(0))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(generic_compare(c.a, c.b), -1) << c.what;
+    EXPECT_EQ(generic_compare(c.b, c.a), 1) << c.what;
+    EXPECT_FALSE(generic_equal(c.a, c.b)) << c.what;
+  }
+}
+
+TEST(GenericOrder, SchemesSymbolsAndPaths) {
+  EXPECT_LT(generic_compare(Empty_s, Mixe_s), 0);
+  EXPECT_LT(generic_compare(Mixe_s, Mix_s), 0);
+  EXPECT_LT(generic_compare(Mix_s, Inj("A")), 0);
+  EXPECT_LT(generic_compare(Inj("ZZZ"), Coll_s(Set, Empty_s)), 0);
+  EXPECT_LT(generic_compare(Coll_s(Bag, Inj("A")), Coll_s(List, Empty_s)), 0);
+  EXPECT_LT(generic_compare(Tuple_s({Inj("A")}), Alternate_s({})), 0);
+  EXPECT_TRUE(generic_equal(Tuple_s({Inj("A"), Coll_s(S1, Inj("B"))}), Tuple_s({Inj("A"), Coll_s(S1, Inj("B"))})));
+  EXPECT_LT(generic_compare(Set, List_minus), 0);
+
+  // Paths are arrays: the shorter first, whatever the steps.
+  const mpath longer = std::make_shared<std::vector<mstep>>(
+      std::vector<mstep>{{mstep_kind::Mempty, ""}, {mstep_kind::Mleaf, "a"}});
+  const mpath shorter = std::make_shared<std::vector<mstep>>(std::vector<mstep>{{mstep_kind::Mleaf, "z"}});
+  EXPECT_LT(generic_compare(shorter, longer), 0);
+  EXPECT_LT(generic_compare(mstep{mstep_kind::Mdotdesc, ""}, mstep{mstep_kind::Mchild, ""}), 0);
+}
+
+TEST(GenericOrder, NanAndHeldDigits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Tabment n = F(nan);
+  EXPECT_EQ(generic_compare(n, F(nan)), 0);
+  EXPECT_EQ(generic_compare(n, n), 0);
+  EXPECT_EQ(generic_compare(n, F(-1e300)), -1);
+  EXPECT_FALSE(generic_equal(n, F(nan)));
+  EXPECT_FALSE(generic_equal(n, n));  // holds NaN: not equal even to itself
+  EXPECT_TRUE(generic_equal(Tuple_t({F(0.0)}), Tuple_t({F(-0.0)})));
+
+  // Integers are compared as held: a text kept as written differs.
+  EXPECT_FALSE(generic_equal(Z("-0042"), Z("-42")));
+  EXPECT_TRUE(generic_equal(Z("42"), Int_v(Velk_int::big_int_of_int(42))));
+}
+
+TEST(GenericOrder, TreeContentsByStructure) {
+  const ctree asc = Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set);
+  const ctree shuffled = Tab_tree::list_to_ctree({I(2), I(1), I(3)}, Set);
+  // Same elements, different shapes: the structure decides.
+  EXPECT_FALSE(generic_equal(asc, shuffled));
+  EXPECT_NE(generic_compare(Tree_c(asc), Tree_c(shuffled)), 0);
+  EXPECT_TRUE(generic_equal(Tree_c(asc), Tree_c(Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set))));
+  EXPECT_LT(tree_detail::generic_compare(tab_tree{}, asc.tree), 0);
+}
+
+// Util's list functions reach the model's overloads by argument lookup.
+TEST(GenericOrder, FoundFromUtilTemplates) {
+  const std::vector<Tabment> a{I(1), Tuple_t({S("x")})};
+  const std::vector<Tabment> b{I(1), Tuple_t({S("y")})};
+  EXPECT_EQ(Util::generic_compare(a, b), -1);
+  EXPECT_FALSE(Util::generic_equal(a, b));
+  const dtd d1{{"TABMENT", Inj("A")}};
+  const dtd d2{{"TABMENT", Coll_s(Set, Inj("A"))}};
+  EXPECT_EQ(Util::generic_compare(d1, d2), -1);
+  EXPECT_TRUE(Util::generic_equal(d1, dtd{{"TABMENT", Inj("A")}}));
+  EXPECT_FALSE(Util::generic_equal(std::vector<Tabment>{F(std::nan(""))}, std::vector<Tabment>{F(std::nan(""))}));
+  EXPECT_EQ(Util::generic_compare(std::vector<collsym>{Bag}, std::vector<collsym>{Set}), 1);
+}
+
+Tabment nested_tags(int depth) {
+  Tabment t = I(1);
+  for (int i = 0; i < depth; ++i) t = Tag0("a", t);
+  return t;
+}
+
+Tabment nested_sets(int depth) {
+  Tabment t = I(1);
+  for (int i = 0; i < depth; ++i) t = Coll_t(Set, Inj("X"), Tree_c(ctree{2, Set, Tab_tree::list_to_ctree({I(0), t}, Set).tree}));
+  return t;
+}
+
+// Deep data from outside ends the walk with Stack_overflow instead of
+// overflowing the stack, and is freed without deep recursion.
+TEST(DeepData, WalksAreBounded) {
+  const Tabment ok_a = nested_tags(1000);
+  const Tabment ok_b = nested_tags(1000);
+  EXPECT_EQ(generic_compare(ok_a, ok_b), 0);
+  EXPECT_EQ(Cmp_tab::cmp_tabment(ok_a, ok_b), 0);
+
+  const Tabment deep_a = nested_tags(1'000'000);
+  const Tabment deep_b = nested_tags(1'000'000);
+  EXPECT_THROW(generic_compare(deep_a, deep_b), Stack_overflow);
+  EXPECT_THROW(generic_equal(deep_a, deep_b), Stack_overflow);
+  EXPECT_THROW(Cmp_tab::cmp_tabment(deep_a, deep_b), Stack_overflow);
+
+  const Tabment sets_a = nested_sets(2 * max_depth);
+  const Tabment sets_b = nested_sets(2 * max_depth);
+  EXPECT_THROW(Cmp_tab::cmp_tabment(sets_a, sets_b), Stack_overflow);
+
+  Tabment tuples = I(1);
+  for (int i = 0; i < 2 * max_depth; ++i) tuples = Tuple_t({tuples});
+  EXPECT_THROW(Tab_tree::type_t(tuples), Stack_overflow);
+  EXPECT_THROW(Cmp_tab::ppflat(tuples), Stack_overflow);
+}
+
+// Runs f on a thread with a small stack; true when it raised Stack_overflow.
+bool overflows_on_small_stack(const std::function<void()>& f) {
+  struct Job {
+    const std::function<void()>* f;
+    bool overflow = false;
+  } job{&f};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{2} << 20);
+  pthread_t th;
+  const auto run = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    try {
+      (*j->f)();
+    } catch (const Stack_overflow&) {
+      j->overflow = true;
+    }
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&th, &attr, run, &job), 0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  return job.overflow;
+}
+
+// A thread with a small stack stops before its stack runs out.
+TEST(DeepData, SmallStacksAreRespected) {
+  const Tabment a = nested_sets(max_depth - 1);
+  const Tabment b = nested_sets(max_depth - 1);
+  EXPECT_TRUE(overflows_on_small_stack([&] { Cmp_tab::cmp_tabment(a, b); }));
+  EXPECT_TRUE(overflows_on_small_stack([&] { generic_compare(a, b); }));
+}
+
+}  // namespace

@@ -1,1 +1,627 @@
-// (under construction)
+#include "core/types/types_util/dtd.hpp"
+
+#include <unordered_map>
+#include <utility>
+
+#include "core/types/ftag.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd_walk.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace Types_util {
+
+using namespace Types;
+using dtd_walk::Depth;
+
+// ------------------------------------------------------- dtd of a Tabment
+
+namespace {
+
+// Calls visit(name, contents) for every tag of t in pre-order: a tag before
+// the tags inside it, tuple components left to right, collection elements in
+// their iteration order, only the chosen alternative. The walk keeps its
+// own stack, so the depth of the data is bounded only by memory.
+template <class Visit>
+void each_tag(const Tabment& t, Visit&& visit) {
+  std::vector<const Tabment*> todo{&t};
+  std::vector<const Tabment*> els;
+  while (!todo.empty()) {
+    const Tabment& x = *todo.back();
+    todo.pop_back();
+    switch (x.kind()) {
+      case tbt_kind::Tuple_t:
+        for (auto it = x.tuple().rbegin(); it != x.tuple().rend(); ++it) todo.push_back(&*it);
+        break;
+      case tbt_kind::Coll_t:
+        els.clear();
+        dtd_walk::element_ptrs(x.coll_contents(),
+                               x.coll_contents().kind() == tabc_kind::Tree_c &&
+                                   dtd_walk::is_minus_tree(x.coll_contents().tree().cs),
+                               els);
+        todo.insert(todo.end(), els.rbegin(), els.rend());
+        break;
+      case tbt_kind::Alternate_t: todo.push_back(&x.alt_tbt()); break;
+      case tbt_kind::Tag0:
+        visit(x.tag_name(), x.tag_tbt());
+        todo.push_back(&x.tag_tbt());
+        break;
+      default: break;
+    }
+  }
+}
+
+bool is_inj(const scheme& s, const char* name) {
+  return s.kind() == scheme_kind::Inj && s.inj_name() == name;
+}
+
+bool all_base_names(const scheme& s) {
+  for (const std::string& n : dtd_walk::names_of(s)) {
+    if (!dtd_walk::is_base_name(n)) return false;
+  }
+  return true;
+}
+
+// The scheme that a name met with s and k (in either order) is widened to.
+scheme widen(const scheme& s, const scheme& k) {
+  if (is_inj(s, "TEXT")) return s;
+  const auto pair = [&](const char* a, const char* b) {
+    return (is_inj(s, a) && is_inj(k, b)) || (is_inj(s, b) && is_inj(k, a));
+  };
+  if (pair("ZAHL", "RATIO")) return Inj("RATIO");
+  if (pair("ZAHL", "PZAHL")) return Inj("PZAHL");
+  if (pair("ONR", "PZAHL")) return Inj("ONR");
+  if (pair("ONR", "WORT")) return Inj("WORT");
+  if (all_base_names(s) && all_base_names(k)) return Mixe_s;
+  return Mix_s;
+}
+
+// A structural hash of a scheme: equal schemes hash alike.
+std::size_t hash_at(const scheme& s, int& depth) {
+  Depth guard(depth, "dtd_t");
+  std::size_t h = static_cast<std::size_t>(s.kind()) * 0x9e3779b97f4a7c15ULL;
+  const auto mix = [&h](std::size_t x) { h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  switch (s.kind()) {
+    case scheme_kind::Inj: mix(std::hash<std::string>{}(s.inj_name())); break;
+    case scheme_kind::Coll_s:
+      mix(static_cast<std::size_t>(s.coll_sym()));
+      mix(hash_at(s.coll_elem(), depth));
+      break;
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& x : s.schemes()) mix(hash_at(x, depth));
+      break;
+    default: break;
+  }
+  return h;
+}
+
+std::size_t scheme_hash(const scheme& s) {
+  int depth = 0;
+  return hash_at(s, depth);
+}
+
+// The rules of a derivation, oldest first; a replaced rule is marked dead.
+// Each name keeps the positions of its live rules, newest last and grouped
+// by the hash of their schemes, so the rule step finds the newest rule and
+// an equal rule without scanning: the derivation stays linear in the size
+// of the Tabment.
+class Rule_acc {
+ public:
+  // The newest live rule named n, or null.
+  const scheme* newest(const std::string& n) const {
+    auto it = by_name_.find(n);
+    if (it == by_name_.end() || it->second.live.empty()) return nullptr;
+    return &rules_[it->second.live.back()].second;
+  }
+
+  // A live rule named n whose scheme equals s.
+  bool has(const std::string& n, const scheme& s) const {
+    auto it = by_name_.find(n);
+    if (it == by_name_.end()) return false;
+    auto b = it->second.by_hash.find(scheme_hash(s));
+    if (b == it->second.by_hash.end()) return false;
+    for (std::size_t i : b->second) {
+      if (dtd_walk::same_s(rules_[i].second, s)) return true;
+    }
+    return false;
+  }
+
+  void add(const std::string& n, scheme s) {
+    Name_rules& r = by_name_[n];
+    r.live.push_back(rules_.size());
+    std::vector<std::size_t>& bucket = r.by_hash[scheme_hash(s)];
+    // Rules of one name and scheme are alike; one of them answers has().
+    bool known = false;
+    for (std::size_t i : bucket) known = known || dtd_walk::same_s(rules_[i].second, s);
+    if (!known) bucket.push_back(rules_.size());
+    rules_.emplace_back(n, std::move(s));
+    alive_.push_back(true);
+  }
+
+  void remove_all(const std::string& n) {
+    auto it = by_name_.find(n);
+    if (it == by_name_.end()) return;
+    for (std::size_t i : it->second.live) alive_[i] = false;
+    it->second.live.clear();
+    it->second.by_hash.clear();
+  }
+
+  dtd result() && {
+    dtd r;
+    r.reserve(rules_.size());
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+      if (alive_[i]) r.push_back(std::move(rules_[i]));
+    }
+    return r;
+  }
+
+ private:
+  struct Name_rules {
+    std::vector<std::size_t> live;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash;
+  };
+  std::vector<rule> rules_;
+  std::vector<bool> alive_;
+  std::unordered_map<std::string, Name_rules> by_name_;
+};
+
+// A name met again with the scheme s.
+void rule_step(Rule_acc& acc, const std::string& n, scheme s) {
+  const scheme* newest = acc.newest(n);
+  if (newest == nullptr || newest->kind() == scheme_kind::Empty_s) {
+    acc.add(n, std::move(s));
+    return;
+  }
+  const scheme k = *newest;
+  if (k.kind() == scheme_kind::Mixe_s || k.kind() == scheme_kind::Mix_s || is_inj(k, "TEXT")) return;
+  if (acc.has(n, s)) return;
+  scheme w = widen(s, k);
+  acc.remove_all(n);
+  acc.add(n, std::move(w));
+}
+
+}  // namespace
+
+dtd dtd_t(const Tabment& t, bool no_ftags) {
+  const auto type_of = [no_ftags](const Tabment& x) {
+    return no_ftags ? type_t_no_ftags(x) : dtd_walk::scheme_of(x);
+  };
+  Rule_acc acc;
+  acc.add("TABMENT", type_of(t));
+  each_tag(t, [&](const std::string& n, const Tabment& c) {
+    if (no_ftags && is_format_tag(n)) return;
+    rule_step(acc, n, type_of(c));
+  });
+  return std::move(acc).result();
+}
+
+dtd true_dtd_t(const Tabment& t) {
+  Rule_acc acc;
+  acc.add("TABMENT", true_type_t(t));
+  each_tag(t, [&](const std::string& n, const Tabment& c) {
+    scheme s = true_type_t(c);
+    if (!acc.has(n, s)) acc.add(n, std::move(s));
+  });
+  return std::move(acc).result();
+}
+
+// ------------------------------------------ scheme without format tags
+
+namespace {
+
+bool is_empty_name(const scheme& s) { return s.kind() == scheme_kind::Inj && s.inj_name().empty(); }
+
+scheme no_ftags_at(const Tabment& t, int& depth) {
+  Depth guard(depth, "type_t_no_ftags");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Empty_s;
+    case tbt_kind::El_tab: return dtd_walk::value_scheme(t.el());
+    case tbt_kind::Tuple_t: {
+      std::vector<scheme> l;
+      for (const Tabment& x : t.tuple()) {
+        scheme s = no_ftags_at(x, depth);
+        if (!is_empty_name(s)) l.push_back(std::move(s));
+      }
+      return Tuple_s(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      if (!contains_format_tag_s(t.coll_scheme())) return Coll_s(t.coll_sym(), t.coll_scheme());
+      return Coll_s(t.coll_sym(), type_c_noftags(t.coll_contents()));
+    case tbt_kind::Alternate_t: return Alternate_s(t.alt_schemes());
+    case tbt_kind::Tag0: {
+      // Format tags are passed through in a loop, however many there are.
+      const Tabment* x = &t;
+      while (x->kind() == tbt_kind::Tag0 && is_format_tag(x->tag_name())) x = &x->tag_tbt();
+      if (x->kind() == tbt_kind::Tag0) return Inj(x->tag_name());
+      return no_ftags_at(*x, depth);
+    }
+  }
+  return Empty_s;
+}
+
+scheme int3_at(const std::string& p, const Tabment& t, int& depth) {
+  Depth guard(depth, "type_t_no_ftags_int3");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Empty_s;
+    case tbt_kind::El_tab: return Inj(p + dtd_walk::value_name(t.el()));
+    case tbt_kind::Tuple_t: {
+      std::vector<scheme> l;
+      for (const Tabment& x : t.tuple()) {
+        scheme s = int3_at(p, x, depth);
+        if (!is_empty_name(s)) l.push_back(std::move(s));
+      }
+      return Tuple_s(std::move(l));
+    }
+    case tbt_kind::Coll_t: return Coll_s(t.coll_sym(), t.coll_scheme());
+    case tbt_kind::Alternate_t: return Alternate_s(t.alt_schemes());
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      if (n.size() > 3 && is_format_tag(n.substr(3))) return int3_at(n.substr(0, 3), t.tag_tbt(), depth);
+      return Inj(p + n);
+    }
+  }
+  return Empty_s;
+}
+
+}  // namespace
+
+scheme type_t_no_ftags(const Tabment& t, bool int3) {
+  if (int3) return type_t_no_ftags_int3("", t);
+  int depth = 0;
+  return no_ftags_at(t, depth);
+}
+
+scheme type_c_noftags(const tabc& c) {
+  switch (c.kind()) {
+    case tabc_kind::Empty_c: return Empty_s;
+    case tabc_kind::One_c: return type_t_no_ftags(c.one());
+    case tabc_kind::List_c:
+      if (c.list().elems.empty()) return Empty_s;
+      return type_t_no_ftags(c.list().elems.front());
+    case tabc_kind::Tree_c:
+      if (!c.tree().tree) throw Fehler("type_c");
+      return type_t_no_ftags(c.tree().tree->elem);
+  }
+  return Empty_s;
+}
+
+scheme type_t_no_ftags_int3(const std::string& prefix, const Tabment& t) {
+  int depth = 0;
+  return int3_at(prefix, t, depth);
+}
+
+// ------------------------------------------------------------ untagging
+
+namespace {
+
+bool keeps_value_names(const std::string& n) {
+  return dtd_walk::is_base_name(n) || n == "MIX" || n == "MIXE";
+}
+
+// untagele_s over one dtd; the expansion of each tag name is made once.
+class Untag_scheme {
+ public:
+  explicit Untag_scheme(const dtd& d) : d_(d) {}
+
+  scheme walk(const scheme& s) {
+    Depth guard(depth_, "untagele_s");
+    switch (s.kind()) {
+      case scheme_kind::Inj: return expand(s);
+      case scheme_kind::Coll_s: {
+        scheme e = walk(s.coll_elem());
+        return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), std::move(e));
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        std::vector<scheme> l;
+        bool same = true;
+        for (const scheme& x : s.schemes()) {
+          l.push_back(walk(x));
+          same = same && l.back().node() == x.node();
+        }
+        if (same) return s;
+        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+      }
+      default: return s;
+    }
+  }
+
+ private:
+  scheme expand(const scheme& s) {
+    const std::string& n = s.inj_name();
+    if (keeps_value_names(n)) return s;
+    auto it = done_.find(n);
+    if (it != done_.end()) return it->second;
+    scheme r = replace2_s(s, d_);
+    done_.emplace(n, r);
+    return r;
+  }
+
+  const dtd& d_;
+  std::unordered_map<std::string, scheme> done_;
+  int depth_ = 0;
+};
+
+enum class Untag_mode { Ele, Ele2, All_but_colu };
+
+bool tag_stays(Untag_mode mode, const Tabment& t) {
+  const Tabment& c = t.tag_tbt();
+  if (c.kind() == tbt_kind::El_tab) return true;
+  const std::string& n = t.tag_name();
+  switch (mode) {
+    case Untag_mode::Ele: return n.size() >= 3 && n.compare(0, 3, "RGB") == 0;
+    case Untag_mode::Ele2: return false;
+    case Untag_mode::All_but_colu:
+      return !is_format_tag(n) && c.kind() == tbt_kind::Tag0 && is_format_tag(c.tag_name());
+  }
+  return false;
+}
+
+// The walk of the three untagging operations over one Tabment.
+class Untag_walk {
+ public:
+  Untag_walk(Untag_mode mode, const dtd& d) : mode_(mode), schemes_(d) {}
+
+  // Parts that do not change are shared with the result.
+  Tabment walk(const Tabment& t) {
+    Depth guard(depth_, "untagele_t");
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        l.reserve(t.tuple().size());
+        bool same = true;
+        for (const Tabment& x : t.tuple()) {
+          l.push_back(walk(x));
+          same = same && l.back().node() == x.node();
+        }
+        return same ? t : Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t: {
+        scheme s = scheme_fn(t.coll_scheme());
+        if (s.node() == t.coll_scheme().node() && elements_unchanged(t.coll_contents())) return t;
+        const auto f = [this](const Tabment& x) { return walk(x); };
+        return Coll_t(t.coll_sym(), std::move(s), tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
+      }
+      case tbt_kind::Alternate_t: {
+        std::vector<scheme> l;
+        bool same = true;
+        for (const scheme& s : t.alt_schemes()) {
+          l.push_back(scheme_fn(s));
+          same = same && l.back().node() == s.node();
+        }
+        Tabment x = walk(t.alt_tbt());
+        if (same && x.node() == t.alt_tbt().node()) return t;
+        return Alternate_t(std::move(l), std::move(x));
+      }
+      case tbt_kind::Tag0: {
+        // A chain of dropped tags goes down to the first kept tag or untagged
+        // Tabment without using the stack.
+        const Tabment* x = &t;
+        while (x->kind() == tbt_kind::Tag0 && !tag_stays(mode_, *x)) x = &x->tag_tbt();
+        if (x->kind() == tbt_kind::Tag0) return *x;
+        return walk(*x);
+      }
+      default: return t;
+    }
+  }
+
+ private:
+  scheme scheme_fn(const scheme& s) {
+    return mode_ == Untag_mode::All_but_colu ? s : schemes_.walk(s);
+  }
+
+  // True when no element changes; stops at the first that does, so a
+  // changing collection is walked about once more than its first element.
+  bool elements_unchanged(const tabc& c) {
+    for (const Tabment& x : dtd_walk::elements(c)) {
+      if (walk(x).node() != x.node()) return false;
+    }
+    return true;
+  }
+
+  Untag_mode mode_;
+  Untag_scheme schemes_;
+  int depth_ = 0;
+};
+
+Tabment untag(Untag_mode mode, const Tabment& t) {
+  const dtd d = dtd_t(t);
+  return Untag_walk(mode, d).walk(t);
+}
+
+}  // namespace
+
+Tabment untagele_t(const Tabment& t) { return untag(Untag_mode::Ele, t); }
+Tabment untagele2_t(const Tabment& t) { return untag(Untag_mode::Ele2, t); }
+Tabment untag_all_but_colu_t(const Tabment& t) { return untag(Untag_mode::All_but_colu, t); }
+
+scheme untagele_s(const scheme& s, const dtd& d) { return Untag_scheme(d).walk(s); }
+scheme untagele2_s(const scheme& s, const dtd& d) { return untagele_s(s, d); }
+scheme untag_all_but_colu_s(const scheme& s, const dtd&) { return s; }
+
+// ------------------------------------------------ any-collections in schemes
+
+namespace {
+
+bool is_any_coll(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && (s.coll_sym() == Any || s.coll_sym() == AnySet);
+}
+
+bool any_at(const scheme& s, int& depth) {
+  Depth guard(depth, "any_in_scheme");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return is_any_coll(s) || any_at(s.coll_elem(), depth);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& x : s.schemes()) {
+        if (any_at(x, depth)) return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+// The member of a tuple that holds an any-collection, first from the left.
+const scheme* first_with_any(const scheme& s) {
+  for (const scheme& x : s.schemes()) {
+    if (any_in_scheme(x)) return &x;
+  }
+  return nullptr;
+}
+
+bool occurs_in(const std::string& m, const scheme& x) {
+  for (const std::string& n : dtd_walk::names_of(x)) {
+    if (n == m) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> element_names(const scheme& tuple) {
+  return dtd_walk::names_of(Tuple_s(el_comps_l(tuple)));
+}
+
+// The walk of sup_anyname_s for the any-name m. The rest of a tuple is
+// taken by a loop, collection levels by recursion.
+std::vector<std::string> sup_anyname_at(const std::string& m, const scheme& s, int& depth) {
+  Depth guard(depth, "sup_anyname_s");
+  if (s.kind() == scheme_kind::Coll_s) {
+    const scheme& x = s.coll_elem();
+    if (s.coll_sym() == S1) return sup_anyname_at(m, x, depth);
+    if (occurs_in(m, x) && !is_comp2_s(m, x)) return sup_anyname_at(m, x, depth);
+    return {};
+  }
+  if (s.kind() != scheme_kind::Tuple_s) return {};
+  // The names of the leading Inj members come before the result for the
+  // rest of the tuple.
+  std::vector<std::string> out;
+  const std::vector<scheme>& l = s.schemes();
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const scheme t =
+        i == 0 ? s : Tuple_s(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end()));
+    const scheme& first = l[i];
+    if (first.kind() == scheme_kind::Inj) {
+      if (is_comp2_s(m, t) || !occurs_in(m, t)) return out;
+      out.push_back(first.inj_name());
+      continue;
+    }
+    if (first.kind() != scheme_kind::Coll_s || first.coll_sym() == S1) return out;
+    const scheme& x = first.coll_elem();
+    const bool comp = is_comp2_s(m, x);
+    if (!comp && !occurs_in(m, x)) continue;
+    const std::vector<std::string> found = comp ? element_names(t) : sup_anyname_at(m, x, depth);
+    out.insert(out.end(), found.begin(), found.end());
+    return out;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool any_in_scheme(const scheme& s) {
+  int depth = 0;
+  return any_at(s, depth);
+}
+
+bool any_in_dtd(const dtd& d) {
+  for (const auto& rule : d) {
+    if (any_in_scheme(rule.second)) return true;
+  }
+  return false;
+}
+
+scheme scheme_of_any(const scheme& s) {
+  const scheme* x = &s;
+  for (;;) {
+    if (is_any_coll(*x)) return x->coll_elem();
+    if (x->kind() == scheme_kind::Coll_s) {
+      if (!any_in_scheme(x->coll_elem())) return Empty_s;
+      x = &x->coll_elem();
+    } else if (x->kind() == scheme_kind::Tuple_s) {
+      x = first_with_any(*x);
+      if (x == nullptr) return Empty_s;
+    } else {
+      return Empty_s;
+    }
+  }
+}
+
+scheme redany_s(const scheme& s) {
+  const scheme* x = &s;
+  for (;;) {
+    if (is_any_coll(*x)) return Empty_s;
+    if (x->kind() == scheme_kind::Coll_s) {
+      return any_in_scheme(x->coll_elem()) ? x->coll_elem() : Empty_s;
+    }
+    if (x->kind() != scheme_kind::Tuple_s) return Empty_s;
+    x = first_with_any(*x);
+    if (x == nullptr) return Empty_s;
+  }
+}
+
+std::vector<std::string> sup_anyname_s(const scheme& target, const scheme& data) {
+  const std::vector<std::string> names = dtd_walk::names_of(scheme_of_any(target));
+  const std::string m = names.empty() ? std::string("#") : names.front();
+  int depth = 0;
+  return sup_anyname_at(m, data, depth);
+}
+
+std::vector<std::string> sup_any_s(const scheme& s) {
+  std::vector<std::string> out;
+  scheme x = s;
+  while (any_in_scheme(x)) {
+    const std::vector<std::string> level = element_names(x);
+    out.insert(out.end(), level.begin(), level.end());
+    x = redany_s(x);
+  }
+  return out;
+}
+
+// ------------------------------------- zero test, collection-only schemes
+
+bool is_zero(const Tabment& t) {
+  const Tabment& x = elim_Tag0(t);
+  if (x.kind() != tbt_kind::El_tab) return false;
+  const value& v = x.el();
+  if (v.kind() == value_kind::Int_v) return Strint::compare(v.as_int(), Strint::t()) == 0;
+  if (v.kind() == value_kind::Float_v) return v.as_float() == 0.0;
+  return false;
+}
+
+namespace {
+
+bool colls_at(const scheme& s, int& depth) {
+  Depth guard(depth, "colls");
+  if (s.kind() == scheme_kind::Coll_s) return true;
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  for (const scheme& x : s.schemes()) {
+    if (!colls_at(x, depth)) return false;
+  }
+  return true;
+}
+
+Tabment emptys_at(const scheme& s, int& depth) {
+  Depth guard(depth, "emptys");
+  if (s.kind() == scheme_kind::Coll_s) return Coll_t(s.coll_sym(), s.coll_elem(), Empty_c);
+  if (s.kind() != scheme_kind::Tuple_s) throw Fehler("emptys");
+  std::vector<Tabment> l;
+  l.reserve(s.schemes().size());
+  for (const scheme& x : s.schemes()) l.push_back(emptys_at(x, depth));
+  return Tuple_t(std::move(l));
+}
+
+}  // namespace
+
+bool colls(const scheme& s) {
+  int depth = 0;
+  return colls_at(s, depth);
+}
+
+Tabment emptys(const scheme& s) {
+  int depth = 0;
+  return emptys_at(s, depth);
+}
+
+}  // namespace Types_util

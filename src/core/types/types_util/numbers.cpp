@@ -1,1 +1,649 @@
-// (under construction)
+// Number texts, ratio reduction, order numbers, the scheme name helpers and
+// literal typing.
+#include "core/types/types_util/numbers.hpp"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <utility>
+
+#include "core/types/velk_int.hpp"
+#include "core/util/util.hpp"
+#include "dev/timed_func.hpp"
+
+namespace Types_util {
+
+using Types::value;
+using Types::value_kind;
+
+namespace {
+
+// Powers of ten beyond this are refused: a literal such as 1e999999999 must
+// not make the process build a number of a billion digits.
+constexpr int64_t max_power_of_ten = 100000;
+
+Strint::t power_of_ten(int64_t k, const char* who) {
+  if (k > max_power_of_ten) throw Velk::Failure(std::string(who) + ": exponent out of range");
+  return Velk_int::power_int_positive_int(10, k);
+}
+
+bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+// A ratio with its sign on the numerator: the value order and the ratio
+// arithmetic take the denominator to be positive.
+Types::ratio signed_ratio(Strint::t n, Strint::t d) {
+  if (Strint::is_neg(d)) return {Strint::inv(n), Strint::inv(d)};
+  return {std::move(n), std::move(d)};
+}
+
+// The parts of a text between the points: a text ending in "." is one part,
+// the text without that point; otherwise the part before the first "." and
+// the parts of the rest.
+std::vector<std::string> split_points(const std::string& s) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  while (true) {
+    if (from < s.size() && s.back() == '.') {
+      parts.push_back(s.substr(from, s.size() - 1 - from));
+      return parts;
+    }
+    const size_t p = s.find('.', from);
+    if (p == std::string::npos) {
+      parts.push_back(s.substr(from));
+      return parts;
+    }
+    parts.push_back(s.substr(from, p - from));
+    from = p + 1;
+  }
+}
+
+bool int_reads(const std::string& s) {
+  try {
+    Util::int_of_string(s);
+    return true;
+  } catch (const Velk::Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- ratio texts
+
+Types::ratio ratio_of_float(const std::string& s) {
+  const size_t e = s.find('e');
+  const std::string mant = e == std::string::npos ? s : s.substr(0, e);
+  // The exponent: a sign character when there is one ("e-007", "e+020"),
+  // otherwise the digits right after the "e" (as a user writes 1.5e3).
+  bool negative_exp = false;
+  int64_t k = 0;
+  if (e != std::string::npos) {
+    if (e + 1 >= s.size()) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    const char c = s[e + 1];
+    const bool signed_exp = c == '+' || c == '-';
+    negative_exp = c == '-';
+    k = Util::int_of_string(s.substr(signed_exp ? e + 2 : e + 1));
+  } else if (!has(s, '.')) {
+    throw Velk::Not_found();
+  }
+  const size_t point = mant.find('.');
+  const std::string digits =
+      point == std::string::npos ? mant : mant.substr(0, point) + mant.substr(point + 1);
+  const int64_t f = point == std::string::npos ? 0 : static_cast<int64_t>(mant.size() - point - 1);
+  const Strint::t n = Velk_int::big_int_of_string(digits);
+  if (negative_exp) return {n, power_of_ten(k + f, "ratio_of_float")};
+  return {Strint::mul(n, power_of_ten(k, "ratio_of_float")), power_of_ten(f, "ratio_of_float")};
+}
+
+Types::ratio ratio_of_string(const std::string& s) {
+  const size_t slash = s.find('/');
+  if (slash == std::string::npos) {
+    if (has(s, '.')) return ratio_of_float(s);
+    return {Velk_int::big_int_of_string(s), Strint::one()};
+  }
+  try {
+    Strint::t d = Velk_int::big_int_of_string(s.substr(slash + 1));
+    Strint::t n = Velk_int::big_int_of_string(s.substr(0, slash));
+    return signed_ratio(std::move(n), std::move(d));
+  } catch (const Velk::Invalid_argument&) {
+    throw Velk::Failure("keine Ratio");
+  }
+}
+
+namespace {
+
+// An mpz holding the integer; a sign without digits counts as zero.
+struct Mpz {
+  mpz_t z;
+  Mpz() { mpz_init(z); }
+  explicit Mpz(const Strint::t& x) {
+    mpz_init(z);
+    std::string text = Strint::string_of_strint(x);
+    if (!text.empty() && text[0] == '-') text.erase(0, 1);
+    if (text.empty() || mpz_set_str(z, text.c_str(), 10) != 0) mpz_set_ui(z, 0);
+    if (Strint::is_neg(x)) mpz_neg(z, z);
+  }
+  Mpz(const Mpz&) = delete;
+  Mpz& operator=(const Mpz&) = delete;
+  ~Mpz() { mpz_clear(z); }
+};
+
+// |a| / |b| rounded to the nearest double (ties to even), for b != 0 and
+// a != 0: the quotient is scaled to at least 55 bits, cut to the precision
+// the result has (fewer bits for subnormals), and rounded by the bits cut
+// off and the remainder of the division.
+double exact_quotient(const mpz_t a, const mpz_t b) {
+  Mpz num, den, q, r, low, half;
+  mpz_abs(num.z, a);
+  mpz_abs(den.z, b);
+  const auto bits_a = static_cast<int64_t>(mpz_sizeinbase(num.z, 2));
+  const auto bits_b = static_cast<int64_t>(mpz_sizeinbase(den.z, 2));
+  const int64_t scale = 55 - (bits_a - bits_b);  // value = q · 2^-scale
+  if (scale >= 0) {
+    mpz_mul_2exp(num.z, num.z, static_cast<mp_bitcnt_t>(scale));
+  } else {
+    mpz_mul_2exp(den.z, den.z, static_cast<mp_bitcnt_t>(-scale));
+  }
+  mpz_tdiv_qr(q.z, r.z, num.z, den.z);
+  const auto qbits = static_cast<int64_t>(mpz_sizeinbase(q.z, 2));
+  int64_t drop = qbits - 53;
+  if (drop - scale < -1074) drop = scale - 1074;  // subnormal: fewer bits
+  const auto d = static_cast<mp_bitcnt_t>(drop);
+  Mpz m;
+  mpz_tdiv_q_2exp(m.z, q.z, d);
+  mpz_tdiv_r_2exp(low.z, q.z, d);
+  mpz_set_ui(half.z, 0);
+  mpz_setbit(half.z, d - 1);
+  const int cmp = mpz_cmp(low.z, half.z);
+  const bool up = cmp > 0 || (cmp == 0 && (mpz_sgn(r.z) != 0 || mpz_odd_p(m.z)));
+  if (up) mpz_add_ui(m.z, m.z, 1);
+  const auto mant = static_cast<double>(mpz_get_ui(m.z));  // at most 2^53: exact
+  const int64_t e = std::clamp<int64_t>(drop - scale, -100000, 100000);
+  return std::ldexp(mant, static_cast<int>(e));
+}
+
+}  // namespace
+
+double float_of_ratio(const Strint::t& n, const Strint::t& d) {
+  const Mpz a(n), b(d);
+  const bool negative = (mpz_sgn(a.z) < 0) != (mpz_sgn(b.z) < 0);
+  if (mpz_sgn(b.z) == 0) {
+    if (mpz_sgn(a.z) == 0) return std::nan("");
+    return mpz_sgn(a.z) < 0 ? -HUGE_VAL : HUGE_VAL;
+  }
+  if (mpz_sgn(a.z) == 0) return mpz_sgn(b.z) < 0 ? -0.0 : 0.0;
+  const double x = exact_quotient(a.z, b.z);
+  return negative ? -x : x;
+}
+
+value reduce_fraction(const value& v) {
+  if (v.kind() != value_kind::Ratio_v) return v;
+  const auto& [n, d] = v.as_ratio();
+  if (Strint::compare(n, Strint::zero()) == 0) return Types::Ratio_v(Strint::zero(), Strint::one());
+  const Strint::t g = Velk_int::gcd_big_int(n, d);
+  auto [rn, rd] = signed_ratio(Strint::div(n, g), Strint::div(d, g));
+  return Types::Ratio_v(std::move(rn), std::move(rd));
+}
+
+Types::ratio kuerzen_z(const Strint::t& n, const Strint::t& d) {
+  const Strint::t g = Velk_int::gcd_big_int(n, d);
+  return signed_ratio(Strint::div(n, g), Strint::div(d, g));
+}
+
+// ----------------------------------------------------------- grouped texts
+
+namespace {
+
+// Digits grouped by w from the right, a leading minus sign kept in front of
+// the first group.
+std::string group_integer(int64_t w, const std::string& text) {
+  if (!text.empty() && text[0] == '-') return "-" + Util::insert_hochkomma_von_hinten(w, text.substr(1));
+  return Util::insert_hochkomma_von_hinten(w, text);
+}
+
+}  // namespace
+
+std::string string_of_float_local(int64_t w, double x) {
+  const std::string text = Util::str_of_f(x);
+  if (!std::isfinite(x)) return text;
+  const size_t e = text.find('e');
+  const std::string mant = e == std::string::npos ? text : text.substr(0, e);
+  const std::string exp_part = e == std::string::npos ? "" : text.substr(e);
+  const size_t point = mant.find('.');
+  std::string int_digits = mant.substr(0, point);
+  std::string frac_digits = point == std::string::npos ? "" : mant.substr(point + 1);
+  if (w == 3 || w == 4) {
+    int_digits = group_integer(w, int_digits);
+    frac_digits = Util::insert_hochkomma_von_vorn(w, frac_digits);
+  }
+  const std::string point_text = point == std::string::npos ? "" : ".";
+  return int_digits + point_text + frac_digits + exp_part;
+}
+
+std::string string_of_float_swiss(double x) { return string_of_float_local(3, x); }
+std::string string_of_float_china(double x) { return string_of_float_local(4, x); }
+
+std::string string_of_int_local(int64_t w, const Strint::t& i) {
+  return group_integer(w, Strint::string_of_strint(i));
+}
+
+std::string string_of_big_int_swiss(const Strint::t& i) { return string_of_int_local(3, i); }
+std::string string_of_big_int_china(const Strint::t& i) { return string_of_int_local(4, i); }
+
+std::string string_of_loc_val(int64_t w, const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v:
+      return string_of_int_local(w, v.as_int());
+    case value_kind::Float_v:
+      return string_of_float_local(w, v.as_float());
+    case value_kind::Ratio_v:
+      return string_of_int_local(w, v.as_ratio().num) + "/" + string_of_int_local(w, v.as_ratio().den);
+    default:
+      throw Velk::Fehler("string_of_loc_val:");
+  }
+}
+
+// ------------------------------------------------------------ order numbers
+
+bool string_is_onr(const std::string& s) {
+  const auto parts = split_points(s);
+  if (parts.size() < 2) return false;
+  for (const auto& p : parts) {
+    if (!int_reads(p)) return false;
+  }
+  return true;
+}
+
+value to_onr_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v:
+      return Types::Onr_v(Strint::string_of_strint(v.as_int()));
+    case value_kind::Float_v: {
+      std::string text = Util::str_of_f(v.as_float());
+      if (!text.empty() && text.back() == '.') text.pop_back();
+      return Types::Onr_v(text);
+    }
+    case value_kind::Onr_v:
+      return v;
+    case value_kind::String_v:
+    case value_kind::Stringi_v: {
+      const std::string& s = v.as_text();
+      for (const auto& p : split_points(s)) {
+        if (!int_reads(p)) {
+          std::cout << s << std::endl;
+          throw Velk::Fehler("keine ONR");
+        }
+      }
+      return Types::Onr_v(s);
+    }
+    default:
+      throw Velk::Fehler("to_onr_v");
+  }
+}
+
+value to_ratio_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Bar:
+      return Types::Ratio_v(Strint::one(), Strint::one());
+    case value_kind::Int_v:
+      return Types::Ratio_v(v.as_int(), Strint::one());
+    case value_kind::Float_v: {
+      auto [n, d] = ratio_of_float(Util::str_of_f(v.as_float()));
+      return Types::Ratio_v(std::move(n), std::move(d));
+    }
+    case value_kind::Ratio_v:
+      return reduce_fraction(v);
+    case value_kind::Bool_v:
+      return v;
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      try {
+        auto [n, d] = ratio_of_string(v.as_text());
+        return Types::Ratio_v(std::move(n), std::move(d));
+      } catch (const Velk::Failure&) {
+        return v;
+      }
+  }
+  return v;
+}
+
+// ---------------------------------------------------- names and schemes
+
+namespace {
+
+const char* const base_type_names[] = {"BAR", "ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR"};
+
+// Pushes the members of a scheme in reverse, so that a stack walk meets
+// them in order.
+template <class Stack>
+void push_members(Stack& stack, const std::vector<Types::scheme>& l) {
+  for (auto it = l.rbegin(); it != l.rend(); ++it) stack.push_back(*it);
+}
+
+Types::scheme combine(Types::scheme_kind k, const Types::scheme& a, const Types::scheme& b,
+                      Types::scheme (*make)(std::vector<Types::scheme>)) {
+  using SK = Types::scheme_kind;
+  const bool ta = a.kind() == k;
+  const bool tb = b.kind() == k;
+  if (a.kind() == SK::Empty_s) return b;
+  if (ta && tb) {
+    auto l = a.schemes();
+    l.insert(l.end(), b.schemes().begin(), b.schemes().end());
+    return make(std::move(l));
+  }
+  if (b.kind() == SK::Empty_s) return a;
+  if (tb) {
+    std::vector<Types::scheme> l{a};
+    l.insert(l.end(), b.schemes().begin(), b.schemes().end());
+    return make(std::move(l));
+  }
+  if (ta) {
+    auto l = a.schemes();
+    l.push_back(b);
+    return make(std::move(l));
+  }
+  return make({a, b});
+}
+
+}  // namespace
+
+std::vector<std::string> names_s(const Types::scheme& s) {
+  using SK = Types::scheme_kind;
+  std::vector<std::string> out;
+  std::vector<Types::scheme> stack{s};
+  while (!stack.empty()) {
+    const Types::scheme cur = std::move(stack.back());
+    stack.pop_back();
+    switch (cur.kind()) {
+      case SK::Empty_s:
+        break;
+      case SK::Mixe_s:
+        out.emplace_back("MIXE");
+        break;
+      case SK::Mix_s:
+        out.emplace_back("MIX");
+        break;
+      case SK::Inj:
+        out.push_back(cur.inj_name());
+        break;
+      case SK::Coll_s:
+        stack.push_back(cur.coll_elem());
+        break;
+      case SK::Tuple_s:
+      case SK::Alternate_s:
+        push_members(stack, cur.schemes());
+        break;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> names_dtd_s(const Types::dtd& d, const Types::scheme& s) {
+  using SK = Types::scheme_kind;
+  // A work item is a scheme to walk, or the end of a name's expansion.
+  struct item {
+    Types::scheme s;
+    bool leave = false;
+    std::string name;  // the name whose expansion ends here
+  };
+  std::vector<std::string> out;
+  std::multiset<std::string> expanding;
+  std::vector<item> stack{{s, false, {}}};
+  while (!stack.empty()) {
+    item cur = std::move(stack.back());
+    stack.pop_back();
+    if (cur.leave) {
+      expanding.erase(expanding.find(cur.name));
+      continue;
+    }
+    switch (cur.s.kind()) {
+      case SK::Empty_s:
+        break;
+      case SK::Mixe_s:
+        out.emplace_back("MIXE");
+        break;
+      case SK::Mix_s:
+        out.emplace_back("MIX");
+        break;
+      case SK::Coll_s:
+        stack.push_back({cur.s.coll_elem(), false, {}});
+        break;
+      case SK::Tuple_s:
+      case SK::Alternate_s:
+        for (auto it = cur.s.schemes().rbegin(); it != cur.s.schemes().rend(); ++it) {
+          stack.push_back({*it, false, {}});
+        }
+        break;
+      case SK::Inj: {
+        const std::string& n = cur.s.inj_name();
+        if (is_value_name(n)) break;
+        out.push_back(n);
+        const Types::scheme rule = type_n(n, d);
+        // A name already being expanded is a recursive rule: not followed again.
+        if (type_is_value(rule) || expanding.count(n) != 0) break;
+        expanding.insert(n);
+        stack.push_back({{}, true, n});
+        stack.push_back({rule, false, {}});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+Types::scheme pair_s(const Types::scheme& a, const Types::scheme& b) {
+  return combine(Types::scheme_kind::Tuple_s, a, b, Types::Tuple_s);
+}
+
+Types::scheme choice_s(const Types::scheme& a, const Types::scheme& b) {
+  return combine(Types::scheme_kind::Alternate_s, a, b, Types::Alternate_s);
+}
+
+Types::scheme type_n(const std::string& name, const Types::dtd& d) {
+  for (const auto& [n, s] : d) {
+    if (n == name) return s;
+  }
+  return Types::Empty_s;
+}
+
+std::string collsym_to_string(Types::collsym c) {
+  static const char* const names[] = {"Set", "Bag", "List", "S1", "Any",
+                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
+  return names[static_cast<size_t>(c)];
+}
+
+bool type_is_value(const Types::scheme& s) {
+  if (s.kind() == Types::scheme_kind::Mixe_s) return true;
+  return s.kind() == Types::scheme_kind::Inj && is_value_name(s.inj_name());
+}
+
+bool is_value_name(const std::string& s) { return value_name_to_value_type(s).has_value(); }
+
+bool is_num_s(const Types::scheme& s) {
+  if (s.kind() != Types::scheme_kind::Inj) return false;
+  const std::string& n = s.inj_name();
+  return n == "ZAHL" || n == "PZAHL" || n == "RATIO" || n == "BAR";
+}
+
+Types::scheme correct_num_s(const Types::scheme& a, const Types::scheme& b) {
+  if (!is_num_s(a) || !is_num_s(b)) throw Velk::Assert_failure("core/types/types_util");
+  const auto l = names_s(pair_s(a, b));
+  if (l[0] == "RATIO" || l[0] == "PZAHL" || l[0] == "BAR") return Types::Inj(l[0]);
+  return Types::Inj(l[1]);
+}
+
+std::optional<int> value_name_to_value_type(const std::string& s) {
+  for (int i = 0; i < 8; ++i) {
+    if (s == base_type_names[i]) return i;
+  }
+  return std::nullopt;
+}
+
+std::string suggest2str(const value& v) { return base_type_names[static_cast<size_t>(v.kind())]; }
+
+// ---------------------------------------------------------- literal typing
+
+namespace {
+
+template <class F>
+bool reads(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const Velk::Failure&) {
+    return false;
+  }
+}
+
+bool big_int_reads(const std::string& s) {
+  return reads([&] { Velk_int::big_int_of_string(s); });
+}
+
+value guess_zahl() { return Types::Int_v(Strint::zero()); }
+value guess_pzahl() { return Types::Float_v(0.0); }
+
+// The two parts of s around the only occurrence of the letter, or nothing.
+std::optional<std::pair<std::string, std::string>> split_once(const std::string& s, char letter) {
+  if (has(s, ' ')) return std::nullopt;
+  const size_t p = s.find(letter);
+  if (p == std::string::npos || s.find(letter, p + 1) != std::string::npos) return std::nullopt;
+  return std::make_pair(s.substr(0, p), s.substr(p + 1));
+}
+
+bool norm10_shape(const std::string& s, char letter, value_kind before, value_kind after) {
+  const auto parts = split_once(s, letter);
+  return parts && suggestBasicType(parts->first).kind() == before &&
+         suggestBasicType(parts->second).kind() == after;
+}
+
+// The parts of a norm10 literal: mantissa and exponent texts.
+std::pair<std::string, std::string> norm10_parts(const std::string& s, bool m_form) {
+  const char letter = m_form ? 'm' : 'e';
+  const size_t p = s.find(letter);
+  if (p == std::string::npos) throw Velk::Failure("nth");
+  const std::string first = s.substr(0, p);
+  std::string second = s.substr(p + 1);
+  const size_t q = second.find(letter);
+  if (q != std::string::npos) second = second.substr(0, q);
+  return m_form ? std::make_pair(second, first) : std::make_pair(first, second);
+}
+
+// m · 10^k as the float nearest to the decimal number the literal writes:
+// the mantissa's shortest decimal text with the exponent raised by k.
+double scale_by_ten(double m, int64_t k) {
+  if (!std::isfinite(m) || m == 0.0) return m;
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific);
+  const std::string text(buf, res.ptr);
+  const size_t e = text.find('e');
+  const int64_t e10 = std::stoll(text.substr(e + 1));
+  const int64_t total = std::clamp<int64_t>(k, -1000000, 1000000) + e10;
+  const std::string scaled = text.substr(0, e) + "e" + std::to_string(total);
+  return std::strtod(scaled.c_str(), nullptr);
+}
+
+}  // namespace
+
+value suggestBasicType(const std::string& s) {
+  if (has(s, ' ')) return Types::String_v("");
+  std::string no_points;
+  for (const char c : s) {
+    if (c != '.') no_points += c;
+  }
+  const bool signed_text = !s.empty() && (s[0] == '+' || s[0] == '-');
+  const value fallback =
+      big_int_reads(no_points) && !signed_text ? Types::Onr_v("1") : Types::Stringi_v("");
+  if (has(s, '/')) {
+    if (reads([&] { ratio_of_string(s); })) return Types::Ratio_v(Strint::zero(), Strint::one());
+    return fallback;
+  }
+  if (reads([&] { Util::f_of_str(s); })) return int_reads(s) ? guess_zahl() : guess_pzahl();
+  if (s == "|") return Types::Bar;
+  if (s == "si" || s == "no") return Types::Bool_v(true);
+  return fallback;
+}
+
+value suggestType(const std::string& s) {
+  const value plain = suggestBasicType(s);
+  if (is_norm10m_zahl(s) || is_norm10e_zahl(s)) return guess_zahl();
+  if (is_norm10m_pzahl(s) || is_norm10e_pzahl(s)) return guess_pzahl();
+  return plain;
+}
+
+bool is_norm10e_zahl(const std::string& s) {
+  return norm10_shape(s, 'e', value_kind::Int_v, value_kind::Int_v);
+}
+bool is_norm10m_zahl(const std::string& s) {
+  return norm10_shape(s, 'm', value_kind::Int_v, value_kind::Int_v);
+}
+bool is_norm10e_pzahl(const std::string& s) {
+  return norm10_shape(s, 'e', value_kind::Float_v, value_kind::Int_v);
+}
+bool is_norm10m_pzahl(const std::string& s) {
+  return norm10_shape(s, 'm', value_kind::Int_v, value_kind::Float_v);
+}
+bool is_norm10_zahl(const std::string& s) { return is_norm10e_zahl(s) || is_norm10m_zahl(s); }
+bool is_norm10_pzahl(const std::string& s) { return is_norm10e_pzahl(s) || is_norm10m_pzahl(s); }
+
+int64_t pow(int64_t a, int64_t n) {
+  if (n == 0) return 1;
+  if (n == 1) return a;
+  const int64_t b = pow(a, n / 2);
+  // Machine integers are 63 bits wide and wrap around.
+  uint64_t r = static_cast<uint64_t>(b) * static_cast<uint64_t>(b);
+  if (n % 2 != 0) r *= static_cast<uint64_t>(a);
+  return static_cast<int64_t>(r << 1) >> 1;
+}
+
+value norm10_zahl2value(const std::string& s) {
+  const auto [mant, exp] = norm10_parts(s, is_norm10m_zahl(s));
+  const Strint::t m = Velk_int::big_int_of_string(mant);
+  const Strint::t k = Velk_int::big_int_of_string(exp);
+  if (Strint::compare(k, Velk_int::big_int_of_int(max_power_of_ten)) > 0) {
+    throw Velk::Failure("norm10_zahl2value: exponent out of range");
+  }
+  return Types::Int_v(Strint::mul(m, Strint::pot(Velk_int::big_int_of_int(10), k)));
+}
+
+value norm10_pzahl2value(const std::string& s) {
+  const auto [mant, exp] = norm10_parts(s, is_norm10m_pzahl(s));
+  const int64_t k = Util::int_of_string(exp);
+  const double m = Util::float_of_string(mant);
+  return Types::Float_v(scale_by_ten(m, k));
+}
+
+Types::Tabment suggest_El_tab(const std::string& s) {
+  const value guess = Util::timed_function([&] { return suggestType(s); }, "suggestType L286");
+  switch (guess.kind()) {
+    case value_kind::Bar:
+      return Types::El_tab(Types::Bar);
+    case value_kind::Int_v:
+      // A power-of-ten literal (2e3, 3m2) is read as the number it writes.
+      if (is_norm10_zahl(s)) return Types::El_tab(norm10_zahl2value(s));
+      return Types::El_tab(Types::Int_v(Velk_int::big_int_of_string(s)));
+    case value_kind::Float_v:
+      if (is_norm10_pzahl(s)) return Types::El_tab(norm10_pzahl2value(s));
+      return Types::El_tab(Types::Float_v(Util::float_of_string(s)));
+    case value_kind::Ratio_v: {
+      auto [n, d] = ratio_of_string(s);
+      return Types::El_tab(Types::Ratio_v(std::move(n), std::move(d)));
+    }
+    case value_kind::Bool_v:
+      return Types::El_tab(Types::Bool_v(s == "si"));
+    case value_kind::String_v:
+      return Types::El_tab(Types::String_v(s));
+    case value_kind::Stringi_v:
+      return Types::El_tab(Types::Stringi_v(s));
+    case value_kind::Onr_v:
+      return Types::El_tab(Types::Onr_v(s));
+  }
+  return Types::El_tab(Types::Stringi_v(s));
+}
+
+}  // namespace Types_util

@@ -1,1 +1,52 @@
-// (under construction)
+#include "core/types/types_util/par.hpp"
+
+#include <array>
+
+#include "core/types/exn.hpp"
+
+namespace Types_util {
+
+namespace {
+
+constexpr std::array<const char*, 13> agg_names = {
+    "Sum", "Max", "Min", "Prod", "Ex", "All", "Cnt",
+    "Cntstrich", "Avg", "Variance", "Mad", "Median", "Linreg"};
+
+void push_front(std::vector<std::string>& l, const std::string& name) {
+  l.insert(l.begin(), name);
+}
+
+}  // namespace
+
+par empty_par() { return par{}; }
+
+std::string str_agg_type(agg a) { return agg_names.at(static_cast<size_t>(a)); }
+
+agg agg_type_str(const std::string& s) {
+  for (size_t i = 0; i < agg_names.size(); ++i)
+    if (s == agg_names[i]) return static_cast<agg>(i);
+  throw Velk::Fehler("agg_type_str");
+}
+
+void par_add(par& p, const std::string& name, agg a) {
+  switch (a) {
+    case agg::Sum:
+    case agg::Cnt: push_front(p.sum, name); return;
+    case agg::Cntstrich:
+      push_front(p.sum, name);
+      push_front(p.cntstrich, name);
+      return;
+    case agg::Max: push_front(p.max, name); return;
+    case agg::Min: push_front(p.min, name); return;
+    case agg::Prod: push_front(p.prod, name); return;
+    case agg::Ex: push_front(p.ex, name); return;
+    case agg::All: push_front(p.all, name); return;
+    case agg::Avg: push_front(p.avg, name); return;
+    case agg::Variance: push_front(p.variance, name); return;
+    case agg::Mad: push_front(p.mad, name); return;
+    case agg::Median: push_front(p.median, name); return;
+    case agg::Linreg: push_front(p.linreg, name); return;
+  }
+}
+
+}  // namespace Types_util

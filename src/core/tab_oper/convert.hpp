@@ -1,0 +1,76 @@
+// Conversions of every value of a Tabment to one base type, keeping the
+// structure (tuple order, collection symbols, tag names); tallies of strokes
+// and their building from natural numbers; and the type repair that follows
+// the table readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Tab_oper {
+
+// ------------------------------------------------------ type conversions
+
+// Base type names in the scheme become ty; tag names stay. Fehler
+// "to_new_type_t 1 " for a mixed scheme.
+Types::scheme to_new_type_s(const Types::scheme& s, const std::string& ty);
+// Every value converted to ty. A number format reaches a value only through
+// a chain of enclosing format tags; tuples, collections and alternates start
+// their parts without one. Collection elements are converted before the
+// collection's scheme.
+Types::Tabment to_new_type_t(const Types::Tabment& t, const std::string& ty);
+Types::Tabment ratio_t(const Types::Tabment& t);
+Types::Tabment text_t(const Types::Tabment& t);
+Types::Tabment onr_t(const Types::Tabment& t);
+
+// To ZAHL: floats and ratios truncated toward zero, booleans 1 and 0, texts
+// read as integers (Fehler "<text> ist keine ganze Zahl" otherwise). A float
+// that is not a number or lies outside the machine integer range fails the
+// same way. A tally (a List of BAR) becomes its count.
+Types::Tabment zahl_t(const Types::Tabment& t);
+// To PZAHL: integers and ratio parts through machine integers (Failure
+// "int_of_string" beyond them), texts read as floats, a tally its count.
+Types::Tabment pzahl_t(const Types::Tabment& t);
+// To WORT: values become the words of their texts, texts with blanks made
+// "_"; words and order numbers stay. A part under a tag whose name begins
+// with "_" goes to ftag_to_wort.
+Types::Tabment wort_t(const Types::Tabment& t);
+// The values below number-format tags become the words of their formatted
+// texts, and the format tags go; everything else stays as it is.
+Types::Tabment ftag_to_wort(const Types::Tabment& t);
+
+// ------------------------------------------------------------------ bars
+
+// n strokes, each tagged with the name unless it is ""; Fehler
+// " keine natrliche Zahl" for a negative n.
+std::vector<Types::Tabment> hbars(const std::string& name, int64_t n);
+// The tally of the integer t (a List of Inj "BAR", or of Inj name with
+// tagged strokes); Fehler "falsches Argument von barsna" for anything but an
+// integer value.
+Types::Tabment barsna_t(const std::string& name, const Types::Tabment& t);
+// Every natural number and every single stroke in t made a tally.
+Types::Tabment barl_t(const Types::Tabment& t);
+
+// --------------------------------------------------- repair after loading
+
+// correct_types_t_def1, then float2onr_t.
+Types::Tabment correct_types_t(const Types::Tabment& t);
+// Text and word values get the type their content suggests; every non-empty
+// collection takes the common scheme of its repaired elements.
+Types::Tabment correct_types_t_def1(const Types::Tabment& t);
+// A collection whose elements start with order numbers, integers and floats
+// (at least one order number) gets order numbers as those first values.
+Types::Tabment float2onr_t(const Types::Tabment& t);
+// The base type name of the first value ("" when there is none in front).
+std::string first_valtype(const Types::Tabment& t);
+// The first-value types of the elements, each once (the last occurrence
+// decides the order).
+std::vector<std::string> first_valtypes(const std::vector<Types::Tabment>& l);
+// The first value as an order number; the Tabment is written on standard
+// output and Fehler "onrs1 nicht definiert" when it has none.
+Types::Tabment onrs1_t(const Types::Tabment& t);
+
+}  // namespace Tab_oper

@@ -1,0 +1,84 @@
+// The element mapping that the Tabment walks of this unit share: it builds
+// new collection contents exactly as Types_util::tabc_map_cont does, but
+// hands back nothing when no element changes and the contents would keep
+// their form, so that a walk can keep the collection node it was given.
+// The walk calls f directly, without a std::function frame per level.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+
+namespace Tab_oper::detail {
+
+inline bool same(const Types::Tabment& a, const Types::Tabment& b) { return a.node() == b.node(); }
+inline bool same(const Types::scheme& a, const Types::scheme& b) { return a.node() == b.node(); }
+
+// The elements of collection contents in the order the contents builders
+// visit them (list order, trees ascending).
+inline std::vector<Types::Tabment> elements_in_map_order(const Types::tabc& c) {
+  std::vector<Types::Tabment> out;
+  Types_util::tabc_fold_left(
+      [&out](int acc, const Types::Tabment& x) {
+        out.push_back(x);
+        return acc;
+      },
+      0, c);
+  return out;
+}
+
+// Contents holding the images f gives for the elements of c under symbol s,
+// built as tabc_map_cont builds them. Nothing when every image is the
+// element itself and the contents would keep their form, so the caller can
+// keep the node it has.
+template <class F>
+inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, const Types::tabc& c) {
+  switch (c.kind()) {
+    case Types::tabc_kind::Empty_c: return std::nullopt;
+    case Types::tabc_kind::One_c: {
+      Types::Tabment y = f(c.one());
+      if (same(y, c.one())) return std::nullopt;
+      return Types::One_c(std::move(y));
+    }
+    case Types::tabc_kind::List_c:
+    case Types::tabc_kind::Tree_c: break;
+  }
+  const bool list = c.kind() == Types::tabc_kind::List_c;
+  const std::vector<Types::Tabment>* olds = list ? &c.list().elems : nullptr;
+  std::vector<Types::Tabment> tree_elems;
+  if (!list) {
+    tree_elems = elements_in_map_order(c);
+    olds = &tree_elems;
+  }
+  std::vector<Types::Tabment> images;
+  bool changed = false;
+  for (std::size_t i = 0; i < olds->size(); ++i) {
+    Types::Tabment y = f((*olds)[i]);
+    if (!changed && same(y, (*olds)[i])) continue;
+    if (!changed) {
+      changed = true;
+      images.reserve(olds->size());
+      images.insert(images.end(), olds->begin(), olds->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    images.push_back(std::move(y));
+  }
+  const bool list_symbol = s == Types::List || s == Types::S1 || s == Types::Any ||
+                           s == Types::List_minus;
+  const bool keeps_form = list ? (s != Types::Set && s != Types::Bag) : !list_symbol;
+  if (!changed && keeps_form) return std::nullopt;
+  if (!changed) images = *olds;
+  // The builders visit the elements in the order above; each gets its image.
+  std::size_t k = 0;
+  return Types_util::tabc_map_cont(
+      [&](const Types::Tabment& x) -> Types::Tabment {
+        if (k < images.size() && same(x, (*olds)[k])) return images[k++];
+        return f(x);
+      },
+      s, c);
+}
+
+}  // namespace Tab_oper::detail

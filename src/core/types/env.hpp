@@ -1,0 +1,63 @@
+// The environment record of a program run. The runner makes one for the
+// run itself, one per include file and one per user-function call; all
+// environments of one run share its global frame. Cells are shared by
+// handle: an environment that shares a cell sees every binding stored in it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+
+namespace Types {
+
+// A mutable cell shared by handle.
+template <class T>
+using cell = std::shared_ptr<T>;
+
+template <class T>
+using StringMap = std::map<std::string, T>;
+
+// A user function: its parameter names and its body.
+struct user_fun {
+  std::vector<std::string> params;
+  tree_com body;
+};
+
+// What all environments of one run share: the include cache, the file
+// cache and the global variables.
+struct global_frame {
+  cell<StringMap<tree_com>> includes = std::make_shared<StringMap<tree_com>>();
+  cell<StringMap<Tabment>> files = std::make_shared<StringMap<Tabment>>();
+  cell<StringMap<Tabment>> globals = std::make_shared<StringMap<Tabment>>();
+};
+
+struct env {
+  std::shared_ptr<const env> parent;        // none at the top level
+  std::string context = "DefaultEnvironment";  // "program" at the top level
+  cell<StringMap<Tabment>> vars = std::make_shared<StringMap<Tabment>>();
+  cell<StringMap<user_fun>> funs = std::make_shared<StringMap<user_fun>>();
+  Tabment input;  // the Tabment the run, include or call started with
+  cell<global_frame> global = std::make_shared<global_frame>();
+};
+
+}  // namespace Types
+
+namespace Types_util {
+
+// A fresh environment with new, empty cells; nothing is shared with any
+// other environment.
+inline Types::env make_env(std::shared_ptr<const Types::env> parent = nullptr,
+                           std::string context = "DefaultEnvironment",
+                           Types::Tabment input = Types::Empty_t) {
+  Types::env e;
+  e.parent = std::move(parent);
+  e.context = std::move(context);
+  e.input = std::move(input);
+  return e;
+}
+
+}  // namespace Types_util

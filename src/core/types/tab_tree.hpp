@@ -1,0 +1,182 @@
+// Tab_tree: the height-balanced search tree of Tabments that holds the
+// contents of sets, bags and any-sets, its counted form ctree, the special
+// insertions of the restructuring engine, and the scheme of a Tabment.
+//
+// The tree is ordered by Cmp_tab.cmp_tabment, smaller elements to the left;
+// the heights of the two children of a node differ by at most 2. Its shape is
+// observable (root reads, pre-order walks, first-met lookups), so every
+// operation follows its rules exactly. Trees are immutable: each operation
+// returns a new tree sharing the unchanged subtrees of its input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Tab_tree {
+
+using Types::collsym;
+using Types::ctree;
+using Types::scheme;
+using Types::Tabment;
+using Types::tabc;
+using Types::value;
+
+// Leaf is the empty handle.
+using t = Types::tab_tree;
+inline const t empty{};
+
+using Pred = std::function<bool(const Tabment&)>;
+using Fn = std::function<Tabment(const Tabment&)>;
+using Fn2 = std::function<Tabment(const Tabment&, const Tabment&)>;
+// A caller's comparison of the new element (first) with a tree element.
+using Cmp = std::function<int(const Tabment&, const Tabment&)>;
+
+// ---- scheme of a Tabment ----------------------------------------------------
+
+// The base type name of a value ("ZAHL", "TEXT", ...).
+std::string type_v(const value& v);
+// The scheme of a Tabment from its outer structure; collections, alternates
+// and tags give their stored scheme or name without looking inside.
+scheme type_t(const Tabment& x);
+
+// ---- the tree -----------------------------------------------------------------
+
+inline int height(const t& x) { return x ? x->height : 0; }
+// Walks the whole tree.
+int64_t count(const t& x);
+// A node of l, v, r with its height; no rebalancing.
+t create(const t& l, const Tabment& v, const t& r);
+// A balanced tree of l, v, r whose heights differ by at most 3.
+t bal(const t& l, const Tabment& v, const t& r);
+// Set insertion: an element equal to x leaves the tree as it is.
+t add(const Tabment& x, const t& tr);
+// Bag insertion: x goes after all elements equal to it.
+t add_bag(const Tabment& x, const t& tr);
+t singleton(const Tabment& x);
+inline bool is_empty(const t& x) { return !x; }
+bool mem(const Tabment& x, const t& tr);
+// Not_found for the empty tree.
+const Tabment& min_elt(const t& tr);
+const Tabment& max_elt(const t& tr);
+// Invalid_argument "Tabtree.remove_min_elt" / "Tabtree.remove_max_elt" for
+// the empty tree.
+t remove_min_elt(const t& tr);
+t remove_max_elt(const t& tr);
+// Joins t1 and t2, every element of t1 not after any of t2.
+t merge(const t& t1, const t& t2);
+// Removes the equal element met first on the path from the root.
+t remove(const Tabment& x, const t& tr);
+
+// Ascending.
+template <class F>
+void iter(F&& f, const t& tr) {
+  if (!tr) return;
+  iter(f, tr->left);
+  f(tr->elem);
+  iter(f, tr->right);
+}
+// Descending.
+template <class F>
+void iter_rev(F&& f, const t& tr) {
+  if (!tr) return;
+  iter_rev(f, tr->right);
+  f(tr->elem);
+  iter_rev(f, tr->left);
+}
+// f (x1, a), then f (x2, that result), ... with x1, x2 .. ascending.
+template <class F, class A>
+A fold(F&& f, const t& tr, A acc) {
+  if (!tr) return acc;
+  acc = fold(f, tr->left, std::move(acc));
+  acc = f(tr->elem, std::move(acc));
+  return fold(f, tr->right, std::move(acc));
+}
+// The same walk as fold (ascending, not descending).
+template <class F, class A>
+A fold_rev(F&& f, const t& tr, A acc) {
+  return fold(std::forward<F>(f), tr, std::move(acc));
+}
+// Pre-order (element, left, right); stops as soon as the answer is known.
+bool for_all(const Pred& p, const t& tr);
+bool exists(const Pred& p, const t& tr);
+// Set tree of the elements satisfying p, inserted in pre-order.
+t filter(const Pred& p, const t& tr);
+// Follows the probe from the root: 0 found, positive left, negative right.
+t filterein(const std::function<int(const Tabment&)>& p, const t& tr);
+// Set tree of the images, inserted in ascending order of the elements.
+t map(const Fn& f, const t& tr);
+t map_rev(const Fn& f, const t& tr);
+// Bag tree of the images, inserted in ascending order of the elements.
+t map_bag(const Fn& f, const t& tr);
+t map_bag_rev(const Fn& f, const t& tr);
+// The elements in ascending order.
+std::vector<Tabment> ctree_to_list(const t& tr);
+
+// ---- counted trees ------------------------------------------------------------
+//
+// A symbol outside an operation's precondition fails with Assert_failure
+// before anything is built.
+
+// Set insertion from first to last; symbol Set or Set_minus.
+ctree list_to_ctree(const std::vector<Tabment>& l, collsym s);
+// Bag insertion from first to last; any symbol but Set.
+ctree list_to_ctree_bag(const std::vector<Tabment>& l, collsym s);
+// Images of f in list order; Set.
+ctree map_from_list(const Fn& f, const std::vector<Tabment>& l, collsym s);
+// Images of f in list order; Bag or Bag_minus.
+ctree map_from_list_bag(const Fn& f, const std::vector<Tabment>& l, collsym s);
+// Images of the pairs in step; Set. Lists of unequal length fail with
+// Invalid_argument "List.fold_left2".
+ctree map2_from_lists(const Fn2& f, const std::vector<Tabment>& l1,
+                      const std::vector<Tabment>& l2, collsym s);
+// As map2_from_lists with bag insertion; any symbol but Set.
+ctree map2_from_lists_bag(const Fn2& f, const std::vector<Tabment>& l1,
+                          const std::vector<Tabment>& l2, collsym s);
+// Images of the ascending elements of c for target s: set insertion for Set
+// and Set_minus, bag insertion for Bag, Bag_minus and AnySet.
+ctree cmap(const Fn& f, const ctree& c, collsym s);
+// Adds x as the symbol of c demands (set insertion only for Set).
+ctree cadd(const Tabment& x, const ctree& c);
+// Adds x to the tree of c, reusing in place the nodes that c alone holds
+// (on the path from the root); the result equals that of the copying cadd.
+// Nodes held anywhere else are copied, never changed.
+ctree cadd(const Tabment& x, ctree&& c);
+// Set insertion that also tells whether a node was added.
+std::pair<t, bool> cadd_add(const Tabment& x, const t& tr);
+// The elements satisfying p, inserted in pre-order under the symbol of c.
+ctree cfilter(const Pred& p, const ctree& c);
+std::vector<Tabment> celements(const ctree& c);
+// Descending.
+std::vector<Tabment> celements_rev(const ctree& c);
+
+// ---- special insertion ----------------------------------------------------------
+
+// By the symbol of c: add_special for Set and Set_minus, add_special_aset for
+// AnySet, add_special_bag for the others.
+ctree cadd_special(const Tabment& x, const ctree& c, const Cmp& cmp, const Fn& f);
+// Set-like: an element of the same key is replaced by f of it; else f x.
+ctree add_special(const Tabment& x, const ctree& c, const Cmp& cmp, const Fn& f);
+// Bag-like: f x after the elements of the same key.
+ctree add_special_bag(const Tabment& x, const ctree& c, const Cmp& cmp, const Fn& f);
+// Any-set: f receives the marker tuple (Empty_t, x) for a new key and
+// (El_tab true, element present) for a known one; larger keys go left.
+ctree add_special_aset(const Tabment& x, const ctree& c, const Cmp& cmp, const Fn& f);
+// Replaces the element of the same key as x by f of it; no insertion.
+ctree add_special_plus(const Tabment& x, const ctree& c, const Cmp& cmp, const Fn& f);
+
+// Groups b under the key tuple x: each node holds a group tuple, the key
+// components followed by a List collection of the grouped elements in
+// insertion order. A group of one element holds it as One_c.
+t add_aset(const Tabment& x, const Tabment& b, const t& tr);
+// The group tuple of key tuple x and the group contents c (List_c, or One_c
+// for a group of one).
+Tabment attach(const Tabment& x, const tabc& c);
+// The key components and group contents of a group tuple.
+std::pair<std::vector<Tabment>, tabc> unattach(const Tabment& v);
+
+}  // namespace Tab_tree

@@ -1,0 +1,92 @@
+// Shared pieces of the walks over schemes, Tabments and rule lists in
+// scheme_forget.cpp and dtd.cpp: the depth bound of recursive walks, name
+// sets, and the small readers of schemes and collection contents those
+// walks need. Internal to the two files; not part of the unit's interface.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Types_util::dtd_walk {
+
+// How deep a recursive walk over outside data may go on the calling thread:
+// one level per 4 KiB of the thread's stack (a worker's large stack allows
+// deep data, a small one stays safe). Past it the walk ends with
+// Stack_overflow instead of exhausting the stack.
+int depth_limit();
+
+// Counts one level of a recursive walk for as long as it lives.
+class Depth {
+ public:
+  Depth(int& depth, const char* who) : depth_(depth) {
+    if (++depth_ > depth_limit()) {
+      --depth_;
+      throw Types::Stack_overflow(who);
+    }
+  }
+  ~Depth() { --depth_; }
+  Depth(const Depth&) = delete;
+  Depth& operator=(const Depth&) = delete;
+
+ private:
+  int& depth_;
+};
+
+// Exact texts, looked up by hash.
+class Name_set {
+ public:
+  Name_set() = default;
+  explicit Name_set(const std::vector<std::string>& names) : set_(names.begin(), names.end()) {}
+  bool has(const std::string& n) const { return set_.count(n) != 0; }
+  void add(const std::string& n) { set_.insert(n); }
+
+ private:
+  std::unordered_set<std::string> set_;
+};
+
+// The eight base type names.
+bool is_base_name(const std::string& n);
+
+// Every Inj name of s in order, "MIXE" for Mixe_s and "MIX" for Mix_s.
+void names_into(const Types::scheme& s, std::vector<std::string>& out);
+std::vector<std::string> names_of(const Types::scheme& s);
+
+// Exact structural equality of schemes (shared nodes are equal at once).
+bool same_s(const Types::scheme& a, const Types::scheme& b);
+
+// The scheme of a Tabment from its outer structure and stored schemes.
+Types::scheme scheme_of(const Types::Tabment& t);
+// The base type name of a value.
+const std::string& value_name(const Types::value& v);
+// Inj of the base type name of a value.
+const Types::scheme& value_scheme(const Types::value& v);
+
+bool is_minus_tree(Types::collsym c);
+// Appends the addresses of the elements of c: list order, trees ascending
+// or, with descending_tree, descending. The elements live as long as the
+// Tabment that holds c.
+void element_ptrs(const Types::tabc& c, bool descending_tree, std::vector<const Types::Tabment*>& out);
+
+// The elements of collection contents in iteration order: list order, tree
+// contents ascending, descending for Set_minus and Bag_minus.
+std::vector<Types::Tabment> elements(const Types::tabc& c);
+// The elements as the contents' list: tree contents ascending for the
+// symbols Set and Bag, descending for every other.
+std::vector<Types::Tabment> elements_as_list(const Types::tabc& c);
+
+// The first rule of every name, indexed.
+class Rule_index {
+ public:
+  explicit Rule_index(const Types::dtd& d);
+  // The scheme of the first rule named n; Empty_s when there is none.
+  const Types::scheme& of(const std::string& n) const;
+
+ private:
+  std::unordered_map<std::string, const Types::scheme*> first_;
+};
+
+}  // namespace Types_util::dtd_walk

@@ -1,0 +1,94 @@
+// Small helpers shared by the scheme functions of value_text, scheme_comp and
+// scheme_norm: the walk depth limit, the chain of names being followed
+// through a dtd, and short names for the name and rule functions they use.
+// Internal to these files.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/util/util.hpp"
+
+namespace Types_util::sc_detail {
+
+// Schemes, dtds and Tabments come from outside (files, programs), so every
+// recursive walk over them counts its depth and gives up past this limit
+// rather than running off the end of the stack.
+inline constexpr int max_depth = 10000;
+
+inline int& depth_cell() {
+  thread_local int depth = 0;
+  return depth;
+}
+
+class Depth_guard {
+ public:
+  Depth_guard() {
+    if (++depth_cell() > max_depth) {
+      --depth_cell();
+      throw Velk::Stack_overflow("Stackoverflow");
+    }
+  }
+  ~Depth_guard() { --depth_cell(); }
+  Depth_guard(const Depth_guard&) = delete;
+  Depth_guard& operator=(const Depth_guard&) = delete;
+};
+
+[[noreturn]] inline void fail(const std::string& text) { throw Velk::Fehler(text); }
+
+inline void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+// All names of a scheme from left to right at any depth, repetitions kept.
+inline void names_into(const Types::scheme& s, std::vector<std::string>& out) {
+  append(out, names_s(s));
+}
+inline std::vector<std::string> names_of(const Types::scheme& s) { return names_s(s); }
+
+inline bool mem_name(const std::string& n, const std::vector<std::string>& l) {
+  return std::find(l.begin(), l.end(), n) != l.end();
+}
+
+// The scheme of the first rule named n, Empty_s when there is none.
+inline Types::scheme rule_of(const std::string& n, const Types::dtd& d) { return type_n(n, d); }
+inline bool is_base_name(const std::string& n) { return is_value_name(n); }
+// Mixe_s or the Inj of a base type name.
+inline bool is_value_scheme(const Types::scheme& s) { return type_is_value(s); }
+// A base type name or "MIXE".
+inline bool is_mixe_base_name(const std::string& n) { return n == "MIXE" || is_value_name(n); }
+inline std::string value_type_name(const Types::value& v) { return type_v(v); }
+
+// The name markers: a trailing "*" passes a collection, a trailing "?" is ignored.
+inline bool stern(const std::string& n) { return Util::stern(n); }
+inline std::string ohne_stern(const std::string& n) { return Util::ohne_stern(n); }
+inline std::string ohne_quest(const std::string& n) { return Util::ohne_quest(n); }
+
+// Names currently being followed through their rules, innermost last; a name
+// met again while it is on this chain is not followed a second time.
+class Chain {
+ public:
+  bool has(const std::string& n) const { return mem_name(n, names_); }
+  void push(const std::string& n) { names_.push_back(n); }
+  void pop() { names_.pop_back(); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+class Chain_entry {
+ public:
+  Chain_entry(Chain& c, const std::string& n) : c_(c) { c_.push(n); }
+  ~Chain_entry() { c_.pop(); }
+  Chain_entry(const Chain_entry&) = delete;
+  Chain_entry& operator=(const Chain_entry&) = delete;
+
+ private:
+  Chain& c_;
+};
+
+}  // namespace Types_util::sc_detail
