@@ -1,4 +1,6 @@
-/* The grammar of the command language (under construction). */
+/* The command language is parsed by the hand-written precedence parser in
+   velk_parser.cpp; this grammar file only keeps the build's grammar step
+   satisfied and is not used by the parser. */
 %require "3.0"
 %define api.pure full
 %{

@@ -316,6 +316,21 @@ const std::vector<fixed_text>& fixed_texts() {
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The fixed texts by their first byte (letters of either case where the
+// first letter matches in either case), in rule order.
+const std::array<std::vector<const fixed_text*>, 256>& fixed_by_first() {
+  static const std::array<std::vector<const fixed_text*>, 256> index = [] {
+    std::array<std::vector<const fixed_text*>, 256> a;
+    for (const fixed_text& f : fixed_texts()) {
+      const auto c = static_cast<unsigned char>(f.text[0]);
+      a[c].push_back(&f);
+      if (f.ci_from == 0 && f.ci_to > 0 && c >= 'a' && c <= 'z') a[c - 'a' + 'A'].push_back(&f);
+    }
+    return a;
+  }();
+  return index;
+}
+
 bool fixed_matches(std::string_view s, size_t p, const fixed_text& f) {
   if (s.size() - p < f.text.size()) return false;
   for (size_t k = 0; k < f.text.size(); ++k) {
@@ -432,6 +447,11 @@ class lexer {
 
   std::optional<token> rule_at(size_t p) {
     const std::string_view s = sc_.s;
+    // A blank begins no other token.
+    if (s[p] == ' ' || s[p] == '\t') {
+      A::pos(b_) = p + 1;
+      return std::nullopt;
+    }
     // Candidates: (end, rule number); the longest wins, ties by rule order.
     size_t best = 0;
     int rule = 0;
@@ -469,11 +489,11 @@ class lexer {
       offer(string_end, 15);
     }
     const fixed_text* fixed = nullptr;
-    for (const fixed_text& f : fixed_texts()) {
-      if (fixed_matches(s, p, f) && p + f.text.size() > best) {
-        best = p + f.text.size();
+    for (const fixed_text* f : fixed_by_first()[static_cast<unsigned char>(s[p])]) {
+      if (fixed_matches(s, p, *f) && p + f->text.size() > best) {
+        best = p + f->text.size();
         rule = 16;
-        fixed = &f;
+        fixed = f;
       }
     }
     offer(sc_.path(p), 17);

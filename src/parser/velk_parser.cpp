@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "parser/velk_parser_actions.hpp"
 
@@ -165,7 +165,7 @@ class parser {
 
   void enter() {
     if (++depth_ > max_nesting) {
-      depth_ = 0;
+      --depth_;
       throw Fehler("Programm zu tief geschachtelt (mehr als " + std::to_string(max_nesting) +
                    " Stufen)");
     }
@@ -188,6 +188,7 @@ class parser {
     while (is_sep(kind())) take();
     std::vector<tree_com> l;
     l.push_back(command());
+    drop_read_tokens();
     for (;;) {
       const tok k = kind();
       if (k == tok::EOF_ || k == tok::END) return l;
@@ -196,7 +197,15 @@ class parser {
       const tok n = kind();
       if (n == tok::EOF_ || n == tok::END || is_sep(n)) continue;
       l.push_back(command());
+      drop_read_tokens();
     }
+  }
+
+  // Tokens before a finished statement are never read again: no form looks
+  // back across a statement.
+  void drop_read_tokens() {
+    toks_.erase(toks_.begin(), toks_.begin() + static_cast<std::ptrdiff_t>(i_));
+    i_ = 0;
   }
 
   // ---- statements ----
@@ -219,7 +228,7 @@ class parser {
         if (kind() == tok::DOLLAR) {
           take();
           const std::string n = expect(tok::NAME).text;
-          return set_var(line, n, V_ex(v_r{path_of("TABMENT"), Empty_t, 0}));
+          return set_var(line, n, tagged_value(n, V_ex(v_r{path_of("TABMENT"), Empty_t, 0})));
         }
         return TCOper2(line, scheme_const(scheme_()), Op2_rename_scheme);
       }
@@ -261,7 +270,7 @@ class parser {
           const std::string n = take().text;
           take();
           const ex e = expr(0);
-          return set_var(line, n, Generic2_ex(Generic1_ex(e, Op1_untag0), name_tag(n), Op2_tag0));
+          return set_var(line, n, tagged_value(n, e));
         }
         break;
       case tok::IS: {
@@ -342,6 +351,12 @@ class parser {
       }
     }
     return TCExpr(line, expr(0));
+  }
+
+  // The value a variable statement stores: untagged, then tagged with the
+  // variable's name.
+  static ex tagged_value(const std::string& n, const ex& e) {
+    return Generic2_ex(Generic1_ex(e, Op1_untag0), name_tag(n), Op2_tag0);
   }
 
   tree_com set_var(int64_t line, const std::string& n, const ex& v) {
@@ -1011,6 +1026,7 @@ class parser {
 }  // namespace
 
 tree_com main(Velk_lexer::lexbuf& b) {
+  b.depth = 0;
   try {
     parser p(b);
     tree_com t = p.program();

@@ -57,7 +57,7 @@ static_assert(Op1_union2 == oper1_constants - 1);
 
 class oper1 {
  public:
-  oper1(oper1_c c) : pos_(c) {}  // NOLINT: a constant is an operator
+  oper1(oper1_c c) : pos_(c) {}  // every constant is an operator
   // A user-defined operator by name.
   static oper1 fun(std::string name) {
     oper1 o(Op1_not);

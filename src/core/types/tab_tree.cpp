@@ -436,6 +436,12 @@ bool insert_unique(const Tabment& x, t& slot, bool bag) {
   const int c = cmp(x, n->elem);
   if (!bag && c == 0) return false;
   t& child = c < 0 ? n->left : n->right;
+  // Start fetching what the next level will read first.
+  if (const Node* next = child.get()) {
+    __builtin_prefetch(next->elem.node());
+    __builtin_prefetch(next->left.get());
+    __builtin_prefetch(next->right.get());
+  }
   const int child_height = height(child);
   bool added = false;
   if (!child || sole(child)) {

@@ -278,8 +278,7 @@ TEST(PlusT, UnchangedNodesAreShared) {
 }
 
 TEST(PlusT, DeepTabmentsAreBounded) {
-  EXPECT_EQ(str(plus_t(deep_tags(max_depth / 4, Z(1)), Z(2))).size(),
-            static_cast<std::size_t>(max_depth / 4) * 2 + 1);
+  EXPECT_EQ(str(plus_t(deep_tags(1000, Z(1)), Z(2))), str(deep_tags(1000, Z(3))));
   EXPECT_THROW(plus_t(deep_tags(2 * max_depth, Z(1)), Z(2)), Stack_overflow);
   Tabment tuples = Z(1);
   for (int i = 0; i < 2 * max_depth; ++i) tuples = Tu({tuples, Z(0)});

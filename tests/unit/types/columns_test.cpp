@@ -45,7 +45,8 @@ TEST(CondWords, RightNestedChains) {
       EXPECT_EQ(g.op, op);
       ASSERT_EQ(g.arg1.kind(), ex_kind::C_ex);
       EXPECT_EQ(g.arg1.as<c_r>().tbt.node(), words[i].node());
-      e = g.arg2;
+      const ex next = g.arg2;  // g lives in e's node
+      e = next;
     }
     ASSERT_EQ(e.kind(), ex_kind::C_ex);
     EXPECT_EQ(e.as<c_r>().tbt.node(), words.back().node());

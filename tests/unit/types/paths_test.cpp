@@ -391,98 +391,42 @@ TEST(PathScheme, RecursiveDtds) {
                     {"a", opt(I("b"))},
                     {"b", T({opt(I("a")), I("w")})},
                     {"w", I("TEXT")}};
+  enum test { comp2, comp4, follow };
   const struct {
-    const char* name;
-    std::function<bool()> run;
+    test t;
+    const dtd& d;
+    scheme s;
+    const char* path;
     bool want;
   } cases[] = {
-      {"comp2 parts",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("x"), parts, I("part"));
-       },
-       false},
-      {"comp2 nodes none",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("x"), nodes, I("node"));
-       },
-       false},
-      {"comp2 nodes deep",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("node/node/node/v"), nodes, I("node"));
-       },
-       true},
-      {"comp2 nodes v",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("v"), nodes, I("node"));
-       },
-       true},
-      {"comp2 pair",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("b/a/b/a/x"), pair, I("a"));
-       },
-       false},
-      {"comp2 pair deep",
-       [&] {
-         opentags o;
-         return is_comp2_dtd_mpath(o, P("a/b/a/b/w"), pair, I("a"));
-       },
-       true},
-      {"comp4 parts",
-       [&] {
-         opentags o{"TABMENT"};
-         return is_comp4_dtd_mpath(o, P("x"), parts)(set(I("part")));
-       },
-       false},
-      {"comp4 parts id",
-       [&] {
-         opentags o{"TABMENT"};
-         return is_comp4_dtd_mpath(o, P("part/id"), parts)(set(I("part")));
-       },
-       true},
-      {"comp4 nodes",
-       [&] {
-         opentags o;
-         return is_comp4_dtd_mpath(o, P("x"), nodes)(I("node"));
-       },
-       false},
-      {"follow parts",
-       [&] {
-         opentags o;
-         return can_follow_all(o, {P("part/part/id")}, parts, set(I("part")));
-       },
-       true},
-      {"follow parts none",
-       [&] {
-         opentags o;
-         return can_follow_all(o, {P("part/x")}, parts, set(I("part")));
-       },
-       false},
-      {"follow pair",
-       [&] {
-         opentags o;
-         return can_follow_all(o, {P("/a/b/a/b/w")}, pair, set(I("a")));
-       },
-       true},
-      {"follow nodes none",
-       [&] {
-         opentags o;
-         return can_follow_all(o, {P("node//x")}, nodes, I("node"));
-       },
-       false},
-      {"recursion table", [&] { return get_hashtbls_name_scheme(pair).second.mem("b"); }, true},
+      {comp2, parts, I("part"), "x", false},
+      {comp2, nodes, I("node"), "x", false},
+      {comp2, nodes, I("node"), "node/node/node/v", true},
+      {comp2, nodes, I("node"), "v", true},
+      {comp2, pair, I("a"), "b/a/b/a/x", false},
+      {comp2, pair, I("a"), "a/b/a/b/w", true},
+      {comp4, parts, set(I("part")), "x", false},
+      {comp4, parts, set(I("part")), "part/id", true},
+      {comp4, nodes, I("node"), "x", false},
+      {follow, parts, set(I("part")), "part/part/id", true},
+      {follow, parts, set(I("part")), "part/x", false},
+      {follow, pair, set(I("a")), "/a/b/a/b/w", true},
+      {follow, nodes, I("node"), "node//x", false},
   };
   for (const auto& c : cases) {
+    opentags o;
     try {
-      EXPECT_EQ(c.run(), c.want) << c.name;
+      const bool got = c.t == comp2   ? is_comp2_dtd_mpath(o, P(c.path), c.d, c.s)
+                       : c.t == comp4 ? is_comp4_dtd_mpath(o, P(c.path), c.d)(c.s)
+                                      : can_follow_all(o, {P(c.path)}, c.d, c.s);
+      EXPECT_EQ(got, c.want) << c.t << " " << c.path;
     } catch (const Fehler& e) {
-      ADD_FAILURE() << c.name << ": Fehler " << e.text();
+      ADD_FAILURE() << c.t << " " << c.path << ": Fehler " << e.text();
     }
+    EXPECT_TRUE(o.empty()) << c.path;
   }
+  EXPECT_TRUE(get_hashtbls_name_scheme(pair).second.mem("b"));
+  EXPECT_TRUE(get_hashtbls_name_scheme(parts).second.mem("part"));
 }
 
 // The open tags are as before when a failure passes through a walk, however

@@ -88,10 +88,8 @@ TEST(GetScheme, ReadsTexts) {
   }
 }
 
-// What the writer writes, the reader gives back (in normal form). An
-// alternate with a tuple among its alternatives is the exception: the writer
-// writes (A|B,C) for the alternate of A and (B, C), and "," and "|" bind
-// equally, so that text reads as the tuple of A|B and C.
+// What the writer writes, the reader gives back (in normal form), also for
+// alternates whose alternatives are tuples or collections of tuples.
 TEST(GetScheme, ReadsBackTheWritersText) {
   const scheme a = I("A"), b = I("B"), c = I("C");
   const std::vector<scheme> schemes{
@@ -116,6 +114,9 @@ TEST(GetScheme, ReadsBackTheWritersText) {
       T({a, A({b, c})}),
       C(Set, A({a, C(List, b)})),
       A({C(Set, a), C(Bag, b)}),
+      A({a, T({b, c})}),
+      A({T({a, b}), c}),
+      A({a, C(List, T({b, c}))}),
       T({I("001ZAHL"), I("002TEXT"), C(Set, T({I("003NAME_2"), I("004-")}))}),
   };
   for (const scheme& s : schemes) {

@@ -94,6 +94,8 @@ TEST(TypesPrint, ValueTexts) {
       {el(Float_v(1.0)), "El_tab (Float_v (1.))"},
       {el(Float_v(2.5)), "El_tab (Float_v (2.5))"},
       {el(Float_v(-0.25)), "El_tab (Float_v (-0.25))"},
+      {el(Float_v(1.5e-7)), "El_tab (Float_v (1.5e-007))"},
+      {el(Float_v(-0.0)), "El_tab (Float_v (-0.))"},
       {el(R(1, 3)), "El_tab (Ratio_v (1/3))"},
       {el(Bool_v(false)), "El_tab (Bool_v (false))"},
       {el(String_v("a\"\xC3\xA4")), "El_tab (String_v (\"a\\\"\\195\\164\"))"},

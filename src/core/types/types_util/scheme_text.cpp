@@ -75,6 +75,13 @@ std::string tuple_text(const std::vector<scheme>& l, int depth) {
   return out;
 }
 
+bool needs_brackets_in_alternate(const scheme& s) {
+  if (s.kind() == scheme_kind::Tuple_s) return s.schemes().size() > 1;
+  if (s.kind() != scheme_kind::Coll_s) return false;
+  const scheme& x = s.coll_elem();
+  return x.kind() != scheme_kind::Empty_s && !is_inj(x);
+}
+
 std::string text(const scheme& s, int depth) {
   check_depth(depth);
   switch (s.kind()) {
@@ -95,7 +102,13 @@ std::string text(const scheme& s, int depth) {
       const auto& l = s.schemes();
       for (size_t i = 0; i < l.size(); ++i) {
         if (i > 0) out += "|";
-        out += text(l[i], depth + 1);
+        // "," and "|" bind equally for the reader: an alternative whose text
+        // holds a comma or a trailing collection symbol is bracketed, so that
+        // the text reads back as the same alternate.
+        if (needs_brackets_in_alternate(l[i]))
+          out += "(" + text(l[i], depth + 1) + ")";
+        else
+          out += text(l[i], depth + 1);
       }
       return out + ")";
     }

@@ -4,6 +4,7 @@
 // accessors of values that go with them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
