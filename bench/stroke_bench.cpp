@@ -1,1 +1,55 @@
+// Restructuring (key, value) rows into a set of keys, each with the list of
+// its values: the grouping at the heart of the gib statement. The rows come
+// as one List of tuples K, V in a fixed random order; the number of distinct
+// keys is the second argument, so the group size is rows / keys.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/stroke/driver.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/velk_int.hpp"
+
+namespace {
+
+using namespace Types;
+
+Tabment num(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+
+Tabment rows(int64_t n, int64_t keys) {
+  std::mt19937_64 rng(42);
+  std::vector<Tabment> l;
+  l.reserve(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const auto k = static_cast<int64_t>(rng() % static_cast<uint64_t>(keys));
+    l.push_back(Tuple_t({Tag0("K", num(k)), Tag0("V", num(i))}));
+  }
+  return Coll_t(List, Tuple_s({Inj("K"), Inj("V")}), Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+void BM_GroupValuesByKey(benchmark::State& st) {
+  const int64_t n = st.range(0);
+  const int64_t keys = st.range(1);
+  const Tabment src = rows(n, keys);
+  const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("K"), Coll_s(List, Inj("V"))}))}};
+  for (auto _ : st) {
+    const Tabment r = Stroke::stroke(src, Types_util::empty_par(), target);
+    benchmark::DoNotOptimize(r);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GroupValuesByKey)
+    ->Args({10000, 1000})
+    ->Args({100000, 10000})
+    ->Args({1000000, 100000})
+    ->Args({300000, 30000})
+    ->Args({100000, 100})
+    ->Args({1000000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

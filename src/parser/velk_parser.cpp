@@ -11,6 +11,7 @@
 // blocks) is counted in the parser object and bounded by max_nesting.
 #include "parser/velk_parser.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ constexpr int bp_compare = 20;   // single comparisons; right operand of every c
 constexpr int bp_doubled = 25;   // "==" "<<" ">>" "<=<=" ">=>=" "!=!="
 constexpr int bp_tight = 30;     // other binary, unary, ternary and named-operand keywords
 constexpr int bp_nearest = 40;   // "cross-" "if" "nthzahl" "rename" "tag"
+
+// The stack a parse may take for its nesting, well below the smallest stack
+// a parse runs on.
+constexpr uintptr_t max_stack_bytes = 4u << 20;
 
 bool is_doubled_comparison(tok t) {
   return t == tok::EQ2 || t == tok::LT2 || t == tok::GT2 || t == tok::LE2 || t == tok::GE2 ||
@@ -122,7 +127,8 @@ mpath path_of(const std::string& s) { return Types_util::mpath_from_string(s); }
 
 class parser {
  public:
-  explicit parser(Velk_lexer::lexbuf& b) : b_(b) {}
+  explicit parser(Velk_lexer::lexbuf& b)
+      : b_(b), stack_base_(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))) {}
 
   tree_com program() {
     if (peek().kind == tok::EOF_) return TCBlock(0, {});
@@ -136,6 +142,7 @@ class parser {
   std::deque<token> toks_;
   size_t i_ = 0;
   int depth_ = 0;
+  uintptr_t stack_base_;
 
   // ---- tokens ----
 
@@ -163,8 +170,12 @@ class parser {
 
   // ---- nesting ----
 
+  // Every level of nesting is counted; the stack the levels take is
+  // bounded as well, since a level's frames differ in size between builds.
   void enter() {
-    if (++depth_ > max_nesting) {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t used = stack_base_ > here ? stack_base_ - here : here - stack_base_;
+    if (++depth_ > max_nesting || used > max_stack_bytes) {
       --depth_;
       throw Fehler("Programm zu tief geschachtelt (mehr als " + std::to_string(max_nesting) +
                    " Stufen)");
@@ -738,9 +749,12 @@ class parser {
   // ---- expressions ----
 
   // An expression whose operators take operands more strongly than rbp.
+  // The functions on the recursive paths (expr, operand, binary) are kept
+  // small; the large ones are not inlined into them, so that deep nesting
+  // needs little stack per level.
   ex expr(int rbp) {
     nest g(*this);
-    ex left = primary();
+    ex left = operand();
     for (;;) {
       const tok k = kind();
       const int lbp = left_bp(k);
@@ -750,11 +764,35 @@ class parser {
         return left;
       }
       g.step();
-      left = apply_operator(left);
+      left = binary(left);
     }
   }
 
-  ex apply_operator(const ex& left) {
+  ex operand() {
+    if (kind() != tok::LPAREN) return primary();
+    take();
+    ex e = expr(0);
+    expect(tok::RPAREN);
+    return e;
+  }
+
+  ex binary(const ex& left) {
+    const tok k = kind();
+    int rbp = -1;
+    std::optional<oper2> op = oper2_of(k);
+    if (op) {
+      rbp = bp_tight;
+    } else if ((op = oper2_log_of(k))) {
+      rbp = bp_logic;
+    } else if ((op = oper2_cmp_of(k))) {
+      rbp = bp_compare;
+    }
+    if (rbp < 0) return apply_operator(left);
+    take();
+    return Generic2_ex(left, expr(rbp), *op);
+  }
+
+  [[gnu::noinline]] ex apply_operator(const ex& left) {
     const token& t = take();
     const tok k = t.kind;
     if (const auto o = oper1_of(k)) return Generic1_ex(left, *o);
@@ -814,14 +852,14 @@ class parser {
     error();
   }
 
-  ex ternary(const ex& left, oper2 op) {
+  [[gnu::noinline]] ex ternary(const ex& left, oper2 op) {
     const ex mid = expr(0);
     expect(tok::AUSRUFE);
     const ex third = expr(bp_tight);
     return Generic2_ex(left, Generic2_ex(mid, third, Op2_comma_pure), op);
   }
 
-  ex primary() {
+  [[gnu::noinline]] ex primary() {
     nest g(*this);
     const token& t = peek();
     switch (t.kind) {

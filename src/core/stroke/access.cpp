@@ -1,1 +1,353 @@
-// (under construction)
+#include "core/stroke/access.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "core/stroke/access_ops.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace Stroke {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tabc_kind;
+using Types::tbt_kind;
+
+bool agg_n(const par& p, const std::string& n) {
+  for (const auto* l : {&p.sum, &p.ex, &p.all, &p.max, &p.min, &p.prod, &p.avg, &p.variance,
+                        &p.mad, &p.median, &p.linreg})
+    if (mem_name(n, *l)) return true;
+  return false;
+}
+
+namespace {
+
+bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!Types::generic_equal(a[i], b[i])) return false;
+  return true;
+}
+
+bool inj_name(const par& p, const std::string& n) {
+  for (const scheme& s : p.injs)
+    if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
+  return false;
+}
+
+// The part's scheme is one of par.injs; tested without building the scheme.
+bool injected(const par& p, const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return is_inj(p, Types::Empty_s);
+    case tbt_kind::El_tab: return inj_name(p, Tab_tree::type_v(t.el()));
+    case tbt_kind::Tag0: return inj_name(p, t.tag_name());
+    case tbt_kind::Tuple_t: return is_inj(p, Tab_tree::type_t(t));
+    case tbt_kind::Coll_t: return is_inj_coll(p, t.coll_sym(), t.coll_scheme());
+    case tbt_kind::Alternate_t:
+      for (const scheme& s : p.injs)
+        if (s.kind() == scheme_kind::Alternate_s && same_schemes(s.schemes(), t.alt_schemes()))
+          return true;
+      return false;
+  }
+  return false;
+}
+
+bool is_s1(const Tabment& t) { return t.coll_sym() == Types::S1; }
+
+// One view applied to the parts of a tuple, rebuilt; the tuple itself when
+// every part is kept as it is and none needs splicing, and the one part left
+// without building anything when only one remains.
+template <class F>
+Tabment view_tuple(const Tabment& t, F&& view) {
+  const auto& l = t.tuple();
+  // Short tuples are viewed without touching the heap.
+  constexpr size_t small = 8;
+  std::array<Tabment, small> buf;
+  std::vector<Tabment> big;
+  if (l.size() > small) big.resize(l.size());
+  Tabment* out = l.size() > small ? big.data() : buf.data();
+  bool same = l.size() >= 2;
+  bool splice = false;
+  size_t kept = 0;
+  size_t last = 0;
+  for (size_t i = 0; i < l.size(); ++i) {
+    const Tabment& x = l[i];
+    out[i] = view(x);
+    const Tabment& r = out[i];
+    if (r.node() != x.node() || x.kind() == tbt_kind::Tuple_t || x.kind() == tbt_kind::Empty_t)
+      same = false;
+    if (r.kind() == tbt_kind::Tuple_t) splice = true;
+    if (r.kind() != tbt_kind::Empty_t) {
+      ++kept;
+      last = i;
+    }
+  }
+  if (same) return t;
+  if (!splice && kept == 0) return Types::Empty_t;
+  if (!splice && kept == 1) return out[last];
+  return rebuild_tuple(std::vector<Tabment>(out, out + l.size()));
+}
+
+Tabment at_comp_tt_d(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "at_comp_tt");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Types::Empty_t;
+    case tbt_kind::El_tab:
+    case tbt_kind::Coll_t: return injected(p, t) ? t : Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      return view_tuple(t, [&](const Tabment& x) { return at_comp_tt_d(p, x, depth + 1); });
+    case tbt_kind::Alternate_t:
+      return injected(p, t) ? t : at_comp_tt_d(p, t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (injected(p, t)) return t;
+      if (mem_name(t.tag_name(), p.rulenames)) return at_comp_tt_d(p, t.tag_tbt(), depth + 1);
+      return Types::Empty_t;
+  }
+  return Types::Empty_t;
+}
+
+Tabment at_comp_st_d(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "at_comp_st");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Types::Empty_t;
+    case tbt_kind::El_tab: return injected(p, t) ? t : Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      return view_tuple(t, [&](const Tabment& x) { return at_comp_st_d(p, x, depth + 1); });
+    case tbt_kind::Coll_t: {
+      const auto& c = t.coll_contents();
+      if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return t;
+      if (injected(p, t)) return t;
+      if (is_s1(t) && c.kind() == tabc_kind::One_c) return at_comp_st_d(p, c.one(), depth + 1);
+      return Types::Coll_t(
+          t.coll_sym(), t.coll_scheme(),
+          Types_util::tabc_map_cont(
+              [&](const Tabment& x) { return at_comp_st_d(p, x, depth + 1); }, t.coll_sym(), c));
+    }
+    case tbt_kind::Alternate_t:
+      return injected(p, t) ? t : at_comp_st_d(p, t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (injected(p, t)) return t;
+      if (agg_n(p, t.tag_name())) return Types::Empty_t;
+      return at_comp_st_d(p, t.tag_tbt(), depth + 1);
+  }
+  return Types::Empty_t;
+}
+
+Tabment non_at_coll_st_d(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "non_at_coll_st");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      return view_tuple(t, [&](const Tabment& x) { return non_at_coll_st_d(p, x, depth + 1); });
+    case tbt_kind::Coll_t: {
+      const auto& c = t.coll_contents();
+      if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return Types::Empty_t;
+      if (injected(p, t)) return Types::Empty_t;
+      if (is_s1(t) && c.kind() == tabc_kind::One_c)
+        return non_at_coll_st_d(p, c.one(), depth + 1);
+      return t;
+    }
+    case tbt_kind::Alternate_t:
+      return injected(p, t) ? Types::Empty_t : non_at_coll_st_d(p, t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (agg_n(p, t.tag_name()) || injected(p, t)) return Types::Empty_t;
+      return non_at_coll_st_d(p, t.tag_tbt(), depth + 1);
+  }
+  return Types::Empty_t;
+}
+
+bool agg_or_inj(const par& p, const Tabment& t) {
+  if (t.kind() == tbt_kind::El_tab && agg_n(p, Tab_tree::type_v(t.el()))) return true;
+  if (t.kind() == tbt_kind::Tag0 && agg_n(p, t.tag_name())) return true;
+  return injected(p, t);
+}
+
+Tabment at_agg_comp_tt_d(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "at_agg_comp_tt");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Types::Empty_t;
+    case tbt_kind::El_tab:
+    case tbt_kind::Tag0: return agg_or_inj(p, t) ? t : Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      return view_tuple(t, [&](const Tabment& x) { return at_agg_comp_tt_d(p, x, depth + 1); });
+    case tbt_kind::Coll_t: return injected(p, t) ? t : Types::Empty_t;
+    case tbt_kind::Alternate_t: {
+      if (injected(p, t)) return t;
+      Tabment inner = at_agg_comp_tt_d(p, t.alt_tbt(), depth + 1);
+      if (inner.node() == t.alt_tbt().node()) return t;
+      return Types::Alternate_t(t.alt_schemes(), inner);
+    }
+  }
+  return Types::Empty_t;
+}
+
+Tabment at_agg_comp_st_d(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "at_agg_comp_st");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return Types::Empty_t;
+    case tbt_kind::El_tab: return agg_or_inj(p, t) ? t : Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      return view_tuple(t, [&](const Tabment& x) { return at_agg_comp_st_d(p, x, depth + 1); });
+    case tbt_kind::Coll_t: {
+      const auto& c = t.coll_contents();
+      if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return t;
+      if (injected(p, t)) return t;
+      if (is_s1(t) && c.kind() == tabc_kind::One_c)
+        return at_agg_comp_st_d(p, c.one(), depth + 1);
+      return Types::Empty_t;
+    }
+    case tbt_kind::Alternate_t:
+      return injected(p, t) ? t : at_agg_comp_st_d(p, t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return agg_or_inj(p, t) ? t : at_agg_comp_st_d(p, t.tag_tbt(), depth + 1);
+  }
+  return Types::Empty_t;
+}
+
+// The new running value of the aggregate column n: x1 so far, x2 arriving.
+Tabment merge_value(const par& p, const std::string& n, const Tabment& x1, const Tabment& x2) {
+  if (mem_name(n, p.sum)) return ops::plus2_t(x1, ops::sum_t(x2));
+  if (mem_name(n, p.all)) return ops::and_t(x1, ops::all_t(x2));
+  if (mem_name(n, p.ex)) return ops::or_t(x1, ops::ex_t(x2));
+  if (mem_name(n, p.max)) return ops::maxi_t(x1, x2);
+  if (mem_name(n, p.min)) return ops::mini_t(x1, x2);
+  if (mem_name(n, p.prod)) return ops::mul2_t(x1, ops::prod_t(x2));
+  if (mem_name(n, p.avg)) return ops::avgagg2_t(x1, x2);
+  if (mem_name(n, p.variance) || mem_name(n, p.mad) || mem_name(n, p.median) ||
+      mem_name(n, p.linreg)) {
+    std::vector<Tabment> l = ops::ohntup(x2);
+    for (Tabment& y : ops::ohntup(x1)) l.push_back(std::move(y));
+    return Types::Tuple_t(std::move(l));
+  }
+  return x1;
+}
+
+Tabment agg_d(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
+  Types::check_depth(depth, "agg");
+  switch (t1.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Coll_t:
+    case tbt_kind::Alternate_t: return t1;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> out;
+      out.reserve(t1.tuple().size());
+      bool same = true;
+      for (const Tabment& x : t1.tuple()) {
+        out.push_back(agg_d(p, x, t2, depth + 1));
+        if (out.back().node() != x.node()) same = false;
+      }
+      return same ? t1 : Types::Tuple_t(std::move(out));
+    }
+    case tbt_kind::Tag0: break;
+  }
+  const std::string& n = t1.tag_name();
+  // A tag that is no aggregate column never changes; the test comes first
+  // because it is cheap and the outcome is the same.
+  if (!agg_n(p, n)) return t1;
+  if (t2.kind() == tbt_kind::Tag0) {
+    if (t2.tag_name() != n) return agg_d(p, t1, t2.tag_tbt(), depth + 1);
+    return Types::Tag0(n, merge_value(p, n, t1.tag_tbt(), t2.tag_tbt()));
+  }
+  if (!Types_util::is_inn_comp_single(n, t2)) return t1;
+  switch (t2.kind()) {
+    case tbt_kind::Tuple_t: {
+      Tabment r = t1;
+      for (const Tabment& x : t2.tuple()) r = agg_d(p, r, x, depth + 1);
+      return r;
+    }
+    case tbt_kind::Coll_t:
+      return Types_util::tabc_it_list(
+          [&](Tabment acc, const Tabment& x) { return agg_d(p, acc, x, depth + 1); }, t1,
+          t2.coll_contents());
+    case tbt_kind::Alternate_t: return agg_d(p, t1, t2.alt_tbt(), depth + 1);
+    case tbt_kind::El_tab: throw Types::Never("agg");
+    default: return t1;
+  }
+}
+
+Tabment extract_d(const Tabment& t, const std::string& name, int depth) {
+  Types::check_depth(depth, "extract_comp_n");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Alternate_t: return Types::Empty_t;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple()) {
+        Tabment r = extract_d(x, name, depth + 1);
+        if (r.kind() != tbt_kind::Empty_t) return r;
+      }
+      return Types::Empty_t;
+    case tbt_kind::Coll_t: {
+      const auto& c = t.coll_contents();
+      switch (c.kind()) {
+        case tabc_kind::Empty_c: return Types::Empty_t;
+        case tabc_kind::One_c: return extract_d(c.one(), name, depth + 1);
+        case tabc_kind::List_c: return extract_d(c.list().elems.front(), name, depth + 1);
+        case tabc_kind::Tree_c: return extract_d(c.tree().tree->elem, name, depth + 1);
+      }
+      return Types::Empty_t;
+    }
+    case tbt_kind::Tag0:
+      if (t.tag_name() == name) return t;
+      return extract_d(t.tag_tbt(), name, depth + 1);
+  }
+  return Types::Empty_t;
+}
+
+scheme at_agg_comp_st_s_d(const par& p, const Tabment& t, const scheme& s, int depth) {
+  Types::check_depth(depth, "at_agg_comp_st_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return Types::Empty_s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: throw Types::Fehler("at_agg_comp_st_s");
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      if (agg_n(p, n) || is_inj(p, s)) return s;
+      if (Types_util::is_value_name(n)) return Types::Empty_s;
+      Tabment tag = extract_d(t, n, 0);
+      scheme inner =
+          tag.kind() == tbt_kind::Tag0 ? Tab_tree::type_t(tag.tag_tbt()) : Types::Empty_s;
+      return at_agg_comp_st_s_d(p, t, inner, depth + 1);
+    }
+    case scheme_kind::Coll_s:
+      if (is_inj(p, s)) return s;
+      if (s.coll_sym() == Types::S1) return at_agg_comp_st_s_d(p, t, s.coll_elem(), depth + 1);
+      return Types::Empty_s;
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(at_agg_comp_st_s_d(p, t, x, depth + 1));
+      return Types_util::elim_Tuple_s(Types::Tuple_s(Types_util::elim_Empty_s(l)));
+    }
+    case scheme_kind::Alternate_s: return is_inj(p, s) ? s : Types::Empty_s;
+  }
+  return Types::Empty_s;
+}
+
+}  // namespace
+
+Tabment rebuild_tuple(const std::vector<Tabment>& l) {
+  return Types_util::elim_Tuple_t(Types::Tuple_t(Types_util::elim_Empty_t2(l)));
+}
+
+Tabment at_comp_tt(const par& p, const Tabment& t) { return at_comp_tt_d(p, t, 0); }
+Tabment at_comp_st(const par& p, const Tabment& t) { return at_comp_st_d(p, t, 0); }
+Tabment non_at_coll_st(const par& p, const Tabment& t) { return non_at_coll_st_d(p, t, 0); }
+Tabment at_agg_comp_tt(const par& p, const Tabment& t) { return at_agg_comp_tt_d(p, t, 0); }
+Tabment at_agg_comp_st(const par& p, const Tabment& t) { return at_agg_comp_st_d(p, t, 0); }
+Tabment agg(const par& p, const Tabment& t1, const Tabment& t2) { return agg_d(p, t1, t2, 0); }
+Tabment extract_comp_n(const Tabment& t, const std::string& name) {
+  return extract_d(t, name, 0);
+}
+scheme at_agg_comp_st_s(const par& p, const Tabment& t, const scheme& s) {
+  return at_agg_comp_st_s_d(p, t, s, 0);
+}
+
+}  // namespace Stroke

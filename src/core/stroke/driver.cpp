@@ -1,1 +1,350 @@
-// (under construction)
+#include "core/stroke/driver.hpp"
+
+#include <utility>
+
+#include "core/stroke/access_ops.hpp"
+#include "core/stroke/aggcols.hpp"
+#include "core/stroke/insert.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace Stroke {
+
+using Types::dtd;
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tabc_kind;
+using Types::tbt_kind;
+
+// ---- the record ---------------------------------------------------------------
+
+par::par(const Types_util::par& p)
+    : sum(p.sum),
+      ex(p.ex),
+      all(p.all),
+      max(p.max),
+      min(p.min),
+      prod(p.prod),
+      avg(p.avg),
+      variance(p.variance),
+      mad(p.mad),
+      median(p.median),
+      linreg(p.linreg),
+      cntstrich(p.cntstrich),
+      injs(inj(p.injs)),
+      rulenames(p.rulenames) {}
+
+par empty_par() { return par{}; }
+
+bool mem_name(const std::string& n, const std::vector<std::string>& l) {
+  for (const std::string& x : l)
+    if (x == n) return true;
+  return false;
+}
+
+bool is_inj(const par& p, const scheme& s) {
+  for (const scheme& x : p.injs)
+    if (Types::generic_equal(x, s)) return true;
+  return false;
+}
+
+bool is_inj_name(const par& p, const std::string& n) {
+  for (const scheme& s : p.injs)
+    if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
+  return false;
+}
+
+bool is_inj_coll(const par& p, Types::collsym c, const scheme& e) {
+  for (const scheme& s : p.injs)
+    if (s.kind() == scheme_kind::Coll_s && s.coll_sym() == c &&
+        Types::generic_equal(s.coll_elem(), e))
+      return true;
+  return false;
+}
+
+namespace {
+
+bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!Types::generic_equal(a[i], b[i])) return false;
+  return true;
+}
+
+bool has_scheme_d(const Tabment& t, const scheme& s, int depth) {
+  Types::check_depth(depth, "has_scheme");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return s.kind() == scheme_kind::Empty_s;
+    case tbt_kind::El_tab:
+      return s.kind() == scheme_kind::Inj && s.inj_name() == Tab_tree::type_v(t.el());
+    case tbt_kind::Tag0: return s.kind() == scheme_kind::Inj && s.inj_name() == t.tag_name();
+    case tbt_kind::Coll_t:
+      return s.kind() == scheme_kind::Coll_s && s.coll_sym() == t.coll_sym() &&
+             Types::generic_equal(s.coll_elem(), t.coll_scheme());
+    case tbt_kind::Alternate_t:
+      return s.kind() == scheme_kind::Alternate_s && same_schemes(s.schemes(), t.alt_schemes());
+    case tbt_kind::Tuple_t: {
+      if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() != t.tuple().size()) return false;
+      for (size_t i = 0; i < t.tuple().size(); ++i)
+        if (!has_scheme_d(t.tuple()[i], s.schemes()[i], depth + 1)) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool has_scheme(const Tabment& t, const scheme& s) { return has_scheme_d(t, s, 0); }
+
+// ---- names and rules ------------------------------------------------------------
+
+namespace {
+
+bool is_atomic(const scheme& s) {
+  for (const scheme& a : Types::base_schemes)
+    if (Types::generic_equal(a, s)) return true;
+  return false;
+}
+
+template <class T>
+void append(std::vector<T>& a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+}
+
+// The names of a, without every name that stands in b.
+std::vector<std::string> minus_all(const std::vector<std::string>& a,
+                                   const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  for (const std::string& x : a)
+    if (!mem_name(x, b)) out.push_back(x);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> names_rightsides(const dtd& d) {
+  std::vector<std::string> out;
+  for (const auto& r : d) append(out, Types_util::names_s(r.second));
+  return out;
+}
+
+std::vector<scheme> inj(const std::vector<std::string>& names) {
+  std::vector<scheme> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(Types::Inj(n));
+  return out;
+}
+
+scheme inj2(const std::vector<std::string>& names) {
+  if (names.empty()) return Types::Empty_s;
+  if (names.size() == 1) return Types::Inj(names.front());
+  return Types::Tuple_s(inj(names));
+}
+
+std::vector<std::string> additional_atomic(const dtd& d) {
+  std::vector<std::string> out;
+  for (const auto& r : d)
+    if (is_atomic(r.second)) out.push_back(r.first);
+  return out;
+}
+
+dtd omit_eles(const dtd& d) {
+  dtd out;
+  for (const auto& r : d)
+    if (!is_atomic(r.second)) out.push_back(r);
+  return out;
+}
+
+namespace {
+
+scheme frag_d(const std::vector<std::string>& names, const scheme& s, int depth) {
+  Types::check_depth(depth, "frag");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: throw Types::Fehler("frag");
+    case scheme_kind::Inj: return mem_name(s.inj_name(), names) ? Types::Coll_s(Types::S1, s) : s;
+    case scheme_kind::Coll_s: return Types::Coll_s(s.coll_sym(), frag_d(names, s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(frag_d(names, x, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Types::Tuple_s(std::move(l))
+                                              : Types::Alternate_s(std::move(l));
+    }
+  }
+  return s;
+}
+
+bool not_contains_empty_d(const Tabment& t, const std::function<bool(const Tabment&)>& p,
+                          int depth) {
+  Types::check_depth(depth, "not_contains_empty_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return false;
+    case tbt_kind::Tag0: return not_contains_empty_d(t.tag_tbt(), p, depth + 1);
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (!p(x)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+scheme frag(const std::vector<std::string>& names, const scheme& s) { return frag_d(names, s, 0); }
+
+bool not_contains_empty_t(const Tabment& t, const std::function<bool(const Tabment&)>& p) {
+  return not_contains_empty_d(t, p, 0);
+}
+
+Tabment stripdannstroke(const Tabment& t, const par& p, const dtd& d) {
+  return stroke(ops::strip_t(t), p, d);
+}
+
+std::vector<scheme> atoms(const dtd& d) {
+  std::vector<scheme> out;
+  for (const auto& r : d) {
+    const scheme& s = r.second;
+    bool atos = is_atomic(s);
+    if (!atos && s.kind() == scheme_kind::Tuple_s) {
+      atos = true;
+      for (const scheme& x : s.schemes())
+        if (!is_atomic(x)) atos = false;
+    }
+    if (atos) out.push_back(Types::Inj(r.first));
+  }
+  append(out, Types::base_schemes);
+  return out;
+}
+
+// ---- tally strokes ------------------------------------------------------------------
+
+namespace {
+
+Tabment bars_of(const Tabment& v) {
+  const Tabment& n = v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
+  if (n.kind() != tbt_kind::El_tab || n.el().kind() != Types::value_kind::Int_v)
+    throw Types::Fehler("*l nicht definiert");
+  const int64_t k = Types_util::int_of_v(n.el());
+  std::vector<Tabment> l;
+  for (int64_t i = 0; i < k; ++i) l.push_back(Types::El_tab(Types::Bar));
+  return Types::Coll_t(Types::List, Types::Inj("BAR"),
+                       Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+Tabment int2bars_d(const Tabment& t, const std::vector<std::string>& names, int depth) {
+  Types::check_depth(depth, "int2bars_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(int2bars_d(x, names, depth + 1));
+      return Types::Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return Types::Coll_t(
+          t.coll_sym(), t.coll_scheme(),
+          Types_util::tabc_map_cont([&](const Tabment& x) { return int2bars_d(x, names, depth + 1); },
+                                    t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Alternate_t:
+      return Types::Alternate_t(t.alt_schemes(), int2bars_d(t.alt_tbt(), names, depth + 1));
+    case tbt_kind::Tag0:
+      if (!mem_name(t.tag_name(), names))
+        return Types::Tag0(t.tag_name(), int2bars_d(t.tag_tbt(), names, depth + 1));
+      if (t.tag_tbt().kind() == tbt_kind::Empty_t) return t;
+      return Types::Tag0(t.tag_name(), bars_of(t.tag_tbt()));
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment ops::int2bars_t(const Tabment& t, const std::vector<std::string>& names) {
+  return int2bars_d(t, names, 0);
+}
+
+// ---- the pipeline -------------------------------------------------------------------
+
+Tabment stroke(const Tabment& t, const par& p, const dtd& d) {
+  const dtd nd = Types_util::normal_dtd(d);
+  par cp = p;
+  cp.sum = p.cntstrich;
+  append(cp.sum, p.sum);
+  cp.cntstrich.clear();
+  Tabment r = stroke2(t, cp, nd);
+  if (!p.cntstrich.empty()) r = ops::int2bars_t(r, p.cntstrich);
+  return allaggs_t(p, r);
+}
+
+Tabment stroke2(const Tabment& t, const par& p, const dtd& d) {
+  const dtd nd = Types_util::normal_dtd(d);
+  Tabment r = stroke0(t, p, nd);
+  std::vector<std::string> finish = p.avg;
+  for (const auto* l : {&p.max, &p.min, &p.median, &p.mad, &p.variance, &p.linreg})
+    append(finish, *l);
+  for (const std::string& n : finish) {
+    try {
+      r = update1(n, p, r);
+    } catch (const Types::Found_entry_exception&) {
+      r = update(n, p, r);
+    }
+  }
+  return sort_t2(p, r);
+}
+
+Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
+  dtd d = d0;
+  if (Types_util::containsdotdot_dtd(d)) d = Types_util::eli_dotdot_dtd_dtd(Types_util::dtd_t(t), d);
+  const scheme root = Types_util::type_n("TABMENT", d);
+  std::vector<std::string> aggnames;
+  for (const auto* l : {&p.sum, &p.all, &p.ex, &p.max, &p.min, &p.prod, &p.variance, &p.mad,
+                        &p.cntstrich, &p.median, &p.linreg, &p.avg})
+    append(aggnames, *l);
+  std::vector<std::string> leftnames;
+  for (const auto& r : d) leftnames.push_back(r.first);
+  std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);
+  injnames = minus_all(injnames, aggnames);
+  if (Types_util::any_in_dtd(d)) append(injnames, additional_atomic(Types_util::dtd_t(t)));
+  if (d.empty()) throw Types::Failure("tl");
+  par cp = p;
+  cp.injs = inj(injnames);
+  append(cp.injs, p.injs);
+  cp.rulenames.assign(leftnames.begin() + 1, leftnames.end());
+  if (Types_util::recursive_dtd(d)) throw Types::Fehler("[STROKE] Zielstruktur ist rekursiv.");
+  if (Types_util::colls(root)) return insert(cp, d, t, Types_util::emptys(root));
+  dtd wd = d;
+  wd.front() = {"TABMENT", Types::Coll_s(Types::Set, root)};
+  const Tabment start = Types::Coll_t(Types::Set, root, Types::Empty_c);
+  const Tabment r = insert(cp, wd, t, start);
+  if (r.kind() != tbt_kind::Coll_t) throw Types::Fehler("Ein Problem mit der gib-Anweisung");
+  const auto& c = r.coll_contents();
+  switch (c.kind()) {
+    case tabc_kind::Empty_c: return r;
+    case tabc_kind::One_c: return c.one();
+    case tabc_kind::Tree_c: return Tab_tree::max_elt(c.tree().tree);
+    case tabc_kind::List_c: break;
+  }
+  throw Types::Fehler("Ein Problem mit der gib-Anweisung");
+}
+
+Tabment gib_s(const Tabment& t, const scheme& s) {
+  return stroke0(t, empty_par(), dtd{{"TABMENT", Types_util::normal_s(s)}});
+}
+
+Tabment insertstroke_t(const Tabment& a, const Tabment& b) {
+  const dtd d = omit_eles(Types_util::dtd_t(a));
+  const Tabment src = Types::Tuple_t(
+      {a, Types::Coll_t(Types::List, Tab_tree::type_t(b), Types::One_c(b))});
+  return stroke(src, empty_par(), d);
+}
+
+}  // namespace Stroke

@@ -42,5 +42,10 @@ par empty_par();
 bool mem_name(const std::string& n, const std::vector<std::string>& l);
 // True when a scheme structurally equal to s stands in par.injs.
 bool is_inj(const par& p, const Types::scheme& s);
+// The same for Inj n and for Coll_s (c, e), without building the scheme.
+bool is_inj_name(const par& p, const std::string& n);
+bool is_inj_coll(const par& p, Types::collsym c, const Types::scheme& e);
+// The scheme of t (Tab_tree::type_t) equals s, tested without building it.
+bool has_scheme(const Types::Tabment& t, const Types::scheme& s);
 
 }  // namespace Stroke

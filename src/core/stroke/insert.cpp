@@ -1,1 +1,691 @@
-// (under construction)
+#include "core/stroke/insert.hpp"
+
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/stroke/access.hpp"
+#include "core/stroke/access_ops.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/value_text.hpp"
+
+namespace Stroke {
+
+using Types::collsym;
+using Types::dtd;
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tabc;
+using Types::tabc_kind;
+using Types::tbt_kind;
+
+namespace {
+
+
+// ---- occupying a target position --------------------------------------------------
+
+// The start value of an aggregate column, or nothing when n is no such column.
+std::optional<Tabment> start_value(const par& p, const std::string& n) {
+  static const Tabment zero = Types::El_tab(Types::Int_v(Strint::zero()));
+  static const Tabment one = Types::El_tab(Types::Int_v(Strint::one()));
+  static const Tabment no = Types::El_tab(Types::Bool_v(false));
+  static const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  static const Tabment avg0 = Types::Tuple_t({zero, zero});
+  static const Tabment none = Types::Tuple_t({});
+  if (mem_name(n, p.sum) || mem_name(n, p.cntstrich)) return zero;
+  if (mem_name(n, p.ex)) return no;
+  if (mem_name(n, p.all)) return yes;
+  if (mem_name(n, p.max) || mem_name(n, p.min)) return Types::Empty_t;
+  if (mem_name(n, p.prod)) return one;
+  if (mem_name(n, p.avg)) return avg0;
+  if (mem_name(n, p.variance) || mem_name(n, p.mad) || mem_name(n, p.median) ||
+      mem_name(n, p.linreg))
+    return none;
+  return std::nullopt;
+}
+
+struct occu_ctx {
+  const par& p;
+  const dtd& d;
+
+  // The first component of a tuple t that, brought into s, passes ok.
+  template <class Ok>
+  Tabment first_component(const Tabment& t, const scheme& s, Ok&& ok, int depth) const {
+    if (t.kind() != tbt_kind::Tuple_t) return Types::Empty_t;
+    for (const Tabment& c : t.tuple())
+      if (ok(occu(c, s, depth + 1))) return c;
+    return Types::Empty_t;
+  }
+
+  Tabment occu(const Tabment& t, const scheme& s, int depth) const {
+    Types::check_depth(depth, "occu");
+    if (has_scheme(t, s)) return t;
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return Types::Empty_t;
+      case scheme_kind::Mixe_s: return t;
+      case scheme_kind::Mix_s: throw Types::Fehler("occu");
+      case scheme_kind::Inj: return occu_inj(t, s, depth);
+      case scheme_kind::Tuple_s: {
+        std::vector<Tabment> l;
+        l.reserve(s.schemes().size());
+        for (const scheme& x : s.schemes()) l.push_back(occu(t, x, depth + 1));
+        return rebuild_tuple(l);
+      }
+      case scheme_kind::Coll_s: return occu_coll(t, s, depth);
+      case scheme_kind::Alternate_s: return occu_alt(t, s, depth);
+    }
+    return Types::Empty_t;
+  }
+
+  Tabment occu_inj(const Tabment& t, const scheme& s, int depth) const {
+    const std::string& n = s.inj_name();
+    if (auto v = start_value(p, n)) return Types::Tag0(n, *v);
+    if (is_inj(p, s))
+      return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+    if (mem_name(n, p.rulenames)) {
+      const scheme rs = Types_util::type_n(n, d);
+      Tabment r = occu(t, rs, depth + 1);
+      if (r.kind() != tbt_kind::Empty_t && has_scheme(r, rs)) return Types::Tag0(n, r);
+    }
+    return Types::Empty_t;
+  }
+
+  Tabment occu_coll(const Tabment& t, const scheme& s, int depth) const {
+    const Tabment empty = Types::Coll_t(s.coll_sym(), s.coll_elem(), Types::Empty_c);
+    if (t.kind() == tbt_kind::Coll_t) {
+      if (is_inj(p, s) || is_inj_coll(p, t.coll_sym(), t.coll_scheme()))
+        return Types::Empty_t;
+      return empty;
+    }
+    if (!is_inj(p, s)) return empty;
+    return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+  }
+
+  Tabment occu_alt(const Tabment& t, const scheme& s, int depth) const {
+    const auto& l = s.schemes();
+    if (t.kind() == tbt_kind::Alternate_t) {
+      if (is_inj(p, s) && Types_util::equal_ss(t.alt_schemes(), l)) return t;
+      if (is_inj(p, Types::Alternate_s(t.alt_schemes()))) return Types::Empty_t;
+      return occu(t.alt_tbt(), s, depth + 1);
+    }
+    if (is_inj(p, s))
+      return first_component(
+          t, s, [&](const Tabment& r) { return Types_util::equal_s(Tab_tree::type_t(r), s); },
+          depth);
+    for (const scheme& a : l) {
+      Tabment r = occu(t, a, depth + 1);
+      if (!Types_util::equal_s(a, Tab_tree::type_t(r))) continue;
+      if (a.kind() == scheme_kind::Empty_s) return Types::Empty_t;
+      return Types::Alternate_t(l, r);
+    }
+    return Types::Empty_t;
+  }
+};
+
+}  // namespace
+
+Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+  return occu_ctx{p, d}.occu(at_comp_st(p, x), s, 0);
+}
+
+bool in2(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
+         const dtd& d) {
+  if (l.empty()) return false;
+  const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
+  for (const Tabment& e : l)
+    if (Types_util::eq_tabment(k, at_comp_tt(p, e))) return true;
+  return false;
+}
+
+bool tabc_in2(const par& p, const scheme& s, const Tabment& x, const tabc& c, const dtd& d) {
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
+  return Types_util::tabc_exists(
+      [&](const Tabment& e) { return Types_util::eq_tabment(k, at_comp_tt(p, e)); }, c);
+}
+
+bool in1(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
+         const dtd& d) {
+  if (l.empty()) return false;
+  const Tabment k = Types_util::first_comp_of_tup_t(occupy(p, d, x, s));
+  for (const Tabment& e : l)
+    if (Types_util::eq_tabment(k, Types_util::first_comp_of_tup_t(e))) return true;
+  return false;
+}
+
+// ---- ordering and lengthening ------------------------------------------------------
+
+int le_tabment2(const Tabment& a, const Tabment& b) {
+  if (Types_util::eq_tabment(a, b)) return 0;
+  if (Types_util::le_tabment(b, a)) return 1;
+  return -1;
+}
+
+namespace {
+
+Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
+  Types::check_depth(depth, "sort_t2");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& x : t.tuple()) l.push_back(sort_d(p, x, older, depth + 1));
+      return Types::Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t:
+      return Types::Alternate_t(t.alt_schemes(), sort_d(p, t.alt_tbt(), older, depth + 1));
+    case tbt_kind::Tag0:
+      if (is_inj_name(p, t.tag_name())) return t;
+      return Types::Tag0(t.tag_name(), sort_d(p, t.tag_tbt(), older, depth + 1));
+    case tbt_kind::Coll_t: break;
+  }
+  const collsym c = t.coll_sym();
+  if (older && is_inj_coll(p, c, t.coll_scheme())) return t;
+  tabc m = Types_util::tabc_map_cont(
+      [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); }, c, t.coll_contents());
+  switch (c) {
+    case collsym::Set:
+    case collsym::Bag:
+    case collsym::AnySet:
+      if (!older) m = Types_util::tabc_sort(le_tabment2, m);
+      break;
+    case collsym::Set_minus:
+    case collsym::Bag_minus:
+      if (!older)
+        m = Types_util::tabc_sort([](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); },
+                                  m);
+      break;
+    case collsym::S1: m = Types_util::tabc_s1(m); break;
+    case collsym::List:
+    case collsym::Any:
+      if (older) m = Types_util::tabc_rev(m);
+      break;
+    case collsym::List_minus: break;
+  }
+  return Types::Coll_t(c, t.coll_scheme(), std::move(m));
+}
+
+Tabment lengthen_d(const par& p, const Tabment& x, int depth) {
+  Types::check_depth(depth, "lengthen");
+  const Tabment r = non_at_coll_st(p, x);
+  const Tabment a = at_agg_comp_st(p, x);
+  if (r.kind() == tbt_kind::Coll_t)
+    return Types::Coll_t(
+        r.coll_sym(), r.coll_scheme(),
+        Types_util::tabc_map_cont([&](const Tabment& e) { return lengthen_help(a, e); },
+                                  r.coll_sym(), r.coll_contents()));
+  if (r.kind() == tbt_kind::Tuple_t) {
+    std::vector<Tabment> l;
+    for (const Tabment& ri : r.tuple()) l.push_back(lengthen_d(p, lengthen_help(a, ri), depth + 1));
+    return Types::Tuple_t(std::move(l));
+  }
+  return Types::Empty_t;
+}
+
+}  // namespace
+
+Tabment sort_t2(const par& p, const Tabment& t) { return sort_d(p, t, false, 0); }
+Tabment sort_t(const par& p, const Tabment& t) { return sort_d(p, t, true, 0); }
+
+Tabment lengthen(const par& p, const Tabment& x) { return lengthen_d(p, x, 0); }
+
+Tabment lengthen_help(const Tabment& a, const Tabment& e) { return rebuild_tuple({a, e}); }
+
+bool empty_s1(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::Coll_t:
+      return t.coll_sym() == Types::S1 && t.coll_contents().kind() == tabc_kind::Empty_c;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (!empty_s1(x)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+// ---- insertion ---------------------------------------------------------------------
+
+namespace {
+
+bool is_empty_s1_coll(const Tabment& t) {
+  return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Types::S1 &&
+         t.coll_contents().kind() == tabc_kind::Empty_c;
+}
+
+std::vector<Tabment> elim_empty_S1(const std::vector<Tabment>& l) {
+  std::vector<Tabment> out;
+  for (const Tabment& x : l)
+    if (!is_empty_s1_coll(x)) out.push_back(x);
+  return out;
+}
+
+Tabment elim_empty_S1_from_tup(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tuple_t) return t;
+  return Types::Tuple_t(elim_empty_S1(t.tuple()));
+}
+
+// The contents of a descending list with f of k placed: passed over while
+// greater, merged into (Set_minus) or put before (Bag_minus) an equal
+// element, put before the first smaller one, appended at the end.
+std::vector<Tabment> place_descending(collsym c, const Tab_tree::Fn& f, const Tab_tree::Cmp& cmp,
+                                      const Tabment& k, const std::vector<Tabment>& l) {
+  std::vector<Tabment> out;
+  out.reserve(l.size() + 1);
+  for (size_t i = 0; i < l.size(); ++i) {
+    const Tabment& y = l[i];
+    if (cmp(y, k) == 0) {
+      if (c == Types::Set_minus) {
+        out.push_back(f(y));
+      } else {
+        out.push_back(f(k));
+        out.push_back(y);
+      }
+      out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i) + 1, l.end());
+      return out;
+    }
+    if (cmp(k, y) == 1) {
+      out.push_back(f(k));
+      out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
+      return out;
+    }
+    out.push_back(y);
+  }
+  out.push_back(f(k));
+  return out;
+}
+
+// The list node that holds the counted list of List_c contents.
+const Types::Clist_node* list_node(const Types::clist& l) {
+  static const std::ptrdiff_t off = [] {
+    const Types::Clist_node n{Types::clist{}};
+    return reinterpret_cast<const char*>(&n.l) - reinterpret_cast<const char*>(&n);
+  }();
+  return reinterpret_cast<const Types::Clist_node*>(reinterpret_cast<const char*>(&l) - off);
+}
+
+class inserter {
+ public:
+  inserter(const par& p, const dtd& d, const Tabment& source) : p_(p), d_(d), source_(source) {}
+
+  Tabment ins(const Tabment& x, const Tabment& y, int depth) {
+    Types::check_depth(depth, "insert");
+    // Taking the source apart.
+    if (x.kind() == tbt_kind::Tuple_t && at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t) {
+      Tabment r = y;
+      for (const Tabment& xi : x.tuple()) r = ins(xi, r, depth + 1);
+      return r;
+    }
+    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme())) {
+      return Types_util::tabc_fold_left(
+          [&](Tabment acc, const Tabment& xi) { return ins(xi, acc, depth + 1); }, y,
+          x.coll_contents());
+    }
+    // Merging aggregate columns.
+    if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg(p_, y, x);
+    // Entering the target.
+    switch (y.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab: return y;
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        l.reserve(y.tuple().size());
+        for (const Tabment& yi : y.tuple()) l.push_back(ins(x, yi, depth + 1));
+        return Types::Tuple_t(std::move(l));
+      }
+      case tbt_kind::Alternate_t:
+        return Types::Alternate_t(y.alt_schemes(), ins(x, y.alt_tbt(), depth + 1));
+      case tbt_kind::Tag0: return Types::Tag0(y.tag_name(), ins(x, y.tag_tbt(), depth + 1));
+      case tbt_kind::Coll_t: return place(x, y, depth);
+    }
+    return y;
+  }
+
+  // The order of target elements: by their injected parts.
+  int cmp_tab(const Tabment& a, const Tabment& b) const {
+    return Cmp_tab::cmp_tabment(at_comp_tt(p_, a), at_comp_tt(p_, b));
+  }
+
+ private:
+  Tabment place(const Tabment& x, const Tabment& y, int depth) {
+    const collsym c = y.coll_sym();
+    const scheme& s = y.coll_scheme();
+    const tabc& contents = y.coll_contents();
+    const Tabment k = occupy(p_, d_, x, s);
+    if (!has_scheme(k, s)) {
+      const Tabment x2 = lengthen(p_, x);
+      if (empty_s1(x2)) return y;
+      return ins(x2, y, depth + 1);
+    }
+    const Tab_tree::Fn into = [&](const Tabment& e) { return ins(x, e, depth + 1); };
+    // The key is the first operand of every comparison; its view is taken once.
+    std::optional<Tabment> kview;
+    const Tab_tree::Cmp cmp = [&](const Tabment& a, const Tabment& b) {
+      if (a.node() != k.node() || k.kind() == tbt_kind::Empty_t)
+        return Cmp_tab::cmp_tabment(at_comp_tt(p_, a), at_comp_tt(p_, b));
+      if (!kview) kview = at_comp_tt(p_, k);
+      return Cmp_tab::cmp_tabment(*kview, at_comp_tt(p_, b));
+    };
+    auto coll = [&](tabc nc) { return Types::Coll_t(c, s, std::move(nc)); };
+    switch (c) {
+      case collsym::List: return coll(append(y, into(k)));
+      case collsym::List_minus: return coll(Types_util::tabc_prepend(contents, into(k)));
+      case collsym::S1:
+        if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into(k)));
+        if (contents.kind() == tabc_kind::One_c && in2(p_, s, x, {contents.one()}, d_))
+          return coll(Types::One_c(agg(p_, contents.one(), x)));
+        return y;
+      case collsym::Set:
+      case collsym::Bag: {
+        const Types::ctree t = Types_util::tabc_to_ctree(c, contents);
+        return coll(Types_util::ctree_to_tabcont(Tab_tree::cadd_special(k, t, cmp, into)));
+      }
+      case collsym::Set_minus:
+      case collsym::Bag_minus: return coll(place_minus(c, into, cmp, k, contents));
+      case collsym::Any: {
+        const Tabment e = ops::norm_t(Types::Tuple_t({into(k), rest(x)}));
+        return coll(Types_util::tabc_append_cont(c, Types::One_c(e), contents));
+      }
+      case collsym::AnySet: return coll(place_anyset(x, k, contents, depth));
+    }
+    return y;
+  }
+
+  // The contents of the List collection y with e appended. Every version of
+  // the target is used once: the insertion replaces it by the next one. So a
+  // list that this insertion made and that nothing else holds is extended in
+  // place instead of copied, which keeps appending to a long list cheap; the
+  // version it leaves behind is never read again.
+  tabc append(const Tabment& y, const Tabment& e) {
+    const tabc& c = y.coll_contents();
+    if (c.kind() == tabc_kind::List_c) {
+      const Types::Clist_node* n = list_node(c.list());
+      if (own_.count(n) != 0 && n->rc_.load() == 1 && y.node()->rc_.load() == 1) {
+        own_.erase(n);
+        auto& l = const_cast<Types::clist&>(c.list());
+        Types::clist moved{l.count + 1, std::move(l.elems)};
+        l.count = 0;
+        moved.elems.push_back(e);
+        return mine(Types::List_c(std::move(moved)));
+      }
+    }
+    return mine(Types_util::tabc_append(c, e));
+  }
+
+  tabc mine(tabc c) {
+    if (c.kind() == tabc_kind::List_c) own_.insert(list_node(c.list()));
+    return c;
+  }
+
+  tabc place_minus(collsym c, const Tab_tree::Fn& f, const Tab_tree::Cmp& cmp, const Tabment& k,
+                   const tabc& b) const {
+    switch (b.kind()) {
+      case tabc_kind::Empty_c: return Types::One_c(f(k));
+      case tabc_kind::Tree_c: return Types::Tree_c(Tab_tree::cadd(k, b.tree()));
+      case tabc_kind::One_c: {
+        if (cmp(k, b.one()) == 0 && c == Types::Set_minus) return Types::One_c(f(b.one()));
+        return Types_util::tablist_to_tabcontainer(place_descending(c, f, cmp, k, {b.one()}));
+      }
+      case tabc_kind::List_c:
+        return Types_util::tablist_to_tabcontainer(
+            place_descending(c, f, cmp, k, b.list().elems));
+    }
+    return b;
+  }
+
+  tabc place_anyset(const Tabment& x, const Tabment& k, const tabc& contents, int depth) {
+    const Tabment rest0 = untagged_rest(x);
+    const Tabment r = elim_empty_S1_from_tup(rest0);
+    const Tabment proj = Types_util::untagele_t(
+        ops::forget_op_t(x, Types_util::names_s(Tab_tree::type_t(rest0)), Types_util::dtd_t(x)));
+    const scheme sp = Tab_tree::type_t(proj);
+    auto filter = [&](const Tabment& z) { return occupy(p_, d_, z, sp); };
+    const Tab_tree::Cmp any_cmp = [&](const Tabment& a, const Tabment& b) {
+      return cmp_tab(filter(a), filter(b));
+    };
+    const Tab_tree::Fn into = [&](const Tabment& e) { return ins(x, e, depth + 1); };
+    const Tab_tree::Fn helper = [&](const Tabment& pair) { return ins_helper(into, r, pair); };
+    const Types::ctree t = Types_util::tabc_to_ctree(Types::AnySet, contents);
+    return Types_util::ctree_to_tabcont(Tab_tree::cadd_special(k, t, any_cmp, helper));
+  }
+
+  // What the target takes of a source element: the names of its rules and,
+  // for any-collections, the names of the source level above them.
+  const std::vector<std::string>& taken() {
+    if (taken_) return *taken_;
+    std::vector<std::string> l = Types_util::namesright_dtd(d_);
+    const scheme root = Types_util::final_scheme(d_.front().second, d_);
+    scheme src = Types::Empty_s;
+    if (Types_util::any_in_dtd(d_))
+      src = Types_util::final_scheme(Tab_tree::type_t(source_), Types_util::dtd_t(source_));
+    for (std::string& n : Types_util::sup_anyname_s(root, src)) l.push_back(std::move(n));
+    taken_ = std::move(l);
+    return *taken_;
+  }
+
+  Tabment untagged_rest(const Tabment& x) {
+    return Types_util::untagele_t(ops::forget_op_t(x, taken(), Types_util::dtd_t(x)));
+  }
+
+  Tabment rest(const Tabment& x) { return elim_empty_S1_from_tup(untagged_rest(x)); }
+
+  const par& p_;
+  const dtd& d_;
+  const Tabment& source_;
+  std::optional<std::vector<std::string>> taken_;
+  // The list nodes this insertion made (see append).
+  std::unordered_set<const Types::Clist_node*> own_;
+};
+
+}  // namespace
+
+Tabment ins_helper(const std::function<Tabment(const Tabment&)>& into, const Tabment& rest,
+                   const Tabment& pair) {
+  if (pair.kind() != tbt_kind::Tuple_t || pair.tuple().size() < 2)
+    throw Types::Never("{insert}[stroke] Assertion failure.");
+  const Tabment& first = pair.tuple()[0];
+  const Tabment& second = pair.tuple()[1];
+  if (first.kind() == tbt_kind::Empty_t)
+    return ops::norm_t(Types::Tuple_t(
+        {into(second), Types::Coll_t(Types::List, Tab_tree::type_t(rest), Types::One_c(rest))}));
+  return ops::norm_t(Types::Tuple_t({into(second)}));
+}
+
+Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y) {
+  inserter in(p, d, x);
+  return in.ins(x, y, 0);
+}
+
+// ---- optional and collection levels --------------------------------------------------
+
+namespace {
+
+std::vector<scheme> top_colls_d(const scheme& s, int depth) {
+  Types::check_depth(depth, "top_colls_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Inj:
+    case scheme_kind::Alternate_s: return {};
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: throw Types::Fehler("top_colls_s");
+    case scheme_kind::Coll_s:
+      if (s.coll_sym() == Types::S1) return top_colls_d(s.coll_elem(), depth + 1);
+      return {s.coll_elem()};
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> out;
+      for (const scheme& x : s.schemes())
+        for (scheme& y : top_colls_d(x, depth + 1)) out.push_back(std::move(y));
+      return out;
+    }
+  }
+  return {};
+}
+
+scheme omit_double_d(const scheme& s, int depth) {
+  Types::check_depth(depth, "omit_double_colls_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Inj: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Types::Fehler("omit_double_colls_s nicht definiert");
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(omit_double_d(x, depth + 1));
+      return Types::Tuple_s(std::move(l));
+    }
+    case scheme_kind::Coll_s: break;
+  }
+  const scheme& e = s.coll_elem();
+  if (e.kind() == scheme_kind::Coll_s) {
+    const scheme e2 = omit_double_d(e.coll_elem(), depth + 1);
+    return omit_double_d(Types::Coll_s(best_c(s.coll_sym(), e.coll_sym()), e2), depth + 1);
+  }
+  if (Types_util::el_comps_l(e).empty()) return omit_double_d(e, depth + 1);
+  return Types::Coll_s(s.coll_sym(), omit_double_d(e, depth + 1));
+}
+
+scheme add_frag_d(const scheme& s, int depth) {
+  Types::check_depth(depth, "add_frag_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Coll_s: return s;
+    case scheme_kind::Inj: return Types::Coll_s(Types::S1, s);
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(add_frag_d(x, depth + 1));
+      return Types::Tuple_s(std::move(l));
+    }
+    default: throw Types::Fehler("add_frag_s nicht definiert");
+  }
+}
+
+scheme omit_frag_d(const scheme& s, int depth) {
+  Types::check_depth(depth, "omit_frag_s");
+  const auto refuse = [] { return Types::Fehler("omit_frag_s nicht definiert"); };
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Inj: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw refuse();
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(omit_frag_d(x, depth + 1));
+      return Types::Tuple_s(std::move(l));
+    }
+    case scheme_kind::Coll_s: break;
+  }
+  const scheme& e = s.coll_elem();
+  if (s.coll_sym() != Types::S1) return Types::Coll_s(s.coll_sym(), omit_frag_d(e, depth + 1));
+  switch (e.kind()) {
+    case scheme_kind::Inj:
+    case scheme_kind::Empty_s: return s;
+    case scheme_kind::Coll_s:
+      if (e.coll_sym() == Types::S1) return e;
+      return Types::Coll_s(Types::S1, omit_frag_d(e, depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : e.schemes()) l.push_back(add_frag_d(x, depth + 1));
+      return Types::Tuple_s(std::move(l));
+    }
+    default: throw refuse();
+  }
+}
+
+Tabment add_frag_t_d(const Tabment& t, int depth) {
+  Types::check_depth(depth, "add_frag_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::Coll_t: return t;
+    case tbt_kind::El_tab:
+      return Types::Coll_t(Types::S1, Types::Inj(Tab_tree::type_v(t.el())), Types::One_c(t));
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab)
+        return Types::Coll_t(Types::S1, Types::Inj(t.tag_name()), Types::One_c(t));
+      break;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(add_frag_t_d(x, depth + 1));
+      return Types::Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: break;
+  }
+  throw Types::Fehler("add_frag_t nicht definiert");
+}
+
+Tabment omit_frag_t_d(const Tabment& t, int depth) {
+  Types::check_depth(depth, "omit_frag_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(omit_frag_t_d(x, depth + 1));
+      return Types::Tuple_t(std::move(l));
+    }
+    case tbt_kind::Tag0: return Types::Tag0(t.tag_name(), omit_frag_t_d(t.tag_tbt(), depth + 1));
+    case tbt_kind::Alternate_t: throw Types::Fehler("omit_frag_t nicht definiert");
+    case tbt_kind::Coll_t: break;
+  }
+  const tabc& c = t.coll_contents();
+  if (t.coll_sym() == Types::S1 && c.kind() == tabc_kind::One_c) {
+    const Tabment& e = c.one();
+    if (e.kind() == tbt_kind::Tuple_t) {
+      std::vector<Tabment> l;
+      for (const Tabment& x : e.tuple()) l.push_back(add_frag_t_d(x, depth + 1));
+      return Types::Tuple_t(std::move(l));
+    }
+    if (e.kind() == tbt_kind::Coll_t && e.coll_sym() == Types::S1 &&
+        e.coll_contents().kind() == tabc_kind::One_c)
+      return Types::Coll_t(Types::S1, omit_frag_s(e.coll_scheme()),
+                           Types::One_c(omit_frag_t_d(e.coll_contents().one(), depth + 1)));
+    if (e.kind() == tbt_kind::Tag0 && e.tag_tbt().kind() == tbt_kind::El_tab) return t;
+  }
+  return Types::Coll_t(
+      t.coll_sym(), omit_frag_s(t.coll_scheme()),
+      Types_util::tabc_map_cont([&](const Tabment& x) { return omit_frag_t_d(x, depth + 1); },
+                                t.coll_sym(), c));
+}
+
+}  // namespace
+
+std::vector<scheme> top_colls_s(const scheme& s) { return top_colls_d(s, 0); }
+
+collsym best_c(collsym a, collsym b) {
+  if (a == b) return a;
+  if (a == Types::S1) return b;
+  if (b == Types::S1) return a;
+  return Types::List;
+}
+
+scheme omit_double_colls_s(const scheme& s) { return omit_double_d(s, 0); }
+scheme add_frag_s(const scheme& s) { return add_frag_d(s, 0); }
+scheme omit_frag_s(const scheme& s) { return omit_frag_d(s, 0); }
+Tabment add_frag_t(const Tabment& t) { return add_frag_t_d(t, 0); }
+Tabment omit_frag_t(const Tabment& t) { return omit_frag_t_d(t, 0); }
+
+Tabment strip3_t(const Tabment& t) {
+  const std::vector<scheme> tops = top_colls_s(Tab_tree::type_t(t));
+  std::vector<scheme> cands;
+  for (const scheme& s : ops::strip_test_t(t)) {
+    bool top = false;
+    for (const scheme& x : tops)
+      if (Types::generic_equal(x, s)) top = true;
+    if (!top) cands.push_back(s);
+  }
+  return ops::hstrip_t(cands, t);
+}
+
+}  // namespace Stroke

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/stroke/driver_par.hpp"
 
 namespace Stroke {
 
@@ -59,7 +59,7 @@ std::vector<Types::scheme> atomcolls_s(const Types::scheme& s1, const Types::sch
 // Restructuring in which the collection levels that source and target share
 // are taken over whole. Works on a copy of the record: the caller's record
 // is left as it was.
-Types::Tabment strokeatom(const Types::Tabment& t, const Types_util::par& p, const Types::dtd& d);
+Types::Tabment strokeatom(const Types::Tabment& t, const par& p, const Types::dtd& d);
 
 // ------------------------------------------------ by component numbers
 

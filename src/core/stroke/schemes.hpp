@@ -96,4 +96,10 @@ std::vector<Types::scheme> proj_comps_is_ss(const std::vector<Types::scheme>& l,
 // (in s itself when it is no tuple).
 bool is_contained(const name_list& names, const std::vector<int64_t>& p, const Types::scheme& s);
 
+namespace detail {
+// Every collection but the S1 levels made a List; mixed schemes stay when
+// keep_mixed is set and fail with Fehler "to_lists_s" otherwise.
+Types::scheme to_lists(const Types::scheme& s, bool keep_mixed);
+}  // namespace detail
+
 }  // namespace Stroke

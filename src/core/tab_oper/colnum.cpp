@@ -1,1 +1,315 @@
-// (under construction)
+// Scheme component tests, column numbering, tuple joining, prepending,
+// list reversal and upper-case tag names.
+#include "core/tab_oper/colnum.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace Tab_oper {
+
+using namespace Types;
+
+namespace {
+
+bool is_base_type_name(const std::string& n) {
+  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+}
+
+// The name m of an Inj: a recursive rule ends the test; the asked name
+// answers; otherwise the rule of m is tested with the given test.
+template <class Test>
+bool unrec_name(const std::string& n, const dtd& rules, const std::string& m, int depth,
+                Test test) {
+  if (Types_util::recursive(m, rules)) return false;
+  if (m == n) return true;
+  return test(n, rules, Types_util::type_n(m, rules), depth + 1);
+}
+
+bool unrec1(const std::string& n, const dtd& rules, const scheme& s, int depth) {
+  check_depth(depth, "is_unrec_comp_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      return false;
+    case scheme_kind::Inj:
+      if (is_base_type_name(s.inj_name())) return s.inj_name() == n;
+      return unrec_name(n, rules, s.inj_name(), depth, unrec1);
+    case scheme_kind::Coll_s:
+      return s.coll_sym() == S1 && unrec1(n, rules, s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& m : s.schemes())
+        if (unrec1(n, rules, m, depth + 1)) return true;
+      return false;
+  }
+  return false;
+}
+
+bool unrec2(const std::string& n, const dtd& rules, const scheme& s, int depth) {
+  check_depth(depth, "is_unrec_comp2_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return false;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      throw Fehler("::is_unrec_comp2_s");
+    case scheme_kind::Inj:
+      return unrec_name(n, rules, s.inj_name(), depth, unrec2);
+    case scheme_kind::Coll_s:
+      if (s.coll_sym() == S1) return unrec2(n, rules, s.coll_elem(), depth + 1);
+      return unrec1(n, rules, s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& m : s.schemes())
+        if (unrec2(n, rules, m, depth + 1)) return true;
+      return false;
+  }
+  return false;
+}
+
+// Numbers the leaves of s from n and tells how many columns s takes (the
+// count of its leaf names), so that every member is walked once.
+scheme number_from(int64_t n, const scheme& s, int64_t& width, int depth) {
+  check_depth(depth, "colu_scheme1");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      width = 0;
+      return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      width = 1;
+      return s;
+    case scheme_kind::Inj:
+      width = 1;
+      return Inj(Types_util::str_of_int3(n) + s.inj_name());
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), number_from(n, s.coll_elem(), width, depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> out;
+      out.reserve(s.schemes().size());
+      int64_t next = n;
+      for (const scheme& m : s.schemes()) {
+        int64_t w = 0;
+        out.push_back(number_from(next, m, w, depth + 1));
+        next += w;
+      }
+      width = next - n;
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(out))
+                                              : Alternate_s(std::move(out));
+    }
+  }
+  return s;
+}
+
+bool is_bare_tag(const Tabment& t) {
+  return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Empty_t;
+}
+
+// Whether the component carries the name n: its scheme is Inj n.
+bool carries(const Tabment& c, const std::string& n) {
+  switch (c.kind()) {
+    case tbt_kind::Tag0:
+      return c.tag_name() == n;
+    case tbt_kind::El_tab:
+      return Types_util::type_v(c.el()) == n;
+    default:
+      return false;
+  }
+}
+
+Tabment rev(const Tabment& t, int depth) {
+  check_depth(depth, "rev_tabment");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& c : t.tuple()) l.push_back(rev(c, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), rev(t.alt_tbt(), depth + 1));
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), rev(t.tag_tbt(), depth + 1));
+    case tbt_kind::Coll_t: {
+      const tabc mapped = Types_util::tabc_map_cont(
+          [depth](const Tabment& x) { return rev(x, depth + 1); }, t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), t.coll_scheme(), Types_util::tabc_rev(mapped));
+    }
+  }
+  return t;
+}
+
+// The name table of one upper-casing call: each name converted once.
+class Upper {
+ public:
+  Upper() : names_(20) {}
+
+  const std::string& help(const std::string& n) {
+    const auto it = names_.find(n);
+    if (it != names_.end()) return it->second;
+    std::string u = n;
+    for (char& ch : u)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return names_.emplace(n, std::move(u)).first->second;
+  }
+
+  scheme uppercase_s(const scheme& s, int depth) {
+    check_depth(depth, "rebuild_uppercase_tags");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+        return s;
+      case scheme_kind::Inj: {
+        const std::string& u = help(s.inj_name());
+        return u == s.inj_name() ? s : Inj(u);
+      }
+      case scheme_kind::Coll_s: {
+        const scheme e = uppercase_s(s.coll_elem(), depth + 1);
+        return generic_equal(e, s.coll_elem()) ? s : Coll_s(s.coll_sym(), e);
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        std::vector<scheme> l;
+        l.reserve(s.schemes().size());
+        for (const scheme& m : s.schemes()) l.push_back(uppercase_s(m, depth + 1));
+        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+      }
+    }
+    return s;
+  }
+
+  Tabment uppercase_tab(const Tabment& t, int depth) {
+    check_depth(depth, "rebuild_uppercase_tags");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return t;
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        l.reserve(t.tuple().size());
+        for (const Tabment& c : t.tuple()) l.push_back(uppercase_tab(c, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t: {
+        const scheme s = uppercase_s(t.coll_scheme(), depth + 1);
+        const tabc c = Types_util::tabc_map_cont(
+            [this, depth](const Tabment& x) { return uppercase_tab(x, depth + 1); }, t.coll_sym(),
+            t.coll_contents());
+        return Coll_t(t.coll_sym(), s, c);
+      }
+      case tbt_kind::Alternate_t: {
+        std::vector<scheme> l;
+        l.reserve(t.alt_schemes().size());
+        for (const scheme& m : t.alt_schemes()) l.push_back(uppercase_s(m, depth + 1));
+        return Alternate_t(std::move(l), uppercase_tab(t.alt_tbt(), depth + 1));
+      }
+      case tbt_kind::Tag0: {
+        const std::string n = help(t.tag_name());
+        return Tag0(n, uppercase_tab(t.tag_tbt(), depth + 1));
+      }
+    }
+    return t;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
+};
+
+}  // namespace
+
+bool is_unrec_comp_s(const std::string& n, const dtd& rules, const scheme& s) {
+  return unrec1(n, rules, s, 0);
+}
+
+bool is_unrec_comp2_s(const std::string& n, const dtd& rules, const scheme& s) {
+  return unrec2(n, rules, s, 0);
+}
+
+scheme colu_scheme1(int64_t n, const scheme& s) {
+  int64_t width = 0;
+  return number_from(n, s, width, 0);
+}
+
+Tabment comma_t(const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::Empty_t) return b;
+  if (b.kind() == tbt_kind::Empty_t) return a;
+  std::vector<Tabment> l;
+  if (a.kind() == tbt_kind::Tuple_t) {
+    l = a.tuple();
+  } else {
+    l.push_back(a);
+  }
+  if (b.kind() == tbt_kind::Tuple_t) {
+    l.insert(l.end(), b.tuple().begin(), b.tuple().end());
+  } else {
+    l.push_back(b);
+  }
+  return Tuple_t(std::move(l));
+}
+
+Tabment cddcomma_t(const Tabment& t, const Tabment& names) {
+  if (names.kind() != tbt_kind::Tuple_t || names.tuple().size() != 2 ||
+      !is_bare_tag(names.tuple()[0]) || !is_bare_tag(names.tuple()[1]))
+    throw Fehler("cddcomma_t *");
+  if (t.kind() != tbt_kind::Tuple_t) return t;
+  const std::string& x = names.tuple()[0].tag_name();
+  const std::string& y = names.tuple()[1].tag_name();
+  const std::vector<Tabment>& l = t.tuple();
+  const auto first =
+      std::find_if(l.begin(), l.end(), [&](const Tabment& c) { return carries(c, x); });
+  const auto last_r = std::find_if(l.rbegin(), std::make_reverse_iterator(first),
+                                   [&](const Tabment& c) { return carries(c, y); });
+  if (first == l.end() || last_r == std::make_reverse_iterator(first)) return Tuple_t({});
+  return Tuple_t(std::vector<Tabment>(first, last_r.base()));
+}
+
+Tabment comma_pure_t(const Tabment& a, const Tabment& b) { return Tuple_t({a, b}); }
+
+Tabment add2_t(const Tabment& e, const Tabment& c) {
+  if (c.kind() != tbt_kind::Coll_t) throw Fehler("add2_t");
+  const tabc& x = c.coll_contents();
+  tabc out;
+  switch (x.kind()) {
+    case tabc_kind::Empty_c:
+      out = One_c(e);
+      break;
+    case tabc_kind::One_c:
+      out = List_c(clist{2, {e, x.one()}});
+      break;
+    case tabc_kind::List_c: {
+      clist l;
+      l.count = x.list().count + 1;
+      l.elems.reserve(x.list().elems.size() + 1);
+      l.elems.push_back(e);
+      l.elems.insert(l.elems.end(), x.list().elems.begin(), x.list().elems.end());
+      out = List_c(std::move(l));
+      break;
+    }
+    case tabc_kind::Tree_c:
+      out = Tree_c(Tab_tree::cadd(e, x.tree()));
+      break;
+  }
+  return Coll_t(c.coll_sym(), c.coll_scheme(), out);
+}
+
+Tabment rev_tabment(const Tabment& t) { return rev(t, 0); }
+
+Tabment rebuild_uppercase_tags(const Tabment& t) {
+  Upper u;
+  return u.uppercase_tab(t, 0);
+}
+
+}  // namespace Tab_oper

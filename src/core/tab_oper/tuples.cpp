@@ -1,1 +1,276 @@
-// (under construction)
+// Comma text of tagged tuples, tally bars, aggregates by name, and the
+// tag and empty-element removal walks.
+#include "core/tab_oper/tuples.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/tab_oper/add.hpp"
+#include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/arith.hpp"
+#include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/seq_detail.hpp"
+#include "core/tab_oper/stats.hpp"
+#include "core/tab_oper/tagging.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/chart_meta.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/value_text.hpp"
+
+namespace Tab_oper {
+
+using namespace Types;
+
+namespace {
+
+bool is_rgb_tag(const std::string& n) { return n.size() >= 3 && n.compare(0, 3, "RGB") == 0; }
+
+bool is_value(const Tabment& t) { return t.kind() == tbt_kind::El_tab; }
+
+// The walk shared by both conversions; at a tag the conversion decides.
+template <class AtTag>
+Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag) {
+  check_depth(depth, "tup2csv_t");
+  const auto again = [&](const Tabment& x) { return comma_walk(x, depth + 1, at_tag); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& c : t.tuple()) l.push_back(again(c));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+    case tbt_kind::Tag0: {
+      if (auto r = at_tag(t)) return *r;
+      return Tag0(t.tag_name(), again(t.tag_tbt()));
+    }
+  }
+  return t;
+}
+
+std::string csv_text(const Tabment& component) {
+  const Tabment x = seq_detail::untagall(component);
+  if (x.kind() == tbt_kind::Empty_t) return "0.";
+  if (x.kind() == tbt_kind::El_tab) return Types_util::string_of_value(x.el());
+  throw Fehler("tup2csv *");
+}
+
+std::optional<Tabment> to_csv(const Tabment& t) {
+  const std::string& n = t.tag_name();
+  const Tabment& x = t.tag_tbt();
+  if (x.kind() != tbt_kind::Tuple_t || !is_comma_tag(n)) return std::nullopt;
+  if (!is_rgb_tag(n) && !std::all_of(x.tuple().begin(), x.tuple().end(), is_value))
+    return std::nullopt;
+  std::string text;
+  for (std::size_t i = 0; i < x.tuple().size(); ++i) {
+    if (i) text += ',';
+    text += csv_text(x.tuple()[i]);
+  }
+  return Tag0(n, El_tab(Stringi_v(std::move(text))));
+}
+
+std::optional<Tabment> from_csv(const Tabment& t) {
+  const std::string& n = t.tag_name();
+  const Tabment& x = t.tag_tbt();
+  if (!is_comma_tag(n) || x.kind() != tbt_kind::El_tab || x.el().kind() != value_kind::Stringi_v)
+    return std::nullopt;
+  const std::string& w = x.el().as_text();
+  if (is_rgb_tag(n) && w.find(',') == std::string::npos) {
+    try {
+      const auto [r, g, b] = Types_util::wort2rgb(w, Types_util::rgb_table);
+      return Tag0(n, Tuple_t({El_tab(Float_v(r)), El_tab(Float_v(g)), El_tab(Float_v(b))}));
+    } catch (const Not_found&) {
+      return t;
+    }
+  }
+  std::vector<Tabment> pieces;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = w.find(',', from);
+    pieces.push_back(Types_util::suggest_El_tab(
+        w.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return Tag0(n, Tuple_t(std::move(pieces)));
+}
+
+Tabment bars(const Tabment& n) { return mal_t(El_tab(Bar), n); }
+
+Tabment int2bars(const Tabment& t, const std::vector<std::string>& names, int depth) {
+  check_depth(depth, "int2bars_t");
+  const auto again = [&](const Tabment& x) { return int2bars(x, names, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& c : t.tuple()) l.push_back(again(c));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      if (std::find(names.begin(), names.end(), t.tag_name()) != names.end())
+        return Tag0(t.tag_name(), bars(t.tag_tbt()));
+      return Tag0(t.tag_name(), again(t.tag_tbt()));
+  }
+  return t;
+}
+
+struct agg_entry {
+  const char* name;
+  agg_fun f;
+};
+
+const agg_entry agg_table[] = {
+    {"Op1_sum", sum_t},
+    {"Op1_prod", prod_t},
+    {"Op1_min", min_t},
+    {"Op1_max", max_t},
+    {"Op1_avg", avg_t},
+    {"Op1_median", median_t},
+    {"Op1_variance", varianz_t},
+    {"Op1_mad", streuung_t},
+    {"Op1_cnt", cnt_t},
+    {"Op1_all", all_t},
+    {"Op1_ex", ex_t},
+    {"Op1_divdiv", divdiv_t},
+    {"Op1_minusminus", minusminus_t},
+};
+
+// The tag walks that rebuild collection schemes; keep_tag decides at every
+// tag: the Tabment it gives, or nullopt to drop the tag and go on below.
+template <class AtTag>
+Tabment tag_walk(oper_ctx& ctx, const Tabment& t, int depth, const AtTag& at_tag) {
+  check_depth(depth, "omit_inner_tags_t");
+  const auto again = [&](const Tabment& x) { return tag_walk(ctx, x, depth + 1, at_tag); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& c : t.tuple()) l.push_back(again(c));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const tabc walked = Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents());
+      const scheme now = Tab_tree::type_t(Types_util::tabc_first(walked));
+      minibibo_add(ctx, t.coll_scheme(), now);
+      return Coll_t(t.coll_sym(), now, walked);
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      return at_tag(t, again);
+  }
+  return t;
+}
+
+Tabment elim_empty(const Tabment& t, int depth) {
+  check_depth(depth, "elim_empty_t_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Alternate_t:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& c : t.tuple()) l.push_back(elim_empty(c, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      const tabc walked =
+          Types_util::tabc_map_cont([depth](const Tabment& x) { return elim_empty(x, depth + 1); },
+                                    t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_filter(
+                        [](const Tabment& x) { return x.kind() != tbt_kind::Empty_t; }, walked));
+    }
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
+      return Tag0(t.tag_name(), elim_empty(t.tag_tbt(), depth + 1));
+  }
+  return t;
+}
+
+}  // namespace
+
+bool is_comma_tag(const std::string& n) {
+  return n.size() >= 3 && (n.compare(0, 3, "RGB") == 0 || n.compare(n.size() - 3, 3, "TUP") == 0);
+}
+
+Tabment tup2csv_t(const Tabment& t) { return comma_walk(t, 0, to_csv); }
+
+Tabment csv2tup_t(const Tabment& t) { return comma_walk(t, 0, from_csv); }
+
+Tabment cntstrich_t(const Tabment& t) {
+  const Tabment n = cnt_t(t);
+  if (n.kind() == tbt_kind::Empty_t) return Empty_t;
+  return bars(n);
+}
+
+Tabment int2bars_t(const Tabment& t, const std::vector<std::string>& names) {
+  return int2bars(t, names, 0);
+}
+
+agg_fun agg_t(const std::string& name) {
+  for (const agg_entry& e : agg_table)
+    if (name == e.name) return e.f;
+  throw Fehler(name + " ist keine zulaessige Aggregation");
+}
+
+agg_fun agg_cnt2_t(const std::string& name) {
+  if (name == "Op1_cnt") return cnt2_t;
+  return agg_t(name);
+}
+
+Tabment omit_inner_tags_t(oper_ctx& ctx, const Tabment& t) {
+  ctx.minibibo.clear();
+  const auto at_tag = [](const Tabment& x, const auto& again) -> Tabment {
+    const Tabment& in = x.tag_tbt();
+    switch (in.kind()) {
+      case tbt_kind::Empty_t:
+        return Empty_t;
+      case tbt_kind::El_tab:
+        return x;
+      case tbt_kind::Tag0:
+        return Types_util::is_format_tag(in.tag_name()) ? x : again(in);
+      default:
+        return again(in);
+    }
+  };
+  return replace_empty_c_s(ctx, tag_walk(ctx, t, 0, at_tag));
+}
+
+Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
+  ctx.minibibo.clear();
+  const auto at_tag = [](const Tabment& x, const auto& again) -> Tabment {
+    if (Types_util::is_format_tag(x.tag_name())) return again(x.tag_tbt());
+    return Tag0(x.tag_name(), again(x.tag_tbt()));
+  };
+  return replace_empty_c_s(ctx, tag_walk(ctx, t, 0, at_tag));
+}
+
+Tabment elim_empty_t_t(const Tabment& t) { return elim_empty(t, 0); }
+
+}  // namespace Tab_oper

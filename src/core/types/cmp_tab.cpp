@@ -331,6 +331,9 @@ int deep(const Tabment& a, const Tabment& b, int depth) {
 }
 
 int order(const Tabment& a, const Tabment& b, int depth) {
+  // Two elements, the common case of set and bag insertion.
+  if (a.kind() == tbt_kind::El_tab && b.kind() == tbt_kind::El_tab)
+    return a.node() == b.node() ? 0 : cmp_value(a.el(), b.el());
   switch (simple(a, b, depth)) {
     case Equal: return 0;
     case Less: return -1;
@@ -478,6 +481,7 @@ std::string ppflat(const Tabment& t) {
 int cmp_value(const value& a, const value& b) {
   const value_kind ka = a.kind();
   const value_kind kb = b.kind();
+  if (ka == value_kind::Int_v && kb == value_kind::Int_v) return Strint::compare(a.as_int(), b.as_int());
   const auto by_kind = [&] { return cmp_plain(ka, kb); };
   switch (ka) {
     case value_kind::Bar: return kb == value_kind::Bar ? 0 : -1;

@@ -71,10 +71,6 @@ void release_contents(tabc& c) {
   defer(&Reclaim::conts, std::move(c));
 }
 
-struct El_node : Tbt_node {
-  explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
-  value v;
-};
 struct Tuple_node : Tbt_node {
   explicit Tuple_node(std::vector<Tabment> x) : Tbt_node(tbt_kind::Tuple_t), l(std::move(x)) {}
   ~Tuple_node() override {
@@ -168,7 +164,7 @@ scheme Alternate_s(std::vector<scheme> l) {
 
 // --------------------------------------------------------------- Tabments
 
-const value& Tabment::el() const { return as<El_node>(n_.get(), tbt_kind::El_tab).v; }
+void Tabment::not_an_element() { throw Never("Types: Tabment accessor on wrong constructor"); }
 const std::vector<Tabment>& Tabment::tuple() const {
   return as<Tuple_node>(n_.get(), tbt_kind::Tuple_t).l;
 }

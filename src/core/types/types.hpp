@@ -153,6 +153,7 @@ class Tabment {
   const Tbt_node* node() const { return n_.get(); }
 
  private:
+  [[noreturn]] static void not_an_element();
   Rc<const Tbt_node> n_;
 };
 
@@ -342,7 +343,17 @@ struct Clist_node : Rc_base {
   clist l;
 };
 
+// The node of an El_tab; its value is read on every comparison of elements.
+struct El_node : Tbt_node {
+  explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
+  value v;
+};
+
 inline const clist& tabc::list() const { return std::get<2>(v_)->l; }
+inline const value& Tabment::el() const {
+  if (kind() != tbt_kind::El_tab) not_an_element();
+  return static_cast<const El_node*>(n_.get())->v;
+}
 inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 

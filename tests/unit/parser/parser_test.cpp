@@ -315,6 +315,22 @@ TEST(Parser, NestingDepthIsBoundedAndReset) {
   std::string chain = "1";
   for (int i = 0; i < n; ++i) chain += " + 1";
   EXPECT_THROW(parse_string(chain), Fehler);
+  const auto repeat = [](const std::string& x, int k) {
+    std::string r;
+    for (int i = 0; i < k; ++i) r += x;
+    return r;
+  };
+  const std::vector<std::string> deep{
+      repeat("begin ", n) + "X" + repeat(" end", n),
+      "A" + repeat(" == A", n),
+      "A" + repeat(" if B ! C", n),
+      "gib " + repeat("(", n) + "A" + repeat(")", n),
+      repeat("(", n) + "A" + repeat(")", n) + " := 1",
+      "cross " + repeat("(", n) + "A" + repeat(")", n),
+      repeat("[", n) + "1" + repeat("]", n),
+      repeat("defop myop.f = ", n) + "1",
+  };
+  for (const std::string& p : deep) EXPECT_THROW(parse_string(p), Fehler) << p.substr(0, 20);
   // a moderately deep program is fine
   EXPECT_NO_THROW(parse_string(std::string(500, '(') + "1" + std::string(500, ')')));
 

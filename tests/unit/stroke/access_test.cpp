@@ -1,1 +1,97 @@
 #include <gtest/gtest.h>
+
+#include "driver_test_util.hpp"
+
+using namespace stroke_test;
+
+TEST(Views, WhatEachViewKeeps) {
+  Stroke::par p = injs({"A", "B", "C"});
+  p.sum = {"S"};
+  p.rulenames = {"R"};
+  const Tabment a = TI("A", 1), b = TI("B", 2), c = TI("C", 3), s = TI("S", 4), x = TI("X", 5);
+  const Tabment e1 = Coll_t(S1, J("A"), Empty_c);
+  const Tabment o1 = Coll_t(S1, J("A"), One_c(a));
+  const Tabment set = Cl(Set, Ts({J("A"), J("X")}), {Tu({a, x})});
+  const Tabment alt = Alternate_t({J("A"), J("X")}, a);
+  using View = Tabment (*)(const Stroke::par&, const Tabment&);
+  struct Case {
+    Tabment in;
+    Tabment tt, st, non, att, ast;  // at_comp_tt, at_comp_st, non_at_coll_st, at_agg_comp_tt, at_agg_comp_st
+  } cases[] = {
+      {Empty_t, Empty_t, Empty_t, Empty_t, Empty_t, Empty_t},
+      {Tu({a, Tu({b, c})}), Tu({a, b, c}), Tu({a, b, c}), Empty_t, Tu({a, b, c}), Tu({a, b, c})},
+      {Tu({a, x}), a, a, Empty_t, a, a},
+      {e1, Empty_t, e1, Empty_t, Empty_t, e1},
+      {o1, Empty_t, a, Empty_t, Empty_t, a},
+      {set, Empty_t, Cl(Set, Ts({J("A"), J("X")}), {a}), set, Empty_t, Empty_t},
+      {alt, a, a, Empty_t, alt, a},
+      {Tg("X", a), Empty_t, a, Empty_t, Empty_t, a},
+      {Tg("R", a), a, a, Empty_t, Empty_t, a},
+      {Tu({s, a}), a, a, Empty_t, Tu({s, a}), Tu({s, a})},
+  };
+  const View views[] = {Stroke::at_comp_tt, Stroke::at_comp_st, Stroke::non_at_coll_st,
+                        Stroke::at_agg_comp_tt, Stroke::at_agg_comp_st};
+  for (const Case& k : cases) {
+    const Tabment want[] = {k.tt, k.st, k.non, k.att, k.ast};
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE("view " + std::to_string(i) + " of " + show(k.in));
+      expect_tbt(views[i](p, k.in), want[i]);
+    }
+  }
+  EXPECT_TRUE(Stroke::agg_n(p, "S"));
+  EXPECT_FALSE(Stroke::agg_n(p, "A"));
+}
+
+TEST(Agg, MergesSourceIntoRunningValues) {
+  Stroke::par p;
+  p.sum = {"s"};
+  p.min = {"k"};
+  p.median = {"m"};
+  // Each target tag takes the whole source tuple; other tags are passed over.
+  expect_tbt(Stroke::agg(p, Tu({TI("s", 10), TI("k", 1)}), Tu({TI("s", 5), TI("k", 3)})),
+             Tu({TI("s", 15), TI("k", 1)}));
+  // Every occurrence in a list is merged.
+  const Tabment l = Cl(List, Ts({J("s"), J("x")}),
+                       {Tu({TI("s", 1), TI("x", 0)}), Tu({TI("s", 1), TI("x", 0)}),
+                        Tu({TI("s", 1), TI("x", 0)})});
+  expect_tbt(Stroke::agg(p, TI("s", 10), l), TI("s", 13));
+  // Collected numbers: the new ones in front.
+  expect_tbt(Stroke::agg(p, Tg("m", Tu({I(1)})), TI("m", 2)), Tg("m", Tu({I(2), I(1)})));
+  // Nothing of that name: unchanged.
+  const Tabment t = TI("s", 10);
+  expect_tbt(Stroke::agg(p, t, TI("q", 4)), t);
+  // A name in both sum and max is a sum.
+  p.max = {"s"};
+  expect_tbt(Stroke::agg(p, TI("s", 10), TI("s", 2)), TI("s", 12));
+  // An aggregate name that is a base type met as a bare value.
+  p.sum.push_back("ZAHL");
+  try {
+    Stroke::agg(p, TI("ZAHL", 0), I(3));
+    FAIL();
+  } catch (const Never& e) {
+    EXPECT_EQ(e.text(), "agg");
+  }
+}
+
+TEST(ExtractComp, SearchesOneElementAndNoAlternatives) {
+  std::vector<Tabment> l;
+  for (int i = 1; i <= 7; ++i) l.push_back(TI("A", i));
+  // Seven elements held as a tree: its root is not its least element.
+  const Tabment set = Coll_t(Set, J("A"), Types_util::tabc_map_cont([](const Tabment& x) { return x; },
+                                                                   Set, Cl(List, J("A"), l).coll_contents()));
+  ASSERT_EQ(set.coll_contents().kind(), tabc_kind::Tree_c);
+  const Tabment root = set.coll_contents().tree().tree->elem;
+  EXPECT_FALSE(generic_equal(root, TI("A", 1)));
+  expect_tbt(Stroke::extract_comp_n(set, "A"), root);
+  expect_tbt(Stroke::extract_comp_n(Alternate_t({J("A")}, TI("A", 1)), "A"), Empty_t);
+  expect_tbt(Stroke::extract_comp_n(Tu({TI("B", 1), Tg("C", TI("A", 4))}), "A"), TI("A", 4));
+}
+
+TEST(AtAggCompStS, SchemeCounterpart) {
+  Stroke::par p = injs({"A"});
+  p.sum = {"S"};
+  const Tabment t = Tu({TI("A", 1), Tg("G", Tu({TI("S", 1), TI("B", 2)}))});
+  expect_scheme(Stroke::at_agg_comp_st_s(p, t, Ts({J("A"), J("ZAHL"), J("G")})),
+                Ts({J("A"), J("S")}));
+  EXPECT_THROW(Stroke::at_agg_comp_st_s(p, t, Mix_s), Fehler);
+}

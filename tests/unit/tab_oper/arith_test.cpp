@@ -1,1 +1,545 @@
+#include "core/tab_oper/arith.hpp"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/tab_oper/add.hpp"
+#include "core/tab_oper/compare.hpp"
+#include "norm_test_util.hpp"
+
+namespace {
+
+using namespace tab_test;
+using namespace Tab_oper;
+
+using Op = Tabment (*)(const Tabment&, const Tabment&);
+
+struct Case {
+  const char* name;
+  Tabment a, b;
+  const char* want;
+};
+
+void check(Op op, const std::vector<Case>& cases) {
+  for (const Case& k : cases) EXPECT_EQ(str(op(k.a, k.b)), k.want) << k.name;
+}
+
+// The kind and text of the failure f raises, or "none".
+template <class F>
+std::string failure_of(F f) {
+  try {
+    f();
+  } catch (const Fehler& e) {
+    return "Fehler: " + e.text();
+  } catch (const Failure& e) {
+    return "Failure: " + e.text();
+  } catch (const Invalid_argument& e) {
+    return "Invalid_argument: " + e.text();
+  } catch (const Velk::Division_by_zero&) {
+    return "Division_by_zero";
+  }
+  return "none";
+}
+
+Tabment tally(int n) { return bar_t(n); }
+Tabment zahlen(std::vector<Tabment> l) { return Li(I("ZAHL"), std::move(l)); }
+
+// ====================================================== element-wise comparison
+
+TEST(RelT, ComparesValueByValue) {
+  const Tabment list123 = zahlen({Z(1), Z(2), Z(3)});
+  const Tabment texts = Li(I("TEXT"), {Txt("a"), Txt("b")});
+  check(eq_new2, {
+                     {"list with value", list123, Z(2), "List(BOOL){no; si; no}"},
+                     {"lists in step", list123, zahlen({Z(3), Z(2), Z(1)}), "List(BOOL){no; si; no}"},
+                     {"set answers merge", Tr(Set, I("ZAHL"), {Z(1), Z(2), Z(3)}), Z(2), "Set(BOOL){no; si}"},
+                     {"texts against a number stay", texts, Z(1), "List(TEXT){\"a\"; \"b\"}"},
+                     {"float with ratio", P(0.5), R(1, 2), "si"},
+                     {"empty left", Empty_t, Tg("t", Z(1)), "_"},
+                     {"empty right", Z(1), Tg("t", Empty_t), "_"},
+                     {"left tag stays, right tag goes", Tg("n", Z(2)), Tg("m", Z(2)), "n:si"},
+                     {"alternate with value", Al({I("ZAHL"), I("TEXT")}, Z(2)), Z(2), "<BOOL | TEXT>(si)"},
+                 });
+  check(lt_new2, {
+                     {"tuples pairwise", Tu({Z(1), Txt("x"), Z(3)}), Tu({Z(2), Txt("y"), Z(1)}), "[si; si; no]"},
+                     {"shorter tuple decides", Tu({Z(1), Z(2), Z(3)}), Tu({Z(2), Z(2)}), "[si; no]"},
+                     {"tuple with value", Tu({Z(1), Txt("x")}), Z(2), "[si; \"x\"]"},
+                     {"order numbers with words", Li(I("ONR"), {O("1.2"), O("1.10")}), W("1.9"),
+                      "List(BOOL){si; no}"},
+                 });
+  check(ne_new2, {{"same value", Z(4), Z(4), "no"}, {"value and empty", Z(4), Tg("e", Empty_t), "_"}});
+  EXPECT_EQ(eq_new2(texts, Z(1)).node(), texts.node());
+}
+
+TEST(RelT, ShapesThatDoNotMatch) {
+  const Tabment list2 = zahlen({Z(1), Z(2)});
+  EXPECT_EQ(failure_of([] { eq_new2(Z(1), Tu({Z(1), Z(2)})); }), "Fehler: rel_t nicht definiert");
+  EXPECT_EQ(failure_of([&] { eq_new2(Tu({Z(1)}), list2); }), "Fehler: rel_t nicht definiert");
+  EXPECT_EQ(failure_of([&] { eq_new2(list2, zahlen({Z(1), Z(2), Z(3)})); }),
+            "Invalid_argument: tabc_map2_cont");
+  EXPECT_EQ(failure_of([] { eq_new2(Li(Mixe_s, {Z(1), Z(2)}), Z(1)); }), "Fehler: rel_s");
+}
+
+TEST(RelS, ResultSchemes) {
+  const std::vector<std::tuple<scheme, scheme, const char*>> cases{
+      {Empty_s, Mix_s, "E"},
+      {I("ZAHL"), I("PZAHL"), "BOOL"},
+      {I("ONR"), I("WORT"), "BOOL"},
+      {I("TEXT"), I("ZAHL"), "TEXT"},
+      {I("ZAHL"), I("preis"), "ZAHL"},
+      {I("preis"), I("ZAHL"), "preis"},
+      {Cs(Set, I("ZAHL")), Cs(List, I("RATIO")), "Set(BOOL)"},
+      {Cs(Set, I("ZAHL")), I("preis"), "Set(ZAHL)"},
+      {Ts({I("ZAHL"), I("TEXT")}), I("ZAHL"), "[BOOL; TEXT]"},
+      {Ts({I("ZAHL"), I("TEXT"), I("BOOL")}), Ts({I("ZAHL"), I("WORT")}), "[BOOL; BOOL]"},
+      {As({I("ZAHL"), I("BOOL")}), As({I("BOOL"), I("BOOL")}), "<ZAHL | BOOL>"},
+  };
+  for (const auto& [sa, sb, want] : cases) EXPECT_EQ(str(rel_t_::rel_s(sa, sb)), want) << str(sa);
+  for (const auto& [sa, sb] : std::vector<std::pair<scheme, scheme>>{
+           {Mixe_s, I("ZAHL")}, {I("ZAHL"), Ts({I("ZAHL")})}, {Ts({I("ZAHL")}), Cs(Set, I("ZAHL"))},
+           {Cs(Set, I("ZAHL")), Empty_s}}) {
+    EXPECT_EQ(failure_of([&] { rel_t_::rel_s(sa, sb); }), "Fehler: rel_s") << str(sa);
+  }
+}
+
+TEST(Similar, ValuesSchemesAndRules) {
+  EXPECT_TRUE(similar_v(Int_v(Velk_int::big_int_of_int(1)), Float_v(2.0)));
+  EXPECT_TRUE(similar_v(String_v("a"), Onr_v("1.2")));
+  EXPECT_FALSE(similar_v(Bool_v(true), Int_v(Velk_int::big_int_of_int(1))));
+  EXPECT_TRUE(similar_s(I("RATIO"), I("ZAHL")));
+  EXPECT_TRUE(similar_s(I("ONR"), I("ONR")));
+  EXPECT_FALSE(similar_s(I("BAR"), I("ZAHL")));
+  EXPECT_EQ(failure_of([] { similar_s(I("preis"), I("ZAHL")); }), "Fehler:  similar_s");
+  const dtd d{{"TABMENT", I("preis")}, {"preis", I("PZAHL")}, {"name", I("TEXT")}};
+  EXPECT_TRUE(similar_dtd(Cs(Set, Ts({I("preis"), I("TEXT")})), Cs(List, Ts({I("ZAHL"), I("name")})), d));
+  EXPECT_FALSE(similar_dtd(As({I("preis"), I("BOOL")}), As({I("ZAHL"), I("ZAHL")}), d));
+  EXPECT_EQ(failure_of([&] { similar_dtd(I("preis"), I("name"), d); }), "Fehler: similar_dtd");
+  EXPECT_EQ(failure_of([&] { similar_dtd(I("ZAHL"), Cs(Set, I("ZAHL")), d); }), "Fehler: similar_dtd");
+  EXPECT_EQ(failure_of([&] { similar_dtd(I("ZAHL"), I("fehlt"), d); }), "Fehler:  similar_s");
+}
+
+// =========================================================== negation and power
+
+TEST(NotT, NegatesEveryBoolean) {
+  EXPECT_EQ(str(not_t(Tu({Bo(true), Z(5), Bo(false)}))), "[no; 5; si]");
+  EXPECT_EQ(str(not_t(Tr(Set, I("BOOL"), {Bo(true), Bo(false)}))), "Set(BOOL){no; si}");
+  EXPECT_EQ(str(not_t(Tg("t", Al({I("BOOL")}, Bo(true))))), "t:<BOOL>(no)");
+  EXPECT_EQ(str(not_t(Empty_t)), "_");
+  const Tabment numbers = zahlen({Z(1), Z(2)});
+  EXPECT_EQ(not_t(numbers).node(), numbers.node());
+}
+
+TEST(BeT, Powers) {
+  check(be_t, {
+                  {"2 ^ 10", Z(2), Z(10), "1024"},
+                  {"2 ^ -1", Z(2), Z(-1), "0.5"},
+                  {"10 ^ 30 exact", Z(10), Z(30), "1000000000000000000000000000000"},
+                  {"-1 to a huge power", Z(-1), Zs("1000000000000000000001"), "-1"},
+                  {"ratios as floats", R(1, 4), R(1, 2), "0.5"},
+                  {"integer to a float", Z(4), P(0.5), "2."},
+                  {"floats 0 ^ 0", P(0.0), P(0.0), "1."},
+                  {"zero to a negative power", Z(0), Z(-1), "inf"},
+                  {"text stays", Txt("a"), Z(2), "\"a\""},
+                  {"tuple with value", Tu({Z(2), Z(3)}), Z(2), "[4; 9]"},
+                  {"tuples to the shorter", Tu({Z(2), Z(3)}), Tu({Z(3), Z(2), Z(5)}), "[8; 9]"},
+                  {"list keeps its scheme", zahlen({Z(1), Z(2)}), Z(-1), "List(ZAHL){1.; 0.5}"},
+                  {"lists in step", zahlen({Z(2), Z(3)}), zahlen({Z(3), Z(2)}), "List(ZAHL){8; 9}"},
+                  {"alternate", Al({I("ZAHL"), I("TEXT")}, Z(3)), Z(2), "<ZAHL | TEXT>(9)"},
+                  {"empty base", Empty_t, Z(2), "_"},
+                  {"empty exponent", Z(2), Tg("e", Empty_t), "_"},
+                  {"tags", Tg("n", Z(3)), Tg("e", Z(2)), "n:9"},
+              });
+}
+
+TEST(BeT, Failures) {
+  const auto fails_printing = [](const Tabment& a, const Tabment& b, const char* printed) {
+    testing::internal::CaptureStdout();
+    const std::string f = failure_of([&] { be_t(a, b); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed) << str(a);
+    EXPECT_EQ(f, "Fehler: Potenz (hoch) nicht definiert") << str(a);
+  };
+  fails_printing(Z(2), Txt("a"), "ZAHL\nTEXT\n");
+  fails_printing(Bo(true), R(1, 2), "BOOL\nRATIO\n");
+  fails_printing(Tu({Z(1), Z(2)}), zahlen({Z(1), Z(2)}), "ZAHL,ZAHL\nZAHLl\n");
+  EXPECT_EQ(failure_of([] { be_t(Z(0), Z(0)); }).substr(0, 9), "Failure: ");
+  EXPECT_TRUE(failure_of([] { be_t(Z(0), Z(0)); }).ends_with("0^0 is not defined."));
+  EXPECT_EQ(failure_of([] { be_t(zahlen({Z(1), Z(2)}), zahlen({Z(1)})); }),
+            "Invalid_argument: tabc_map2_cont");
+}
+
+// An exact power is refused before its digits would fill the memory.
+TEST(BeT, PowersTooLargeAreRefused) {
+  for (const auto& [a, b] : std::vector<std::pair<Tabment, Tabment>>{
+           {Z(2), Z(1000000000)}, {Z(-3), Zs("100000000000000000000")}, {Zs("1" + std::string(400, '0')), Z(100000)}}) {
+    EXPECT_EQ(failure_of([&] { be_t(a, b); }), "Fehler: Potenz (hoch): Ergebnis zu gross") << str(a);
+  }
+  EXPECT_EQ(str(be_t(Z(2), Z(100000))).size(), 30103u);
+}
+
+TEST(Pot, MachineIntegerPowers) {
+  const std::vector<std::tuple<int64_t, int64_t, int64_t>> cases{
+      {2, 10, 1024}, {3, 0, 1}, {0, 0, 1}, {0, 5, 0}, {-2, 3, -8}, {2, 61, int64_t{1} << 61},
+      {-2, 61, -(int64_t{1} << 61)}, {1, 1000000000000000000, 1}, {-1, 999999999999999999, -1},
+  };
+  for (const auto& [x, n, want] : cases) EXPECT_EQ(pot(x, n), want) << x << "^" << n;
+  EXPECT_THROW(pot(2, 62), Fehler);
+  EXPECT_THROW(pot(3, 1000000000000000000), Fehler);
+  EXPECT_THROW(pot(2, -1), Fehler);
+}
+
+// ================================================================ subtraction
+
+TEST(MinusT, Values) {
+  check(minus_t, {
+                     {"5 - 7", Z(5), Z(7), "-2"},
+                     {"5 - 0.5", Z(5), P(0.5), "4.5"},
+                     {"5.5 - 5", P(5.5), Z(5), "0.5"},
+                     {"1/2 - 1/3", R(1, 2), R(1, 3), "1/6"},
+                     {"1/3 - 1/3", R(1, 3), R(1, 3), "0/1"},
+                     {"3/2 - 1/2", R(3, 2), R(1, 2), "1/1"},
+                     {"1 - 1/2", Z(1), R(1, 2), "1/2"},
+                     {"1/2 - 1", R(1, 2), Z(1), "-1/2"},
+                     {"zero denominator", R(1, 0), R(1, 2), "_"},
+                     {"0.75 - 1/2", P(0.75), R(1, 2), "0.25"},
+                     {"3/4 - 0.5", R(3, 4), P(0.5), "1/4"},
+                     {"number - bar", Z(3), Br(), "3"},
+                     {"bar - number", Br(), Z(1), "|"},
+                     {"bool - bool", Bo(true), Bo(true), "si"},
+                     {"text - number", Txt("x"), Z(1), "\"x\""},
+                 });
+}
+
+TEST(MinusT, TextRemoval) {
+  check(minus_t, {
+                     {"blank stays: TEXT", Txt("Haus und Hof"), Txt(" und"), "\"Haus Hof\""},
+                     {"words", W("Haustuer"), W("tuer"), "'Haus'"},
+                     {"no blank left: WORT", Txt("a b"), Txt(" "), "'ab'"},
+                     {"removal joins a new occurrence", Txt("aabb"), Txt("ab"), "''"},
+                     {"order number - word", O("1.2.3"), W(".3"), "'1.2'"},
+                     {"order number - number", O("10.2.3"), Z(0), "#1.2.3"},
+                     {"no order number left", O("1.2.3"), Z(3), "#1.2.3"},
+                     {"text - order number", Txt("1.2"), O("1.2"), "\"1.2\""},
+                     // Removing the empty text removes nothing (and ends).
+                     {"empty removed text", Txt("a b"), Txt(""), "\"a b\""},
+                     {"empty from an order number", O("1.2.3"), Txt(""), "#1.2.3"},
+                 });
+}
+
+TEST(MinusT, TalliesAndShapes) {
+  check(minus_t, {
+                     {"10 - tally", Z(10), tally(3), "7"},
+                     {"tally - 2", tally(5), Z(2), "List(BAR){|; |; |}"},
+                     {"tally - 5", tally(2), Z(5), "List(BAR){}"},
+                     {"tally - tally", tally(5), tally(2), "List(BAR){|; |; |}"},
+                     {"list - value", zahlen({Z(5), Z(6)}), Z(1), "List(ZAHL){4; 5}"},
+                     {"list - float", zahlen({Z(5), Z(6)}), P(0.5), "List(PZAHL){4.5; 5.5}"},
+                     {"tuples of unequal length", Tu({Z(5), Z(6)}), Tu({Z(1), Z(2), Z(3)}), "_"},
+                     {"alternate keeps its schemes", Al({I("ZAHL"), I("TEXT")}, Z(5)), Z(2), "<ZAHL | TEXT>(3)"},
+                     {"tags", Tg("n", Z(5)), Tg("m", Z(2)), "n:3"},
+                 });
+  EXPECT_EQ(failure_of([] { minus_t(Z(5), Tu({Z(1)})); }), "Fehler: Subtraktion (-) nicht definiert");
+  EXPECT_EQ(failure_of([] { minus_t(Z(5), Tr(Set, I("BAR"), {Br()})); }),
+            "Fehler: Subtraktion (-) nicht definiert");
+  EXPECT_EQ(failure_of([] { minus_t(tally(2), Txt("x")); }), "Fehler: x ist keine ganze Zahl");
+  EXPECT_EQ(failure_of([] { minus_el_tab_t(Z(1), Empty_t); }), "Fehler:  minus_el_tab nicht def. ");
+}
+
+TEST(MinusminusT, FirstMinusTheRest) {
+  const std::vector<std::pair<Tabment, const char*>> cases{
+      {zahlen({Z(10), Z(3), Z(2)}), "5"},
+      {Li(Mixe_s, {Z(10), P(2.5)}), "7.5"},
+      {Li(Mixe_s, {Z(1), R(1, 2)}), "1/2"},
+      {Li(Mixe_s, {R(1, 2), Z(1), Z(1)}), "-3/2"},
+      {Li(I("TEXT"), {Txt("a"), Txt("b")}), "0"},
+      {zahlen({}), "0"},
+      {R(2, 3), "2/3"},
+      {Tu({Br(), Z(4), Tg("t", Z(1))}), "-4"},
+  };
+  for (const auto& [t, want] : cases) EXPECT_EQ(str(minusminus_t(t)), want) << str(t);
+  EXPECT_EQ(str(minusminusratio({})), "0/1");
+}
+
+TEST(FirstElTab, FirstSingleValue) {
+  const std::vector<std::pair<Tabment, const char*>> cases{
+      {Tu({Tu({Z(1), Z(2)}), Z(3)}), "1"},
+      {Li(Ts({I("ZAHL"), I("ZAHL")}), {Tu({Z(1), Z(2)}), Tu({Z(3), Z(4)})}), "[1; 2]"},
+      {Tg("a", Z(7)), "7"},
+      {Tr(Set, I("ZAHL"), {}), "_"},
+      {Tu({}), "_"},
+      {Al({I("TEXT")}, Txt("x")), "\"x\""},
+  };
+  for (const auto& [t, want] : cases) EXPECT_EQ(str(first_el_tab(t)), want) << str(t);
+}
+
+TEST(MinusplusT, TextReplacement) {
+  const Tabment dashes = Txt("a-b-c");
+  const auto pair = [](Tabment x, Tabment y) { return Tu({std::move(x), std::move(y)}); };
+  check(minusplus_t, {
+                         {"dash to blank", dashes, pair(Txt("-"), Txt(" ")), "\"a b c\""},
+                         {"dash removed", dashes, pair(Txt("-"), Txt("")), "'abc'"},
+                         {"every element", Li(I("TEXT"), {Txt("x-y"), Txt("z")}), pair(W("-"), W(" ")),
+                          "List(TEXT){\"x y\"; 'z'}"},
+                         {"numbers stay", Z(1), pair(Txt("1"), Txt("2")), "1"},
+                         {"order numbers stay", O("1.2.3"), pair(Txt("1"), Txt("2")), "#1.2.3"},
+                         {"tags", Tg("n", W("a-b")), pair(Tg("s", Txt("-")), Tg("r", Txt("+"))), "n:'a+b'"},
+                         {"empty part", dashes, pair(Txt("-"), Empty_t), "_"},
+                         // Both would search forever if the new text were searched again.
+                         {"empty searched text", dashes, pair(Txt(""), Txt("x")), "'a-b-c'"},
+                         {"replacement holds the searched text", Txt("a-b"), pair(Txt("-"), Txt("--")),
+                          "'a--b'"},
+                     });
+  EXPECT_EQ(failure_of([&] { minusplus_t(dashes, Tu({Txt("-"), Txt(" "), Txt("x")})); }),
+            "Fehler: -+ nicht definiert");
+  EXPECT_EQ(failure_of([&] { minusplus_t(dashes, Tg("t", pair(Txt("-"), Txt(" ")))); }),
+            "Fehler: -+ nicht definiert");
+  EXPECT_EQ(failure_of([&] { minusplus_t(Tu({dashes}), pair(Tu({Txt("-")}), Txt(" "))); }),
+            "Fehler: minusplus_t");
+}
+
+// ============================================================= multiplication
+
+TEST(MultT, Values) {
+  check(mult_t, {
+                    {"6 * 7", Z(6), Z(7), "42"},
+                    {"2 * 1.5", Z(2), P(1.5), "3."},
+                    {"0.5 * 1/2", P(0.5), R(1, 2), "0.25"},
+                    {"2/3 * 3", R(2, 3), Z(3), "2/1"},
+                    {"2/3 * 3/4", R(2, 3), R(3, 4), "1/2"},
+                    {"-2/3 * 3/4", R(-2, 3), R(3, 4), "-1/2"},
+                    {"-2/3 * -3/4", R(-2, 3), R(-3, 4), "1/2"},
+                    {"-1/2 * 0/5", R(-1, 2), R(0, 5), "0/1"},
+                    {"zero denominator", R(1, 0), R(1, 2), "_"},
+                    {"text * number", Txt("ab"), Z(3), "\"ab\""},
+                    {"number * text", Z(3), Txt("ab"), "3"},
+                    {"bool * bool", Bo(true), Bo(false), "si"},
+                });
+  EXPECT_EQ(failure_of([] { mult_t(R(-1, 0), R(1, 2)); }), "Fehler: falsches Ergebnis mul_t");
+  EXPECT_EQ(str(mult_el_tab_t(Tu({Z(1)}), Empty_t)), "_");
+  EXPECT_EQ(failure_of([] { mult_el_tab_t(Tu({Z(1)}), Z(2)); }), "Fehler:  mult_el_tab_t nicht def. ");
+}
+
+TEST(MultT, StrokesAndTallies) {
+  check(mult_t, {
+                    {"bar * 3", Br(), Z(3), "List(BAR){|; |; |}"},
+                    {"3 * bar", Z(3), Br(), "3"},
+                    {"bar * bar", Br(), Br(), "|"},
+                    {"3 * tally", Z(3), tally(2), "6"},
+                    {"tally * tally", tally(2), tally(3), "List(BAR){|; |; |; |; |; |}"},
+                    {"one stroke * tally", tally(1), tally(3), "List(BAR){|; |; |}"},
+                    {"tally * 1", tally(3), Z(1), "List(BAR){|; |; |}"},
+                    {"tally * 2", tally(3), Z(2), "List(BAR){|; |; |; |; |; |}"},
+                });
+  EXPECT_EQ(failure_of([] { mult_t(tally(3), Z(0)); }), "Invalid_argument: tabc_map2_cont");
+}
+
+// Strokes times a value that makes no tally would repeat the same step
+// without end; it is refused.
+TEST(MultT, StrokesTimesOtherValuesAreRefused) {
+  for (const Tabment& b : {P(1.5), R(1, 2), Bo(true), Txt("x"), W("y"), O("1.2.3")}) {
+    EXPECT_EQ(failure_of([&] { mult_t(tally(2), b); }), "Fehler: Multiplikation (*) nicht definiert ")
+        << str(b);
+  }
+  EXPECT_EQ(failure_of([] { mult_t(Tr(Bag, I("BAR"), {Br(), Br()}), P(2.0)); }),
+            "Fehler: Multiplikation (*) nicht definiert ");
+}
+
+TEST(MultT, ShapesAndVectors) {
+  const Tabment pairs = Li(Ts({I("ZAHL"), I("ZAHL")}), {Tu({Z(1), Z(2)}), Tu({Z(3), Z(4)})});
+  check(mult_t, {
+                    {"list * value", zahlen({Z(1), Z(2), Z(3)}), Z(2), "List(ZAHL){2; 4; 6}"},
+                    {"tuples pair directly", Tu({Z(1), Z(2)}), Tu({Z(3), Z(4)}), "[3; 8]"},
+                    {"tuples of unequal length", Tu({Z(1), Z(2)}), Tu({Z(3), Z(4), Z(5)}), "_"},
+                    {"points * pair", pairs, Tu({Z(10), Z(100)}), "List([ZAHL; ZAHL]){[10; 200]; [30; 400]}"},
+                    {"value * one-tuple", Z(2), Tu({Z(3)}), "6"},
+                    {"left tag stays", Tg("x", Z(3)), Z(2), "x:6"},
+                    {"rounding tag stays", Tg("_ROUND2", P(1.5)), Z(2), "_ROUND2:3."},
+                });
+  const std::string misfit = failure_of([&] { mult_t(pairs, Tu({Z(10), Z(100), Z(1000)})); });
+  EXPECT_TRUE(misfit.starts_with("Fehler: <vec_multl>t nicht definiert für Coll_t")) << misfit;
+  EXPECT_NE(misfit.find(" & Tuple_t"), std::string::npos) << misfit;
+  EXPECT_TRUE(failure_of([] { mult_t(Z(2), Tu({Z(3), Z(4)})); })
+                  .starts_with("Fehler: <vec_multl>t nicht definiert für El_tab"));
+  EXPECT_TRUE(failure_of([] { mult_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); })
+                  .starts_with("Fehler: <vec_multl> not of number type6: "));
+  EXPECT_EQ(failure_of([] { mult_t(Z(2), Tr(Set, I("ZAHL"), {Z(1), Z(2)})); }),
+            "Fehler: Multiplikation (*) nicht definiert ");
+}
+
+// ================================================================== division
+
+TEST(DivT, Values) {
+  check(Tab_oper::div_t, {
+                   {"7 : 2", Z(7), Z(2), "3.5"},
+                   {"6 : 3", Z(6), Z(3), "2."},
+                   {"1 : 0", Z(1), Z(0), "_"},
+                   {"1.0 : 0.0", P(1.0), P(0.0), "_"},
+                   {"5 : 2.0", Z(5), P(2.0), "2.5"},
+                   {"5.0 : 2", P(5.0), Z(2), "2.5"},
+                   {"1/2 : 1/4", R(1, 2), R(1, 4), "2/1"},
+                   {"-1/2 : 1/4", R(-1, 2), R(1, 4), "-2/1"},
+                   {"-1/2 : -1/4", R(-1, 2), R(-1, 4), "2/1"},
+                   {"1/2 : 0/1", R(1, 2), R(0, 1), "_"},
+                   {"1 : 1/3", Z(1), R(1, 3), "3/1"},
+                   {"1 : 1/0", Z(1), R(1, 0), "_"},
+                   {"1/2 : 2", R(1, 2), Z(2), "1/4"},
+                   {"1/0 : 2", R(1, 0), Z(2), "_"},
+                   {"1.5 : 1/2", P(1.5), R(1, 2), "3."},
+                   {"1.5 : 0/1", P(1.5), R(0, 1), "_"},
+                   {"1/2 : 0.25", R(1, 2), P(0.25), "2/1"},
+                   {"text : 2", Txt("a"), Z(2), "\"a\""},
+                   {"6 : bar", Z(6), Br(), "6"},
+                   {"bar : 2", Br(), Z(2), "|"},
+                   {"bool : bool", Bo(true), Bo(true), "si"},
+               });
+  EXPECT_EQ(failure_of([] { Tab_oper::div_t(R(-1, 2), R(0, 1)); }), "Fehler: falsches Ergebnis div_t");
+  EXPECT_EQ(str(div_el_tab_t(R(1, 2), P(0.25))), "2/1");
+  EXPECT_EQ(str(div_el_tab_t(Z(6), Z(3))), "6");
+  EXPECT_EQ(failure_of([] { div_el_tab_t(Z(6), Tu({})); }), "Fehler:  div_el_tab nicht def. ");
+}
+
+TEST(DivT, TalliesAndShapes) {
+  check(Tab_oper::div_t, {
+                   {"tally : 2", tally(7), Z(2), "List(BAR){|; |; |}"},
+                   {"tally : tally", tally(7), tally(2), "List(BAR){|; |; |}"},
+                   {"tally : 0", tally(7), Z(0), "_"},
+                   {"tally : -2", tally(7), Z(-2), "List(BAR){}"},
+                   {"12 : tally", Z(12), tally(3), "4."},
+                   {"list keeps ZAHL", zahlen({Z(2), Z(4)}), Z(2), "List(ZAHL){1.; 2.}"},
+                   {"zero component", Tu({Z(6), Z(8)}), Tu({Z(2), Z(0)}), "[3.; _]"},
+                   {"tuples of unequal length", Tu({Z(6), Z(8)}), Tu({Z(2), Z(4), Z(5)}), "_"},
+                   {"tag on the left stays", Tg("x", Z(6)), Z(3), "x:2."},
+                   {"tag on the right goes", Z(6), Tg("x", Z(3)), "2."},
+                   {"tagged zero", Z(6), Tg("x", Z(0)), "_"},
+               });
+  EXPECT_EQ(failure_of([] { Tab_oper::div_t(tally(7), Bo(false)); }), "Division_by_zero");
+  EXPECT_EQ(failure_of([] { Tab_oper::div_t(tally(7), tally(0)); }), "Division_by_zero");
+  EXPECT_EQ(failure_of([] { Tab_oper::div_t(Z(6), Tu({Z(2), Z(3)})); }), "Fehler: Division : nicht definiert");
+}
+
+// ========================================================== integer division
+
+TEST(IntegerDivision, QuotientsAndRemainders) {
+  struct Row {
+    const char* name;
+    Tabment a, b;
+    const char *divrest, *mod, *div;
+  };
+  const std::vector<Row> rows{
+      {"7 and 2", Z(7), Z(2), "[3; 1]", "1", "3"},
+      {"-7 and 2", Z(-7), Z(2), "[-3; -1]", "-1", "-3"},
+      {"7 and -2", Z(7), Z(-2), "[-3; 1]", "1", "-3"},
+      {"7.5 and 2", P(7.5), Z(2), "7.5", "7.5", "3"},
+      {"-7.9 and 2", P(-7.9), Z(2), "-7.9", "-7.9", "-3"},
+      {"15/2 and 2", R(15, 2), Z(2), "15/2", "15/2", "3"},
+      {"bar and 1", Br(), Z(1), "|", "|", "1"},
+      {"7 and 2.0", Z(7), P(2.0), "7", "7", "7"},
+      {"(7, 9) and 2", Tu({Z(7), Z(9)}), Z(2), "[3; 1; 4; 1]", "[1; 1]", "[3; 4]"},
+      {"(7, 8, 9) and (2, 3)", Tu({Z(7), Z(8), Z(9)}), Tu({Z(2), Z(3)}), "[3; 1; 2; 2]", "[1; 2]", "[3; 2]"},
+      {"(7, 8) and (2, 0)", Tu({Z(7), Z(8)}), Tu({Z(2), Z(1)}), "[3; 1; 8; 0]", "[1; 0]", "[3; 8]"},
+      {"list and 2", zahlen({Z(7), Z(9)}), Z(2), "List([ZAHL; ZAHL]){[3; 1]; [4; 1]}", "List(ZAHL){1; 1}",
+       "List(ZAHL){3; 4}"},
+      {"tagged and 2", Tg("n", Z(7)), Z(2), "[3; 1]", "n:1", "n:3"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(str(divrest_t(r.a, r.b)), r.divrest) << r.name;
+    EXPECT_EQ(str(mod_t(r.a, r.b)), r.mod) << r.name;
+    EXPECT_EQ(str(div_big_int_t(r.a, r.b)), r.div) << r.name;
+  }
+  EXPECT_EQ(str(divrest_t(Tu({Z(7), Z(8)}), Tu({Z(2), Z(0)}))), "[3; 1]");
+  EXPECT_EQ(str(div_big_int_t(Tr(Set, I("ZAHL"), {Z(2), Z(3)}), Z(2))), "Set(ZAHL){1}");
+  const Tabment tagged = Li(I("n"), {Tg("n", Z(7)), Tg("n", Z(9))});
+  EXPECT_EQ(str(divrest_t(tagged, Z(2))), "List([ZAHL; ZAHL]){[3; 1]; [4; 1]}");
+}
+
+TEST(IntegerDivision, ZeroDivisorsAndShapes) {
+  EXPECT_EQ(str(divrest_t(Z(7), Z(0))), "_");
+  EXPECT_EQ(str(mod_t(Z(7), Tg("t", Z(0)))), "_");
+  const std::string by_zero = failure_of([] { div_big_int_t(Z(7), Z(0)); });
+  EXPECT_TRUE(by_zero.starts_with("Failure: ")) << by_zero;
+  EXPECT_TRUE(by_zero.ends_with("Division by 0 is not defined.")) << by_zero;
+  const Tabment pair = Tu({Z(2), Z(3)});
+  EXPECT_EQ(failure_of([&] { divrest_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");
+  EXPECT_EQ(failure_of([&] { mod_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");
+  EXPECT_EQ(failure_of([&] { div_big_int_t(Z(7), pair); }),
+            "Fehler: div_big_int Argumente nicht vom gleichen Typ");
+  EXPECT_EQ(failure_of([] { divrest_t(Li(As({I("ZAHL"), I("TEXT")}), {Z(1), Z(2)}), Z(2)); }),
+            "Fehler: :rest_s nicht definiert");
+}
+
+TEST(DivrestS, SchemesOfPairs) {
+  const dtd d{{"TABMENT", Cs(List, I("n"))}, {"n", I("ZAHL")}, {"t", I("TEXT")}};
+  const std::vector<std::tuple<scheme, scheme, const char*>> cases{
+      {I("ZAHL"), I("ZAHL"), "[ZAHL; ZAHL]"},
+      {I("n"), I("ZAHL"), "[ZAHL; ZAHL]"},
+      {I("t"), I("ZAHL"), "t"},
+      {I("ZAHL"), I("PZAHL"), "ZAHL"},
+      {Cs(Set, Ts({I("ZAHL"), I("TEXT")})), I("ZAHL"), "Set([[ZAHL; ZAHL]; TEXT])"},
+  };
+  for (const auto& [s, s2, want] : cases) EXPECT_EQ(str(divrest_s(s, s2, d)), want) << str(s);
+  for (const auto& [s, s2] : std::vector<std::pair<scheme, scheme>>{
+           {Mixe_s, I("ZAHL")}, {I("ZAHL"), Ts({I("ZAHL")})}, {Cs(Set, Empty_s), I("ZAHL")}}) {
+    EXPECT_EQ(failure_of([&] { divrest_s(s, s2, d); }), "Fehler: :rest_s nicht definiert") << str(s);
+  }
+}
+
+TEST(DivdivT, FirstDividedByTheRest) {
+  const std::vector<std::pair<Tabment, const char*>> cases{
+      {Li(Mixe_s, {P(2.0), Z(4)}), "0.5"},
+      {zahlen({Z(12), Z(2), Z(3)}), "2/1"},
+      {zahlen({Z(1), Z(3)}), "1/3"},
+      {Li(Mixe_s, {Z(1), P(2.0)}), "1/2"},
+      {Z(5), "5/1"},
+      {Li(I("TEXT"), {Txt("a"), Txt("b")}), "_"},
+      {zahlen({Z(1), Z(0)}), "_"},
+      {Tu({P(12.0), Z(2), Br(), R(1, 2)}), "12."},
+  };
+  for (const auto& [t, want] : cases) EXPECT_EQ(str(divdiv_t(t)), want) << str(t);
+}
+
+TEST(ProperColl, CollectionsThatAreNotOptional) {
+  const Tabment one_opt = Li(S1, I("ZAHL"), {Z(1)});
+  EXPECT_TRUE(proper_coll_t(Tu({Z(1), Tr(Set, I("ZAHL"), {Z(2)})})));
+  EXPECT_FALSE(proper_coll_t(one_opt));
+  EXPECT_TRUE(proper_coll_t(Li(S1, I("ZAHL"), {})));
+  EXPECT_TRUE(proper_coll_t(Li(S1, Cs(List, I("ZAHL")), {zahlen({Z(1), Z(2)})})));
+  EXPECT_FALSE(proper_coll_t(Tg("t", Al({I("ZAHL")}, Z(1)))));
+  EXPECT_TRUE(proper_coll_s(Ts({I("ZAHL"), Cs(S1, As({I("TEXT"), Cs(Bag, I("ZAHL"))}))})));
+  EXPECT_FALSE(proper_coll_s(Cs(S1, Ts({I("ZAHL"), Cs(S1, I("TEXT"))}))));
+}
+
+// ==================================================================== deep data
+
+TEST(Arith, DeepTabmentsAreBounded) {
+  const Tabment deep = deep_tags(2 * max_depth, Z(4));
+  const std::vector<std::pair<const char*, std::function<void()>>> walks{
+      {"rel_t", [&] { eq_new2(deep, Z(1)); }},
+      {"be_t", [&] { be_t(deep, Z(2)); }},
+      {"not_t", [&] { not_t(deep); }},
+      {"minus_t", [&] { minus_t(deep, Z(1)); }},
+      {"mult_t", [&] { mult_t(deep, Z(2)); }},
+      {"div_t", [&] { Tab_oper::div_t(deep, Z(2)); }},
+      {"mod_t", [&] { mod_t(deep, Z(3)); }},
+      {"minusminus_t", [&] { minusminus_t(deep); }},
+      {"minusplus_t", [&] { minusplus_t(deep, Tu({Txt("a"), Txt("b")})); }},
+      {"proper_coll_t", [&] { proper_coll_t(deep); }},
+  };
+  for (const auto& [name, f] : walks) EXPECT_THROW(f(), Stack_overflow) << name;
+  EXPECT_EQ(str(be_t(deep_tags(1000, Z(2)), Z(3))), str(deep_tags(1000, Z(8))));
+  EXPECT_EQ(str(first_el_tab(deep)), "4");
+}
+
+TEST(Arith, DeepSchemesAreBounded) {
+  scheme deep = I("ZAHL");
+  for (int i = 0; i < 2 * max_depth; ++i) deep = Cs(S1, deep);
+  EXPECT_THROW(rel_t_::rel_s(deep, I("ZAHL")), Stack_overflow);
+  EXPECT_THROW(divrest_s(deep, I("ZAHL"), {}), Stack_overflow);
+  EXPECT_THROW(proper_coll_s(deep), Stack_overflow);
+  EXPECT_THROW(similar_dtd(deep, deep, {}), Stack_overflow);
+}
+
+}  // namespace

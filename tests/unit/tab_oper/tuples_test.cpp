@@ -1,1 +1,171 @@
+#include "core/tab_oper/tuples.hpp"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/tab_oper/add.hpp"
+#include "core/tab_oper/stats.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "norm_test_util.hpp"
+
+namespace {
+
+using namespace tab_test;
+using namespace Tab_oper;
+
+std::string fehler_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Fehler& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(CommaTags, Names) {
+  for (const char* n : {"RGB", "RGBA", "POINTTUP", "TUP", "RGBTUP"})
+    EXPECT_TRUE(is_comma_tag(n)) << n;
+  for (const char* n : {"RG", "UP", "rgb", "Tup", "XRGB", "TUPX", ""})
+    EXPECT_FALSE(is_comma_tag(n)) << n;
+}
+
+TEST(Tup2csvT, TuplesBecomeCommaText) {
+  struct Case {
+    const char* name;
+    Tabment t;
+    std::string want;
+  };
+  const std::vector<Case> cases{
+      {"RGB triple", Tg("RGB", Tu({P(0.5), P(0.25), P(1)})), "RGB:'0.5,0.25,1.'"},
+      {"RGB strips inner tags", Tg("RGBX", Tu({Z(1), Tg("a", Z(2))})), "RGBX:'1,2'"},
+      {"TUP with a tagged component stays", Tg("PTUP", Tu({Z(1), Tg("a", Z(2))})), "PTUP:[1; a:2]"},
+      {"TUP of values", Tg("PTUP", Tu({Z(1), Txt("b"), R(1, 2), Bo(true), Br()})),
+       "PTUP:'1,b,1/2,si,|'"},
+      {"empty component", Tg("RGB", Tu({Z(1), Empty_t})), "RGB:'1,0.'"},
+      {"two-letter tag", Tg("UP", Tu({Z(1), Z(2)})), "UP:[1; 2]"},
+      {"inside a collection",
+       Li(I("RGB"), {Tg("RGB", Tu({Z(1), Z(2), Z(3)})), Tg("RGB", Tu({Z(0), Z(0), Z(0)}))}),
+       "List(RGB){RGB:'1,2,3'; RGB:'0,0,0'}"},
+      {"walk goes on inside", Tg("RGB", Li(I("CTUP"), {Tg("CTUP", Tu({Z(1), Z(2)}))})),
+       "RGB:List(CTUP){CTUP:'1,2'}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(tup2csv_t(c.t)), c.want) << c.name;
+  EXPECT_EQ(fehler_of([] { tup2csv_t(Tg("RGB", Tu({Z(1), Tu({Z(2), Z(3)})}))); }), "tup2csv *");
+}
+
+TEST(Csv2tupT, CommaTextBecomesTuples) {
+  struct Case {
+    const char* name;
+    Tabment t;
+    std::string want;
+  };
+  const std::vector<Case> cases{
+      {"colour name in any case", Tg("RGB", W("ReD")), "RGB:[1.; 0.; 0.]"},
+      {"unknown colour stays", Tg("RGB", W("nocolour")), "RGB:'nocolour'"},
+      {"three integers", Tg("RGB", W("1,2,3")), "RGB:[1; 2; 3]"},
+      {"one piece under TUP", Tg("PTUP", W("7")), "PTUP:[7]"},
+      {"empty piece", Tg("PTUP", W("1,,2")),
+       str(Tg("PTUP", Tu({Z(1), Types_util::suggest_El_tab(""), Z(2)})))},
+      {"TEXT is never split", Tg("PTUP", Txt("1,2")), "PTUP:\"1,2\""},
+      {"other tag", Tg("P", W("1,2")), "P:'1,2'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(csv2tup_t(c.t)), c.want) << c.name;
+  // Elements that become equal merge in a set.
+  const Tabment set = Tr(Set, I("PTUP"), {Tg("PTUP", W("1,2")), Tg("PTUP", Tu({Z(1), Z(2)}))});
+  EXPECT_EQ(form(set), "T2");
+  EXPECT_EQ(form(csv2tup_t(set)), "O");
+  // Comma text read back gives the tuple again.
+  const Tabment t = Tg("PTUP", Tu({Z(1), Z(2)}));
+  EXPECT_EQ(str(csv2tup_t(tup2csv_t(t))), str(t));
+}
+
+TEST(Tallies, CountsAsBars) {
+  EXPECT_EQ(str(cntstrich_t(Tr(Set, I("ZAHL"), {Z(1), Z(2), Z(3)}))), "List(BAR){|; |; |}");
+  EXPECT_EQ(str(cntstrich_t(W("fuenf"))), "List(BAR){|; |; |; |; |}");
+  EXPECT_EQ(str(cntstrich_t(Li(I("ZAHL"), {}))), "List(BAR){}");
+  EXPECT_EQ(str(cntstrich_t(Empty_t)), "_");
+  const Tabment rows = Li(Ts({I("N"), I("C")}), {Tu({Tg("N", Txt("a")), Tg("C", Z(2))}),
+                                                 Tu({Tg("N", Txt("b")), Tg("C", Z(0))})});
+  EXPECT_EQ(str(int2bars_t(rows, {"C"})),
+            "List([N; C]){[N:\"a\"; C:List(BAR){|; |}]; [N:\"b\"; C:List(BAR){}]}");
+  EXPECT_EQ(fehler_of([&] { int2bars_t(rows, {"N"}); }), "*l nicht definiert");
+  EXPECT_EQ(fehler_of([] { int2bars_t(Tg("A", Tg("B", Z(2))), {"A", "B"}); }), "");
+  EXPECT_EQ(str(int2bars_t(Tg("A", Tg("B", Z(2))), {"A", "B"})), "A:List(BAR){|; |}");
+  EXPECT_EQ(fehler_of([] {
+              int2bars_t(Tg("A", Tu({Tg("B", Z(2))})), {"A", "B"});
+            }),
+            "*l nicht definiert");
+}
+
+TEST(AggT, LookupByName) {
+  const Tabment mixed = Li(I("MIXE"), {Z(3), Z(4), Txt("a")});
+  EXPECT_EQ(str(agg_t("Op1_cnt")(mixed)), "3");
+  EXPECT_EQ(str(agg_cnt2_t("Op1_cnt")(mixed)), "2");
+  EXPECT_EQ(agg_t("Op1_sum"), &sum_t);
+  EXPECT_EQ(agg_cnt2_t("Op1_sum"), agg_t("Op1_sum"));
+  EXPECT_NE(agg_t("Op1_mad"), agg_t("Op1_variance"));
+  EXPECT_EQ(agg_t("Op1_variance"), &varianz_t);
+  for (const char* n :
+       {"Op1_sum", "Op1_prod", "Op1_min", "Op1_max", "Op1_avg", "Op1_median", "Op1_variance",
+        "Op1_mad", "Op1_cnt", "Op1_all", "Op1_ex", "Op1_divdiv", "Op1_minusminus"})
+    EXPECT_NE(agg_t(n), nullptr) << n;
+  for (const std::string n : {"Op1_Sum", "Op1_sum ", "Op1_summe", ""})
+    EXPECT_EQ(fehler_of([&] { agg_t(n); }), n + " ist keine zulaessige Aggregation");
+  EXPECT_EQ(fehler_of([] { agg_cnt2_t("x"); }), "x ist keine zulaessige Aggregation");
+}
+
+TEST(OmitInnerTags, KeepsTagsAboveValues) {
+  oper_ctx ctx;
+  struct Case {
+    const char* name;
+    Tabment t;
+    std::string want;
+  };
+  const Tabment person = Tg("PERSON", Tu({Tg("NAME", Txt("n")), Tg("AGE", Z(5))}));
+  const std::vector<Case> cases{
+      {"tag over a tuple", person, "[NAME:\"n\"; AGE:5]"},
+      {"tag over a tag", Tg("A", Tg("B", Z(1))), "B:1"},
+      {"tag over a format tag", Tg("A", Tg("_APO3", Tu({Tg("C", Z(1))}))), "A:_APO3:[C:1]"},
+      {"tag over Empty_t", Tu({Tg("A", Empty_t), Z(1)}), "[_; 1]"},
+      {"set of tagged tuples", Tr(Set, I("PERSON"), {person}),
+       "Set([NAME; AGE]){[NAME:\"n\"; AGE:5]}"},
+      {"empty collections follow",
+       Tu({Li(I("PERSON"), {person}), Li(I("PERSON"), {}), Li(I("OTHER"), {})}),
+       "[List([NAME; AGE]){[NAME:\"n\"; AGE:5]}; List([NAME; AGE]){}; List(OTHER){}]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(str(omit_inner_tags_t(ctx, c.t)), c.want) << c.name;
+  // Every call starts with an empty replacement list.
+  ctx.minibibo = {{I("OTHER"), I("STALE")}};
+  EXPECT_EQ(str(omit_inner_tags_t(ctx, Li(I("OTHER"), {}))), "List(OTHER){}");
+}
+
+TEST(OmitFormatTags, DropsOnlyFormatTags) {
+  oper_ctx ctx;
+  EXPECT_EQ(str(omit_format_tags_t(ctx, Tg("NAME", Tg("_APO3", Z(5))))), "NAME:5");
+  EXPECT_EQ(
+      str(omit_format_tags_t(ctx, Tu({Li(I("_APO3"), {Tg("_APO3", Z(1))}), Li(I("_APO3"), {})}))),
+      "[List(ZAHL){1}; List(ZAHL){}]");
+  EXPECT_EQ(str(omit_format_tags_t(ctx, Tg("A", Tu({Z(1)})))), "A:[1]");
+}
+
+TEST(ElimEmptyT, DropsEmptyElements) {
+  EXPECT_EQ(str(elim_empty_t_t(Li(I("ZAHL"), {Z(1), Empty_t, Z(2)}))), "List(ZAHL){1; 2}");
+  EXPECT_EQ(str(elim_empty_t_t(Tu({Z(1), Empty_t}))), "[1; _]");
+  EXPECT_EQ(str(elim_empty_t_t(Tg("A", Empty_t))), "A:_");
+  EXPECT_EQ(str(elim_empty_t_t(Tg("A", Li(I("ZAHL"), {Empty_t})))), "A:List(ZAHL){}");
+}
+
+TEST(DeepData, WalksStopWithStackOverflow) {
+  oper_ctx ctx;
+  const Tabment deep = deep_tags(Types::max_depth + 10, Z(1));
+  on_worker_stack([&] {
+    EXPECT_THROW(tup2csv_t(deep), Stack_overflow);
+    EXPECT_THROW(csv2tup_t(deep), Stack_overflow);
+    EXPECT_THROW(int2bars_t(deep, {"b"}), Stack_overflow);
+    EXPECT_THROW(omit_format_tags_t(ctx, deep), Stack_overflow);
+    EXPECT_THROW(elim_empty_t_t(Tg("a", Tu({deep}))), Stack_overflow);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Views of a source part through the eyes of the target (which parts the
+// target takes over, which carry aggregate values, which collections are
+// still to be taken apart), the aggregate name test, and the merge of a
+// source part into the running aggregate values of a target part.
+#pragma once
+
+#include <string>
+
+#include "core/stroke/driver_par.hpp"
+#include "core/types/types.hpp"
+
+namespace Stroke {
+
+// The name stands in one of the eleven aggregate name lists.
+bool agg_n(const par& p, const std::string& n);
+
+// The injected parts, looking through alternatives and rule-name tags.
+Types::Tabment at_comp_tt(const par& p, const Types::Tabment& t);
+// The injected parts, descending into other collections and into tags that
+// are not aggregate names.
+Types::Tabment at_comp_st(const par& p, const Types::Tabment& t);
+// The collections (other than S1) that the target does not take whole.
+Types::Tabment non_at_coll_st(const par& p, const Types::Tabment& t);
+// Aggregate tags and injected parts of the outermost level.
+Types::Tabment at_agg_comp_tt(const par& p, const Types::Tabment& t);
+// Aggregate tags and injected parts, through one-element S1 collections,
+// alternatives and other tags.
+Types::Tabment at_agg_comp_st(const par& p, const Types::Tabment& t);
+
+// The target part t1 with the source part t2 merged into its aggregate tags.
+// Never "agg" when an aggregate name meets a bare value of that type.
+Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+
+// The first Tag0 of that name (depth first, one element per collection,
+// alternatives not searched), or Empty_t.
+Types::Tabment extract_comp_n(const Types::Tabment& t, const std::string& name);
+// The scheme counterpart of at_agg_comp_st; Fehler "at_agg_comp_st_s" on
+// mixed schemes.
+Types::scheme at_agg_comp_st_s(const par& p, const Types::Tabment& t, const Types::scheme& s);
+
+// The tuple rebuilding of the views: Empty_t parts dropped, tuple parts
+// spliced in, one part alone, none Empty_t.
+Types::Tabment rebuild_tuple(const std::vector<Types::Tabment>& l);
+
+}  // namespace Stroke

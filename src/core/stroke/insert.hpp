@@ -1,0 +1,65 @@
+// Inserting a source Tabment into an empty target: occupying a target
+// position (the key of a source part), placing parts into target collections
+// by their symbol, lengthening parts that do not fit, ordering the result,
+// and the transformations of optional and collection levels.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/stroke/driver_par.hpp"
+#include "core/types/types.hpp"
+
+namespace Stroke {
+
+// ---- occupying a target position ----------------------------------------
+
+// The key of the source part x in the element scheme s; Fehler "occu" on Mix_s.
+Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
+                      const Types::scheme& s);
+// The key of x matches (by injected parts) one of the elements of l.
+bool in2(const par& p, const Types::scheme& s, const Types::Tabment& x,
+         const std::vector<Types::Tabment>& l, const Types::dtd& d);
+bool tabc_in2(const par& p, const Types::scheme& s, const Types::Tabment& x,
+              const Types::tabc& c, const Types::dtd& d);
+// As in2, comparing first tuple components.
+bool in1(const par& p, const Types::scheme& s, const Types::Tabment& x,
+         const std::vector<Types::Tabment>& l, const Types::dtd& d);
+
+// ---- insertion -------------------------------------------------------------
+
+// The target y with the whole source x inserted.
+Types::Tabment insert(const par& p, const Types::dtd& d, const Types::Tabment& x,
+                      const Types::Tabment& y);
+
+// The element that an any-set insertion makes of the pair the tree hands
+// over: (Empty_t, key) is a new element, the key with the source inserted
+// and a List of the source's rest; (true, e) is e with the source inserted.
+// Any other shape breaks the tree's promise: Never
+// "{insert}[stroke] Assertion failure.".
+Types::Tabment ins_helper(const std::function<Types::Tabment(const Types::Tabment&)>& into,
+                          const Types::Tabment& rest, const Types::Tabment& pair);
+
+// ---- ordering and lengthening ----------------------------------------------
+
+Types::Tabment sort_t2(const par& p, const Types::Tabment& t);
+Types::Tabment sort_t(const par& p, const Types::Tabment& t);
+// 0 equal, 1 a after b, -1 a before b.
+int le_tabment2(const Types::Tabment& a, const Types::Tabment& b);
+Types::Tabment lengthen(const par& p, const Types::Tabment& x);
+Types::Tabment lengthen_help(const Types::Tabment& a, const Types::Tabment& e);
+bool empty_s1(const Types::Tabment& t);
+
+// ---- optional and collection levels ----------------------------------------
+
+std::vector<Types::scheme> top_colls_s(const Types::scheme& s);
+Types::collsym best_c(Types::collsym a, Types::collsym b);
+Types::scheme omit_double_colls_s(const Types::scheme& s);
+Types::scheme add_frag_s(const Types::scheme& s);
+Types::scheme omit_frag_s(const Types::scheme& s);
+Types::Tabment add_frag_t(const Types::Tabment& t);
+Types::Tabment omit_frag_t(const Types::Tabment& t);
+Types::Tabment strip3_t(const Types::Tabment& t);
+
+}  // namespace Stroke
