@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/types/velk_int.hpp"
@@ -32,6 +33,7 @@ struct lexer_access {
   static size_t& line_start(lexbuf& b) { return b.line_start_; }
   static position& tok_start(lexbuf& b) { return b.tok_start_; }
   static std::string& lexeme(lexbuf& b) { return b.lexeme_; }
+  static auto& table_memo(lexbuf& b) { return b.table_memo_; }
 };
 
 namespace {
@@ -364,17 +366,33 @@ const std::array<table_mark, 10> table_marks{{
 // The end of a body that runs from p to the closing mark, or 0: a "!" is
 // followed by the mark's second character only as part of the whole mark;
 // before any other byte the "!" takes that byte with it.
-size_t table_body_end(std::string_view s, size_t p, std::string_view close) {
+//
+// Scans that meet a "!" an earlier scan for the same mark has passed take
+// that scan's result, so that many unclosed opening marks cost no more
+// than one pass over the text.
+size_t table_body_end(std::string_view s, size_t p, std::string_view close,
+                      std::unordered_map<size_t, size_t>& memo) {
+  std::vector<size_t> seen;
+  size_t result = 0;
   while (p < s.size()) {
     if (s[p] != '!') {
       ++p;
       continue;
     }
-    if (s.substr(p, close.size()) == close) return p + close.size();
-    if (p + 1 >= s.size() || s[p + 1] == close[1]) return 0;
+    if (const auto it = memo.find(p); it != memo.end()) {
+      result = it->second;
+      break;
+    }
+    seen.push_back(p);
+    if (s.substr(p, close.size()) == close) {
+      result = p + close.size();
+      break;
+    }
+    if (p + 1 >= s.size() || s[p + 1] == close[1]) break;
     p += 2;
   }
-  return 0;
+  for (const size_t q : seen) memo.emplace(q, result);
+  return result;
 }
 
 // ------------------------------------------------------------ the lexer
@@ -396,6 +414,10 @@ class lexer {
  private:
   lexbuf& b_;
   scanner sc_;
+
+  std::unordered_map<size_t, size_t>& memo(std::string_view close) {
+    return A::table_memo(b_)[std::string(close)];
+  }
 
   void start_token(size_t p) {
     A::tok_start(b_) = position{A::line(b_), static_cast<int64_t>(p - A::line_start(b_))};
@@ -507,7 +529,7 @@ class lexer {
     bool ment = false;
     for (const table_mark& m : table_marks) {
       if (s.substr(p, m.open.size()) != m.open) continue;
-      const size_t e = table_body_end(s, p + m.open.size(), m.close);
+      const size_t e = table_body_end(s, p + m.open.size(), m.close, memo(m.close));
       if (e > best) {
         best = e;
         rule = 22;
@@ -515,8 +537,8 @@ class lexer {
       }
     }
     if (s.substr(p, 6) == "<MENT!") {
-      const size_t m1 = table_body_end(s, p + 6, "!META>");
-      const size_t e = m1 == 0 ? 0 : table_body_end(s, m1, "!MENT>");
+      const size_t m1 = table_body_end(s, p + 6, "!META>", memo("!META>"));
+      const size_t e = m1 == 0 ? 0 : table_body_end(s, m1, "!MENT>", memo("!MENT>"));
       if (e > best) {
         best = e;
         rule = 22;

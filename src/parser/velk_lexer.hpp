@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/types/exn.hpp"
 #include "core/types/strint.hpp"
@@ -96,6 +97,9 @@ class lexbuf {
   size_t line_start_ = 0;
   position tok_start_;
   std::string lexeme_;
+  // Per closing mark of the inline tables: where a body scan that passed a
+  // "!" ends (0: no closing mark).
+  std::unordered_map<std::string, std::unordered_map<size_t, size_t>> table_memo_;
 };
 
 // A text that no rule reads, at the position where it starts. The driver

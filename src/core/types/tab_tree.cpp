@@ -23,7 +23,7 @@ t node(t l, Tabment v, t r, int h) {
   return t(static_cast<const Node*>(new Node(std::move(l), std::move(v), std::move(r), h)));
 }
 
-void require(bool ok, std::source_location loc = std::source_location::current()) {
+void require(bool ok, Types::src_loc loc = Types::src_loc::current()) {
   if (!ok) Types::assert_failure(source, loc);
 }
 

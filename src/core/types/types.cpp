@@ -252,9 +252,9 @@ void check_deep(int depth, const char* walk) {
   if (stack_floor != nullptr && frame < stack_floor) too_deep(walk);
 }
 
-void assert_failure(const char* source, std::source_location loc) {
-  throw Assert_failure("\"" + std::string(source) + "\", line " + std::to_string(loc.line()) +
-                       ", column " + std::to_string(loc.column()));
+void assert_failure(const char* source, src_loc loc) {
+  throw Assert_failure("\"" + std::string(source) + "\", line " + std::to_string(loc.line) +
+                       ", column " + std::to_string(loc.column));
 }
 
 // --------------------------------------------- generic structural order

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <variant>
@@ -280,8 +279,23 @@ inline void check_depth(int depth, const char* walk) {
 
 // Raises Assert_failure naming the source (for example "core/types/tab_tree")
 // and the line and column of the broken precondition.
-[[noreturn]] void assert_failure(const char* source,
-                                 std::source_location loc = std::source_location::current());
+// Where in our sources a check sits; filled in at the call site. (The
+// standard source_location is not available to every compiler we build with,
+// the fuzzing build among them.)
+#if defined(__clang__)
+#define VELK_BUILTIN_COLUMN __builtin_COLUMN()
+#else
+#define VELK_BUILTIN_COLUMN 0
+#endif
+struct src_loc {
+  static constexpr src_loc current(int line = __builtin_LINE(), int column = VELK_BUILTIN_COLUMN) {
+    return src_loc{line, column};
+  }
+  int line;
+  int column;
+};
+[[noreturn]] void assert_failure(const char* source, src_loc loc = src_loc::current());
+#undef VELK_BUILTIN_COLUMN
 
 // --------------------------------------------- generic structural order
 //

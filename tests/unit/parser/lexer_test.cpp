@@ -225,6 +225,18 @@ TEST(Lexer, LinesAfterMultiLineLiterals) {
   }
 }
 
+// Unclosed opening marks read as "<" and ordinary tokens; many of them
+// cost one pass over the text, not one pass each.
+TEST(Lexer, ManyUnclosedTableMarks) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "<TAB!a ";
+  text += "!TX";
+  lexbuf b(text);
+  int64_t lts = 0;
+  for (token t = next_token(b); t.kind != tok::EOF_; t = next_token(b)) lts += t.kind == tok::LT;
+  EXPECT_EQ(lts, 50000);
+}
+
 TEST(Keywords, TableAndClassification) {
   EXPECT_EQ(keyword_count(), 195u);
   EXPECT_EQ(*keyword("nthsucc"), tok::SUCC_N);

@@ -254,6 +254,17 @@ TEST(Parser, StatementNodes) {
   EXPECT_EQ(r2.ats, (std::vector<std::string>{"X"}));
 }
 
+// Every occurrence of a position form has working cells of its own.
+TEST(Parser, PositionFormsGetOwnCells) {
+  const tree_com t = first("A pos + /A pos");
+  const auto& g = t.as<tc_ex_r>().expr.as<generic2_r>();
+  const auto& a = g.arg1.as<pos_r>();
+  const auto& b = g.arg2.as<pos_r>();
+  EXPECT_NE(a.counters, 0u);
+  EXPECT_NE(a.counters, b.counters);
+  EXPECT_NE(a.contents, b.contents);
+}
+
 TEST(Parser, SelectionForms) {
   const tree_com sel = first("sel A B ! w1 w2 w3");
   const auto& paths = sel.as<tc_selection3_r>();
@@ -423,6 +434,39 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
   EXPECT_EQ(str(s[1].as<tc_ex_r>().expr), "C_ex Tag0 (\"y.ram\", Empty_t )");
   Velk_parser::register_reader(Velk_parser::reader_form::TAB, nullptr);
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary mixtures of program fragments end in a tree or in one of the
+// system's failures, never in anything else.
+TEST(Parser, ArbitraryTextFailsCleanly) {
+  const std::vector<std::string> parts{
+      "A", "B1", "x", "1", "-2", "3/4", "1.5", "2m3", "\"t\"", "(", ")", "[", "]", "{", "}",
+      "{{", "}}", "<", ">", "+", "*", ",", ";", ";;", "!", ":=", "::=", "=:", "$", "~",
+      "\n", "\n    ", " ", "begin", "end", "if", "sel", "gib", "tag", "rename", "cross",
+      "++", "max", "==", "&", "at", "next", "while", "Am", "Ab-", "/P/Q", "myop.f", "defop",
+      "for", "inside", "|", ",..,", "atom", ":", "=", "preds", "pred", "<TAB!", "!TAB>", "#",
+      "(#", "#)", "@", "x.ram", "a.tab", "giball", "untag", "save", "-1mat", "nthsucc"};
+  uint64_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>(seed >> 33);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string p;
+    const size_t len = 1 + next() % 12;
+    for (size_t i = 0; i < len; ++i) p += parts[next() % parts.size()] + (next() % 2 ? " " : "");
+    try {
+      parse_string(p);
+    } catch (const Velk::Exn& e) {
+      EXPECT_STRNE(e.identity(), Velk::Never_id) << p;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << p << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
-#include "core/stroke/driver.hpp"
 
 namespace {
 
@@ -23,7 +22,8 @@ Tabment carrier(const scheme& s) { return Coll_t(S1, s, Empty_c); }
 TEST(Gib, RestructuresIntoTheCarriedScheme) {
   EXPECT_EQ(str(Stroke::gib_t(rows, carrier(Cs(Set, I("A"))))), "Set(A){A:1}");
   EXPECT_EQ(str(Stroke::gib_t(rows, carrier(Cs(Bag, I("B"))))), "Bag(B){B:2; B:3}");
-  EXPECT_EQ(str(Stroke::gib_t(rows, Tu({}))), str(Stroke::gib_s(rows, Empty_s)));
+  EXPECT_EQ(str(Stroke::gib_t(rows, carrier(Ts({I("A"), Cs(List, I("B"))})))), "[A:1; List(B){B:2; B:3}]");
+  EXPECT_EQ(str(Stroke::gib_t(rows, Tu({}))), "_");
 }
 
 TEST(Gib, RefusesOtherTargets) {

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* source = "core/types/types_util";
 
-void require(bool ok, std::source_location loc = std::source_location::current()) {
+void require(bool ok, Types::src_loc loc = Types::src_loc::current()) {
   if (!ok) Types::assert_failure(source, loc);
 }
 
