@@ -1,1 +1,453 @@
-// (under construction)
+// The plain-text table of the form "tab2022".
+#include "io/tab.hpp"
+
+#include <algorithm>
+
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/rounding.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/util/utf8_util.hpp"
+#include "io/tab_meta.hpp"
+
+namespace Tab {
+
+using namespace Types;
+
+namespace {
+
+int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
+int64_t blen(const std::string& s) { return static_cast<int64_t>(s.size()); }
+std::string blanks(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
+
+const Tabment& filler() {
+  static const Tabment f = Tag0("WORT", El_tab(String_v("")));
+  return f;
+}
+
+const tbl& empty_tbl() {
+  static const tbl e{};
+  return e;
+}
+
+[[noreturn]] void no_alternates() {
+  throw Failure("{tab_of_strtbt}[io/tab] Currently doesn't support Alternate-type Tabments.");
+}
+
+size_t rows_of(const tbl& t) { return t.values.empty() ? 0 : t.values.front().size(); }
+
+// ------------------------------------------------------------ tuple combine
+
+scheme tuple_names(const scheme& a, const scheme& x) {
+  const bool ta = a.kind() == scheme_kind::Tuple_s;
+  const bool tx = x.kind() == scheme_kind::Tuple_s;
+  if (a.kind() == scheme_kind::Empty_s) return Tuple_s({x});
+  std::vector<scheme> l = ta ? a.schemes() : std::vector<scheme>{a};
+  if (tx)
+    l.insert(l.end(), x.schemes().begin(), x.schemes().end());
+  else
+    l.push_back(x);
+  return Tuple_s(std::move(l));
+}
+
+tbl tuple_combine(const tbl& a, const tbl& x) {
+  const size_t n = std::max(rows_of(a), rows_of(x));
+  tbl out;
+  out.values = a.values;
+  out.values.insert(out.values.end(), x.values.begin(), x.values.end());
+  for (column& c : out.values) c.resize(std::max(c.size(), n), filler());
+  out.widths = a.widths;
+  out.widths.insert(out.widths.end(), x.widths.begin(), x.widths.end());
+  out.names = tuple_names(a.names, x.names);
+  return out;
+}
+
+// ------------------------------------------------------- collection combine
+
+width combine_widths(const width& a, const width& b) {
+  return {std::max(a.p, b.p), std::max(a.s, b.s), std::max(a.l, b.l), std::max(a.r, b.r)};
+}
+
+scheme combine_scheme(const scheme& a, const scheme& b, int depth) {
+  check_depth(depth, "combine_scheme");
+  if (a.kind() == scheme_kind::Empty_s) return b;
+  if (b.kind() == scheme_kind::Empty_s) return a;
+  if (a.kind() == scheme_kind::Inj && b.kind() == scheme_kind::Inj) return a;
+  if (a.kind() == scheme_kind::Coll_s && b.kind() == scheme_kind::Coll_s)
+    return Coll_s(a.coll_sym(), combine_scheme(a.coll_elem(), b.coll_elem(), depth + 1));
+  if (a.kind() == scheme_kind::Tuple_s && b.kind() == scheme_kind::Tuple_s) {
+    std::vector<scheme> l;
+    const size_t n = std::min(a.schemes().size(), b.schemes().size());
+    for (size_t k = 0; k < n; ++k) l.push_back(combine_scheme(a.schemes()[k], b.schemes()[k], depth + 1));
+    return Tuple_s(std::move(l));
+  }
+  throw Fehler("combine_scheme");
+}
+
+void add_emptycols(tbl& t, size_t k) {
+  const size_t h = rows_of(t);
+  for (size_t m = t.values.size(); m < k; ++m) t.values.push_back(column(h, filler()));
+}
+
+// Puts x below a: a's columns grow in place, so a collection of n elements
+// is combined in time proportional to its cells.
+void coll_combine(tbl& a, tbl x) {
+  const size_t k1 = a.values.size();
+  const size_t k2 = x.values.size();
+  if (k1 < k2 && k1 > 0) add_emptycols(a, k2);
+  if (k2 < k1 && k2 > 0) add_emptycols(x, k1);
+  for (size_t k = 0; k < x.values.size(); ++k) {
+    if (k >= a.values.size()) {
+      a.values.push_back(std::move(x.values[k]));
+    } else {
+      column& c = a.values[k];
+      c.insert(c.end(), std::make_move_iterator(x.values[k].begin()),
+               std::make_move_iterator(x.values[k].end()));
+    }
+  }
+  const bool first = a.names.kind() == scheme_kind::Empty_s;
+  a.names = combine_scheme(a.names, x.names, 0);
+  if (first)
+    a.widths = std::move(x.widths);
+  else
+    a.widths = combmap2<width>(combine_widths, a.widths, x.widths);
+}
+
+// ----------------------------------------------------------- the walk
+
+// The column names of an element scheme, for an empty collection: one name
+// per leaf, in the shape the elements' walk would have given.
+scheme empty_names(const scheme& s, int depth) {
+  check_depth(depth, "tbl_of_strtbt");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return Empty_s;
+    case scheme_kind::Mixe_s:
+      return Inj("MIXE");
+    case scheme_kind::Mix_s:
+      return Inj("MIX");
+    case scheme_kind::Inj:
+      return s;
+    case scheme_kind::Coll_s: {
+      const scheme e = empty_names(s.coll_elem(), depth + 1);
+      return e.kind() == scheme_kind::Empty_s ? Empty_s : Coll_s(s.coll_sym(), e);
+    }
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) {
+        const scheme n = empty_names(c, depth + 1);
+        if (n.kind() != scheme_kind::Empty_s) l.push_back(n);
+      }
+      if (l.empty()) return Empty_s;
+      return l.size() == 1 ? l.front() : Tuple_s(std::move(l));
+    }
+    case scheme_kind::Alternate_s:
+      no_alternates();
+  }
+  return Empty_s;
+}
+
+int64_t leaf_count(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return 1;
+    case scheme_kind::Coll_s:
+      return leaf_count(s.coll_elem());
+    case scheme_kind::Tuple_s: {
+      int64_t n = 0;
+      for (const scheme& c : s.schemes()) n += leaf_count(c);
+      return n;
+    }
+    default:
+      return 0;
+  }
+}
+
+// An empty collection keeps one row: a column of one filler cell, four wide,
+// for every leaf of its element scheme, so that the columns to its right keep
+// their places and headings.
+tbl empty_coll(const Tabment& t) {
+  const scheme e = empty_names(t.coll_scheme(), 0);
+  tbl out;
+  if (e.kind() == scheme_kind::Empty_s) {
+    out.widths = {width{}};
+    out.names = Coll_s(t.coll_sym(), Empty_s);
+    out.values = {column{}};
+    return out;
+  }
+  const int64_t n = leaf_count(e);
+  out.widths.assign(static_cast<size_t>(n), width{0, 0, 4, 0});
+  out.names = Coll_s(t.coll_sym(), e);
+  out.values.assign(static_cast<size_t>(n), column{filler()});
+  return out;
+}
+
+width split_width(const std::string& n, const std::string& text) {
+  width w;
+  const char sep = n == "PZAHL" ? '.' : n == "RATIO" ? '/' : 0;
+  if (sep == 0) {
+    w.l = blen(text);
+    return w;
+  }
+  const auto p = text.find(sep);
+  if (p == std::string::npos) {
+    w.l = ulen(text);
+    w.r = blen(text) - ulen(text);
+  } else {
+    w.l = static_cast<int64_t>(p);
+    w.r = blen(text) - w.l;
+  }
+  return w;
+}
+
+tbl process(const Tabment& t, int depth) {
+  check_depth(depth, "tbl_of_strtbt");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return tbl{{width{}}, Empty_s, {column{}}};
+    case tbt_kind::El_tab:
+      throw Failure("{tbl_of_strtbt}[io/tab] Shouldn't contain untagged El_tab.");
+    case tbt_kind::Tuple_t: {
+      tbl acc = empty_tbl();
+      for (const Tabment& x : t.tuple()) acc = tuple_combine(acc, process(x, depth + 1));
+      return acc;
+    }
+    case tbt_kind::Coll_t: {
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return empty_coll(t);
+      tbl acc{{width{}}, Empty_s, {}};
+      Types_util::tabc_iter([&](const Tabment& e) { coll_combine(acc, process(e, depth + 1)); }, c);
+      acc.names = Coll_s(t.coll_sym(), acc.names);
+      return acc;
+    }
+    case tbt_kind::Alternate_t:
+      no_alternates();
+    case tbt_kind::Tag0:
+      break;
+  }
+  const std::string& n = t.tag_name();
+  const Tabment& y = t.tag_tbt();
+  if (y.kind() == tbt_kind::El_tab) {
+    if (y.el().kind() != value_kind::String_v)
+      throw Failure("{tab_of_strtbt}[io/tab] Accepts only  String-values in Tabment parameter.");
+    return tbl{{split_width(n, y.el().as_text())}, Inj(n), {column{t}}};
+  }
+  tbl inner = process(y, depth + 1);
+  if (inner.names.kind() == scheme_kind::Inj) inner.names = Inj(n);
+  return inner;
+}
+
+// ----------------------------------------------------------- column pass
+
+struct cleft {
+  std::string heading;
+  scheme rest;
+  int64_t field = 0;
+  int64_t d = 0;
+  int64_t before = 0;
+  int64_t after = 0;
+};
+
+cleft cleave_s(int64_t depth, const scheme& s, const width& w, int64_t parans);
+
+// Whether the column heading of s would be empty. It follows only the first
+// components, so that testing whether a collection closes does not cleave
+// the whole rest of the scheme again at every level.
+bool heading_empty(int64_t depth, const scheme& s, const width& w, int64_t parans) {
+  check_depth(static_cast<int>(depth), "cleave_s");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return s.inj_name().empty() && w.l + w.r <= 0;
+    case scheme_kind::Tuple_s:
+      if (s.schemes().size() > 1) return false;
+      return s.schemes().empty() || heading_empty(depth, s.schemes().front(), w, parans);
+    case scheme_kind::Coll_s: {
+      if (depth > parans && depth > 0) return false;  // opens with "("
+      if (!heading_empty(depth + 1, s.coll_elem(), w, parans)) return false;
+      return cleave_s(depth, s, w, parans).heading.empty();
+    }
+    default:
+      return true;
+  }
+}
+
+cleft cleave_s(int64_t depth, const scheme& s, const width& w, int64_t parans) {
+  check_depth(static_cast<int>(depth), "cleave_s");
+  switch (s.kind()) {
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      const std::string h = n + blanks(w.l + w.r - ulen(n));
+      return {h, Empty_s, ulen(h), 0, 0, 0};
+    }
+    case scheme_kind::Tuple_s: {
+      const auto& l = s.schemes();
+      if (l.empty()) return {"", Empty_s, 0, 0, 0, 0};
+      cleft c = cleave_s(depth, l.front(), w, parans);
+      if (l.size() == 1) return c;
+      std::vector<scheme> rest;
+      if (c.rest.kind() != scheme_kind::Empty_s) rest.push_back(c.rest);
+      rest.insert(rest.end(), l.begin() + 1, l.end());
+      c.heading += ",";
+      c.rest = Tuple_s(std::move(rest));
+      c.after += 1;
+      return c;
+    }
+    case scheme_kind::Coll_s: {
+      cleft c = cleave_s(depth + 1, s.coll_elem(), w, parans);
+      const bool is_last_one = heading_empty(depth, c.rest, w, parans);
+      const bool is_first = depth > parans;
+      const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+      if (is_last_one) {
+        const std::string sep = is_first ? "" : " ";
+        const std::string closing = !is_first && depth != 0 ? ")" : "";
+        const auto [ncore, npadd] = split_spaces(c.heading);
+        c.heading = ncore + sep + sym + npadd + closing;
+        c.rest = Empty_s;
+        c.after += ulen(sep) + ulen(sym) + ulen(closing);
+        if (!is_first) c.d -= 1;
+        return c;
+      }
+      const bool open = is_first && depth > 0;
+      if (open) {
+        c.heading = "(" + c.heading;
+        c.before += 1;
+      }
+      c.rest = Coll_s(s.coll_sym(), c.rest);
+      if (is_first) c.d += 1;
+      return c;
+    }
+    default:
+      return {"", Empty_s, 0, 0, 0, 0};
+  }
+}
+
+// The first run of two or more commas reduced to one; the number removed.
+int64_t squeeze_commas(std::string& h) {
+  const auto p = h.find(",,");
+  if (p == std::string::npos) return 0;
+  size_t e = p;
+  while (e < h.size() && h[e] == ',') ++e;
+  const int64_t removed = static_cast<int64_t>(e - p) - 1;
+  h.erase(p + 1, static_cast<size_t>(removed));
+  return removed;
+}
+
+using layout_col = std::pair<width, const column*>;
+
+std::string column_pass(const tbl& t, std::vector<layout_col>& cols) {
+  std::string header;
+  int64_t parans = 0;
+  scheme names = t.names;
+  const size_t n = std::min(t.widths.size(), t.values.size());
+  for (size_t k = 0; k < n; ++k) {
+    const width& w = t.widths[k];
+    cleft c = cleave_s(0, names, w, parans);
+    c.after -= squeeze_commas(c.heading);
+    width lay;
+    lay.p = c.before;
+    lay.s = c.after;
+    lay.r = w.r;
+    lay.l = c.field > w.l + w.r ? c.field - w.r : w.l;
+    parans += c.d;
+    names = c.rest;
+    header += c.heading;
+    cols.emplace_back(lay, &t.values[k]);
+  }
+  return header;
+}
+
+// ----------------------------------------------------------- cells, rows
+
+std::string makestr_sep(char sep, const width& w, const std::string& text) {
+  const auto p = text.find(sep);
+  if (p == std::string::npos) return makestr_lr(w.p, w.s, w.l, text, "", w.r);
+  return makestr_lr(w.p, w.s, w.l, text.substr(0, p), text.substr(p), w.r);
+}
+
+std::string str_of_td(const width& w, const Tabment& cell) {
+  if (cell.kind() != tbt_kind::Tag0 || cell.tag_tbt().kind() != tbt_kind::El_tab ||
+      cell.tag_tbt().el().kind() != value_kind::String_v)
+    throw Fehler("<str_of_tbody.str_of_td> Pattern match failed while compiling 'tab' output.");
+  const std::string& n = cell.tag_name();
+  const std::string& text = cell.tag_tbt().el().as_text();
+  if (n == "PZAHL") return makestr_float(w, text);
+  if (n == "RATIO") return makestr_ratio(w, text);
+  if (n == "ZAHL") return makestr_int(w, text);
+  return makestr_wide(w, text);
+}
+
+std::string str_of_tbody(const std::vector<layout_col>& cols) {
+  if (cols.empty()) return "";
+  std::vector<std::string> rows(cols.back().second->size());
+  for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
+    std::vector<std::string> cells;
+    for (const Tabment& c : *it->second) cells.push_back(str_of_td(it->first, c));
+    const size_t built = rows.size();
+    const int64_t first_row_width = rows.empty() ? 0 : ulen(rows.front());
+    const std::string gap = blanks(cells.empty() ? 0 : ulen(cells.front()));
+    for (size_t i = 0; i < built; ++i) rows[i] = (i < cells.size() ? cells[i] : gap) + rows[i];
+    for (size_t i = built; i < cells.size(); ++i) rows.push_back(cells[i] + blanks(first_row_width));
+  }
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += rows[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+tbl tbl_of_strtbt(const Tabment& t) { return process(t, 0); }
+
+std::string makestr_lr(int64_t p, int64_t s, int64_t wl, const std::string& left,
+                       const std::string& right, int64_t wr) {
+  return blanks(p) + blanks(wl - ulen(left)) + left + right + blanks(wr - ulen(right)) + blanks(s);
+}
+
+std::string makestr_float(const width& w, const std::string& text) { return makestr_sep('.', w, text); }
+std::string makestr_ratio(const width& w, const std::string& text) { return makestr_sep('/', w, text); }
+std::string makestr_int(const width& w, const std::string& text) {
+  return makestr_lr(w.p, w.s, w.l, text, "", w.r);
+}
+std::string makestr_wide(const width& w, const std::string& text) {
+  return makestr_lr(w.p, w.s, 0, "", text, w.l + w.r);
+}
+
+std::pair<std::string, std::string> split_spaces(const std::string& s) {
+  const size_t end = std::min(s.find('\n'), s.size());
+  size_t k = end;
+  while (k > 0 && s[k - 1] == ' ') --k;
+  return {s.substr(0, k), s.substr(k)};
+}
+
+std::string str_of_tbl(const tbl& t, bool with_header) {
+  std::vector<layout_col> cols;
+  std::string header;
+  try {
+    header = column_pass(t, cols);
+  } catch (const Velk::Stack_overflow&) {
+    throw;
+  } catch (const Velk::Exn&) {
+    throw Fehler("Unidentified Error occured in Tab.str_of_tbl.");
+  } catch (const std::exception&) {
+    throw Fehler("Unidentified Error occured in Tab.str_of_tbl.");
+  }
+  return (with_header ? header : "") + "\n\n" + str_of_tbody(cols);
+}
+
+std::string tab_of_tbt(const Tabment& t, bool with_header) {
+  return str_of_tbl(tbl_of_strtbt(Types_util::process_ftags_t(t)), with_header);
+}
+
+std::string tab_fullstring_of_tbt(const std::string& meta, const Tabment& t) {
+  const bool with_header = meta == "normal" || meta == "both";
+  const std::string table = tab_of_tbt(t, with_header);
+  const std::string rules = Tabment2table::dtd2str(Types_util::dtd_t(t, true));
+  if (meta == "both") return "<META!\n" + rules + "!META>\n" + table;
+  if (meta == "only") return rules + "\n\n";
+  if (meta == "normal" || meta == "no") return table;
+  return "FEHLER tab_of_tabment";
+}
+
+}  // namespace Tab

@@ -1,1 +1,549 @@
-// (under construction)
+// Column table and cell texts of the aligned text table.
+#include "io/tab_columns.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/untag.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/utf8_util.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+std::string text_of(const fmt_opt& fmt, const value& v) {
+  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
+}
+
+int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
+
+// The format option for what a format tag wraps; the outer option is copied
+// so that its other users keep their settings.
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// Byte position of the first c in s, or -1.
+int64_t find_byte(const std::string& s, char c) {
+  const auto p = s.find(c);
+  return p == std::string::npos ? -1 : static_cast<int64_t>(p);
+}
+
+// The lead width of a number split at sep: bytes up to and including sep,
+// or code points plus one without it.
+int64_t lead_at(const std::string& s, char sep) {
+  const int64_t k = find_byte(s, sep);
+  return k < 0 ? ulen(s) + 1 : k + 1;
+}
+
+void widen(colu_table& ct, int64_t i, int64_t lead, int64_t tail) {
+  width_pair& w = at(ct.value_width, i);
+  w.first = std::max(w.first, lead);
+  w.second = std::max(w.second, tail);
+  int64_t& mt = at(ct.max_tail, i);
+  mt = std::max(mt, tail);
+}
+
+// Widens the widths of column i by the value v under fmt.
+void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
+  width_pair& w = at(ct.value_width, i);
+  switch (v.kind()) {
+    case value_kind::Int_v:
+      w.first = std::max(w.first, length_int(fmt, v));
+      w.second = 0;
+      return;
+    case value_kind::Float_v:
+      widen(ct, i, length_float1(fmt, v), length_float2(fmt, v));
+      return;
+    case value_kind::Ratio_v:
+      widen(ct, i, length_ratio1(fmt, v), length_ratio2(fmt, v));
+      return;
+    case value_kind::Bar:
+      w = {20, 0};
+      return;
+    default: {
+      const int64_t n = length_v(nullptr, v);
+      if (n > w.first) w = {n, 0};
+      return;
+    }
+  }
+}
+
+std::string horizontal_text(const tabc& c) {
+  std::string out;
+  bool first = true;
+  for (const Tabment& e : Types_util::tabc_to_list(c)) {
+    if (!first) out += ' ';
+    first = false;
+    out += format_string_of_tbt(Tab_oper::wort_t(e));
+  }
+  return out;
+}
+
+struct Walk {
+  colu_table& ct;
+  bool tabh;
+  const dtd& d;
+  column_counter count;
+  int coll_level = 0;
+  static constexpr int repeated_levels = 2;
+};
+
+Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
+
+Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  colu_table& ct = w.ct;
+  const dtd& d = w.d;
+  const tabc& c = x.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return x;
+  if (is_horizontal(w.tabh, x.coll_scheme())) {
+    const int64_t n = ulen(horizontal_text(c));
+    width_pair& vw = at(ct.value_width, i);
+    if (n > vw.first) vw = {n, 0};
+    return x;
+  }
+  const scheme es = Tab_oper::colu_scheme1(i, Types_util::replace2_s(x.coll_scheme(), d));
+  const auto f = [&](const Tabment& e) { return walk(w, i, fmt, e, depth + 1); };
+  // The contents are measured twice, so that a value met late in the first
+  // round widens the tail of values met before it. The lead widths and the
+  // widest tails, which set the columns and the cells, are the same after
+  // one more round; below the outer collection levels one round is taken, so
+  // that nested collections do not cost 2 to the power of their depth.
+  ++w.coll_level;
+  if (w.coll_level <= Walk::repeated_levels) Types_util::tabc_map_cont(f, x.coll_sym(), c);
+  const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
+  --w.coll_level;
+  return Coll_t(x.coll_sym(), es, walked);
+}
+
+Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  const dtd& d = w.d;
+  std::vector<scheme> numbered;
+  int64_t start = i;
+  int64_t chosen = 0;
+  const scheme ys = Types_util::replace2_s(Tab_tree::type_t(x.alt_tbt()), d);
+  for (const scheme& s : x.alt_schemes()) {
+    const scheme r = Types_util::replace2_s(s, d);
+    const scheme n = Tab_oper::colu_scheme1(start, r);
+    numbered.push_back(n);
+    if (Types_util::equal_s(Types_util::ohnenum(n), ys)) chosen = Types_util::deepnum(n);
+    start += static_cast<int64_t>(Types_util::names_s(r).size());
+  }
+  return Alternate_t(numbered, walk(w, chosen, fmt, x.alt_tbt(), depth + 1));
+}
+
+Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  check_depth(depth, "colu_tab0");
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return x;
+    case tbt_kind::El_tab:
+      measure(w.ct, i, fmt, x.el());
+      return Tag0(Types_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> out;
+      int64_t c = i;
+      for (const Tabment& y : x.tuple()) {
+        out.push_back(walk(w, c, fmt, y, depth + 1));
+        c += w.count(y);
+      }
+      return Tuple_t(std::move(out));
+    }
+    case tbt_kind::Coll_t:
+      return walk_coll(w, i, fmt, x, depth);
+    case tbt_kind::Alternate_t:
+      return walk_alt(w, i, fmt, x, depth);
+    case tbt_kind::Tag0: {
+      const std::string& n = x.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      return Tag0(n, walk(w, i, f, x.tag_tbt(), depth + 1));
+    }
+  }
+  return x;
+}
+
+std::string coll_text(collsym c) { return Types_util::string_of_coll_sym(c); }
+
+// The walk S of the header pieces text.
+std::string pieces(const scheme& s, int depth) {
+  check_depth(depth, "string_of_scheme2");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return "()";
+    case scheme_kind::Mixe_s:
+      return "~MIXE";
+    case scheme_kind::Mix_s:
+      return "~MIX";
+    case scheme_kind::Inj:
+      return Types_util::is_format_tag(s.inj_name()) ? "" : "~" + s.inj_name();
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (e.kind() == scheme_kind::Mixe_s) return "~MIXE" + coll_text(s.coll_sym());
+      if (e.kind() == scheme_kind::Inj) return "~" + e.inj_name() + coll_text(s.coll_sym());
+      return "(" + pieces(e, depth + 1) + " " + coll_text(s.coll_sym()) + ")";
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      const bool tup = s.kind() == scheme_kind::Tuple_s;
+      std::string out;
+      bool first = true;
+      for (const scheme& c : s.schemes()) {
+        const std::string p = pieces(c, depth + 1);
+        if (p.empty()) continue;
+        if (!first) out += tup ? "," : "|";
+        first = false;
+        out += p;
+      }
+      return tup ? out : "(" + out + ")";
+    }
+  }
+  return "";
+}
+
+// The head of a root collection of element e: the name with its symbol, or
+// the element's pieces, a blank and the symbol.
+std::string coll_head(const scheme& c) {
+  const scheme& e = c.coll_elem();
+  if (e.kind() == scheme_kind::Inj) return "~" + e.inj_name() + coll_text(c.coll_sym());
+  return pieces(e, 1) + " " + coll_text(c.coll_sym());
+}
+
+bool more_rows_h(bool tabh, const Tabment& t, int depth);
+
+bool more_rows_coll(bool tabh, const Tabment& t, int depth) {
+  const tabc& c = t.coll_contents();
+  const int64_t n = Cmp_tab::tabc_len(c);
+  if (n == 0) return false;
+  if (t.coll_scheme().kind() == scheme_kind::Inj) return !tabh && n > 1;
+  if (n > 1) return true;
+  return Types_util::tabc_exists([&](const Tabment& e) { return more_rows_h(tabh, e, depth + 1); }, c);
+}
+
+bool more_rows_h(bool tabh, const Tabment& t, int depth) {
+  check_depth(depth, "more_rows");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return false;
+    case tbt_kind::Tuple_t:
+      return std::any_of(t.tuple().begin(), t.tuple().end(),
+                         [&](const Tabment& y) { return more_rows_h(tabh, y, depth + 1); });
+    case tbt_kind::Alternate_t:
+      return more_rows_h(tabh, t.alt_tbt(), depth + 1);
+    case tbt_kind::Coll_t:
+      return more_rows_coll(tabh, t, depth);
+    case tbt_kind::Tag0: {
+      const Tabment& y = t.tag_tbt();
+      if (y.kind() == tbt_kind::Coll_t && y.coll_scheme().kind() == scheme_kind::Inj) {
+        const tabc& c = y.coll_contents();
+        const int64_t n = Cmp_tab::tabc_len(c);
+        if (n == 0) return false;
+        if (Types_util::tabc_first(c).kind() == tbt_kind::El_tab) return n > 1;
+        return !tabh && n > 1;
+      }
+      return more_rows_h(tabh, y, depth + 1);
+    }
+  }
+  return false;
+}
+
+std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
+  check_depth(depth, "format_string_of_tbt");
+  if (t.kind() == tbt_kind::El_tab) return text_of(fmt, t.el());
+  if (t.kind() == tbt_kind::Tag0) {
+    const std::string& n = t.tag_name();
+    return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), depth + 1);
+  }
+  std::cout << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
+  throw Fehler("format_string_of_tbt *");
+}
+
+std::string tupel_value(const fmt_opt& fmt, const value& v) {
+  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+  if (texty && v.as_text().empty()) return "_";
+  const std::string s = text_of(fmt, v);
+  if (Types_util::string_of_value(v).find(' ') != std::string::npos) return "\"" + s + "\"";
+  return s;
+}
+
+std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "tupel");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      return tupel_value(fmt, t.el());
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return tupel_value(fmt, t.tag_tbt().el());
+      break;
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ';';
+        out += tupel_h(t.tuple()[k], fmt, depth + 1);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) break;
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "_";
+      if (c.kind() == tabc_kind::One_c) return tupel_h(c.one(), fmt, depth + 1);
+      break;
+    }
+    default:
+      break;
+  }
+  throw Fehler("tupel not defined ");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ column table
+
+bool is_horizontal(bool tabh, const scheme& s) { return tabh && s.kind() == scheme_kind::Inj; }
+
+int64_t column_count(const Tabment& x, const dtd& d) {
+  return static_cast<int64_t>(
+      Types_util::names_s(Types_util::replace2_s(Tab_tree::type_t(x), d)).size());
+}
+
+int64_t column_counter::operator()(const Tabment& x) {
+  std::string name;
+  if (x.kind() == tbt_kind::Empty_t) return 0;
+  if (x.kind() == tbt_kind::El_tab) name = Tab_tree::type_v(x.el());
+  else if (x.kind() == tbt_kind::Tag0) name = x.tag_name();
+  else return column_count(x, d_);
+  const auto it = by_name_.find(name);
+  if (it != by_name_.end()) return it->second;
+  const int64_t n = column_count(x, d_);
+  by_name_.emplace(std::move(name), n);
+  return n;
+}
+
+Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const dtd& d, const fmt_opt& fmt,
+                  const Tabment& x) {
+  Walk w{ct, tabh, d, column_counter(d), 0};
+  return walk(w, i, fmt, x, 0);
+}
+
+std::string string_of_scheme2(const scheme& s) {
+  std::string head;
+  const auto rest_of = [](const std::vector<scheme>& l) {
+    return pieces(Tuple_s(std::vector<scheme>(l.begin() + 1, l.end())), 1);
+  };
+  if (s.kind() == scheme_kind::Coll_s) {
+    head = coll_head(s);
+  } else if (s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+             s.schemes().front().kind() == scheme_kind::Coll_s) {
+    const scheme& c = s.schemes().front();
+    const scheme& e = c.coll_elem();
+    const std::string first = e.kind() == scheme_kind::Inj
+                                  ? pieces(e, 1) + coll_text(c.coll_sym())
+                                  : pieces(e, 1) + " " + coll_text(c.coll_sym());
+    head = first + "," + rest_of(s.schemes());
+  } else {
+    head = pieces(s, 0);
+  }
+  return head + ",~";
+}
+
+void set_arrays(colu_table& ct, const scheme& cs) {
+  const std::string text = string_of_scheme2(cs);
+  int64_t k = 0;
+  at(ct.name_width, 0) = 0;
+  // Every header piece begins after a "~"; the brackets before the first one
+  // open collections and belong to no column.
+  const size_t first = text.find('~');
+  size_t start = first == std::string::npos ? text.size() : first + 1;
+  while (start <= text.size()) {
+    const size_t tilde = text.find('~', start);
+    const size_t end = tilde == std::string::npos ? text.size() : tilde;
+    const std::string piece = text.substr(start, end - start);
+    if (ulen(piece) > 1) {
+      ++k;
+      at(ct.name_width, k) = ulen(piece) - 3;
+    }
+    if (tilde == std::string::npos) break;
+    start = tilde + 1;
+  }
+  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+    const width_pair& w = at(ct.value_width, i);
+    const int64_t values = w.first + std::max(w.second, at(ct.max_tail, i));
+    at(ct.colu_width, i) = std::max(at(ct.name_width, i), values);
+  }
+  if (ct.colu_anz >= 1) at(ct.colu_begin, 1) = 0;
+  for (int64_t i = 1; i < ct.colu_anz; ++i)
+    at(ct.colu_begin, i + 1) = at(ct.colu_begin, i) + at(ct.colu_width, i) + 1;
+}
+
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t) {
+  const Tabment t1 = Tab_oper::untag01_t(t);
+  const dtd d = Types_util::dtd_t(t1, false);
+  const scheme s = Tab_tree::type_t(t1);
+  const scheme cs = Tab_oper::colu_scheme1(1, s);
+  const std::vector<std::string> names = Types_util::names_s(s);
+  ct = colu_table{};
+  ct.colu_anz = static_cast<int64_t>(names.size());
+  if (ct.colu_anz > max_columns)
+    throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
+  ct.hl_anz = Types_util::anz_hl(s);
+  const auto n = static_cast<size_t>(ct.colu_anz + 1);
+  ct.value_width.assign(n, {0, 0});
+  ct.max_tail.assign(n, 0);
+  ct.colu_width.assign(n, 0);
+  ct.colu_begin.assign(n, 0);
+  ct.name_width.assign(n, 0);
+  ct.hl_begin.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
+  ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
+  const Tabment r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+  set_arrays(ct, cs);
+  int64_t j = 1;
+  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+    at(ct.hl_width, j) += at(ct.colu_width, i);
+    // Names repeated at several levels can make the pairwise test split
+    // more often than the scheme has segments; the last segment then takes
+    // the remaining columns.
+    if (i < ct.colu_anz && j < ct.hl_anz &&
+        !Types_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
+      ++j;
+  }
+  int64_t sum = 0;
+  for (int64_t k = 1; k <= ct.hl_anz; ++k) {
+    at(ct.hl_begin, k) = sum;
+    sum += at(ct.hl_width, k);
+  }
+  return r;
+}
+
+// ---------------------------------------------------- cell texts, widths
+
+std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
+                             const value& v) {
+  const int64_t lead = at(ct.value_width, col).first;
+  const std::string s = text_of(fmt, v);
+  int64_t pad = 0;
+  switch (v.kind()) {
+    case value_kind::Int_v:
+      pad = lead - ulen(s);
+      break;
+    case value_kind::Float_v:
+    case value_kind::Ratio_v: {
+      const int64_t k0 = find_byte(s, v.kind() == value_kind::Float_v ? '.' : '/');
+      pad = lead - (k0 < 0 ? ulen(s) : k0) - 1;
+      break;
+    }
+    default:
+      return s;
+  }
+  if (pad < 0) throw Velk::Invalid_argument("String.make");
+  return std::string(static_cast<size_t>(pad), ' ') + s;
+}
+
+int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+  return ulen(string_of_value2(ct, col, fmt, v));
+}
+
+int64_t length_int(const fmt_opt& fmt, const value& n) { return ulen(text_of(fmt, n)); }
+
+int64_t length_float1(const fmt_opt& fmt, const value& f) { return lead_at(text_of(fmt, f), '.'); }
+
+int64_t length_float2(const fmt_opt& fmt, const value& f) {
+  const std::string s = text_of(fmt, f);
+  if (find_byte(s, '.') < 0) return 1;
+  return ulen(s) - lead_at(s, '.');
+}
+
+int64_t length_ratio1(const fmt_opt& fmt, const value& r) {
+  return ulen(text_of(fmt, Int_v(r.as_ratio().num))) + 1;
+}
+
+int64_t length_ratio2(const fmt_opt& fmt, const value& r) {
+  return ulen(text_of(fmt, Int_v(r.as_ratio().den)));
+}
+
+int64_t length_v(const fmt_opt& fmt, const value& v) {
+  switch (v.kind()) {
+    case value_kind::Bar:
+      return 1;
+    case value_kind::Bool_v:
+      return 2;
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      return ulen(v.as_text());
+    default:
+      return static_cast<int64_t>(text_of(fmt, v).size());
+  }
+}
+
+width_pair max2(const width_pair& a, const width_pair& b) {
+  return {std::max(a.first, b.first), std::max(a.second, b.second)};
+}
+
+width_pair max2s(const std::string&, const tabc& c) {
+  width_pair w{0, 0};
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (e.kind() != tbt_kind::El_tab) throw Fehler("max2s");
+        const value& v = e.el();
+        if (v.kind() == value_kind::Float_v) {
+          w = max2(w, {length_float1(nullptr, v), length_float2(nullptr, v)});
+        } else if (v.kind() == value_kind::Ratio_v) {
+          w = max2(w, {length_ratio1(nullptr, v), length_ratio2(nullptr, v)});
+        } else {
+          const int64_t n = length_v(nullptr, v);
+          w = {n > w.first ? n : w.first, 0};
+        }
+      },
+      c);
+  return w;
+}
+
+std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t, 0); }
+
+std::string tupel(const Tabment& t, const fmt_opt& fmt) { return tupel_h(t, fmt, 0); }
+
+bool more_rows(bool tabh, const Tabment& t) { return more_rows_h(tabh, t, 0); }
+
+std::string tbt2string(const Tabment& t) {
+  const Tabment* p = &t;
+  for (int depth = 0; p->kind() == tbt_kind::Tag0; ++depth) {
+    check_depth(depth, "tbt2string");
+    p = &p->tag_tbt();
+  }
+  if (p->kind() == tbt_kind::El_tab) return Types_util::string_of_value(p->el());
+  if (p->kind() == tbt_kind::Empty_t) return "";
+  throw Fehler("tbt2string *");
+}
+
+std::string string_begin(const std::string& s, char c) {
+  const auto p = s.find(c);
+  if (p == std::string::npos) throw Velk::Not_found();
+  return s.substr(0, p);
+}
+
+std::string string_rest(const std::string& s) {
+  const auto p = s.find('~');
+  if (p == std::string::npos) throw Velk::Not_found();
+  return p + 3 <= s.size() ? s.substr(p + 3) : "";
+}
+
+std::string spaces(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
+
+}  // namespace Tabment2table

@@ -1,1 +1,369 @@
-// (under construction)
+// META rule lines and the body rows of the aligned text table.
+//
+// The rows are written from a cursor over the Tabment: every collection
+// remembers how far its elements have been written, and a value that has been
+// shown in its row is remembered as shown (written as one blank afterwards).
+// This gives the same rows as rebuilding the remaining Tabment after each row,
+// without copying the Tabment per row. Collections held as search trees
+// (sets, bags) take an element with further rows back by the Tabment order,
+// as the remaining Tabment would, so their rows come in the same order.
+#include "io/tab_meta.hpp"
+
+#include <memory>
+
+#include "core/tab_oper/convert.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/util/utf8_util.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+std::string dtd2str(const dtd& d) {
+  std::string out;
+  for (const rule& r : d) {
+    out += r.first;
+    out += " ! ";
+    out += Types_util::string_of_scheme(r.second);
+    out += '\n';
+  }
+  return out;
+}
+
+namespace {
+
+const Tabment& blank_value() {
+  static const Tabment b = El_tab(String_v(" "));
+  return b;
+}
+
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+bool is_minus(collsym c) { return c == Set_minus || c == Bag_minus; }
+
+// The remaining part of a Tabment while its rows are written.
+struct Cur {
+  tbt_kind kind = tbt_kind::Empty_t;
+  Tabment src;                      // the Tabment as it was when the cursor was made
+  bool value_tag = false;           // Tag0 directly around a value
+  bool shown = false;               // that value has had its row
+  std::vector<std::unique_ptr<Cur>> kids;  // tuple components; tag, alternate content
+  std::vector<int64_t> counts;      // column counts of the tuple components
+  // Collections.
+  bool horizontal = false;
+  bool emptied = false;
+  bool tree_mode = false;
+  tabc remaining;                                 // tree mode: the elements left
+  std::shared_ptr<const std::vector<Tabment>> elems;  // list mode
+  size_t idx = 0;
+  std::unique_ptr<Cur> first;  // the cursor of the first element left
+};
+
+using CurP = std::unique_ptr<Cur>;
+
+struct Rows {
+  Rows(colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {}
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+
+  colu_table& ct;
+  bool tabh;
+  dtd d;
+  std::string out;
+  column_counter counter;
+
+  CurP make(const Tabment& x, int depth);
+  void make_coll(Cur& c, const Tabment& x);
+  int64_t count(const Cur& c) const;
+  Cur& first_of(Cur& c, int depth);
+  tbt_kind first_kind(const Cur& c) const;
+  bool more(Cur& c, int depth);
+  void next(Cur& c, int depth);
+  Tabment materialize(const Cur& c, int depth) const;
+  void first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth);
+  void pad_to(int64_t col);
+  void cell(int64_t col, const fmt_opt& fmt, const value& v);
+  void horizontal_cell(const Cur& c, int64_t col);
+};
+
+CurP Rows::make(const Tabment& x, int depth) {
+  check_depth(depth, "tabstr");
+  auto c = std::make_unique<Cur>();
+  c->kind = x.kind();
+  c->src = x;
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      break;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& y : x.tuple()) {
+        c->kids.push_back(make(y, depth + 1));
+        c->counts.push_back(counter(y));
+      }
+      break;
+    case tbt_kind::Alternate_t:
+      c->kids.push_back(make(x.alt_tbt(), depth + 1));
+      break;
+    case tbt_kind::Tag0:
+      c->value_tag = x.tag_tbt().kind() == tbt_kind::El_tab;
+      if (!c->value_tag) c->kids.push_back(make(x.tag_tbt(), depth + 1));
+      break;
+    case tbt_kind::Coll_t:
+      make_coll(*c, x);
+      break;
+  }
+  return c;
+}
+
+void Rows::make_coll(Cur& c, const Tabment& x) {
+  c.horizontal = is_horizontal(tabh, x.coll_scheme());
+  const tabc& cont = x.coll_contents();
+  c.tree_mode =
+      !c.horizontal && cont.kind() == tabc_kind::Tree_c && !is_minus(x.coll_sym());
+  if (c.tree_mode)
+    c.remaining = cont;
+  else
+    c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(cont));
+}
+
+int64_t Rows::count(const Cur& c) const {
+  if (c.emptied) return 0;
+  if (c.tree_mode) return Cmp_tab::tabc_len(c.remaining);
+  return static_cast<int64_t>(c.elems->size() - c.idx);
+}
+
+Cur& Rows::first_of(Cur& c, int depth) {
+  if (!c.first) {
+    const Tabment e = c.tree_mode ? Types_util::tabc_first(c.remaining) : (*c.elems)[c.idx];
+    c.first = make(e, depth + 1);
+  }
+  return *c.first;
+}
+
+tbt_kind Rows::first_kind(const Cur& c) const {
+  if (c.first) return c.first->kind;
+  return c.tree_mode ? Types_util::tabc_first(c.remaining).kind() : (*c.elems)[c.idx].kind();
+}
+
+bool Rows::more(Cur& c, int depth) {
+  check_depth(depth, "more_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return false;
+    case tbt_kind::Tuple_t:
+      for (const CurP& k : c.kids)
+        if (more(*k, depth + 1)) return true;
+      return false;
+    case tbt_kind::Alternate_t:
+      return more(*c.kids[0], depth + 1);
+    case tbt_kind::Tag0: {
+      if (c.value_tag) return false;
+      Cur& y = *c.kids[0];
+      if (y.kind == tbt_kind::Coll_t && y.src.coll_scheme().kind() == scheme_kind::Inj) {
+        const int64_t n = count(y);
+        if (n == 0) return false;
+        if (first_kind(y) == tbt_kind::El_tab) return n > 1;
+        return !tabh && n > 1;
+      }
+      return more(y, depth + 1);
+    }
+    case tbt_kind::Coll_t: {
+      const int64_t n = count(c);
+      if (n == 0) return false;
+      if (c.src.coll_scheme().kind() == scheme_kind::Inj) return !tabh && n > 1;
+      if (n > 1) return true;
+      return more(first_of(c, depth), depth + 1);
+    }
+  }
+  return false;
+}
+
+void Rows::next(Cur& c, int depth) {
+  check_depth(depth, "next_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return;
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Alternate_t:
+      for (CurP& k : c.kids) next(*k, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      if (c.value_tag)
+        c.shown = true;
+      else
+        next(*c.kids[0], depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  if (c.horizontal) {
+    c.emptied = true;
+    return;
+  }
+  const int64_t n = count(c);
+  if (n == 0) return;
+  if (n == 1 && c.src.coll_sym() == S1) {
+    c.emptied = true;
+    c.first.reset();
+    return;
+  }
+  Cur& e = first_of(c, depth);
+  const bool again = more(e, depth + 1);
+  if (!c.tree_mode) {
+    if (again) {
+      next(e, depth + 1);
+    } else {
+      ++c.idx;
+      c.first.reset();
+    }
+    return;
+  }
+  const tabc rest = Types_util::tabc_rest(c.remaining);
+  if (again) {
+    next(e, depth + 1);
+    c.remaining =
+        Types_util::tabc_append_cont(c.src.coll_sym(), One_c(materialize(e, depth + 1)), rest);
+  } else {
+    c.remaining = rest;
+  }
+  c.first.reset();
+  if (c.remaining.kind() != tabc_kind::Tree_c) {
+    c.tree_mode = false;
+    c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(c.remaining));
+    c.idx = 0;
+  }
+}
+
+Tabment Rows::materialize(const Cur& c, int depth) const {
+  check_depth(depth, "next_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return c.src;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const CurP& k : c.kids) l.push_back(materialize(*k, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(c.src.alt_schemes(), materialize(*c.kids[0], depth + 1));
+    case tbt_kind::Tag0:
+      if (c.value_tag) return c.shown ? Tag0(c.src.tag_name(), blank_value()) : c.src;
+      return Tag0(c.src.tag_name(), materialize(*c.kids[0], depth + 1));
+    case tbt_kind::Coll_t:
+      break;
+  }
+  const collsym sym = c.src.coll_sym();
+  const scheme& s = c.src.coll_scheme();
+  if (c.emptied) return Coll_t(sym, s, Empty_c);
+  if (c.tree_mode) return Coll_t(sym, s, c.remaining);
+  std::vector<Tabment> l;
+  for (size_t k = c.idx; k < c.elems->size(); ++k)
+    l.push_back(k == c.idx && c.first ? materialize(*c.first, depth + 1) : (*c.elems)[k]);
+  return Coll_t(sym, s, Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+void Rows::pad_to(int64_t col) {
+  const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+  if (gap < 0) throw Velk::Invalid_argument("String.make");
+  out.append(static_cast<size_t>(gap), ' ');
+  ct.akt_pos += gap;
+}
+
+void Rows::cell(int64_t col, const fmt_opt& fmt, const value& v) {
+  pad_to(col);
+  const std::string s = string_of_value2(ct, col, fmt, v);
+  out += s;
+  ct.akt_pos += Utf8_util::length_unicode(s);
+}
+
+void Rows::horizontal_cell(const Cur& c, int64_t col) {
+  std::string text;
+  if (!c.emptied) {
+    bool first = true;
+    for (const Tabment& e : *c.elems) {
+      if (!first) text += ' ';
+      first = false;
+      text += format_string_of_tbt(Tab_oper::wort_t(e));
+    }
+  }
+  pad_to(col);
+  out += text;
+  ct.akt_pos += Utf8_util::length_unicode(text);
+}
+
+void Rows::first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "first_row");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      cell(col, fmt, c.src.el());
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = c.src.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      if (c.value_tag)
+        cell(col, f, c.shown ? blank_value().el() : c.src.tag_tbt().el());
+      else
+        first_row(*c.kids[0], col, f, depth + 1);
+      return;
+    }
+    case tbt_kind::Tuple_t: {
+      int64_t k = col;
+      for (size_t m = 0; m < c.kids.size(); ++m) {
+        first_row(*c.kids[m], k, fmt, depth + 1);
+        k += c.counts[m];
+      }
+      return;
+    }
+    case tbt_kind::Alternate_t:
+      first_row(*c.kids[0], col, fmt, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  if (c.horizontal) {
+    horizontal_cell(c, col);
+    return;
+  }
+  const int64_t n = count(c);
+  if (n == 0) return;
+  if (n >= 2 && c.src.coll_sym() == S1)
+    throw Fehler("<first_row> es gibt hoechstens einen optionalen Wert");
+  first_row(first_of(c, depth), col, fmt, depth + 1);
+}
+
+}  // namespace
+
+std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
+  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  r.out.reserve(1024);
+  CurP c = r.make(t, 0);
+  for (;;) {
+    ct.akt_pos = 0;
+    r.first_row(*c, 1, nullptr, 0);
+    if (!r.more(*c, 0)) break;
+    r.out += '\n';
+    r.next(*c, 0);
+  }
+  return r.out;
+}
+
+Tabment next_rows(bool tabh, const Tabment& t) {
+  colu_table ct;
+  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  CurP c = r.make(t, 0);
+  r.next(*c, 0);
+  return r.materialize(*c, 0);
+}
+
+}  // namespace Tabment2table

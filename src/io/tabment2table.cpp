@@ -1,1 +1,973 @@
-// (under construction)
+// The aligned text table, segment texts and chart data of a result Tabment.
+#include "io/tabment2table.hpp"
+
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/chart_meta.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/utf8_util.hpp"
+#include "core/util/util.hpp"
+#include "core/util/util_array.hpp"
+#include "core/util/util_list.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// ------------------------------------------------------------ header line
+
+struct Header {
+  const colu_table& ct;
+  const scheme& root;
+
+  // The element scheme written without brackets for a collection of e.
+  scheme first_coll(const scheme& e) const {
+    if (root.kind() == scheme_kind::Coll_s && Types_util::equal_s(root.coll_elem(), e))
+      return root.coll_elem();
+    if (root.kind() == scheme_kind::Tuple_s && !root.schemes().empty()) {
+      const scheme& c = root.schemes().front();
+      if (c.kind() == scheme_kind::Coll_s && Types_util::equal_s(c.coll_elem(), e))
+        return c.coll_elem();
+    }
+    return Empty_s;
+  }
+
+  std::string fill(const std::string& numbered) const {
+    const int64_t i = Types_util::int_of_colu(numbered);
+    return spaces(at(ct.colu_width, i) - at(ct.name_width, i) + 2);
+  }
+
+  static std::string bare(const std::string& numbered) {
+    return Utf8_util::strUTF8sub(numbered, 3, Utf8_util::length_unicode(numbered));
+  }
+
+  static std::string del_last(const std::string& s) {
+    if (!s.empty() && s.back() == ' ') return s.substr(0, s.size() - 1);
+    return s;
+  }
+
+  std::string text(const scheme& s, int depth) const {
+    check_depth(depth, "open_tag2");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return "";
+      case scheme_kind::Mixe_s:
+        return "MIXE";
+      case scheme_kind::Mix_s:
+        return "MIX";
+      case scheme_kind::Inj:
+        return bare(s.inj_name()) + fill(s.inj_name());
+      case scheme_kind::Coll_s: {
+        const scheme& e = s.coll_elem();
+        const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+        if (e.kind() == scheme_kind::Inj) return bare(e.inj_name()) + sym + fill(e.inj_name());
+        const std::string inner = text(e, depth + 1);
+        if (Types_util::equal_s(e, first_coll(e))) return inner + " " + sym;
+        return "(" + inner + " " + sym + ")";
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        const bool tup = s.kind() == scheme_kind::Tuple_s;
+        std::string out;
+        for (size_t k = 0; k < s.schemes().size(); ++k) {
+          if (k > 0) out += tup ? "," : "|";
+          const std::string p = text(s.schemes()[k], depth + 1);
+          out += tup ? del_last(p) : p;
+        }
+        return tup ? out : "(" + out + ")";
+      }
+    }
+    return "";
+  }
+};
+
+bool contains_empty_coll_h(const scheme& s, int depth) {
+  check_depth(depth, "contains_empty_coll_s");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s ||
+             contains_empty_coll_h(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (contains_empty_coll_h(c, depth + 1)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------ tab and tabh
+
+std::string open_tag2(const colu_table& ct, const scheme& root) {
+  return Header{ct, root}.text(root, 0);
+}
+
+bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0); }
+
+std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
+                           const dtd&) {
+  Tab_oper::oper_ctx ctx;
+  const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
+  const dtd sd = Types_util::dtd_t(t, true);
+  const scheme ws = Tab_tree::type_t(work);
+  if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
+  if (Types_util::recursive_dtd(sd)) throw Fehler("Tabment ist rekursiv");
+  std::string head;
+  std::string body;
+  if (ws.kind() == scheme_kind::Empty_s) {
+    head = "()";
+  } else if (contains_empty_coll_s(ws)) {
+    head = Types_util::string_of_scheme(ws);
+  } else {
+    colu_table ct;
+    const Tabment tagged = colu_tab(ct, tabh, work);
+    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+    body = tabstr(ct, tabh, tagged);
+  }
+  const std::string meta_text = Util::trim(dtd2str(sd));
+  if (meta == "no") return "\n\n" + body;
+  if (meta == "only") return meta_text + "\n\n";
+  if (meta == "normal") return head + "\n\n" + body;
+  if (meta == "both") return "<META!\n" + meta_text + "\n!META>\n" + head + "\n\n" + body;
+  return "FEHLER tab_of_tabment";
+}
+
+// ------------------------------------------------------ segment text
+
+namespace {
+
+std::string seg_value(const value& v, const fmt_opt& fmt) {
+  if (v.kind() == value_kind::String_v) {
+    const std::string& s = v.as_text();
+    if (s.empty()) return "_";
+    if (s.find(' ') != std::string::npos) return "\"" + s + "\"";
+    return s;
+  }
+  if (v.kind() == value_kind::Stringi_v) return v.as_text().empty() ? "_" : v.as_text();
+  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
+}
+
+bool is_texty(const Tabment& x) {
+  return x.kind() == tbt_kind::El_tab && (x.el().kind() == value_kind::String_v ||
+                                          x.el().kind() == value_kind::Stringi_v);
+}
+
+std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "segment");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return "";
+    case tbt_kind::El_tab:
+      return seg_value(t.el(), fmt);
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ' ';
+        out += segment_h(t.tuple()[k], fmt, depth + 1);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) return "";
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "_";
+      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1);
+    }
+    case tbt_kind::Alternate_t:
+      return segment_h(t.alt_tbt(), nullptr, depth + 1);
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (is_texty(x)) return seg_value(x.el(), nullptr);
+      if (Types_util::is_format_tag(t.tag_name()))
+        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1);
+      return segment_h(x, nullptr, depth + 1);
+    }
+  }
+  return "";
+}
+
+[[noreturn]] void segments_failure(const Tabment& t) {
+  throw Fehler("{segmentsstr2} Funktion segments nicht definiert f\xC3\xBCr Schema: " +
+               Types_util::string_of_scheme(Tab_tree::type_t(t)));
+}
+
+void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth) {
+  check_depth(depth, "segmentsstr2");
+  const auto group = [&](const Tabment& g) {
+    out += "#" + std::to_string(level) + " " + segment(g) + " ";
+  };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      group(t);
+      return;
+    case tbt_kind::Tuple_t: {
+      if (t.tuple().empty()) return;
+      const Tabment g = Tab_oper::first_ele_comps_t(t);
+      if (g.kind() == tbt_kind::Empty_t) {
+        const Tabment& c = t.tuple().front();
+        seg_walk(out, level, c, depth + 1);
+        out += ' ';
+        const int64_t k = Types_util::collsno(Tab_tree::type_t(c));
+        seg_walk(out, level + k, Tuple_t({t.tuple().begin() + 1, t.tuple().end()}), depth + 1);
+        return;
+      }
+      group(g);
+      seg_walk(out, level + 1, Tab_oper::rest_comps_t(t), depth + 1);
+      return;
+    }
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { seg_walk(out, level, e, depth + 1); },
+                            t.coll_contents());
+      return;
+    case tbt_kind::Tag0:
+      if (Types_util::is_format_tag(t.tag_name())) {
+        seg_walk(out, level, t.tag_tbt(), depth + 1);
+        return;
+      }
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) {
+        group(t);
+        return;
+      }
+      segments_failure(t);
+    case tbt_kind::Alternate_t:
+      segments_failure(t);
+  }
+}
+
+void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
+  check_depth(depth, "scheme2segstrs");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return;
+    case scheme_kind::Mixe_s:
+      out += "MIXE";
+      return;
+    case scheme_kind::Mix_s:
+      out += "MIX";
+      return;
+    case scheme_kind::Inj:
+      out += s.inj_name();
+      return;
+    case scheme_kind::Coll_s:
+      scheme_walk(out, level, s.coll_elem(), depth + 1);
+      return;
+    case scheme_kind::Tuple_s: {
+      if (s.schemes().empty()) return;
+      const scheme g = Types_util::first_ele_comps_s(s);
+      if (g.kind() == scheme_kind::Empty_s) {
+        const scheme& c = s.schemes().front();
+        scheme_walk(out, level, c, depth + 1);
+        out += '\n';
+        const int64_t k = Types_util::collsno(c);
+        out.append(static_cast<size_t>(level + k), ' ');
+        scheme_walk(out, level + k, Tuple_s({s.schemes().begin() + 1, s.schemes().end()}),
+                    depth + 1);
+        return;
+      }
+      const std::vector<scheme> parts =
+          g.kind() == scheme_kind::Tuple_s ? g.schemes() : std::vector<scheme>{g};
+      for (const scheme& p : parts) {
+        scheme_walk(out, level, p, depth + 1);
+        out += ' ';
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(level + 1), ' ');
+      scheme_walk(out, level + 1, Types_util::rest_comps_s(s), depth + 1);
+      return;
+    }
+    case scheme_kind::Alternate_s:
+      std::cout << Types_util::string_of_scheme(s) << std::flush;
+      throw Fehler("scheme2segstrs nicht definiert");
+  }
+}
+
+bool blank_line(const std::string& l) {
+  for (char c : l)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0); }
+
+std::string segmentsstr2(const Tabment& t) {
+  std::string out;
+  out.reserve(10);
+  seg_walk(out, 0, t, 0);
+  return out;
+}
+
+std::string scheme2segstrs(const scheme& s) {
+  std::string buf;
+  buf.reserve(1024);
+  scheme_walk(buf, 0, s, 0);
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = buf.find('\n', start);
+    const std::string line = buf.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!blank_line(line)) {
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+// ------------------------------------------------------ chart data
+
+namespace {
+
+bool is_colour_name(const std::string& n) { return Util::is_rgb(n); }
+
+std::string suffix3(int64_t n) { return Types_util::str_of_int3(n); }
+
+[[noreturn]] void print_and_fail(const Tabment& t, const char* msg) {
+  std::cout << Types_print::pptbt(t) << std::flush;
+  throw Fehler(msg);
+}
+
+Tabment map_coll(const Tabment& t, const scheme& es, const std::function<Tabment(const Tabment&)>& f) {
+  return Coll_t(t.coll_sym(), es, Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
+}
+
+Tabment omit_ftags_h(const Tabment& t, int depth) {
+  check_depth(depth, "omit_formattags_t");
+  const auto f = [depth](const Tabment& x) { return omit_ftags_h(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(f(x));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c)
+        return Coll_t(t.coll_sym(), Empty_s, Empty_c);
+      const tabc c = Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), f(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      if (Types_util::is_format_tag(t.tag_name())) return f(t.tag_tbt());
+      return Tag0(t.tag_name(), f(t.tag_tbt()));
+  }
+  return t;
+}
+
+scheme unique_s(int64_t n, const scheme& s, const char* msg, int depth) {
+  check_depth(depth, "unique_cols");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Inj:
+      return Inj(s.inj_name() + suffix3(n));
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), unique_s(n, s.coll_elem(), msg, depth + 1));
+    case scheme_kind::Tuple_s: {
+      scheme acc = Empty_s;
+      const auto& l = s.schemes();
+      for (size_t k = l.size(); k-- > 0;)
+        acc = Types_util::pair_s(unique_s(n + static_cast<int64_t>(k), l[k], msg, depth + 1), acc);
+      return acc;
+    }
+    default:
+      throw Fehler(msg);
+  }
+}
+
+Tabment unique_t(int64_t n, const Tabment& t, int depth) {
+  check_depth(depth, "unique_cols_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return t;
+    case tbt_kind::El_tab:
+      return Tag0(Tab_tree::type_v(t.el()) + suffix3(n), t);
+    case tbt_kind::Tuple_t: {
+      Tabment acc = Empty_t;
+      const auto& l = t.tuple();
+      for (size_t k = l.size(); k-- > 0;)
+        acc = Types_util::pair_t(unique_t(n + static_cast<int64_t>(k), l[k], depth + 1), acc);
+      return acc;
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, unique_s(n, t.coll_scheme(), "unique_hilf_s nicht definiert", depth + 1),
+                      [n, depth](const Tabment& x) { return unique_t(n, x, depth + 1); });
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name() + suffix3(n), t.tag_tbt());
+    case tbt_kind::Alternate_t:
+      print_and_fail(t, "unique_cols_t nicht definiert");
+  }
+  return t;
+}
+
+bool is_text_name(const std::string& n) { return n == "WORT" || n == "TEXT" || n == "ONR"; }
+
+std::string first_rgb(const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (is_colour_name(n)) return n;
+  return "";
+}
+
+scheme place(const std::string& r, const scheme& s, const dtd& d, int depth) {
+  check_depth(depth, "put_rgb_s");
+  if (r.empty()) return s;
+  const auto is_s1_name = [](const scheme& x) {
+    return x.kind() == scheme_kind::Coll_s && x.coll_sym() == S1 &&
+           x.coll_elem().kind() == scheme_kind::Inj;
+  };
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Inj:
+    case scheme_kind::Coll_s: {
+      if (s.kind() == scheme_kind::Inj || is_s1_name(s)) {
+        const std::string& n = s.kind() == scheme_kind::Inj ? s.inj_name() : s.coll_elem().inj_name();
+        if (is_text(Inj(n), d) || is_colour_name(n)) return s;
+        return Types_util::pair_s(Inj(r), s);
+      }
+      return Coll_s(s.coll_sym(), place(r, s.coll_elem(), d, depth + 1));
+    }
+    case scheme_kind::Tuple_s: {
+      const auto& l = s.schemes();
+      if (l.empty()) return Empty_s;
+      const scheme& x = l.front();
+      const scheme rest = Tuple_s({l.begin() + 1, l.end()});
+      if (x.kind() == scheme_kind::Inj || is_s1_name(x)) {
+        const std::string& n = x.kind() == scheme_kind::Inj ? x.inj_name() : x.coll_elem().inj_name();
+        const bool inj = x.kind() == scheme_kind::Inj;
+        if (is_colour_name(n))
+          return inj ? place(n, rest, d, depth + 1) : Types_util::pair_s(x, place(n, rest, d, depth + 1));
+        if (is_text(Inj(n), d)) return Types_util::pair_s(x, place(r, rest, d, depth + 1));
+        return Types_util::pair_s(Types_util::pair_s(Inj(r), x), place(r, rest, d, depth + 1));
+      }
+      if (l.size() == 1) return place(r, x, d, depth + 1);
+      if (x.kind() == scheme_kind::Coll_s)
+        return Types_util::pair_s(place(r, x, d, depth + 1), place(r, rest, d, depth + 1));
+      break;
+    }
+    default:
+      break;
+  }
+  std::cout << Types_print::ppscheme(s) << std::flush;
+  throw Fehler("place nicht definiert");
+}
+
+std::string drop_last3(const std::string& n) {
+  const int64_t len = Utf8_util::length_unicode(n);
+  return len <= 3 ? "" : Utf8_util::strUTF8sub(n, 0, len - 3);
+}
+
+scheme omitend3_h(const scheme& s, int depth) {
+  check_depth(depth, "omitend3_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Inj:
+      return Inj(drop_last3(s.inj_name()));
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), omitend3_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(omitend3_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    default:
+      throw Fehler("omitend3_s nicht definiert");
+  }
+}
+
+Tabment omitend3_h(const Tabment& t, int depth) {
+  check_depth(depth, "omitend3_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(omitend3_h(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, omitend3_h(t.coll_scheme(), depth + 1),
+                      [depth](const Tabment& x) { return omitend3_h(x, depth + 1); });
+    case tbt_kind::Tag0: {
+      const std::string n = drop_last3(t.tag_name());
+      if (Types_util::is_value_name(n)) return t.tag_tbt();
+      return Tag0(n, t.tag_tbt());
+    }
+    default:
+      throw Fehler("omitend3_t nicht definiert");
+  }
+}
+
+Tabment reorder_h(const Tabment& t, const dtd& d, int depth) {
+  check_depth(depth, "reorder_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      const auto& l = t.tuple();
+      if (l.empty()) return Empty_t;
+      const Tabment g = Tab_oper::first_ele_comps_t(t);
+      if (g.kind() == tbt_kind::Empty_t)
+        return Types_util::pair_t(reorder_h(l.front(), d, depth + 1),
+                                  reorder_h(Tuple_t({l.begin() + 1, l.end()}), d, depth + 1));
+      const std::vector<Tabment> comps =
+          g.kind() == tbt_kind::Tuple_t ? g.tuple() : std::vector<Tabment>{g};
+      std::vector<Tabment> values;
+      Tabment label = Empty_t;
+      bool have_label = false;
+      for (const Tabment& c : comps) {
+        if (!is_text(Tab_tree::type_t(c), d)) {
+          values.push_back(c);
+        } else if (!have_label) {
+          label = c;
+          have_label = true;
+        }
+      }
+      const Tabment v = values.empty()       ? Empty_t
+                        : values.size() == 1 ? values.front()
+                                             : Tuple_t(std::move(values));
+      return Types_util::pair_t(Types_util::pair_t(label, v),
+                                reorder_h(Tab_oper::rest_comps_t(t), d, depth + 1));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() == S1 || t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      std::vector<Tabment> l;
+      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(reorder_h(e, d, depth + 1)); },
+                            t.coll_contents());
+      const scheme es = Tab_tree::type_t(l.front());
+      return Coll_t(List, es, Types_util::tablist_to_tabcontainer(std::move(l)));
+    }
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
+      if (t.tag_tbt().kind() == tbt_kind::Coll_t) return reorder_h(t.tag_tbt(), d, depth + 1);
+      break;
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  print_and_fail(t, "reorder2");
+}
+
+// Every tag at every depth removed; collections take the scheme of their new
+// first element.
+Tabment untag_all(const Tabment& t, int depth) {
+  check_depth(depth, "untagall");
+  switch (t.kind()) {
+    case tbt_kind::Tag0:
+      return untag_all(t.tag_tbt(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(untag_all(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const tabc c = Types_util::tabc_map_cont(
+          [depth](const Tabment& x) { return untag_all(x, depth + 1); }, t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+    }
+    case tbt_kind::Alternate_t:
+      return untag_all(t.alt_tbt(), depth + 1);
+    default:
+      return t;
+  }
+}
+
+std::string colour_suffix(const std::string& n) { return n.substr(3); }
+
+scheme rgb2ele_h(const scheme& s, int depth) {
+  check_depth(depth, "rgb2ele_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      return s;
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      if (!is_colour_name(n)) return s;
+      const std::string x = colour_suffix(n);
+      return Tuple_s({Inj("RED" + x), Inj("GREEN" + x), Inj("BLUE" + x)});
+    }
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), rgb2ele_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(rgb2ele_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    case scheme_kind::Alternate_s:
+      throw Fehler("<rgb2ele_s> : " + Types_util::string_of_scheme(s));
+  }
+  return s;
+}
+
+Tabment rgb2ele_h(const Tabment& t, int depth) {
+  check_depth(depth, "rgb2ele_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(rgb2ele_h(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, rgb2ele_s(t.coll_scheme()),
+                      [depth](const Tabment& x) { return rgb2ele_h(x, depth + 1); });
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      const Tabment& y = t.tag_tbt();
+      if (is_colour_name(n) && y.kind() == tbt_kind::Tuple_t && y.tuple().size() == 3) {
+        const std::string x = colour_suffix(n);
+        return Tuple_t({Tag0("RED" + x, untag_all(y.tuple()[0], depth + 1)),
+                        Tag0("GREEN" + x, untag_all(y.tuple()[1], depth + 1)),
+                        Tag0("BLUE" + x, untag_all(y.tuple()[2], depth + 1))});
+      }
+      return Tag0(n, rgb2ele_h(y, depth + 1));
+    }
+    case tbt_kind::Alternate_t:
+      throw Fehler("rgb2ele_t");
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment omit_formattags_t(const Tabment& t) { return omit_ftags_h(t, 0); }
+
+Tabment unique_cols_t(const Tabment& t) { return unique_t(1, t, 0); }
+
+scheme unique_cols_s(const scheme& s) { return unique_s(1, s, "unique_cols_s nicht definiert", 0); }
+
+bool is_text(const scheme& s, const dtd& d) {
+  if (s.kind() != scheme_kind::Inj) return false;
+  if (is_text_name(s.inj_name())) return true;
+  const scheme r = Types_util::type_n(s.inj_name(), d);
+  return r.kind() == scheme_kind::Inj && is_text_name(r.inj_name());
+}
+
+scheme put_rgb_s(const scheme& s, const dtd& d) {
+  return place(first_rgb(Types_util::names_s(s)), s, d, 0);
+}
+
+Tabment omitend3_t(const Tabment& t) { return omitend3_h(t, 0); }
+
+scheme omitend3_s(const scheme& s) { return omitend3_h(s, 0); }
+
+Tabment reorder_t(const Tabment& t, const dtd& d) { return reorder_h(t, d, 0); }
+
+Tabment rgb2ele_t(const Tabment& t) { return rgb2ele_h(t, 0); }
+
+scheme rgb2ele_s(const scheme& s) { return Types_util::normal_s(rgb2ele_h(s, 0)); }
+
+std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
+  Tabment t = t0;
+  if (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() != tbt_kind::El_tab) t = t.tag_tbt();
+  const scheme s0 = Tab_tree::type_t(t);
+  t = omit_formattags_t(t);
+  std::optional<value> title;
+  if (t.kind() == tbt_kind::Tuple_t && !t.tuple().empty()) {
+    const Tabment& f = t.tuple().front();
+    if (f.kind() == tbt_kind::Tag0 && f.tag_name() == "TITEL" &&
+        f.tag_tbt().kind() == tbt_kind::El_tab) {
+      title = f.tag_tbt().el();
+      t = Tab_oper::norm_t(Tuple_t({t.tuple().begin() + 1, t.tuple().end()}));
+    }
+  }
+  const dtd d = Types_util::dtd_t(t, true);
+  if (Util::contains_dup(Types_util::names_s(Tab_tree::type_t(t)))) {
+    const Tabment u = unique_cols_t(t);
+    const scheme target = put_rgb_s(Tab_tree::type_t(u), Types_util::dtd_t(u, true));
+    t = omitend3_t(Stroke::gib_s(u, target));
+  }
+  t = reorder_t(t, d);
+  t = rgb2ele_t(t);
+  t = Types_util::untagele2_t(t);
+  t = Tab_oper::textratio_t(t);
+  const std::string title_text =
+      title ? Types_util::string_of_value(*title) : Types_util::string_of_scheme(s0);
+  const dtd cd = Types_util::dtd_t(t, true);
+  const scheme chart = rgb2ele_s(Tab_oper::norm_frag_s(cd.front().second));
+  const scheme title_s = title_text.empty() ? s0 : Inj(title_text);
+  return " " + Types_util::write_meta(title_s, chart, cd) + "$ " + segmentsstr2(t);
+}
+
+// ------------------------------------------- operations without a caller
+
+namespace {
+
+std::vector<Tabment> map_tuple(const Tabment& t, const std::function<Tabment(const Tabment&)>& f) {
+  std::vector<Tabment> l;
+  for (const Tabment& x : t.tuple()) l.push_back(f(x));
+  return l;
+}
+
+Tabment quote_elem(const Tabment& t, int depth) {
+  check_depth(depth, "add_anfuehrungszeichen_t");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      if (t.el().kind() == value_kind::String_v) return El_tab(Stringi_v(t.el().as_text()));
+      return t;
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), quote_elem(t.tag_tbt(), depth + 1));
+    default:
+      throw Fehler("hilf1");
+  }
+}
+
+Tabment quote_walk(const Tabment& t, int depth) {
+  check_depth(depth, "add_anfuehrungszeichen_t");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return quote_walk(x, depth + 1); }));
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), quote_walk(t.tag_tbt(), depth + 1));
+    case tbt_kind::Coll_t:
+      if (t.coll_scheme().kind() == scheme_kind::Inj)
+        return map_coll(t, t.coll_scheme(), [depth](const Tabment& x) { return quote_elem(x, depth + 1); });
+      return map_coll(t, t.coll_scheme(), [depth](const Tabment& x) { return quote_walk(x, depth + 1); });
+    case tbt_kind::Alternate_t:
+      throw Fehler("add_anfuehrungszeichen");
+    default:
+      return t;
+  }
+}
+
+void texts_of(const Tabment& t, std::string& out, int depth) {
+  check_depth(depth, "any2string");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      out += Types_util::string_of_value(t.el());
+      return;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple()) texts_of(x, out, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& x) { texts_of(x, out, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      texts_of(t.alt_tbt(), out, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      texts_of(t.tag_tbt(), out, depth + 1);
+      return;
+    case tbt_kind::Empty_t:
+      return;
+  }
+}
+
+scheme any2_h(const scheme& s, int depth) {
+  check_depth(depth, "any2_s");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (s.coll_sym() == Any || s.coll_sym() == AnySet) return Coll_s(s.coll_sym(), Inj("ANYTEXT"));
+      return Coll_s(s.coll_sym(), any2_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(any2_h(c, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default:
+      return s;
+  }
+}
+
+Tabment any2_t(const Tabment& t, int depth) {
+  check_depth(depth, "any2string");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return any2_t(x, depth + 1); }));
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), any2_t(t.tag_tbt(), depth + 1));
+    case tbt_kind::Alternate_t: {
+      std::vector<scheme> l;
+      for (const scheme& c : t.alt_schemes()) l.push_back(any2_s(c));
+      return Alternate_t(std::move(l), any2_t(t.alt_tbt(), depth + 1));
+    }
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() == Any)
+        return map_coll(t, Inj("ANYTEXT"), [depth](const Tabment& x) {
+          std::string text;
+          texts_of(x, text, depth + 1);
+          return Tag0("ANYTEXT", El_tab(String_v(text)));
+        });
+      return map_coll(t, any2_s(t.coll_scheme()), [depth](const Tabment& x) { return any2_t(x, depth + 1); });
+    default:
+      return t;
+  }
+}
+
+scheme replace_mixe_h(const scheme& s, int depth) {
+  check_depth(depth, "replace_mixe_s");
+  switch (s.kind()) {
+    case scheme_kind::Mixe_s:
+      return Inj("MIXE");
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), replace_mixe_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(replace_mixe_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    case scheme_kind::Alternate_s:
+      throw Fehler("replace_mixe_s");
+    default:
+      return s;
+  }
+}
+
+Tabment replace_mixe_h(const Tabment& t, int depth) {
+  check_depth(depth, "replace_mixe_t");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); }));
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), replace_mixe_h(t.tag_tbt(), depth + 1));
+    case tbt_kind::Coll_t:
+      return map_coll(t, replace_mixe_s(t.coll_scheme()),
+                      [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); });
+    case tbt_kind::Alternate_t:
+      throw Fehler("replace_mixe_t");
+    default:
+      return t;
+  }
+}
+
+Tabment colls_h(const Tabment& t, int depth) {
+  check_depth(depth, "colls_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return Empty_t;
+    case tbt_kind::Tuple_t:
+      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return colls_h(x, depth + 1); }));
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() != S1) return t;
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return Empty_t;
+      return colls_h(Types_util::tabc_first(t.coll_contents()), depth + 1);
+    case tbt_kind::Alternate_t:
+      return colls_h(t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return Empty_t;
+      return colls_h(t.tag_tbt(), depth + 1);
+  }
+  return Empty_t;
+}
+
+bool existstoplevel_h(const scheme& s, int depth) {
+  check_depth(depth, "existstoplevel");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return false;
+    case scheme_kind::Inj:
+      return true;
+    case scheme_kind::Coll_s:
+      return s.coll_sym() == S1 && existstoplevel_h(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : s.schemes())
+        if (existstoplevel_h(c, depth + 1)) return true;
+      return false;
+    default:
+      throw Fehler("existstoplevel nicht definiert");
+  }
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> tab_of_tabment1(bool, int64_t, const std::string&, const Tabment&,
+                                                    const dtd&) {
+  return {"", ""};
+}
+
+Tabment add_anfuehrungszeichen_t(const Tabment& t) { return quote_walk(t, 0); }
+
+Tabment any2string(const Tabment& t, const dtd& d) {
+  return Types_util::any_in_dtd(d) ? any2_t(t, 0) : t;
+}
+
+scheme any2_s(const scheme& s) { return any2_h(s, 0); }
+
+scheme replace_mixe_s(const scheme& s) { return replace_mixe_h(s, 0); }
+
+Tabment replace_mixe_t(const Tabment& t) { return replace_mixe_h(t, 0); }
+
+int64_t levelsno(const scheme& s) {
+  return Types_util::collsno(s) + (s.kind() == scheme_kind::Coll_s ? 0 : 1);
+}
+
+bool existstoplevel(const scheme& s) { return existstoplevel_h(s, 0); }
+
+Tabment colls_t(const Tabment& t) { return colls_h(t, 0); }
+
+std::vector<Tabment> eli_empty_ts(const std::vector<Tabment>& l) {
+  std::vector<Tabment> out;
+  for (const Tabment& x : l)
+    if (x.kind() != tbt_kind::Empty_t) out.push_back(x);
+  return out;
+}
+
+Tabment colls2_t(const Tabment& t) {
+  const Tabment c = colls_t(t);
+  if (c.kind() != tbt_kind::Tuple_t) return c;
+  std::vector<Tabment> l = eli_empty_ts(c.tuple());
+  if (l.empty()) return Empty_t;
+  if (l.size() == 1) return l.front();
+  return Tuple_t(std::move(l));
+}
+
+std::string omitDoubleBlank(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+std::string ohnefirsts(const std::string& s, int64_t n) {
+  return Utf8_util::strUTF8sub(s, n, Utf8_util::length_unicode(s));
+}
+
+std::string onlyfirsts(const std::string& s, int64_t n) { return Utf8_util::strUTF8sub(s, 0, n); }
+
+std::string ohne_inj(const scheme& s) { return s.kind() == scheme_kind::Inj ? s.inj_name() : ""; }
+
+}  // namespace Tabment2table

@@ -1,1 +1,127 @@
 #include <gtest/gtest.h>
+
+#include "io/tabment2table.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "tab_fixture.hpp"
+
+using namespace tabfix;
+namespace T2 = Tabment2table;
+
+namespace {
+
+std::string fehler_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Velk::Fehler& e) {
+    return e.text();
+  }
+  return "(no Fehler)";
+}
+
+TEST(Segment, ValuesAndGroups) {
+  EXPECT_EQ(T2::segment(Empty_t), "");
+  EXPECT_EQ(T2::segment(T("")), "_");
+  EXPECT_EQ(T2::segment(W("")), "_");
+  EXPECT_EQ(T2::segment(Col(S1, Inj("ZAHL"), {})), "_");
+  EXPECT_EQ(T2::segment(T("a b")), "\"a b\"");
+  EXPECT_EQ(T2::segment(W("a b")), "a b");
+  EXPECT_EQ(T2::segment(T("a\tb")), "a\tb");
+  EXPECT_EQ(T2::segment(Tg("_APO3", T("x y"))), "\"x y\"");
+  EXPECT_EQ(T2::segment(Tg("_APO3", I(1234567))), "1'234'567");
+  EXPECT_EQ(T2::segment(Tg("_APO3", Col(S1, Inj("ZAHL"), {I(1234567)}))), "1234567");
+  EXPECT_EQ(T2::segment(Tup({I(1), Lst(Inj("ZAHL"), {I(2)}), I(3)})), "1  3");
+}
+
+TEST(Segment, Segmentsstr2) {
+  const scheme inner = Tuple_s({Inj("WORT"), Inj("ZAHL")});
+  const scheme row = Tuple_s({Inj("WORT"), Coll_s(Set, inner)});
+  const Tabment t = Col(Set, row,
+                        {Tup({W("a"), Col(Set, inner, {Tup({W("b1"), I(3)}), Tup({W("b2"), I(2)})})}),
+                         Tup({W("c"), Col(Set, inner, {Tup({W("d"), I(2)})})})});
+  EXPECT_EQ(T2::segmentsstr2(t), "#0 a #1 b1 3 #1 b2 2 #0 c #1 d 2 ");
+  EXPECT_EQ(T2::segmentsstr2(I(5)), "#0 5 ");
+  EXPECT_EQ(T2::segmentsstr2(Tup({I(1), I(2)})), "#0 1 2 ");
+  EXPECT_EQ(T2::segmentsstr2(Tup({Col(Set, Inj("WORT"), {W("a1"), W("a2")}), Col(Set, Inj("WORT"), {W("b1")})})),
+            "#0 a1 #0 a2  #1 b1  ");
+  const std::string msg = "{segmentsstr2} Funktion segments nicht definiert f\xC3\xBCr Schema: ";
+  EXPECT_EQ(fehler_of([] { T2::segmentsstr2(Alternate_t({Inj("ZAHL"), Inj("TEXT")}, I(1))); }),
+            msg + "(ZAHL|TEXT)");
+  EXPECT_EQ(fehler_of([] { T2::segmentsstr2(Tg("A", Tup({I(1), I(2)}))); }), msg + "A");
+}
+
+TEST(Segment, Scheme2segstrs) {
+  EXPECT_EQ(T2::scheme2segstrs(Inj("A")), "A");
+  EXPECT_EQ(T2::scheme2segstrs(Tuple_s({Inj("a"), Inj("b")})), "a b ");
+  EXPECT_EQ(T2::scheme2segstrs(Empty_s), "");
+  const scheme s = Coll_s(Set, Tuple_s({Inj("A"), Coll_s(Set, Tuple_s({Inj("B"), Inj("C")}))}));
+  EXPECT_EQ(T2::scheme2segstrs(s), "A \n B C ");
+}
+
+TEST(Segment, SmallHelpers) {
+  const scheme s = Tuple_s({Inj("A"), Coll_s(Set, Tuple_s({Inj("B"), Coll_s(List, Inj("C"))}))});
+  EXPECT_EQ(T2::levelsno(s), 3);
+  EXPECT_EQ(T2::levelsno(Coll_s(Set, Inj("A"))), 1);
+  EXPECT_TRUE(T2::existstoplevel(s));
+  EXPECT_FALSE(T2::existstoplevel(Coll_s(Set, Inj("A"))));
+  EXPECT_TRUE(T2::existstoplevel(Coll_s(S1, Inj("A"))));
+  const Tabment set = Col(Set, Inj("ZAHL"), {I(1), I(2)});
+  EXPECT_TRUE(generic_equal(T2::colls2_t(Tup({I(1), Tg("A", I(2)), set})), set));
+  EXPECT_TRUE(generic_equal(T2::colls2_t(Tup({I(1), I(2)})), Empty_t));
+  EXPECT_EQ(T2::omitDoubleBlank("a   b  c d"), "a b c d");
+  EXPECT_EQ(T2::ohnefirsts("\xC3\xA4" "bc", 1), "bc");
+  EXPECT_EQ(T2::onlyfirsts("\xC3\xA4" "bc", 2), "\xC3\xA4" "b");
+}
+
+TEST(ChartData, TitleAndRows) {
+  const scheme row = Tuple_s({Inj("TEXT"), Inj("ZAHL")});
+  const Tabment t =
+      Tup({Tg("TITEL", T("x y")), Col(Set, row, {Tup({T("a b"), I(1)}), Tup({T("c"), I(2)})})});
+  EXPECT_EQ(T2::tabment2diagrdata(t, {}),
+            " #0 2 1 #1 x y #2 1 TEXT TEXT 0 #2 2 ZAHL ZAHL 0 #3 0 2 $ #0 a_b 1 #0 c 2 ");
+}
+
+TEST(ChartData, PutRgb) {
+  const scheme s = Tuple_s({Inj("TEXT001"), Inj("ZAHL002"), Inj("RGB003"), Inj("ZAHL004")});
+  const dtd d = {{"TABMENT", s}, {"TEXT001", Inj("TEXT")}, {"ZAHL002", Inj("ZAHL")}, {"ZAHL004", Inj("ZAHL")}};
+  const scheme want = Tuple_s({Inj("TEXT001"), Inj("RGB003"), Inj("ZAHL002"), Inj("RGB003"), Inj("ZAHL004")});
+  EXPECT_TRUE(Types_util::equal_s(T2::put_rgb_s(s, d), want));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChartData, ColourColumns) {
+  const Tabment rgb = Tg("RGB", Tup({I(10), I(20), I(30)}));
+  // No repeated name: the colour column stays in place and splits in three.
+  EXPECT_EQ(T2::tabment2diagrdata(Tup({W("x"), rgb, I(5)}), {}),
+            " #0 5 1 #1 WORT,RGB,ZAHL #2 1 WORT WORT 0 #2 2 RED ZAHL 0 #2 3 GREEN ZAHL 0 "
+            "#2 4 BLUE ZAHL 0 #2 5 ZAHL ZAHL 0 #3 0 5 $ #0 x 10 20 30 5 ");
+  // Repeated names: the colour goes before every value column.
+  const scheme row = Tuple_s({Inj("TEXT"), Inj("ZAHL"), Inj("RGB"), Inj("ZAHL")});
+  EXPECT_EQ(T2::tabment2diagrdata(Lst(row, {Tup({T("a"), I(1), rgb, I(2)})}), {}),
+            " #0 9 1 #1 TEXT,ZAHL,RGB,ZAHL l #2 1 TEXT TEXT 0 #2 2 RED ZAHL 0 #2 3 GREEN ZAHL 0 "
+            "#2 4 BLUE ZAHL 0 #2 5 ZAHL ZAHL 0 #2 6 RED ZAHL 0 #2 7 GREEN ZAHL 0 #2 8 BLUE ZAHL 0 "
+            "#2 9 ZAHL ZAHL 0 #3 0 9 $ #0 a 10 20 30 1 10 20 30 2 ");
+}
+
+TEST(ChartData, LabelFirstAndTitleFallback) {
+  // The text column moves first; without TITEL the title is the scheme text.
+  const scheme row = Tuple_s({Inj("ZAHL"), Inj("TEXT")});
+  EXPECT_EQ(T2::tabment2diagrdata(Lst(row, {Tup({I(1), T("a")}), Tup({I(2), T("b")})}), {}),
+            " #0 2 1 #1 ZAHL,TEXT l #2 1 TEXT TEXT 0 #2 2 ZAHL ZAHL 0 #3 0 2 $ #0 a 1 #0 b 2 ");
+  // An empty TITEL is dropped from the data and the scheme text stands in.
+  const Tabment t = Tup({Tg("TITEL", T("")), Lst(Inj("ZAHL"), {I(1), I(2)})});
+  EXPECT_EQ(T2::tabment2diagrdata(t, {}),
+            " #0 1 1 #1 TITEL,ZAHLl #2 1 ZAHL ZAHL 0 #3 0 1 $ #0 1 #0 2 ");
+}
+
+TEST(ChartData, Failures) {
+  const scheme tagged = Inj("R");
+  const Tabment t = Col(Set, tagged, {Tg("R", Tup({I(1), I(2)})), Tg("R", Tup({I(3), I(4)}))});
+  EXPECT_EQ(fehler_of([&] { T2::tabment2diagrdata(t, {}); }), "reorder2");
+  EXPECT_EQ(fehler_of([] { T2::omitend3_s(Mixe_s); }), "omitend3_s nicht definiert");
+  EXPECT_EQ(fehler_of([] { T2::unique_cols_s(Mix_s); }), "unique_cols_s nicht definiert");
+}
+
+}  // namespace

@@ -1,1 +1,326 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "io/tabment2table.hpp"
+#include "tab_fixture.hpp"
+
+using namespace tabfix;
+namespace T2 = Tabment2table;
+
+namespace {
+
+std::string tab(const Tabment& t, const std::string& meta = "normal", bool tabh = false) {
+  return T2::tab_of_tabment(tabh, 80, meta, t, {});
+}
+
+template <class E>
+std::string failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.text();
+  }
+  return "(none)";
+}
+
+// Builds the column table of t the way the writer does.
+T2::colu_table table_of(const Tabment& t, bool tabh = false) {
+  T2::colu_table ct;
+  T2::colu_tab(ct, tabh, t);
+  return ct;
+}
+
+const scheme name_age = Tuple_s({Inj("name"), Inj("age")});
+const Tabment people = Col(Set, name_age, {Tup({Tg("name", T("a")), Tg("age", I(1))})});
+
+// ------------------------------------------------------------ the writer
+
+TEST(TabWriter, MetaModes) {
+  EXPECT_EQ(tab(people, "normal"), "name ,age  m\n\na     1");
+  EXPECT_EQ(tab(people, "no"), "\n\na     1");
+  EXPECT_EQ(tab(people, "only"), "TABMENT ! name,age m\nname ! TEXT\nage ! ZAHL\n\n");
+  EXPECT_EQ(tab(people, "both"),
+            "<META!\nTABMENT ! name,age m\nname ! TEXT\nage ! ZAHL\n!META>\nname ,age  m\n\na     1");
+  for (const char* word : {"Normal", "NO", "", "tab"})
+    EXPECT_EQ(tab(people, word), "FEHLER tab_of_tabment") << word;
+  // The width plays no part.
+  EXPECT_EQ(T2::tab_of_tabment(false, 3, "normal", people, {}), tab(people));
+}
+
+TEST(TabWriter, HeaderLine) {
+  // The comma stands between the columns; age begins where column 2 begins.
+  const T2::colu_table ct = table_of(people);
+  EXPECT_EQ(ct.name_width[1], 5);
+  EXPECT_EQ(ct.name_width[2], 6);
+  EXPECT_EQ(ct.colu_begin[2], 6);
+  // A root tuple keeps a blank at the end of the header.
+  EXPECT_EQ(tab(Tup({I(1), I(2)})), "ZAHL ,ZAHL \n\n1     2");
+  // Without collections both forms agree.
+  EXPECT_EQ(tab(Tup({I(1), W("x")}), "normal", true), tab(Tup({I(1), W("x")})));
+}
+
+TEST(TabWriter, TablesWithoutColumns) {
+  // An empty collection without element type: the plain scheme text, no rows.
+  EXPECT_EQ(tab(Col(List, Empty_s, {})), "()l\n\n");
+  EXPECT_EQ(tab(Tup({I(1), Col(Set, Empty_s, {})})), "ZAHL,(() m)\n\n");
+  // A tag around nothing.
+  EXPECT_EQ(tab(Tg("A", Empty_t)), "()\n\n");
+}
+
+TEST(TabWriter, Refusals) {
+  const Tabment alt = Tup({W("a"), Alternate_t({Inj("ZAHL"), Inj("TEXT")}, I(1))});
+  for (const char* meta : {"no", "only", "normal"})
+    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(alt, meta); }), "Tabment enthaelt | Symbol");
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { tab(Tup({I(1), Col(S1, Inj("ZAHL"), {I(2), I(3)})})); }),
+            "<first_row> es gibt hoechstens einen optionalen Wert");
+}
+
+TEST(TabWriter, MetaTextComesFromTheTaggedTabment) {
+  // The tag around the tuple goes from the table but stays in the rules.
+  const Tabment t = Lst(Inj("P"), {Tg("P", Tup({Tg("x", I(1)), Tg("y", I(2))}))});
+  const std::string out = tab(t, "only");
+  EXPECT_NE(out.find("P ! x,y"), std::string::npos) << out;
+  EXPECT_EQ(tab(t), "x ,y  l\n\n1  2");
+}
+
+// ------------------------------------------------------------ rows
+
+struct RowCase {
+  const char* what;
+  Tabment t;
+  bool tabh;
+  std::string want;
+};
+
+TEST(TabRows, Layouts) {
+  const scheme z = Inj("ZAHL");
+  const std::vector<RowCase> cases = {
+      {"single value", I(42), false, "ZAHL  \n\n42"},
+      {"empty list", Lst(z, {}), false, "ZAHLl  \n\n"},
+      {"list under tab", Lst(z, {I(1), I(2), I(3)}), false, "ZAHLl  \n\n1\n2\n3"},
+      {"list under tabh", Lst(z, {I(1), I(2), I(3)}), true, "ZAHLl  \n\n1 2 3"},
+      {"value and list", Tup({Tg("a", W("x")), Lst(Inj("b"), {Tg("b", W("b1")), Tg("b", W("b2"))})}),
+       false, "a ,bl \n\nx  b1\n   b2"},
+      {"lists side by side", Tup({Lst(z, {I(1), I(2), I(3)}), Lst(z, {I(9)})}), false,
+       "ZAHLl ,ZAHLl \n\n1      9\n2\n3"},
+      {"value in the last column", Lst(Tuple_s({Inj("b"), Inj("a")}), {Tup({Lst(z, {I(1), I(2)}), Tg("a", W("x"))})}),
+       false, "ZAHLl ,a  l\n\n1      x\n2       "},
+      {"empty horizontal list at the end", Tup({W("a"), Lst(z, {})}), true, "WORT ,ZAHLl \n\na     "},
+      {"optional value", Tup({I(1), Col(S1, z, {I(2)})}), false, "ZAHL ,ZAHL? \n\n1     2"},
+      {"optional pair under tabh", Tup({I(1), Col(S1, z, {I(2), I(3)})}), true, "ZAHL ,ZAHL? \n\n1     2 3"},
+      {"numbers aligned", Lst(Inj("RATIO"), {R(1, 3), R(10, 7)}), false, "RATIOl  \n\n 1/3\n10/7"},
+      {"tally strokes", Lst(Inj("BAR"), {El_tab(Bar)}), false, "BARl                 \n\n|"},
+      {"code points", Tup({W("\xC3\xA4\xC3\xB6"), W("x")}), false, "WORT ,WORT \n\n\xC3\xA4\xC3\xB6    x"},
+  };
+  for (const RowCase& c : cases) EXPECT_EQ(tab(c.t, "normal", c.tabh), c.want) << c.what;
+}
+
+TEST(TabRows, NestedSetsKeepTheirOrder) {
+  const scheme inner = Tuple_s({Inj("b"), Inj("c")});
+  const Tabment t = Col(
+      Set, Tuple_s({Inj("a"), Coll_s(Set, inner)}),
+      {Tup({Tg("a", W("x")), Col(Set, inner, {Tup({Tg("b", W("p")), Tg("c", I(1))}),
+                                                Tup({Tg("b", W("q")), Tg("c", I(22))})})}),
+       Tup({Tg("a", W("y")), Col(Set, inner, {Tup({Tg("b", W("r")), Tg("c", I(3))})})})});
+  EXPECT_EQ(tab(t), "a ,(b ,c  m) m\n\nx   p   1\n    q  22\ny   r   3");
+}
+
+TEST(TabRows, NextRows) {
+  // The shown value becomes a blank; the list loses its first element.
+  const Tabment t = Tup({Tg("001WORT", W("x")), Lst(Inj("002WORT"), {Tg("002WORT", W("b1")), Tg("002WORT", W("b2"))})});
+  const Tabment want = Tup({Tg("001WORT", T(" ")), Lst(Inj("002WORT"), {Tg("002WORT", W("b2"))})});
+  EXPECT_TRUE(generic_equal(T2::next_rows(false, t), want));
+  // Under tabh the horizontal list empties at once.
+  const Tabment h = Lst(Inj("ZAHL"), {I(1), I(2)});
+  EXPECT_EQ(Cmp_tab::tabc_len(T2::next_rows(true, h).coll_contents()), 0);
+}
+
+// ------------------------------------------------------------ column table
+
+TEST(ColumnTable, SingleValue) {
+  T2::colu_table ct;
+  const Tabment r = T2::colu_tab(ct, false, I(42));
+  EXPECT_TRUE(generic_equal(r, Tg("001ZAHL", I(42))));
+  EXPECT_EQ(ct.value_width[1], T2::width_pair(2, 0));
+  EXPECT_EQ(ct.name_width[1], 5);
+  EXPECT_EQ(ct.colu_width[1], 5);
+  EXPECT_EQ(ct.colu_begin[1], 0);
+  EXPECT_EQ(ct.hl_anz, 1);
+  EXPECT_EQ(ct.hl_width[1], 5);
+  EXPECT_EQ(ct.hl_begin[1], 0);
+}
+
+TEST(ColumnTable, ValueWidths) {
+  struct Case {
+    const char* what;
+    Tabment t;
+    T2::width_pair want;
+  };
+  const std::vector<Case> cases = {
+      {"decimals", Lst(Inj("PZAHL"), {F(3.25), F(10.5)}), {3, 2}},
+      {"decimal then text", Lst(Mixe_s, {F(3.25), T("abc")}), {3, 2}},
+      {"decimal then integer", Lst(Mixe_s, {F(1.25), I(7)}), {2, 0}},
+      {"tally strokes", Lst(Inj("BAR"), {El_tab(Bar)}), {20, 0}},
+      {"empty list", Lst(Inj("ZAHL"), {}), {0, 0}},
+      {"format tag at the value", Tg("N", Tg("_APO3", I(1234567))), {9, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table_of(c.t).value_width.at(1), c.want) << c.what;
+}
+
+TEST(ColumnTable, HorizontalCollections) {
+  const Tabment l = Lst(Inj("WORT"), {W("a"), W("bc")});
+  T2::colu_table h;
+  const Tabment rh = T2::colu_tab(h, true, l);
+  EXPECT_EQ(h.value_width[1], T2::width_pair(4, 0));
+  EXPECT_TRUE(generic_equal(rh, l));  // elements stay unwrapped
+  T2::colu_table v;
+  const Tabment rv = T2::colu_tab(v, false, l);
+  EXPECT_EQ(v.value_width[1], T2::width_pair(2, 0));
+  EXPECT_TRUE(generic_equal(Types_util::tabc_first(rv.coll_contents()), Tg("001WORT", W("a"))));
+}
+
+TEST(ColumnTable, NumbersAndSegments) {
+  // A value and a list of pairs: columns 1, 2 and 3, two header segments.
+  const scheme pair = Tuple_s({Inj("b"), Inj("c")});
+  const Tabment t = Tup({Tg("a", I(1)), Lst(pair, {Tup({Tg("b", I(22)), Tg("c", I(333))})})});
+  T2::colu_table ct;
+  const Tabment r = T2::colu_tab(ct, false, t);
+  EXPECT_EQ(ct.colu_anz, 3);
+  EXPECT_TRUE(generic_equal(r.tuple()[0], Tg("a", Tg("001ZAHL", I(1)))));
+  const Tabment row = Types_util::tabc_first(r.tuple()[1].coll_contents());
+  EXPECT_TRUE(generic_equal(row.tuple()[1], Tg("c", Tg("003ZAHL", I(333)))));
+  ASSERT_EQ(ct.hl_anz, 2);
+  EXPECT_EQ(ct.hl_width[1], ct.colu_width[1]);
+  EXPECT_EQ(ct.hl_width[2], ct.colu_width[2] + ct.colu_width[3]);
+  EXPECT_EQ(ct.hl_begin[2], ct.colu_width[1]);
+  // Column 100 has a tag without leading zeros.
+  std::vector<Tabment> wide;
+  for (int k = 0; k < 100; ++k) wide.push_back(T("v"));
+  const Tabment w = T2::colu_tab(ct, false, Tup(wide));
+  EXPECT_EQ(w.tuple()[99].tag_name(), "100TEXT");
+}
+
+// ------------------------------------------------------------ cell texts
+
+TEST(CellText, AlignsNumbersInTheColumn) {
+  struct Case {
+    const char* what;
+    Tabment list;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"integers", Lst(Inj("ZAHL"), {I(7), I(1234)}), {"   7", "1234"}},
+      {"decimals", Lst(Inj("PZAHL"), {F(3.25), F(10.5)}), {" 3.25", "10.5"}},
+      {"ratios", Lst(Inj("RATIO"), {R(1, 3), R(10, 7)}), {" 1/3", "10/7"}},
+      {"others", Lst(Mixe_s, {T("abc"), El_tab(Bool_v(true)), El_tab(Bar)}), {"abc", "si", "|"}},
+  };
+  for (const Case& c : cases) {
+    const T2::colu_table ct = table_of(c.list);
+    const auto elems = Types_util::tabc_to_list(c.list.coll_contents());
+    for (size_t k = 0; k < elems.size(); ++k)
+      EXPECT_EQ(T2::string_of_value2(ct, 1, nullptr, elems[k].el()), c.want[k]) << c.what;
+  }
+}
+
+TEST(CellText, TupelAndFormatText) {
+  EXPECT_EQ(T2::tupel(W("")), "_");
+  EXPECT_EQ(T2::tupel(T("a b")), "\"a b\"");
+  EXPECT_EQ(T2::tupel(Tup({I(1), I(2)})), "1;2");
+  EXPECT_EQ(T2::tupel(Col(S1, Inj("ZAHL"), {})), "_");
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::tupel(Col(Set, Inj("ZAHL"), {I(1), I(2)})); }),
+            "tupel not defined ");
+  EXPECT_EQ(T2::format_string_of_tbt(Tg("_APO3", I(1234567))), "1'234'567");
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::format_string_of_tbt(Tup({I(1), I(2)})); }),
+            "format_string_of_tbt *");
+}
+
+TEST(CellText, MoreRows) {
+  const Tabment two = Lst(Inj("ZAHL"), {I(1), I(2)});
+  EXPECT_TRUE(T2::more_rows(false, two));
+  EXPECT_FALSE(T2::more_rows(true, two));
+  EXPECT_TRUE(T2::more_rows(true, Tg("A", two)));
+  EXPECT_FALSE(T2::more_rows(false, Tup({Lst(Inj("ZAHL"), {I(1)}), I(2)})));
+  const Tabment deep = Lst(Tuple_s({Coll_s(List, Inj("b"))}), {Tup({Lst(Inj("b"), {I(1), I(2)})})});
+  EXPECT_TRUE(T2::more_rows(false, deep));
+  EXPECT_FALSE(T2::more_rows(true, deep));
+}
+
+TEST(TabHelpers, QuotesMixeAndAny) {
+  const Tabment t = Tup({T("keep"), Lst(Inj("N"), {Tg("N", T("a")), I(1)})});
+  const Tabment want = Tup({T("keep"), Lst(Inj("N"), {Tg("N", W("a")), I(1)})});
+  EXPECT_TRUE(generic_equal(T2::add_anfuehrungszeichen_t(t), want));
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::add_anfuehrungszeichen_t(Lst(Inj("N"), {Tup({I(1), I(2)})})); }),
+            "hilf1");
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::add_anfuehrungszeichen_t(Alternate_t({Inj("ZAHL")}, I(1))); }),
+            "add_anfuehrungszeichen");
+  EXPECT_TRUE(Types_util::equal_s(T2::replace_mixe_s(Coll_s(List, Tuple_s({Mixe_s, Inj("A")}))),
+                                  Coll_s(List, Tuple_s({Inj("MIXE"), Inj("A")}))));
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::replace_mixe_s(Alternate_s({Inj("A")})); }), "replace_mixe_s");
+  EXPECT_TRUE(Types_util::equal_s(T2::any2_s(Tuple_s({Coll_s(Any, Inj("A")), Coll_s(Set, Inj("B"))})),
+                                  Tuple_s({Coll_s(Any, Inj("ANYTEXT")), Coll_s(Set, Inj("B"))})));
+}
+
+// ------------------------------------------------------------ sound limits
+
+TEST(SoundLimits, CellsFitTheirColumns) {
+  // An integer after a decimal resets the tail width; the column still holds
+  // the decimal's cell and the next column starts after it.
+  const Tabment mixed = Lst(Tuple_s({Inj("A"), Inj("B")}),
+                            {Tup({Tg("A", F(1.25)), Tg("B", W("p"))}), Tup({Tg("A", I(7)), Tg("B", W("q"))})});
+  EXPECT_EQ(tab(mixed), "A   ,B  l\n\n1.25 p\n 7   q");
+  // A format tag above a collection reaches the widths as it reaches the
+  // cells written under it.
+  T2::colu_table ct;
+  const Tabment r = T2::colu_tab(ct, false, Tg("_APO3", Lst(Inj("ZAHL"), {I(1234567), I(2)})));
+  EXPECT_EQ(ct.value_width[1], T2::width_pair(9, 0));
+  EXPECT_EQ(T2::tabstr(ct, false, r), "1'234'567\n        2");
+}
+
+TEST(SoundLimits, IndexesAreChecked) {
+  const T2::colu_table ct = table_of(I(1));
+  EXPECT_EQ(failure_of<Velk::Invalid_argument>([&] { T2::string_of_value2(ct, 2, nullptr, Int_v({})); }),
+            "index out of bounds");
+  // A Tabment with more columns than the table it is written with.
+  T2::colu_table small = table_of(I(1));
+  EXPECT_EQ(failure_of<Velk::Invalid_argument>(
+                [&] { T2::tabstr(small, false, Tup({Tg("001ZAHL", I(1)), Tg("002ZAHL", I(2))})); }),
+            "index out of bounds");
+}
+
+TEST(SoundLimits, ThreeNestedCollections) {
+  // The brackets in front of the first name open collections; they are no
+  // header piece of a column.
+  Tabment n = Tg("A", W("a"));
+  for (int k = 0; k < 3; ++k) {
+    const Tabment pair = Tup({n, Tg("B", W("b"))});
+    n = Lst(Tab_tree::type_t(pair), {pair});
+  }
+  EXPECT_EQ(tab(n), "((A ,B  l),B  l),B  l\n\na  b     b     b");
+}
+
+TEST(SoundLimits, TooManyColumns) {
+  std::vector<Tabment> wide(1000, I(1));
+  EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(Tup(wide)); }), "Tabelle hat mehr als 999 Spalten");
+  wide.pop_back();
+  EXPECT_EQ(tab(Tup(wide), "no").substr(0, 9), "\n\n1     1");
+}
+
+TEST(SoundLimits, DeepData) {
+  // Sixty levels of lists of pairs render without measuring the inner
+  // levels again and again.
+  Tabment n = Tg("A", W("a"));
+  for (int k = 0; k < 60; ++k) {
+    const Tabment pair = Tup({n, Tg("B", W("b"))});
+    n = Lst(Tab_tree::type_t(pair), {pair});
+  }
+  EXPECT_EQ(tab(n, "no").substr(0, 4), "\n\na ");
+  Tabment t = I(1);
+  for (int k = 0; k < 20000; ++k) t = Lst(Tab_tree::type_t(t), {t});
+  EXPECT_THROW(tab(t), Velk::Stack_overflow);
+}
+
+}  // namespace

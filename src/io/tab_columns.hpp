@@ -1,0 +1,114 @@
+// The column table of the aligned text table ("tab", "tabh") and the texts
+// and widths of its cells.
+//
+// One rendering builds one column table: colu_tab numbers and measures the
+// columns and wraps every value in its column tag; the header writer, the row
+// writer and the cell texts read the same table afterwards. Every index into
+// the table is checked, so a Tabment that does not match the table it was
+// measured with raises Invalid_argument instead of reading past an array.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/ftag.hpp"
+#include "core/types/types.hpp"
+
+namespace Tabment2table {
+
+using fmt_opt = Types_util::fmt_opt;
+// (lead width, tail width) of the values of a column.
+using width_pair = std::pair<int64_t, int64_t>;
+
+// The most columns a table may have: the header line reads a column's number
+// from the first three characters of its numbered name.
+inline constexpr int64_t max_columns = 999;
+
+struct colu_table {
+  int64_t colu_anz = 0;
+  int64_t hl_anz = 0;
+  int64_t akt_pos = 0;
+  std::vector<width_pair> value_width;
+  // The widest tail a column has seen, never lowered by a later value: the
+  // column is made wide enough for every cell text it holds.
+  std::vector<int64_t> max_tail;
+  std::vector<int64_t> colu_width;
+  std::vector<int64_t> colu_begin;
+  std::vector<int64_t> name_width;
+  std::vector<int64_t> hl_begin;
+  std::vector<int64_t> hl_width;
+};
+
+// Checked access to a column-table array: Invalid_argument "index out of
+// bounds" for an index outside the array.
+template <class T>
+T& at(std::vector<T>& a, int64_t i) {
+  if (i < 0 || i >= static_cast<int64_t>(a.size())) throw Velk::Invalid_argument("index out of bounds");
+  return a[static_cast<size_t>(i)];
+}
+template <class T>
+const T& at(const std::vector<T>& a, int64_t i) {
+  if (i < 0 || i >= static_cast<int64_t>(a.size())) throw Velk::Invalid_argument("index out of bounds");
+  return a[static_cast<size_t>(i)];
+}
+
+// ------------------------------------------------------------ column table
+
+// Fills ct for t and returns t with its values wrapped in column tags,
+// normalised. Fehler when the scheme has more than max_columns columns.
+Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t);
+// The column walk of x from column i; values are measured under the same
+// format tags as the row writer writes them with.
+Types::Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const Types::dtd& d,
+                         const fmt_opt& fmt, const Types::Tabment& x);
+// name_width, colu_width and colu_begin from the numbered column scheme.
+void set_arrays(colu_table& ct, const Types::scheme& cs);
+// The header pieces text of a numbered column scheme.
+std::string string_of_scheme2(const Types::scheme& s);
+// The number of leaf names of the scheme of x once the dtd's structure
+// names are replaced by their definitions.
+int64_t column_count(const Types::Tabment& x, const Types::dtd& d);
+// column_count for many Tabments under one dtd. The count of a value or a
+// named element depends only on its name, so it is worked out once per name.
+class column_counter {
+ public:
+  explicit column_counter(const Types::dtd& d) : d_(d) {}
+  int64_t operator()(const Types::Tabment& x);
+
+ private:
+  const Types::dtd& d_;
+  std::map<std::string, int64_t> by_name_;
+};
+// Whether a collection of element scheme s is written into one cell.
+bool is_horizontal(bool tabh, const Types::scheme& s);
+
+// ---------------------------------------------------- cell texts, widths
+
+std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
+                             const Types::value& v);
+int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const Types::value& v);
+int64_t length_int(const fmt_opt& fmt, const Types::value& n);
+int64_t length_float1(const fmt_opt& fmt, const Types::value& f);
+int64_t length_float2(const fmt_opt& fmt, const Types::value& f);
+int64_t length_ratio1(const fmt_opt& fmt, const Types::value& r);
+int64_t length_ratio2(const fmt_opt& fmt, const Types::value& r);
+int64_t length_v(const fmt_opt& fmt, const Types::value& v);
+width_pair max2(const width_pair& a, const width_pair& b);
+width_pair max2s(const std::string& name, const Types::tabc& c);
+// The text of a value under the format tags that wrap it; Fehler
+// "format_string_of_tbt *" for anything but a value under tags.
+std::string format_string_of_tbt(const Types::Tabment& t);
+// The text of a tuple of values: values joined by ";", "_" for an empty
+// text, texts with a blank quoted. Fehler "tupel not defined ".
+std::string tupel(const Types::Tabment& t, const fmt_opt& fmt = nullptr);
+// Whether the row writer has a further row to write for t.
+bool more_rows(bool tabh, const Types::Tabment& t);
+std::string tbt2string(const Types::Tabment& t);
+std::string string_begin(const std::string& s, char c);
+std::string string_rest(const std::string& s);
+std::string spaces(int64_t n);
+
+}  // namespace Tabment2table

@@ -1,0 +1,24 @@
+// The rule lines of a written Tabment's META block, and the body rows of the
+// aligned text table ("tab", "tabh").
+#pragma once
+
+#include <string>
+
+#include "core/types/types.hpp"
+#include "io/tab_columns.hpp"
+
+namespace Tabment2table {
+
+// The rule text of a dtd: per rule its name, " ! ", its scheme text and a
+// line feed, root rule first. The empty dtd gives the empty text.
+std::string dtd2str(const Types::dtd& d);
+
+// The body of the aligned table: the rows of t (as colu_tab returned it for
+// the same flag and column table) joined by line feeds, none after the last.
+// The rows advance through the Tabment in one pass, so the time grows with
+// the number of rows, not with rows times the size of the Tabment.
+std::string tabstr(colu_table& ct, bool tabh, const Types::Tabment& t);
+// What remains of t once its first row is written.
+Types::Tabment next_rows(bool tabh, const Types::Tabment& t);
+
+}  // namespace Tabment2table
