@@ -16,6 +16,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/chart_meta.hpp"
+#include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
@@ -563,6 +564,8 @@ std::optional<Tabment> wiki_value(tok t) {
 
 // ------------------------------------------------------------ small helpers
 
+// Kept apart from Types_util::collsym_def1: the parser's message names the
+// letter it did not know.
 collsym collsym_of_letter(char c) {
   switch (c) {
     case 'm': return Set;
@@ -606,6 +609,8 @@ constexpr int64_t max_range = 1000000;
 
 }  // namespace
 
+// Kept apart from Tab_oper::gen_names_n: a range of a million names or
+// more is refused here with a Fehler that names the range.
 scheme gen_names_n(const std::string& first, const std::string& last) {
   const int64_t p = index_digits(first);
   const int64_t q = index_digits(last);
@@ -620,10 +625,7 @@ scheme gen_names_n(const std::string& first, const std::string& last) {
 }
 
 ex build_condwords2(const std::vector<Tabment>& l, bool conj) {
-  if (l.empty()) throw Fehler(conj ? "build_condwords2_and" : "build_condwords2_or");
-  ex acc = C_ex(l.back());
-  for (size_t i = l.size() - 1; i-- > 0;) acc = Generic2_ex(C_ex(l[i]), acc, conj ? Op2_and : Op2_or);
-  return acc;
+  return conj ? Types_util::build_condwords2_and(l) : Types_util::build_condwords2_or(l);
 }
 
 std::string function_name(const std::string& funname) {

@@ -97,6 +97,8 @@ void cover(const names& r, const scheme& s, std::vector<int64_t>& v) {
 // The element schemes of the true collections in the rules' schemes,
 // looking through S1 levels and into the elements of true collections; each
 // scheme once, where it is first met (rules in order, outer levels first).
+// (Tab_oper::all_eltyps lists the schemes of one rule innermost first; the
+// strip test here reports its levels outer first, so it keeps this order.)
 void eltyps_at(const scheme& s, std::vector<scheme>& out, int depth) {
   check_depth(depth, "all_eltyps");
   switch (s.kind()) {

@@ -1,6 +1,7 @@
 // Addition of values, the sum and product aggregates, the element-wise
 // frame of the operators of two operands, and the addition operator.
 #include "core/tab_oper/add.hpp"
+#include "core/tab_oper/arith_detail.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,42 +41,25 @@ namespace {
 
 // ------------------------------------------------------------ small pieces
 
-const Tabment& zahl0() {
-  static const Tabment t = Types::El_tab(Types::Int_v(Strint::zero()));
-  return t;
-}
-const Tabment& zahl1() {
-  static const Tabment t = Types::El_tab(Types::Int_v(Strint::one()));
-  return t;
-}
-const Tabment& ratio01() {
-  static const Tabment t = Types::El_tab(Types::Ratio_v(Strint::zero(), Strint::one()));
-  return t;
-}
-
-bool is_zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
-bool is_neg_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) < 0; }
-
-bool is_text_like(value_kind k) {
-  return k == value_kind::String_v || k == value_kind::Stringi_v || k == value_kind::Onr_v;
-}
-bool is_number(value_kind k) {
-  return k == value_kind::Int_v || k == value_kind::Float_v || k == value_kind::Ratio_v;
-}
-
-bool el_of(const Tabment& t, value_kind k) {
-  return t.kind() == tbt_kind::El_tab && t.el().kind() == k;
-}
-
-double machine_float(const Strint::t& n) {
-  return static_cast<double>(Velk_int::int_of_big_int(n));
-}
-
-Tabment int_el(Strint::t n) { return Types::El_tab(Types::Int_v(std::move(n))); }
-Tabment float_el(double f) { return Types::El_tab(Types::Float_v(f)); }
-Tabment ratio_el(Strint::t n, Strint::t d) {
-  return Types::El_tab(Types::Ratio_v(std::move(n), std::move(d)));
-}
+using detail::cols;
+using detail::cols_s;
+using detail::el_of;
+using detail::float_el;
+using detail::int_el;
+using detail::is_bar_coll;
+using detail::is_neg_int;
+using detail::is_number;
+using detail::is_tally;
+using detail::is_text_like;
+using detail::is_zero_int;
+using detail::lazy_dtd;
+using detail::machine_float;
+using detail::ratio01;
+using detail::ratio_el;
+using detail::same;
+using detail::scheme_with_value;
+using detail::zahl0;
+using detail::zahl1;
 
 // n/d divided by the greatest common divisor of both; a zero numerator is
 // RATIO 0/1. The gcd fails for a zero denominator.
@@ -298,20 +282,9 @@ Tabment pairwise_at(const Tabment& a, const Tabment& b, Num num, Agg agg, int de
 
 // ------------------------------------------------- the element-wise frame
 
-bool same(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }
-bool same(const scheme& a, const scheme& b) { return a.node() == b.node(); }
-
 // op on every component of the tuple a with b; a itself when nothing changes.
 Tabment tuple_with_value(const arith_frame& f, const Tabment& a, const Tabment& b, int depth) {
-  const std::vector<Tabment>& l = a.tuple();
-  std::vector<Tabment> r;
-  r.reserve(l.size());
-  bool changed = false;
-  for (const Tabment& x : l) {
-    r.push_back(arith_step(f, x, b, depth + 1));
-    changed = changed || !same(r.back(), x);
-  }
-  return changed ? Types::Tuple_t(std::move(r)) : a;
+  return detail::map_tuple(a, [&](const Tabment& x) { return arith_step(f, x, b, depth + 1); });
 }
 
 Tabment tuple_with_tuple(const arith_frame& f, const Tabment& a, const Tabment& b, int depth) {
@@ -468,15 +441,6 @@ namespace {
 
 const char* const plus_undefined = "<Tab_oper.plus_t> Addition (+) nicht definiert";
 
-// A collection of strokes, whatever its symbol.
-bool is_bar_coll(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t) return false;
-  const scheme& s = t.coll_scheme();
-  return s.kind() == scheme_kind::Inj && s.inj_name() == "BAR";
-}
-
-bool is_tally(const Tabment& t) { return is_bar_coll(t) && t.coll_sym() == Types::List; }
-
 bool underscore_tag(const Tabment& t) {
   return t.kind() == tbt_kind::Tag0 && !t.tag_name().empty() && t.tag_name()[0] == '_';
 }
@@ -520,83 +484,6 @@ std::optional<Tabment> plus_own(const arith_frame& f, const Tabment& a, const Ta
   if (kb == tbt_kind::Coll_t && is_tally(a) && is_bar_coll(b))
     return bar_t(Cmp_tab::tabc_len(a.coll_contents()) + Cmp_tab::tabc_len(b.coll_contents()));
   return std::nullopt;
-}
-
-scheme scheme_with_value(const scheme& s, const Tabment& b) {
-  return plus_s(s, Types::Inj(Types_util::type_v(b.el())));
-}
-
-// The dtd of a Tabment, made only when a column count meets a tag name.
-class lazy_dtd {
- public:
-  explicit lazy_dtd(const Tabment& t) : t_(t) {}
-  const Types::dtd& get() {
-    if (!d_) d_ = Types_util::dtd_t(t_);
-    return *d_;
-  }
-
- private:
-  const Tabment& t_;
-  std::optional<Types::dtd> d_;
-};
-
-// Whether col_anz of s looks anything up in a dtd: some name that is no
-// base type name and no colour.
-bool names_a_rule(const scheme& s) {
-  std::vector<const scheme*> todo{&s};
-  while (!todo.empty()) {
-    const scheme& x = *todo.back();
-    todo.pop_back();
-    switch (x.kind()) {
-      case scheme_kind::Inj:
-        if (!Types_util::is_value_name(x.inj_name()) && x.inj_name().rfind("RGB", 0) != 0)
-          return true;
-        break;
-      case scheme_kind::Coll_s: todo.push_back(&x.coll_elem()); break;
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : x.schemes()) todo.push_back(&m);
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
-
-int64_t cols_s(const scheme& s, lazy_dtd& d) {
-  static const Types::dtd none;
-  return col_anz(s, names_a_rule(s) ? d.get() : none);
-}
-
-// The column count of a tag name under d.
-int64_t cols_name(const std::string& n, lazy_dtd& d) {
-  if (Types_util::is_value_name(n)) return 1;
-  if (n.rfind("RGB", 0) == 0) return 3;
-  return col_anz(Types::Inj(n), d.get());
-}
-
-// The column count of the scheme of x under d, read off the Tabment itself
-// so that no scheme is built for its values and tuples.
-int64_t cols(const Tabment& x, lazy_dtd& d) {
-  if (x.kind() == tbt_kind::El_tab) return 1;
-  int64_t n = 0;
-  std::vector<const Tabment*> todo{&x};
-  while (!todo.empty()) {
-    const Tabment& y = *todo.back();
-    todo.pop_back();
-    switch (y.kind()) {
-      case tbt_kind::Empty_t: break;
-      case tbt_kind::El_tab: n += 1; break;
-      case tbt_kind::Tuple_t:
-        // Components are counted from the first on, as the scheme's are.
-        for (auto it = y.tuple().rbegin(); it != y.tuple().rend(); ++it) todo.push_back(&*it);
-        break;
-      case tbt_kind::Coll_t: n += cols_s(y.coll_scheme(), d); break;
-      case tbt_kind::Tag0: n += cols_name(y.tag_name(), d); break;
-      case tbt_kind::Alternate_t: n += cols_s(Tab_tree::type_t(y), d); break;
-    }
-  }
-  return n;
 }
 
 const arith_frame& plus_frame();

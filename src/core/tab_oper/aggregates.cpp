@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tab_oper/add.hpp"
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
@@ -37,8 +38,12 @@ namespace {
 
 // ------------------------------------------------------------ small pieces
 
+using detail::el_of;
+using detail::float_el;
+using detail::is_text_like;
+using detail::machine_float;
+
 Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
-Tabment float_el(double f) { return Types::El_tab(Types::Float_v(f)); }
 Tabment text_el(std::string s) { return Types::El_tab(Types::String_v(std::move(s))); }
 const Tabment& zahl0() {
   static const Tabment t = int_el(0);
@@ -51,15 +56,8 @@ const Tabment& zahl1() {
 
 bool is_empty(const Tabment& t) { return t.kind() == tbt_kind::Empty_t; }
 bool is_el(const Tabment& t) { return t.kind() == tbt_kind::El_tab; }
-bool el_of(const Tabment& t, value_kind k) { return is_el(t) && t.el().kind() == k; }
 
-bool is_text_like(value_kind k) {
-  return k == value_kind::String_v || k == value_kind::Stringi_v || k == value_kind::Onr_v;
-}
 bool is_int_or_float(value_kind k) { return k == value_kind::Int_v || k == value_kind::Float_v; }
-
-// An integer as a float, through the 63-bit machine integer.
-double machine_float(const Strint::t& n) { return static_cast<double>(Velk_int::int_of_big_int(n)); }
 
 double as_float(const value& v) {
   return v.kind() == value_kind::Int_v ? machine_float(v.as_int()) : v.as_float();

@@ -3,6 +3,7 @@
 // multiplication, division and the integer operators.
 #include "core/tab_oper/arith.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "core/tab_oper/add.hpp"
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/counts.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/stats.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
@@ -46,37 +49,37 @@ namespace {
 
 // ------------------------------------------------------------ small pieces
 
+using detail::cols;
+using detail::cols_s;
+using detail::el_of;
+using detail::float_el;
+using detail::int_el;
+using detail::is_bar_coll;
+using detail::is_neg_int;
+using detail::is_number;
+using detail::is_tally;
+using detail::is_zero_int;
+using detail::lazy_dtd;
+using detail::machine_float;
+using detail::map_coll;
+using detail::map_tuple;
+using detail::ratio01;
+using detail::ratio_el;
 using detail::same;
+using detail::scheme_with_value;
+using detail::untag;
+using detail::with_alt;
+using detail::with_tag;
 
-Tabment int_el(Strint::t n) { return Types::El_tab(Types::Int_v(std::move(n))); }
-Tabment float_el(double f) { return Types::El_tab(Types::Float_v(f)); }
-Tabment ratio_el(Strint::t n, Strint::t d) {
-  return Types::El_tab(Types::Ratio_v(std::move(n), std::move(d)));
-}
 Tabment bool_el(bool b) { return Types::El_tab(Types::Bool_v(b)); }
 
-const Tabment& ratio01() {
-  static const Tabment t = ratio_el(Strint::zero(), Strint::one());
-  return t;
-}
-
-bool zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
-bool neg_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) < 0; }
 // Structural equality with the integer 0, as the zero tests of the quotient
 // rows make it.
 bool is_int0(const Strint::t& n) { return n == Strint::zero(); }
 
-bool is_number(value_kind k) {
-  return k == value_kind::Int_v || k == value_kind::Float_v || k == value_kind::Ratio_v;
-}
 bool is_text_or_word(value_kind k) { return k == value_kind::String_v || k == value_kind::Stringi_v; }
 
-bool el_of(const Tabment& t, value_kind k) {
-  return t.kind() == tbt_kind::El_tab && t.el().kind() == k;
-}
-
 int64_t machine(const Strint::t& n) { return Velk_int::int_of_big_int(n); }
-double machine_float(const Strint::t& n) { return static_cast<double>(machine(n)); }
 
 // A text that holds a blank stays a TEXT, any other becomes a WORT.
 Tabment text_or_word(std::string s) {
@@ -84,71 +87,23 @@ Tabment text_or_word(std::string s) {
   return Types::El_tab(Types::Stringi_v(std::move(s)));
 }
 
-// The Tabment below every tag of t.
-const Tabment& untag(const Tabment& t) {
-  const Tabment* x = &t;
-  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
-  return *x;
-}
-
-Tabment with_tag(const Tabment& t, Tabment u) {
-  return same(u, t.tag_tbt()) ? t : Types::Tag0(t.tag_name(), std::move(u));
-}
-Tabment with_alt(const Tabment& t, Tabment u) {
-  return same(u, t.alt_tbt()) ? t : Types::Alternate_t(t.alt_schemes(), std::move(u));
-}
-
-// f on every component; t itself when nothing changes.
-template <class F>
-Tabment map_tuple(const Tabment& t, const F& f) {
-  const std::vector<Tabment>& l = t.tuple();
-  std::vector<Tabment> r;
-  r.reserve(l.size());
-  bool changed = false;
-  for (const Tabment& x : l) {
-    r.push_back(f(x));
-    changed = changed || !same(r.back(), x);
-  }
-  return changed ? Types::Tuple_t(std::move(r)) : t;
-}
-
-// f on every element, the contents rebuilt for the collection's symbol and
-// the element scheme s; t itself when nothing changes.
-template <class F>
-Tabment map_coll(const Tabment& t, const scheme& s, const F& f) {
-  const std::optional<tabc> c = detail::map_contents(f, t.coll_sym(), t.coll_contents());
-  if (!c && same(s, t.coll_scheme())) return t;
-  return Types::Coll_t(t.coll_sym(), s, c ? *c : t.coll_contents());
-}
-
-// A collection of strokes, whatever its symbol.
-bool is_bar_coll(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t) return false;
-  const scheme& s = t.coll_scheme();
-  return s.kind() == scheme_kind::Inj && s.inj_name() == "BAR";
-}
-bool is_tally(const Tabment& t) { return is_bar_coll(t) && t.coll_sym() == Types::List; }
 int64_t strokes(const Tabment& t) { return Cmp_tab::tabc_len(t.coll_contents()); }
 
 // The integer a value converts to, as a machine integer.
 int64_t machine_zahl(const Tabment& b) { return machine(zahl_t(b).el().as_int()); }
-
-scheme scheme_with_value(const scheme& s, const Tabment& b) {
-  return plus_s(s, Types::Inj(Types_util::type_v(b.el())));
-}
 
 // --------------------------------------------------------- exact ratios
 
 // n/d divided by the greatest common divisor of both; a zero numerator is
 // RATIO 0/1. The denominator is not zero.
 Tabment reduced(const Strint::t& n, const Strint::t& d) {
-  if (zero_int(n)) return ratio01();
+  if (is_zero_int(n)) return ratio01();
   const Strint::t g = Velk_int::gcd_big_int(n, d);
   return ratio_el(Strint::div(n, g), Strint::div(d, g));
 }
 
 Tabment ratio_diff(const ratio& x, const ratio& y) {
-  if (zero_int(x.den) || zero_int(y.den)) return Types::Empty_t;
+  if (is_zero_int(x.den) || is_zero_int(y.den)) return Types::Empty_t;
   const Strint::t n = Strint::add(Strint::mul(x.num, y.den), Strint::inv(Strint::mul(y.num, x.den)));
   return reduced(n, Strint::mul(x.den, y.den));
 }
@@ -157,7 +112,7 @@ Tabment ratio_diff(const ratio& x, const ratio& y) {
 // cancel, a single one is put back on the result.
 template <class Op>
 Tabment signed_ratio(const ratio& x, const ratio& y, Op op, const char* wrong) {
-  if (neg_int(x.num) && neg_int(y.num))
+  if (is_neg_int(x.num) && is_neg_int(y.num))
     return op({Strint::inv(x.num), x.den}, {Strint::inv(y.num), y.den});
   const Tabment r = op({Strint::abs(x.num), x.den}, {Strint::abs(y.num), y.den});
   if (!el_of(r, value_kind::Ratio_v)) throw Types::Fehler(wrong);
@@ -165,14 +120,14 @@ Tabment signed_ratio(const ratio& x, const ratio& y, Op op, const char* wrong) {
 }
 
 Tabment ratio_prod(const ratio& x, const ratio& y) {
-  if (neg_int(x.num) || neg_int(y.num)) return signed_ratio(x, y, ratio_prod, "falsches Ergebnis mul_t");
-  if (zero_int(x.den) || zero_int(y.den)) return Types::Empty_t;
+  if (is_neg_int(x.num) || is_neg_int(y.num)) return signed_ratio(x, y, ratio_prod, "falsches Ergebnis mul_t");
+  if (is_zero_int(x.den) || is_zero_int(y.den)) return Types::Empty_t;
   return reduced(Strint::mul(x.num, y.num), Strint::mul(x.den, y.den));
 }
 
 Tabment ratio_quot(const ratio& x, const ratio& y) {
-  if (neg_int(x.num) || neg_int(y.num)) return signed_ratio(x, y, ratio_quot, "falsches Ergebnis div_t");
-  if (zero_int(x.den) || zero_int(y.num) || zero_int(y.den)) return Types::Empty_t;
+  if (is_neg_int(x.num) || is_neg_int(y.num)) return signed_ratio(x, y, ratio_quot, "falsches Ergebnis div_t");
+  if (is_zero_int(x.den) || is_zero_int(y.num) || is_zero_int(y.den)) return Types::Empty_t;
   return reduced(Strint::mul(x.num, y.den), Strint::mul(x.den, y.num));
 }
 
@@ -395,7 +350,7 @@ Tabment value_power(Tabment a, Tabment b) {
     const value_kind ka = a.el().kind(), kb = b.el().kind();
     if (ka == value_kind::Int_v && kb == value_kind::Int_v) {
       const Strint::t& y = b.el().as_int();
-      if (!neg_int(y)) return exact_power(a.el().as_int(), y);
+      if (!is_neg_int(y)) return exact_power(a.el().as_int(), y);
       const double e = machine_float(y);
       return float_el(std::pow(machine_float(a.el().as_int()), e));
     }
@@ -507,108 +462,23 @@ const arith_frame& minus_frame() {
 
 // ---------------------------------------------- the numbers of a Tabment
 
-// f on every value of t in order of appearance: tuple components in order,
-// collection elements as their contents fold them (trees ascending), the
-// Tabment inside alternates and tags.
-template <class F>
-void each_value(const Tabment& t, const F& f, int depth) {
-  Types::check_depth(depth, "numbers");
-  switch (t.kind()) {
-    case tbt_kind::Empty_t: return;
-    case tbt_kind::El_tab: f(t); return;
-    case tbt_kind::Tuple_t:
-      for (const Tabment& x : t.tuple()) each_value(x, f, depth + 1);
-      return;
-    case tbt_kind::Coll_t:
-      Types_util::tabc_fold_left(
-          [&](int acc, const Tabment& x) {
-            each_value(x, f, depth + 1);
-            return acc;
-          },
-          0, t.coll_contents());
-      return;
-    case tbt_kind::Alternate_t: each_value(t.alt_tbt(), f, depth + 1); return;
-    case tbt_kind::Tag0: each_value(t.tag_tbt(), f, depth + 1); return;
-  }
+// The collectors of stats.hpp hand the numbers back last first; the
+// operators here read them in order of appearance.
+template <class T>
+std::vector<T> in_order(std::vector<T> l) {
+  std::reverse(l.begin(), l.end());
+  return l;
 }
 
-bool holds_value(const Tabment& t, value_kind k, int depth) {
-  Types::check_depth(depth, "contains");
-  switch (t.kind()) {
-    case tbt_kind::Empty_t: return false;
-    case tbt_kind::El_tab: return t.el().kind() == k;
-    case tbt_kind::Tuple_t:
-      for (const Tabment& x : t.tuple()) {
-        if (holds_value(x, k, depth + 1)) return true;
-      }
-      return false;
-    case tbt_kind::Coll_t:
-      return Types_util::tabc_exists([&](const Tabment& x) { return holds_value(x, k, depth + 1); },
-                                     t.coll_contents());
-    case tbt_kind::Alternate_t: return holds_value(t.alt_tbt(), k, depth + 1);
-    case tbt_kind::Tag0: return holds_value(t.tag_tbt(), k, depth + 1);
-  }
-  return false;
-}
-
-bool has_float(const Tabment& t) { return holds_value(t, value_kind::Float_v, 0); }
-bool has_ratio(const Tabment& t) { return holds_value(t, value_kind::Ratio_v, 0); }
+bool has_float(const Tabment& t) { return contains_float(t); }
+bool has_ratio(const Tabment& t) { return contains_ratio(t); }
 
 // Every number as a float (a stroke as 1.0), in order of appearance.
-std::vector<double> floats_of(const Tabment& t) {
-  std::vector<double> r;
-  each_value(
-      t,
-      [&r](const Tabment& x) {
-        const value& v = x.el();
-        switch (v.kind()) {
-          case value_kind::Bar: r.push_back(1.0); break;
-          case value_kind::Int_v: r.push_back(machine_float(v.as_int())); break;
-          case value_kind::Float_v: r.push_back(v.as_float()); break;
-          case value_kind::Ratio_v: {
-            const double n = machine_float(v.as_ratio().num);
-            r.push_back(n / machine_float(v.as_ratio().den));
-            break;
-          }
-          default: break;
-        }
-      },
-      0);
-  return r;
-}
-
+std::vector<double> floats_of(const Tabment& t) { return in_order(numbers_t1(t)); }
 // Every number as a RATIO element (a stroke as 1/1), in order of appearance.
-std::vector<Tabment> ratios_of(const Tabment& t) {
-  std::vector<Tabment> r;
-  each_value(
-      t,
-      [&r](const Tabment& x) {
-        const value& v = x.el();
-        switch (v.kind()) {
-          case value_kind::Bar: r.push_back(ratio_el(Strint::one(), Strint::one())); break;
-          case value_kind::Int_v: r.push_back(ratio_el(v.as_int(), Strint::one())); break;
-          case value_kind::Float_v: r.push_back(to_new_type_t(x, "RATIO")); break;
-          case value_kind::Ratio_v: r.push_back(x); break;
-          default: break;
-        }
-      },
-      0);
-  return r;
-}
-
+std::vector<Tabment> ratios_of(const Tabment& t) { return in_order(ratios_t(t)); }
 // Every integer (a stroke as 1), in order of appearance.
-std::vector<Strint::t> ints_of(const Tabment& t) {
-  std::vector<Strint::t> r;
-  each_value(
-      t,
-      [&r](const Tabment& x) {
-        const value& v = x.el();
-        if (v.kind() == value_kind::Bar) r.push_back(Strint::one());
-        if (v.kind() == value_kind::Int_v) r.push_back(v.as_int());
-      },
-      0);
-  return r;
-}
+std::vector<Strint::t> ints_of(const Tabment& t) { return in_order(zahls_t(t)); }
 
 // A List collection of RATIO holding the elements of l from position 1 on.
 Tabment ratio_rest(const std::vector<Tabment>& l) {
@@ -732,77 +602,6 @@ Tabment minusplus_t_def1(const Tabment& a, const Tabment& b, const Tabment& c) {
 namespace {
 
 const char* const mult_undefined = "Multiplikation (*) nicht definiert ";
-
-// ------------------------------------------------------- column counts
-
-// The dtd of a Tabment, made only when a column count meets a tag name.
-class lazy_dtd {
- public:
-  explicit lazy_dtd(const Tabment& t) : t_(t) {}
-  const Types::dtd& get() {
-    if (!d_) d_ = Types_util::dtd_t(t_);
-    return *d_;
-  }
-
- private:
-  const Tabment& t_;
-  std::optional<Types::dtd> d_;
-};
-
-// Whether col_anz of s looks anything up in a dtd: some name that is no
-// base type name and no colour.
-bool names_a_rule(const scheme& s) {
-  std::vector<const scheme*> todo{&s};
-  while (!todo.empty()) {
-    const scheme& x = *todo.back();
-    todo.pop_back();
-    switch (x.kind()) {
-      case scheme_kind::Inj:
-        if (!Types_util::is_value_name(x.inj_name()) && x.inj_name().rfind("RGB", 0) != 0) return true;
-        break;
-      case scheme_kind::Coll_s: todo.push_back(&x.coll_elem()); break;
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : x.schemes()) todo.push_back(&m);
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
-
-int64_t cols_s(const scheme& s, lazy_dtd& d) {
-  static const Types::dtd none;
-  return col_anz(s, names_a_rule(s) ? d.get() : none);
-}
-
-int64_t cols_name(const std::string& n, lazy_dtd& d) {
-  if (Types_util::is_value_name(n)) return 1;
-  if (n.rfind("RGB", 0) == 0) return 3;
-  return col_anz(Types::Inj(n), d.get());
-}
-
-// The column count of the scheme of x under d, read off the Tabment itself.
-int64_t cols(const Tabment& x, lazy_dtd& d) {
-  if (x.kind() == tbt_kind::El_tab) return 1;
-  int64_t n = 0;
-  std::vector<const Tabment*> todo{&x};
-  while (!todo.empty()) {
-    const Tabment& y = *todo.back();
-    todo.pop_back();
-    switch (y.kind()) {
-      case tbt_kind::Empty_t: break;
-      case tbt_kind::El_tab: n += 1; break;
-      case tbt_kind::Tuple_t:
-        for (auto it = y.tuple().rbegin(); it != y.tuple().rend(); ++it) todo.push_back(&*it);
-        break;
-      case tbt_kind::Coll_t: n += cols_s(y.coll_scheme(), d); break;
-      case tbt_kind::Tag0: n += cols_name(y.tag_name(), d); break;
-      case tbt_kind::Alternate_t: n += cols_s(Tab_tree::type_t(y), d); break;
-    }
-  }
-  return n;
-}
 
 // ---------------------------------------------------- vector extension
 

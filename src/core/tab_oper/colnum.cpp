@@ -10,6 +10,7 @@
 #include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 
 namespace Tab_oper {
@@ -243,22 +244,7 @@ scheme colu_scheme1(int64_t n, const scheme& s) {
   return number_from(n, s, width, 0);
 }
 
-Tabment comma_t(const Tabment& a, const Tabment& b) {
-  if (a.kind() == tbt_kind::Empty_t) return b;
-  if (b.kind() == tbt_kind::Empty_t) return a;
-  std::vector<Tabment> l;
-  if (a.kind() == tbt_kind::Tuple_t) {
-    l = a.tuple();
-  } else {
-    l.push_back(a);
-  }
-  if (b.kind() == tbt_kind::Tuple_t) {
-    l.insert(l.end(), b.tuple().begin(), b.tuple().end());
-  } else {
-    l.push_back(b);
-  }
-  return Tuple_t(std::move(l));
-}
+Tabment comma_t(const Tabment& a, const Tabment& b) { return Types_util::pair_t(a, b); }
 
 Tabment cddcomma_t(const Tabment& t, const Tabment& names) {
   if (names.kind() != tbt_kind::Tuple_t || names.tuple().size() != 2 ||

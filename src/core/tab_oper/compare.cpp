@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
@@ -26,6 +27,9 @@ using Types::value;
 using Types::value_kind;
 
 namespace {
+
+using detail::is_number;
+using detail::untag;
 
 [[noreturn]] void not_comparable() { throw Types::Found_entry_exception(); }
 
@@ -100,17 +104,6 @@ int cmp_nocase(const std::string& x, const std::string& y) {
 
 int cmp_order(const value& a, const value& b) {
   return sign_of(Cmp_tab::cmp_onr(text_of(a), text_of(b)));
-}
-
-bool is_number(value_kind k) {
-  return k == value_kind::Int_v || k == value_kind::Float_v || k == value_kind::Ratio_v;
-}
-
-// Through every Tag0 wrapper.
-const Tabment& untag(const Tabment& t) {
-  const Tabment* cur = &t;
-  while (cur->kind() == tbt_kind::Tag0) cur = &cur->tag_tbt();
-  return *cur;
 }
 
 const Tabment& bool_el(bool b) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/ftag.hpp"
@@ -32,40 +33,13 @@ using Types_util::fmt_opt;
 
 namespace {
 
+using detail::float_el;
 using detail::map_contents;
+using detail::map_coll;
+using detail::map_tuple;
 using detail::same;
-
-// The collection t with the element images of f; the node itself when no
-// element changes and the scheme is the same.
-template <class F>
-Tabment map_coll(const Tabment& t, const scheme& s, const F& f) {
-  std::optional<tabc> c = map_contents(f, t.coll_sym(), t.coll_contents());
-  if (!c && same(s, t.coll_scheme())) return t;
-  return Types::Coll_t(t.coll_sym(), s, c ? std::move(*c) : t.coll_contents());
-}
-
-// The tuple of the component images; the node itself when none changes.
-template <class F>
-Tabment map_tuple(const Tabment& t, const F& f) {
-  const auto& cs = t.tuple();
-  std::vector<Tabment> l;
-  l.reserve(cs.size());
-  bool changed = false;
-  for (const Tabment& c : cs) {
-    l.push_back(f(c));
-    changed = changed || !same(l.back(), c);
-  }
-  return changed ? Types::Tuple_t(std::move(l)) : t;
-}
-
-Tabment with_tag(const Tabment& t, Tabment x) {
-  return same(x, t.tag_tbt()) ? t : Types::Tag0(t.tag_name(), std::move(x));
-}
-
-Tabment with_content(const Tabment& t, Tabment x) {
-  if (same(x, t.alt_tbt())) return t;
-  return Types::Alternate_t(t.alt_schemes(), std::move(x));
-}
+using detail::with_alt;
+using detail::with_tag;
 
 // The format below the tag n: a copy of the current one (or the default),
 // adjusted by n. Copying keeps the tag's setting away from the parts beside
@@ -94,7 +68,6 @@ std::optional<int64_t> tally_count(const Tabment& t) {
 }
 
 Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
-Tabment float_el(double f) { return Types::El_tab(Types::Float_v(f)); }
 
 // --------------------------------------------------------- to any type
 
@@ -222,7 +195,7 @@ struct Number_walk {
       }
       case tbt_kind::Alternate_t:
         Types::check_depth(depth, ty);
-        return with_content(t, below(t.alt_tbt()));
+        return with_alt(t, below(t.alt_tbt()));
       case tbt_kind::Tag0: Types::check_depth(depth, ty); return with_tag(t, below(t.tag_tbt()));
     }
     return t;
@@ -244,7 +217,7 @@ Tabment ftag_wort(const Tabment& t, const fmt_opt& fmt, int depth) {
       return map_coll(t, t.coll_scheme(), below);
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "ftag_to_wort");
-      return with_content(t, below(t.alt_tbt()));
+      return with_alt(t, below(t.alt_tbt()));
     case tbt_kind::Tag0: {
       Types::check_depth(depth, "ftag_to_wort");
       const std::string& n = t.tag_name();
@@ -284,7 +257,7 @@ Tabment wort(const Tabment& t, int depth) {
       return map_coll(t, new_type_s(t.coll_scheme(), "WORT", depth + 1), below);
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "wort_t");
-      return with_content(t, below(t.alt_tbt()));
+      return with_alt(t, below(t.alt_tbt()));
     case tbt_kind::Tag0:
       Types::check_depth(depth, "wort_t");
       if (!t.tag_name().empty() && t.tag_name().front() == '_') return ftag_wort(t, nullptr, depth);
@@ -355,7 +328,7 @@ Tabment barl(const Tabment& t, int depth) {
       return map_coll(t, t.coll_scheme(), below);
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "barl_t");
-      return with_content(t, below(t.alt_tbt()));
+      return with_alt(t, below(t.alt_tbt()));
     case tbt_kind::Tag0: Types::check_depth(depth, "barl_t"); return with_tag(t, below(t.tag_tbt()));
   }
   return t;
@@ -386,7 +359,7 @@ Tabment repair(const Tabment& t, int depth) {
     }
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "correct_types_t");
-      return with_content(t, below(t.alt_tbt()));
+      return with_alt(t, below(t.alt_tbt()));
     case tbt_kind::Tag0:
       Types::check_depth(depth, "correct_types_t");
       return with_tag(t, below(t.tag_tbt()));
@@ -444,7 +417,7 @@ Tabment to_onr(const Tabment& t, int depth) {
     }
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "float2onr_t");
-      return with_content(t, below(t.alt_tbt()));
+      return with_alt(t, below(t.alt_tbt()));
     case tbt_kind::Tag0:
       Types::check_depth(depth, "float2onr_t");
       return with_tag(t, below(t.tag_tbt()));

@@ -81,4 +81,41 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
       s, c);
 }
 
+// ------------------------------------------- rebuilding one level only when
+// something below it changed
+
+// The tuple of the images f gives for the components of t; t itself when
+// every image is the component.
+template <class F>
+inline Types::Tabment map_tuple(const Types::Tabment& t, const F& f) {
+  const std::vector<Types::Tabment>& cs = t.tuple();
+  std::vector<Types::Tabment> l;
+  l.reserve(cs.size());
+  bool changed = false;
+  for (const Types::Tabment& c : cs) {
+    l.push_back(f(c));
+    changed = changed || !same(l.back(), c);
+  }
+  return changed ? Types::Tuple_t(std::move(l)) : t;
+}
+
+// The collection t with the images f gives for its elements and the element
+// scheme s; t itself when neither changes.
+template <class F>
+inline Types::Tabment map_coll(const Types::Tabment& t, const Types::scheme& s, const F& f) {
+  std::optional<Types::tabc> c = map_contents(f, t.coll_sym(), t.coll_contents());
+  if (!c && same(s, t.coll_scheme())) return t;
+  return Types::Coll_t(t.coll_sym(), s, c ? std::move(*c) : t.coll_contents());
+}
+
+// The tag t over x instead of its Tabment; t itself when x is that Tabment.
+inline Types::Tabment with_tag(const Types::Tabment& t, Types::Tabment x) {
+  return same(x, t.tag_tbt()) ? t : Types::Tag0(t.tag_name(), std::move(x));
+}
+
+// The alternate t over x instead of its Tabment; t itself when x is that one.
+inline Types::Tabment with_alt(const Types::Tabment& t, Types::Tabment x) {
+  return same(x, t.alt_tbt()) ? t : Types::Alternate_t(t.alt_schemes(), std::move(x));
+}
+
 }  // namespace Tab_oper::detail

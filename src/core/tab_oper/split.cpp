@@ -134,29 +134,16 @@ class Stripper {
       case tbt_kind::El_tab: return t;
       case tbt_kind::Tuple_t: {
         Types::check_depth(depth, name_t());
-        const auto& cs = t.tuple();
-        std::vector<Tabment> out;
-        for (std::size_t i = 0; i < cs.size(); ++i) {
-          Tabment c = strip(cs[i], depth + 1);
-          if (out.empty() && same(c, cs[i])) continue;
-          if (out.empty()) out.assign(cs.begin(), cs.begin() + static_cast<std::ptrdiff_t>(i));
-          out.push_back(std::move(c));
-        }
-        if (out.empty()) return t;
-        return Types::Tuple_t(std::move(out));
+        return detail::map_tuple(t, [&](const Tabment& c) { return strip(c, depth + 1); });
       }
       case tbt_kind::Coll_t: Types::check_depth(depth, name_t()); return strip_coll_t(t, depth);
       case tbt_kind::Alternate_t: {
         Types::check_depth(depth, name_t());
-        Tabment x = strip(t.alt_tbt(), depth + 1);
-        if (same(x, t.alt_tbt())) return t;
-        return Types::Alternate_t(t.alt_schemes(), std::move(x));
+        return detail::with_alt(t, strip(t.alt_tbt(), depth + 1));
       }
       case tbt_kind::Tag0: {
         Types::check_depth(depth, name_t());
-        Tabment x = strip(t.tag_tbt(), depth + 1);
-        if (same(x, t.tag_tbt())) return t;
-        return Types::Tag0(t.tag_name(), std::move(x));
+        return detail::with_tag(t, strip(t.tag_tbt(), depth + 1));
       }
     }
     return t;

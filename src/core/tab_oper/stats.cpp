@@ -11,6 +11,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -26,10 +27,8 @@ using Types::value_kind;
 
 namespace {
 
-Tabment float_el(double f) { return Types::El_tab(Types::Float_v(f)); }
-
-// An integer as a float, through the 63-bit machine integer.
-double machine_float(const Strint::t& n) { return static_cast<double>(Velk_int::int_of_big_int(n)); }
+using detail::float_el;
+using detail::machine_float;
 
 // The float of a number value; nothing for the other values.
 bool float_of_number(const value& v, double& out) {

@@ -30,11 +30,13 @@ bool is_rgb_tag(const std::string& n) { return n.size() >= 3 && n.compare(0, 3, 
 
 bool is_value(const Tabment& t) { return t.kind() == tbt_kind::El_tab; }
 
-// The walk shared by both conversions; at a tag the conversion decides.
+// The walk shared by the comma conversions and the tally bars; at a tag
+// at_tag decides (nullopt: keep the tag and go on below). what names the
+// walk when it goes too deep.
 template <class AtTag>
-Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag) {
-  check_depth(depth, "tup2csv_t");
-  const auto again = [&](const Tabment& x) { return comma_walk(x, depth + 1, at_tag); };
+Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag, const char* what = "tup2csv_t") {
+  check_depth(depth, what);
+  const auto again = [&](const Tabment& x) { return comma_walk(x, depth + 1, at_tag, what); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
@@ -108,29 +110,11 @@ std::optional<Tabment> from_csv(const Tabment& t) {
 Tabment bars(const Tabment& n) { return mal_t(El_tab(Bar), n); }
 
 Tabment int2bars(const Tabment& t, const std::vector<std::string>& names, int depth) {
-  check_depth(depth, "int2bars_t");
-  const auto again = [&](const Tabment& x) { return int2bars(x, names, depth + 1); };
-  switch (t.kind()) {
-    case tbt_kind::Empty_t:
-    case tbt_kind::El_tab:
-      return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(again(c));
-      return Tuple_t(std::move(l));
-    }
-    case tbt_kind::Coll_t:
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
-    case tbt_kind::Alternate_t:
-      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
-    case tbt_kind::Tag0:
-      if (std::find(names.begin(), names.end(), t.tag_name()) != names.end())
-        return Tag0(t.tag_name(), bars(t.tag_tbt()));
-      return Tag0(t.tag_name(), again(t.tag_tbt()));
-  }
-  return t;
+  const auto at_tag = [&names](const Tabment& x) -> std::optional<Tabment> {
+    if (std::find(names.begin(), names.end(), x.tag_name()) == names.end()) return std::nullopt;
+    return Tag0(x.tag_name(), bars(x.tag_tbt()));
+  };
+  return comma_walk(t, depth, at_tag, "int2bars_t");
 }
 
 struct agg_entry {

@@ -57,23 +57,12 @@ class Value_walk {
 
   // The tag's content walked, under the same name.
   Tabment keep_tag(const Tabment& t, int depth) const {
-    Tabment x = walk(t.tag_tbt(), depth + 1);
-    if (same(x, t.tag_tbt())) return t;
-    return Types::Tag0(t.tag_name(), std::move(x));
+    return detail::with_tag(t, walk(t.tag_tbt(), depth + 1));
   }
 
  private:
   Tabment tuple(const Tabment& t, int depth) const {
-    const auto& cs = t.tuple();
-    std::vector<Tabment> out;
-    for (std::size_t i = 0; i < cs.size(); ++i) {
-      Tabment c = walk(cs[i], depth + 1);
-      if (out.empty() && same(c, cs[i])) continue;
-      if (out.empty()) out.assign(cs.begin(), cs.begin() + static_cast<std::ptrdiff_t>(i));
-      out.push_back(std::move(c));
-    }
-    if (out.empty()) return t;
-    return Types::Tuple_t(std::move(out));
+    return detail::map_tuple(t, [&](const Tabment& c) { return walk(c, depth + 1); });
   }
 
   OnValue on_value_;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/types/velk_int.hpp"
+#include "core/util/util_generic.hpp"
 
 namespace Cmp_tab {
 
@@ -67,15 +68,7 @@ std::string ftext(double f) {
 std::string itext(const Strint::t& n) { return Strint::string_of_strint(n); }
 
 // Floats with NaN below every number and equal to NaN.
-int cmp_float(double a, double b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  if (a == b) return 0;
-  const bool na = std::isnan(a);
-  const bool nb = std::isnan(b);
-  if (na && nb) return 0;
-  return na ? -1 : 1;
-}
+int cmp_float(double a, double b) { return Util::generic_compare(a, b); }
 
 double machine_float(const Strint::t& n) {
   return static_cast<double>(Velk_int::int_of_big_int(n));
@@ -98,6 +91,8 @@ int digit_value(char c) {
 
 // A part read as a 63-bit integer with the usual literal rules: an optional
 // sign, an optional 0x/0o/0b/0u prefix, digits with underscores between them.
+// (Util::int_of_string reads the same literals but also drops apostrophes
+// and fails by exception; the order of ONR numbers needs neither.)
 std::optional<int64_t> read_int63(const std::string& s) {
   std::size_t i = 0;
   bool negative = false;

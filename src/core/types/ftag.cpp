@@ -7,66 +7,18 @@
 #include <string_view>
 
 #include "core/types/strint.hpp"
+#include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
 namespace Ftag {
 
 namespace {
 
-// ----------------------------------------------------------- UTF-8 prefixes
-
-// The characters of a text, split by their head bytes; a byte that begins no
-// character fails with Failure naming the rest of the text, a character cut
-// short by the end of the text with Invalid_argument.
-std::vector<std::string_view> utf8_chars(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    if (b < 128) {
-      n = 1;
-    } else if (b >= 194 && b <= 223) {
-      n = 2;
-    } else if (b >= 224 && b <= 239) {
-      n = 3;
-    } else if (b >= 240 && b <= 243) {
-      n = 4;
-    } else {
-      throw Velk::Failure("[UTF8_Util] Error: \"" + std::string(s.substr(i)) +
-                          "\" is not a valid UTF8 String.");
-    }
-    if (s.size() - i < n) throw Velk::Invalid_argument("String.sub / Bytes.sub");
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
-// At most len characters of s from character position start.
-std::string utf8_sub(std::string_view s, int64_t start, int64_t len) {
-  const auto chars = utf8_chars(s);
-  std::string out;
-  const auto first = static_cast<size_t>(std::max<int64_t>(start, 0));
-  for (size_t i = first; i < chars.size() && len > 0; ++i, --len) out += chars[i];
-  return out;
-}
-
-// Character count: bytes below 127 or above 192 begin a character.
-int64_t utf8_length(std::string_view s) {
-  int64_t n = 0;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 127 || b > 192) ++n;
-  }
-  return n;
-}
-
 // The integer after a prefix of k characters, or nothing when taking or
 // reading the rest fails in any way.
 std::optional<int64_t> count_after(const std::string& s, int64_t k) {
   try {
-    return Util::int_of_string(utf8_sub(s, k, utf8_length(s) - k));
+    return Util::int_of_string(Utf8_util::strUTF8sub(s, k, Utf8_util::length_unicode(s) - k));
   } catch (const Velk::Exn&) {
     return std::nullopt;
   }
@@ -88,12 +40,12 @@ format_tag from_string(const std::string& s) {
   if (s == "_APO4") return {K::Apo, 4};
   if (s == "_NORM10E") return {K::Norm10e, 0};
   if (s == "_NORM10M") return {K::Norm10m, 0};
-  const int64_t len = utf8_length(s);
-  if (len >= 6 && utf8_sub(s, 0, 6) == "_ROUND") {
+  const int64_t len = Utf8_util::length_unicode(s);
+  if (len >= 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") {
     const auto n = count_after(s, 6);
     return n ? format_tag{K::Trunc, *n} : format_tag{};
   }
-  if (len >= 5 && utf8_sub(s, 0, 5) == "_MANT") {
+  if (len >= 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT") {
     const auto n = count_after(s, 5);
     return n ? format_tag{K::Mant, *n} : format_tag{};
   }
@@ -411,8 +363,8 @@ namespace Types_util {
 
 bool is_format_tag(const std::string& s) {
   if (s == "_APO3" || s == "_APO4" || s == "_NORM10E" || s == "_NORM10M") return true;
-  if (s.size() > 6 && Ftag::utf8_sub(s, 0, 6) == "_ROUND") return true;
-  return s.size() > 5 && Ftag::utf8_sub(s, 0, 5) == "_MANT";
+  if (s.size() > 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") return true;
+  return s.size() > 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT";
 }
 
 bool is_format_tag_remove_on_change(const std::string& s) {

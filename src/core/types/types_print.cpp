@@ -7,6 +7,7 @@
 
 #include "core/types/types_print_guard.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
@@ -30,10 +31,8 @@ void check_tree_depth(int depth) {
   Types_print_guard::check(depth, max_tree_depth, "Types_print: nesting too deep");
 }
 
-constexpr std::array<const char*, 9> collsym_names = {
-    "Set", "Bag", "List", "S1", "Any", "AnySet", "Set_minus", "Bag_minus", "List_minus"};
 
-std::string collsym_name(collsym c) { return collsym_names.at(static_cast<size_t>(c)); }
+std::string collsym_name(collsym c) { return Types_util::string_of_coll_sym5(c); }
 
 std::string bool_text(bool b) { return b ? "true" : "false"; }
 
@@ -149,6 +148,8 @@ int64_t contents_len(const tabc& c) {
 
 // ------------------------------------------------------ scheme form
 
+// The constructor form as the printers write it; Types_util's scheme
+// notation spaces it differently ("Coll_s(Set,..."), so each keeps its own.
 void scheme_form(const scheme& s, std::string& out, int depth) {
   check_depth(depth);
   switch (s.kind()) {

@@ -17,12 +17,7 @@ using names = std::vector<std::string>;
 
 template <class F>
 std::string fehler_of(F f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "no failure";
+  return test_builders::text_of_failure(f, "no failure");
 }
 
 std::string strs(const std::vector<Tabment>& l) {

@@ -44,12 +44,7 @@ std::string points(const Tabment& coll) {
 
 template <class F>
 std::string fehler_of(F f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "no failure";
+  return test_builders::text_of_failure(f, "no failure");
 }
 
 TEST(Rotate, PointsTurnIntoFloatCoordinates) {

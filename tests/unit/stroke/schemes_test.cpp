@@ -18,12 +18,7 @@ using nodes = std::vector<int64_t>;
 
 template <class F>
 std::string fehler_of(F f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "no failure";
+  return test_builders::text_of_failure(f, "no failure");
 }
 
 const scheme set_ka = Cs(Set, Ts({I("K"), I("A")}));

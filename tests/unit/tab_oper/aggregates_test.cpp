@@ -14,15 +14,7 @@ using namespace tab_test;
 
 template <class E = Velk::Fehler>
 std::string failure_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  std::string r = "no failure";
-  try {
-    f();
-  } catch (const E& e) {
-    r = e.what();
-  }
-  testing::internal::GetCapturedStdout();
-  return r;
+  return test_builders::quiet_text_of_failure<E>(f);
 }
 
 struct case1 {

@@ -17,17 +17,8 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-using Op = Tabment (*)(const Tabment&, const Tabment&);
-
-struct Case {
-  const char* name;
-  Tabment a, b;
-  const char* want;
-};
-
-void check(Op op, const std::vector<Case>& cases) {
-  for (const Case& k : cases) EXPECT_EQ(str(op(k.a, k.b)), k.want) << k.name;
-}
+using Case = Op2_case;
+constexpr auto check = check_op2;
 
 // The kind and text of the failure f raises, or "none".
 template <class F>

@@ -11,17 +11,7 @@ namespace {
 using namespace tab_test;
 using Tab_oper::col_anz;
 
-std::string fehler_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  std::string r = "no failure";
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    r = e.what();
-  }
-  testing::internal::GetCapturedStdout();
-  return r;
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::quiet_text_of_failure(f); }
 
 TEST(ColAnz, ValueColumnsOfSchemes) {
   const dtd d{{"TABMENT", I("P")}, {"P", Ts({I("ZAHL"), I("ZAHL")})}, {"Q", Cs(List, Ts({I("P"), I("RGBx")}))}};

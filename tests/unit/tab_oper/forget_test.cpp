@@ -15,15 +15,7 @@ using Tab_oper::names_t;
 
 // The text of the failure f raises, prefixed by its kind.
 std::string failure_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  std::string r = "no failure";
-  try {
-    f();
-  } catch (const Velk::Exn& e) {
-    r = std::string(e.identity()) + ": " + e.what();
-  }
-  testing::internal::GetCapturedStdout();
-  return r;
+  return test_builders::quiet_kind_and_text_of_failure(f);
 }
 
 struct Case {

@@ -14,14 +14,7 @@ using namespace tab_test;
 const Tabment T = Bo(true);
 const Tabment F = Bo(false);
 
-std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    return e.what();
-  }
-  return "no failure";
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, "no failure"); }
 
 struct case2 {
   Tabment a, b;

@@ -12,12 +12,7 @@ using Tab_oper::select_new_scheme_of;
 
 template <class F>
 std::string fehler_of(F&& f) {
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    return e.what();
-  }
-  return "no failure";
+  return test_builders::text_of_failure(f, "no failure");
 }
 
 TEST(Carriers, NamesSchemesAndRuleListsRoundTrip) {

@@ -18,6 +18,8 @@
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 
+#include "../test_builders.hpp"
+
 namespace tab_test {
 
 using namespace Types;
@@ -46,16 +48,12 @@ inline Tabment Tr(collsym c, scheme s, const std::vector<Tabment>& l) {
   const ctree t = c == Set ? Tab_tree::list_to_ctree(l, c) : Tab_tree::list_to_ctree_bag(l, c);
   return Coll_t(c, std::move(s), Types_util::ctree_to_tabcont(t));
 }
-inline scheme I(const std::string& n) { return Inj(n); }
+using test_builders::schemes::I;
 inline scheme Ts(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
 inline scheme As(std::vector<scheme> l) { return Alternate_s(std::move(l)); }
 inline scheme Cs(collsym c, scheme e) { return Coll_s(c, std::move(e)); }
 
-inline const char* sym_text(collsym c) {
-  static const char* const names[] = {"Set",    "Bag",       "List",      "S1",        "Any",
-                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
-  return names[static_cast<int>(c)];
-}
+using test_builders::sym_text;
 
 inline std::string join(const std::vector<std::string>& l, const char* sep) {
   std::string r;
@@ -63,22 +61,7 @@ inline std::string join(const std::vector<std::string>& l, const char* sep) {
   return r;
 }
 
-inline std::string str(const scheme& s) {
-  switch (s.kind()) {
-    case scheme_kind::Empty_s: return "E";
-    case scheme_kind::Mixe_s: return "MIXE";
-    case scheme_kind::Mix_s: return "MIX";
-    case scheme_kind::Inj: return s.inj_name();
-    case scheme_kind::Coll_s: return std::string(sym_text(s.coll_sym())) + "(" + str(s.coll_elem()) + ")";
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<std::string> l;
-      for (const scheme& m : s.schemes()) l.push_back(str(m));
-      return s.kind() == scheme_kind::Tuple_s ? "[" + join(l, "; ") + "]" : "<" + join(l, " | ") + ">";
-    }
-  }
-  return "?";
-}
+inline std::string str(const scheme& s) { return test_builders::scheme_text(s); }
 
 inline std::string str(const value& v) {
   const std::string t = Types_util::string_of_value(v);
@@ -132,32 +115,19 @@ inline Tabment deep_tags(int n, Tabment x) {
   return x;
 }
 
-// Runs f on a thread with the large stack the server's workers have, so that
-// walks near the depth limit behave as they do there, also in sanitised
-// builds whose frames are larger. A failure of f is raised again here.
-template <class F>
-void on_worker_stack(F f) {
-  struct Ctx {
-    F* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      (*c->f)();
-    } catch (...) {
-      c->err = std::current_exception();
-    }
-    return nullptr;
-  };
-  if (pthread_create(&th, &attr, run, &ctx) != 0) throw std::runtime_error("pthread_create");
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
+using test_builders::on_worker_stack;
+
+// A case of an operator of two operands: a name for the report, the
+// operands and the text (str) of the wanted result.
+struct Op2_case {
+  const char* name;
+  Tabment a, b;
+  const char* want;
+};
+using Op2 = Tabment (*)(const Tabment&, const Tabment&);
+
+inline void check_op2(Op2 op, const std::vector<Op2_case>& cases) {
+  for (const Op2_case& k : cases) EXPECT_EQ(str(op(k.a, k.b)), k.want) << k.name;
 }
 
 }  // namespace tab_test

@@ -12,14 +12,7 @@ using namespace tab_test;
 using namespace Tab_oper;
 
 // The message of the Fehler that f raises, or "" when it raises none.
-std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "";
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
 
 TEST(IfT, ReplacesBooleans) {
   const Tabment a = Txt("a"), b = Txt("b");

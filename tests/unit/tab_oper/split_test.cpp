@@ -11,15 +11,7 @@ namespace {
 using namespace tab_test;
 
 std::string failure_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  std::string r = "no failure";
-  try {
-    f();
-  } catch (const Velk::Exn& e) {
-    r = std::string(e.identity()) + ": " + e.what();
-  }
-  testing::internal::GetCapturedStdout();
-  return r;
+  return test_builders::quiet_kind_and_text_of_failure(f);
 }
 
 std::string strs(const std::vector<scheme>& l) {

@@ -13,17 +13,7 @@ namespace {
 
 using namespace tab_test;
 
-std::string fehler_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  std::string r = "no failure";
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    r = e.what();
-  }
-  testing::internal::GetCapturedStdout();
-  return r;
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::quiet_text_of_failure(f); }
 
 // The float of a PZAHL result; the test fails for anything else.
 double fl(const Tabment& t) {

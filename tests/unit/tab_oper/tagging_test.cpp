@@ -11,14 +11,7 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "";
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
 
 Tabment bare(const std::string& n) { return Tg(n, Empty_t); }
 Tabment carrier(const scheme& s) { return Coll_t(S1, s, Empty_c); }

@@ -14,14 +14,7 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.what();
-  }
-  return "";
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
 
 TEST(CommaTags, Names) {
   for (const char* n : {"RGB", "RGBA", "POINTTUP", "TUP", "RGBTUP"})

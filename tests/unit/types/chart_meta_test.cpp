@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
+
 using namespace Types;
 using namespace Types_util;
 
 namespace {
 
-scheme I(const std::string& n) { return Inj(n); }
-scheme T(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
-scheme M(scheme s) { return Coll_s(Set, std::move(s)); }
+using test_builders::schemes::I;
+using test_builders::schemes::M;
+using test_builders::schemes::T;
 
 TEST(Colours, Table) {
   ASSERT_EQ(rgb_table.size(), 130u);

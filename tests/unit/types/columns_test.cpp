@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
+
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 
@@ -14,10 +16,10 @@ using namespace Types_util;
 
 namespace {
 
-scheme I(const std::string& n) { return Inj(n); }
-scheme T(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
-scheme M(scheme s) { return Coll_s(Set, std::move(s)); }
-scheme Q(scheme s) { return Coll_s(S1, std::move(s)); }
+using test_builders::schemes::I;
+using test_builders::schemes::M;
+using test_builders::schemes::T;
+using test_builders::schemes::Q;
 std::string show(const scheme& s) { return string_of_scheme5(s); }
 Tabment W(const std::string& w) { return El_tab(Stringi_v(w)); }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
+
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -58,12 +60,7 @@ tabc build(collsym s, std::initializer_list<int64_t> l) {
 }
 
 std::string fehler_text(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Fehler& f) {
-    return f.text();
-  }
-  return "no failure";
+  return test_builders::text_of_failure(call, "no failure");
 }
 
 // ---- the order in which each operation meets the elements ---------------------

@@ -18,12 +18,7 @@ namespace {
 
 template <class F>
 std::string fehler_text(F&& f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.text();
-  }
-  return "(no failure)";
+  return test_builders::text_of_failure(f, "(no failure)");
 }
 
 Tabment ratio(const char* n, const char* d) {

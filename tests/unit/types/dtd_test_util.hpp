@@ -12,41 +12,20 @@
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 
+#include "../test_builders.hpp"
+
 namespace dtd_test {
 
 using namespace Types;
 
-inline scheme I(const std::string& n) { return Inj(n); }
-inline scheme T(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
-inline scheme A(std::vector<scheme> l) { return Alternate_s(std::move(l)); }
-inline scheme C(collsym c, scheme e) { return Coll_s(c, std::move(e)); }
+using test_builders::schemes::A;
+using test_builders::schemes::C;
+using test_builders::schemes::I;
+using test_builders::schemes::T;
 
-inline const char* sym_text(collsym c) {
-  static const char* const names[] = {"Set",    "Bag",       "List",      "S1",        "Any",
-                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
-  return names[static_cast<int>(c)];
-}
+using test_builders::sym_text;
 
-inline std::string str(const scheme& s) {
-  switch (s.kind()) {
-    case scheme_kind::Empty_s: return "E";
-    case scheme_kind::Mixe_s: return "MIXE";
-    case scheme_kind::Mix_s: return "MIX";
-    case scheme_kind::Inj: return s.inj_name();
-    case scheme_kind::Coll_s: return std::string(sym_text(s.coll_sym())) + "(" + str(s.coll_elem()) + ")";
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      const bool tup = s.kind() == scheme_kind::Tuple_s;
-      std::string r = tup ? "[" : "<";
-      for (std::size_t i = 0; i < s.schemes().size(); ++i) {
-        if (i > 0) r += tup ? "; " : " | ";
-        r += str(s.schemes()[i]);
-      }
-      return r + (tup ? "]" : ">");
-    }
-  }
-  return "?";
-}
+inline std::string str(const scheme& s) { return test_builders::scheme_text(s); }
 
 inline std::string str(const std::vector<scheme>& l) {
   std::string r = "{";
@@ -75,12 +54,7 @@ inline Tabment tag(const std::string& n, Tabment t) { return Tag0(n, std::move(t
 inline Tabment tup(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
 
 inline tab_tree balanced(const std::vector<Tabment>& l, std::size_t lo, std::size_t hi) {
-  if (lo >= hi) return tab_tree{};
-  const std::size_t mid = lo + (hi - lo) / 2;
-  tab_tree left = balanced(l, lo, mid);
-  tab_tree right = balanced(l, mid + 1, hi);
-  const int h = 1 + std::max(left ? left->height : 0, right ? right->height : 0);
-  return Velk::make_rc<const tree_detail::Node>(left, l[mid], right, h);
+  return test_builders::balanced_tree(l, lo, hi);
 }
 
 // Contents of the elements in the given order: a list for the list symbols,

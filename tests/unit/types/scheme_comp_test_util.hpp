@@ -9,14 +9,16 @@
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 
+#include "../test_builders.hpp"
+
 namespace scheme_test {
 
 using namespace Types;
 
-inline scheme I(const std::string& n) { return Inj(n); }
-inline scheme T(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
-inline scheme A(std::vector<scheme> l) { return Alternate_s(std::move(l)); }
-inline scheme C(collsym c, scheme s) { return Coll_s(c, std::move(s)); }
+using test_builders::schemes::A;
+using test_builders::schemes::C;
+using test_builders::schemes::I;
+using test_builders::schemes::T;
 inline scheme set(scheme s) { return Coll_s(Set, std::move(s)); }
 inline scheme s1(scheme s) { return Coll_s(S1, std::move(s)); }
 
@@ -34,12 +36,7 @@ inline tabc contents(std::vector<Tabment> l) {
 
 // A tree of contents built from elements already in ascending order.
 inline tab_tree tree_of(const std::vector<Tabment>& l, size_t lo, size_t hi) {
-  if (lo >= hi) return tab_tree();
-  const size_t mid = (lo + hi) / 2;
-  tab_tree left = tree_of(l, lo, mid);
-  tab_tree right = tree_of(l, mid + 1, hi);
-  const int h = 1 + std::max(left ? left->height : 0, right ? right->height : 0);
-  return Velk::make_rc<const tree_detail::Node>(left, l[mid], right, h);
+  return test_builders::balanced_tree(l, lo, hi);
 }
 inline tabc tree_contents(collsym c, const std::vector<Tabment>& ascending) {
   return Tree_c(ctree{static_cast<int64_t>(ascending.size()), c, tree_of(ascending, 0, ascending.size())});
@@ -52,12 +49,7 @@ inline Tabment coll(collsym c, scheme s, std::vector<Tabment> l) {
 // Runs f and returns the text of the Fehler it raises ("" when none).
 template <class F>
 std::string fehler_of(F&& f) {
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    return e.text();
-  }
-  return "";
+  return test_builders::text_of_failure(f, "");
 }
 
 }  // namespace scheme_test

@@ -19,12 +19,7 @@ using names_t = std::vector<std::string>;
 
 template <class F>
 std::string fehler_text(F&& f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return e.text();
-  }
-  return "(no failure)";
+  return test_builders::text_of_failure(f, "(no failure)");
 }
 
 // ------------------------------------------------ forgetting and projecting

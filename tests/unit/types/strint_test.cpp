@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
+
 #include "core/types/exn.hpp"
 
 namespace {
@@ -18,12 +20,7 @@ std::string P(const t& x) { return Strint::string_of_strint(x); }
 
 // The Failure text raised by f, or "" when it does not fail.
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Velk::Failure& e) {
-    return e.text();
-  }
-  return "";
+  return test_builders::text_of_failure<Velk::Failure>(f, "");
 }
 
 const std::string big30 = "123456789012345678901234567890";

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "../test_builders.hpp"
+
 #include "core/types/exn.hpp"
 
 namespace {
@@ -18,12 +20,7 @@ std::string P(const big_int& x) { return string_of_big_int(x); }
 
 template <class E>
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "(no failure)";
+  return test_builders::text_of_failure<E>(f, "(no failure)");
 }
 
 TEST(VelkIntText, BigIntOfStringCleansTheText) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
+
 using namespace Types;
 using namespace Types_util;
 
@@ -484,32 +486,7 @@ TEST(WalkReplace, RecursiveForm) {
 
 // ================================================================ deep trees
 
-// Runs f on a thread with the large stack that the server's workers have, so
-// that walks near the depth limit behave as they do there, also in sanitised
-// builds with their larger frames. A failure of f is raised again here.
-void on_worker_stack(const std::function<void()>& f) {
-  struct Ctx {
-    const std::function<void()>* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      (*c->f)();
-    } catch (...) {
-      c->err = std::current_exception();
-    }
-    return nullptr;
-  };
-  if (pthread_create(&th, &attr, run, &ctx) != 0) throw std::runtime_error("pthread_create");
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
-}
+using test_builders::on_worker_stack;
 
 TEST(WalkDepth, DeepTreesEndWithStackOverflow) {
   on_worker_stack([] {

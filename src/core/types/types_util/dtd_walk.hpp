@@ -2,6 +2,9 @@
 // scheme_forget.cpp and dtd.cpp: the depth bound of recursive walks, name
 // sets, and the small readers of schemes and collection contents those
 // walks need. Internal to the two files; not part of the unit's interface.
+// The readers here (names_of, same_s, scheme_of) do the work of names_s,
+// equal_s and type_t, but under the stack-sized depth_limit below and with
+// shared Inj nodes for values, which these walks rely on; so they stay.
 #pragma once
 
 #include <string>

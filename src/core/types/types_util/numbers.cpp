@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "core/types/cmp_tab.hpp"
+#include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "dev/timed_func.hpp"
@@ -41,26 +43,9 @@ Types::ratio signed_ratio(Strint::t n, Strint::t d) {
   return {std::move(n), std::move(d)};
 }
 
-// The parts of a text between the points: a text ending in "." is one part,
-// the text without that point; otherwise the part before the first "." and
-// the parts of the rest.
-std::vector<std::string> split_points(const std::string& s) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (true) {
-    if (from < s.size() && s.back() == '.') {
-      parts.push_back(s.substr(from, s.size() - 1 - from));
-      return parts;
-    }
-    const size_t p = s.find('.', from);
-    if (p == std::string::npos) {
-      parts.push_back(s.substr(from));
-      return parts;
-    }
-    parts.push_back(s.substr(from, p - from));
-    from = p + 1;
-  }
-}
+// The parts of a text between the points, as the order of ONR numbers
+// reads them.
+std::vector<std::string> split_points(const std::string& s) { return Cmp_tab::split_str(s); }
 
 bool int_reads(const std::string& s) {
   try {
@@ -452,11 +437,7 @@ Types::scheme type_n(const std::string& name, const Types::dtd& d) {
   return Types::Empty_s;
 }
 
-std::string collsym_to_string(Types::collsym c) {
-  static const char* const names[] = {"Set", "Bag", "List", "S1", "Any",
-                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
-  return names[static_cast<size_t>(c)];
-}
+std::string collsym_to_string(Types::collsym c) { return string_of_coll_sym5(c); }
 
 bool type_is_value(const Types::scheme& s) {
   if (s.kind() == Types::scheme_kind::Mixe_s) return true;

@@ -450,6 +450,8 @@ class Follow_walk {
 
 // The rule `self` leads back to itself through the rules in `rules`; names
 // without a rule and mixed schemes are dead ends.
+// (Follow_rules::reaches differs on purpose: there a mixed scheme is a
+// Fehler and a name without a rule Not_found.)
 bool leads_back(const std::string& self, const scheme& s, const name_table<scheme>& rules,
                 std::unordered_set<std::string>& seen, int& depth) {
   Level lv(depth, "get_hashtbls_name_scheme");

@@ -123,9 +123,9 @@ void ele_dtd(Dtd_walk& w, const scheme& s, schemes& out);
 // A name met as a component: base type names give nothing, names of value
 // type rules give the component itself, other names their rule's components.
 void ele_dtd_name(Dtd_walk& w, const std::string& n, const scheme& answer, schemes& out) {
-  if (sc_detail::is_base_name(n) || w.chain.has(n)) return;
-  const scheme r = sc_detail::rule_of(n, w.d);
-  if (sc_detail::is_value_scheme(r)) {
+  if (is_value_name(n) || w.chain.has(n)) return;
+  const scheme r = type_n(n, w.d);
+  if (type_is_value(r)) {
     out.push_back(answer);
     return;
   }
@@ -156,9 +156,9 @@ void coll_dtd(Dtd_walk& w, const scheme& s, schemes& out) {
       case K::Alternate_s: fail("coll_comps_dtd_s");
       case K::Inj: {
         const std::string& n = c.inj_name();
-        if (sc_detail::is_base_name(n) || w.chain.has(n)) return;
-        const scheme r = sc_detail::rule_of(n, w.d);
-        if (sc_detail::is_value_scheme(r)) return;
+        if (is_value_name(n) || w.chain.has(n)) return;
+        const scheme r = type_n(n, w.d);
+        if (type_is_value(r)) return;
         sc_detail::Chain_entry e(w.chain, n);
         coll_dtd(w, r, out);
         return;
@@ -526,7 +526,7 @@ bool is_comp_ns(const names& ns, const scheme& b) {
 // The search only ever moves to a part of b, so a loop does it.
 bool is_inn_comp_s(const scheme& a, const scheme& b_in) {
   if (comp_no(a) != 1) return false;
-  const names a_names = sc_detail::names_of(a);
+  const names a_names = names_s(a);
   scheme b = b_in;
   for (;;) {
     if (is_comp(a, b)) return true;
@@ -540,7 +540,7 @@ bool is_inn_comp_s(const scheme& a, const scheme& b_in) {
       case K::Tuple_s: {
         const scheme* found = nullptr;
         for (const auto& m : b.schemes()) {
-          if (names_included(a_names, sc_detail::names_of(m))) {
+          if (names_included(a_names, names_s(m))) {
             found = &m;
             break;
           }

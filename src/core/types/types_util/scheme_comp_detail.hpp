@@ -1,6 +1,6 @@
 // Small helpers shared by the scheme functions of value_text, scheme_comp and
 // scheme_norm: the walk depth limit, the chain of names being followed
-// through a dtd, and short names for the name and rule functions they use.
+// through a dtd, and the name tests they share.
 // Internal to these files.
 #pragma once
 
@@ -48,25 +48,13 @@ inline void append(std::vector<std::string>& to, const std::vector<std::string>&
 inline void names_into(const Types::scheme& s, std::vector<std::string>& out) {
   append(out, names_s(s));
 }
-inline std::vector<std::string> names_of(const Types::scheme& s) { return names_s(s); }
 
 inline bool mem_name(const std::string& n, const std::vector<std::string>& l) {
   return std::find(l.begin(), l.end(), n) != l.end();
 }
 
-// The scheme of the first rule named n, Empty_s when there is none.
-inline Types::scheme rule_of(const std::string& n, const Types::dtd& d) { return type_n(n, d); }
-inline bool is_base_name(const std::string& n) { return is_value_name(n); }
-// Mixe_s or the Inj of a base type name.
-inline bool is_value_scheme(const Types::scheme& s) { return type_is_value(s); }
 // A base type name or "MIXE".
 inline bool is_mixe_base_name(const std::string& n) { return n == "MIXE" || is_value_name(n); }
-inline std::string value_type_name(const Types::value& v) { return type_v(v); }
-
-// The name markers: a trailing "*" passes a collection, a trailing "?" is ignored.
-inline bool stern(const std::string& n) { return Util::stern(n); }
-inline std::string ohne_stern(const std::string& n) { return Util::ohne_stern(n); }
-inline std::string ohne_quest(const std::string& n) { return Util::ohne_quest(n); }
 
 // Names currently being followed through their rules, innermost last; a name
 // met again while it is on this chain is not followed a second time.

@@ -158,8 +158,8 @@ struct Expand {
   sc_detail::Chain chain;
 
   bool leaf_rule(const scheme& r) const {
-    if (repla) return sc_detail::is_value_scheme(r);
-    for (const auto& n : sc_detail::names_of(r))
+    if (repla) return type_is_value(r);
+    for (const auto& n : names_s(r))
       if (!sc_detail::is_mixe_base_name(n)) return false;
     return true;
   }
@@ -175,7 +175,7 @@ struct Expand {
       case K::Inj: {
         const std::string& n = s.inj_name();
         if (chain.has(n)) return s;
-        const scheme r = sc_detail::rule_of(n, d);
+        const scheme r = type_n(n, d);
         if (r.kind() == K::Empty_s || leaf_rule(r)) return s;
         sc_detail::Chain_entry e(chain, n);
         return run(r);
@@ -232,7 +232,7 @@ void reach_unique(const dtd& d, const names& start, std::set<std::string>& out) 
   auto follow = [&](const std::string& n) {
     const auto it = rules.find(n);
     if (it == rules.end()) return;
-    for (const auto& m : sc_detail::names_of(*it->second))
+    for (const auto& m : names_s(*it->second))
       if (out.insert(m).second) todo.push_back(m);
   };
   for (const auto& n : start) follow(n);
@@ -251,7 +251,7 @@ void deep_walk(const dtd& d, const names& ns, std::set<std::string>& out) {
   for (const auto& n : ns) {
     const auto it = std::find_if(d.begin(), d.end(), [&](const rule& r) { return r.first == n; });
     if (it == d.end()) continue;
-    const names sub = sc_detail::names_of(it->second);
+    const names sub = names_s(it->second);
     dtd rest;
     rest.reserve(d.size() - 1);
     for (auto j = d.begin(); j != d.end(); ++j)
@@ -265,8 +265,8 @@ void deep_walk(const dtd& d, const names& ns, std::set<std::string>& out) {
 
 bool is_sup_walk(const std::string& a0, const std::string& b0, const scheme& s) {
   Depth_guard g;
-  const std::string a = sc_detail::ohne_quest(a0);
-  const std::string b = sc_detail::ohne_quest(b0);
+  const std::string a = Util::ohne_quest(a0);
+  const std::string b = Util::ohne_quest(b0);
   switch (s.kind()) {
     case K::Empty_s: return false;
     case K::Mixe_s:
@@ -275,17 +275,17 @@ bool is_sup_walk(const std::string& a0, const std::string& b0, const scheme& s) 
     case K::Coll_s: {
       const scheme& t = s.coll_elem();
       if (s.coll_sym() == S1) return is_sup_walk(a, b, t);
-      const bool sa = sc_detail::stern(a);
-      const bool sb = sc_detail::stern(b);
-      if (sa && sb) return is_sup_walk(sc_detail::ohne_stern(a), sc_detail::ohne_stern(b), t);
-      if (sa && is_comp_stern0(sc_detail::ohne_stern(a), t))
-        return sc_detail::mem_name(b, sc_detail::names_of(t));
-      if (sb && is_comp_stern0(sc_detail::ohne_stern(b), t)) return false;
+      const bool sa = Util::stern(a);
+      const bool sb = Util::stern(b);
+      if (sa && sb) return is_sup_walk(Util::ohne_stern(a), Util::ohne_stern(b), t);
+      if (sa && is_comp_stern0(Util::ohne_stern(a), t))
+        return sc_detail::mem_name(b, names_s(t));
+      if (sb && is_comp_stern0(Util::ohne_stern(b), t)) return false;
       return is_sup_walk(a, b, t);
     }
     case K::Tuple_s:
       if (is_comp_stern0(a, s))
-        return sc_detail::mem_name(sc_detail::ohne_stern(b), sc_detail::names_of(s));
+        return sc_detail::mem_name(Util::ohne_stern(b), names_s(s));
       [[fallthrough]];
     case K::Alternate_s:
       for (const auto& c : s.schemes())
@@ -486,7 +486,7 @@ bool is_inn_comp_single(const std::string& n, const Tabment& t) {
   Depth_guard g;
   switch (t.kind()) {
     case TK::Empty_t: return false;
-    case TK::El_tab: return sc_detail::value_type_name(t.el()) == n;
+    case TK::El_tab: return type_v(t.el()) == n;
     case TK::Tag0: return t.tag_name() == n || is_inn_comp_single(n, t.tag_tbt());
     case TK::Tuple_t:
       for (const auto& c : t.tuple())
@@ -509,7 +509,7 @@ bool is_comp2(const std::string& n, const Tabment& t) {
   Depth_guard g;
   switch (t.kind()) {
     case TK::Empty_t: return false;
-    case TK::El_tab: return sc_detail::value_type_name(t.el()) == n;
+    case TK::El_tab: return type_v(t.el()) == n;
     case TK::Tuple_t:
       for (const auto& c : t.tuple())
         if (is_comp2(n, c)) return true;
@@ -590,7 +590,7 @@ scheme replace_s(const scheme& s, const dtd& d) {
     case K::Mixe_s:
     case K::Mix_s: return Empty_s;
     case K::Inj: {
-      const scheme r = sc_detail::rule_of(s.inj_name(), d);
+      const scheme r = type_n(s.inj_name(), d);
       return r.kind() == K::Empty_s ? s : r;
     }
     case K::Coll_s: return Coll_s(s.coll_sym(), replace_s(s.coll_elem(), d));
@@ -621,7 +621,7 @@ scheme replace3_s(const scheme& s, const std::string& n, const scheme& x) {
 }
 
 scheme replace4_s(const scheme& s, const std::string& n, const dtd& d) {
-  const scheme r = sc_detail::rule_of(n, d);
+  const scheme r = type_n(n, d);
   auto f = [&](const scheme& i) {
     return (i.inj_name() == n && r.kind() != K::Empty_s) ? r : i;
   };
@@ -675,11 +675,11 @@ bool is_comp_stern0(const std::string& n, const scheme& s) {
     case K::Empty_s: return false;
     case K::Mixe_s:
     case K::Mix_s: fail("is_comp_stern0");
-    case K::Inj: return s.inj_name() == n || s.inj_name() == sc_detail::ohne_quest(n);
+    case K::Inj: return s.inj_name() == n || s.inj_name() == Util::ohne_quest(n);
     case K::Coll_s:
       if (s.coll_sym() == S1) return is_comp_stern0(n, s.coll_elem());
-      if (!sc_detail::stern(n)) return false;
-      return is_comp_stern0(sc_detail::ohne_stern(n), s.coll_elem());
+      if (!Util::stern(n)) return false;
+      return is_comp_stern0(Util::ohne_stern(n), s.coll_elem());
     case K::Tuple_s:
     case K::Alternate_s:
       for (const auto& c : s.schemes())
@@ -690,11 +690,11 @@ bool is_comp_stern0(const std::string& n, const scheme& s) {
 }
 
 bool is_sup_stern0(const std::string& a, const std::string& b, const scheme& s) {
-  return is_sup_walk(sc_detail::ohne_quest(a), sc_detail::ohne_quest(b), s);
+  return is_sup_walk(Util::ohne_quest(a), Util::ohne_quest(b), s);
 }
 
 bool is_sup_stern(const std::string& a, const std::string& b, const dtd& d) {
-  const scheme root = sc_detail::rule_of("TABMENT", d);
+  const scheme root = type_n("TABMENT", d);
   if (is_sup_stern0(a, b, root)) return true;
   return is_sup_stern0(a, b, repla_s(root, d));
 }

@@ -4,6 +4,7 @@
 
 #include "core/types/exn.hpp"
 #include "core/types/types_print_guard.hpp"
+#include "core/types/types_util/value_text.hpp"
 
 namespace Types_util {
 
@@ -24,12 +25,10 @@ void check_depth(int depth) {
 
 constexpr std::array<const char*, 9> short_texts = {"m", "b", "l", "?", "a",
                                                     "s", "m-", "b-", "l-"};
-constexpr std::array<const char*, 9> constructor_names = {
-    "Set", "Bag", "List", "S1", "Any", "AnySet", "Set_minus", "Bag_minus", "List_minus"};
 constexpr std::array<const char*, 9> codes = {"#m##", "#b##", "#l##", "#?##", "#a##",
                                               "#s##", "#m-#", "#b-#", "#l-#"};
 
-std::string constructor_name(collsym c) { return constructor_names.at(static_cast<size_t>(c)); }
+std::string constructor_name(collsym c) { return string_of_coll_sym5(c); }
 
 bool is_coll(const scheme& s) { return s.kind() == scheme_kind::Coll_s; }
 bool is_inj(const scheme& s) { return s.kind() == scheme_kind::Inj; }

@@ -313,13 +313,13 @@ int collsno(const scheme& s) {
 
 std::string type_of_val(const Tabment& t) {
   if (t.kind() != TK::El_tab) fail("type_of_val nicht definiert");
-  return sc_detail::value_type_name(t.el());
+  return type_v(t.el());
 }
 
 // The names are joined from the end of the list, the rest before the head.
 std::string type_of_vals(const tabments& l) {
   if (l.empty() || l.back().kind() != TK::El_tab) fail("type_of_vals nicht definiert");
-  std::string acc = sc_detail::value_type_name(l.back().el());
+  std::string acc = type_v(l.back().el());
   for (size_t i = l.size() - 1; i-- > 0;) {
     const std::string x = type_of_val(l[i]);
     if (x == acc) continue;

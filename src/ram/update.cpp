@@ -1,0 +1,144 @@
+#include "ram/update.hpp"
+
+#include <utility>
+
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/velk_lock.hpp"
+#include "parser/velk_parser.hpp"
+
+namespace Update {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+
+namespace {
+
+// Runs f holding the interpreter lock: as it is when this thread holds it,
+// otherwise taken for the call.
+template <class F>
+auto locked(F&& f) {
+  if (Velk_lock::held_by_me()) return f();
+  const Velk_lock::Guard guard;
+  return f();
+}
+
+// The registry, newest first. Touched only under the interpreter lock.
+std::vector<ramstruct>& registry() {
+  static std::vector<ramstruct> r;
+  return r;
+}
+
+// keys1_s's walk: acc holds the names gathered so far, newest first.
+void gather_keys(const scheme& s, std::vector<std::string>& acc, int depth) {
+  Types::check_depth(depth, "keys1_s");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& elem = s.coll_elem();
+      if (s.coll_sym() != Types::List && s.coll_sym() != Types::S1) {
+        std::vector<std::string> front =
+            Types_util::names_s(Types_util::first_comps_of_tup_s(1, elem));
+        front.insert(front.end(), acc.begin(), acc.end());
+        acc = std::move(front);
+      }
+      gather_keys(elem, acc, depth + 1);
+      return;
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes()) gather_keys(c, acc, depth + 1);
+      return;
+    case scheme_kind::Empty_s:
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Inj:
+      return;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- the record
+
+ramstruct_r::ramstruct_r(std::string name_, Tabment table_0, std::vector<std::string> keys_,
+                         Types::dtd dtd_)
+    : name(std::move(name_)), keys(std::move(keys_)), dtd(std::move(dtd_)),
+      table_(std::move(table_0)) {}
+
+Tabment ramstruct_r::table() const {
+  return locked([this] { return table_; });
+}
+
+void ramstruct_r::set_table(Tabment t) {
+  locked([this, &t] { table_ = std::move(t); });
+}
+
+// ------------------------------------------------------------ the registry
+
+void init() {
+  locked([] { registry().clear(); });
+  Velk_parser::register_reader(Velk_parser::reader_form::RAM,
+                               [](const std::string& name) { return tab2ram(name); });
+}
+
+std::string ram_key(const std::string& name) {
+  if (name.size() < 4) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  std::string k = name.substr(0, name.size() - 4);
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return k;
+}
+
+ramstruct error_ram(const std::string& name) {
+  return std::make_shared<ramstruct_r>("", Types::Tag0(ram_key(name), Types::Empty_t),
+                                       std::vector<std::string>{}, Types::dtd{});
+}
+
+ramstruct tab2ramstruct(const std::string& name) {
+  const std::string key = ram_key(name);
+  const ramstruct found = locked([&key] {
+    for (const ramstruct& r : registry())
+      if (r->name == key) return r;
+    return ramstruct{};
+  });
+  return found ? found : error_ram(name);
+}
+
+Tabment tab2ram(const std::string& name) { return tab2ramstruct(name)->table(); }
+
+std::vector<ramstruct> ram_registry() {
+  return locked([] { return registry(); });
+}
+
+// ------------------------------------------------------------------ load
+
+std::vector<std::string> keys1_s(const scheme& s) {
+  std::vector<std::string> acc;
+  gather_keys(s, acc, 0);
+  return acc;
+}
+
+Tabment load_t(const Tabment& data, const Tabment& target) {
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(target));
+  if (names.empty()) throw Velk::Failure("hd");
+  const std::string& name = names.front();
+  const Tabment content = data.kind() == Types::tbt_kind::Tag0 ? data.tag_tbt() : data;
+  const Tabment table = Types::Tag0(name, content);
+  Types::dtd d = Types_util::dtd_t(table);
+  std::vector<std::string> keys = keys1_s(Types_util::type_n(name, d));
+  const auto rec = std::make_shared<ramstruct_r>(name, table, std::move(keys), std::move(d));
+  // The registry changes only here, once everything else has succeeded.
+  locked([&rec, &name] {
+    std::vector<ramstruct> next{rec};
+    for (const ramstruct& r : registry())
+      if (r->name != name) next.push_back(r);
+    registry() = std::move(next);
+  });
+  return Types::Tag0("NACHRICHT",
+                     Types::El_tab(Types::String_v(name + ".RAM " + " geladen")));
+}
+
+}  // namespace Update
