@@ -1,6 +1,8 @@
 #include "core/stroke/insert.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -180,18 +182,47 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> l;
       l.reserve(t.tuple().size());
-      for (const Tabment& x : t.tuple()) l.push_back(sort_d(p, x, older, depth + 1));
-      return Types::Tuple_t(std::move(l));
+      bool same = true;
+      for (const Tabment& x : t.tuple()) {
+        l.push_back(sort_d(p, x, older, depth + 1));
+        if (l.back().node() != x.node()) same = false;
+      }
+      return same ? t : Types::Tuple_t(std::move(l));
     }
-    case tbt_kind::Alternate_t:
-      return Types::Alternate_t(t.alt_schemes(), sort_d(p, t.alt_tbt(), older, depth + 1));
-    case tbt_kind::Tag0:
+    case tbt_kind::Alternate_t: {
+      Tabment r = sort_d(p, t.alt_tbt(), older, depth + 1);
+      if (r.node() == t.alt_tbt().node()) return t;
+      return Types::Alternate_t(t.alt_schemes(), std::move(r));
+    }
+    case tbt_kind::Tag0: {
       if (is_inj_name(p, t.tag_name())) return t;
-      return Types::Tag0(t.tag_name(), sort_d(p, t.tag_tbt(), older, depth + 1));
+      Tabment r = sort_d(p, t.tag_tbt(), older, depth + 1);
+      if (r.node() == t.tag_tbt().node()) return t;
+      return Types::Tag0(t.tag_name(), std::move(r));
+    }
     case tbt_kind::Coll_t: break;
   }
   const collsym c = t.coll_sym();
   if (older && is_inj_coll(p, c, t.coll_scheme())) return t;
+  // A list that keeps its order stays the node it is when none of its
+  // elements changes.
+  const bool reversed = older && (c == collsym::List || c == collsym::Any);
+  const bool listlike = c == collsym::List || c == collsym::Any || c == collsym::List_minus;
+  const tabc& tc = t.coll_contents();
+  const bool plain = tc.kind() == tabc_kind::One_c ||
+                     (tc.kind() == tabc_kind::List_c &&
+                      tc.list().count == static_cast<int64_t>(tc.list().elems.size()));
+  if (listlike && !reversed && plain) {
+    std::vector<Tabment> l = Types_util::tabc_to_array(tc);
+    bool same = true;
+    for (Tabment& x : l) {
+      Tabment r = sort_d(p, x, older, depth + 1);
+      if (r.node() != x.node()) same = false;
+      x = std::move(r);
+    }
+    if (same) return t;
+    return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(l)));
+  }
   tabc m = Types_util::tabc_map_cont(
       [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); }, c, t.coll_contents());
   switch (c) {
@@ -315,6 +346,187 @@ const Types::Clist_node* list_node(const Types::clist& l) {
   return reinterpret_cast<const Types::Clist_node*>(reinterpret_cast<const char*>(&l) - off);
 }
 
+// The set that a run of rows is placed into, kept as a mutable copy of the
+// balanced tree the placements would build: the same comparisons, the same
+// rebalancing, the same elements, but each element's injected parts are
+// taken once when it is made instead of at every comparison, and no path of
+// the tree is copied per row. result() builds the tree itself.
+class set_batch {
+ public:
+  // Places a row whose key is k (its injected parts kview): an equal element
+  // becomes into(element), otherwise into(k) is added and the tree rebalanced.
+  template <class Into, class View>
+  void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    if (indexed_) {
+      const std::optional<uint64_t> kh = key_hash(kview);
+      if (!kh) {
+        indexed_ = false;
+      } else if (const auto it = index_.find(*kh); it != index_.end()) {
+        const int i = it->second;
+        if (Cmp_tab::cmp_tabment(kview, at(i).view) == 0) {
+          update(i, into, view);
+          return;
+        }
+      }
+    }
+    const size_t before = nodes_.size();
+    root_ = add_at(root_, kview, k, into, view);
+    if (indexed_ && nodes_.size() > before) {
+      const int i = static_cast<int>(nodes_.size()) - 1;
+      const std::optional<uint64_t> h = key_hash(at(i).view);
+      if (h) index_.emplace(*h, i);
+      else indexed_ = false;
+    }
+  }
+
+  // The set y with the placed rows.
+  Tabment result(const Tabment& y) const {
+    if (nodes_.empty()) return y;
+    const Types::ctree t{static_cast<int64_t>(nodes_.size()), y.coll_sym(), build(root_)};
+    return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
+  }
+
+ private:
+  struct node {
+    int left;
+    int right;
+    int height;
+    Tabment elem;
+    Tabment view;
+  };
+
+  // The element i replaced by into(element). Its place in the tree stays;
+  // should its injected parts no longer hash and compare as before, the
+  // index is given up.
+  template <class Into, class View>
+  void update(int i, Into& into, View& view) {
+    Tabment e = into(at(i).elem);
+    Tabment ev = view(e);
+    if (indexed_ && ev.node() != at(i).view.node()) {
+      const std::optional<uint64_t> a = key_hash(at(i).view);
+      const std::optional<uint64_t> b = key_hash(ev);
+      if (!a || !b || *a != *b || Cmp_tab::cmp_tabment(at(i).view, ev) != 0) indexed_ = false;
+    }
+    at(i).view = std::move(ev);
+    at(i).elem = std::move(e);
+  }
+
+  // A hash of injected parts built only of tags, tuples and integers, or
+  // nothing for any other part. Among such parts the order is total and
+  // equal parts are the same tree up to the writing of their integers, so
+  // the one element equal to a key is the one the descent would meet; a
+  // found element is still compared before it is taken.
+  static std::optional<uint64_t> key_hash(const Tabment& t) {
+    uint64_t h = 1469598103934665603ULL;
+    if (!hash_into(t, h, 0)) return std::nullopt;
+    return h;
+  }
+
+  static void mix(uint64_t& h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ULL;
+    }
+  }
+
+  static bool hash_into(const Tabment& t, uint64_t& h, int depth) {
+    if (depth > 32) return false;
+    const auto kind = static_cast<unsigned char>(t.kind());
+    mix(h, &kind, 1);
+    switch (t.kind()) {
+      case tbt_kind::El_tab: {
+        if (t.el().kind() != Types::value_kind::Int_v) return false;
+        const std::string d = Strint::string_of_strint(t.el().as_int());
+        mix(h, d.data(), d.size());
+        return true;
+      }
+      case tbt_kind::Tag0:
+        mix(h, t.tag_name().data(), t.tag_name().size());
+        return hash_into(t.tag_tbt(), h, depth + 1);
+      case tbt_kind::Tuple_t: {
+        const uint64_t n = t.tuple().size();
+        mix(h, &n, sizeof n);
+        for (const Tabment& x : t.tuple())
+          if (!hash_into(x, h, depth + 1)) return false;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  int h(int i) const { return i < 0 ? 0 : nodes_[static_cast<size_t>(i)].height; }
+  node& at(int i) { return nodes_[static_cast<size_t>(i)]; }
+
+  // v made the parent of l and r, with its height.
+  int create(int l, int v, int r) {
+    node& n = at(v);
+    n.left = l;
+    n.right = r;
+    n.height = std::max(h(l), h(r)) + 1;
+    return v;
+  }
+
+  // Tab_tree::bal on the mutable nodes: the same rotations in the same cases.
+  int bal(int l, int v, int r) {
+    const int hl = h(l);
+    const int hr = h(r);
+    if (hl > hr + 2) {
+      const int ll = at(l).left;
+      const int lr = at(l).right;
+      if (h(ll) >= h(lr)) return create(ll, l, create(lr, v, r));
+      if (lr < 0) throw Types::Invalid_argument("Set.bal");
+      const int lrl = at(lr).left;
+      const int lrr = at(lr).right;
+      return create(create(ll, l, lrl), lr, create(lrr, v, r));
+    }
+    if (hr > hl + 2) {
+      const int rl = at(r).left;
+      const int rr = at(r).right;
+      if (h(rr) >= h(rl)) return create(create(l, v, rl), r, rr);
+      if (rl < 0) throw Types::Invalid_argument("Set.bal");
+      const int rll = at(rl).left;
+      const int rlr = at(rl).right;
+      return create(create(l, v, rll), rl, create(rlr, r, rr));
+    }
+    return create(l, v, r);
+  }
+
+  template <class Into, class View>
+  int add_at(int t, const Tabment& kview, const Tabment& k, Into& into, View& view) {
+    if (t < 0) {
+      Tabment e = into(k);
+      Tabment ev = view(e);
+      nodes_.push_back(node{-1, -1, 1, std::move(e), std::move(ev)});
+      return static_cast<int>(nodes_.size()) - 1;
+    }
+    const int c = Cmp_tab::cmp_tabment(kview, at(t).view);
+    if (c == 0) {
+      update(t, into, view);
+      return t;
+    }
+    if (c < 0) {
+      const int l = add_at(at(t).left, kview, k, into, view);
+      return bal(l, t, at(t).right);
+    }
+    const int r = add_at(at(t).right, kview, k, into, view);
+    return bal(at(t).left, t, r);
+  }
+
+  Tab_tree::t build(int i) const {
+    if (i < 0) return Tab_tree::empty;
+    const node& n = nodes_[static_cast<size_t>(i)];
+    return Tab_tree::create(build(n.left), n.elem, build(n.right));
+  }
+
+  std::vector<node> nodes_;
+  int root_ = -1;
+  // The elements by the hash of their injected parts, while every element
+  // so far has such parts (see key_hash).
+  bool indexed_ = true;
+  std::unordered_map<uint64_t, int> index_;
+};
+
 class inserter {
  public:
   inserter(const par& p, const dtd& d, const Tabment& source) : p_(p), d_(d), source_(source) {}
@@ -322,16 +534,13 @@ class inserter {
   Tabment ins(const Tabment& x, const Tabment& y, int depth) {
     Types::check_depth(depth, "insert");
     // Taking the source apart.
-    if (x.kind() == tbt_kind::Tuple_t && at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t) {
+    if (taken_apart(x)) {
       Tabment r = y;
       for (const Tabment& xi : x.tuple()) r = ins(xi, r, depth + 1);
       return r;
     }
-    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme())) {
-      return Types_util::tabc_fold_left(
-          [&](Tabment acc, const Tabment& xi) { return ins(xi, acc, depth + 1); }, y,
-          x.coll_contents());
-    }
+    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
+      return ins_all(x.coll_contents(), y, depth);
     // Merging aggregate columns.
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg(p_, y, x);
     // Entering the target.
@@ -358,6 +567,66 @@ class inserter {
   }
 
  private:
+  // A source tuple without aggregate or injected parts is taken apart. One
+  // row is asked this at every target level it enters, so the last answer
+  // is kept (with the row, whose node thus stays the one asked about).
+  bool taken_apart(const Tabment& x) {
+    if (x.kind() != tbt_kind::Tuple_t) return false;
+    if (x.node() != apart_of_.node()) {
+      apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+      apart_of_ = x;
+    }
+    return apart_;
+  }
+
+  // The elements of a source collection inserted one after the other. Into
+  // a fresh set the rows go through a set_batch while each of them would be
+  // placed into the set directly; the first row that would not (it is taken
+  // apart, lengthened, ...) ends the batch, and it and the rows after it are
+  // inserted one by one into the set built so far.
+  Tabment ins_all(const tabc& rows, const Tabment& y, int depth) {
+    if (!batchable(y))
+      return Types_util::tabc_fold_left(
+          [&](Tabment acc, const Tabment& xi) { return ins(xi, acc, depth + 1); }, y, rows);
+    Types::check_depth(depth + 1, "insert");
+    set_batch b;
+    bool batching = true;
+    Tabment acc = Types_util::tabc_fold_left(
+        [&](Tabment acc, const Tabment& xi) {
+          if (batching) {
+            if (batch_row(b, xi, y.coll_scheme(), depth + 1)) return acc;
+            batching = false;
+            acc = b.result(y);
+          }
+          return ins(xi, acc, depth + 1);
+        },
+        y, rows);
+    return batching ? b.result(y) : acc;
+  }
+
+  // A fresh set whose version after every row is only ever read by the
+  // next row's placement: it is no aggregate part, so the rows go straight
+  // to place, and whether they do does not depend on its contents.
+  bool batchable(const Tabment& y) const {
+    if (y.kind() != tbt_kind::Coll_t || y.coll_sym() != collsym::Set) return false;
+    if (y.coll_contents().kind() != tabc_kind::Empty_c) return false;
+    if (is_inj_coll(p_, y.coll_sym(), y.coll_scheme())) return false;
+    return at_agg_comp_tt(p_, y).kind() == tbt_kind::Empty_t;
+  }
+
+  // The row x placed into the batch as place would put it into the set, or
+  // false (and the batch untouched) when place would not take it directly.
+  bool batch_row(set_batch& b, const Tabment& x, const scheme& s, int depth) {
+    if (taken_apart(x)) return false;
+    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
+      return false;
+    const Tabment k = occupy(p_, d_, x, s);
+    if (!has_scheme(k, s)) return false;
+    b.add(at_comp_tt(p_, k), k, [&](const Tabment& e) { return ins(x, e, depth + 1); },
+          [&](const Tabment& e) { return at_comp_tt(p_, e); });
+    return true;
+  }
+
   Tabment place(const Tabment& x, const Tabment& y, int depth) {
     const collsym c = y.coll_sym();
     const scheme& s = y.coll_scheme();
@@ -484,6 +753,8 @@ class inserter {
   const dtd& d_;
   const Tabment& source_;
   std::optional<std::vector<std::string>> taken_;
+  Tabment apart_of_;
+  bool apart_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
 };

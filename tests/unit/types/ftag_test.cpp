@@ -32,7 +32,7 @@ std::string fmt(const std::vector<std::string>& tags, const value& v) {
   return Ftag::string_of_fmt_val(cfg(tags), v);
 }
 
-// The worked examples of the formatter: each row is one value written under
+// Examples of the formatter: each row is one value written under
 // no tags, _APO3, _ROUND 2, _MANT 3 with _NORM10M, _NORM10E and _NORM10M.
 TEST(FtagFormat, WorkedExampleTable) {
   const std::vector<std::vector<std::string>> columns = {
