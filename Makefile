@@ -2,7 +2,12 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+# The fuzzing tree (clang, sanitizers) and how long `make test` fuzzes.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS   := -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1
+
+.PHONY: deps configure build run test fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +23,23 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+# Fuzzes the lexer and parser from the seed programs in tests/fuzz/; the
+# inputs it finds stay in $(FUZZ_BUILD)/parser_corpus for the next run. A
+# crash, leak, hang or undefined behaviour fails with the end of the log;
+# the input that caused it is written to $(FUZZ_BUILD)/crash-* (or leak-,
+# timeout-, oom-).
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVELK_FUZZ=ON -DVELK_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target parser_fuzz
+	@mkdir -p $(FUZZ_BUILD)/parser_corpus
+	@echo "fuzzing the parser for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/parser_fuzz.log)"
+	@if $(FUZZ_BUILD)/tests/unit/parser/parser_fuzz $(FUZZ_FLAGS) -artifact_prefix=$(FUZZ_BUILD)/ \
+	      $(FUZZ_BUILD)/parser_corpus tests/fuzz/parser_corpus >$(FUZZ_BUILD)/parser_fuzz.log 2>&1; \
+	then grep -E '^#[0-9]+[[:space:]]+DONE' $(FUZZ_BUILD)/parser_fuzz.log; \
+	else tail -n 60 $(FUZZ_BUILD)/parser_fuzz.log; echo "parser fuzzing found a fault"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -4,7 +4,8 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgmp-dev libxml2-dev libcsv-dev
-      libgtest-dev libgmock-dev libbenchmark-dev bison)
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-14-dev)
 
 missing=()
 for p in "${pkgs[@]}"; do

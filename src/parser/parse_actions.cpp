@@ -441,8 +441,6 @@ Tabment bag_literal(const std::vector<Tabment>& newest_first) {
 
 Tabment empty_coll(collsym c) { return Coll_t(c, Empty_s, Empty_c); }
 
-Tabment comma_value(const Tabment& a, const Tabment& b) { return Types_util::pair_t(a, b); }
-
 Tabment make_coll(bool first, const scheme& s, const Tabment& t) {
   if (t.kind() == tbt_kind::El_tab) return Coll_t(List, s, One_c(t));
   if (t.kind() == tbt_kind::Coll_t) return Coll_t(List, s, t.coll_contents());
@@ -450,13 +448,23 @@ Tabment make_coll(bool first, const scheme& s, const Tabment& t) {
   throw Fehler(first ? "Valuetabs t1" : "Valuetabs t2");
 }
 
-Tabment union_values(const Tabment& a, const Tabment& b) {
-  const scheme s = Tab_oper::scheme_of_schemelist_sl(
-      {Types_util::red(Tab_tree::type_t(a)), Tab_tree::type_t(b)});
-  const Tabment ca = make_coll(true, s, a);
-  const Tabment cb = make_coll(false, s, b);
-  std::vector<Tabment> l = list_elements(ca.coll_contents());
-  for (const Tabment& x : list_elements(cb.coll_contents())) l.push_back(x);
+// Value tables written side by side become one list: the element scheme is
+// folded from left to right over the tables' schemes, the elements are
+// appended in order. Built in one pass, so n tables cost O(n).
+Tabment union_values(const Tabment& first, const std::vector<Tabment>& rest) {
+  if (rest.empty()) return first;
+  scheme s;
+  std::vector<Tabment> l;
+  bool started = false;
+  for (const Tabment& b : rest) {
+    const scheme prev = started ? Coll_s(List, s) : Tab_tree::type_t(first);
+    s = Tab_oper::scheme_of_schemelist_sl({Types_util::red(prev), Tab_tree::type_t(b)});
+    if (!started) {
+      l = list_elements(make_coll(true, s, first).coll_contents());
+      started = true;
+    }
+    for (const Tabment& x : list_elements(make_coll(false, s, b).coll_contents())) l.push_back(x);
+  }
   return Coll_t(List, s, list_contents(std::move(l)));
 }
 

@@ -1007,18 +1007,35 @@ class parser {
     const Tabment first = valuetab();
     if (!starts_valuetab(0)) return single ? C_ex(first) : valuetabs_const(first);
     nest g(*this);
-    Tabment acc = first;
-    while (starts_valuetab(0)) acc = union_values(acc, valuetab());
-    return valuetabs_const(acc);
+    std::vector<Tabment> rest;
+    while (starts_valuetab(0)) rest.push_back(valuetab());
+    return valuetabs_const(union_values(first, rest));
   }
 
+  // Values joined by "," form one tuple, nested tuples spliced in (as
+  // Types_util::pair_t folds them), collected in one pass.
   Tabment valuetab() {
     Tabment v = valuetab_atom();
+    std::vector<Tabment> comps;
+    bool flat = false;
     while (kind() == tok::COMMA && starts_valuetab(1)) {
       take();
-      v = comma_value(v, valuetab_atom());
+      const Tabment b = valuetab_atom();
+      if (b.kind() == tbt_kind::Empty_t) continue;
+      if (!flat && v.kind() == tbt_kind::Empty_t) {
+        v = b;
+        continue;
+      }
+      if (!flat) {
+        comps = v.kind() == tbt_kind::Tuple_t ? v.tuple() : std::vector<Tabment>{v};
+        flat = true;
+      }
+      if (b.kind() == tbt_kind::Tuple_t)
+        comps.insert(comps.end(), b.tuple().begin(), b.tuple().end());
+      else
+        comps.push_back(b);
     }
-    return v;
+    return flat ? Tuple_t(std::move(comps)) : v;
   }
 
   Tabment valuetab_atom() {

@@ -37,9 +37,8 @@ Types::Tabment list_literal(const std::vector<Types::Tabment>& newest_first);
 Types::Tabment set_literal(const std::vector<Types::Tabment>& newest_first);
 Types::Tabment bag_literal(const std::vector<Types::Tabment>& newest_first);
 Types::Tabment empty_coll(Types::collsym c);
-Types::Tabment comma_value(const Types::Tabment& a, const Types::Tabment& b);
 // Two value tables side by side united into one list.
-Types::Tabment union_values(const Types::Tabment& a, const Types::Tabment& b);
+Types::Tabment union_values(const Types::Tabment& first, const std::vector<Types::Tabment>& rest);
 // The constant expression of a value table written in the text.
 Types::ex valuetabs_const(const Types::Tabment& v);
 // A bar list of n bars.

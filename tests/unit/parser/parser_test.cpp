@@ -3,6 +3,7 @@
 // line and position, the parse-time rewrites and the registered readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -154,7 +155,30 @@ TEST(Parser, LiteralsAndValueTables) {
       {"[1, 2 3, 4]", "TCBlock (0, [ TCExpr (1, C_ex Coll_t (List,Tuple_s [Inj \"ZAHL\";Inj \"ZAHL\"], [ Tuple_t [ El_tab (Int_v (1)); El_tab (Int_v (2)) ]; Tuple_t [ El_tab (Int_v (3)); El_tab (Int_v (4)) ] ]) ) ])"},
       {"<1> <2>", "TCBlock (0, [ TCExpr (1, C_ex Coll_t (List,Inj \"ZAHL\", [ El_tab (Int_v (1)); El_tab (Int_v (2)) ]) ) ])"},
       {"1 < 2", "TCBlock (0, [ TCExpr (1, Generic2_ex ( 1, 2, Op2_lt) ) ])"},
+      {"1, 2, 3", "TCBlock (0, [ TCExpr (1, C_ex Tuple_t [ El_tab (Int_v (1)); El_tab (Int_v (2)); El_tab (Int_v (3)) ] ) ])"},
+      {"<1> <2> <3>", "TCBlock (0, [ TCExpr (1, C_ex Coll_t (List,Inj \"ZAHL\", [ El_tab (Int_v (1)); El_tab (Int_v (2)); El_tab (Int_v (3)) ]) ) ])"},
   });
+}
+
+// Long value tuples and long runs of side-by-side value tables are read in
+// one pass: 100,000 elements parse in well under a second (a rebuild per
+// element would take minutes).
+TEST(Parser, LongValueTablesAreLinear) {
+  const int n = 100000;
+  std::string tuple = "1";
+  std::string side = "<1>";
+  for (int i = 1; i < n; ++i) {
+    tuple += ", 1";
+    side += " <1>";
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  const tree_com a = first(tuple);
+  const tree_com b = first(side);
+  const double secs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(secs, 10.0);
+  EXPECT_EQ(a.line(), 1);
+  EXPECT_EQ(b.line(), 1);
 }
 
 TEST(Parser, StatementForms) {

@@ -273,3 +273,190 @@ TEST(Levels, OptionalLevelsOfData) {
   EXPECT_THROW(Stroke::add_frag_t(Alternate_t({J("a")}, a)), Fehler);
   EXPECT_THROW(Stroke::omit_frag_t(Alternate_t({J("a")}, a)), Fehler);
 }
+
+// ---- rows into a fresh set: all at once versus one by one -----------------
+
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace {
+
+// Key kinds: integers, integers written with leading zeros, the same as
+// text, text, floats (signed zeros, infinities and NaN among them), and a
+// mix of all of them in one column.
+enum class key_kind { Int, Padded_int, Padded_text, Text, Float, Mixed };
+
+Tabment key_of(key_kind k, std::mt19937& g) {
+  const auto pick = [&](int n) { return static_cast<int>(g() % static_cast<unsigned>(n)); };
+  static const char* const padded[] = {"7", "07", "007", "0", "00", "-3", "-03", "12", "012", "-0"};
+  static const char* const texts[] = {"", "a", "b", "ab", "B", "a ", "\xc3\xa4", "10", "9"};
+  const double inf = std::numeric_limits<double>::infinity();
+  const double floats[] = {-1.5, 0.0, -0.0, 2.0, 2.5, 1e300, -inf, inf,
+                           std::numeric_limits<double>::quiet_NaN()};
+  switch (k) {
+    case key_kind::Int: return I(pick(9) - 3);
+    case key_kind::Padded_int:
+      return El_tab(Int_v(Strint::strint_of_string(padded[pick(std::size(padded))])));
+    case key_kind::Padded_text: return El_tab(String_v(padded[pick(std::size(padded))]));
+    case key_kind::Text: return El_tab(String_v(texts[pick(std::size(texts))]));
+    case key_kind::Float: return F(floats[pick(std::size(floats))]);
+    case key_kind::Mixed: return key_of(static_cast<key_kind>(pick(5)), g);
+  }
+  return I(0);
+}
+
+struct batch_case {
+  collsym values;  // the collection of V in every element
+  bool sum;        // S is summed per element
+  std::vector<Tabment> rows;
+};
+
+scheme element_of(const batch_case& c) {
+  std::vector<scheme> l = {J("A"), J("B"), Coll_s(c.values, J("V"))};
+  if (c.sum) l.push_back(J("S"));
+  return Ts(std::move(l));
+}
+
+// A flat row (A, B, V[, S]) or, when nested, a row that holds only A and a
+// list of (B, V[, S]): the key does not fit, so the row is lengthened first.
+Tabment random_row(const batch_case& c, key_kind ka, key_kind kb, bool nested, std::mt19937& g) {
+  const auto part = [&](bool with_a) {
+    std::vector<Tabment> l;
+    if (with_a) l.push_back(Tg("A", key_of(ka, g)));
+    l.push_back(Tg("B", key_of(kb, g)));
+    l.push_back(g() % 4 == 0 ? Tg("V", El_tab(String_v("v"))) : TI("V", g() % 4));
+    if (c.sum) l.push_back(TI("S", static_cast<int>(g() % 15) - 5));
+    return Tu(std::move(l));
+  };
+  if (!nested) return part(true);
+  std::vector<Tabment> inner;
+  for (unsigned n = g() % 4; n > 0; --n) inner.push_back(part(false));
+  std::vector<scheme> ps = {J("B"), J("V")};
+  if (c.sum) ps.push_back(J("S"));
+  return Tu({Tg("A", key_of(ka, g)), Cl(List, Ts(std::move(ps)), std::move(inner))});
+}
+
+batch_case random_case(unsigned seed) {
+  std::mt19937 g(seed);
+  const collsym vals[] = {List, Set, Bag};
+  batch_case c{vals[g() % 3], g() % 2 == 0, {}};
+  const auto ka = static_cast<key_kind>(g() % 6);
+  const auto kb = static_cast<key_kind>(g() % 6);
+  const bool with_nested = g() % 4 == 0;
+  const unsigned n = g() % 50;
+  // The first row is flat, so that the one-by-one insertion never starts
+  // with a collection of rows into the fresh set.
+  for (unsigned i = 0; i < n; ++i)
+    c.rows.push_back(random_row(c, ka, kb, with_nested && i > 0 && g() % 6 == 0, g));
+  return c;
+}
+
+Stroke::par sum_par(const batch_case& c) {
+  Stroke::par p;
+  if (c.sum) p.sum = {"S"};
+  return p;
+}
+
+dtd case_dtd(const batch_case& c) { return {{"TABMENT", Coll_s(Set, element_of(c))}}; }
+
+Tabment source_of(const batch_case& c) {
+  std::vector<scheme> l = {J("A"), J("B"), J("V")};
+  if (c.sum) l.push_back(J("S"));
+  return Cl(List, Ts(std::move(l)), c.rows);
+}
+
+// The insertion stage run on the whole source: rows into the fresh set.
+Tabment all_at_once(const batch_case& c) {
+  if (!c.sum) return Stroke::gib_s(source_of(c), Coll_s(Set, element_of(c)));
+  return Stroke::stroke0(source_of(c), sum_par(c), Types_util::normal_dtd(case_dtd(c)));
+}
+
+// The same insertion with each row handed over on its own: a single row is
+// placed into the set directly and never goes through a run of rows.
+Tabment one_by_one(const batch_case& c) {
+  const dtd d = Types_util::normal_dtd(case_dtd(c));
+  Stroke::par p = sum_par(c);
+  std::vector<std::string> injnames;
+  for (const std::string& n : Stroke::names_rightsides(d))
+    if (n != "TABMENT" && !(c.sum && n == "S")) injnames.push_back(n);
+  p.injs = Stroke::inj(injnames);
+  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
+  return acc;
+}
+
+// The tree of a set's contents as nested (left element right) with the
+// elements' positions in iteration order; the flat printout hides the shape.
+std::string tree_shape(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::Tree_c) return "-";
+  int next = 0;
+  const std::function<std::string(const tab_tree&)> go = [&](const tab_tree& n) -> std::string {
+    if (!n) return ".";
+    const std::string l = go(n->left);
+    const std::string e = std::to_string(next++);
+    return "(" + l + " " + e + " " + go(n->right) + ")";
+  };
+  return go(t.coll_contents().tree().tree);
+}
+
+// The result or the failure text; both are compared.
+template <class F>
+std::string outcome(F&& f, Tabment& out) {
+  try {
+    out = f();
+    return {};
+  } catch (const std::exception& e) {
+    return std::string("failure: ") + e.what();
+  }
+}
+
+bool same_insertion(const batch_case& c, std::string& why) {
+  Tabment a, b;
+  const std::string ea = outcome([&] { return all_at_once(c); }, a);
+  const std::string eb = outcome([&] { return one_by_one(c); }, b);
+  if (!ea.empty() || !eb.empty()) {
+    why = "at once: " + (ea.empty() ? show(a) : ea) + "\nby rows: " + (eb.empty() ? show(b) : eb);
+    return ea == eb;
+  }
+  if (generic_compare(a, b) != 0) {
+    why = "at once: " + show(a) + "\n  shape " + tree_shape(a) + "\nby rows: " + show(b) +
+          "\n  shape " + tree_shape(b);
+    return false;
+  }
+  if (!c.sum) return true;
+  // The rest of the pipeline on top: ordering and the final aggregates.
+  const Stroke::par p = sum_par(c);
+  const Tabment full = Stroke::stroke(source_of(c), p, case_dtd(c));
+  const Tabment want = Stroke::allaggs_t(p, Stroke::sort_t2(p, b));
+  if (generic_compare(full, want) == 0) return true;
+  why = "stroke:  " + show(full) + "\nby rows: " + show(want);
+  return false;
+}
+
+}  // namespace
+
+TEST(Insert, RowsIntoFreshSetAtOnceEqualOneByOne) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    batch_case c = random_case(seed);
+    std::string why;
+    if (same_insertion(c, why)) continue;
+    // Drop rows while the difference stays, to show a small case; the first
+    // row stays a flat one (nested rows have two parts).
+    for (size_t i = c.rows.size(); i-- > 0;) {
+      batch_case smaller = c;
+      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
+      std::string w;
+      if (smaller.rows.empty() || smaller.rows.front().tuple().size() == 2) continue;
+      if (!same_insertion(smaller, w)) c = std::move(smaller);
+    }
+    same_insertion(c, why);
+    ADD_FAILURE() << "seed " << seed << " values " << static_cast<int>(c.values) << " sum "
+                  << c.sum << "\nsource  " << show(source_of(c)) << "\n" << why;
+  }
+}
