@@ -342,7 +342,113 @@ void Rows::first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth) {
   first_row(first_of(c, depth), col, fmt, depth + 1);
 }
 
+// The segment layout: one walk over the Tabment, carrying the column number
+// of the part being written as the row writer does.
+struct Segs {
+  Segs(const colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {
+    int64_t seg = 1;
+    int64_t sum = 0;
+    seg_of_col.assign(static_cast<size_t>(ct.colu_anz) + 1, 1);
+    for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+      while (seg < ct.hl_anz && sum >= at(ct.hl_begin, seg + 1)) ++seg;
+      seg_of_col[static_cast<size_t>(i)] = seg;
+      sum += at(ct.colu_width, i);
+    }
+  }
+  Segs(const Segs&) = delete;
+  Segs& operator=(const Segs&) = delete;
+
+  const colu_table& ct;
+  bool tabh;
+  dtd d;
+  std::string out;
+  column_counter counter;
+  std::vector<int64_t> seg_of_col;  // header segment of every column
+
+  void addhl(int64_t col);
+  void cell(int64_t col, const std::string& text);
+  void seg_hori(const Tabment& x, int64_t col);
+  void segtup(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth);
+  void seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth);
+};
+
+// Starts a new line indented to the header segment of column col. The first
+// line of the layout needs no line feed before it.
+void Segs::addhl(int64_t col) {
+  if (!out.empty()) out += '\n';
+  const int64_t seg = col >= 1 && col <= ct.colu_anz ? seg_of_col[static_cast<size_t>(col)] : 1;
+  if (seg <= ct.hl_anz) out.append(static_cast<size_t>(at(ct.hl_begin, seg)), ' ');
+}
+
+void Segs::cell(int64_t col, const std::string& text) {
+  out += text;
+  const int64_t gap = at(ct.colu_width, col) - Utf8_util::length_unicode(text);
+  if (gap > 0) out.append(static_cast<size_t>(gap), ' ');
+  out += ',';
+}
+
+void Segs::seg_hori(const Tabment& x, int64_t col) {
+  std::string text;
+  bool first = true;
+  for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    if (!first) text += ' ';
+    first = false;
+    text += format_string_of_tbt(Tab_oper::wort_t(e));
+  }
+  cell(col, text);
+}
+
+void Segs::segtup(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
+  const std::vector<Tabment>& parts = x.tuple();
+  int64_t k = col;
+  for (size_t m = 0; m < parts.size(); ++m) {
+    if (m > 0) out += '!';
+    seg1(parts[m], k, fmt, depth + 1);
+    k += counter(parts[m]);
+  }
+}
+
+void Segs::seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "segments");
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      cell(col, string_of_value2(ct, col, fmt, x.el()));
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = x.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      seg1(x.tag_tbt(), col, f, depth + 1);
+      return;
+    }
+    case tbt_kind::Tuple_t:
+      segtup(x, col, fmt, depth);
+      return;
+    case tbt_kind::Alternate_t:
+      seg1(x.alt_tbt(), col, fmt, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  if (is_horizontal(tabh, x.coll_scheme())) {
+    seg_hori(x, col);
+    return;
+  }
+  for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    addhl(col);
+    seg1(e, col, fmt, depth + 1);
+  }
+}
+
 }  // namespace
+
+std::string segments(const colu_table& ct, bool tabh, const Tabment& t) {
+  Segs s(ct, tabh, Types_util::dtd_t(t, false));
+  s.out.reserve(1024);
+  s.seg1(t, 1, nullptr, 0);
+  return s.out;
+}
 
 std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
   Rows r(ct, tabh, Types_util::dtd_t(t, false));

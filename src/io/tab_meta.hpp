@@ -21,4 +21,12 @@ std::string tabstr(colu_table& ct, bool tabh, const Types::Tabment& t);
 // What remains of t once its first row is written.
 Types::Tabment next_rows(bool tabh, const Types::Tabment& t);
 
+// The segment layout of t (as colu_tab returned it for the same flag and
+// column table): the elements of every collection that is not written into
+// one cell stand on lines of their own, indented to the start of their header
+// segment; the parts of a tuple are joined by "!"; a value (or the words of a
+// horizontal collection) is padded with blanks to its column width and
+// followed by ",". Lines are joined by line feeds, none after the last.
+std::string segments(const colu_table& ct, bool tabh, const Types::Tabment& t);
+
 }  // namespace Tabment2table

@@ -33,4 +33,32 @@ TEST(RuleText, MetaBlockFrame) {
   EXPECT_EQ("<META!\n" + dtd2str({}) + "!META>", "<META!\n!META>");
 }
 
+TEST(SegmentLayout, ValuesTuplesCollections) {
+  struct Case {
+    const char* what;
+    bool tabh;
+    Tabment t;
+    std::string want;
+  };
+  const scheme kw = Tuple_s({Inj("k"), Coll_s(List, Inj("w"))});
+  const std::vector<Case> cases = {
+      {"single value", false, Tg("n", I(42)), "42,"},
+      // The list's elements go on lines of their own, indented to the second
+      // header segment; numbers stay right-aligned within the column.
+      {"tuple with a list", false,
+       Tup({Tg("a", T("ab")), Lst(Inj("b"), {Tg("b", I(1)), Tg("b", I(22))})}),
+       "ab,!\n   1 ,\n  22 ,"},
+      // Under tabh the words share one cell; an empty one is padded all the same.
+      {"horizontal lists", true,
+       Lst(kw, {Tup({Tg("k", T("x")), Lst(Inj("w"), {Tg("w", W("a")), Tg("w", W("bc"))})}),
+                Tup({Tg("k", T("yz")), Lst(Inj("w"), {})})}),
+       "x ,!a bc ,\nyz,!     ,"},
+  };
+  for (const Case& c : cases) {
+    Tabment2table::colu_table ct;
+    const Tabment t = Tabment2table::colu_tab(ct, c.tabh, c.t);
+    EXPECT_EQ(Tabment2table::segments(ct, c.tabh, t), c.want) << c.what;
+  }
+}
+
 }  // namespace
