@@ -28,19 +28,25 @@ class Rc {
   Rc(const Rc<U>& o) noexcept : p_(o.get()) { retain(); }
   ~Rc() { release(); }
 
+  // Both assignments take the new pointer before letting go of the old
+  // node: the source may live inside that node (s = s.child()).
   Rc& operator=(const Rc& o) noexcept {
-    if (o.p_ != p_) {
-      o.retain();
-      release();
-      p_ = o.p_;
+    T* const np = o.p_;
+    if (np != p_) {
+      if (np) np->rc_.fetch_add(1, std::memory_order_relaxed);
+      T* const old = p_;
+      p_ = np;
+      drop(old);
     }
     return *this;
   }
   Rc& operator=(Rc&& o) noexcept {
     if (this != &o) {
-      release();
-      p_ = o.p_;
+      T* const np = o.p_;
       o.p_ = nullptr;
+      T* const old = p_;
+      p_ = np;
+      drop(old);
     }
     return *this;
   }
@@ -55,9 +61,13 @@ class Rc {
   void retain() const noexcept {
     if (p_) p_->rc_.fetch_add(1, std::memory_order_relaxed);
   }
+  static void drop(T* p) noexcept {
+    if (p && p->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+  }
   void release() noexcept {
-    if (p_ && p_->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+    T* const old = p_;
     p_ = nullptr;
+    drop(old);
   }
   T* p_ = nullptr;
 };

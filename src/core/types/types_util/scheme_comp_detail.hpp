@@ -27,10 +27,16 @@ inline int& depth_cell() {
 
 class Depth_guard {
  public:
+  // Past the depth limit, or when the thread's stack is nearly used up
+  // (Types::check_depth), the walk ends with Stack_overflow.
   Depth_guard() {
-    if (++depth_cell() > max_depth) {
+    const int d = ++depth_cell();
+    try {
+      if (d > max_depth) throw Velk::Stack_overflow("Stackoverflow");
+      Types::check_depth(d, "scheme walk");
+    } catch (...) {
       --depth_cell();
-      throw Velk::Stack_overflow("Stackoverflow");
+      throw;
     }
   }
   ~Depth_guard() { --depth_cell(); }
