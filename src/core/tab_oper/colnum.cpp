@@ -1,6 +1,7 @@
 // Scheme component tests, column numbering, tuple joining, prepending,
 // list reversal and upper-case tag names.
 #include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/norm_map.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -133,12 +134,8 @@ Tabment rev(const Tabment& t, int depth) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(rev(c, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return rev(c, depth + 1); });
     case tbt_kind::Alternate_t:
       return Alternate_t(t.alt_schemes(), rev(t.alt_tbt(), depth + 1));
     case tbt_kind::Tag0:
@@ -198,12 +195,8 @@ class Upper {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab:
         return t;
-      case tbt_kind::Tuple_t: {
-        std::vector<Tabment> l;
-        l.reserve(t.tuple().size());
-        for (const Tabment& c : t.tuple()) l.push_back(uppercase_tab(c, depth + 1));
-        return Tuple_t(std::move(l));
-      }
+      case tbt_kind::Tuple_t:
+        return detail::map_tuple(t, [&](const Tabment& c) { return uppercase_tab(c, depth + 1); });
       case tbt_kind::Coll_t: {
         const scheme s = uppercase_s(t.coll_scheme(), depth + 1);
         const tabc c = Types_util::tabc_map_cont(

@@ -1,6 +1,7 @@
 // Conditional choice, repetition, conversion, number sequences, segment
 // heads, the deepest level and the emptiness test.
 #include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/norm_map.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -51,12 +52,8 @@ Tabment if_walk(const Tabment& a, const Tabment& b, const Tabment& c, int depth)
       if (is_bool(c, false)) return b;
       std::cout << Types_print::pptbt(c) << "\n";
       throw Fehler("keine Bedingung");
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(c.tuple().size());
-      for (const Tabment& x : c.tuple()) l.push_back(if_walk(a, b, x, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(c, [&](const Tabment& x) { return if_walk(a, b, x, depth + 1); });
     case tbt_kind::Coll_t: {
       const tabc& x = c.coll_contents();
       if (x.kind() == tabc_kind::Empty_c) return c;
@@ -85,12 +82,8 @@ Tabment toany(const Tabment& t, int depth) {
     case tbt_kind::El_tab:
     case tbt_kind::Alternate_t:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& x : t.tuple()) l.push_back(toany(x, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& x) { return toany(x, depth + 1); });
     case tbt_kind::Coll_t:
       if (t.coll_sym() == Any)
         return Coll_t(
@@ -239,12 +232,8 @@ Tabment untagall(const Tabment& t, int depth) {
       return t;
     case tbt_kind::Tag0:
       return untagall(t.tag_tbt(), depth + 1);
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(untagall(c, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return untagall(c, depth + 1); });
     case tbt_kind::Coll_t: {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       const tabc c =

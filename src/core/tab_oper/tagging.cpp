@@ -1,5 +1,6 @@
 // Tagging by scheme, renaming by tag name and by scheme, name ranges.
 #include "core/tab_oper/tagging.hpp"
+#include "core/tab_oper/norm_map.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -87,12 +88,8 @@ Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth) {
     case tbt_kind::El_tab:
     case tbt_kind::Alternate_t:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(replace_empty(ctx, c, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return replace_empty(ctx, c, depth + 1); });
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c)
         return Coll_t(t.coll_sym(), filt(ctx, t.coll_scheme()), Empty_c);

@@ -1,6 +1,7 @@
 // Comma text of tagged tuples, tally bars, aggregates by name, and the
 // tag and empty-element removal walks.
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/norm_map.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -41,12 +42,8 @@ Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag, const char*
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(again(c));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
     case tbt_kind::Coll_t:
       return Coll_t(t.coll_sym(), t.coll_scheme(),
                     Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
@@ -148,12 +145,8 @@ Tabment tag_walk(oper_ctx& ctx, const Tabment& t, int depth, const AtTag& at_tag
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(again(c));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
     case tbt_kind::Coll_t: {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       const tabc walked = Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents());
@@ -176,12 +169,8 @@ Tabment elim_empty(const Tabment& t, int depth) {
     case tbt_kind::El_tab:
     case tbt_kind::Alternate_t:
       return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(elim_empty(c, depth + 1));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(t, [&](const Tabment& c) { return elim_empty(c, depth + 1); });
     case tbt_kind::Coll_t: {
       const tabc walked =
           Types_util::tabc_map_cont([depth](const Tabment& x) { return elim_empty(x, depth + 1); },
