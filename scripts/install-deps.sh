@@ -5,7 +5,11 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgmp-dev libxml2-dev libcsv-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev python3 chromium)
+
+# Node.js with npm, for the chart libraries and the browser tests; a node
+# that came from elsewhere with its own npm is used as it is.
+command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -19,3 +23,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
+
+# The chart libraries of the web client and the browser-test driver, from
+# the npm registry at the versions their lock files pin; skipped while the
+# installed tree was made from the same lock file.
+root=$(cd "$(dirname "$0")/.." && pwd)
+for d in src/server/web/vendor tests/browser; do
+  lock=$root/$d/package-lock.json
+  stamp=$root/$d/node_modules/.velk-installed-lock
+  [ -f "$lock" ] || continue
+  if ! cmp -s "$lock" "$stamp"; then
+    (cd "$root/$d" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$lock" "$stamp"
+  fi
+done

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/types/exn.hpp"
+#include "core/types/env.hpp"
 #include "core/types/types.hpp"
 
 namespace Tab_oper {
@@ -22,14 +23,8 @@ using Ic_inclu_in = Velk::Kind<Ic_inclu_in_id>;
 // walk, and the scheme of its first element after it.
 using scheme_pair = std::pair<Types::scheme, Types::scheme>;
 
-// The operator state of one run. The tag walks (tagging, tag removal,
-// extension) empty minibibo when they start, add a pair per rewritten
-// collection and read it at their end; operator calls nested within one
-// application share it, but no two runs do.
-struct oper_ctx {
-  // Newest pair first; at most one pair per former scheme.
-  std::vector<scheme_pair> minibibo;
-};
+// The operator state of one run (held by the run's global frame).
+using oper_ctx = Types::oper_ctx;
 
 // Adds the pair (old, now) in front unless a pair with a structurally equal
 // former scheme is already present.

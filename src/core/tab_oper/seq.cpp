@@ -9,6 +9,7 @@
 
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq_detail.hpp"
+#include "core/tab_oper/text.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -325,14 +326,14 @@ Tabment mal_t(const Tabment& a, const Tabment& n) {
 
 Tabment toany_t(const Tabment& t) { return norm_t(toany(t, 0)); }
 
-Tabment subtext_t(const Tabment&, const Tabment& pair) {
+Tabment subtext_t(const Tabment& t, const Tabment& pair) {
   if (!is_pair(pair)) throw Fehler("subtext_t nicht definiert");
-  throw Fehler("subtext_t_def1 nicht verfuegbar");
+  return subtext_t_def1(t, pair.tuple()[0], pair.tuple()[1]);
 }
 
-Tabment subtext2_t(const Tabment&, const Tabment& pair) {
+Tabment subtext2_t(const Tabment& t, const Tabment& pair) {
   if (!is_pair(pair)) throw Fehler("subtext2_t nicht definiert");
-  throw Fehler("subtext2_t_def1 nicht verfuegbar");
+  return subtext2_t_def1(t, pair.tuple()[0], pair.tuple()[1]);
 }
 
 Tabment fill_polygon_t(const Tabment&) { throw Fehler("fill_polygon not implemented"); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types/syntax.hpp"
@@ -27,9 +28,23 @@ struct user_fun {
   tree_com body;
 };
 
+// The operator state of one run. The tag walks (tagging, tag removal,
+// extension) empty minibibo when they start, add a pair per rewritten
+// collection and read it at their end; operator calls nested within one
+// application share it, but no two runs do. Each pair holds the element
+// scheme a collection had before a tag walk and the scheme of its first
+// element after it; newest pair first, at most one pair per former scheme.
+struct oper_ctx {
+  std::vector<std::pair<scheme, scheme>> minibibo;
+};
+
 // What all environments of one run share: the include cache, the file
-// cache and the global variables.
+// cache, the global variables and the run's working state (expression
+// cells, operator state). One frame is made per run, so no two runs share
+// any of it.
 struct global_frame {
+  cell<ex_cells> cells = std::make_shared<ex_cells>();
+  cell<oper_ctx> opers = std::make_shared<oper_ctx>();
   cell<StringMap<tree_com>> includes = std::make_shared<StringMap<tree_com>>();
   cell<StringMap<Tabment>> files = std::make_shared<StringMap<Tabment>>();
   cell<StringMap<Tabment>> globals = std::make_shared<StringMap<Tabment>>();

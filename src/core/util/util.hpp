@@ -139,6 +139,11 @@ void goworkdir();
 bool locked();
 // True for a name that stays inside the current directory.
 bool isFileOK(const std::string& name);
+// Writes data to the file through a temporary file in the same directory,
+// flushed and renamed over the target (permission 0666 less the creation
+// mask), so a failed write leaves the old file as it was. The text of the
+// failure ("name: reason"), or nothing on success.
+std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data);
 bool check_suffix_ic(const std::string& name, const std::string& suffix);
 
 namespace H {

@@ -1,10 +1,14 @@
 // Util: the two working-directory files ("workdir.txt", "save_lock.txt") and
 // the checks that keep every file name inside the current directory.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/util/util.hpp"
 
@@ -149,5 +153,36 @@ bool isHtmlFile(const std::string& name) { return H::h2(name, ".html", ".htm"); 
 bool isGifFile(const std::string& name) { return H::h(name, ".gif"); }
 bool isPngFile(const std::string& name) { return H::h(name, ".png"); }
 bool isTabsFile(const std::string& name) { return H::h(name, ".tabs"); }
+
+std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data) {
+  const auto fail = [&name] { return name + ": " + std::strerror(errno); };
+  const size_t slash = name.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  std::string tmp = dir + ".velk-save-XXXXXX";
+  std::vector<char> buf(tmp.begin(), tmp.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) return fail();
+  tmp = buf.data();
+  const auto give_up = [&](int open_fd) {
+    const std::string e = fail();
+    if (open_fd >= 0) ::close(open_fd);
+    ::unlink(tmp.c_str());
+    return e;
+  };
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return give_up(fd);
+    done += static_cast<size_t>(n);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) return give_up(fd);
+  if (::close(fd) != 0) return give_up(-1);
+  if (::rename(tmp.c_str(), name.c_str()) != 0) return give_up(-1);
+  return std::nullopt;
+}
 
 }  // namespace Util

@@ -60,6 +60,11 @@ TEST(SmallOperators, FailWithTheirOwnMessages) {
   EXPECT_EQ(fehler_of([] { fill_polygon_t(Z(1)); }), "fill_polygon not implemented");
 }
 
+TEST(SmallOperators, SubtextTakesItsPair) {
+  // subtext "Hallo" (2, 3) is "all".
+  EXPECT_EQ(str(subtext_t(Txt("Hallo"), Tu({Z(2), Z(3)}))), str(Txt("all")));
+}
+
 TEST(Dot3ListT, Sequences) {
   struct Case {
     const char* name;

@@ -531,8 +531,25 @@ double scale_by_ten(double m, int64_t k) {
 
 }  // namespace
 
+// False for a text that no number reader can take: it holds no digit and
+// does not name infinity or NaN. Most cells of a table are such words, and
+// asking the readers would fail (and unwind) for each of them.
+bool may_be_number(const std::string& s) {
+  std::string rest;
+  for (const char c : s) {
+    if (c >= '0' && c <= '9') return true;
+    if (c != '\'' && c != '_' && c != '+' && c != '-') rest.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return rest.rfind("inf", 0) == 0 || rest.rfind("nan", 0) == 0;
+}
+
 value suggestBasicType(const std::string& s) {
   if (has(s, ' ')) return Types::String_v("");
+  if (!may_be_number(s)) {
+    if (s == "|") return Types::Bar;
+    if (s == "si" || s == "no") return Types::Bool_v(true);
+    return Types::Stringi_v("");
+  }
   std::string no_points;
   for (const char c : s) {
     if (c != '.') no_points += c;

@@ -1,0 +1,3 @@
+// Benchmark of cross tables.
+#include <benchmark/benchmark.h>
+BENCHMARK_MAIN();

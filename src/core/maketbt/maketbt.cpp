@@ -1,0 +1,362 @@
+// XML tree to Tabment, DTD to scheme, file text and DTD extraction.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+
+namespace Maketbt {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tbt_kind;
+using Xml::xml;
+
+// ------------------------------------------------- file text and searching
+
+std::string file2string(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw Velk::Sys_error(name + ": " + std::strerror(errno));
+  in.seekg(0, std::ios::end);
+  const std::streamoff n = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::string out;
+  if (n > 0) out.reserve(static_cast<size_t>(n));
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Velk::Sys_error(name + ": " + std::strerror(errno));
+  return out;
+}
+
+int64_t findp(const std::string& pattern, const std::string& text, int64_t start) {
+  if (pattern.empty()) return start;
+  if (start < 0 || static_cast<uint64_t>(start) >= text.size())
+    throw Velk::Invalid_argument("index out of bounds");
+  const size_t p = text.find(pattern, static_cast<size_t>(start));
+  if (p == std::string::npos) throw Velk::Invalid_argument("index out of bounds");
+  return static_cast<int64_t>(p);
+}
+
+std::string finddtd(const std::string& text) {
+  const int64_t p = findp("<!DOCTYPE", text, 0);
+  const int64_t q = findp("[", text, p + 7);
+  const int64_t r = findp("]>", text, q + 1);
+  return text.substr(static_cast<size_t>(q + 1), static_cast<size_t>(r - q - 1));
+}
+
+// ---------------------------------------------------------- DTD to scheme
+
+namespace {
+
+const std::string pcdata_name = "PCDATA_";
+
+scheme dtd_child_scheme(const Xml::dtd_child& c, int depth) {
+  Types::check_depth(depth, "handle_dtd_child");
+  using ck = Xml::dtd_child::kind_t;
+  switch (c.kind) {
+    case ck::PCData: return Types::Inj(pcdata_name);
+    case ck::Tag: return Types::Inj(c.name);
+    case ck::Optional: return Types::Coll_s(Types::S1, dtd_child_scheme(c.parts.front(), depth + 1));
+    case ck::ZeroOrMore:
+    case ck::OneOrMore: return Types::Coll_s(Types::List, dtd_child_scheme(c.parts.front(), depth + 1));
+    case ck::Choice:
+    case ck::Children: {
+      std::vector<scheme> l;
+      l.reserve(c.parts.size());
+      for (const auto& p : c.parts) l.push_back(dtd_child_scheme(p, depth + 1));
+      return c.kind == ck::Choice ? Types::Alternate_s(std::move(l)) : Types::Tuple_s(std::move(l));
+    }
+  }
+  return Types::Empty_s;
+}
+
+}  // namespace
+
+scheme handle_dtd_child(const Xml::dtd_child& c) { return dtd_child_scheme(c, 0); }
+
+std::pair<std::string, scheme> dtd2scheme(const Xml::dtd_item& d) {
+  if (d.kind == Xml::dtd_item::kind_t::Attribute) return {"", Types::Empty_s};
+  switch (d.content.kind) {
+    case Xml::dtd_element_type::kind_t::Empty: return {d.element, Types::Empty_s};
+    case Xml::dtd_element_type::kind_t::Any:
+      return {d.element, Types::Coll_s(Types::Any, Types::Empty_s)};
+    case Xml::dtd_element_type::kind_t::Child: return {d.element, handle_dtd_child(d.content.child)};
+  }
+  return {d.element, Types::Empty_s};
+}
+
+attr_triple dtdattr2scheme(const Xml::dtd_item& d) {
+  if (d.kind != Xml::dtd_item::kind_t::Attribute) return {};
+  return {d.element, d.attribute, d.def.kind == Xml::dtd_attr_default::kind_t::Required};
+}
+
+element_map dtdelements2StringMap(const std::vector<Xml::dtd_item>& items) {
+  element_map m;
+  for (const auto& d : items) m.insert(dtd2scheme(d));  // the first declaration stays
+  return m;
+}
+
+element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const attr_triple a = dtdattr2scheme(*it);
+    if (a.element.empty() && a.attribute.empty() && !a.required) continue;
+    const auto e = m.find(a.element);
+    if (e == m.end()) throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
+    const std::string at = "@" + a.attribute;
+    scheme comp = a.required ? Types::Inj(at) : Types::Coll_s(Types::S1, Types::Inj(at));
+    std::vector<scheme> l{std::move(comp)};
+    if (e->second.kind() == scheme_kind::Tuple_s) {
+      const auto& old = e->second.schemes();
+      l.insert(l.end(), old.begin(), old.end());
+    } else {
+      l.push_back(e->second);
+    }
+    e->second = Types::Tuple_s(std::move(l));
+    m[at] = Types::Inj(pcdata_name);
+  }
+  return m;
+}
+
+element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items) {
+  return addattr(dtdelements2StringMap(items), items);
+}
+
+// ------------------------------------------------------ XML tree to Tabment
+
+bool tbthasdata(const Tabment& t) {
+  // Iterative: a work list of the Tabments still to look at.
+  std::vector<const Tabment*> work{&t};
+  while (!work.empty()) {
+    const Tabment* x = work.back();
+    work.pop_back();
+    switch (x->kind()) {
+      case tbt_kind::Empty_t: break;
+      case tbt_kind::El_tab: return true;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : x->tuple()) work.push_back(&c);
+        break;
+      case tbt_kind::Coll_t:
+        if (Types_util::tabc_exists([](const Tabment& e) { return tbthasdata(e); }, x->coll_contents()))
+          return true;
+        break;
+      case tbt_kind::Alternate_t: work.push_back(&x->alt_tbt()); break;
+      case tbt_kind::Tag0: work.push_back(&x->tag_tbt()); break;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// One reading step: the Tabment read and the position of the first node
+// that the step left (the rest is always a suffix of the node list).
+struct step {
+  Tabment t;
+  size_t rest;
+};
+
+using nodes = std::vector<xml>;
+
+// An expected element that the DTD does not declare ends the whole reading;
+// no repetition or choice backtracks over it.
+[[noreturn]] void undeclared(const std::string& n) {
+  throw Velk::Not_found("element not declared in the DTD: " + n);
+}
+
+bool is_empty_coll(const Tabment& t) {
+  return t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == Types::tabc_kind::Empty_c;
+}
+
+class reader {
+ public:
+  explicit reader(const element_map& m) : m_(m) {}
+
+  step decide(const scheme& s, const nodes& l, size_t pos, int depth) {
+    Types::check_depth(depth, "xml2tbt");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: return {Types::Empty_t, l.size()};
+      case scheme_kind::Inj:
+        if (s.inj_name() == pcdata_name) {
+          step r = handle_pcdata(l, pos, depth + 1);
+          return {Types::Tag0(pcdata_name, untag(r.t)), r.rest};
+        }
+        return handle_inj(s.inj_name(), l, pos, depth + 1);
+      case scheme_kind::Coll_s: return handle_coll(s.coll_sym(), s.coll_elem(), l, pos, depth + 1);
+      case scheme_kind::Tuple_s: return handle_tuple(s.schemes(), l, pos, depth + 1);
+      case scheme_kind::Alternate_s: return handle_alternate(s.schemes(), l, pos, depth + 1);
+    }
+    return {Types::Empty_t, pos};
+  }
+
+ private:
+  const element_map& m_;
+
+  static Tabment untag(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
+
+  static step handle_pcdata(const nodes& l, size_t pos, int depth) {
+    Types::check_depth(depth, "xml2tbt");
+    if (pos >= l.size()) return {Types::El_tab(Types::String_v("")), pos};
+    const xml& n = l[pos];
+    if (!n.is_element()) return {Types::El_tab(Types::String_v(n.text())), pos + 1};
+    if (n.name == pcdata_name) {
+      const step r = handle_pcdata(n.children, 0, depth + 1);
+      return {Types::Tag0(pcdata_name, untag(r.t)), pos + 1};
+    }
+    throw XML_Exception("expected PCDATA " + Xml::to_string(n));
+  }
+
+  step handle_inj(const std::string& name, const nodes& l, size_t pos, int depth) {
+    // The name is looked up once the element stands there: a tag that the
+    // DTD leaves undeclared because the data never holds it (the element
+    // scheme of an empty collection) reads as absent.
+    if (pos >= l.size()) throw XML_Exception("handle_inj: empty");
+    const xml& n = l[pos];
+    if (!n.is_element()) throw XML_Exception("handle_inj: pcdata? expected tag");
+    if (n.name != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
+    const auto e = m_.find(name);
+    if (e == m_.end()) undeclared(name);
+    // The attributes become leading child elements "@name" holding the value.
+    nodes content;
+    content.reserve(n.attrs.size() + n.children.size());
+    for (const auto& [a, v] : n.attrs) content.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    content.insert(content.end(), n.children.begin(), n.children.end());
+    const step r = decide(e->second, content, 0, depth + 1);
+    if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
+      return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
+    if (r.rest < content.size())
+      throw XML_Exception("handle_inj: something left in " + name + " " + Xml::to_string(content[r.rest]));
+    return {Types::Tag0(name, r.t), pos + 1};
+  }
+
+  // One element of a repetition; an element without data fails.
+  step attempt(const scheme& s, const nodes& l, size_t pos, int depth) {
+    step r = decide(s, l, pos, depth);
+    if (!tbthasdata(r.t)) throw XML_Exception("handle no data");
+    return r;
+  }
+
+  step handle_coll(Types::collsym c, const scheme& s, const nodes& l, size_t pos, int depth) {
+    std::vector<Tabment> elems;
+    size_t cur = pos;
+    if (c == Types::S1) {
+      try {
+        step r = attempt(s, l, pos, depth);
+        elems.push_back(std::move(r.t));
+        cur = r.rest;
+      } catch (const XML_Exception&) {
+        elems.clear();
+        cur = pos;
+      }
+    } else if (s.kind() == scheme_kind::Inj && s.inj_name() == pcdata_name) {
+      // All or nothing: every remaining node must be text.
+      try {
+        do {
+          step r = attempt(s, l, cur, depth);
+          elems.push_back(std::move(r.t));
+          if (r.rest == cur) break;  // no node read: the list is done
+          cur = r.rest;
+        } while (cur < l.size());
+      } catch (const XML_Exception&) {
+        elems.clear();
+        cur = pos;
+      }
+    } else {
+      // Greedy, as a loop; an element that reads no node ends the run (it
+      // would match again and again at the same place).
+      for (;;) {
+        step r;
+        try {
+          r = attempt(s, l, cur, depth);
+        } catch (const XML_Exception&) {
+          break;
+        }
+        if (r.rest == cur) break;
+        elems.push_back(std::move(r.t));
+        cur = r.rest;
+      }
+    }
+    return {Types::Coll_t(c, s, Types_util::tablist_to_tabcontainer(std::move(elems))), cur};
+  }
+
+  step handle_tuple(const std::vector<scheme>& l, const nodes& ns, size_t pos, int depth) {
+    if (l.empty()) {
+      if (pos < ns.size()) throw XML_Exception("handle tuple");
+      return {Types::Tuple_t({}), pos};
+    }
+    std::vector<Tabment> comps;
+    comps.reserve(l.size());
+    size_t cur = pos;
+    for (const scheme& s : l) {
+      step r = decide(s, ns, cur, depth);
+      comps.push_back(std::move(r.t));
+      cur = r.rest;
+    }
+    return {Types::Tuple_t(std::move(comps)), cur};
+  }
+
+  // The first alternative that reads a Tabment other than an empty
+  // collection; failing that, the last one that read an empty collection.
+  step handle_alternate(const std::vector<scheme>& l, const nodes& ns, size_t pos, int depth) {
+    if (pos >= ns.size()) throw XML_Exception("handle alternate no alternates");
+    std::optional<step> fallback;
+    for (const scheme& s : l) {
+      step r;
+      try {
+        r = decide(s, ns, pos, depth);
+      } catch (const XML_Exception&) {
+        continue;
+      }
+      if (!is_empty_coll(r.t)) return {Types::Alternate_t(l, std::move(r.t)), r.rest};
+      fallback = std::move(r);
+    }
+    if (!fallback) throw XML_Exception("handle alternate no alternates left");
+    return {Types::Alternate_t(l, std::move(fallback->t)), fallback->rest};
+  }
+};
+
+}  // namespace
+
+Tabment xml2tbt_def1(const xml& root, const element_map& m) {
+  if (!root.is_element()) return Types::El_tab(Types::String_v(root.text()));
+  const nodes one{root};
+  return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
+}
+
+// ------------------------------------------------------------ type join
+
+Types::value updateType(const std::string& cell, const Types::value& b) {
+  using Types::value_kind;
+  const Types::value v = Types_util::suggestType(cell);
+  enum r : uint8_t { V, B, BAR, TEXT, WORT, ONR };
+  // Rows: the type of v; columns: the type of b; both in the order
+  // BAR ZAHL PZAHL RATIO BOOL TEXT WORT ONR.
+  static constexpr r table[8][8] = {
+      {BAR, TEXT, TEXT, TEXT, TEXT, TEXT, TEXT, TEXT},
+      {WORT, V, B, B, WORT, TEXT, WORT, ONR},
+      {WORT, V, V, V, WORT, TEXT, WORT, ONR},
+      {WORT, V, B, V, WORT, TEXT, WORT, WORT},
+      {WORT, WORT, WORT, WORT, B, TEXT, WORT, WORT},
+      {TEXT, TEXT, TEXT, TEXT, TEXT, TEXT, TEXT, TEXT},
+      {WORT, WORT, WORT, WORT, WORT, TEXT, WORT, WORT},
+      {WORT, V, V, WORT, WORT, TEXT, WORT, V},
+  };
+  switch (table[static_cast<int>(v.kind())][static_cast<int>(b.kind())]) {
+    case V: return v;
+    case B: return b;
+    case BAR: return Types::Bar;
+    case TEXT: return Types::String_v("");
+    case WORT: return Types::Stringi_v("");
+    case ONR: return Types::Onr_v("1");
+  }
+  return v;
+}
+
+}  // namespace Maketbt

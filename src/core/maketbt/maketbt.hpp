@@ -1,0 +1,161 @@
+// XML and .ment: conversion, readers and writer.
+//
+// The system's XML format for Tabments is a document with an internal DTD:
+// the DTD carries the shape (tuples, lists, optional parts, alternates), the
+// data only elements, attributes and texts. The writer turns a Tabment and
+// its dtd into such a document; the reader matches a document's elements
+// against the content models of its DTD and rebuilds the Tabment. The .ment
+// form carries a META block in place of the DTD.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/maketbt/xml.hpp"
+#include "core/types/exn.hpp"
+#include "core/types/types.hpp"
+
+namespace Maketbt {
+
+// The failure of XML reading and writing, carrying a text; the runner
+// reports it after "xml fehler: ".
+inline constexpr char XML_Exception_id[] = "Maketbt.XML_Exception";
+using XML_Exception = Velk::Kind<XML_Exception_id>;
+
+// Element scheme map: element names (and "@" + attribute names) to schemes.
+using element_map = std::map<std::string, Types::scheme>;
+
+// ------------------------------------------------- file text and searching
+
+// The whole content of a file, byte for byte; Sys_error naming the file when
+// it cannot be opened.
+std::string file2string(const std::string& name);
+// The first occurrence of pattern in text at or after start; the
+// invalid-argument failure "index out of bounds" when there is none.
+int64_t findp(const std::string& pattern, const std::string& text, int64_t start);
+// The inline DTD of an XML text: between the first "[" after "<!DOCTYPE" and
+// the first "]>" after it.
+std::string finddtd(const std::string& text);
+
+// ---------------------------------------------------------- DTD to scheme
+
+Types::scheme handle_dtd_child(const Xml::dtd_child& c);
+// An element declaration as (name, scheme); an attribute declaration as
+// ("", Empty_s).
+std::pair<std::string, Types::scheme> dtd2scheme(const Xml::dtd_item& d);
+struct attr_triple {
+  std::string element;
+  std::string attribute;
+  bool required = false;
+};
+attr_triple dtdattr2scheme(const Xml::dtd_item& d);
+// The element map without attributes; of two declarations the first counts.
+element_map dtdelements2StringMap(const std::vector<Xml::dtd_item>& items);
+// The map with the attribute components in front of the element schemes;
+// Not_found for an attribute of an element that the map lacks.
+element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items);
+element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
+
+// ------------------------------------------------------ XML tree to Tabment
+
+// The Tabment of a document tree read against the element map (texts stay
+// texts; the reader types them afterwards).
+Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
+// True when the Tabment holds at least one value.
+bool tbthasdata(const Types::Tabment& t);
+// The join of the type so far (representative b) with the type suggested
+// for a new cell text.
+Types::value updateType(const std::string& cell, const Types::value& b);
+
+// ------------------------------------------------------------- XML reader
+
+// The Tabment of an XML text with an internal DTD (typed).
+Types::Tabment xmlstring2tbt(const std::string& text);
+Types::Tabment string2tbt_nur_text(const std::string& text);
+// xmlstring2tbt of a whole file, without a file-name check.
+Types::Tabment file2tbt(const std::string& name);
+// The file's Tabment tagged with the file name less its last four
+// characters; Fehler "file not allowed" for a name outside the directory.
+Types::Tabment tabment_of_xml(const std::string& name);
+Types::Tabment xml2tbt(const std::string& name, const std::string& text);
+std::string remove_xml_comments(const std::string& text, int64_t start = 0);
+
+// ------------------------------------------------------------ .ment reader
+
+// The .ment file's Tabment tagged with the file name less its last five
+// characters.
+Types::Tabment tabment_of_ment(const std::string& name);
+// A .ment text (META block, one character, XML part) read into a Tabment.
+Types::Tabment mentstring2tbt(const std::string& text);
+// The text between the first "<META!" and the first "!META>" after it.
+std::string findttd(const std::string& text);
+// The XML declaration and DOCTYPE block built from a type description text.
+std::string dtd_of_ttd(const std::string& ttd);
+// The content model, in parentheses, of a scheme text.
+std::string xmlsch0(const std::string& scheme_text);
+// (META block or first line, rest) of a table text; carriage returns removed.
+std::pair<std::string, std::string> metacommaprim(const std::string& text);
+// The rules of a type description text.
+Types::dtd meta2ttd(const std::string& ttd);
+std::vector<std::string> splitstr(const std::string& s, char c);
+std::pair<std::string, std::string> split2pair(char c, const std::string& s);
+std::string tabmenttyp0(const std::vector<std::pair<std::string, std::string>>& l);
+// The pairs (element, x) of a list.
+template <class A, class B>
+std::vector<std::pair<A, B>> hmap(const std::vector<A>& l, const B& x) {
+  std::vector<std::pair<A, B>> out;
+  out.reserve(l.size());
+  for (const A& a : l) out.emplace_back(a, x);
+  return out;
+}
+// The pairs (element, y) of every list, in order.
+template <class A, class B>
+std::vector<std::pair<A, B>> flatten2(const std::vector<std::pair<std::vector<A>, B>>& l) {
+  std::vector<std::pair<A, B>> out;
+  for (const auto& [as, y] : l)
+    for (const A& a : as) out.emplace_back(a, y);
+  return out;
+}
+
+// -------------------------------------------------------------- XML writer
+
+// The intermediate result of turning one Tabment into XML.
+struct xml_piece {
+  enum class kind_t { Piece_attr, Piece_node, Piece_list, Piece_text };
+  kind_t kind = kind_t::Piece_text;
+  std::string name;   // Piece_attr
+  std::string text;   // Piece_attr value, Piece_text
+  Xml::xml node;      // Piece_node
+  std::vector<xml_piece> list;  // Piece_list
+};
+
+// The children and attributes that a piece list gives one element.
+struct mix {
+  std::vector<Xml::xml> children;
+  std::vector<std::pair<std::string, std::string>> attrs;
+};
+mix handle_mix(const std::vector<xml_piece>& l);
+// The piece of a Tabment under the default number format.
+xml_piece tbt2pieces(const Types::Tabment& t);
+
+// The document element of a Tabment.
+Xml::xml tbt2xml(const Types::Tabment& t);
+// tbt2xml printed by the indented printer.
+std::string tbt2xml_string(const Types::Tabment& t);
+// The DTD items of one rule (possibly none).
+std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r);
+// The declaration lines of a dtd, joined by line feeds.
+std::string schemelist2dtd(const Types::dtd& d);
+// "<!DOCTYPE root [" declarations "\n]>\n".
+std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root);
+// The name of the first non-format tag, or "TABM".
+std::string get_root(const Types::Tabment& t);
+// The output form "xml" in a meta mode ("no", "only", "normal", "both").
+std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
+// The table save document: DOCTYPE block and printed element tree.
+std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
+
+}  // namespace Maketbt

@@ -1,0 +1,236 @@
+// The XML Tabment reader and the .ment reader.
+#include "core/maketbt/maketbt.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/util/util.hpp"
+
+namespace Maketbt {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tbt_kind;
+
+namespace {
+
+[[noreturn]] void sub_failure() { throw Velk::Invalid_argument("String.sub / Bytes.sub"); }
+
+// s.substr(b, n) with the failure of a piece outside the text.
+std::string sub(const std::string& s, int64_t b, int64_t n) {
+  if (b < 0 || n < 0 || static_cast<uint64_t>(b + n) > s.size()) sub_failure();
+  return s.substr(static_cast<size_t>(b), static_cast<size_t>(n));
+}
+std::string from(const std::string& s, int64_t b) {
+  if (b < 0 || static_cast<uint64_t>(b) > s.size()) sub_failure();
+  return s.substr(static_cast<size_t>(b));
+}
+
+// The name less its last k characters.
+std::string cut_end(const std::string& name, size_t k) {
+  if (name.size() < k) sub_failure();
+  return name.substr(0, name.size() - k);
+}
+
+Tabment untag_top(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
+
+// A look-up failure of the DTD (an element or attribute owner that it does
+// not declare) reported like every other fault of the document.
+template <class F>
+auto xml_failure(F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const Velk::Not_found& e) {
+    throw XML_Exception(e.text());
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- XML reader
+
+std::string remove_xml_comments(const std::string& text, int64_t start) {
+  size_t cur = start < 0 ? 0 : static_cast<size_t>(start);
+  if (cur >= text.size()) return {};
+  std::string out;
+  out.reserve(text.size() - cur);
+  for (;;) {
+    const size_t p = text.find("<!--", cur);
+    if (p == std::string::npos) break;
+    const size_t q = text.find("-->", p);
+    if (q == std::string::npos) break;  // the unterminated comment stays
+    out.append(text, cur, p - cur);
+    cur = q + 3;
+  }
+  out.append(text, cur, std::string::npos);
+  return out;
+}
+
+Tabment xmlstring2tbt(const std::string& text) {
+  const std::string t = remove_xml_comments(text);
+  std::string dtd_text;
+  try {
+    dtd_text = finddtd(t);
+  } catch (const Velk::Invalid_argument&) {
+    throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
+  }
+  const element_map m = xml_failure([&] { return dtd2StringMap(Xml::parse_dtd(dtd_text)); });
+  const Xml::xml root = Xml::parse_string(t);
+  const Tabment raw = xml_failure([&] { return xml2tbt_def1(root, m); });
+  return Tab_oper::correct_types_t(raw);
+}
+
+Tabment string2tbt_nur_text(const std::string& text) { return xmlstring2tbt(text); }
+
+Tabment file2tbt(const std::string& name) { return xmlstring2tbt(file2string(name)); }
+
+Tabment tabment_of_xml(const std::string& name) {
+  if (!Util::isFileOK(name)) throw Velk::Fehler("file not allowed");
+  const Tabment t = xmlstring2tbt(file2string(name));
+  return Types::Tag0(cut_end(name, 4), untag_top(t));
+}
+
+Tabment xml2tbt(const std::string& name, const std::string& text) {
+  return name.empty() ? xmlstring2tbt(text) : tabment_of_xml(name);
+}
+
+// ------------------------------------------------------------ .ment reader
+
+namespace {
+
+bool ment_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string ment_trim(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && ment_blank(s[b])) ++b;
+  while (e > b && ment_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool value_or_mixe(const std::string& n) { return n == "MIXE" || Types_util::type_is_value(Types::Inj(n)); }
+
+std::string model(const scheme& s, int depth) {
+  Types::check_depth(depth, "xmlsch0");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return "";
+    case scheme_kind::Inj: return value_or_mixe(s.inj_name()) ? "#PCDATA" : s.inj_name();
+    case scheme_kind::Coll_s: {
+      const char* mark = s.coll_sym() == Types::S1 ? "?" : "*";
+      const scheme& e = s.coll_elem();
+      if (e.kind() == scheme_kind::Inj) return e.inj_name() + mark;
+      return "(" + model(e, depth + 1) + ")" + mark;
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      const char* sep = s.kind() == scheme_kind::Tuple_s ? "," : "|";
+      std::string out = "(";
+      for (size_t i = 0; i < s.schemes().size(); ++i) {
+        if (i > 0) out += sep;
+        out += model(s.schemes()[i], depth + 1);
+      }
+      return out + ")";
+    }
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: break;
+  }
+  throw Velk::Fehler("xmlsch0");
+}
+
+}  // namespace
+
+std::vector<std::string> splitstr(const std::string& s, char c) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  while (b <= s.size()) {
+    size_t e = s.find(c, b);
+    if (e == std::string::npos) e = s.size();
+    if (e > b) out.push_back(s.substr(b, e - b));
+    b = e + 1;
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> split2pair(char c, const std::string& s) {
+  const size_t p = s.find(c);
+  if (p == std::string::npos) throw Velk::Not_found("META line without \"" + std::string(1, c) + "\": " + s);
+  return {s.substr(0, p), s.substr(p + 1)};
+}
+
+std::string tabmenttyp0(const std::vector<std::pair<std::string, std::string>>& l) {
+  for (const auto& [n, r] : l)
+    if (n == "TABMENT") return r;
+  throw Velk::Not_found("META block without a TABMENT rule");
+}
+
+std::string findttd(const std::string& text) {
+  const int64_t p1 = findp("<META!", text, 0);
+  const int64_t p2 = findp("!META>", text, p1);
+  return sub(text, p1 + 6, p2 - p1 - 6);
+}
+
+std::string xmlsch0(const std::string& scheme_text) {
+  return "(" + model(Types_util::get_scheme(scheme_text), 0) + ")";
+}
+
+std::string dtd_of_ttd(const std::string& ttd) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::pair<std::vector<std::string>, std::string>> lines;
+  for (const std::string& line : splitstr(ment_trim(ttd), '\n')) {
+    const auto [left, right] = split2pair('!', line);
+    lines.emplace_back(splitstr(left, ' '), right);
+  }
+  for (const auto& [n, r] : flatten2(lines)) pairs.emplace_back(ment_trim(n), ment_trim(r));
+  const std::string root = tabmenttyp0(pairs);
+  std::string decls;
+  bool first = true;
+  for (const auto& [n, r] : pairs) {
+    if (n == "TABMENT") continue;
+    if (!first) decls += '\n';
+    first = false;
+    decls += "<!ELEMENT " + n + " " + xmlsch0(r) + ">";
+  }
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"  ?>\n<!DOCTYPE " + root + " [\n" + decls +
+         "\n]>\n";
+}
+
+Tabment mentstring2tbt(const std::string& text) {
+  std::string doc;
+  try {
+    const std::string head = xml_failure([&] { return dtd_of_ttd(findttd(text)); });
+    doc = head + from(text, findp("!META>", text, 0) + 7);
+  } catch (const Velk::Invalid_argument&) {
+    throw XML_Exception("ment text without a META block (\"<META!\" ... \"!META>\") and XML after it");
+  }
+  return xmlstring2tbt(doc);
+}
+
+Tabment tabment_of_ment(const std::string& name) {
+  if (!Util::isFileOK(name)) throw Velk::Fehler("file not allowed");
+  const Tabment t = mentstring2tbt(file2string(name));
+  return Types::Tag0(cut_end(name, 5), untag_top(t));
+}
+
+std::pair<std::string, std::string> metacommaprim(const std::string& text) {
+  const std::string t = Util::char_omit(text, '\r');
+  const size_t p1 = t.find("<META!");
+  if (p1 != std::string::npos) {
+    const int64_t p2 = findp("!META>", t, static_cast<int64_t>(p1));
+    const auto b = static_cast<int64_t>(p1);
+    return {sub(t, b + 6, p2 - b - 6), from(t, p2 + 7)};
+  }
+  const int64_t n = findp("\n", t, 0);
+  return {t.substr(0, static_cast<size_t>(n)), t.substr(static_cast<size_t>(n) + 1)};
+}
+
+Types::dtd meta2ttd(const std::string& ttd) {
+  Types::dtd out;
+  for (const std::string& line : splitstr(ttd, '\n')) {
+    if (line.find('!') == std::string::npos) continue;
+    const auto [left, right] = split2pair('!', line);
+    for (const std::string& n : splitstr(left, ' ')) out.emplace_back(Util::trim(n), Types_util::get_scheme(right));
+  }
+  return out;
+}
+
+}  // namespace Maketbt

@@ -1,0 +1,665 @@
+// Element tree and DTD adapters over libxml2.
+#include "core/maketbt/xml.hpp"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/types/types.hpp"
+
+namespace Xml {
+
+// ------------------------------------------------------------ element tree
+
+xml Element(std::string name, std::vector<std::pair<std::string, std::string>> attrs,
+            std::vector<xml> children) {
+  return xml{xml::kind_t::Element, std::move(name), std::move(attrs), std::move(children)};
+}
+xml PCData(std::string text) { return xml{xml::kind_t::PCData, std::move(text), {}, {}}; }
+
+std::string escape_text(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    switch (const char c = s[i]) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      case '&': out += (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// An attribute as " name=\"value\"". The value is escaped like a text, so a
+// double quote becomes "&quot;" and the document stays well formed; line
+// ends and tabs become character references, which a reader would
+// otherwise turn into blanks.
+void put_attrs(std::string& out, const xml& x) {
+  for (const auto& [n, v] : x.attrs) {
+    out += ' ';
+    out += n;
+    out += "=\"";
+    for (const char c : escape_text(v)) {
+      switch (c) {
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+      }
+    }
+    out += '"';
+  }
+}
+
+void put_compact(std::string& out, const xml& x, int depth) {
+  Types::check_depth(depth, "Xml.to_string");
+  if (!x.is_element()) {
+    out += escape_text(x.text());
+    return;
+  }
+  out += '<';
+  out += x.name;
+  put_attrs(out, x);
+  if (x.children.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  for (const xml& c : x.children) put_compact(out, c, depth + 1);
+  out += "</";
+  out += x.name;
+  out += '>';
+}
+
+void put_fmt(std::string& out, const std::string& tab, const xml& x, int depth) {
+  Types::check_depth(depth, "Xml.to_string_fmt");
+  if (!x.is_element()) {
+    out += escape_text(x.text());
+    return;
+  }
+  out += tab;
+  out += '<';
+  out += x.name;
+  put_attrs(out, x);
+  if (x.children.empty()) {
+    out += "/>";
+    return;
+  }
+  if (x.children.size() == 1 && !x.children.front().is_element()) {
+    out += '>';
+    out += escape_text(x.children.front().text());
+    out += "</";
+    out += x.name;
+    out += '>';
+    return;
+  }
+  out += ">\n";
+  const std::string inner = tab + "  ";
+  for (const xml& c : x.children) {
+    put_fmt(out, inner, c, depth + 1);
+    out += '\n';
+  }
+  out += tab;
+  out += "</";
+  out += x.name;
+  out += '>';
+}
+
+}  // namespace
+
+std::string to_string(const xml& x) {
+  std::string out;
+  put_compact(out, x, 0);
+  return out;
+}
+
+std::string to_string_fmt(const xml& x) {
+  std::string out;
+  put_fmt(out, "", x, 0);
+  return out;
+}
+
+// ------------------------------------------------------------- DTD items
+
+dtd_child DTDTag(std::string n) { return dtd_child{dtd_child::kind_t::Tag, std::move(n), {}}; }
+dtd_child DTDPCData() { return dtd_child{dtd_child::kind_t::PCData, {}, {}}; }
+dtd_child DTDOptional(dtd_child c) { return dtd_child{dtd_child::kind_t::Optional, {}, {std::move(c)}}; }
+dtd_child DTDZeroOrMore(dtd_child c) {
+  return dtd_child{dtd_child::kind_t::ZeroOrMore, {}, {std::move(c)}};
+}
+dtd_child DTDOneOrMore(dtd_child c) {
+  return dtd_child{dtd_child::kind_t::OneOrMore, {}, {std::move(c)}};
+}
+dtd_child DTDChoice(std::vector<dtd_child> l) { return dtd_child{dtd_child::kind_t::Choice, {}, std::move(l)}; }
+dtd_child DTDChildren(std::vector<dtd_child> l) {
+  return dtd_child{dtd_child::kind_t::Children, {}, std::move(l)};
+}
+
+namespace {
+
+using ck = dtd_child::kind_t;
+
+bool is_wrapper(const dtd_child& c) {
+  return c.kind == ck::Optional || c.kind == ck::ZeroOrMore || c.kind == ck::OneOrMore;
+}
+bool is_group(const dtd_child& c) { return c.kind == ck::Choice || c.kind == ck::Children; }
+
+const char* mark_of(const dtd_child& c) {
+  switch (c.kind) {
+    case ck::Optional: return "?";
+    case ck::ZeroOrMore: return "*";
+    case ck::OneOrMore: return "+";
+    default: return "";
+  }
+}
+
+std::string child_text(const dtd_child& c, int depth) {
+  Types::check_depth(depth, "Xml.to_string_child");
+  switch (c.kind) {
+    case ck::Tag: return c.name;
+    case ck::PCData: return "#PCDATA";
+    case ck::Optional:
+    case ck::ZeroOrMore:
+    case ck::OneOrMore: return child_text(c.parts.front(), depth + 1) + mark_of(c);
+    case ck::Choice:
+    case ck::Children: {
+      if (c.parts.size() == 1) return child_text(c.parts.front(), depth + 1);
+      std::string out = "(";
+      const char* sep = c.kind == ck::Choice ? "|" : ",";
+      for (size_t i = 0; i < c.parts.size(); ++i) {
+        if (i > 0) out += sep;
+        out += child_text(c.parts[i], depth + 1);
+      }
+      return out + ")";
+    }
+  }
+  return {};
+}
+
+// The model of an element declaration: the wrappers' marks go behind the
+// core, inside parentheses unless the core is a group of other than one.
+std::string element_model(const dtd_child& c) {
+  const dtd_child* core = &c;
+  std::vector<const char*> marks;  // outermost first
+  while (is_wrapper(*core)) {
+    marks.push_back(mark_of(*core));
+    core = &core->parts.front();
+  }
+  std::string m;
+  for (auto it = marks.rbegin(); it != marks.rend(); ++it) m += *it;
+  if (is_group(*core) && core->parts.size() != 1) return child_text(*core, 0) + m;
+  return "(" + child_text(*core, 0) + m + ")";
+}
+
+std::string default_text(const dtd_attr_default& d) {
+  switch (d.kind) {
+    case dtd_attr_default::kind_t::Required: return "#REQUIRED";
+    case dtd_attr_default::kind_t::Implied: return "#IMPLIED";
+    case dtd_attr_default::kind_t::Default: return "\"" + d.value + "\"";
+    case dtd_attr_default::kind_t::Fixed: return "#FIXED \"" + d.value + "\"";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string to_string_child(const dtd_child& c) { return child_text(c, 0); }
+
+std::string to_string_dtd_item(const dtd_item& d) {
+  if (d.kind == dtd_item::kind_t::Attribute)
+    return "<!ATTLIST " + d.element + " " + d.attribute + " " + d.attr_type + " " +
+           default_text(d.def) + ">";
+  std::string model;
+  switch (d.content.kind) {
+    case dtd_element_type::kind_t::Empty: model = "EMPTY"; break;
+    case dtd_element_type::kind_t::Any: model = "ANY"; break;
+    case dtd_element_type::kind_t::Child: model = element_model(d.content.child); break;
+  }
+  return "<!ELEMENT " + d.element + " " + model + ">";
+}
+
+// --------------------------------------------------------------- failures
+
+void raise(const std::string& text) { throw Maketbt::XML_Exception(text); }
+
+// ------------------------------------------------------ libxml2 settings
+
+namespace {
+
+// Every external resource (DTD, entity, XInclude) is refused.
+xmlParserInputPtr refuse_entity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+}  // namespace
+
+void secure_libxml() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(refuse_entity);
+  });
+}
+
+// --------------------------------------------------------- document parse
+
+namespace {
+
+struct error_log {
+  std::vector<std::string> messages;
+};
+
+std::string trim_end(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+void collect_error(void* user, xmlErrorPtr err) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(user);
+  if (ctxt == nullptr || ctxt->_private == nullptr || err == nullptr) return;
+  if (err->level < XML_ERR_ERROR) return;
+  auto* log = static_cast<error_log*>(ctxt->_private);
+  if (log->messages.size() >= 10) return;
+  std::string m = "line " + std::to_string(err->line) + ": ";
+  m += trim_end(err->message != nullptr ? err->message : "unknown error");
+  log->messages.push_back(std::move(m));
+}
+
+// Errors that libxml2 raises outside the parser context (I/O, memory) go to
+// the thread's handler; while a document is read they land in its log too,
+// so that nothing is written to the console.
+void collect_global(void* user, xmlErrorPtr err) {
+  auto* log = static_cast<error_log*>(user);
+  if (log == nullptr || err == nullptr || err->level < XML_ERR_ERROR || log->messages.size() >= 10) return;
+  log->messages.push_back("line " + std::to_string(err->line) + ": " +
+                          trim_end(err->message != nullptr ? err->message : "unknown error"));
+}
+
+struct global_route {
+  explicit global_route(error_log* log) { xmlSetStructuredErrorFunc(log, collect_global); }
+  ~global_route() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  global_route(const global_route&) = delete;
+  global_route& operator=(const global_route&) = delete;
+};
+
+struct ctxt_free {
+  void operator()(xmlParserCtxtPtr c) const { xmlFreeParserCtxt(c); }
+};
+struct doc_free {
+  void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+using doc_ptr = std::unique_ptr<xmlDoc, doc_free>;
+
+bool valid_utf8_without_nul(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == 0) return false;
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string join(const std::vector<std::string>& l, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (i > 0) out += sep;
+    out += l[i];
+  }
+  return out;
+}
+
+// Parses a document safely. Texts whose bytes are UTF-8 are read as UTF-8
+// whatever their declaration says (earlier versions declared ISO-8859-1 and
+// wrote UTF-8); other texts are read as their declaration says.
+doc_ptr read_doc(const std::string& text) {
+  secure_libxml();
+  if (text.size() > static_cast<size_t>(INT_MAX)) raise("document too large");
+  std::unique_ptr<xmlParserCtxt, ctxt_free> ctxt(xmlNewParserCtxt());
+  if (!ctxt) raise("libxml: can't allocate memory");
+  error_log log;
+  const global_route route(&log);
+  ctxt->_private = &log;
+  ctxt->sax->serror = collect_error;
+  int options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+  const char* encoding = nullptr;
+  if (valid_utf8_without_nul(text)) {
+    encoding = "UTF-8";
+    options |= XML_PARSE_IGNORE_ENC;
+  }
+  doc_ptr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
+                                encoding, options));
+  const bool ok = doc && ctxt->wellFormed;
+  ctxt->_private = nullptr;
+  if (!ok) {
+    if (log.messages.empty()) raise("document not well formed");
+    raise("document not well formed: " + join(log.messages, "; "));
+  }
+  return doc;
+}
+
+std::string qualified(const xmlNs* ns, const xmlChar* name) {
+  std::string n = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+  if (ns != nullptr && ns->prefix != nullptr) return reinterpret_cast<const char*>(ns->prefix) + (":" + n);
+  return n;
+}
+
+std::string node_text(const xmlNode* n) {
+  return n->content != nullptr ? reinterpret_cast<const char*>(n->content) : "";
+}
+
+// The text of an attribute value (texts only; entity references cannot
+// occur, the document has no entities).
+std::string attr_value(const xmlAttr* a) {
+  std::string v;
+  for (const xmlNode* c = a->children; c != nullptr; c = c->next) {
+    if (c->type == XML_TEXT_NODE) v += node_text(c);
+  }
+  return v;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Blanks and line ends in front of a text are dropped; a text of them only
+// gives no node.
+void add_text(std::vector<xml>& out, std::string t) {
+  size_t i = 0;
+  while (i < t.size() && blank(t[i])) ++i;
+  if (i == t.size()) return;
+  out.push_back(PCData(t.substr(i)));
+}
+
+xml convert(const xmlNode* n, int depth) {
+  Types::check_depth(depth, "Xml.parse_string");
+  std::vector<std::pair<std::string, std::string>> attrs;
+  for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
+    const std::string href = ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
+    attrs.emplace_back(ns->prefix != nullptr ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
+                                             : "xmlns",
+                       href);
+  }
+  for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
+    attrs.emplace_back(qualified(a->ns, a->name), attr_value(a));
+  std::vector<xml> children;
+  std::string pending;
+  bool in_text = false;
+  for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+    switch (c->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        pending += node_text(c);
+        in_text = true;
+        continue;
+      case XML_ELEMENT_NODE:
+        if (in_text) add_text(children, std::move(pending));
+        pending.clear();
+        in_text = false;
+        children.push_back(convert(c, depth + 1));
+        continue;
+      case XML_ENTITY_REF_NODE:
+        raise("entity reference not allowed: &" + std::string(reinterpret_cast<const char*>(c->name)) + ";");
+      default:
+        continue;  // comments, processing instructions
+    }
+  }
+  if (in_text) add_text(children, std::move(pending));
+  return Element(qualified(n->ns, n->name), std::move(attrs), std::move(children));
+}
+
+// The document with the inside of its internal DTD replaced by its line
+// ends: the DTD is read on its own (parse_dtd), and libxml2 would refuse the
+// content models the system writes. The line numbers of messages stay.
+std::string without_internal_dtd(const std::string& text) {
+  const size_t p = text.find("<!DOCTYPE");
+  if (p == std::string::npos) return text;
+  const size_t q = text.find('[', p + 7);
+  if (q == std::string::npos) return text;
+  const size_t r = text.find("]>", q + 1);
+  if (r == std::string::npos) return text;
+  std::string out = text.substr(0, q + 1);
+  for (size_t i = q + 1; i < r; ++i)
+    if (text[i] == '\n') out += '\n';
+  out.append(text, r, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+xml parse_string(const std::string& text) {
+  doc_ptr doc = read_doc(without_internal_dtd(text));
+  const xmlDtd* sub = doc->intSubset;
+  if (sub != nullptr && (sub->ExternalID != nullptr || sub->SystemID != nullptr)) {
+    const char* id = reinterpret_cast<const char*>(sub->SystemID != nullptr ? sub->SystemID : sub->ExternalID);
+    raise(std::string("external DTD not loaded: ") + id);
+  }
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr) raise("document without root element");
+  return convert(root, 0);
+}
+
+// ------------------------------------------------------------ DTD parse
+//
+// The declarations of an internal DTD are read here rather than by libxml2:
+// the system's own DTDs use content models that the XML standard does not
+// allow (#PCDATA in sequences, "(#PCDATA*)", "(ITEM?*)"), and earlier
+// versions wrote them that way. Only element and attribute declarations are
+// read; entity and notation declarations and parameter entity references are
+// refused, so nothing is ever expanded or loaded.
+
+namespace {
+
+class dtd_reader {
+ public:
+  explicit dtd_reader(const std::string& s) : s_(s) {}
+
+  std::vector<dtd_item> items() {
+    std::vector<dtd_item> out;
+    for (;;) {
+      skip_ws();
+      if (at_end()) return out;
+      if (starts("<!--")) {
+        skip_past("-->", "unterminated comment in DTD");
+      } else if (starts("<?")) {
+        skip_past("?>", "unterminated processing instruction in DTD");
+      } else if (starts("<!ELEMENT")) {
+        pos_ += 9;
+        out.push_back(element());
+      } else if (starts("<!ATTLIST")) {
+        pos_ += 9;
+        attlist(out);
+      } else if (starts("<!ENTITY")) {
+        fail("entity declarations are not processed");
+      } else if (starts("%")) {
+        fail("parameter entity references are not processed");
+      } else {
+        fail("unexpected text");
+      }
+    }
+  }
+
+ private:
+  const std::string& s_;
+  size_t pos_ = 0;
+
+  static constexpr int max_nesting = 200;
+
+  bool at_end() const { return pos_ >= s_.size(); }
+  char peek() const { return at_end() ? '\0' : s_[pos_]; }
+  bool starts(const char* p) const { return s_.compare(pos_, std::strlen(p), p) == 0; }
+  static bool ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  void skip_ws() {
+    while (!at_end() && ws(s_[pos_])) ++pos_;
+  }
+
+  int line() const {
+    int l = 1;
+    for (size_t i = 0; i < pos_ && i < s_.size(); ++i)
+      if (s_[i] == '\n') ++l;
+    return l;
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    const std::string near = s_.substr(pos_, 40);
+    raise("DTD error (line " + std::to_string(line()) + "): " + what + " at \"" + near + "\"");
+  }
+
+  void skip_past(const char* end, const char* what) {
+    const size_t p = s_.find(end, pos_);
+    if (p == std::string::npos) fail(what);
+    pos_ = p + std::strlen(end);
+  }
+
+  void expect(char c) {
+    skip_ws();
+    if (peek() != c) fail(std::string("expected \"") + c + "\"");
+    ++pos_;
+  }
+
+  static bool name_char(char c) {
+    return !ws(c) && c != '\0' && std::strchr("()|,?*+>\"'<%", c) == nullptr;
+  }
+
+  std::string name() {
+    skip_ws();
+    const size_t b = pos_;
+    while (!at_end() && name_char(s_[pos_])) ++pos_;
+    if (pos_ == b) fail("expected a name");
+    return s_.substr(b, pos_ - b);
+  }
+
+  dtd_child suffixes(dtd_child c) {
+    for (;;) {
+      switch (peek()) {
+        case '?': ++pos_; c = DTDOptional(std::move(c)); break;
+        case '*': ++pos_; c = DTDZeroOrMore(std::move(c)); break;
+        case '+': ++pos_; c = DTDOneOrMore(std::move(c)); break;
+        default: return c;
+      }
+    }
+  }
+
+  // A content particle: a name, #PCDATA or a group, followed by its marks.
+  // A group of one member is that member.
+  dtd_child particle(int depth) {
+    if (depth > max_nesting) fail("content model nested too deeply");
+    skip_ws();
+    if (peek() != '(') {
+      const std::string n = name();
+      return suffixes(n == "#PCDATA" ? DTDPCData() : DTDTag(n));
+    }
+    ++pos_;
+    std::vector<dtd_child> members{particle(depth + 1)};
+    char sep = '\0';
+    for (;;) {
+      skip_ws();
+      const char c = peek();
+      if (c == ')') break;
+      if ((c != '|' && c != ',') || (sep != '\0' && c != sep)) fail("expected \"|\", \",\" or \")\"");
+      sep = c;
+      ++pos_;
+      members.push_back(particle(depth + 1));
+    }
+    ++pos_;
+    if (members.size() == 1) return suffixes(std::move(members.front()));
+    return suffixes(sep == '|' ? DTDChoice(std::move(members)) : DTDChildren(std::move(members)));
+  }
+
+  dtd_item element() {
+    dtd_item d;
+    d.kind = dtd_item::kind_t::Element;
+    d.element = name();
+    skip_ws();
+    if (starts("EMPTY")) {
+      pos_ += 5;
+      d.content.kind = dtd_element_type::kind_t::Empty;
+    } else if (starts("ANY")) {
+      pos_ += 3;
+      d.content.kind = dtd_element_type::kind_t::Any;
+    } else {
+      d.content.kind = dtd_element_type::kind_t::Child;
+      d.content.child = particle(0);
+    }
+    expect('>');
+    return d;
+  }
+
+  std::string quoted() {
+    skip_ws();
+    const char q = peek();
+    if (q != '"' && q != '\'') fail("expected a quoted value");
+    const size_t e = s_.find(q, pos_ + 1);
+    if (e == std::string::npos) fail("unterminated quoted value");
+    std::string v = s_.substr(pos_ + 1, e - pos_ - 1);
+    pos_ = e + 1;
+    return v;
+  }
+
+  std::string attr_type() {
+    skip_ws();
+    if (peek() == '(') {
+      const size_t e = s_.find(')', pos_);
+      if (e == std::string::npos) fail("unterminated enumeration");
+      std::string t = s_.substr(pos_, e + 1 - pos_);
+      pos_ = e + 1;
+      return t;
+    }
+    std::string t = name();
+    if (t == "NOTATION") {
+      skip_ws();
+      t += " " + attr_type();
+    }
+    return t;
+  }
+
+  void attlist(std::vector<dtd_item>& out) {
+    const std::string elem = name();
+    for (;;) {
+      skip_ws();
+      if (peek() == '>') {
+        ++pos_;
+        return;
+      }
+      dtd_item d;
+      d.kind = dtd_item::kind_t::Attribute;
+      d.element = elem;
+      d.attribute = name();
+      d.attr_type = attr_type();
+      skip_ws();
+      if (starts("#REQUIRED")) {
+        pos_ += 9;
+        d.def.kind = dtd_attr_default::kind_t::Required;
+      } else if (starts("#IMPLIED")) {
+        pos_ += 8;
+        d.def.kind = dtd_attr_default::kind_t::Implied;
+      } else if (starts("#FIXED")) {
+        pos_ += 6;
+        d.def.kind = dtd_attr_default::kind_t::Fixed;
+        d.def.value = quoted();
+      } else {
+        d.def.kind = dtd_attr_default::kind_t::Default;
+        d.def.value = quoted();
+      }
+      out.push_back(std::move(d));
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<dtd_item> parse_dtd(const std::string& dtd_text) { return dtd_reader(dtd_text).items(); }
+
+}  // namespace Xml

@@ -1,0 +1,123 @@
+// Element tree and DTD adapters over libxml2.
+//
+// The XML readers and writers of Maketbt work on a small tree of their own:
+// an element (name, attributes in document order, children) or a text node,
+// and DTD items (element and attribute declarations with their content
+// particles). This unit builds those trees from libxml2's parse results and
+// prints them back as text.
+//
+// Parsing is always safe for outside data: no network, no loading of
+// external entities or DTDs (a process-wide entity loader refuses every
+// request), no entity substitution, no huge-document mode (libxml2's limit
+// on nesting depth stays on). Every parse failure raises Maketbt's XML
+// failure (Xml::raise) with libxml2's messages.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Xml {
+
+// ------------------------------------------------------------ element tree
+
+struct xml {
+  enum class kind_t { Element, PCData };
+  kind_t kind = kind_t::PCData;
+  std::string name;  // the element name, or the text of a text node
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::vector<xml> children;
+
+  bool is_element() const { return kind == kind_t::Element; }
+  const std::string& text() const { return name; }
+};
+
+xml Element(std::string name, std::vector<std::pair<std::string, std::string>> attrs,
+            std::vector<xml> children);
+xml PCData(std::string text);
+
+// The compact text of a node: no line breaks or indentation are added.
+std::string to_string(const xml& x);
+// The indented text of a node: an element without children as "<n .../>",
+// an element with one text child on one line, any other element with its
+// children on lines of their own, indented by two more blanks. The text does
+// not end in a line feed.
+std::string to_string_fmt(const xml& x);
+// Text escaping: < > ' " as entities, & as "&amp;" unless "#" follows.
+std::string escape_text(const std::string& s);
+
+// ------------------------------------------------------------- DTD items
+
+struct dtd_child {
+  enum class kind_t { Tag, PCData, Optional, ZeroOrMore, OneOrMore, Choice, Children };
+  kind_t kind = kind_t::PCData;
+  std::string name;               // Tag
+  std::vector<dtd_child> parts;   // Optional/ZeroOrMore/OneOrMore: one; Choice/Children: all
+};
+
+dtd_child DTDTag(std::string n);
+dtd_child DTDPCData();
+dtd_child DTDOptional(dtd_child c);
+dtd_child DTDZeroOrMore(dtd_child c);
+dtd_child DTDOneOrMore(dtd_child c);
+dtd_child DTDChoice(std::vector<dtd_child> l);
+dtd_child DTDChildren(std::vector<dtd_child> l);
+
+struct dtd_element_type {
+  enum class kind_t { Empty, Any, Child };
+  kind_t kind = kind_t::Empty;
+  dtd_child child;  // Child
+};
+
+struct dtd_attr_default {
+  enum class kind_t { Default, Required, Implied, Fixed };
+  kind_t kind = kind_t::Implied;
+  std::string value;  // Default, Fixed
+};
+
+struct dtd_item {
+  enum class kind_t { Element, Attribute };
+  kind_t kind = kind_t::Element;
+  std::string element;          // the element declared, or the owner of the attribute
+  dtd_element_type content;     // Element
+  std::string attribute;        // Attribute: its name
+  std::string attr_type = "CDATA";  // Attribute: the type as written
+  dtd_attr_default def;         // Attribute
+};
+
+// The text of a content particle: a name as is, "#PCDATA", "p?", "p*", "p+",
+// a group of one as its member, other groups in parentheses joined by "|"
+// (choice) or "," (sequence).
+std::string to_string_child(const dtd_child& c);
+// One DTD item as one line: "<!ELEMENT name model>" or
+// "<!ATTLIST elem attr CDATA #REQUIRED>".
+std::string to_string_dtd_item(const dtd_item& d);
+
+// --------------------------------------------------------------- parsing
+
+// Raises Maketbt::XML_Exception with the text (defined in xml.cpp so that
+// the header stays light).
+[[noreturn]] void raise(const std::string& text);
+
+// Parses a document without checking it against its DTD and gives its root
+// element. The inside of the internal DTD is left to parse_dtd (libxml2 sees
+// an empty one), so a reference to an entity fails as undefined; a DOCTYPE
+// that names an external DTD is refused. Text nodes lose their leading blanks, tabs and line ends, and
+// texts that consist of them only are dropped (the indentation the writer
+// puts between elements). CDATA sections are texts; comments and processing
+// instructions are left out. Entity references other than the predefined
+// ones and character references are refused.
+xml parse_string(const std::string& text);
+// Parses the text of an internal DTD into its element and attribute
+// declarations in DTD order (every declaration, repeated ones included).
+// Content models are read as the system writes them, which is wider than
+// the XML standard ("(#PCDATA*)", #PCDATA in sequences); comments and
+// processing instructions are skipped; entity declarations and parameter
+// entity references are refused, so nothing is expanded or loaded.
+std::vector<dtd_item> parse_dtd(const std::string& dtd_text);
+
+// Installs the entity loader that refuses every external resource (idempotent;
+// every parse above calls it).
+void secure_libxml();
+
+}  // namespace Xml

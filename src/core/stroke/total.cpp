@@ -1,0 +1,183 @@
+// Total tables: the aggregate rows of the cross tables without their
+// aggregate columns; the minus variants that keep only the aggregate rows;
+// and the hierarchical totals built with gibagg.
+#include "core/stroke/total.hpp"
+
+#include "core/stroke/cross.hpp"
+#include "core/stroke/cross_detail.hpp"
+#include "core/stroke/gibagg.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/util/util_list.hpp"
+
+namespace Stroke {
+
+using namespace Types;
+
+namespace {
+
+bool single_name(const scheme& s) { return s.kind() == scheme_kind::Inj; }
+
+// A tuple scheme none of whose components is a collection other than S1.
+bool flat_tuple(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  for (const scheme& x : s.schemes())
+    if (!Types_util::equal_s(x, Types_util::red(x))) return false;
+  return true;
+}
+
+// The cut length: the number of leaf names of the aggregation scheme.
+int64_t cut_length(const Tabment& spec) {
+  return static_cast<int64_t>(Types_util::names_s(spec.coll_scheme()).size());
+}
+
+Tabment with_elements(const Tabment& x, const std::function<Tabment(const Tabment&)>& f) {
+  return Coll_t(x.coll_sym(), x.coll_scheme(), Types_util::tabc_map_cont0(f, x.coll_sym())(x.coll_contents()));
+}
+
+bool has_no_elements(const Tabment& x) { return x.coll_contents().kind() == tabc_kind::Empty_c; }
+
+// A collection as a List of the same element scheme and elements.
+Tabment as_list(const Tabment& x) {
+  if (x.kind() != tbt_kind::Coll_t || x.coll_sym() == List) return x;
+  return Coll_t(List, x.coll_scheme(), Types_util::tablist_to_tabcontainer(Types_util::tbt2list(x)));
+}
+
+struct crossminus_walk {
+  int64_t n;
+  Tabment walk(const Tabment& x, int depth) const {
+    check_depth(depth, "crossminus_t.hilf");
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+      case tbt_kind::Tag0: return x;
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        for (const Tabment& c : x.tuple()) l.push_back(walk(c, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Alternate_t: return Alternate_t(x.alt_schemes(), walk(x.alt_tbt(), depth + 1));
+      case tbt_kind::Coll_t: break;
+    }
+    if (has_no_elements(x)) return x;
+    const bool single = single_name(x.coll_scheme());
+    const auto f = [&](const Tabment& e) { return walk(e, depth + 1); };
+    if (x.coll_sym() == S1) return single ? x : with_elements(x, f);
+    return single ? letzten(x, n) : with_elements(x, f);
+  }
+};
+
+struct totalminus_walk {
+  int64_t n;
+  Tabment walk(const Tabment& x, int depth) const {
+    check_depth(depth, "totalminus_t.hilf");
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+      case tbt_kind::Tag0: return x;
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        for (const Tabment& c : x.tuple()) l.push_back(walk(c, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Alternate_t: return Alternate_t(x.alt_schemes(), walk(x.alt_tbt(), depth + 1));
+      case tbt_kind::Coll_t: break;
+    }
+    const scheme& s = x.coll_scheme();
+    if (single_name(s) || flat_tuple(s)) return letzten(x, n);
+    if (has_no_elements(x)) return x;
+    // A collection of collections (or of nothing) keeps, like every other
+    // cut collection, only its last n elements: the aggregate rows that
+    // total appended after the inner collections.
+    if (s.kind() == scheme_kind::Coll_s || s.kind() == scheme_kind::Empty_s) return as_list(letzten(x, n));
+    return with_elements(x, [&](const Tabment& e) { return walk(e, depth + 1); });
+  }
+};
+
+Tabment letzten_walk(const Tabment& t, int64_t n, int depth) {
+  check_depth(depth, "letzten");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Tag0: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& c : t.tuple()) l.push_back(letzten_walk(c, n, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), letzten_walk(t.alt_tbt(), n, depth + 1));
+    case tbt_kind::Coll_t: break;
+  }
+  const tabc_kind k = t.coll_contents().kind();
+  if (k == tabc_kind::Empty_c || k == tabc_kind::One_c) return t;
+  return Coll_t(List, t.coll_scheme(), Types_util::tablist_to_tabcontainer(letzten_n(Types_util::tbt2list(t), n)));
+}
+
+void normalnames_walk(const scheme& s, std::vector<std::string>& hits, int depth) {
+  check_depth(depth, "normalnames_n");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      if (!cross_detail::is_agg_name(s.inj_name())) hits.push_back(s.inj_name());
+      return;
+    case scheme_kind::Coll_s: normalnames_walk(s.coll_elem(), hits, depth + 1); return;
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& x : s.schemes()) normalnames_walk(x, hits, depth + 1);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace
+
+Tabment total_t(const Tabment& t, const Tabment& spec) {
+  const cross_detail::prepared p = cross_detail::prepare(t);
+  const dtd d = Types_util::dtd_t(p.t);
+  const cross_detail::aggregates a = cross_detail::aggregates_of(spec);
+  return cross_detail::finish(p, cross_detail::agg_rows(p.t, a, d, "total hilf2 **"));
+}
+
+Tabment crossminus_t(const Tabment& t, const Tabment& spec) {
+  const Tabment r = cross_t(t, spec);
+  return crossminus_walk{cut_length(spec)}.walk(r, 0);
+}
+
+Tabment totalminus_t(const Tabment& t, const Tabment& spec) {
+  const Tabment r = total_t(t, spec);
+  return totalminus_walk{cut_length(spec)}.walk(r, 0);
+}
+
+Tabment totalhierar_t(const Tabment& t, const Tabment& spec) {
+  if (spec.kind() != tbt_kind::Coll_t || spec.coll_sym() != S1 || spec.coll_contents().kind() != tabc_kind::Empty_c)
+    assert_failure("core/stroke/total");
+  const Tabment t1 = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  const dtd d = Types_util::dtd_t(t1);
+  const scheme x = extagg_s(Tab_tree::type_t(t1), spec.coll_scheme(), d);
+  return Tab_oper::norm_t(gibagg_t(t1, Coll_t(S1, x, Empty_c)));
+}
+
+Tabment letzten(const Tabment& t, int64_t n) { return letzten_walk(t, n, 0); }
+
+std::vector<Tabment> letzten_n(const std::vector<Tabment>& l, int64_t n) {
+  const int64_t len = static_cast<int64_t>(l.size());
+  if (n > len) throw Invalid_argument("List.nth");
+  if (n <= 0) return {};
+  return std::vector<Tabment>(l.end() - n, l.end());
+}
+
+std::vector<std::string> normalnames_n(const scheme& s) {
+  std::vector<std::string> hits;
+  normalnames_walk(s, hits, 0);
+  return Util::elim_dup(std::vector<std::string>(hits.rbegin(), hits.rend()));
+}
+
+bool eq_beg(const std::string& a, const std::string& b) {
+  return b.size() > a.size() && b.compare(0, a.size(), a) == 0;
+}
+
+}  // namespace Stroke

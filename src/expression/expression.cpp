@@ -1,0 +1,251 @@
+// Expression engine: the evaluator and the hooks into the program runner.
+//
+// The evaluator never walks the data: binding and the walks have left every
+// path node's value in its record, and evaluation only reads it. What is
+// done here is the dispatch over the constructors, the order in which
+// operands are computed (visible through user functions and updates of
+// in-memory tables), the operator tables, the run's file cache and the calls
+// back into the runner.
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/tagops.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/util.hpp"
+#include "expression/expression.hpp"
+#include "expression/expression_unbuilt.hpp"
+
+namespace Expression {
+
+using namespace Types;
+
+// ------------------------------------------------------------------ hooks
+
+run_env_fn velk_run_env_ = [](const env&, const tree_com&, const Tabment&) -> Tabment {
+  assert_failure("expression/expression", src_loc{19, 39});
+};
+include_fn velk_include_ = [](const env&, const ex&, const Tabment&) {
+  assert_failure("expression/expression", src_loc{22, 39});
+};
+infun_fn velk_infun_ = [](const std::string&, const env&, const Tabment&) -> Tabment {
+  assert_failure("expression/expression", src_loc{25, 37});
+};
+
+Tabment velk_run_env(const env& e, const tree_com& com, const Tabment& t) {
+  return velk_run_env_(e, com, t);
+}
+void velk_include(const env& e, const ex& file, const Tabment& t) { velk_include_(e, file, t); }
+Tabment velk_infun(const std::string& name, const env& e, const Tabment& arg) {
+  return velk_infun_(name, e, arg);
+}
+
+// ------------------------------------------------------------- file cache
+
+Tabment file_tabment(const env& e, const std::string& name) {
+  auto& files = *e.global->files;
+  if (const auto it = files.find(name); it != files.end()) return it->second;
+  Tabment t = Tab_oper::rebuild_uppercase_tags(load_file_by_name(name));
+  files.emplace(name, t);
+  return t;
+}
+
+namespace {
+
+// Nesting of evaluations on this thread: expressions, nested statement
+// trees and user functions all come back here, so a runaway recursion ends
+// with Stack_overflow instead of ending the process.
+thread_local int eval_depth = 0;
+
+struct depth_guard {
+  depth_guard() { check_depth(++eval_depth, "val_ex"); }
+  ~depth_guard() { --eval_depth; }
+  depth_guard(const depth_guard&) = delete;
+  depth_guard& operator=(const depth_guard&) = delete;
+};
+
+double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+const Tabment& variable(const StringMap<Tabment>& vars, const std::string& name) {
+  const auto it = vars.find(name);
+  if (it == vars.end()) throw Velk::Not_found("Not_found");
+  return it->second;
+}
+
+// The numbered series from `first` to `last`: the part where the two names
+// start to differ, up to the four characters of the ending, is the number.
+Tabment files_series(const env& e, const std::string& first, const std::string& last) {
+  std::size_t i = 0;
+  const std::size_t common = std::min(first.size(), last.size());
+  while (i < common && first[i] == last[i]) ++i;
+  if (i == common) throw Velk::Invalid_argument("index out of bounds");
+  const auto number_part = [i](const std::string& s) {
+    if (s.size() < i + 4) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    return s.substr(i, s.size() - 4 - i);
+  };
+  const int64_t low = Util::int_of_string(number_part(first));
+  const int64_t high = Util::int_of_string(number_part(last));
+  const std::size_t dot = first.rfind('.');
+  if (dot == std::string::npos) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  const std::string suffix = first.substr(dot);
+  const std::string prefix = first.substr(0, i);
+  Tabment acc = Empty_t;
+  for (int64_t k = low; k <= high; ++k)
+    acc = Types_util::pair_t(acc, file_tabment(e, prefix + std::to_string(k) + suffix));
+  return acc;
+}
+
+class evaluator {
+ public:
+  evaluator(const env& e, const std::optional<dtd>& rules, std::vector<std::string>* opentags)
+      : e_(e), rules_(rules), opentags_(opentags) {}
+
+  Tabment val(const ex& x) const { return val_ex(e_, x, rules_, opentags_); }
+
+  Tabment eval(const ex& x) const {
+    switch (x.kind()) {
+      case ex_kind::Empty_ex: return Coll_t(Any, Empty_s, Empty_c);
+      case ex_kind::Time_ex: return El_tab(Float_v(processor_seconds()));
+      case ex_kind::Succ1_ex: return x.as<succ1_r>().current;
+      case ex_kind::Succ2_ex: return x.as<succ2_r>().current;
+      case ex_kind::Rpos2_ex:
+      case ex_kind::Pos_ex:
+      case ex_kind::Rpos_ex:
+      case ex_kind::Pos22_ex:
+      case ex_kind::Rpos22_ex: return x.as<pos_r>().current;
+      case ex_kind::Pos2_ex: return x.as<pos2_r>().current;
+      case ex_kind::Vseg_ex:
+      case ex_kind::Vtup_ex: return x.as<vseg_r>().current;
+      case ex_kind::Vtup_ex_fast: return x.as<vtup_fast_r>().current;
+      case ex_kind::V_s1_ex: return x.as<path_cur_r>().current;
+      case ex_kind::V_coll_ex: return x.as<v_coll_r>().current;
+      case ex_kind::V_ex: return x.as<v_r>().current;
+      case ex_kind::Vallsegs_ex: return Tab_oper::norm_t(x.as<vseg_r>().current);
+      case ex_kind::V_recext_ex: return Empty_t;
+      case ex_kind::Generic1_ex: return generic1(x.as<generic1_r>());
+      case ex_kind::Generic2_ex: {
+        const auto& r = x.as<generic2_r>();
+        const Tabment b = val(r.arg2);
+        const Tabment a = val(r.arg1);
+        return apply_oper2(r.op, a, b, e_.global->opers.get());
+      }
+      case ex_kind::Nest_ex: return velk_run_env_(e_, x.as<nest_r>().com, Empty_t);
+      case ex_kind::Temp_ex: {
+        const auto& r = x.as<temp_r>();
+        return variable(r.global ? *e_.global->globals : *e_.vars, r.name);
+      }
+      case ex_kind::File_ex: return file_tabment(e_, x.as<file_r>().name);
+      case ex_kind::Files_ex: {
+        const auto& r = x.as<files_r>();
+        return files_series(e_, r.first, r.last);
+      }
+      case ex_kind::C_ex: return x.as<c_r>().tbt;
+      case ex_kind::Dslash_ex: {
+        const auto& r = x.as<expr_names_r>();
+        return Tab_oper::double_slash_t(val(r.expr), r.names);
+      }
+      case ex_kind::Slash_ex: {
+        const auto& r = x.as<expr_names_r>();
+        return Tab_oper::slash_t(val(r.expr), r.names);
+      }
+      case ex_kind::Tag0_ex: {
+        const auto& r = x.as<tag0_r>();
+        return Tab_oper::tag0_t_n(val(r.expr), r.name);
+      }
+      case ex_kind::Stroke_ex: {
+        const auto& r = x.as<stroke_r>();
+        return Stroke::stroke(val(r.expr), Stroke::empty_par(), dtd{{"TABMENT", r.target}});
+      }
+      case ex_kind::Insert_ex: {
+        const auto& r = x.as<insert_r>();
+        const Tabment b = val(r.expr2);
+        const Tabment a = val(r.expr1);
+        return insert(a, b);
+      }
+      case ex_kind::Forget_ex: {
+        const auto& r = x.as<expr_names_r>();
+        const Tabment v = val(r.expr);
+        return Tab_oper::forget_op_t(v, r.names, Types_util::dtd_t(v));
+      }
+      case ex_kind::Forget_minus_ex: {
+        const auto& r = x.as<expr_names_r>();
+        return Tab_oper::forget2_minus_t(val(r.expr), r.names);
+      }
+      case ex_kind::Velk_infun_ex: {
+        const auto& r = x.as<infun_r>();
+        const Tabment v = val(r.arg);
+        return velk_infun_(r.name, e_, v);
+      }
+      case ex_kind::To_ex: {
+        const auto& r = x.as<ex3_r>();
+        const Tabment c = val(r.expr3);
+        const Tabment b = val(r.expr2);
+        const Tabment a = val(r.expr1);
+        return Tab_oper::dot3_list_t("", a, b, c);
+      }
+      case ex_kind::Rand_ex: {
+        const auto& r = x.as<ex3_r>();
+        const Tabment c = val(r.expr3);
+        const Tabment b = val(r.expr2);
+        const Tabment a = val(r.expr1);
+        return rand_list("", a, b, c);
+      }
+      case ex_kind::Name_to_ex: return name_to(x.as<name_ex3_r>());
+      case ex_kind::Name_rand_ex: {
+        const auto& r = x.as<name_ex3_r>();
+        const Tabment c = val(r.expr3);
+        const Tabment b = val(r.expr2);
+        const Tabment a = val(r.expr1);
+        return rand_list(r.name, a, b, c);
+      }
+      case ex_kind::Coll_ex:
+      case ex_kind::El_type_ex:
+      case ex_kind::V_cse_ex:
+      case ex_kind::V2_ex:
+      case ex_kind::Save_coll_t:
+      case ex_kind::If_ex:
+      case ex_kind::Velk_infun2_ex: break;
+    }
+    assert_failure("expression/expression");
+  }
+
+ private:
+  Tabment generic1(const generic1_r& r) const {
+    if (is_format_op(r.op)) return format_ex(e_, r.op, r.arg, rules_, opentags_);
+    return apply_oper1(r.op, val(r.arg), e_.global->opers.get());
+  }
+
+  Tabment name_to(const name_ex3_r& r) const {
+    const Tabment a = val(r.expr1);
+    Tabment b = val(r.expr2);
+    const Tabment c = val(r.expr3);
+    if (is_float(b) && is_float(c))
+      b = Helper::name_to_ex_helper(a, b.el().as_float(), c.el().as_float());
+    return Tab_oper::dot3_list_t(r.name, a, b, c);
+  }
+
+  static bool is_float(const Tabment& t) {
+    return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Float_v;
+  }
+
+  const env& e_;
+  const std::optional<dtd>& rules_;
+  std::vector<std::string>* opentags_;
+};
+
+}  // namespace
+
+Tabment val_ex(const env& e, const ex& x, const std::optional<dtd>& rules,
+               std::vector<std::string>* opentags) {
+  const depth_guard guard;
+  return evaluator(e, rules, opentags).eval(x);
+}
+
+}  // namespace Expression

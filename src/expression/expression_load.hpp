@@ -1,0 +1,18 @@
+// Expression engine: the choice of a table reader by the end of a file name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Expression {
+
+enum class reader_kind : uint8_t { Tab, Tabh, Hsq, Hsqh, Txt, Csv, Xml, Ment, Jpg, Json, Rel, Qry };
+
+// The reader for a file name: first by its last three characters, then by
+// its last four, ASCII letters compared without case. `entry` names the
+// loading function in the failure for an unknown ending ("load_file_by_name"
+// or "load_file_by_content"); a name too short for the test fails as an
+// invalid argument.
+reader_kind reader_of(const std::string& name, const std::string& entry);
+
+}  // namespace Expression

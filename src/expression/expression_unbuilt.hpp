@@ -1,0 +1,25 @@
+// Expression engine: the few functions of other units that the engine calls
+// itself but whose units are not built yet. Each fails with a Fehler naming
+// what is missing, so a program that needs one stops with a clear message
+// instead of a wrong result; wiring a unit in means changing only its entry.
+#pragma once
+
+#include <string>
+
+#include "core/types/types.hpp"
+
+namespace Expression {
+
+// Fehler "<what> nicht verfuegbar".
+[[noreturn]] void unbuilt(const std::string& what);
+
+// The random sequence of count numbers between low and high (Op3_zufall,
+// Rand_ex, Name_rand_ex).
+Types::Tabment rand_list(const std::string& name, const Types::Tabment& low,
+                         const Types::Tabment& high, const Types::Tabment& count);
+// The power with the exponent first (Op3_ebm).
+Types::Tabment eb(const Types::Tabment& a, const Types::Tabment& b);
+// Insertion into a named in-memory table (Op2_insert, Insert_ex).
+Types::Tabment insert(const Types::Tabment& a, const Types::Tabment& b);
+
+}  // namespace Expression

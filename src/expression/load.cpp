@@ -1,0 +1,113 @@
+// Expression engine: loading table files by the end of their name. The
+// readers belong to the import units; this file only picks one and calls
+// it the way that reader expects for a named file or for a content text.
+#include <iostream>
+#include <string>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/util/util.hpp"
+#include "expression/expression.hpp"
+#include "expression/expression_load.hpp"
+#include "expression/expression_unbuilt.hpp"
+#include "io/tab2tbt.hpp"
+
+namespace Expression {
+
+using Types::Tabment;
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The last n characters of the name; a name shorter than n fails the way a
+// substring out of range does.
+std::string last_chars(const std::string& name, std::size_t n) {
+  if (name.size() < n) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  return lower_ascii(name.substr(name.size() - n));
+}
+
+// The placeholders of the database endings: a warning and nothing read.
+Tabment rel_placeholder() {
+  std::cerr << "[WARNING] Tabment conversion from .rel-file not supported in vDB version. "
+               "Returning Empty_t instead."
+            << std::endl;
+  return Types::Empty_t;
+}
+Tabment qry_placeholder() {
+  std::cerr << "[WARNING] Tabment conversion from .qry-file not supported in vDB version. "
+               "Returning Empty_t instead."
+            << std::endl;
+  return Types::Empty_t;
+}
+
+// A file name from a program must stay inside the working directory.
+void check_name(const std::string& name) {
+  if (Util::isFileOK(name)) return;
+  std::string shown;
+  for (const char c : name) shown += c == '\0' ? '?' : c;
+  throw Velk::Fehler("<load_file_by_name>{expression} file name not allowed: " + shown);
+}
+
+}  // namespace
+
+reader_kind reader_of(const std::string& name, const std::string& entry) {
+  const std::string e3 = last_chars(name, 3);
+  if (e3 == "tab") return reader_kind::Tab;
+  if (e3 == "hsq") return reader_kind::Hsq;
+  if (e3 == "txt") return reader_kind::Txt;
+  if (e3 == "csv") return reader_kind::Csv;
+  if (e3 == "xml") return reader_kind::Xml;
+  if (e3 == "jpg") return reader_kind::Jpg;
+  if (e3 == "rel") return reader_kind::Rel;
+  if (e3 == "qry") return reader_kind::Qry;
+  const std::string e4 = last_chars(name, 4);
+  if (e4 == "tabh") return reader_kind::Tabh;
+  if (e4 == "hsqh") return reader_kind::Hsqh;
+  if (e4 == "json") return reader_kind::Json;
+  if (e4 == "ment") return reader_kind::Ment;
+  throw Velk::Fehler("<" + entry + ">{expression} unknown file extension: " + e4);
+}
+
+Tabment load_file_by_name(const std::string& name) {
+  check_name(name);
+  switch (reader_of(name, "load_file_by_name")) {
+    case reader_kind::Tab: return Tab2tbt::tab2tbt_t(name, "", false);
+    case reader_kind::Tabh: return Tab2tbt::tab2tbt_t(name, "", true);
+    case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(false, name, "", false);
+    case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(false, name, "", true);
+    case reader_kind::Txt: return Tab2tbt::txt2tbt(name, "");
+    case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv");
+    case reader_kind::Xml: return Maketbt::tabment_of_xml(name);
+    case reader_kind::Ment: return Maketbt::tabment_of_ment(name);
+    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
+    case reader_kind::Json: unbuilt("Json.json2tbt");
+    case reader_kind::Rel: return rel_placeholder();
+    case reader_kind::Qry: return qry_placeholder();
+  }
+  throw Velk::Never("Expression: file reader outside its table");
+}
+
+Tabment load_file_by_content(const std::string& name, const std::string& content) {
+  switch (reader_of(name, "load_file_by_content")) {
+    case reader_kind::Tab: return Tab2tbt::tab2tbt_t("", content, false);
+    case reader_kind::Tabh: return Tab2tbt::tab2tbt_t("", content, true);
+    case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(true, name, content, false);
+    case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(true, name, content, true);
+    case reader_kind::Txt: return Tab2tbt::txt2tbt("", content);
+    case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv1");
+    case reader_kind::Xml: return Maketbt::xmlstring2tbt(content);
+    case reader_kind::Ment: return Maketbt::mentstring2tbt(content);
+    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
+    case reader_kind::Json: unbuilt("Json.json2tbt");
+    case reader_kind::Rel:
+      throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
+    case reader_kind::Qry: return qry_placeholder();
+  }
+  throw Velk::Never("Expression: file reader outside its table");
+}
+
+}  // namespace Expression

@@ -1,0 +1,95 @@
+// Expression engine: traversal, names and binding expressions to the data.
+//
+// An expression is never evaluated as parsed. Before each evaluation it is
+// bound to the Tabment at the place of evaluation with `occupy_ex`: every
+// variable that reads the data gets its current value in its `value` field
+// (the record field `current`), in a new tree; the parsed tree is never
+// written. Walk state (position counters, element arrays, remaining
+// contents) lives in the run's expression cells (env.global->cells) under
+// the cell ids the nodes carry, so every bound copy of one parsed expression
+// shares it and no two runs see each other's.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types/env.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/paths.hpp"
+
+namespace Expression {
+
+using opentags = Types_util::opentags;
+
+// --------------------------------------------------------------- walk cells
+//
+// The walk state the binding reads, kept in the run's expression cells
+// (env.global->cells) under the cell ids of the nodes; the top of a stack,
+// the entry of the innermost collection entered, is its last element. An
+// engine that walks a collection pushes one entry when it enters it and
+// pops it when it leaves.
+//   Pos2_ex    work      positions (Types::int_stack): counter of the values met
+//   Rpos2_ex   counters  positions (Types::int_stack)
+//              contents  counts (Types::int_stack): values of the path in the collection
+//   Succ2_ex   counters  positions (Types::int_stack)
+//              arrays    elements (elem_stack): the path's values in walk order
+// A never written elements stack reads as one empty array.
+using elem_stack = std::vector<std::vector<Types::Tabment>>;
+
+// ------------------------------------------------------------------ binding
+
+// Binds e to the Tabment t at binding depth 0 and returns the bound copy.
+// d: the rule list of the walked input; when absent it is computed from t on
+// first need (at most once per call). o: the tags open above t, outermost
+// first; tests push on it and pop again, so it is unchanged afterwards.
+// The statement runner passes no dtd and a fresh empty stack.
+Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
+                    const Types::ex& e, const Types::Tabment& t);
+
+// The same with a fresh empty open-tag stack (the expression statement).
+Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d,
+                    const Types::ex& e, const Types::Tabment& t);
+
+// ------------------------------------------------------ traversal and names
+
+using ex_fn = std::function<Types::ex(const Types::ex&)>;
+using path_fn = std::function<Types::mpath(const Types::mpath&)>;
+
+// The statement with f applied to every expression it holds (nested
+// statements of blocks and loops included; function bodies are not visited).
+Types::tree_com touch_all_exprs(const ex_fn& f, const Types::tree_com& s);
+
+// The leaf names of the unbound variables of e and of every expression inside
+// it, once each ("?" after the leaf of an optional variable, "*" after that
+// of a gathering variable). Order unspecified.
+std::vector<std::string> names_ex(const Types::ex& e);
+// The paths of those variables; the position, successor and segment
+// variables are listed also when bound. Once each, order unspecified.
+std::vector<Types::mpath> names_ex2(const Types::ex& e);
+
+// The path-bearing sub-expressions of e (e itself included), node before
+// its sub-expressions, repetitions kept.
+std::vector<Types::ex> get_base_expression(const Types::ex& e);
+
+// Whether the path variable e takes a new value when a walk steps from parent
+// to node; o holds the tags open at node.
+bool does_change_expr(const Types::dtd& d, opentags& o, const Types::Tabment& parent,
+                      const Types::Tabment& node, const Types::ex& e);
+// The tag test of does_change_expr: node is tagged and p names it.
+bool does_change_expr_helper(const Types::mpath& p, const opentags& o,
+                             const Types::Tabment& node);
+
+// e with f applied to the paths of its path variables (those of V_ex stay).
+Types::ex apply_func_to_all_paths_in_expr(const path_fn& f, const Types::ex& e);
+// e with its relative paths ("./", ".//") resolved against base.
+Types::ex replace_relative_paths_in_expr(const Types::ex& e, const Types::mpath& base);
+
+// n tally strokes; n tally strokes each tagged with name. n must be at least 1.
+std::vector<Types::Tabment> f10_t(const Strint::t& n);
+std::vector<Types::Tabment> f11_t(const std::string& name, const Strint::t& n);
+
+}  // namespace Expression

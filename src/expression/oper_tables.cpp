@@ -1,0 +1,477 @@
+// Expression engine: the operator binding tables. Every operator constant of
+// the language reaches the function that computes it here; the evaluator,
+// the format path and the runner's operator statements all look up here.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stroke/gib.hpp"
+#include "core/stroke/rotate.hpp"
+#include "core/tab_oper/add.hpp"
+#include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/arith.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/compare.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/like.hpp"
+#include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/math.hpp"
+#include "core/tab_oper/matrix.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/numtext.hpp"
+#include "core/tab_oper/select.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/split.hpp"
+#include "core/tab_oper/stats.hpp"
+#include "core/tab_oper/tagging.hpp"
+#include "core/tab_oper/tagops.hpp"
+#include "core/tab_oper/text.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/velk_int.hpp"
+#include "expression/expression.hpp"
+#include "expression/expression_unbuilt.hpp"
+#include "ram/update.hpp"
+
+namespace Expression {
+
+using namespace Types;
+
+namespace {
+
+Tabment int_t(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+
+// The list from a to b in steps of s.
+Tabment list_from_to(const Tabment& a, const Tabment& b, const Tabment& s) {
+  return Tab_oper::dot3_list_t("", a, b, s);
+}
+
+// The two components of a pair operand, when it is a tuple of exactly two.
+const std::vector<Tabment>* pair_of(const Tabment& p) {
+  if (p.kind() != tbt_kind::Tuple_t || p.tuple().size() != 2) return nullptr;
+  return &p.tuple();
+}
+
+// The two debug lines written before an own three-operand operator refuses
+// its second operand.
+void print_operands(const Tabment& a, const Tabment& p) {
+  std::cout << "y1:" << Types_print::pptbt(a) << "\n";
+  std::cout << "y2:" << Types_print::pptbt(p) << "\n";
+}
+
+// A user-written operator name reached evaluation: there is no function of
+// that name to apply, so the statement fails with the message that names it.
+[[noreturn]] void funname_failure(const std::string& name) {
+  throw Velk::Fehler("das ist ein Fehler:" + name + " sollte ausgefuehrt werden");
+}
+
+// --------------------------------------------------- own two-operand operators
+
+Tabment ne_t(const Tabment& a, const Tabment& b) {
+  const Tabment eq = Tab_oper::equal_t(a, b);
+  const bool is_true = eq.kind() == tbt_kind::El_tab &&
+                       generic_equal(eq.el(), Bool_v(true));
+  return El_tab(Bool_v(!is_true));
+}
+
+Tabment impli_t(const Tabment& a, const Tabment& b) {
+  return Tab_oper::or_t(Tab_oper::not_t(a), b);
+}
+
+Tabment equi_t(const Tabment& a, const Tabment& b) {
+  const Tabment not_b = Tab_oper::not_t(b);
+  const Tabment not_a = Tab_oper::not_t(a);
+  const Tabment both_false = Tab_oper::and_t(not_a, not_b);
+  const Tabment both_true = Tab_oper::and_t(a, b);
+  return Tab_oper::or_t(both_true, both_false);
+}
+
+Tabment bis_t(const Tabment& a, const Tabment& b) { return list_from_to(a, b, int_t(1)); }
+
+Tabment biscond_t(const Tabment& a, const Tabment&) {
+  return list_from_to(a, int_t(10), int_t(1));
+}
+
+Tabment bisschritt_t(const Tabment& a, const Tabment& p) {
+  const auto* xy = pair_of(p);
+  if (xy == nullptr) {
+    print_operands(a, p);
+    throw Velk::Fehler("Op3_...");
+  }
+  return list_from_to(a, (*xy)[0], (*xy)[1]);
+}
+
+Tabment zufall_t(const Tabment& a, const Tabment& p) {
+  const auto* xy = pair_of(p);
+  if (xy == nullptr) throw Velk::Fehler("Op3_..x");
+  return rand_list("", a, (*xy)[0], (*xy)[1]);
+}
+
+Tabment ebm_t(const Tabment& a, const Tabment& p) {
+  const auto* xy = pair_of(p);
+  if (xy == nullptr) {
+    print_operands(a, p);
+    throw Velk::Fehler("Op3_ebm");
+  }
+  return Tab_oper::mult_t(eb(a, (*xy)[0]), (*xy)[1]);
+}
+
+Tabment mbe_t(const Tabment& a, const Tabment& p) {
+  const auto* xy = pair_of(p);
+  if (xy == nullptr) {
+    print_operands(a, p);
+    throw Velk::Fehler("Op3_mbe");
+  }
+  return Tab_oper::mult_t(a, Tab_oper::be_t((*xy)[0], (*xy)[1]));
+}
+
+}  // namespace
+
+// --------------------------------------------------------- not yet available
+
+void unbuilt(const std::string& what) { throw Velk::Fehler(what + " nicht verfuegbar"); }
+
+Tabment rand_list(const std::string&, const Tabment&, const Tabment&, const Tabment&) {
+  unbuilt("Tab_oper.rand_list_t");
+}
+Tabment eb(const Tabment&, const Tabment&) { unbuilt("Tab_oper.eb_t"); }
+Tabment insert(const Tabment&, const Tabment&) { unbuilt("Update.insert_t"); }
+
+// ------------------------------------------------------------ unary table
+
+Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
+  using namespace Tab_oper;
+  if (op.is_funname()) funname_failure(op.fun_name());
+  switch (op.constant()) {
+    case Op1_not: return not_t(t);
+    case Op1_sum: return sum_t(t);
+    case Op1_all: return all_t(t);
+    case Op1_ex: return ex_t(t);
+    case Op1_max: return max_t(t);
+    case Op1_min: return min_t(t);
+    case Op1_count: return cnt_t(t);
+    case Op1_countstrich: return cntstrich_t(t);
+    case Op1_count1: return cnt1_t(t);
+    case Op1_count2: return cnt2_t(t);
+    case Op1_zahltrip: return zahltrip_t(t);
+    case Op1_zahlratio: return zahlratio_t(t);
+    case Op1_prod: return prod_t(t);
+    case Op1_avg: return avg_t(t);
+    case Op1_divdiv: return divdiv_t(t);
+    case Op1_minusminus: return minusminus_t(t);
+    case Op1_avgagg: return t;
+    case Op1_zahlen: return zahlen_t(t);
+    case Op1_pzahlen: return pzahlen_t(t);
+    case Op1_zahlen2: return numbers2_t(t);
+    case Op1_varianz: return varianz_t(t);
+    case Op1_streuung: return streuung_t(t);
+    case Op1_median: return median_t(t);
+    case Op1_linreg: return linreg_t(t);
+    case Op1_text: return text_t(t);
+    case Op1_wort: return wort_t(t);
+    case Op1_onr: return onr_t(t);
+    case Op1_pluplustext: return plusplustext_t(t);
+    case Op1_zahl: return zahl_t(t);
+    case Op1_letterl: return letterl_t(t);
+    case Op1_upper: return upper_t(t);
+    case Op1_lower: return lower_t(t);
+    case Op1_pzahl: return pzahl_t(t);
+    case Op1_inversmat: return mat_inverse(t);
+    case Op1_det: return det_t(t);
+    case Op1_expzahl: return expzahl_t(t);
+    case Op1_zahl1de: return zahl1de_t(t);
+    case Op1_pzahl1de: return pzahl1de_t(t);
+    case Op1_apo3: return apo3_t(t);
+    case Op1_apo4: return apo4_t(t);
+    case Op1_norm10e: return norm10e_t(t);
+    case Op1_norm10m: return norm10m_t(t);
+    case Op1_standard: return standard_t(t);
+    case Op1_trim: return trim_t(t);
+    case Op1_abs: return abs_t(t);
+    case Op1_untag0: return untag01_t(t);
+    case Op1_untag0_except_format: return untag0_except_format_t(t);
+    case Op1_untagtopexceptformat: return untagtopexceptformat_t(t);
+    case Op1_untagall: return untagall_t(t);
+    case Op1_isempty: return isempty_t(t);
+    case Op1_sqrt: return sqrt_t(t);
+    case Op1_sin: return sin_t(t);
+    case Op1_cos: return cos_t(t);
+    case Op1_tan: return tan_t(t);
+    case Op1_arctan: return arctan_t(t);
+    case Op1_exp: return exp_t(t);
+    case Op1_ln: return ln_t(t);
+    case Op1_minus: return uminus_t(t);
+    case Op1_fillpolygon: return fill_polygon_t(t);
+    case Op1_toany: return toany_t(t);
+    case Op1_ratio: return ratio_t(t);
+    case Op1_first: return primo_t(t);
+    case Op1_last: return ultimo_t(t);
+    case Op1_deepest: return deepest_t(t);
+    case Op1barl: return barl_t(t);
+    case Op1_normt: return norm_t(t);
+    case Op1_valuecnt: return valuecnt_t(t);
+    case Op1_strip: return strip_t(t);
+
+    case Op1_undefined:
+    case Op1_red_s:
+    case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
+
+    // Operators whose implementing unit is not built yet.
+    case Op1_onlytext:
+    case Op1_textohne:
+    case Op1_textredu:
+    case Op1_wortsepl:
+    case Op1_wortl:
+    case Op1_wortm:
+    case Op1_istup:
+    case Op1_satzl:
+    case Op1_permutations:
+    case Op1_rgb:
+    case Op1_route:
+    case Op1_natsel:
+    case Op1_create:
+    case Op1_reonr:
+    case Op1_transpose:
+    case Op1_transpose1:
+    case Op1_joincore:
+    case Op1_extext:
+    case Op1_joinjoin:
+    case Op1_any2list:
+    case Op1_any2set:
+    case Op1_any2bag:
+    case Op1_namel:
+    case Op1_areatriangle:
+    case Op1_kommazahl:
+    case Op1_toquest:
+    case Op1_dposjoin:
+    case Op1_names:
+    case Op1_union2: unbuilt(Types_print::str_oper1(op));
+  }
+  throw Velk::Never("Expression: unary operator outside its table");
+}
+
+// ------------------------------------------------- two- and three-operand table
+
+Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx) {
+  using namespace Tab_oper;
+  switch (op) {
+    case Op2_ggt: return ggt_t(a, b);
+    case Op2_plus: return plus_t(a, b);
+    case Op2_minus: return minus_t(a, b);
+    case Op2_mult: return mult_t(a, b);
+    case Op2_div: return Tab_oper::div_t(a, b);
+    case Op2_lt: return lt_new(a, b);
+    case Op2_gt: return gt_new(a, b);
+    case Op2_eq: return equal_t(a, b);
+    case Op2_le: return le_new(a, b);
+    case Op2_ge: return ge_new(a, b);
+    case Op3_lege: return lege_new(a, b);
+    case Op2_eq2: return eq_new2(a, b);
+    case Op2_lt2: return lt_new2(a, b);
+    case Op2_gt2: return gt_new2(a, b);
+    case Op2_le2: return le_new2(a, b);
+    case Op2_ge2: return ge_new2(a, b);
+    case Op2_ne2: return ne_new2(a, b);
+    case Op2_ne: return ne_t(a, b);
+    case Op2_impli: return impli_t(a, b);
+    case Op2_equi: return equi_t(a, b);
+    case Op2_and: return and_t(a, b);
+    case Op2_or: return or_t(a, b);
+    case Op2_plusplustext2: return plusplustext2_t(a, b);
+    case Op2_rat: return rat_t(a, b);
+    case Op2_insert: return insert(a, b);
+    case Op2_mod: return mod_t(a, b);
+    case Op2_divrest: return divrest_t(a, b);
+    case Op2_divbigint: return div_big_int_t(a, b);
+    case Op2_log: return log_t(a, b);
+    case Op2_like: return like_t(a, b);
+    case Op2_round: return round_t(a, b);
+    case Op2_mant: return mant_t(a, b);
+    case Op2_rotate: return Stroke::rotate_t(a, b);
+    case Op2_textend: return text_end_t(a, b);
+    case Op2_textendminus: return text_endminus_t(a, b);
+    case Op2_textindex: return textindex_t(a, b);
+    case Op2_nth: return nth_t(a, b);
+    case Op2_nths: return nths_t(a, b);
+    case Op2_nthzahl: return nthzahl_t(a, b);
+    case Op2_comma: return comma_t(a, b);
+    case Op2_cddcomma: return cddcomma_t(a, b);
+    case Op2_comma_pure: return comma_pure_t(a, b);
+    case Op2_bis: return bis_t(a, b);
+    case Op2_biscond: return biscond_t(a, b);
+    case Op2_nth_minus: return nth_minus_t(a, b);
+    case Op2_nths_minus: return nths_minus_t(a, b);
+    case Op2_mal: return mal_t(a, b);
+    case Op2_comp: return comp_t(a, b);
+    case Op2_tag0: return tag0_t(a, b);
+    case Op2_gibtop: return gibtop_t(a, b);
+    case Op2_gib: return Stroke::gib_t(a, b);
+    case Op2_values: return Stroke::values_t(a, b);
+    case Op2_load: return Update::load_t(a, b);
+    case Op2_cut: return cut_t(a, b);
+    case Op2_cutsplit: return cutsplit_t(a, b);
+    case Op2_split: return split_t(a, b);
+    case Op2_splitsep: return splitsep_t(a, b);
+    case Op3_substr: return subtext_t(a, b);
+    case Op3_bisschritt: return bisschritt_t(a, b);
+    case Op3_substr2: return subtext2_t(a, b);
+    case Op3_minusplus: return minusplus_t(a, b);
+    case Op3_zufall: return zufall_t(a, b);
+    case Op3_if: return if_t(a, b);
+    case Op2_auslesen: return auslesen_t(a, b);
+    case Op2_tagall: return tagall_t(a, b);
+    case Op3_tagschemes: return tagschemes_t(a, b);
+    case Op3_tag: {
+      if (ctx != nullptr) return tag_t(*ctx, a, b);
+      oper_ctx fresh;
+      return tag_t(fresh, a, b);
+    }
+    case Op2_rename_scheme: return rename_scheme_t(a, b);
+    case Op2_rename_inj: return rename_inj_t(a, b);
+    case Op2_be: return be_t(a, b);
+    case Op3_ebm: return ebm_t(a, b);
+    case Op3_mbe: return mbe_t(a, b);
+    case Op2_min2: return min2_t(a, b);
+    case Op2_max2: return max2_t(a, b);
+
+    case Op2_then:
+    case Op2_tag: throw Velk::Fehler("oper2fun **");
+
+    // Operators whose implementing unit is not built yet.
+    case Op2_mult_pivot:
+    case Op2_plusprozent:
+    case Op2_prozent:
+    case Op2_minusprozent:
+    case Op2_net:
+    case Op2_multmat:
+    case Op2multkomlex:
+    case Op2_union:
+    case Op2_except:
+    case Op2_intersect:
+    case Op2_cart:
+    case Op2_unionany:
+    case Op2_keys:
+    case Op2_keyslike:
+    case Op2_in:
+    case Op2_inmath:
+    case Op2_oneinmath:
+    case Op2_onein:
+    case Op2_update:
+    case Op2_delete:
+    case Op2_lists:
+    case Op2_vlists:
+    case Op2_paths:
+    case Op2_tree:
+    case Op2_polynom:
+    case Op2_posjoin:
+    case Op2_meta:
+    case Op2_giball:
+    case Op2_test:
+    case Op2_minustage:
+    case Op2_minus_minu:
+    case Op2_save:
+    case Op2_index:
+    case Op2_rindex:
+    case Op3_inside:
+    case Op2_verteilen:
+    case Op3_paths_cyc:
+    case Op3_verticols:
+    case Op3_onrs:
+    case Op3_rename:
+    case Op2_ext:
+    case Op2_join:
+    case Op2_untag:
+    case Op3_gibtup:
+    case Op2_em:
+    case Op3_seleq:
+    case Op2_sel:
+    case Op2_sel_minus:
+    case Op2_cross:
+    case Op2_total:
+    case Op2_totalminus:
+    case Op2_crossminus:
+    case Op2_totalhierar:
+    case Op2_gibagg:
+    case Op2_tocollsymbol: unbuilt(Types_print::str_oper2(op));
+  }
+  throw Velk::Never("Expression: binary operator outside its table");
+}
+
+// ------------------------------------------------------------------ lookup
+
+fun1 oper1fun(const oper1& op, cell<oper_ctx> ctx) {
+  if (!op.is_funname()) {
+    const oper1_c c = op.constant();
+    if (c == Op1_undefined || c == Op1_red_s || c == Op1_scheme_s)
+      throw Velk::Fehler("Op1_.. nicht definiert");
+  }
+  return [op, ctx = std::move(ctx)](const Tabment& t) { return apply_oper1(op, t, ctx.get()); };
+}
+
+fun2 oper2fun(oper2 op, cell<oper_ctx> ctx) {
+  if (op == Op2_then || op == Op2_tag) throw Velk::Fehler("oper2fun **");
+  return [op, ctx = std::move(ctx)](const Tabment& a, const Tabment& b) {
+    return apply_oper2(op, a, b, ctx.get());
+  };
+}
+
+// ------------------------------------------------------------ result types
+
+bool bool_op1(const oper1& op) {
+  if (op.is_funname()) return false;
+  switch (op.constant()) {
+    case Op1_not:
+    case Op1_all:
+    case Op1_ex:
+    case Op1_isempty: return true;
+    default: return false;
+  }
+}
+
+bool bool_op2(oper2 op) {
+  switch (op) {
+    case Op2_lt:
+    case Op2_gt:
+    case Op2_eq:
+    case Op2_le:
+    case Op2_ge:
+    case Op3_lege:
+    case Op2_ne:
+    case Op2_impli:
+    case Op2_equi:
+    case Op2_and:
+    case Op2_or:
+    case Op2_in:
+    case Op2_inmath:
+    case Op2_onein:
+    case Op2_like:
+    case Op3_inside: return true;
+    default: return false;
+  }
+}
+
+scheme type_e(const ex& x) {
+  switch (x.kind()) {
+    case ex_kind::Empty_ex: return Coll_s(Any, Empty_s);
+    case ex_kind::Time_ex: return Inj("PZAHL");
+    case ex_kind::Vtup_ex_fast: return Inj("BOOL");
+    case ex_kind::V_s1_ex: return Tab_tree::type_t(x.as<path_cur_r>().current);
+    case ex_kind::V_coll_ex: return Tab_tree::type_t(x.as<v_coll_r>().current);
+    case ex_kind::V_ex: return Tab_tree::type_t(x.as<v_r>().current);
+    case ex_kind::C_ex: return Tab_tree::type_t(x.as<c_r>().tbt);
+    case ex_kind::Generic1_ex:
+      return bool_op1(x.as<generic1_r>().op) ? Inj("BOOL") : Empty_s;
+    case ex_kind::Generic2_ex:
+      return bool_op2(x.as<generic2_r>().op) ? Inj("BOOL") : Empty_s;
+    case ex_kind::Stroke_ex: return x.as<stroke_r>().target;
+    case ex_kind::Insert_ex: return type_e(x.as<insert_r>().expr1);
+    default: return Empty_s;
+  }
+}
+
+}  // namespace Expression

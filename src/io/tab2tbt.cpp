@@ -1,0 +1,1012 @@
+// The table text reader: .tab and .tabh files and the inline table literals
+// of that form. The scheme line fixes the columns; every row is cut into
+// cells at the column starts and fed level by level into the table under
+// construction; then the column numbers are taken off, the cells typed and
+// the result shaped and named.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/maketbt/maketbt_coltypes.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/tagging.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/convert.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tab2tbt_build.hpp"
+#include "io/tab2tbt_text.hpp"
+
+namespace Tab2tbt {
+
+using namespace Types;
+using build::node;
+using kind_t = build::node::kind_t;
+
+// ------------------------------------------------------------ text helpers
+
+namespace text {
+
+std::string file2string(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw Sys_error(name + ": " + std::strerror(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
+  const std::string x = Util::char_omit(x0, '\r');
+  const size_t m = x.find("<META!");
+  if (m != std::string::npos) {
+    const size_t e = x.find("!META>", m);
+    if (e == std::string::npos) throw Invalid_argument("index out of bounds");
+    const size_t body = e + 6 + 1;
+    if (body > x.size()) throw Invalid_argument("String.sub / Bytes.sub");
+    return {x.substr(m + 6, e - m - 6), x.substr(body)};
+  }
+  const size_t nl = x.find('\n');
+  if (nl == std::string::npos) throw Invalid_argument("index out of bounds");
+  return {x.substr(0, nl), x.substr(nl + 1)};
+}
+
+dtd meta2ttd(const std::string& header) {
+  dtd d;
+  size_t pos = 0;
+  while (pos <= header.size()) {
+    size_t nl = header.find('\n', pos);
+    if (nl == std::string::npos) nl = header.size();
+    const std::string line = header.substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t bang = line.find('!');
+    if (line.empty() || bang == std::string::npos) continue;
+    const scheme s = Types_util::get_scheme(line.substr(bang + 1));
+    std::istringstream names(line.substr(0, bang));
+    for (std::string w; std::getline(names, w, ' ');) {
+      const std::string n = Util::trim(w);
+      if (!n.empty()) d.emplace_back(n, s);
+    }
+  }
+  return d;
+}
+
+int64_t char_count(const std::string& s) {
+  int64_t n = 0;
+  for (const char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string drop_last_chars(const std::string& s, int64_t n) {
+  const int64_t len = char_count(s);
+  if (len < n) throw Invalid_argument("String.sub / Bytes.sub");
+  // Position of the first byte of character len - n.
+  int64_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) == 0x80) continue;
+    if (chars == len - n) return s.substr(0, i);
+    ++chars;
+  }
+  return s;
+}
+
+
+}  // namespace text
+
+// ------------------------------------------------------- level rules (rows)
+
+scheme to_l(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym() == S1 ? S1 : List, to_l(s.coll_elem()));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& x : s.schemes()) l.push_back(to_l(x));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+int coll_cnt(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return 1 + coll_cnt(s.coll_elem());
+    case scheme_kind::Tuple_s: {
+      int n = 0;
+      for (const scheme& x : s.schemes()) n += coll_cnt(x);
+      return n;
+    }
+    case scheme_kind::Alternate_s: {
+      int n = 0;
+      for (const scheme& x : s.schemes()) n += coll_cnt(x) + 1;
+      return n;
+    }
+    default: return 0;
+  }
+}
+
+scheme scheme_hl(int n, const scheme& s0) {
+  scheme s = s0;
+  size_t from = 0;  // members of a tuple or alternate before this one are passed
+  while (n > 0) {
+    if (s.kind() == scheme_kind::Coll_s) {
+      --n;
+      s = scheme(s.coll_elem());
+      from = 0;
+      continue;
+    }
+    const bool tup = s.kind() == scheme_kind::Tuple_s;
+    const bool alt = s.kind() == scheme_kind::Alternate_s;
+    if ((!tup && !alt) || from >= s.schemes().size()) throw Fehler("Fehler in scheme_hl");
+    const scheme h = s.schemes()[from];
+    const int c = coll_cnt(h);
+    if (tup && n <= c) {
+      s = h;
+      from = 0;
+    } else if (alt && n <= c + 1) {
+      --n;
+      s = h;
+      from = 0;
+    } else {
+      n -= tup ? c : c + 1;
+      ++from;
+      if (from >= s.schemes().size()) throw Fehler("Fehler in scheme_hl");
+    }
+  }
+  if (from == 0) return s;
+  // The rest of a tuple or alternate, from the member reached on.
+  std::vector<scheme> rest(s.schemes().begin() + static_cast<std::ptrdiff_t>(from), s.schemes().end());
+  return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(rest)) : Alternate_s(std::move(rest));
+}
+
+int first_feld(const scheme& s) {
+  if (s.kind() == scheme_kind::Inj) return static_cast<int>(Types_util::int_of_colu(s.inj_name()));
+  if (s.kind() != scheme_kind::Tuple_s) return 0;
+  for (const scheme& m : s.schemes())
+    if (m.kind() == scheme_kind::Inj) return static_cast<int>(Types_util::int_of_colu(m.inj_name()));
+  return 0;
+}
+
+namespace {
+
+// A collection, or a tuple of such schemes (the empty tuple included).
+bool only_colls(const scheme& s) {
+  if (s.kind() == scheme_kind::Coll_s) return true;
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
+}
+
+}  // namespace
+
+bool is_coll_coll(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return only_colls(s.coll_elem()) || is_coll_coll(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), is_coll_coll);
+    default: return false;
+  }
+}
+
+Tabment occupy_hl(const scheme& s, const std::vector<Tabment>& row) {
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return Empty_t;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: throw Fehler("occupy_hl");
+    case scheme_kind::Inj:
+      for (const Tabment& c : row) {
+        if (c.kind() != tbt_kind::Tag0 || c.tag_name() != s.inj_name()) continue;
+        if (c.tag_tbt().kind() == tbt_kind::Empty_t) return Tag0(s.inj_name(), El_tab(String_v("")));
+        return c;
+      }
+      return Empty_t;
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == List && e.kind() == scheme_kind::Inj) {
+        for (const Tabment& c : row)
+          if (c.kind() == tbt_kind::Coll_t && c.coll_sym() == List &&
+              c.coll_scheme().kind() == scheme_kind::Inj && c.coll_scheme().inj_name() == e.inj_name())
+            return c;
+        return Coll_t(List, e, Empty_c);
+      }
+      return Coll_t(s.coll_sym() == S1 ? S1 : List, e, Empty_c);
+    }
+    case scheme_kind::Tuple_s: {
+      std::vector<Tabment> out;
+      out.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) {
+        if (m.kind() == scheme_kind::Coll_s && m.coll_sym() == List &&
+            m.coll_elem().kind() == scheme_kind::Inj)
+          out.push_back(Coll_t(List, m.coll_elem(), Empty_c));
+        else
+          out.push_back(occupy_hl(m, row));
+      }
+      return Tuple_t(std::move(out));
+    }
+    case scheme_kind::Alternate_s: return Alternate_t(s.schemes(), Empty_t);
+  }
+  return Empty_t;
+}
+
+Tabment sub_to_alternate(const std::vector<scheme>& l, const Tabment& x) {
+  const scheme sx = Tab_tree::type_t(x);
+  for (const scheme& a : l)
+    if (generic_equal(a, sx)) return x;
+  for (const scheme& a : l)
+    if (a.kind() == scheme_kind::Coll_s && generic_equal(a.coll_elem(), sx))
+      return Coll_t(a.coll_sym(), a.coll_elem(), One_c(x));
+  std::cerr << "error in sub_to_alternate" << std::endl;
+  return Empty_t;
+}
+
+// ------------------------------------------------ the table under construction
+
+namespace build {
+
+node thaw(const Tabment& t, int depth) {
+  check_depth(depth, "tab2tbt");
+  node n;
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      n.kind = kind_t::Tuple;
+      for (const Tabment& m : t.tuple()) n.members.push_back(thaw(m, depth + 1));
+      return n;
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Tree_c) break;
+      n.kind = kind_t::Coll;
+      n.sym = t.coll_sym();
+      n.s = t.coll_scheme();
+      const std::vector<Tabment> elems = Types_util::tabc_to_list(t.coll_contents());
+      // Bare values under a two-name element scheme: a horizontal value list.
+      const scheme& s = n.s;
+      n.line_order = !elems.empty() && elems.front().kind() == tbt_kind::Tag0 &&
+                     s.kind() == scheme_kind::Tuple_s && s.schemes().size() == 2 &&
+                     s.schemes()[0].kind() == scheme_kind::Inj && s.schemes()[1].kind() == scheme_kind::Inj;
+      if (n.line_order) {
+        for (const Tabment& e : elems) n.members.push_back(thaw(e, depth + 1));
+      } else {
+        for (auto it = elems.rbegin(); it != elems.rend(); ++it) n.members.push_back(thaw(*it, depth + 1));
+      }
+      return n;
+    }
+    case tbt_kind::Alternate_t:
+      n.kind = kind_t::Alt;
+      n.alts = t.alt_schemes();
+      n.members.push_back(thaw(t.alt_tbt(), depth + 1));
+      return n;
+    default: break;
+  }
+  n.leaf = t;
+  return n;
+}
+
+Tabment freeze(const node& n, bool newest_first, int depth) {
+  check_depth(depth, "tab2tbt");
+  switch (n.kind) {
+    case kind_t::Leaf: return n.leaf;
+    case kind_t::Tuple: {
+      std::vector<Tabment> l;
+      l.reserve(n.members.size());
+      for (const node& m : n.members) l.push_back(freeze(m, newest_first, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case kind_t::Coll: {
+      std::vector<Tabment> l;
+      l.reserve(n.count());
+      l.insert(l.end(), n.settled.begin(), n.settled.end());
+      for (const node& m : n.members) l.push_back(freeze(m, newest_first, depth + 1));
+      if (newest_first && !n.line_order) std::reverse(l.begin(), l.end());
+      if (l.empty()) return Coll_t(n.sym, n.s, Empty_c);
+      if (l.size() == 1) return Coll_t(n.sym, n.s, One_c(l.front()));
+      const auto k = static_cast<int64_t>(l.size());
+      return Coll_t(n.sym, n.s, List_c(clist{k, std::move(l)}));
+    }
+    case kind_t::Alt: return Alternate_t(n.alts, freeze(n.members.front(), newest_first, depth + 1));
+  }
+  return Empty_t;
+}
+
+void append(node& coll, node elem, bool settle) {
+  if (!settle) {
+    coll.members.push_back(std::move(elem));
+    return;
+  }
+  for (const node& m : coll.members) coll.settled.push_back(freeze(m, false));
+  coll.members.clear();
+  if (elem.kind == kind_t::Leaf) coll.settled.push_back(elem.leaf);
+  else coll.members.push_back(std::move(elem));
+}
+
+node* newest(node& coll) { return coll.members.empty() ? nullptr : &coll.members.back(); }
+
+}  // namespace build
+
+namespace {
+
+// The column number of the first name of a scheme's names; Failure "hd"
+// when there is none.
+int64_t first_col(const std::vector<std::string>& names) {
+  if (names.empty()) throw Failure("hd");
+  return Types_util::int_of_colu(names.front());
+}
+
+// The first leaf name of a node (the first name of its scheme).
+bool first_name(const node& n, std::string& out) {
+  switch (n.kind) {
+    case kind_t::Leaf: {
+      const std::vector<std::string> l = Types_util::names_s(Tab_tree::type_t(n.leaf));
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+    case kind_t::Tuple:
+      for (const node& m : n.members)
+        if (first_name(m, out)) return true;
+      return false;
+    case kind_t::Coll: {
+      const std::vector<std::string> l = Types_util::names_s(n.s);
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+    case kind_t::Alt: {
+      const std::vector<std::string> l = Types_util::names_s(Alternate_s(n.alts));
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_inj_list(const node& n, const std::string& name) {
+  return n.kind == kind_t::Coll && n.sym == List && n.s.kind() == scheme_kind::Inj &&
+         n.s.inj_name() == name;
+}
+
+// Adds the level value x (its scheme sx) into acc, in place; the rules of
+// add_hl with the lists held oldest first.
+void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
+  check_depth(depth, "add_hl");
+  if (x.kind() == tbt_kind::Empty_t) return;
+  // A one-column list joins the list of the same name.
+  if (x.kind() == tbt_kind::Coll_t && x.coll_sym() == List &&
+      x.coll_scheme().kind() == scheme_kind::Inj && is_inj_list(acc, x.coll_scheme().inj_name())) {
+    const std::vector<Tabment> xs = Types_util::tabc_to_list(x.coll_contents());
+    for (auto it = xs.rbegin(); it != xs.rend(); ++it) build::append(acc, build::thaw(*it, depth + 1), settle);
+    return;
+  }
+  switch (acc.kind) {
+    case kind_t::Tuple: {
+      std::vector<node>& l = acc.members;
+      if (l.empty()) return;
+      const int64_t k = l.size() > 1 ? first_col(Types_util::names_s(sx)) : 0;
+      size_t i = 0;
+      for (; i + 1 < l.size(); ++i) {
+        std::string n;
+        bool found = false;
+        for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
+        if (!found) throw Failure("hd");
+        if (k < Types_util::int_of_colu(n)) break;
+      }
+      add_into(x, sx, l[i], settle, depth + 1);
+      return;
+    }
+    case kind_t::Coll: {
+      const size_t n = acc.count();
+      const bool same = generic_equal(sx, acc.s);
+      if (acc.sym == S1) {
+        if (n == 1) {
+          if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
+          if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+        } else if (n == 0 && same) {
+          acc.members.push_back(build::thaw(x, depth + 1));
+        }
+        return;
+      }
+      if (acc.sym != List) return;
+      const bool list_of_lists =
+          acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
+      if (list_of_lists && n == 1) {
+        if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+        return;
+      }
+      if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
+        node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
+        add_into(x, sx, inner, settle, depth + 1);
+        acc.members.push_back(std::move(inner));
+        return;
+      }
+      if (n == 0 || same) {
+        if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+        return;
+      }
+      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+      return;
+    }
+    case kind_t::Alt: {
+      node& t = acc.members.front();
+      if (t.is_empty_leaf()) {
+        t = build::thaw(x, depth + 1);
+      } else if (t.kind == kind_t::Coll && t.count() == 0) {
+        t = build::thaw(sub_to_alternate(acc.alts, x), depth + 1);
+      } else {
+        add_into(x, sx, t, settle, depth + 1);
+      }
+      return;
+    }
+    case kind_t::Leaf: return;
+  }
+}
+
+}  // namespace
+
+Tabment add_hl(const Tabment& x, const Tabment& acc) {
+  node n = build::thaw(acc);
+  add_into(x, Tab_tree::type_t(x), n, false, 0);
+  return build::freeze(n, true);
+}
+
+// ------------------------------------------------------------- row reading
+
+namespace {
+
+bool is_cell_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string trim_cell(std::string_view s) {
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// Checks that a line is valid UTF-8, as the character functions require.
+void check_utf8(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    size_t len = 1;
+    if (b >= 0x80) {
+      if (b >= 0xF0 && b < 0xF8) len = 4;
+      else if (b >= 0xE0) len = 3;
+      else if (b >= 0xC0) len = 2;
+      else len = 0;
+      bool ok = len > 0 && b < 0xF8 && i + len <= line.size();
+      for (size_t j = 1; ok && j < len; ++j)
+        ok = (static_cast<unsigned char>(line[i + j]) & 0xC0) == 0x80;
+      if (!ok)
+        throw Failure("[UTF8_Util] Error: \"" + std::string(line) + "\" is not a valid UTF8 String.");
+    }
+    i += len;
+  }
+}
+
+// The character positions of a text as byte offsets, one per character and
+// one for the end.
+std::vector<size_t> char_offsets(std::string_view s) {
+  std::vector<size_t> o;
+  o.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) o.push_back(i);
+  o.push_back(s.size());
+  return o;
+}
+
+struct column {
+  std::string name;   // column name, with its number
+  size_t start = 0;   // first character
+  bool multi = false; // a one-name list of the .tabh form
+};
+
+// Cuts one line into its cells. starts are in characters; the last column
+// runs to the end of the line.
+std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols) {
+  check_utf8(line);
+  // Byte offset of character c, clipped to the end of the line.
+  const bool ascii = std::all_of(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::vector<size_t> offs;
+  if (!ascii) offs = char_offsets(line);
+  const size_t nchars = ascii ? line.size() : offs.size() - 1;
+  const auto byte_at = [&](size_t c) {
+    if (c >= nchars) return line.size();
+    return ascii ? c : offs[c];
+  };
+  std::vector<Tabment> row;
+  row.reserve(cols.size());
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const size_t a = byte_at(cols[k].start);
+    const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
+    const std::string txt = trim_cell(line.substr(a, b - a));
+    const std::string& c = cols[k].name;
+    if (!cols[k].multi) {
+      row.push_back(txt.empty() ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
+      continue;
+    }
+    std::vector<Tabment> words;  // newest first: the last word leads
+    size_t p = 0;
+    while (p < txt.size()) {
+      size_t q = txt.find(' ', p);
+      if (q == std::string::npos) q = txt.size();
+      if (q > p) words.push_back(Tag0(c, El_tab(String_v(txt.substr(p, q - p)))));
+      p = q + 1;
+    }
+    std::reverse(words.begin(), words.end());
+    if (words.empty()) row.push_back(Tag0(c, Empty_t));
+    else if (words.size() == 1) row.push_back(Coll_t(List, Inj(c), One_c(words.front())));
+    else {
+      const auto m = static_cast<int64_t>(words.size());
+      row.push_back(Coll_t(List, Inj(c), List_c(clist{m, std::move(words)})));
+    }
+  }
+  return row;
+}
+
+// The column starts: each header name at its first occurrence at or after
+// the end of the previous one, in characters of the scheme line.
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers) {
+  const std::vector<size_t> offs = char_offsets(z);
+  std::vector<size_t> starts;
+  size_t pbyte = 0;
+  for (const std::string& h : headers) {
+    const size_t q = z.find(h, pbyte);
+    if (q == std::string::npos)
+      throw Fehler("Spaltenname " + h + " fehlt in der Schemazeile");
+    const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
+    starts.push_back(qchar);
+    pbyte = q + h.size();
+  }
+  return starts;
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = c.coll_elem();
+  if (is_coll_coll(x))
+    throw Fehler(
+        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
+        "noch nicht ausgewertet werden");
+  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
+                             ? Coll_t(List, x, One_c(Coll_t(List, Types_util::red(x), Empty_c)))
+                             : Coll_t(List, x, Empty_c));
+  const std::vector<std::string> names = Types_util::names_s(c);
+  const std::vector<std::string> headers = Types_util::names_s(r);
+  const std::vector<size_t> starts = column_starts(z, headers);
+  std::vector<column> cols(names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    cols[k].name = names[k];
+    cols[k].start = starts[k];
+    cols[k].multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
+  }
+  const int n_levels = coll_cnt(c);
+  struct level {
+    scheme s;
+    int key;
+    scheme s_multi;  // the scheme occupied in the .tabh form
+  };
+  std::vector<level> levels;
+  for (int l = 2; l <= n_levels; ++l) {
+    const scheme s = scheme_hl(l, c);
+    const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
+                       Types_util::names_s(s).size() == 1;
+    levels.push_back({s, first_feld(s), multi ? Coll_s(List, s) : s});
+  }
+  const auto line_at = [&](size_t pos) {
+    const size_t nl = b.find('\n', pos);
+    return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
+  };
+  {
+    const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols));
+    add_into(v, Tab_tree::type_t(v), acc, true, 0);
+  }
+  size_t pos = 0;
+  while (b.size() - pos > 1) {
+    const std::string_view line = line_at(pos);
+    const std::vector<Tabment> row = cut_row(line, cols);
+    for (const level& lv : levels) {
+      if (lv.key > 0) {
+        const Tabment& cell = row[static_cast<size_t>(lv.key - 1)];
+        if (Types_util::elim_Tag0(cell).kind() == tbt_kind::Empty_t) continue;
+      }
+      const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
+      add_into(v, Tab_tree::type_t(v), acc, true, 0);
+    }
+    pos += line.size();
+    if (pos < b.size()) ++pos;  // the line end
+  }
+  // The lists are held oldest first, so freezing them gives the order of the
+  // lines, as normalising and reversing the newest-first lists would.
+  return Tab_oper::norm_t(build::freeze(acc, false));
+}
+
+// ------------------------------------------------------------- table text
+
+std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::string& x0) {
+  const std::string x = Util::char_omit(x0, '\r');
+  std::string content;
+  std::string rest = x;
+  if (x.size() > 5 && x.compare(0, 6, "<META!") == 0) {
+    auto [c, r] = text::metacommaprim(x);
+    content = std::move(c);
+    rest = std::move(r);
+  }
+  size_t p = 0;
+  while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t' || rest[p] == '\n')) ++p;
+  const size_t nl = rest.find('\n', p);
+  if (nl == std::string::npos) throw Not_found("Not_found");
+  return {content, rest.substr(p, nl - p), rest.substr(nl)};
+}
+
+namespace {
+
+Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
+  check_depth(depth, "fix_el_type");
+  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        return Tag0(t.tag_name(), rec(u));
+      const scheme s = Types_util::type_n(t.tag_name(), d);
+      if (s.kind() == scheme_kind::Inj)
+        return Tag0(t.tag_name(), El_tab(Types_util::text2value(u.el().as_text(), s.inj_name())));
+      if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
+      std::cout << Types_util::string_of_scheme(s) << std::endl;
+      throw Fehler("fix_el_type 0");
+    }
+  }
+  return t;
+}
+
+Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
+  check_depth(depth, "correct_type0_t");
+  const auto rec = [&](const Tabment& x) { return correct_type0(f, x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        throw Fehler(":correct_type0_t:");
+      const std::string& txt = u.el().as_text();
+      if (f(t.tag_name()) == "MIXE") return Tag0(t.tag_name(), Types_util::suggest_El_tab(txt));
+      return Tag0(t.tag_name(), El_tab(Types_util::string2value(f(t.tag_name()), txt)));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment fix_el_type(const Tabment& t, const dtd& d) { return fix_el(t, d, 0); }
+Tabment correct_type0_t(const type_fun& f, const Tabment& t) { return correct_type0(f, t, 0); }
+
+Tabment empty_tup(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return Empty_t;
+    case scheme_kind::Inj: return Tag0(s.inj_name(), Empty_t);
+    case scheme_kind::Coll_s: return Coll_t(s.coll_sym(), s.coll_elem(), Empty_c);
+    case scheme_kind::Tuple_s: {
+      std::vector<Tabment> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(empty_tup(m));
+      return Tuple_t(std::move(l));
+    }
+    default: throw Fehler("empty_tup");
+  }
+}
+
+namespace {
+
+// The lists of values of every column: t restructured into one list per
+// name, in name order.
+std::vector<std::vector<Tabment>> column_lists(const Tabment& t, const std::vector<std::string>& names) {
+  std::vector<scheme> cols;
+  for (const std::string& n : names) cols.push_back(Coll_s(List, Inj(n)));
+  const std::vector<Tabment> parts = Types_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)));
+  std::vector<std::vector<Tabment>> out;
+  for (const Tabment& p : parts) {
+    if (p.kind() != tbt_kind::Coll_t) throw Fehler(":ctoftab:");
+    out.push_back(Types_util::tabc_to_list(p.coll_contents()));
+  }
+  return out;
+}
+
+}  // namespace
+
+Tabment text2final_type_tab(const Tabment& t) {
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
+  std::vector<std::string> types;
+  for (const auto& l : column_lists(t, names)) types.push_back(Maketbt::final_typ(Maketbt::ele_types(l)));
+  return correct_type0_t(
+      [&](const std::string& n) {
+        const int64_t k = Util::int_of_string(n.substr(0, 3));
+        if (k < 1 || static_cast<size_t>(k) > types.size()) throw Invalid_argument("index out of bounds");
+        return types[static_cast<size_t>(k - 1)];
+      },
+      t);
+}
+
+Tabment text2final_type_tab_meta(const Tabment& t, const dtd& d) {
+  return correct_type0_t(
+      [&](const std::string& n) -> std::string {
+        const scheme s = Types_util::type_n(n.size() < 3 ? "" : n.substr(3), d);
+        if (s.kind() == scheme_kind::Mixe_s) return "MIXE";
+        if (s.kind() == scheme_kind::Inj) return s.inj_name();
+        throw Fehler("Donnerwetter");
+      },
+      t);
+}
+
+std::string read_tag(const std::string& x) {
+  if (x.empty()) throw Invalid_argument("index out of bounds");
+  if (x[0] != '<') return "";
+  const size_t bang = x.find('!');
+  if (bang == std::string::npos) throw Not_found("Not_found");
+  return x.substr(1, bang - 1);
+}
+
+std::vector<std::pair<std::string, std::string>> tag_string_pairs(const std::string& x0) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string x = x0;
+  for (;;) {
+    const std::string g = read_tag(x);
+    if (g.empty()) {
+      out.emplace_back("", x);
+      return out;
+    }
+    const std::string close = "!" + g + ">";
+    const size_t l = g.size();
+    // The ">" of the first closing mark of g.
+    size_t j = std::string::npos;
+    for (size_t p = x.find('>'); p != std::string::npos; p = x.find('>', p + 1)) {
+      if (p + 1 >= l + 2 && x.compare(p + 1 - (l + 2), l + 2, close) == 0) {
+        j = p;
+        break;
+      }
+    }
+    if (j == std::string::npos) throw Not_found("Not_found");
+    if (j < 2 * l + 5) throw Invalid_argument("String.sub / Bytes.sub");
+    out.emplace_back(g, x.substr(l + 3, j - 2 * l - 5));
+    const size_t lt = x.find('<', j);
+    if (lt == std::string::npos) return out;
+    x = x.substr(lt);
+  }
+}
+
+namespace {
+
+// The reading scheme of the scheme line.
+bool is_opt_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+}  // namespace
+
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
+  if (!Util::isFileOK(f)) throw Fehler("file not allowed");
+  std::string txt = Util::left_trim(f.empty() ? x : text::file2string(f));
+  txt += '\n';
+  auto [meta0, line0, body] = meta_schema_prim(txt);
+  const std::string meta = Util::trim(meta0);
+  const std::string line = Util::trim(line0);
+  const bool has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
+  txt.clear();
+  txt.shrink_to_fit();
+  const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
+  dtd target;
+  for (const rule& r : d)
+    if (!Types_util::type_is_value(r.second)) target.push_back(r);
+  const scheme s = Types_util::get_scheme(line);
+  const bool opt_name = is_opt_name(s);
+  const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
+  const scheme r = opt_name ? Coll_s(List, s.coll_elem()) : has_ele ? Coll_s(List, s) : s;
+
+  Tabment t = tab2tbt0(meta, line, body, r, h);
+  body.clear();
+  body.shrink_to_fit();
+  t = Maketbt::ohne3_t(t);
+  if (has_meta) {
+    t = Stroke::stroke(fix_el_type(t, d), Stroke::empty_par(), target);
+  } else {
+    t = Tab_oper::correct_types_t_def1(t);
+    t = Tab_oper::float2onr_t(t);
+    if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
+    const tabc& k = t.coll_contents();
+    if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
+    else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
+    if (Types_util::contains_m_or_b_s(r)) t = Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c));
+  }
+  if (opt_name) {
+    if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
+        t.coll_contents().kind() == tabc_kind::Tree_c) {
+      std::cout << Types_print::pptbt(t) << std::endl;
+      throw Fehler("yyyy");
+    }
+    const tabc& k = t.coll_contents();
+    t = k.kind() == tabc_kind::Empty_c
+            ? Coll_t(S1, t.coll_scheme(), Empty_c)
+            : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
+  } else if (has_ele) {
+    if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c)
+      throw Fehler("tab lesen");
+    t = Tabment(t.coll_contents().one());
+  }
+  if (f.empty()) return t;
+  if (t.kind() == tbt_kind::Tag0) t = Tabment(t.tag_tbt());
+  return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
+}
+
+// ------------------------------------------------------ unused conversions
+
+namespace {
+
+bool is_base_name(const std::string& n) {
+  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+}
+
+bool all_base(const std::vector<std::string>& l) { return std::all_of(l.begin(), l.end(), is_base_name); }
+
+std::vector<Tabment> name_members(const scheme& r1, const Tabment& t) {
+  if (r1.kind() != scheme_kind::Tuple_s || t.kind() != tbt_kind::Tuple_t ||
+      r1.schemes().size() != t.tuple().size())
+    throw Fehler("hilf9 not defined");
+  std::vector<Tabment> out;
+  for (size_t i = 0; i < t.tuple().size(); ++i) {
+    if (r1.schemes()[i].kind() != scheme_kind::Inj) throw Fehler("hilf9 not defined");
+    out.push_back(Tag0(r1.schemes()[i].inj_name(), t.tuple()[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+Tabment taggi(const Tabment& t, const dtd& d) {
+  const scheme r = Types_util::type_n("TABMENT", d);
+  const scheme r1 = Types_util::replace_s(r, d);
+  if (all_base(Types_util::names_s(r1))) return t;
+  if (all_base(Types_util::names_s(Types_util::replace_s(r1, d)))) {
+    if (r.kind() == scheme_kind::Inj) return Tag0(r.inj_name(), t);
+    if (r.kind() == scheme_kind::Tuple_s) {
+      if (t.kind() != tbt_kind::Tuple_t) throw Fehler("taggi not defined");
+      return Tuple_t(name_members(r, t));
+    }
+    throw Fehler("taggi not defined 2 ");
+  }
+  if (r.kind() != scheme_kind::Inj) throw Fehler("taggi not defined4");
+  if (r1.kind() != scheme_kind::Tuple_s || t.kind() != tbt_kind::Tuple_t) throw Fehler("taggi not defined3");
+  return Tag0(r.inj_name(), Tuple_t(name_members(r1, t)));
+}
+
+bool is_b(const std::string& s) {
+  if (s.empty()) throw Invalid_argument("index out of bounds");
+  const char c = s[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+value string_to_v(const std::string& s, const std::string& typ) {
+  if (typ == "ZAHL") return Int_v(Velk_int::big_int_of_string(s));
+  if (typ == "PZAHL") return Float_v(Util::f_of_str(s));
+  if (typ == "RATIO") {
+    const size_t sl = s.find('/');
+    if (sl == std::string::npos) throw Not_found("Not_found");
+    return Ratio_v(Velk_int::big_int_of_string(s.substr(0, sl)), Velk_int::big_int_of_string(s.substr(sl + 1)));
+  }
+  if (typ == "BOOL") return Bool_v(s == "si");
+  if (typ == "WORT") return Stringi_v(s);
+  if (typ == "TEXT") return String_v(s);
+  if (typ == "ONR") return Onr_v(s);
+  if (typ == "BAR") return Bar;
+  throw Fehler("string_to_v");
+}
+
+namespace {
+
+void blank_pieces(const Tabment& t, std::vector<std::string>& out, int depth) {
+  check_depth(depth, "eli_blank_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return;
+    case tbt_kind::El_tab: {
+      if (t.el().kind() != value_kind::String_v) throw Fehler("{eli_blank_t.strings}[tab2tbt]");
+      const std::string& s = t.el().as_text();
+      size_t p = 0;
+      for (;;) {
+        const size_t q = s.find(' ', p);
+        out.push_back(s.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) return;
+        p = q + 1;
+      }
+    }
+    case tbt_kind::Tag0: blank_pieces(t.tag_tbt(), out, depth + 1); return;
+    case tbt_kind::Coll_t:
+      for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) blank_pieces(e, out, depth + 1);
+      return;
+    default: throw Fehler("{eli_blank_t.strings}[tab2tbt]");
+  }
+}
+
+Tabment eli_blank(const Tabment& t, int depth) {
+  check_depth(depth, "eli_blank_t");
+  const auto rec = [depth](const Tabment& x) { return eli_blank(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Tag0: return Tag0(t.tag_name(), rec(t.tag_tbt()));
+    case tbt_kind::Alternate_t: throw Fehler("eli:");
+    case tbt_kind::Coll_t: {
+      if (t.coll_scheme().kind() != scheme_kind::Inj)
+        return Coll_t(t.coll_sym(), t.coll_scheme(),
+                      Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const std::string& n = t.coll_scheme().inj_name();
+      std::vector<std::string> pieces;
+      for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) blank_pieces(e, pieces, depth + 1);
+      std::vector<Tabment> l;
+      for (const std::string& p : pieces) l.push_back(Tag0(n, El_tab(String_v(p))));
+      if (l.empty()) return Coll_t(List, Inj(n), Empty_c);
+      if (l.size() == 1) return Coll_t(List, Inj(n), One_c(l.front()));
+      const auto k = static_cast<int64_t>(l.size());
+      return Coll_t(List, Inj(n), List_c(clist{k, std::move(l)}));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment eli_blank_t(const Tabment& t) { return eli_blank(t, 0); }
+
+}  // namespace Tab2tbt

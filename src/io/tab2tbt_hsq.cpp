@@ -1,0 +1,826 @@
+// The hierarchical-sequence reader: .hsq and .hsqh files and their inline
+// literals. The header gives the file scheme, cut into one segment scheme
+// per indentation level; every data line is split into the values of its
+// level and added to the newest element of each enclosing collection; the
+// level markers are reduced away at the end and the values typed.
+#include <algorithm>
+#include <iostream>
+#include <new>
+
+#include "core/maketbt/maketbt_coltypes.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/counts.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tab2tbt_build.hpp"
+#include "io/tab2tbt_text.hpp"
+
+namespace Tab2tbt {
+
+using namespace Types;
+using build::node;
+using kind_t = build::node::kind_t;
+
+namespace {
+
+// A case the line conversion does not handle (a simple component that is
+// neither an atom nor an optional atom); the reader's guard lets it pass.
+inline constexpr char Match_failure_id[] = "Match_failure";
+using Match_failure = Velk::Kind<Match_failure_id>;
+
+scheme marker(int64_t k) { return Inj(std::to_string(k)); }
+
+scheme tuple_of(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
+
+}  // namespace
+
+// ------------------------------------------------------------ segment schemes
+
+namespace {
+
+void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
+  check_depth(depth, "extsegs_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Fehler("ext_segs_s");
+    case scheme_kind::Inj: out.push_back(Types_util::pair_s(marker(i), s)); return;
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      out.push_back(Types_util::pair_s(marker(i), e));
+      segs(i + 1, Types_util::rest_comps_s(e), out, depth + 1);
+      return;
+    }
+    case scheme_kind::Tuple_s: {
+      if (s.schemes().empty()) return;
+      const scheme rest = Types_util::rest_comps_s(s);
+      const scheme simple = Types_util::first_ele_comps_s(s);
+      if (rest.kind() == scheme_kind::Empty_s) {
+        out.push_back(Types_util::pair_s(marker(i), simple));
+        return;
+      }
+      if (simple.kind() == scheme_kind::Empty_s) {
+        const scheme& h = s.schemes().front();
+        segs(i, h, out, depth + 1);
+        std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
+        segs(i + Types_util::collsno(h), tuple_of(std::move(r)), out, depth + 1);
+        return;
+      }
+      out.push_back(Types_util::pair_s(marker(i), simple));
+      segs(i + 1, rest, out, depth + 1);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<scheme> extsegs_s(const scheme& s) {
+  std::vector<scheme> out;
+  segs(0, s, out, 0);
+  return out;
+}
+
+std::vector<scheme> segarray_s(const scheme& s) { return extsegs_s(s); }
+
+namespace {
+
+struct inserter {
+  scheme g;  // segment scheme of the inserted level
+  scheme t;  // its components after the marker
+  scheme k;  // its marker
+
+  scheme ins(const scheme& x, int depth) const {
+    check_depth(depth, "inserthl");
+    if (Types_util::equal_s(x, t)) return g;
+    switch (x.kind()) {
+      case scheme_kind::Empty_s: return x;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+      case scheme_kind::Alternate_s: throw Fehler("inserthl 2");
+      case scheme_kind::Inj:
+        if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 00");
+        return x;
+      case scheme_kind::Coll_s: {
+        const scheme& e = x.coll_elem();
+        if (e.kind() == scheme_kind::Inj) {
+          if (x.coll_sym() == S1) return x;
+          if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 0");
+          if (t.inj_name() == e.inj_name()) return Coll_s(x.coll_sym(), Tuple_s({k, e}));
+          return x;
+        }
+        if (Types_util::equal_s(e, t)) return Coll_s(x.coll_sym(), g);
+        return Coll_s(x.coll_sym(), ins(e, depth + 1));
+      }
+      case scheme_kind::Tuple_s: {
+        const std::vector<scheme>& l = x.schemes();
+        if (l.empty()) return Empty_s;
+        const scheme& h = l.front();
+        if (h.kind() == scheme_kind::Coll_s) {
+          if (Types_util::equal_s(h.coll_elem(), t)) {
+            std::vector<scheme> out = l;
+            out.front() = Coll_s(h.coll_sym(), g);
+            return Tuple_s(std::move(out));
+          }
+          const scheme rr = ins(tuple_of(std::vector<scheme>(l.begin() + 1, l.end())), depth + 1);
+          const scheme ee = ins(h.coll_elem(), depth + 1);
+          return Types_util::pair_s(Coll_s(h.coll_sym(), ee), rr);
+        }
+        bool starts_with_t = false;
+        if (t.kind() == scheme_kind::Inj) {
+          starts_with_t = Types_util::equal_s(h, t);
+        } else if (t.kind() == scheme_kind::Tuple_s) {
+          const auto m = static_cast<int64_t>(t.schemes().size());
+          starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
+        } else {
+          throw Fehler("inserthl 1");
+        }
+        if (starts_with_t) {
+          std::vector<scheme> out{k};
+          out.insert(out.end(), l.begin(), l.end());
+          return Tuple_s(std::move(out));
+        }
+        return Types_util::pair_s(Types_util::first_ele_comps_s(x),
+                                  ins(Types_util::rest_comps_s(x), depth + 1));
+      }
+    }
+    return x;
+  }
+};
+
+}  // namespace
+
+scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
+  if (k < 0 || static_cast<size_t>(k) >= arr.size()) throw Invalid_argument("index out of bounds");
+  const scheme& g = arr[static_cast<size_t>(k)];
+  if (g.kind() != scheme_kind::Tuple_s || g.schemes().empty()) throw Fehler("inserthl");
+  const std::vector<scheme>& gl = g.schemes();
+  const scheme t = gl.size() == 2 ? gl[1] : Tuple_s(std::vector<scheme>(gl.begin() + 1, gl.end()));
+  const inserter w{g, t, marker(k)};
+  return Types_util::normal_s(w.ins(s, 0));
+}
+
+void updatearr(std::vector<scheme>& arr) {
+  for (size_t i = 1; i < arr.size(); ++i) {
+    const scheme& si = arr[i];
+    if (si.kind() != scheme_kind::Tuple_s || si.schemes().empty() ||
+        si.schemes().front().kind() != scheme_kind::Inj) {
+      std::cout << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
+      throw Fehler("updatearr");
+    }
+    const auto k = static_cast<int>(Util::int_of_string(si.schemes().front().inj_name()));
+    for (size_t j = i; j-- > 0;) arr[j] = inserthl(arr, k, arr[j]);
+  }
+}
+
+std::vector<int> add_n(int d, const std::vector<int>& l) {
+  std::vector<int> out;
+  out.reserve(l.size());
+  for (const int x : l) out.push_back(x + d);
+  return out;
+}
+
+std::vector<int> top_nos(const scheme& s) {
+  (void)extsegs_s(s);
+  if (s.kind() == scheme_kind::Coll_s) return {0};
+  if (s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) return {};
+  if (s.kind() == scheme_kind::Tuple_s && s.schemes().front().kind() == scheme_kind::Coll_s) {
+    const scheme& h = s.schemes().front();
+    const auto d = static_cast<int>(extsegs_s(h).size());
+    std::vector<int> out{0};
+    const std::vector<int> rest =
+        add_n(d, top_nos(tuple_of(std::vector<scheme>(s.schemes().begin() + 1, s.schemes().end()))));
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+  }
+  std::cout << Types_util::string_of_scheme(s) << std::endl;
+  throw Fehler("top_nos");
+}
+
+// ------------------------------------------------------------ header structure
+
+namespace {
+
+// META rules that refer to themselves, directly or through other rules,
+// cannot be expanded into a file scheme.
+void reject_cyclic_rules(const dtd& d) {
+  std::vector<std::string> names = Types_util::deep_names_n(d, {"TABMENT"});
+  names.push_back("TABMENT");
+  for (const std::string& n : names)
+    if (Types_util::recursive(n, d))
+      throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
+}
+
+std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
+  std::map<std::string, std::string> m;
+  for (const scheme& s : segs) {
+    const std::vector<std::string> e = Types_util::ele_names_s(s);
+    const size_t a = Types_util::names_s(s).size();
+    for (size_t i = 0; i < e.size(); ++i)
+      m[e[i]] = i + 1 == e.size() && a >= 2 ? "TEXT" : "WORT";
+  }
+  return m;
+}
+
+}  // namespace
+
+std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& txt,
+                                                                 bool keep_unmarked) {
+  const bool is_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
+  auto [header, body] = text::metacommaprim(txt);
+  HsqStruct hs;
+  if (is_meta) {
+    hs.dtd = text::meta2ttd(header);
+    reject_cyclic_rules(hs.dtd);
+    hs.file_scheme = Types_util::replace2_s(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
+  } else {
+    hs.file_scheme = Types_util::get_scheme(header);
+  }
+  const scheme segscheme = Types_util::is_true_coll_tup(hs.file_scheme)
+                               ? to_l(hs.file_scheme)
+                               : Coll_s(List, to_l(hs.file_scheme));
+  std::cout << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
+  hs.segment_schemes = extsegs_s(segscheme);
+  if (!keep_unmarked) updatearr(hs.segment_schemes);
+  hs.type_map = segment_type_map(hs.segment_schemes);
+  if (is_meta) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
+  hs.segment_count = static_cast<int>(hs.segment_schemes.size());
+  return {header, body, hs};
+}
+
+// ------------------------------------------------------------- segment parser
+
+namespace {
+
+bool is_opt_atom(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// The simple components of a segment scheme: after the marker, up to the
+// first true collection.
+std::vector<scheme> simple_comps(const scheme& seg) {
+  std::vector<scheme> out;
+  const std::vector<scheme>& l = seg.schemes();
+  for (size_t i = 1; i < l.size() && !Types_util::is_true_coll(l[i]); ++i) out.push_back(l[i]);
+  return out;
+}
+
+bool multi_mode(const HsqStruct& hs, const std::string& first_name, bool horizontal) {
+  return horizontal && Types_util::is_inn_coll_s(Coll_s(List, Inj(first_name)), to_l(hs.file_scheme));
+}
+
+const scheme& level_scheme(const HsqStruct& hs, size_t level) {
+  if (level >= hs.segment_schemes.size()) throw Invalid_argument("index out of bounds");
+  return hs.segment_schemes[level];
+}
+
+}  // namespace
+
+std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
+                                                     bool horizontal) {
+  const std::string s = Util::right_trim(line);
+  size_t level = 0;
+  while (level < s.size() && s[level] == ' ') ++level;
+  const scheme& seg = level_scheme(hs, level);
+  if (seg.kind() != scheme_kind::Tuple_s || seg.schemes().empty()) throw Fehler("seg2compsl0");
+  std::vector<std::string> names;
+  for (const scheme& c : simple_comps(seg)) {
+    const std::vector<std::string> n = Types_util::ele_names_s(c);
+    names.insert(names.end(), n.begin(), n.end());
+  }
+  if (names.empty()) throw Failure("hd");
+  const bool one = names.size() == 1;
+  const bool multi = multi_mode(hs, names.front(), horizontal);
+  std::vector<std::string> comps;
+  size_t p = level;
+  while (p < s.size()) {
+    if (one && !multi) {
+      comps.push_back(s.substr(p));
+      break;
+    }
+    if (s[p] == '"') {
+      const size_t q = s.find('"', p + 1);
+      if (q == std::string::npos) throw Fehler("2 mal Anfuehrungszeichen erforderlich");
+      const std::string c = s.substr(p + 1, q - p - 1);
+      if (multi) {
+        comps.push_back(c);
+        p = q + 2;
+      } else {
+        if (!c.empty()) comps.push_back(c);
+        p = q + 1;
+      }
+      continue;
+    }
+    size_t q = s.find(' ', p);
+    if (q == std::string::npos) q = s.size();
+    const std::string w = s.substr(p, q - p);
+    // A word that runs to the end of the line is the line's last value, with
+    // one name or several.
+    if (multi || !w.empty()) comps.push_back(w);
+    p = q + 1;
+  }
+  return {static_cast<int>(level), comps};
+}
+
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
+  auto [level, texts] = seg2compsl(hs, line, horizontal);
+  const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
+  const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
+  const std::vector<scheme>& l = seg.schemes();
+  const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
+  if (c.empty()) throw Failure("hd");
+  const scheme& first = c.front();
+  if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
+  const auto named = [](const scheme& cs, const std::string& t) -> Tabment {
+    if (cs.kind() == scheme_kind::Inj) return Tag0(cs.inj_name(), El_tab(String_v(t)));
+    if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
+    const scheme& e = cs.coll_elem();
+    if (t == "_") return Coll_t(S1, e, Empty_c);
+    return Coll_t(S1, e, One_c(Tag0(e.inj_name(), El_tab(String_v(t)))));
+  };
+  seg_line out{level, seg, {}};
+  if (c.size() == 1) {
+    for (const std::string& t : texts) out.comps.push_back(named(first, t));
+    return out;
+  }
+  if (texts.size() != c.size()) {
+    if (texts.empty()) throw Failure("hd");
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
+                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  }
+  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], texts[i]));
+  return out;
+}
+
+std::vector<scheme> segs_s(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return {};
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Fehler("segs_s");
+    case scheme_kind::Inj: return {s};
+    case scheme_kind::Coll_s: {
+      if (s.coll_sym() == S1) return {s};
+      std::vector<scheme> out{s.coll_elem()};
+      const std::vector<scheme> r = segs_s(Types_util::rest_comps_s(s.coll_elem()));
+      out.insert(out.end(), r.begin(), r.end());
+      return out;
+    }
+    case scheme_kind::Tuple_s: {
+      const scheme simple = Types_util::first_ele_comps_s(s);
+      const scheme rest = Types_util::rest_comps_s(s);
+      if (rest.kind() == scheme_kind::Empty_s) return {simple};
+      std::vector<scheme> out;
+      if (simple.kind() == scheme_kind::Empty_s) {
+        if (s.schemes().empty()) return out;
+        out = segs_s(s.schemes().front());
+        const std::vector<scheme> r =
+            segs_s(tuple_of(std::vector<scheme>(s.schemes().begin() + 1, s.schemes().end())));
+        out.insert(out.end(), r.begin(), r.end());
+        return out;
+      }
+      out.push_back(simple);
+      const std::vector<scheme> r = segs_s(rest);
+      out.insert(out.end(), r.begin(), r.end());
+      return out;
+    }
+  }
+  return {};
+}
+
+// ------------------------------------------------------------ segment insertion
+
+int hlstr2int(const scheme& s0) {
+  const scheme& s = s0.kind() == scheme_kind::Coll_s && s0.coll_sym() == List ? s0.coll_elem() : s0;
+  if (s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+      s.schemes().front().kind() == scheme_kind::Inj)
+    return static_cast<int>(Util::int_of_string(s.schemes().front().inj_name()));
+  throw Fehler("hlstr2int nicht definiert");
+}
+
+namespace {
+
+scheme scheme_of(const node& n) {
+  switch (n.kind) {
+    case kind_t::Leaf: return Tab_tree::type_t(n.leaf);
+    case kind_t::Coll: return Coll_s(n.sym, n.s);
+    case kind_t::Alt: return Alternate_s(n.alts);
+    case kind_t::Tuple: {
+      std::vector<scheme> l;
+      for (const node& m : n.members) l.push_back(scheme_of(m));
+      return Tuple_s(std::move(l));
+    }
+  }
+  return Empty_s;
+}
+
+// Places the named components into the members [from, end) of an element
+// tuple.
+void place(const std::vector<Tabment>& r, std::vector<node>& members, size_t from) {
+  const size_t k = members.size() - from;
+  if (r.empty()) return;
+  if (r.size() == 1) {
+    if (k < 2) throw Invalid_argument("index out of bounds");
+    members[from + 1] = build::thaw(r.front());
+    return;
+  }
+  const scheme s0 = Tab_tree::type_t(r.front());
+  const size_t limit = k >= r.size() ? k - r.size() : 0;
+  size_t j = 0;
+  while (j < limit && !Types_util::equal_s(scheme_of(members[from + j]), s0)) ++j;
+  if (j + r.size() > k) throw Invalid_argument("index out of bounds");
+  for (size_t i = 0; i < r.size(); ++i) members[from + j + i] = build::thaw(r[i]);
+}
+
+bool is_marker(const node& n) {
+  return n.kind == kind_t::Leaf && n.leaf.kind() == tbt_kind::Tag0 &&
+         n.leaf.tag_tbt().kind() == tbt_kind::Empty_t;
+}
+
+bool is_list(const node& n) { return n.kind == kind_t::Coll && n.sym == List; }
+
+struct line_adder {
+  const seg_line& line;
+  bool multi;
+  const Tabment& empty_elem;
+  bool settle;  // older elements become Tabments (the reader's own run)
+
+  void add(node& t, int depth) const {
+    check_depth(depth, "addseg");
+    switch (t.kind) {
+      case kind_t::Leaf: return;
+      case kind_t::Tuple: add_tuple(t.members, 0, depth); return;
+      case kind_t::Coll: add_coll(t, depth); return;
+      case kind_t::Alt: return;
+    }
+  }
+
+  void add_tuple(std::vector<node>& m, size_t from, int depth) const {
+    if (from >= m.size()) return;
+    node& h = m[from];
+    if (is_list(h)) {
+      add(h, depth + 1);
+      add_tuple(m, from + 1, depth + 1);
+      return;
+    }
+    if (!is_marker(h)) throw Fehler("addseg nicht definiert");
+    if (Util::int_of_string(h.leaf.tag_name()) == line.level) {
+      place(line.comps, m, from);
+      return;
+    }
+    // The part from the first true collection on.
+    size_t i = from;
+    while (i < m.size() && !(m[i].kind == kind_t::Coll && m[i].sym != S1)) ++i;
+    if (i < m.size()) add_tuple(m, i, depth + 1);
+  }
+
+  void add_coll(node& t, int depth) const {
+    if (t.sym != List) return;
+    const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : std::vector<scheme>{};
+    if (multi && es.size() == 2 && es[0].kind() == scheme_kind::Inj && es[1].kind() == scheme_kind::Inj) {
+      if (Util::int_of_string(es[0].inj_name()) != line.level) return;
+      for (const Tabment& c : line.comps) build::append(t, build::thaw(c), settle);
+      t.line_order = true;
+      return;
+    }
+    const int m = hlstr2int(t.s);
+    if (m == line.level) {
+      node e = build::thaw(empty_elem);
+      if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
+      else throw Invalid_argument("index out of bounds");
+      build::append(t, std::move(e), settle);
+      return;
+    }
+    if (node* e = build::newest(t)) add(*e, depth + 1);
+  }
+};
+
+void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool horizontal, bool settle) {
+  if (Util::trim(line).empty()) return;
+  const seg_line sl = seg2simpletbtl(hs, line, horizontal);
+  const std::vector<std::string> names = Types_util::names_s(sl.seg);
+  const bool multi = names.size() > 1 && multi_mode(hs, names[1], horizontal);
+  const Tabment e = empty_tup(sl.seg);
+  const line_adder a{sl, multi, e, settle};
+  a.add(t, 0);
+}
+
+}  // namespace
+
+Tabment addseg(const HsqStruct& hs, const std::string& line, const Tabment& t, bool horizontal) {
+  node n = build::thaw(t);
+  addseg_node(hs, line, n, horizontal, false);
+  return build::freeze(n, true);
+}
+
+Tabment addseg0(const std::vector<Tabment>& r, const Tabment& t) {
+  if (t.kind() != tbt_kind::Tuple_t) throw Fehler("addseg nicht definiert");
+  node n = build::thaw(t);
+  place(r, n.members, 0);
+  return build::freeze(n, true);
+}
+
+// ------------------------------------------------------------- level reduction
+
+namespace {
+
+bool is_empty_tag(const Tabment& t) {
+  return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Empty_t;
+}
+
+Tabment tail_tuple(const std::vector<Tabment>& l, size_t from) {
+  return Tuple_t(std::vector<Tabment>(l.begin() + static_cast<std::ptrdiff_t>(from), l.end()));
+}
+
+Tabment reduce_t(const Tabment& t, int depth);
+
+// The reduction of the rest (from the first true collection) of a tuple.
+Tabment reduce_rest(const Tabment& tup, int depth) {
+  return reduce_t(Tab_oper::rest_comps_t(tup), depth + 1);
+}
+
+Tabment reduce_t(const Tabment& t, int depth) {
+  check_depth(depth, "reducehls_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tag0: return is_empty_tag(t) ? Empty_t : t;
+    case tbt_kind::Alternate_t: throw Fehler("reducehls_t nicht definiert ");
+    case tbt_kind::Tuple_t: {
+      const std::vector<Tabment>& l = t.tuple();
+      if (l.empty()) return Empty_t;
+      if (is_empty_tag(l.front())) {
+        const Tabment r = tail_tuple(l, 1);
+        return Types_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth));
+      }
+      if (l.front().kind() != tbt_kind::Coll_t) throw Fehler("reducehls_t nicht definiert ");
+      const Tabment c = reduce_t(l.front(), depth + 1);
+      if (l.size() > 1 && is_empty_tag(l[1])) {
+        const Tabment r = tail_tuple(l, 2);
+        return Tuple_t({c, Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth)});
+      }
+      return Tuple_t({c, reduce_t(tail_tuple(l, 1), depth + 1)});
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() == S1) return t;
+      if (t.coll_sym() != List) throw Fehler("reducehls_t nicht definiert ");
+      const tabc& k = t.coll_contents();
+      const scheme s = reducehls_s(t.coll_scheme());
+      switch (k.kind()) {
+        case tabc_kind::Empty_c: return Coll_t(List, s, Empty_c);
+        case tabc_kind::One_c: return Coll_t(List, s, One_c(reduce_t(k.one(), depth + 1)));
+        case tabc_kind::List_c: {
+          std::vector<Tabment> l;
+          l.reserve(k.list().elems.size());
+          for (const Tabment& e : k.list().elems) l.push_back(reduce_t(e, depth + 1));
+          return Coll_t(List, s, List_c(clist{k.list().count, std::move(l)}));
+        }
+        case tabc_kind::Tree_c: throw Fehler("reducehls_t nicht definiert ");
+      }
+    }
+  }
+  return t;
+}
+
+scheme reduce_s(const scheme& s, int depth) {
+  check_depth(depth, "reducehls_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Inj: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Fehler("reducehls_s ");
+    case scheme_kind::Coll_s: {
+      if (s.coll_sym() == S1) return s;
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == List && e.kind() == scheme_kind::Tuple_s && !e.schemes().empty() &&
+          e.schemes().front().kind() == scheme_kind::Inj)
+        return Coll_s(List, reduce_s(e, depth + 1));
+      throw Fehler("reducehls_s ");
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (l.empty()) return Empty_s;
+      const scheme& h = l.front();
+      if (h.kind() == scheme_kind::Empty_s) {
+        if (l.size() == 1) return Empty_s;
+        throw Fehler("reducehls_s ");
+      }
+      const scheme r = tuple_of(std::vector<scheme>(l.begin() + 1, l.end()));
+      if (h.kind() == scheme_kind::Inj)
+        return Types_util::pair_s(Types_util::first_ele_comps_s(r), reduce_s(Types_util::rest_comps_s(r), depth + 1));
+      if (h.kind() == scheme_kind::Coll_s && h.coll_sym() == List)
+        return Types_util::pair_s(reduce_s(h, depth + 1), reduce_s(r, depth + 1));
+      throw Fehler("reducehls_s ");
+    }
+  }
+  return s;
+}
+
+Tabment rev_l(const Tabment& t, bool h, int depth) {
+  check_depth(depth, "rev_l_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Tag0: return t;
+    case tbt_kind::Alternate_t: throw Fehler("rev_l_t ");
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& m : t.tuple()) l.push_back(rev_l(m, h, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (h && t.coll_sym() == List && t.coll_scheme().kind() == scheme_kind::Inj) return t;
+      const tabc& k = t.coll_contents();
+      if (k.kind() == tabc_kind::List_c) {
+        std::vector<Tabment> l;
+        l.reserve(k.list().elems.size());
+        for (auto it = k.list().elems.rbegin(); it != k.list().elems.rend(); ++it)
+          l.push_back(rev_l(*it, h, depth + 1));
+        return Coll_t(t.coll_sym(), t.coll_scheme(), List_c(clist{k.list().count, std::move(l)}));
+      }
+      if (Types_util::equal_s(t.coll_scheme(), Types_util::first_ele_comps_s(t.coll_scheme()))) return t;
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont([&](const Tabment& x) { return rev_l(x, h, depth + 1); },
+                                              t.coll_sym(), k));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment reducehls_t(const Tabment& t) { return Tab_oper::norm_t(reduce_t(t, 0)); }
+scheme reducehls_s(const scheme& s) { return reduce_s(s, 0); }
+Tabment rev_l_t(const Tabment& t, bool horizontal) { return rev_l(t, horizontal, 0); }
+
+Tabment text2final_type_hsq(const Tabment& t) {
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
+  std::vector<scheme> cols;
+  for (const std::string& n : names) cols.push_back(Coll_s(List, Inj(n)));
+  std::vector<std::string> types;
+  for (const Tabment& p : Types_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)))) {
+    if (p.kind() != tbt_kind::Coll_t) throw Fehler(":ctoftab:");
+    types.push_back(Maketbt::final_typ(Maketbt::ele_types(Types_util::tabc_to_list(p.coll_contents()))));
+  }
+  return correct_type0_t(
+      [&](const std::string& n) {
+        size_t pos = 0;
+        for (size_t i = 0; i < names.size(); ++i)
+          if (names[i] == n) pos = i;
+        if (pos >= types.size()) throw Invalid_argument("index out of bounds");
+        return types[pos];
+      },
+      t);
+}
+
+Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
+  return correct_type0_t(
+      [&](const std::string& n) -> std::string {
+        const scheme s = Types_util::type_n(n, d);
+        if (s.kind() == scheme_kind::Mixe_s) return "MIXE";
+        if (s.kind() == scheme_kind::Inj) return s.inj_name();
+        throw Fehler("<text2final_type_meta_hsq> Donnerwetter2");
+      },
+      t);
+}
+
+// ------------------------------------------------------------------ driver
+
+Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text0,
+                         bool horizontal) {
+  const std::string n = name == "0" ? "" : name;
+  if (!content && !Util::isFileOK(n)) throw Fehler("file not allowed");
+  std::string t = !n.empty() && !content ? text::file2string(n) : text0;
+  t = Util::left_trim(t);
+  t += '\n';
+  if (name != "0") {
+    // The first line without carriage returns, so that a file with CR LF
+    // line ends keeps its scheme line (the header is read without them).
+    const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
+    bool prefix = false;
+    try {
+      prefix = Types_util::get_scheme(first).kind() == scheme_kind::Empty_s;
+    } catch (const Fehler&) {
+      prefix = true;
+    }
+    if (prefix) t = "Xl\n" + t;
+  }
+  const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
+  if (t.size() < 6)
+    std::cout << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
+  auto [header, body, hs] = createHsqStruct1(t, false);
+  t.clear();
+  t.shrink_to_fit();
+  const scheme& fs = hs.file_scheme;
+  scheme skel;
+  if (Types_util::is_true_coll(fs)) {
+    skel = Coll_s(List, level_scheme(hs, 0));
+  } else {
+    std::vector<scheme> l;
+    for (const int k : top_nos(fs)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
+    skel = Tuple_s(std::move(l));
+  }
+  Tabment r;
+  {
+    node acc = build::thaw(empty_tup(skel));
+    size_t pos = 0;
+    while (body.size() - pos > 1) {
+      size_t nl = body.find('\n', pos);
+      if (nl == std::string::npos) nl = body.size();
+      addseg_node(hs, body.substr(pos, nl - pos), acc, horizontal, true);
+      pos = std::min(nl + 1, body.size());
+    }
+    body.clear();
+    body.shrink_to_fit();
+    // The lists are held oldest first: freezing them gives the order of the
+    // file, as reversing the newest-first lists after the reduction would.
+    r = build::freeze(acc, false);
+  }
+  r = reducehls_t(r);
+  r = Maketbt::removeTag0(r);
+  if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
+    if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
+      throw Fehler("keine Kollektion");
+    r = Tabment(r.coll_contents().one());
+  }
+  r = Tab_oper::correct_types_t_def1(r);
+  r = Tab_oper::float2onr_t(r);
+  if (has_meta) {
+    dtd target;
+    for (const rule& ru : hs.dtd)
+      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    r = Stroke::stroke(r, Stroke::empty_par(), target);
+  } else if (Types_util::contains_m_or_b_s(fs)) {
+    r = Stroke::gib_s(r, fs);
+  }
+  if (n.empty()) return r;
+  const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
+  if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
+  return Tag0(tag, r);
+}
+
+namespace {
+
+// The guard's message for a failure it knows; false for the others.
+bool translate(const Velk::Exn& e, std::string& msg) {
+  const std::string id = e.identity();
+  const std::string& s = e.text();
+  if (id == "Maketbt.XML_Exception") msg = "> xml fehler: " + s;
+  else if (id == Velk::Sys_error_id) msg = "> Sys.error: " + s;
+  else if (id == Velk::Failure_id) msg = "> Failure " + s;
+  else if (id == Velk::Not_found_id) msg = "> wahrscheinlich falscher Spaltenname(hsq2tbt)";
+  else if (id == Velk::Fehler_id) msg = "> Fehler: " + s;
+  else if (id == Velk::Assert_failure_id) msg = "> Assertion Failure: " + s;
+  else if (id == Velk::Not_Coll_id) msg = "> In " + s + " wird eine Kollektion verlangt";
+  else if (id == Velk::Type_mis_id) msg = "> Operanden vom falschen Typ in " + s;
+  else if (id == Velk::Never_id)
+    msg = "> In Funktion " + s + " ist eine Situation aufgetreten, die niemals auftreten duerfte.";
+  else if (id == Velk::Invalid_argument_id) msg = "> Invalid Argument: " + s;
+  else if (id == Velk::Stack_overflow_id) msg = "> Stackoverflow";
+  else return false;
+  msg = "<hsqfile2tbt" + msg;
+  return true;
+}
+
+Tabment error_tbt(const std::string& msg) {
+  std::cout << msg << std::endl;
+  return Tag0("_ERROR_", El_tab(String_v(msg)));
+}
+
+}  // namespace
+
+Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal) {
+  try {
+    return hsqfile2tbt_def1(content, name, text, horizontal);
+  } catch (const std::bad_alloc&) {
+    return error_tbt("<hsqfile2tbt> not enough memory");
+  } catch (const Velk::Exn& e) {
+    const std::string id = e.identity();
+    if (Util::debug) {
+      if (id == Velk::Fehler_id) return error_tbt(e.text());
+      if (id == Velk::Stack_overflow_id) return error_tbt("<hsqfile2tbt> Stackoverflow");
+      throw;
+    }
+    std::string msg;
+    if (!translate(e, msg)) throw;
+    return error_tbt(msg);
+  }
+}
+
+}  // namespace Tab2tbt

@@ -1,0 +1,26 @@
+// Text helpers shared by the table file readers: whole-file reading, the
+// META block split and its rules, and cutting characters off a name.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "core/types/types.hpp"
+
+namespace Tab2tbt::text {
+
+// The whole file, byte for byte; Sys_error naming the file when it cannot be
+// opened.
+std::string file2string(const std::string& name);
+// (header text, body text) of a text, carriage returns removed: the META
+// content and what follows "!META>" and one more character, or the first
+// line and the rest.
+std::pair<std::string, std::string> metacommaprim(const std::string& x);
+// The rules of a META content: "NAME NAME ! scheme" per line.
+Types::dtd meta2ttd(const std::string& header);
+// Number of characters (UTF-8 code points) of a text.
+int64_t char_count(const std::string& s);
+// The text without its last n characters; Invalid_argument when shorter.
+std::string drop_last_chars(const std::string& s, int64_t n);
+
+}  // namespace Tab2tbt::text

@@ -1,0 +1,238 @@
+// Writer of the hierarchical sequence text.
+//
+// Every record of every nesting level becomes one line: a line feed, as many
+// blanks as the record's level, then its values separated by blanks. The
+// first component that is a true collection (not "?") opens the next level;
+// sibling collections of one record stand on successive levels.
+#include "io/tabment2table_hsq.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/util.hpp"
+#include "io/tab_columns.hpp"
+#include "io/tab_meta.hpp"
+#include "io/tabment2table.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+// The format f extended by the format tag, leaving f itself untouched (the
+// extension changes the record it is given).
+fmt_opt extended(const fmt_opt& f, const std::string& tag) {
+  fmt_opt c = f ? std::make_shared<Ftag::format_config>(*f) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// Writes the scheme of the piece that a walk cannot write as one console
+// line, then fails with the walk's message.
+[[noreturn]] void refuse(const Tabment& t, const char* msg) {
+  std::cout << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+  throw Fehler(msg);
+}
+
+// The text of a record line that holds a single simple component: its
+// values joined by blanks, tags passed over.
+std::string seg1(const fmt_opt& f, const Tabment& t, int depth) {
+  check_depth(depth, "seg1");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      return tupel(t, f);
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ' ';
+        out += seg1(f, t.tuple()[k], depth + 1);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) break;
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "";
+      if (c.kind() == tabc_kind::One_c) return seg1(f, c.one(), depth + 1);
+      break;
+    }
+    case tbt_kind::Tag0:
+      return seg1(f, t.tag_tbt(), depth + 1);
+    case tbt_kind::Empty_t:
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  refuse(t, "seg1 nicht definiert *");
+}
+
+// The one-line text of a collection of single values (form "hsqh"): every
+// element's text followed by one blank.
+void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
+  check_depth(depth, "seg_hori");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      out += tupel(t, f);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            seg_hori(out, f, e, depth + 1);
+            out += ' ';
+          },
+          t.coll_contents());
+      return;
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (!Types_util::is_format_tag(t.tag_name())) {
+        seg_hori(out, f, x, depth + 1);
+        return;
+      }
+      const fmt_opt g = extended(f, t.tag_name());
+      if (x.kind() == tbt_kind::El_tab) {
+        out += tupel(x, g);
+        return;
+      }
+      seg_hori(out, g, x, depth + 1);
+      return;
+    }
+    case tbt_kind::Empty_t:
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  refuse(t, "seg_hori nicht definiert");
+}
+
+struct Writer {
+  bool horizontal;
+  std::string out;
+
+  void addhl(int64_t level) {
+    out += '\n';
+    out.append(static_cast<size_t>(level), ' ');
+  }
+
+  void segments(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    check_depth(depth, "segments");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        return;
+      case tbt_kind::El_tab:
+        addhl(level);
+        out += tupel(t, f);
+        out += ' ';
+        return;
+      case tbt_kind::Coll_t:
+        collection(f, level, t, depth);
+        return;
+      case tbt_kind::Tuple_t:
+        record(f, level, t, depth);
+        return;
+      case tbt_kind::Tag0:
+        tag(f, level, t, depth);
+        return;
+      case tbt_kind::Alternate_t:
+        refuse(t, "segments nicht definiert");
+    }
+  }
+
+  void collection(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const scheme& e = t.coll_scheme();
+    if (horizontal && Types_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
+      addhl(level);
+      seg_hori(out, f, t, depth + 1);
+      return;
+    }
+    Types_util::tabc_iter([&](const Tabment& x) { segments(f, level, x, depth + 1); },
+                          t.coll_contents());
+  }
+
+  void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const std::vector<Tabment>& comps = t.tuple();
+    if (comps.empty()) return;
+    const Tabment p = Tab_oper::first_ele_comps_t(t);
+    if (p.kind() == tbt_kind::Empty_t) {
+      // The record begins with a true collection: its elements stay on this
+      // level, the other components go below all of its levels.
+      const Tabment& h = comps.front();
+      segments(f, level, h, depth + 1);
+      out += ' ';
+      const int64_t n = Types_util::collsno(Tab_tree::type_t(h));
+      segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
+      return;
+    }
+    addhl(level);
+    if (p.kind() == tbt_kind::Tuple_t) {
+      out += segment(p, nullptr);
+      out += ' ';
+    } else {
+      out += seg1(f, p, depth + 1);
+    }
+    segments(f, level + 1, Tab_oper::rest_comps_t(t), depth + 1);
+  }
+
+  void tag(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const Tabment& x = t.tag_tbt();
+    if (!Types_util::is_format_tag(t.tag_name())) {
+      segments(f, level, x, depth + 1);
+      return;
+    }
+    const fmt_opt g = extended(f, t.tag_name());
+    if (x.kind() == tbt_kind::El_tab) {
+      addhl(level);
+      out += tupel(x, g);
+      out += ' ';
+      return;
+    }
+    segments(g, level, x, depth + 1);
+  }
+};
+
+bool names_a_value(const scheme& s) {
+  for (const std::string& n : Types_util::names_s(s))
+    for (const std::string& b : mixe_base_types)
+      if (n == b) return true;
+  return false;
+}
+
+scheme root_scheme(const dtd& d) { return d.empty() ? Empty_s : d.front().second; }
+
+}  // namespace
+
+std::string segmentsstr(bool horizontal, const Tabment& t) {
+  Writer w{horizontal, {}};
+  w.segments(nullptr, 0, t, 0);
+  return std::move(w.out);
+}
+
+std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
+                        const dtd&) {
+  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
+  const scheme s1 = Tab_oper::norm_frag_s(root_scheme(Types_util::dtd_t(t1, true)));
+  const Tabment t2 = names_a_value(s1) ? t1 : Stroke::gib_s(t1, s1);
+  const dtd d = Types_util::dtd_t(t2, true);
+
+  const auto get_prim = [&] { return Util::left_trim(segmentsstr(horizontal, t2)); };
+  const auto get_scheme = [&] { return scheme2segstrs(root_scheme(d)); };
+  const auto get_meta = [&] { return dtd2str(d); };
+
+  if (meta == "only") return get_meta() + "\n\n";
+  if (meta == "no") return "\n\n" + get_prim();
+  const std::string prim = get_prim();
+  if (meta == "normal")
+    return Types_util::string_of_scheme(s1) + " \n" + get_scheme() + "\n\n" + prim;
+  return "<META!\n" + get_meta() + "!META>\n" + get_scheme() + "\n\n" + prim;
+}
+
+}  // namespace Tabment2table

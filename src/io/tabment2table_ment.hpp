@@ -1,0 +1,28 @@
+// The "ment" form of a Tabment (its META block followed by its XML text),
+// and two small text forms of the same unit.
+#pragma once
+
+#include <string>
+
+#include "core/types/types.hpp"
+
+namespace Tabment2table {
+
+// The answer of the form "ment" under the meta mode: "normal" and "both"
+// give "<META!", the META lines, "!META>", an empty line and the XML text;
+// "only" the META lines and two line feeds; any other text two line feeds
+// and the XML text. A Tabment that is not a tag is written under the root
+// element "TABM". The dtd is accepted and not used.
+std::string ment_of_tabment(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
+
+// Two line feeds and a JSON-like text of t (values quoted, nothing
+// escaped). Fehler "tbt2json nicht definiert" for an alternate. The dtd is
+// accepted and not used.
+std::string tbt2json(const Types::Tabment& t, const Types::dtd& d);
+
+// The text of a text value, alone or directly under one tag; Fehler
+// "<geo_of_svg> x: " and the printed Tabment for anything else. The second
+// argument is accepted and not used.
+std::string geo_of_svg(const Types::Tabment& t, const Types::Tabment& unused);
+
+}  // namespace Tabment2table

@@ -1,0 +1,49 @@
+// The parameters of the gib statement: the aggregated column names sorted
+// into the restructuring record, and the columns that some aggregates need
+// computed before the restructuring.
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/paths.hpp"
+#include "runvelk/runvelk.hpp"
+
+namespace Runvelk {
+
+using namespace Types;
+
+namespace {
+
+// The aggregates that read the column's own values unchanged.
+bool plain_aggregate(Types_util::agg a) {
+  using Types_util::agg;
+  return a == agg::Sum || a == agg::Max || a == agg::Min || a == agg::Prod || a == agg::Ex || a == agg::All;
+}
+
+// The expression is the bare name n as the parser builds it.
+bool is_own_name(const ex& x, const std::string& n) {
+  if (x.kind() != ex_kind::V_ex) return false;
+  const auto& v = x.as<v_r>();
+  return v.current.kind() == tbt_kind::Empty_t && v.number == 0 &&
+         generic_equal(v.path, Types_util::mpath_from_string(n));
+}
+
+bool needs_column(const Types::par& item) {
+  if (item.expr.kind() == ex_kind::Empty_ex) return false;
+  return !(plain_aggregate(item.agg) && is_own_name(item.expr, item.name));
+}
+
+}  // namespace
+
+dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Types_util::dtd_t(t); }
+
+std::pair<Tabment, Types_util::par> gen_parm(const env& /*e*/, Types_util::par p, const Tabment& t,
+                                             const known_dtd& /*known*/, const std::vector<Types::par>& items) {
+  for (const Types::par& item : items) {
+    Types_util::par_add(p, item.name, item.agg);
+    // A computed column is added by the column extension, which this build
+    // does not have yet.
+    if (needs_column(item))
+      throw Fehler("gib: berechnete Spalte " + item.name + " (Spaltenerweiterung) ist noch nicht verfuegbar");
+  }
+  return {t, std::move(p)};
+}
+
+}  // namespace Runvelk

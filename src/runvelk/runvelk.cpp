@@ -1,0 +1,242 @@
+// The program driver: parse, run in a fresh environment, render. Also the
+// output form dispatch, the public and debug runs and the unit start-up.
+#include "runvelk/runvelk.hpp"
+
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/util/util_array.hpp"
+#include "dev/timed_func.hpp"
+#include "expression/expression.hpp"
+#include "io/tab.hpp"
+#include "io/tabment2table.hpp"
+#include "io/tabment2table_csv.hpp"
+#include "io/tabment2table_hsq.hpp"
+#include "io/tabment2table_ment.hpp"
+#include "parser/velk_parser.hpp"
+
+namespace Runvelk {
+
+using namespace Types;
+
+namespace {
+
+// The failure kind of the HTML writers, known here by its identity text.
+inline constexpr char Format_exception_id[] = "Htmlprint.FormatException";
+using Format_exception = Velk::Kind<Format_exception_id>;
+
+bool is_format_exception(const Velk::Exn& x) { return std::strcmp(x.identity(), Format_exception_id) == 0; }
+
+// ------------------------------------------------------------ output forms
+
+using writer = std::function<std::string(int64_t width, const std::string& meta, const Tabment& t,
+                                         const dtd& d)>;
+
+// A form whose writer this build does not have yet.
+writer missing(const std::string& form) {
+  return [form](int64_t, const std::string&, const Tabment&, const dtd&) -> std::string {
+    throw Fehler("Ausgabeform " + form + " ist noch nicht verfuegbar");
+  };
+}
+
+// The one table of output forms.
+const std::map<std::string, writer>& writers() {
+  static const std::map<std::string, writer> table{
+      {"tab",
+       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::tab_of_tabment(false, w, m, t, d);
+       }},
+      {"tabh",
+       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::tab_of_tabment(true, w, m, t, d);
+       }},
+      {"tab2022",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Tab::tab_fullstring_of_tbt(m, t); }},
+      {"hsq",
+       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::tabment2hsq(false, w, m, t, d);
+       }},
+      {"hsqh",
+       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::tabment2hsq(true, w, m, t, d);
+       }},
+      {"csv",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::tabment2csv(m, t, d);
+       }},
+      {"ment",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Tabment2table::ment_of_tabment(m, t, d);
+       }},
+      {"diagramm",
+       [](int64_t, const std::string&, const Tabment& t, const dtd& d) {
+         return Tabment2table::tabment2diagrdata(t, d);
+       }},
+      {"html", missing("html")},
+      {"bild", missing("bild")},
+      {"web", missing("web")},
+      {"edit", missing("edit")},
+      {"json", missing("json")},
+      {"xml",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Maketbt::xml_of_tabment(m, t); }},
+      {"ocaml", missing("ocaml")},
+  };
+  return table;
+}
+
+// Forms that get the Tabment as it is; every other name, known or not, gets
+// the tuples of its RGB and TUP tags joined into words first.
+bool keeps_tuples(const std::string& form) {
+  return form == "bild" || form == "tab" || form == "tabh" || form == "html" || form == "hsq" || form == "hsqh";
+}
+
+std::string render(const std::string& form, int64_t width, const std::string& meta, const Tabment& t) {
+  const auto& table = writers();
+  const auto it = table.find(form);
+  if (it == table.end()) throw Fehler("unbekanter Dateityp");
+  return it->second(width, meta, t, Types_util::dtd_t(t));
+}
+
+// ------------------------------------------------------------- driver
+
+// The answer text of a failure that left the parse, the run or the
+// rendering; none when the debug switch lets it through.
+std::optional<std::string> driver_answer(const std::exception_ptr& p, const std::string& output_type,
+                                         const Velk_lexer::lexbuf& b) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const Run_error& x) {
+    return "* [" + x.message + "] in " + x.context + " Zeile: " + std::to_string(x.line) + "\n";
+  } catch (const Velk_parser::Error& x) {
+    return Velk_parser::syntax_error_text(x.pos.line, x.pos.col, x.lexeme);
+  } catch (const Velk_lexer::Lexical_error& x) {
+    return Velk_parser::syntax_error_text(x.pos.line, x.pos.col, x.lexeme);
+  } catch (const Velk::Failure&) {
+    return Velk_parser::syntax_error_text(b.token_start().line, b.token_start().col, b.lexeme());
+  } catch (const Velk::Velk_parse_error& x) {
+    return "* <unusual> Syntaktischer Fehler in Zeile: " + x.text() + "\n";
+  } catch (const Velk::Fehler& x) {
+    return "VelkFehler: \"" + x.text() + "\"\n";
+  } catch (const Velk::Exn& x) {
+    if (is_format_exception(x)) return "* Htmlprint.FormatException " + x.text() + "\n";
+  } catch (...) {
+  }
+  if (Util::debug) return std::nullopt;
+  return "* Fehler beim Parsen\noutput_type: " + output_type;
+}
+
+std::string run_driver(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
+                       const std::string& meta, Velk_lexer::lexbuf& b) {
+  const tree_com program = Velk_parser::main(b);
+  if (output_type == "debug") {
+    run_debug(files, program);
+    // The debug page comes with the HTML writers.
+    throw Fehler("Ausgabeform debug ist noch nicht verfuegbar");
+  }
+  return print_tbt(output_type, width, meta, run_public(files, program, Empty_t));
+}
+
+}  // namespace
+
+std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
+  const Tabment t = keeps_tuples(form) ? result : Tab_oper::tup2csv_t(result);
+  if (t.kind() == tbt_kind::Empty_t) return empty_result_text;
+  try {
+    return render(form, width, meta, t);
+  } catch (const Velk::Fehler& x) {
+    throw Fehler("Ausgabefehler2: " + x.text());
+  } catch (const Velk::Not_found&) {
+    throw Fehler("Ausgabefehler3: Uncaught Not_Found Exception.");
+  } catch (const Velk::Exn& x) {
+    if (is_format_exception(x)) throw Format_exception("Ausgabefehler1: " + x.text());
+    if (Util::debug) throw;
+  } catch (...) {
+    if (Util::debug) throw;
+  }
+  throw Fehler("Fehler bei der Ausgabe. (erhoehen Sie width oder probieren Sie ggf. eine andere Ausgabeform!)");
+}
+
+env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
+  env e = Types_util::make_env(nullptr, "program", start);
+  if (files) *e.global->files = *files;
+  return e;
+}
+
+Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
+                     const Tabment& start) {
+  const env e = toplevel_env(files, start);
+  if (Util::debug) std::cout << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
+  return run(trace, tl, e, s, start, std::nullopt).second;
+}
+
+Tabment run_public(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {
+  return Util::timed_function(
+      [&] {
+        trace_list tl;
+        return run_toplevel(files, false, tl, s, start);
+      },
+      "Runvelk.run (public)", false, true);
+}
+
+std::pair<Tabment, trace_list> run_debug(const std::optional<files_map>& files, const tree_com& s) {
+  trace_list tl;
+  Tabment t = run_toplevel(files, true, tl, s, Empty_t);
+  return {std::move(t), std::move(tl)};
+}
+
+std::vector<std::pair<dtd, Strint::t>> conversion_strange(const trace_list& tl) {
+  std::vector<std::pair<dtd, Strint::t>> out;
+  out.reserve(tl.size());
+  for (const auto& [d, line] : tl) out.emplace_back(d, Strint::strint_of_string(std::to_string(line)));
+  return out;
+}
+
+std::string run_lexbuf(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
+                       const std::string& meta, Velk_lexer::lexbuf& b) {
+  try {
+    return run_driver(files, output_type, width, meta, b);
+  } catch (...) {
+    const std::exception_ptr p = std::current_exception();
+    if (auto answer = driver_answer(p, output_type, b)) return *answer;
+    std::rethrow_exception(p);
+  }
+}
+
+std::string run_string_files(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
+                             const std::string& meta, const std::string& program) {
+  std::cout << "called Runvelk.run_string_files;\n" << std::flush;
+  Velk_lexer::lexbuf b(program);
+  return run_lexbuf(files, output_type, width, meta, b);
+}
+
+std::string run_string(const std::string& output_type, int64_t width, const std::string& meta,
+                       const std::string& program) {
+  Velk_lexer::lexbuf b(program);
+  return run_lexbuf(std::nullopt, output_type, width, meta, b);
+}
+
+std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta, std::istream& in) {
+  return run_string(output_type, width, meta,
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+Tabment runtab(const std::string& program) { return run_public(std::nullopt, Velk_parser::parse_string(program), Empty_t); }
+
+Tabment runtabchan(std::istream& in) {
+  return runtab(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+void init() {
+  Expression::velk_run_env_ = run_env;
+  Expression::velk_include_ = run_include;
+  Expression::velk_infun_ = run_infun;
+}
+
+}  // namespace Runvelk

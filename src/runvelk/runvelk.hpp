@@ -1,0 +1,155 @@
+// The program runner: from program text to one answer text. It parses a
+// program, runs its statements one after another on the current Tabment in
+// a fresh environment, and renders the final Tabment in the requested
+// output form. Every failure of a statement comes back as a run error that
+// names the statement's context and line.
+//
+// Everything a run changes lives in the run's own environment and global
+// frame (variables, functions, include cache, file cache, expression cells);
+// the parsed statement tree is shared and never written.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/env.hpp"
+#include "core/types/exn.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/par.hpp"
+#include "parser/velk_lexer.hpp"
+
+namespace Runvelk {
+
+// ------------------------------------------------------------- run error
+
+// The failure of one statement: the context it ran in ("program", an
+// include file name or a user function name), its source line and the
+// failure in words.
+inline constexpr char Run_error_id[] = "Runvelk.Run_error";
+class Run_error : public Velk::Kind<Run_error_id> {
+ public:
+  Run_error(std::string context, int64_t line, std::string message)
+      : Velk::Kind<Run_error_id>(message),
+        context(std::move(context)),
+        line(line),
+        message(std::move(message)) {}
+  std::string context;
+  int64_t line;
+  std::string message;
+};
+
+// The message of a failure as the run reports it for a statement; none for
+// a run error, which passes through unchanged, and none for a failure that
+// the debug switch lets through untranslated.
+std::optional<std::string> failure_message(const std::exception_ptr& p);
+
+// Raises the run error of the failure p for a statement on `line` in the
+// environment e, or p itself when it is a run error or the debug switch
+// lets it through.
+[[noreturn]] void raise_translated(const Types::env& e, int64_t line, const std::exception_ptr& p);
+
+// The fixed sentence for failures that no other message names.
+extern const char* const internal_error_text;
+
+// ------------------------------------------------------------ evaluation
+
+// The dtd of each completed statement's result with the statement's line,
+// newest first.
+using trace_list = std::deque<std::pair<Types::dtd, int64_t>>;
+// Files the caller has already read, by name.
+using files_map = Types::StringMap<Types::Tabment>;
+using known_dtd = std::optional<Types::dtd>;
+
+// Runs one statement on the current Tabment; returns the dtd known for the
+// result (if any) and the new current Tabment.
+std::pair<known_dtd, Types::Tabment> run(bool trace, trace_list& tl, const Types::env& e,
+                                         const Types::tree_com& s, const Types::Tabment& cur,
+                                         const known_dtd& known);
+
+// The run hook of the expression engine: runs a statement tree in the
+// given environment without trace.
+Types::Tabment run_env(const Types::env& e, const Types::tree_com& s, const Types::Tabment& t);
+// The same with the trace given; nothing in the system calls it.
+Types::Tabment run_plain(bool trace, trace_list& tl, const Types::env& e, const Types::tree_com& s,
+                         const Types::Tabment& t);
+
+// The environment of a top-level run: context "program", empty variables
+// and functions, a fresh global frame whose file cache starts as `files`.
+Types::env toplevel_env(const std::optional<files_map>& files, const Types::Tabment& start);
+// Runs a whole program in a fresh top-level environment.
+Types::Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl,
+                            const Types::tree_com& s, const Types::Tabment& start);
+// The top-level run, its processor time added to the totals under
+// "Runvelk.run (public)" when it succeeds.
+Types::Tabment run_public(const std::optional<files_map>& files, const Types::tree_com& s,
+                          const Types::Tabment& start);
+// The run with the trace on: the result and the trace as the run left it.
+std::pair<Types::Tabment, trace_list> run_debug(const std::optional<files_map>& files,
+                                                const Types::tree_com& s);
+// The trace with each line as an integer of any size.
+std::vector<std::pair<Types::dtd, Strint::t>> conversion_strange(const trace_list& tl);
+
+// The dtd known for t, or the dtd of t.
+Types::dtd get_dtd(const Types::Tabment& t, const known_dtd& known);
+// The elements a for-each loop walks over.
+std::vector<Types::Tabment> getlist(const Types::Tabment& t);
+// Fills the restructuring record from the items of a gib statement and
+// extends t by the columns that the items compute.
+std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_util::par p,
+                                                    const Types::Tabment& t, const known_dtd& known,
+                                                    const std::vector<Types::par>& items);
+// The first names of a Tabment (selection along its first columns).
+std::vector<std::string> erstenamen(const Types::Tabment& t);
+// The selection statement.
+std::pair<known_dtd, Types::Tabment> run_selection(const Types::env& e,
+                                                   const Types::tc_selection3_r& r,
+                                                   const Types::Tabment& cur,
+                                                   const known_dtd& known);
+
+// --------------------------------------------------- includes, functions
+
+// Runs the include file that the expression names, in a child environment
+// that shares the includer's functions and global frame.
+void run_include(const Types::env& e, const Types::ex& file, const Types::Tabment& t);
+// Calls a user function known to e with the argument Tabment.
+Types::Tabment run_infun(const std::string& name, const Types::env& e, const Types::Tabment& arg);
+// How deep user-function calls and includes may nest in one run.
+inline constexpr int max_call_depth = 1000;
+
+// ------------------------------------------------------------- output
+
+// The answer text of the result t in the output form.
+std::string print_tbt(const std::string& form, int64_t width, const std::string& meta,
+                      const Types::Tabment& t);
+// The text of an empty result, whatever the form.
+inline constexpr const char* empty_result_text = "empty_s \n\nempty_t";
+
+// ------------------------------------------------------------- driver
+
+// Parses, runs and renders one program; always returns the answer text
+// (with the debug switch set, failures it cannot name pass on).
+std::string run_lexbuf(const std::optional<files_map>& files, const std::string& output_type,
+                       int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
+std::string run_string_files(const std::optional<files_map>& files, const std::string& output_type,
+                             int64_t width, const std::string& meta, const std::string& program);
+std::string run_string(const std::string& output_type, int64_t width, const std::string& meta,
+                       const std::string& program);
+std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta,
+                        std::istream& in);
+// Parses and runs a program from the empty Tabment; failures pass through.
+Types::Tabment runtab(const std::string& program);
+Types::Tabment runtabchan(std::istream& in);
+
+// Unit start-up: installs run_env, run_include and run_infun into the
+// expression engine's hooks, in this order.
+void init();
+
+}  // namespace Runvelk

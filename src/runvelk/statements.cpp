@@ -1,0 +1,258 @@
+// The statement evaluator: runs one statement on the current Tabment in an
+// environment and returns the new current Tabment, with the dtd of the
+// result when it is known. Every statement evaluation runs under the
+// failure translation, so a failure names the innermost statement.
+#include <iostream>
+#include <string>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/stats.hpp"
+#include "core/tab_oper/tagops.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/util/util_array.hpp"
+#include "core/util/velk_lock.hpp"
+#include "expression/expression.hpp"
+#include "expression/occupy.hpp"
+#include "runvelk/runvelk.hpp"
+#include "runvelk/syn_tree.hpp"
+
+namespace Runvelk {
+
+using namespace Types;
+
+namespace {
+
+using result = std::pair<known_dtd, Tabment>;
+
+// Statements whose subsystem this build does not have yet.
+[[noreturn]] void not_built(const std::string& statement) {
+  throw Fehler(statement + " ist noch nicht verfuegbar");
+}
+
+// The value of an expression bound to the current Tabment.
+Tabment eval_bound(const env& e, const ex& x, const Tabment& cur) {
+  return Expression::val_ex(e, Expression::occupy_ex(e, std::nullopt, x, cur));
+}
+
+// A condition holds only when its value is the truth value true itself.
+bool holds(const env& e, const ex& cond, const Tabment& cur) {
+  const Tabment v = eval_bound(e, cond, cur);
+  return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
+}
+
+void print_statement(const tree_com& s) {
+  std::cout << "\n----------------------------------\n" << Types_print::str_tree_com(s) << '\n' << std::flush;
+}
+
+// The base type name an aggregate statement carries as its operand.
+std::string base_type_name(const ex& x) {
+  if (x.kind() == ex_kind::V_ex) return Types_util::string_from_mpath(x.as<v_r>().path);
+  if (x.kind() == ex_kind::C_ex) {
+    const Tabment& t = x.as<c_r>().tbt;
+    if (t.kind() == tbt_kind::Tag0) return t.tag_name();
+    if (t.kind() == tbt_kind::El_tab &&
+        (t.el().kind() == value_kind::String_v || t.el().kind() == value_kind::Stringi_v))
+      return t.el().as_text();
+  }
+  throw Fehler("Typname erwartet");
+}
+
+Tabment typed_aggregate(tc_kind k, const Tabment& cur, const std::string& n) {
+  switch (k) {
+    case tc_kind::TCSum3: return Tab_oper::sum3_t(cur, n);
+    case tc_kind::TCCnt3: return Tab_oper::cnt3_t(cur, n);
+    case tc_kind::TCAvg3: return Tab_oper::avg3_t(cur, n);
+    case tc_kind::TCMax3: return Tab_oper::max3_t(cur, n);
+    case tc_kind::TCMin3: return Tab_oper::min3_t(cur, n);
+    case tc_kind::TCExi3: return Tab_oper::exi3_t(cur, n);
+    case tc_kind::TCAll3: return Tab_oper::all3_t(cur, n);
+    case tc_kind::TCProd3: return Tab_oper::prod3_t(cur, n);
+    case tc_kind::TCMedian3: return Tab_oper::median3_t(cur, n);
+    case tc_kind::TCVarianz3: return Tab_oper::varianz3_t(cur, n);
+    default: return Tab_oper::streuung3_t(cur, n);
+  }
+}
+
+struct Evaluator {
+  bool trace;
+  trace_list& tl;
+  const env& e;
+
+  result sub(const tree_com& s, const Tabment& cur, const known_dtd& known) const {
+    return run(trace, tl, e, s, cur, known);
+  }
+
+  // A block runs its statements in a loop; the statement texts and trace
+  // entries come out as if each remaining part of the block were a block
+  // statement of its own, run after the statement before it.
+  result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
+    result r{known, cur};
+    for (size_t i = 0; i < b.body.size(); ++i) {
+      r = sub(b.body[i], r.second, r.first);
+      if (Util::debug_verbose)
+        print_statement(TCBlock(b.line, std::vector<tree_com>(b.body.begin() + static_cast<long>(i) + 1,
+                                                              b.body.end())));
+    }
+    if (trace && !b.body.empty()) {
+      const dtd d = r.first ? *r.first : Types_util::dtd_t(r.second);
+      for (size_t i = 0; i < b.body.size(); ++i) tl.emplace_front(d, b.line);
+      r.first = d;
+    }
+    return r;
+  }
+
+  result foreach_(const tc_foreach_r& f, const Tabment& cur) const {
+    const std::vector<Tabment> elems = getlist(eval_bound(e, f.list, cur));
+    Tabment loop = cur;
+    for (const Tabment& x : elems) {
+      (*e.vars)[f.name] = x;
+      loop = sub(f.body, loop, std::nullopt).second;
+    }
+    return {std::nullopt, loop};
+  }
+
+  result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
+    auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl);
+    p.injs = g.names;
+    return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target)};
+  }
+
+  result forget_minus(const tc_paths_r& f, const Tabment& cur, const known_dtd& known) const {
+    const dtd d = get_dtd(cur, known);
+    std::vector<std::string> kept;
+    kept.reserve(f.paths.size());
+    for (const mpath& p : f.paths) kept.push_back(Types_util::string_from_mpath(p));
+    return {std::nullopt, Tab_oper::forget_op_t(cur, Types_util::nur2weg(kept, d), d)};
+  }
+
+  result eval(const tree_com& s, const Tabment& cur, const known_dtd& known) const {
+    switch (s.kind()) {
+      case tc_kind::TC: return {std::nullopt, s.as<tc_r>().action(cur)};
+      case tc_kind::TCDummy: return {known, cur};
+      case tc_kind::TCExpr: return {std::nullopt, eval_bound(e, s.as<tc_ex_r>().expr, cur)};
+      case tc_kind::TCOper: {
+        const ex x = Syn_tree::operfolgefun(s.as<tc_oper_r>().opers, e.global->opers)(cur);
+        return {std::nullopt, Expression::val_ex(e, x)};
+      }
+      case tc_kind::TCOper2: {
+        const auto& r = s.as<tc_oper2_r>();
+        const Tabment operand = Expression::val_ex(e, r.expr);
+        return {std::nullopt, Expression::apply_oper2(r.op, cur, operand, e.global->opers.get())};
+      }
+      case tc_kind::TCBlock: return block(s.as<tc_block_r>(), cur, known);
+      case tc_kind::TCDefop: {
+        const auto& r = s.as<tc_defop_r>();
+        (*e.funs)[r.name] = user_fun{r.params, r.body};
+        return {known, cur};
+      }
+      case tc_kind::TCWhile: {
+        const auto& r = s.as<tc_while_r>();
+        result state{known, cur};
+        while (holds(e, r.cond, state.second)) state = sub(r.body, state.second, state.first);
+        return state;
+      }
+      case tc_kind::TCIf: {
+        const auto& r = s.as<tc_if_r>();
+        if (holds(e, r.cond, cur)) return sub(r.then_part, cur, known);
+        if (r.else_part) return sub(*r.else_part, cur, known);
+        return {known, cur};
+      }
+      case tc_kind::TCFor: {
+        const auto& r = s.as<tc_for_r>();
+        result state = sub(r.init, cur, known);
+        while (holds(e, r.cond, state.second)) {
+          const result body = sub(r.body, state.second, state.first);
+          state = sub(r.step_part, body.second, body.first);
+        }
+        return state;
+      }
+      case tc_kind::TCForeach: return foreach_(s.as<tc_foreach_r>(), cur);
+      case tc_kind::TCStroke: return stroke(s.as<tc_stroke_r>(), cur, known);
+      case tc_kind::TCExt: not_built("TCExt (Spaltenerweiterung)");
+      case tc_kind::TCRecExt:
+        if (s.as<tc_recext_r>().ats.empty()) throw Fehler("bitte at benutzen 1");
+        not_built("TCRecExt (rekursive Erweiterung)");
+      case tc_kind::TCRecExtOnr: {
+        const auto& r = s.as<tc_recext_r>();
+        if (r.ats.empty()) throw Fehler("bitte at benutzen 3");
+        if (r.names.empty()) throw Failure("hd");
+        not_built("TCRecExtOnr (rekursive Erweiterung)");
+      }
+      case tc_kind::TCRecExt2: not_built("TCRecExt2 (rekursive Erweiterung)");
+      case tc_kind::TCInclude:
+        Expression::velk_include(e, s.as<tc_ex_r>().expr, cur);
+        return {std::nullopt, cur};
+      case tc_kind::TCSetVar: {
+        const auto& r = s.as<tc_setvar_r>();
+        const Tabment v = eval_bound(e, r.expr, cur);
+        if (r.global)
+          (*e.global->globals)[r.name] = v;
+        else
+          (*e.vars)[r.name] = v;
+        return {known, cur};
+      }
+      case tc_kind::TCSelection3: return run_selection(e, s.as<tc_selection3_r>(), cur, known);
+      case tc_kind::TCReplace: not_built("TCReplace (Ersetzung)");
+      case tc_kind::TCReplace1c: not_built("TCReplace1c (Ersetzung)");
+      case tc_kind::TCRename: not_built("TCRename (Umbenennung)");
+      case tc_kind::TCDslash:
+        return {std::nullopt, Tab_oper::double_slash_t(cur, s.as<tc_names_r>().arg)};
+      case tc_kind::TCSlash: return {std::nullopt, Tab_oper::slash_t(cur, s.as<tc_names_r>().arg)};
+      case tc_kind::TCForget: not_built("TCForget (Vergessen ueber den Schemabaum)");
+      case tc_kind::TCForget_minus: return forget_minus(s.as<tc_paths_r>(), cur, known);
+      case tc_kind::TCTag0: return {std::nullopt, Tab_oper::tag0_t_n(cur, s.as<tc_tag0_r>().arg)};
+      default:
+        return {std::nullopt, typed_aggregate(s.kind(), cur, base_type_name(s.as<tc_ex_r>().expr))};
+    }
+  }
+};
+
+}  // namespace
+
+std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, const tree_com& s,
+                                  const Tabment& cur, const known_dtd& known) {
+  if (Util::debug_verbose) print_statement(s);
+  const int64_t line = s.line();
+  result r;
+  try {
+    // A run hands the interpreter lock on between statements when others
+    // wait, and ends with "Stackoverflow" before the thread's stack does.
+    Velk_lock::maybe_yield();
+    Types::check_deep(0, "Runvelk.run");
+    r = Evaluator{trace, tl, e}.eval(s, cur, known);
+  } catch (...) {
+    raise_translated(e, line, std::current_exception());
+  }
+  if (trace) {
+    dtd d = r.first ? *r.first : Types_util::dtd_t(r.second);
+    tl.emplace_front(d, line);
+    r.first = std::move(d);
+  }
+  return r;
+}
+
+std::vector<Tabment> getlist(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::Tuple_t) return x->tuple();
+  if (x->kind() == tbt_kind::Coll_t) return Types_util::tabc_to_list(x->coll_contents());
+  return {};
+}
+
+Tabment run_env(const env& e, const tree_com& s, const Tabment& t) {
+  trace_list tl;
+  return run(false, tl, e, s, t, std::nullopt).second;
+}
+
+Tabment run_plain(bool trace, trace_list& tl, const env& e, const tree_com& s, const Tabment& t) {
+  return run(trace, tl, e, s, t, std::nullopt).second;
+}
+
+}  // namespace Runvelk

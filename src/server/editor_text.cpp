@@ -1,0 +1,298 @@
+// Reader of the table editor's escaped table text: one pass of recursive
+// descent over the text; every cell is read as a text and reshaped by the
+// scheme of its header row.
+#include "server/editor_text.hpp"
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/types/exn.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/util/util.hpp"
+
+namespace Velk_cgi {
+
+namespace {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tbt_kind;
+
+using scheme_map = std::map<std::string, scheme>;
+
+// Nesting deeper than this is refused: the reader recurses per level.
+constexpr int max_nesting = 2000;
+
+bool is_sep(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';'; }
+
+bool is_base_name(const std::string& n) {
+  return n == "ZAHL" || n == "PZAHL" || n == "RATIO" || n == "BOOL" || n == "TEXT" || n == "WORT" ||
+         n == "BAR" || n == "ONR";
+}
+
+void put_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+class reader {
+ public:
+  explicit reader(const std::string& t) : s_(t) {}
+
+  Tabment decide(const scheme_map& m, int depth) {
+    if (depth > max_nesting) throw Velk::Stack_overflow();
+    for (;;) {
+      const char c = at(pos_);
+      if (is_sep(c) || c == '?') {
+        ++pos_;
+        continue;
+      }
+      if (c == '!') {
+        ++pos_;
+        return Types::Empty_t;
+      }
+      if (c == '$') {
+        const char n = at(pos_ + 1);
+        if (n == '[') return parse_row(m, depth);
+        if (n == '{') return parse_tup(m, depth);
+        ++pos_;
+        continue;
+      }
+      if (c == '[') return parse_row(m, depth);
+      if (c == '{') return parse_table(m, depth);
+      return parse_cell();
+    }
+  }
+
+ private:
+  char at(size_t i) const {
+    if (i >= s_.size()) throw Velk::Invalid_argument("index out of bounds");
+    return s_[i];
+  }
+
+  // Whether the next significant character is c; the position moves to it.
+  bool find_char(char c) {
+    while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
+    return pos_ < s_.size() && s_[pos_] == c;
+  }
+
+  void require(char c) {
+    if (!find_char(c)) throw Velk::Failure(std::string("editor table text: '") + c + "' expected");
+    ++pos_;
+  }
+
+  void skip_dollar() {
+    if (find_char('$')) ++pos_;
+  }
+
+  Tabment parse_table(const scheme_map& m, int depth) {
+    skip_dollar();
+    require('{');
+    std::vector<Tabment> rows;
+    while (!find_char('}')) {
+      rows.push_back(parse_row(m, depth + 1));
+      if (find_char(',')) ++pos_;
+    }
+    ++pos_;
+    if (rows.empty()) throw Velk::Failure("tl");
+    const scheme head = head_scheme(rows.front());
+    std::vector<Tabment> data;
+    data.reserve(rows.size() - 1);
+    for (size_t i = 1; i < rows.size(); ++i) data.push_back(do_scheme(m, head, rows[i], depth + 1));
+    return Types::Coll_t(Types::List, head, Types_util::tablist_to_tabcontainer(std::move(data)));
+  }
+
+  Tabment parse_tup(const scheme_map& m, int depth) {
+    skip_dollar();
+    require('{');
+    const Tabment header = parse_row(m, depth + 1);
+    require(',');
+    const scheme head = head_scheme(header);
+    const Tabment row = parse_row(m, depth + 1);
+    require('}');
+    return do_scheme(m, head, row, depth + 1);
+  }
+
+  Tabment parse_row(const scheme_map& m, int depth) {
+    skip_dollar();
+    require('[');
+    std::vector<Tabment> cells;
+    while (!find_char(']')) {
+      if (pos_ >= s_.size()) throw Velk::Invalid_argument("index out of bounds");
+      if (s_[pos_] == '}') throw Velk::Failure("editor table text: ']' expected");
+      cells.push_back(decide(m, depth + 1));
+      if (find_char(',')) {
+        ++pos_;
+        if (pos_ < s_.size() && s_[pos_] == ']') cells.push_back(Types::Empty_t);
+      }
+    }
+    ++pos_;
+    if (cells.size() == 1) return cells.front();
+    return Types::Tuple_t(std::move(cells));
+  }
+
+  Tabment parse_cell() {
+    if (find_char('?')) {
+      ++pos_;
+      return Types::Empty_t;
+    }
+    return Types::El_tab(Types::String_v(unescape()));
+  }
+
+  int hex(char c) const {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw Velk::Failure("int_of_string");
+  }
+
+  // One cell text. The browser escapes characters from 128 to 255 as
+  // "%XX" and higher ones as "%uXXXX", both naming the character's code:
+  // they become that character in UTF-8, the text form of the system.
+  std::string unescape() {
+    while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
+    std::string out;
+    out.reserve(10);
+    for (;;) {
+      if (pos_ >= s_.size()) return out;
+      const char c = s_[pos_];
+      if (is_sep(c)) {
+        ++pos_;
+        return out;
+      }
+      if (c == '!' || c == ',' || c == ']' || c == '}') return out;
+      if (c == '%') {
+        if (at(pos_ + 1) == 'u') {
+          uint32_t cp = 0;
+          for (size_t i = 2; i < 6; ++i) cp = cp * 16 + static_cast<uint32_t>(hex(at(pos_ + i)));
+          put_utf8(out, cp);
+          pos_ += 6;
+        } else {
+          const int v = hex(at(pos_ + 1)) * 16 + hex(at(pos_ + 2));
+          put_utf8(out, static_cast<uint32_t>(v));
+          pos_ += 3;
+        }
+        continue;
+      }
+      out += c;
+      ++pos_;
+    }
+  }
+
+  static scheme scheme_of_cell(const Tabment& t) {
+    if (t.kind() == tbt_kind::El_tab && (t.el().kind() == Types::value_kind::String_v ||
+                                         t.el().kind() == Types::value_kind::Stringi_v))
+      return Types_util::get_scheme(t.el().as_text());
+    return Types::Empty_s;
+  }
+
+  static scheme head_scheme(const Tabment& row) {
+    if (row.kind() == tbt_kind::Tuple_t) {
+      std::vector<scheme> l;
+      l.reserve(row.tuple().size());
+      for (const Tabment& c : row.tuple()) l.push_back(scheme_of_cell(c));
+      return Types::Tuple_s(std::move(l));
+    }
+    return scheme_of_cell(row);
+  }
+
+ public:
+  static Tabment do_scheme(const scheme_map& m, const scheme& s, const Tabment& t, int depth) {
+    if (depth > max_nesting) throw Velk::Stack_overflow();
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+      case scheme_kind::Alternate_s: return t;
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        if (is_base_name(n)) return t;
+        if (t.kind() == tbt_kind::Tag0) return t.tag_name() == n ? t : Types::Tag0(n, t);
+        if (const auto it = m.find(n); it != m.end())
+          return Types::Tag0(n, do_scheme(m, it->second, t, depth + 1));
+        return Types::Tag0(n, t);
+      }
+      case scheme_kind::Coll_s: {
+        const scheme& e = s.coll_elem();
+        if (s.coll_sym() == Types::S1) {
+          if (t.kind() == tbt_kind::Empty_t) return Types::Coll_t(Types::S1, e, Types::Empty_c);
+          if (t.kind() == tbt_kind::Coll_t && t.coll_sym() == Types::S1 &&
+              Types::generic_equal(t.coll_scheme(), e))
+            return t;
+          return Types::Coll_t(Types::S1, e, Types::One_c(do_scheme(m, e, t, depth + 1)));
+        }
+        if (t.kind() == tbt_kind::Coll_t && t.coll_sym() == Types::List) {
+          const auto f = [&](const Tabment& x) { return do_scheme(m, e, x, depth + 1); };
+          return Types::Coll_t(s.coll_sym(), e,
+                               Types_util::tabc_map_cont(f, s.coll_sym(), t.coll_contents()));
+        }
+        return t;
+      }
+      case scheme_kind::Tuple_s: {
+        if (t.kind() != tbt_kind::Tuple_t) return t;
+        const auto f = [&](const scheme& x, const Tabment& y) { return do_scheme(m, x, y, depth + 1); };
+        return Types::Tuple_t(Util::locmap2(f, s.schemes(), t.tuple()));
+      }
+    }
+    return t;
+  }
+
+ private:
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+// The name of a "tag"/"type" row, or nothing when the row has another shape.
+std::optional<std::pair<std::string, std::string>> tag_type_row(const Tabment& r) {
+  if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != 2) return std::nullopt;
+  const Tabment& a = r.tuple()[0];
+  const Tabment& b = r.tuple()[1];
+  if (a.kind() != tbt_kind::Tag0 || a.tag_name() != "tag") return std::nullopt;
+  if (b.kind() != tbt_kind::Tag0 || b.tag_name() != "type") return std::nullopt;
+  const Tabment& x = a.tag_tbt();
+  const Tabment& y = b.tag_tbt();
+  if (x.kind() != tbt_kind::El_tab || y.kind() != tbt_kind::El_tab) return std::nullopt;
+  const auto k1 = x.el().kind();
+  const auto k2 = y.el().kind();
+  const bool texts = (k1 == Types::value_kind::String_v && k2 == Types::value_kind::String_v) ||
+                     (k1 == Types::value_kind::Stringi_v && k2 == Types::value_kind::Stringi_v);
+  if (!texts) return std::nullopt;
+  return std::make_pair(x.el().as_text(), y.el().as_text());
+}
+
+scheme_map table2map(const Tabment& t) {
+  scheme_map m;
+  if (t.kind() != tbt_kind::Coll_t) return m;
+  Types_util::tabc_exists(
+      [&m](const Tabment& row) {
+        const auto nt = tag_type_row(row);
+        if (!nt) return true;
+        if (!is_base_name(nt->second)) m[nt->first] = Types_util::get_scheme(nt->second);
+        return false;
+      },
+      t.coll_contents());
+  return m;
+}
+
+}  // namespace
+
+Tabment esc2tbt(const std::string& text) {
+  reader r(text);
+  const Tabment schemes = r.decide({}, 0);
+  const scheme_map m = table2map(schemes);
+  return r.decide(m, 0);
+}
+
+}  // namespace Velk_cgi

@@ -1,0 +1,235 @@
+// The file request protocol of the client: "locked", "exist", "save",
+// "open", "dir". One command per request, in the lines of the body; names
+// are relative to the working directory that "workdir.txt" names.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/types/exn.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_print.hpp"
+#include "core/util/util.hpp"
+#include "server/velk_cgi.hpp"
+
+namespace Velk_cgi_file {
+
+namespace {
+
+// Reads body lines and counts the bytes they took (each line plus its line
+// feed), so that the rest of the body is known exactly.
+struct counting_reader {
+  Server::request& r;
+  int64_t count = 0;
+  std::string line() {
+    std::string l = r.inchan.read_line(static_cast<size_t>(r.content_length) + 1);
+    count += static_cast<int64_t>(l.size()) + 1;
+    if (count > r.content_length + 1) throw Velk::End_of_file();
+    return l;
+  }
+};
+
+const char* const dir_words[] = {"velk", "tab", "tabh", "csv", "xml", "hsq", "hsqh",
+                                 "txt",  "ment", "json", "jpg", "rel", "qry"};
+
+// The names a client may save: the file kinds of the editor, and never the
+// files that steer the server.
+const char* const save_suffixes[] = {".velk", ".tab", ".tabh", ".ment", ".xml", ".csv", ".hsq",
+                                     ".hsqh", ".txt", ".html", ".json", ".jpg"};
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string base(const std::string& name) {
+  const size_t i = name.find_last_of('/');
+  return i == std::string::npos ? name : name.substr(i + 1);
+}
+
+bool is_control_file(const std::string& name) {
+  const std::string b = base(name);
+  return b == "workdir.txt" || b == "save_lock.txt" || b == "wiki.txt";
+}
+
+bool may_save(const std::string& name) {
+  if (!Util::isFileOK(name) || is_control_file(name)) return false;
+  for (const char* s : save_suffixes)
+    if (Util::check_suffix_ic(name, s)) return true;
+  return false;
+}
+
+std::string sys_text(const std::string& name) { return name + ": " + std::strerror(errno); }
+
+// Sends the file line by line with line-feed line ends; the error text
+// when it cannot be opened.
+void send_file(Net::conn& o, const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    o.write(sys_text(name));
+    return;
+  }
+  std::string line;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(f)) != EOF) {
+    any = true;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      o.write(line + "\n");
+      line.clear();
+      any = false;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (any) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    o.write(line + "\n");
+  }
+  std::fclose(f);
+}
+
+bool is_regular(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) throw Velk::Sys_error(sys_text(name));
+  return S_ISREG(st.st_mode);
+}
+
+bool ends_with_ic(const std::string& name, const std::string& word) {
+  if (name.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char a = name[name.size() - word.size() + i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != word[i]) return false;
+  }
+  return true;
+}
+
+// The regular files of the current directory whose names end in the word,
+// in listing order.
+std::vector<std::string> getfiles(const std::string& word) {
+  std::vector<std::string> r;
+  DIR* d = ::opendir(".");
+  if (d == nullptr) throw Velk::Sys_error(sys_text("."));
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    try {
+      if (ends_with_ic(n, word) && is_regular(n)) r.push_back(n);
+    } catch (...) {
+      ::closedir(d);
+      throw;
+    }
+  }
+  ::closedir(d);
+  return r;
+}
+
+void cmd_locked(Net::conn& o) {
+  o.write("\n");
+  o.write(Util::locked() ? "yes" : "no");
+}
+
+void cmd_exist(counting_reader& in, Net::conn& o) {
+  o.write("\n");
+  const std::string name = in.line();
+  if (!Util::isFileOK(name)) {
+    o.write("you are not allowed to write that file");
+    return;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  o.write(fd >= 0 ? "yes" : "no");
+}
+
+void cmd_save(counting_reader& in, Server::request& r) {
+  Net::conn& o = r.outchan;
+  o.write("\n");
+  if (Util::locked()) {
+    o.write("saving files is disabled on this server");
+    return;
+  }
+  const std::string name = in.line();
+  if (!may_save(name)) {
+    o.write(
+        "this filename is not allowed (only .velk, .tab, .tabh, .ment, .xml, .csv, .hsq, .hsqh, "
+        ".txt .html .html .json .jpg");
+    return;
+  }
+  const int64_t size = r.content_length - in.count;
+  if (size < 0) throw Velk::Invalid_argument("Bytes.create");
+  const std::string data = r.inchan.read_exact(static_cast<size_t>(size));
+  if (const auto err = Util::write_file_atomically(name, data)) {
+    o.write(*err);
+    return;
+  }
+  o.write("wrote the file \"" + name + "\"");
+}
+
+void cmd_open(counting_reader& in, Net::conn& o) {
+  o.write("\n");
+  const std::string name = in.line();
+  if (Util::isFileOK(name)) {
+    const std::string flag = in.line();
+    if (ends_with(name, "velk") || flag == "true") send_file(o, name);
+    else o.write(name + "\n");
+    return;
+  }
+  // A name outside the working directory is never read; a database name
+  // gets the placeholder answer, which reads no file.
+  if (ends_with(name, "rel")) {
+    const std::string flag = in.line();
+    if (flag == "true") {
+      std::fputs(
+          "[WARNING] Tabment conversion from .rel-file not supported in vDB version. Returning "
+          "Empty_t instead.\n",
+          stderr);
+      o.write(Types_print::pptbt(Types::Empty_t));
+    } else {
+      o.write(name + "\n");
+    }
+    return;
+  }
+  o.write("you are not allowed to load that file");
+}
+
+void cmd_dir(counting_reader& in, Net::conn& o) {
+  const std::string word = in.line();
+  bool known = false;
+  for (const char* w : dir_words) known = known || word == w;
+  if (!known) throw Velk::Failure(word + " is not an allowed suffix");
+  std::string body = "[";
+  if (word != "rel") {
+    const std::vector<std::string> names = getfiles(word);
+    for (size_t i = 0; i < names.size(); ++i) body += (i > 0 ? ", \"" : "\"") + names[i] + "\"";
+  }
+  body += "];";
+  o.write("Content-Length: " + std::to_string(body.size()) + "\n\n");
+  o.write(body);
+}
+
+}  // namespace
+
+void file_cgi(Server::request& r) {
+  Util::goworkdir();
+  Net::conn& o = r.outchan;
+  o.write("access-control-allow-headers: Accept, Content-Type\n");
+  o.write("access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n");
+  o.write("Content-Type: text/plain; charset=utf-8\n");
+  counting_reader in{r};
+  const std::string cmd = in.line();
+  if (cmd == "locked") return cmd_locked(o);
+  if (cmd == "exist") return cmd_exist(in, o);
+  if (cmd == "save") return cmd_save(in, r);
+  if (cmd == "open") return cmd_open(in, o);
+  if (cmd == "dir") return cmd_dir(in, o);
+  o.write("\n...");
+}
+
+}  // namespace Velk_cgi_file

@@ -1,0 +1,155 @@
+// The run request of the client, its table save, and the form run.
+#include "server/velk_cgi.hpp"
+
+#include <cstdio>
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/types/exn.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/util/util.hpp"
+#include "core/util/util_decode.hpp"
+#include "runvelk/runvelk.hpp"
+#include "server/editor_text.hpp"
+
+namespace Velk_cgi {
+
+namespace {
+
+void cors_lines(Net::conn& o) {
+  o.write("access-control-allow-headers: Accept, Content-Type\n");
+  o.write("access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n");
+}
+
+// Reads body lines and counts the bytes they took, lines plus line feeds.
+struct counting_reader {
+  Server::request& r;
+  int64_t count = 0;
+  std::string line() {
+    std::string l = r.inchan.read_line(static_cast<size_t>(std::max<int64_t>(r.content_length, 0)) + 1);
+    count += static_cast<int64_t>(l.size()) + 1;
+    if (count > r.content_length + 1) throw Velk::End_of_file();
+    return l;
+  }
+  // The rest of the body, exactly as announced.
+  std::string rest() {
+    const int64_t n = r.content_length - count;
+    if (n < 0) throw Velk::Invalid_argument("Bytes.create");
+    return r.inchan.read_exact(static_cast<size_t>(n));
+  }
+};
+
+int64_t width_of(const std::string& text) {
+  try {
+    return Util::int_of_string(text);
+  } catch (const Velk::Failure&) {
+    return 100;
+  }
+}
+
+// The files a client may write with a table save: XML documents inside
+// the working directory, never the files that steer the server.
+bool may_save_table(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base == "workdir.txt" || base == "save_lock.txt" || base == "wiki.txt") return false;
+  return Util::isFileOK(name) && Util::check_suffix_ic(name, ".xml");
+}
+
+void save_table(counting_reader& in, Net::conn& o) {
+  const std::string name = in.line();
+  o.write("Content-Type: text/plain; charset=utf-8\n\n");
+  const std::string text = in.rest();
+  if (Util::locked()) {
+    o.write("saving files is disabled on this server");
+    return;
+  }
+  if (!may_save_table(name)) {
+    o.write("this filename is not allowed (only .xml)");
+    return;
+  }
+  std::printf("%s\n", text.c_str());
+  const Types::Tabment t = esc2tbt(text);
+  std::printf("%s\n", Types_print::pptbt(t).c_str());
+  std::fflush(stdout);
+  const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
+  if (const auto err = Util::write_file_atomically(name, xml)) {
+    o.write(*err);
+    return;
+  }
+  o.write("wrote " + name);
+}
+
+// The message as HTML text: markup characters become entities.
+std::string html_escape(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (const char c : s) {
+    switch (c) {
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '&': r += "&amp;"; break;
+      case '"': r += "&quot;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+void velk_cgi(Server::request& r) {
+  Util::goworkdir();
+  counting_reader in{r};
+  const std::string output_type = in.line();
+  cors_lines(r.outchan);
+  if (output_type == "save") return save_table(in, r.outchan);
+  const int64_t width = width_of(in.line());
+  const std::string meta = in.line();
+  const std::string program = Util::normal_linebreak(in.rest()) + "\n";
+  r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
+  r.outchan.write(Runvelk::run_string(output_type, width, meta, program));
+}
+
+std::string error_html(const std::string& message) {
+  return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head></head>"
+         "<script type=\"text/javascript\" src=\"web/velk.js\"></script>"
+         "<body id=\"error\" onload=\"error_line()\" style=\"color:red\">" +
+         html_escape(message) + "</body></html>";
+}
+
+void velk_direct_cgi(Server::request& r) {
+  Util::goworkdir();
+  if (r.content_length < 5) throw Velk::Invalid_argument("Bytes.create");
+  r.inchan.read_exact(5);
+  std::string value = r.inchan.read_exact(static_cast<size_t>(r.content_length - 5));
+  if (r.content_type == "application/x-www-form-urlencoded") value = Util::urldecoding(value);
+  value = Util::normal_linebreak(value);
+  std::string lines[3];
+  int64_t pos = 0;
+  for (std::string& l : lines) {
+    auto [next, line] = Util::readlineFromString(value, pos);
+    if (next < 0) throw Velk::End_of_file();
+    l = std::move(line);
+    pos = next;
+  }
+  const std::string program = value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
+  const std::string result = Runvelk::run_string(lines[0], width_of(lines[1]), lines[2], program);
+  cors_lines(r.outchan);
+  r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
+                                     : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");
+  std::string page = result;
+  if (!result.empty() && result[0] == '*') {
+    page = error_html(result);
+  } else {
+    const size_t gt = result.rfind('>');
+    const std::string after = gt == std::string::npos ? result : result.substr(gt + 1);
+    if (after.size() > 2) page = error_html(after);
+  }
+  r.outchan.write(page);
+}
+
+}  // namespace Velk_cgi

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the HTTP server: the real velk binary on a free
+loopback port with a temporary working directory.
+
+    server_test.py PATH_OF_VELK
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+VELK = None
+
+FORBIDDEN = (b"HTTP/1.1 403 Forbidden\r\nContent_length:45\r\n\n <html><body><h1>403 : "
+             b"Forbidden.</h1></body></html>\r\n\n")
+NOT_FOUND = (b"HTTP/1.1 404 Not Found\r\nContent_length:44\r\n\n <html><body><h1>404 : Not "
+             b"Found</h1></body></html>\r\n\n")
+FILE_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+             b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+             b"Content-Type: text/plain; charset=utf-8\n")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def exchange(port, data, timeout=20):
+    """Sends the bytes and returns everything the server answers until it closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        chunks = []
+        while True:
+            b = s.recv(65536)
+            if not b:
+                break
+            chunks.append(b)
+        return b"".join(chunks)
+
+
+def get(port, path, host="127.0.0.1", extra=b""):
+    return exchange(port, b"GET " + path.encode() + b" HTTP/1.1\r\nHost: " + host.encode() +
+                    b"\r\n" + extra + b"\r\n")
+
+
+def post(port, path, body, extra=b""):
+    if isinstance(body, str):
+        body = body.encode()
+    return exchange(port, b"POST " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port +
+                    b"Content-Length: " + str(len(body)).encode() + b"\r\n" + extra + b"\r\n" +
+                    body)
+
+
+class Server:
+    def __init__(self, env=None):
+        self.dir = tempfile.mkdtemp(prefix="velk-e2e-")
+        self.port = free_port()
+        e = dict(os.environ)
+        e.update(env or {})
+        e.pop("VELK_DEBUG", None)
+        e.pop("VELK_DEBUG_SILENT", None)
+        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", self.dir],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=e)
+        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        # Drain the console so a chatty run never blocks on a full pipe.
+        threading.Thread(target=self.proc.stdout.read, daemon=True).start()
+        threading.Thread(target=self.proc.stderr.read, daemon=True).start()
+        for _ in range(200):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.02)
+        raise RuntimeError("server did not start")
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+class CommandLine(unittest.TestCase):
+    def run_velk(self, *args):
+        return subprocess.run([VELK, *args], capture_output=True, text=True, timeout=10)
+
+    def test_usage_and_exit_codes(self):
+        usage = ("Usage: velk [-p port] [-d dir] [-s]\n  -s : public server\n  -d : file directory\n"
+                 "  -p : port\n  -help  Display this list of options\n"
+                 "  --help  Display this list of options\n")
+        r = self.run_velk("--help")
+        self.assertEqual((r.returncode, r.stdout), (0, usage))
+        r = self.run_velk("oops")
+        self.assertEqual((r.returncode, r.stdout), (1, "wrong option\n"))
+        r = self.run_velk("-x")
+        self.assertEqual((r.returncode, r.stderr), (2, "%s: unknown option '-x'.\n" % VELK + usage))
+        r = self.run_velk("-p")
+        self.assertEqual((r.returncode, r.stderr),
+                         (2, "%s: option '-p' needs an argument.\n" % VELK + usage))
+        r = self.run_velk("-p", "eighty")
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.startswith("Fatal error: exception "), r.stderr)
+
+    def test_port_in_use_ends_with_status_2(self):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            s.listen(1)
+            port = s.getsockname()[1]
+            r = self.run_velk("-p", str(port))
+            self.assertEqual(r.returncode, 2)
+            self.assertEqual(r.stdout, "Server running on port %d (public:false)\n"
+                             "http://localhost:%d/web/index.html\n" % (port, port))
+            self.assertTrue(r.stderr.startswith("Fatal error: exception "), r.stderr)
+
+
+class Answers(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server({"VELK_RECEIVE_TIMEOUT_MS": "1500", "VELK_MAX_BODY": "100000"})
+        cls.port = cls.srv.port
+        with open(cls.srv.path("a.txt"), "wb") as f:
+            f.write(b"hello\n")
+        with open(cls.srv.path("empty.xml"), "wb") as f:
+            pass
+        os.mkdir(cls.srv.path("sub"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_start_lines(self):
+        self.assertEqual(self.srv.lines, ["Server running on port %d (public:false)\n" % self.port,
+                                          "http://localhost:%d/web/index.html\n" % self.port])
+
+    def test_disk_files(self):
+        self.assertEqual(get(self.port, "/a.txt"),
+                         b"HTTP/1.1 200 OK\nServer: Velk Webclient\nAccept-Ranges: none\n"
+                         b"Connection: close\nContent-type: text/html; charset=UTF-8\n"
+                         b"Content-Length: 6\n\nhello\n")
+        # "/web" is replaced by "." for files that are not embedded.
+        self.assertTrue(get(self.port, "/web/a.txt").endswith(b"Content-Length: 6\n\nhello\n"))
+        self.assertIn(b"Content-type: application/xml\nContent-Length: 0\n\n",
+                      get(self.port, "/empty.xml"))
+
+    def test_refusals_byte_for_byte(self):
+        for path in ["/missing.txt", "/sub", "/a.txt?x=1"]:
+            self.assertEqual(get(self.port, path), NOT_FOUND, path)
+        for path in ["/../etc/passwd", "/web/../a.txt", "/x.EXE", "//etc/passwd", "/a/../../b"]:
+            self.assertEqual(get(self.port, path), FORBIDDEN, path)
+
+    def test_echo_and_frameset(self):
+        r = post(self.port, "/forward.cgi", b"html=abc\r\n")
+        self.assertEqual(r, b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+                         b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+                         b"Content-length: 3\nContent-type: application/xhtml+xml; charset=UTF8\n\nabc")
+        r = post(self.port, "/forward.cgi", b"html=a+bcd",
+                 b"Content-Type: application/x-www-form-urlencoded\r\n")
+        self.assertTrue(r.endswith(b"\n\na b"), r)
+        r = post(self.port, "/web/index.cgi", b"html=abc\r\n")
+        head, body = r.split(b"\n\n", 1)
+        self.assertIn(b"Content-length: %d\n" % len(body), head + b"\n")
+        self.assertIn(b'<noframes id="fwdata">abc</noframes>', body)
+
+    def test_file_protocol(self):
+        def cmd(body):
+            r = post(self.port, "/web/file.cgi", body)
+            self.assertTrue(r.startswith(FILE_HEAD), r)
+            return r[len(FILE_HEAD):]
+
+        self.assertEqual(cmd("locked\n"), b"\nno")
+        self.assertEqual(cmd("exist\na.txt\n"), b"\nyes")
+        self.assertEqual(cmd("exist\nnone.txt\n"), b"\nno")
+        self.assertEqual(cmd("save\nb.tab\nx\r\ny"), b'\nwrote the file "b.tab"')
+        with open(self.srv.path("b.tab"), "rb") as f:
+            self.assertEqual(f.read(), b"x\r\ny")
+        self.assertEqual(cmd("open\nb.tab\nfalse\n"), b"\nb.tab\n")
+        self.assertEqual(cmd("open\nb.tab\ntrue\n"), b"\nx\ny\n")
+        with open(self.srv.path("p.velk"), "wb") as f:
+            f.write(b"1 + 2")
+        self.assertEqual(cmd("open\np.velk\nfalse\n"), b"\n1 + 2\n")
+        with open(self.srv.path("c.tabh"), "wb") as f:
+            pass
+        listing = cmd("dir\ntab\n")
+        self.assertTrue(listing.startswith(b"Content-Length: "), listing)
+        length, body = listing[len(b"Content-Length: "):].split(b"\n\n", 1)
+        self.assertEqual(int(length), len(body))
+        self.assertEqual(body, b'["b.tab"];')
+        self.assertEqual(cmd("dir\nrel\n"), b"Content-Length: 3\n\n[];")
+        self.assertEqual(cmd("what\n"), b"\n...")
+        # An unknown dir word fails the request: the connection closes unanswered.
+        self.assertEqual(post(self.port, "/web/file.cgi", "dir\nfoo\n"), b"")
+        # While save_lock.txt exists nothing is saved.
+        with open(self.srv.path("save_lock.txt"), "wb") as f:
+            pass
+        try:
+            self.assertEqual(cmd("locked\n"), b"\nyes")
+            self.assertEqual(cmd("save\nc.tab\nz"), b"\nsaving files is disabled on this server")
+            self.assertFalse(os.path.exists(self.srv.path("c.tab")))
+        finally:
+            os.remove(self.srv.path("save_lock.txt"))
+
+    def test_names_refused_by_every_handler(self):
+        names = ["../x.tab", "/etc/passwd", "a/../../x.tab", "workdir.txt", "save_lock.txt",
+                 "wiki.txt", "x.exe", "sub/../../x.qry"]
+        not_allowed = b"\nthis filename is not allowed (only"
+        for n in names:
+            r = post(self.port, "/web/file.cgi", "save\n%s\ndata" % n)
+            self.assertTrue(r[len(FILE_HEAD):].startswith(not_allowed), (n, r))
+            r = post(self.port, "/web/file.cgi", "open\n%s\ntrue\n" % n)
+            body = r[len(FILE_HEAD):]
+            if n in ("workdir.txt", "save_lock.txt", "wiki.txt", "x.exe"):
+                continue  # inside the directory: reading them is allowed
+            self.assertEqual(body, b"\nyou are not allowed to load that file", n)
+            r = post(self.port, "/web/file.cgi", "exist\n%s\n" % n)
+            self.assertEqual(r[len(FILE_HEAD):], b"\nyou are not allowed to write that file", n)
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.srv.dir), "x.tab")))
+        # A saved file of a suffix the editor does not write is refused too.
+        r = post(self.port, "/web/file.cgi", "save\nrun.sh\nrm -rf /")
+        self.assertTrue(r[len(FILE_HEAD):].startswith(not_allowed), r)
+
+    def test_limits(self):
+        # A body over the limit, a POST without length, a too long header line.
+        r = exchange(self.port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     b"Content-Length: 100001\r\n\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 413 "), r)
+        r = exchange(self.port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 411 "), r)
+        r = exchange(self.port, b"GET /a.txt HTTP/1.1\r\nX-Long: " + b"x" * 9000 + b"\r\n\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 431 "), r)
+        r = exchange(self.port, b"GET /a.txt HTTP/1.1\r\n" + b"X-A: b\r\n" * 200 + b"\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 431 "), r)
+
+    def test_cross_site_requests_refused(self):
+        r = post(self.port, "/forward.cgi", b"html=abc\r\n", b"Origin: http://evil.example\r\n")
+        self.assertEqual(r, FORBIDDEN)
+        r = post(self.port, "/forward.cgi", b"html=abc\r\n",
+                 b"Origin: http://127.0.0.1:%d\r\n" % self.port)
+        self.assertTrue(r.startswith(b"HTTP/1.1 200 OK"), r)
+        # A foreign Host name (DNS rebinding) is refused on a loopback server.
+        self.assertEqual(get(self.port, "/a.txt", host="evil.example"), FORBIDDEN)
+        self.assertTrue(get(self.port, "/a.txt", host="localhost:%d" % self.port).startswith(b"HTTP/1.1 200"))
+
+    def test_odd_requests_close_without_answer(self):
+        self.assertEqual(exchange(self.port, b"HEAD /a.txt HTTP/1.1\r\n\r\n"), b"")
+        self.assertEqual(exchange(self.port, b"GET /a.txt\r\n\r\n"), b"")
+        with socket.create_connection(("127.0.0.1", self.port)):
+            pass
+        self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
+
+    def test_load_and_stalled_clients(self):
+        # Eight stalled clients hold every worker; each is dropped at the
+        # time-out, so a normal request still gets through soon after.
+        stalled = [socket.create_connection(("127.0.0.1", self.port)) for _ in range(8)]
+        for s in stalled:
+            s.sendall(b"GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        t0 = time.time()
+        self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
+        self.assertLess(time.time() - t0, 1.5 + 3)
+        for s in stalled:
+            s.close()
+        # Eight clients, two hundred requests each, every answer right.
+        errors = []
+
+        def client(i):
+            try:
+                for j in range(200):
+                    if j % 2:
+                        r = post(self.port, "/forward.cgi", b"html=%d-%d\r\n" % (i, j))
+                        ok = r.endswith(b"\n\n%d-%d" % (i, j))
+                    else:
+                        ok = get(self.port, "/a.txt").endswith(b"\n\nhello\n")
+                    if not ok:
+                        errors.append((i, j))
+            except Exception as e:  # noqa: BLE001 - any failure is a finding
+                errors.append((i, repr(e)))
+
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+
+
+if __name__ == "__main__":
+    VELK = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)

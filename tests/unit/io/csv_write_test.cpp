@@ -1,0 +1,147 @@
+// The CSV writer: header lines, the rows of the column table, the answers of
+// every meta mode, quoting of cells and the pieces it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "io/tabment2table_csv.hpp"
+#include "tab_fixture.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::quiet_text_of_failure;
+namespace sc = test_builders::schemes;
+
+const scheme z = Inj("ZAHL");
+const scheme tx = Inj("TEXT");
+
+TEST(CsvWrite, HeaderOfRootScheme) {
+  struct Case {
+    scheme s;
+    std::string header;
+  };
+  const std::vector<Case> cases = {
+      {z, "ZAHL"},
+      {Tuple_s({Inj("A"), Inj("B")}), "A,;B"},
+      {sc::M(Tuple_s({Inj("A"), Inj("B")})), "(A,;B m)"},
+      {Coll_s(List, z), "ZAHLl"},
+      {Coll_s(Bag, sc::M(Tuple_s({Inj("A"), Inj("B")}))), "(A,;B m b)"},
+      {Tuple_s({Inj("A"), Coll_s(Set_minus, Tuple_s({Inj("B"), Inj("C")}))}), "A,;B,;C m-"},
+      {Empty_s, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tabment2table::csvstring_of_scheme(c.s), c.header) << c.header;
+  for (const scheme& s : {Mixe_s, Mix_s, Alternate_s({z, tx}), sc::M(Tuple_s({z, Mixe_s}))})
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::csvstring_of_scheme(s); }),
+              "csv nicht definiert");
+  EXPECT_EQ(Tabment2table::correct_sch("a;(b;(c;"), "a(;b(;c;");
+}
+
+TEST(CsvWrite, Rows) {
+  const scheme pair = Tuple_s({z, tx});
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"single value", I(5), "5;\n"},
+      {"tuple of values", Tup({I(1), T("x")}), "1;x;\n"},
+      {"set of pairs", Col(Set, pair, {Tup({I(2), T("y")}), Tup({I(1), T("x")})}),
+       "1;x;\n2;y;\n"},
+      {"value and a collection", Tup({I(1), Col(Set, tx, {T("x"), T("y")})}), "1;x;\n;y;\n"},
+      {"two collections side by side",
+       Tup({I(1), Lst(tx, {T("b1"), T("b2"), T("b3")}), Lst(tx, {T("c1"), T("c2")})}),
+       "1;b1;c1;\n;b2;c2;\n;b3;\n"},
+      {"element with rows of its own",
+       Tup({I(1), Col(Set, Tuple_s({tx, sc::M(tx)}), {Tup({T("x"), Lst(tx, {T("y1"), T("y2")})})}),
+            Col(Set, tx, {T("c1")})}),
+       "1;x;y1;\n;;y2;c1;\n"},
+      {"continuation row starting in column 3",
+       Tup({I(1), T("a"), Lst(tx, {T("p"), T("q")})}), "1;a;p;\n;;q;\n"},
+      {"empty text", Tup({T(""), I(7)}), ";7;\n"},
+      {"values of every type", Tup({El_tab(Bar), El_tab(Bool_v(true)), F(2.5), R(1, 3), W("w")}),
+       "|;si;2.5;1/3;w;\n"},
+      {"named value under a format tag", Tup({Tg("A", Tg("_APO3", I(1234567))), I(5)}),
+       "1'234'567;5;\n"},
+      {"bare format tag", Tup({Tg("_APO3", I(1234567)), I(5)}), "1234567;5;\n"},
+      {"top tag removed", Tg("T", Tup({I(1), I(2)})), "1;2;\n"},
+      {"named components", Col(Set, Tuple_s({Inj("A"), Inj("B")}),
+                               {Tup({Tg("A", I(1)), Tg("B", T("x"))})}),
+       "1;x;\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tabment2table::content(c.t), c.rows) << c.what;
+}
+
+// Cells that would split or end a row are quoted; an empty collection gives
+// an empty cell; a table too wide for the column numbers is refused.
+TEST(CsvWrite, CellsThatReadBack) {
+  EXPECT_EQ(Tabment2table::content(Tup({T("a;b"), T("say \"hi\""), T("l1\nl2"), T("\xC3\xA4 \xC3\xB6")})),
+            "\"a;b\";\"say \"\"hi\"\"\";\"l1\nl2\";\xC3\xA4 \xC3\xB6;\n");
+  EXPECT_EQ(Tabment2table::content(Col(Set, z, {})), ";\n");
+  EXPECT_EQ(Tabment2table::content(Lst(sc::M(z), {Col(Set, z, {}), Col(Set, z, {I(1), I(2)})})),
+            ";\n1;\n2;\n");
+  EXPECT_EQ(Tabment2table::content(Tup({I(1), Col(Set, z, {}), I(2)})), "1;;2;\n");
+
+  const auto wide = [](size_t n) { return Tup(std::vector<Tabment>(n, I(1))); };
+  const std::string row = Tabment2table::content(wide(999));
+  EXPECT_EQ(row.size(), 999u * 2 + 1);
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(wide(1000)); }),
+            "Tabelle hat mehr als 999 Spalten");
+}
+
+TEST(CsvWrite, RowFailures) {
+  const Tabment alt = Alternate_t({z, tx}, I(1));
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({Tg("A", Tg("_APO3", Tup({I(1), I(2)}))), I(3)})); }),
+            "content **");
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({I(1), alt})); }), "first_t **");
+  // A named collection of plain values would need one cell for all of them.
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({I(1), Tg("B", Col(Set, z, {I(1), I(2)}))})); }),
+            "content **");
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Lst(z, {alt, I(2)})); }), "content **");
+  // Nothing to write: a general failure, not a Fehler.
+  const Tabment no_rows = Col(Set, Tuple_s({z, tx}), {});
+  EXPECT_EQ(test_builders::quiet_kind_and_text_of_failure([&] { Tabment2table::content(no_rows); }),
+            "Failure: hd");
+}
+
+TEST(CsvWrite, AnswerInEveryMetaMode) {
+  const Tabment pairs = Col(Set, Tuple_s({Inj("A"), Inj("B")}),
+                            {Tup({Tg("A", I(1)), Tg("B", T("x"))}), Tup({Tg("A", I(2)), Tg("B", T("y"))})});
+  const std::string meta = "TABMENT ! A,B m\nA ! ZAHL\nB ! TEXT\n";
+  const std::string rows = "1;x;\n2;y;\n";
+  const std::string both = "<META!\n" + meta + "!META>\n(A,;B m)\n\n" + rows;
+  struct Case {
+    std::string mode;
+    Tabment t;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"normal", I(5), "ZAHL\n\n5;\n"},
+      {"normal", pairs, "(A,;B m)\n\n" + rows},
+      {"no", pairs, "\n\n" + rows},
+      {"only", pairs, meta + "\n\n"},
+      {"both", pairs, both},
+      {"NORMAL", pairs, both},
+      {"normalx", pairs, both},
+      {"", pairs, both},
+      {"no", Lst(Mixe_s, {I(1), T("a")}), "\n\n1;\na;\n"},
+      {"normal", Tg("_APO3", Col(Set, z, {I(2000), I(1000)})), "ZAHLm\n\n1000;\n2000;\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tabment2table::tabment2csv(c.mode, c.t, {}), c.answer) << c.mode;
+
+  const Tabment mixed = Lst(Mixe_s, {I(1), T("a")});
+  for (const char* mode : {"normal", "both"})
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, mixed, {}); }),
+              "csv nicht definiert");
+  // The rows are made first, so their failure wins over the header's.
+  const Tabment alt = Lst(Mixe_s, {Alternate_t({z, tx}, I(1)), I(2)});
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", alt, {}); }), "content **");
+}
+
+}  // namespace

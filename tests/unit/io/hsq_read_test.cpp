@@ -1,0 +1,293 @@
+// Tests of the hierarchical-sequence reader (.hsq, .hsqh): header
+// structure, line split, insertion, reduction and the guarded driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
+
+using namespace Types;
+using test_builders::quiet_kind_and_text_of_failure;
+
+namespace {
+
+std::string flat(const Tabment& t) { return Types_print::ppflat(t); }
+std::string pp(const scheme& s) { return Types_print::ppscheme(s); }
+
+// Reads a given text (empty name) with standard output swallowed.
+Tabment read(const std::string& text, bool horizontal = false, const std::string& name = "") {
+  testing::internal::CaptureStdout();
+  const Tabment t = Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal);
+  testing::internal::GetCapturedStdout();
+  return t;
+}
+
+Tab2tbt::HsqStruct header(const std::string& text) {
+  testing::internal::CaptureStdout();
+  auto r = std::get<2>(Tab2tbt::createHsqStruct1(text, false));
+  testing::internal::GetCapturedStdout();
+  return r;
+}
+
+std::vector<std::string> pps(const std::vector<scheme>& l) {
+  std::vector<std::string> out;
+  for (const scheme& s : l) out.push_back(pp(s));
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- header structure
+
+TEST(HsqHeader, SegmentSchemesAndTypeMap) {
+  const Tab2tbt::HsqStruct hs = header("(A,B,(C,D l)) l\n");
+  EXPECT_EQ(pps(hs.segment_schemes),
+            (std::vector<std::string>{
+                "Tuple_s [Inj \"0\";Inj \"A\";Inj \"B\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"C\";Inj \"D\"])]",
+                "Tuple_s [Inj \"1\";Inj \"C\";Inj \"D\"]"}));
+  EXPECT_EQ(hs.type_map, (std::map<std::string, std::string>{
+                             {"0", "WORT"}, {"A", "WORT"}, {"B", "TEXT"}, {"1", "WORT"}, {"C", "WORT"}, {"D", "TEXT"}}));
+  EXPECT_EQ(hs.segment_count, 2);
+  EXPECT_EQ(Tab2tbt::top_nos(hs.file_scheme), (std::vector<int>{0}));
+
+  EXPECT_EQ(header("Al\n").type_map, (std::map<std::string, std::string>{{"0", "WORT"}, {"A", "TEXT"}}));
+  // A group level after a nested collection gets its own marker.
+  EXPECT_EQ(pps(header("(A,Bl,C) l\n").segment_schemes),
+            (std::vector<std::string>{
+                "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"B\"]);Inj \"2\";Inj \"C\"]",
+                "Tuple_s [Inj \"1\";Inj \"B\"]", "Tuple_s [Inj \"2\";Inj \"C\"]"}));
+  // Sets are segmented as lists; a top tuple of two collections.
+  const Tab2tbt::HsqStruct two = header("Am,Bl\n");
+  EXPECT_EQ(pps(two.segment_schemes),
+            (std::vector<std::string>{"Tuple_s [Inj \"0\";Inj \"A\"]", "Tuple_s [Inj \"1\";Inj \"B\"]"}));
+  EXPECT_EQ(Tab2tbt::top_nos(two.file_scheme), (std::vector<int>{0, 1}));
+}
+
+TEST(HsqHeader, MetaBlockGivesFileSchemeAndTypes) {
+  const Tab2tbt::HsqStruct hs =
+      header("<META!\nTABMENT ! ROW l\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! ZAHL\n!META>\n");
+  EXPECT_EQ(pp(hs.file_scheme), "Coll_s (List, Tuple_s [Inj \"NAME\";Inj \"AGE\"])");
+  EXPECT_EQ(hs.type_map, (std::map<std::string, std::string>{{"AGE", "ZAHL"}, {"NAME", "TEXT"}}));
+  EXPECT_EQ(hs.dtd.size(), 4u);
+}
+
+TEST(HsqHeader, Failures) {
+  const char* cases[][2] = {
+      // Level 2 is inserted into level 0 while the list of B (level 3) still
+      // holds its bare atom.
+      {"(A,(C,(D,E l) l),Bl) l\n", "Types.Fehler: inserthl 00"},
+      {"A|B l\n", "Types.Fehler: rest_comps_s nicht definiert"},
+      {"<META!\nTABMENT ! A l\n", "Invalid_argument: index out of bounds"},
+      // Rules that refer to each other cannot be expanded.
+      {"<META!\nTABMENT ! ROW l\nROW ! A,ROW\nA ! ZAHL\n!META>\n", "Types.Fehler: Die META-Regeln sind zyklisch (ROW)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::createHsqStruct1(c[0], false); }), c[1]) << c[0];
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::top_nos(Tuple_s({Inj("A"), Inj("B")})); }),
+            "Types.Fehler: top_nos");
+  // Without the marker insertion every segment scheme keeps only its own.
+  testing::internal::CaptureStdout();
+  const auto unmarked = std::get<2>(Tab2tbt::createHsqStruct1("(A,(C,D l)) l\n", true));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pp(unmarked.segment_schemes[0]),
+            "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"C\";Inj \"D\"])]");
+}
+
+// ------------------------------------------------------------- line split
+
+TEST(HsqLines, SplitIntoComponents) {
+  const Tab2tbt::HsqStruct one = header("(A,(B,(Cl) l)) l\n");   // level 2: one name
+  const Tab2tbt::HsqStruct two = header("(A,B) l\n");            // level 0: two names
+  const Tab2tbt::HsqStruct multi = header("Cl\n");               // a list of values
+  const Tab2tbt::HsqStruct opt = header("(A?,B) l\n");
+  struct split_case {
+    const Tab2tbt::HsqStruct* hs;
+    const char* line;
+    bool horizontal;
+    int level;
+    std::vector<std::string> texts;
+  };
+  const split_case cases[] = {
+      {&one, "  a b c", false, 2, {"a b c"}},
+      {&one, "  \"q r\"  ", false, 2, {"\"q r\""}},
+      {&two, "a  b", false, 0, {"a", "b"}},
+      {&two, "\"x\"y", false, 0, {"x", "y"}},
+      {&two, "\tq r", false, 0, {"\tq", "r"}},
+      {&multi, "x  y", true, 0, {"x", "", "y"}},
+      {&multi, "\"a b\"c d", true, 0, {"a b", "", "d"}},
+      {&multi, "\"\" z", true, 0, {"", "z"}},
+      {&opt, "_ b", false, 0, {"_", "b"}},
+  };
+  for (const split_case& c : cases) {
+    const auto [level, texts] = Tab2tbt::seg2compsl(*c.hs, c.line, c.horizontal);
+    EXPECT_EQ(level, c.level) << c.line;
+    EXPECT_EQ(texts, c.texts) << c.line;
+  }
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2compsl(two, "\"open b", false); }),
+            "Types.Fehler: 2 mal Anfuehrungszeichen erforderlich");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2compsl(two, " deep", false); }),
+            "Invalid_argument: index out of bounds");
+}
+
+TEST(HsqLines, MultiValueLineWithSeveralNamesStaysInBounds) {
+  // Level 0 holds C and D; C is also a list of values elsewhere, so a
+  // horizontal line is split in multi-value mode. Its last word ends at the
+  // end of the line instead of past it.
+  const Tab2tbt::HsqStruct hs = header("(C,D) l,Cl\n");
+  const auto [level, texts] = Tab2tbt::seg2compsl(hs, "x yz", true);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"x", "yz"}));
+  EXPECT_EQ(flat(read("(C,D) l,Cl\nx yz\n 1 2\n", true)), "[{[<C>('x');<D>('yz');];};{<C>(1);<C>(2);};]");
+}
+
+TEST(HsqLines, ConversionNamesTheTexts) {
+  const Tab2tbt::HsqStruct opt = header("(A?,B) l\n");
+  EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(opt, "_ b", false).comps)), "[{};<B>(\"b\");]");
+  EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(opt, "a b", false).comps)), "[{<A>(\"a\");};<B>(\"b\");]");
+  const Tab2tbt::HsqStruct plain = header("Al\n");
+  EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(plain, "_", false).comps)), "[<A>(\"_\");]");
+  const Tab2tbt::HsqStruct two = header("(A,B) l\n");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2simpletbtl(two, "\"\" b", false); }),
+            "Types.Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string "
+            "El_tab (String_v (\"b\")).");
+}
+
+// ---------------------------------------------------- insertion and reduction
+
+TEST(HsqInsert, LinesGoIntoTheNewestElement) {
+  const Tab2tbt::HsqStruct hs = header("(A,Bl) l\n");
+  Tabment acc = Tab2tbt::empty_tup(Coll_s(List, hs.segment_schemes[0]));
+  for (const char* line : {" early", "a1", " b1", "a2", "   ", " b2", " b3"})
+    acc = Tab2tbt::addseg(hs, line, acc, false);
+  EXPECT_EQ(flat(acc),
+            "{[<0>(_);<A>(\"a2\");{[<1>(_);<B>(\"b3\");];[<1>(_);<B>(\"b2\");];};];"
+            "[<0>(_);<A>(\"a1\");{[<1>(_);<B>(\"b1\");];};];}");
+  const Tabment reduced = Tab2tbt::rev_l_t(Tab2tbt::reducehls_t(acc), false);
+  EXPECT_EQ(flat(reduced), "{[<A>(\"a1\");{<B>(\"b1\");};];[<A>(\"a2\");{<B>(\"b2\");<B>(\"b3\");};];}");
+  EXPECT_EQ(pp(Tab2tbt::reducehls_s(Coll_s(List, hs.segment_schemes[0]))),
+            "Coll_s (List, Tuple_s [Inj \"A\";Coll_s (List, Inj \"B\")])");
+}
+
+TEST(HsqInsert, HorizontalValuesStayInLineOrder) {
+  const Tab2tbt::HsqStruct hs = header("Cl\n");
+  Tabment acc = Tab2tbt::empty_tup(Coll_s(List, hs.segment_schemes[0]));
+  acc = Tab2tbt::addseg(hs, "1 2", acc, true);
+  acc = Tab2tbt::addseg(hs, "3 4 5", acc, true);
+  EXPECT_EQ(flat(acc), "{<C>(\"1\");<C>(\"2\");<C>(\"3\");<C>(\"4\");<C>(\"5\");}");
+  EXPECT_EQ(acc.coll_contents().list().count, 5);
+  const Tabment r = Tab2tbt::reducehls_t(acc);
+  EXPECT_EQ(flat(Tab2tbt::rev_l_t(r, true)), flat(r));
+  EXPECT_EQ(flat(Tab2tbt::rev_l_t(r, false)), "{<C>(\"5\");<C>(\"4\");<C>(\"3\");<C>(\"2\");<C>(\"1\");}");
+  // Without the horizontal flag every line is one value, newest first.
+  Tabment vert = Tab2tbt::empty_tup(Coll_s(List, hs.segment_schemes[0]));
+  for (const char* line : {"1", "2", "3"}) vert = Tab2tbt::addseg(hs, line, vert, false);
+  EXPECT_EQ(flat(vert), "{[<0>(_);<C>(\"3\");];[<0>(_);<C>(\"2\");];[<0>(_);<C>(\"1\");];}");
+}
+
+TEST(HsqInsert, ReductionFailures) {
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::reducehls_t(Alternate_t({Inj("A")}, Empty_t)); }),
+            "Types.Fehler: reducehls_t nicht definiert ");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::reducehls_s(Alternate_s({Inj("A")})); }),
+            "Types.Fehler: reducehls_s ");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hlstr2int(Inj("A")); }),
+            "Types.Fehler: hlstr2int nicht definiert");
+}
+
+// ------------------------------------------------------------------ driver
+
+TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
+  struct read_case {
+    const char* text;
+    bool horizontal;
+    const char* name;
+    const char* expected;
+  };
+  const read_case cases[] = {
+      {"(A,B,(C,D l)) l\nx y\n 1 2\n 3 4\nz \"w v\"\n", false, "",
+       "{[<A>('x');<B>('y');{[<C>(1);<D>(2);];[<C>(3);<D>(4);];};];[<A>('z');<B>(\"w v\");{};];}"},
+      {"(A,Cl) l\n1\n 10 11\n2\n 12\n", true, "", "{[<A>(1);{<C>(10);<C>(11);};];[<A>(2);{<C>(12);};];}"},
+      {"(A,Cl) l\n1\n 10\n 11\n", false, "", "{[<A>(1);{<C>(10);<C>(11);};];}"},
+      {"", false, "", "{}"},
+      {"\n \n\tAm\r\n2\r\n1\r\n", false, "", "{<A>(1);<A>(2);}"},
+      // No scheme line: one list of X values, whole lines or words.
+      {"a b  \nc\n", false, "", "{<X>(\"a b\");<X>('c');}"},
+      {"a b\nc\n", true, "", "{<X>('a');<X>('b');<X>('c');}"},
+      // Under the name "0" the first line is always the scheme line.
+      {"Al\nx\n", false, "0", "{<A>('x');}"},
+      {"A?\nx\n", false, "", "{<A>('x');}"},
+      {"<META!\nTABMENT ! ROW m\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! ZAHL\n!META>\nbob 4\nann 3\n", false, "",
+       "{<ROW>([<NAME>('ann');<AGE>(3);]);<ROW>([<NAME>('bob');<AGE>(4);]);}"},
+  };
+  for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
+}
+
+TEST(HsqRead, FailuresBecomeTheErrorTabment) {
+  struct error_case {
+    const char* text;
+    const char* message;
+  };
+  const error_case cases[] = {
+      {"x\n y\n", "<hsqfile2tbt> Invalid Argument: index out of bounds"},
+      {"A?\nx\ny\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
+      {"A,B\nx y\n", "<hsqfile2tbt> Fehler: top_nos"},
+      {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n", "<hsqfile2tbt> Fehler: Die META-Regeln sind zyklisch (A)"},
+  };
+  for (const error_case& c : cases)
+    EXPECT_EQ(flat(read(c.text)), "<_ERROR_>(\"" + std::string(c.message) + "\")") << c.text;
+
+  testing::internal::CaptureStdout();
+  const Tabment t = Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "<hsqfile2tbt> Fehler: file not allowed\n");
+  EXPECT_EQ(flat(t), "<_ERROR_>(\"<hsqfile2tbt> Fehler: file not allowed\")");
+
+  // A component the line conversion has no rule for is no failure the guard
+  // knows: it reaches the caller.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,B ?),D l\nc x d\n", false); }),
+            "Match_failure: seg2simpletbtl.hilfn");
+
+  // With the debug switch on, a Fehler keeps its own text.
+  Util::debug = true;
+  const Tabment d = read("A?\nx\ny\n");
+  Util::debug = false;
+  EXPECT_EQ(flat(d), "<_ERROR_>(\"keine Kollektion\")");
+}
+
+namespace {
+
+class hsq_files : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() / ("velk_hsq_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "dir");
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path old_, dir_;
+};
+
+}  // namespace
+
+TEST_F(hsq_files, FilesAreNamedAfterThemselves) {
+  std::ofstream("data.hsq") << "Al\nx\n";
+  std::ofstream("dir/data.hsqh") << "Al\nx y\n";
+  EXPECT_EQ(flat(read("", false, "data.hsq")), "<data>({<A>('x');})");
+  EXPECT_EQ(flat(read("", true, "dir/data.hsqh")), "<dir/data>({<A>('x');<A>('y');})");
+  // Given content is read as it is, under the name.
+  EXPECT_EQ(flat(read("Al\nq\n", false, "data.hsq")), "<data>({<A>('x');})");
+  testing::internal::CaptureStdout();
+  const Tabment given = Tab2tbt::hsqfile2tbt(true, "given.hsq", "Al\nq\n", false);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(flat(given), "<given>({<A>('q');})");
+  const std::string missing = flat(read("", false, "none.hsq"));
+  EXPECT_EQ(missing.rfind("<_ERROR_>(\"<hsqfile2tbt> Sys.error: none.hsq", 0), 0u) << missing;
+}

@@ -1,0 +1,159 @@
+// The hierarchical sequence writer: data lines, level name lines, the
+// answers of every meta mode, and the pieces it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/tabment2table_hsq.hpp"
+#include "tab_fixture.hpp"
+#include "../test_builders.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::quiet_text_of_failure;
+namespace sc = test_builders::schemes;
+
+// The set of records (A, B, {C}) with the values tagged by their column
+// names: (1, x, {10, 11}) and (2, z, {12}).
+Tabment abc_example() {
+  const scheme c = Inj("C");
+  const scheme rec = Tuple_s({Inj("A"), Inj("B"), sc::M(c)});
+  const auto row = [&](int64_t a, const std::string& b, std::vector<int64_t> cs) {
+    std::vector<Tabment> inner;
+    for (int64_t v : cs) inner.push_back(Tg("C", I(v)));
+    return Tup({Tg("A", I(a)), Tg("B", T(b)), Col(Set, c, inner)});
+  };
+  return Col(Set, rec, {row(1, "x", {10, 11}), row(2, "z", {12})});
+}
+
+const std::string abc_meta =
+    "TABMENT ! A,B,Cm m\nA ! ZAHL\nB ! TEXT\nC ! ZAHL\n";
+
+TEST(HsqWrite, ExampleInEveryMetaModeAndBothForms) {
+  const std::string data_v = "1 x \n 10 \n 11 \n2 z \n 12 ";
+  const std::string data_h = "1 x \n 10 11 \n2 z \n 12 ";
+  const std::string levels = "A B \n C";
+  const std::string meta = abc_meta;
+  const std::string scheme_line = "A,B,Cm m \n";
+  struct Case {
+    bool horizontal;
+    std::string mode;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {false, "normal", scheme_line + levels + "\n\n" + data_v},
+      {true, "normal", scheme_line + levels + "\n\n" + data_h},
+      {false, "both", "<META!\n" + meta + "!META>\n" + levels + "\n\n" + data_v},
+      {true, "both", "<META!\n" + meta + "!META>\n" + levels + "\n\n" + data_h},
+      {false, "only", meta + "\n\n"},
+      {true, "no", "\n\n" + data_h},
+      {false, "no", "\n\n" + data_v},
+      // Any other text counts as "both".
+      {false, "", "<META!\n" + meta + "!META>\n" + levels + "\n\n" + data_v},
+      {false, "normalx", "<META!\n" + meta + "!META>\n" + levels + "\n\n" + data_v},
+      {false, "NORMAL", "<META!\n" + meta + "!META>\n" + levels + "\n\n" + data_v},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tabment2table::tabment2hsq(c.horizontal, 80, c.mode, abc_example(), {}), c.expected)
+        << "mode " << c.mode << " horizontal " << c.horizontal;
+}
+
+TEST(HsqWrite, DataLines) {
+  const scheme z = Inj("ZAHL");
+  const scheme cd = Tuple_s({Inj("TEXT"), Inj("TEXT")});
+  struct Case {
+    const char* what;
+    bool horizontal;
+    Tabment t;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty", false, Empty_t, ""},
+      {"set of values", false, Col(Set, z, {I(3), I(1), I(2)}), "\n1 \n2 \n3 "},
+      {"set of values, horizontal", true, Col(Set, z, {I(3), I(1), I(2)}), "\n1 2 3 "},
+      {"empty set, horizontal", true, Col(Set, z, {}), "\n"},
+      {"value texts", false,
+       Lst(Inj("MIXE"), {T(""), W(""), T("a b"), W("a b"), T("q\"x")}),
+       "\n_ \n_ \n\"a b\" \n\"a b\" \nq\"x "},
+      {"value texts on a record line", false,
+       Tup({T(""), W(""), T("a b"), W("a b"), T("q\"x"), Col(Set, z, {I(1)})}),
+       "\n_ _ \"a b\" a b q\"x \n 1 "},
+      {"two atoms over a set of pairs", false,
+       Tup({T("a"), T("b"), Lst(cd, {Tup({T("c1"), T("d1")}), Tup({T("c2"), T("d2")})})}),
+       "\na b \n c1 d1 \n c2 d2 "},
+      {"two sets side by side", false, Tup({Col(Set, z, {I(1), I(2)}), Col(Set, z, {I(3)})}),
+       "\n1 \n2  \n 3  "},
+      {"set then two atoms", false, Tup({Col(Set, z, {I(1), I(2)}), T("a"), T("b")}),
+       "\n1 \n2  \n a b "},
+      {"one simple component before a set", false, Tup({I(1), Col(Set, z, {I(2)})}),
+       "\n1\n 2 "},
+      {"set of sets", false,
+       Lst(sc::M(z), {Col(Set, z, {I(3)}), Col(Set, z, {I(1), I(2)})}),
+       "\n3 \n1 \n2 "},
+      {"records that begin with a set", false,
+       Lst(Tuple_s({sc::M(z), Inj("TEXT")}),
+           {Tup({Col(Set, z, {I(1), I(2)}), T("a")}), Tup({Col(Set, z, {I(3)}), T("b")})}),
+       "\n1 \n2  \n a\n3  \n b"},
+      {"optional among several simple components", false,
+       Tup({Col(S1, z, {}), Col(S1, z, {I(4)}), I(1), Col(Set, z, {I(2)})}), "\n_ 4 1 \n 2 "},
+      {"empty optional as the only simple component", false,
+       Tup({Col(S1, z, {}), Col(Set, z, {I(2)})}), "\n\n 2 "},
+      {"format tag on a record line of several components", false,
+       Tup({Tg("_APO3", I(1234567)), I(5), Col(Set, z, {I(2)})}), "\n1'234'567 5 \n 2 "},
+      {"format tag on a record line of one component", false,
+       Tup({Tg("_APO3", I(1234567)), Col(Set, z, {I(2)})}), "\n1234567\n 2 "},
+      {"format tag over a value line", false,
+       Col(Set, Inj("_APO3"), {Tg("_APO3", I(1234567))}), "\n1'234'567 "},
+      {"outer format tag does not reach a record line", false,
+       Tg("_APO3", Tup({I(1234567), I(5), Col(Set, z, {I(7654321)})})),
+       "\n1234567 5 \n 7'654'321 "},
+      {"format tag over a horizontal collection", true,
+       Tg("_APO3", Col(Set, z, {I(1000), I(2000)})), "\n1'000 2'000 "},
+      {"tagged set in a record", false, Tup({I(1), Tg("B", Col(Set, z, {I(2), I(3)}))}),
+       "\n1  "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tabment2table::segmentsstr(c.horizontal, c.t), c.lines) << c.what;
+}
+
+TEST(HsqWrite, FirstLineNotAtLevelZeroIsTrimmed) {
+  const scheme z = Inj("ZAHL");
+  const Tabment t = Tup({Col(Set, z, {}), Col(Set, z, {I(1)})});
+  EXPECT_EQ(Tabment2table::segmentsstr(false, t), " \n 1  ");
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "no", t, {}), "\n\n1  ");
+}
+
+TEST(HsqWrite, Refusals) {
+  const scheme z = Inj("ZAHL");
+  const Tabment alt = Alternate_t({z, Inj("TEXT")}, I(1));
+  struct Case {
+    const char* what;
+    bool horizontal;
+    Tabment t;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"alternate", false, Lst(z, {alt, I(2)}), "segments nicht definiert"},
+      {"horizontal mixed collection", true, Coll_t(Set, Mix_s, One_c(I(1))),
+       "comp_no nicht definiert"},
+      {"horizontal tuple element", true, Col(Set, Inj("P"), {Tg("P", Tup({I(1), I(2)}))}),
+       "seg_hori nicht definiert"},
+      {"optional of two elements as the single simple component", false,
+       Tup({Coll_t(S1, z, List_c(clist{2, {I(1), I(2)}})), Col(Set, z, {I(2)})}),
+       "seg1 nicht definiert *"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::segmentsstr(c.horizontal, c.t); }),
+              c.failure)
+        << c.what;
+  // Mode "only" does not walk the data.
+  const Tabment with_alt = Tup({I(1), alt});
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(false, 0, "only", with_alt, {}); },
+                                  "no failure"),
+            "no failure");
+}
+
+}  // namespace

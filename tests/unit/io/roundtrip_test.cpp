@@ -1,0 +1,136 @@
+// Round trips: what the table writers write, the readers read back equal.
+#include <gtest/gtest.h>
+
+#include "core/stroke/driver.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/velk_int.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tabment2table.hpp"
+#include "io/tabment2table_hsq.hpp"
+
+using namespace Types;
+
+namespace {
+
+Tabment zahl(const char* n, int64_t v) { return Tag0(n, El_tab(Int_v(Velk_int::big_int_of_int(v)))); }
+Tabment pzahl(const char* n, double v) { return Tag0(n, El_tab(Float_v(v))); }
+Tabment ratio(const char* n, int64_t a, int64_t b) {
+  return Tag0(n, El_tab(Ratio_v(Velk_int::big_int_of_int(a), Velk_int::big_int_of_int(b))));
+}
+Tabment text(const char* n, const char* v) { return Tag0(n, El_tab(String_v(v))); }
+Tabment word(const char* n, const char* v) { return Tag0(n, El_tab(Stringi_v(v))); }
+Tabment boolean(const char* n, bool v) { return Tag0(n, El_tab(Bool_v(v))); }
+Tabment onr(const char* n, const char* v) { return Tag0(n, El_tab(Onr_v(v))); }
+Tabment bar(const char* n) { return Tag0(n, El_tab(Bar)); }
+
+Tabment coll(collsym c, const scheme& s, std::vector<Tabment> l) {
+  if (l.empty()) return Coll_t(c, s, Empty_c);
+  if (l.size() == 1) return Coll_t(c, s, One_c(l.front()));
+  const auto n = static_cast<int64_t>(l.size());
+  return Coll_t(c, s, List_c(clist{n, std::move(l)}));
+}
+
+struct named_case {
+  const char* what;
+  Tabment t;
+};
+
+// Tables whose every value has the type its text suggests (a text holds a
+// blank), so that a reader without declared types restores it.
+std::vector<named_case> tables() {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme cd = Tuple_s({Inj("C"), Inj("D")});
+  const scheme nested = Tuple_s({Inj("A"), Inj("B"), Coll_s(List, cd)});
+  const scheme with_set = Tuple_s({Inj("K"), Coll_s(List, Inj("V"))});
+  const scheme all =
+      Tuple_s({Inj("Z"), Inj("P"), Inj("R"), Inj("T"), Inj("W"), Inj("O"), Inj("J"), Inj("S")});
+  return {
+      {"flat list", coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}),
+                                    Tuple_t({zahl("A", 2), word("B", "zä")}),
+                                    Tuple_t({zahl("A", 1), text("B", "x y")})})},
+      {"nested lists", coll(List, nested,
+                            {Tuple_t({word("A", "a1"), text("B", "grüne Wiese"),
+                                      coll(List, cd, {Tuple_t({zahl("C", 1), word("D", "d")}),
+                                                      Tuple_t({zahl("C", 2), word("D", "e")})})}),
+                             Tuple_t({word("A", "a2"), word("B", "b"), coll(List, cd, {})}),
+                             Tuple_t({word("A", "a3"), word("B", "c"),
+                                      coll(List, cd, {Tuple_t({zahl("C", 3), word("D", "ö")})})})})},
+      {"list of values", coll(List, with_set,
+                              {Tuple_t({word("K", "k1"), coll(List, Inj("V"), {zahl("V", 5), zahl("V", 7)})}),
+                               Tuple_t({word("K", "k2"), coll(List, Inj("V"), {})})})},
+      {"value types", coll(List, all,
+                           {Tuple_t({zahl("Z", -12), pzahl("P", 2.5), ratio("R", 1, 3), text("T", "zwei Wörter"),
+                                     word("W", "Straße"), onr("O", "1.2.3"), boolean("J", true), bar("S")}),
+                            Tuple_t({zahl("Z", 123456789), pzahl("P", -0.125), ratio("R", -2, 7),
+                                     text("T", "a b"), word("W", "x"), onr("O", "4.5.6"), boolean("J", false),
+                                     bar("S")})})},
+      {"empty list", coll(List, ab, {})},
+      // Sets and bags, also inside a list, built in their own order.
+      {"set", Stroke::gib_s(coll(List, ab, {Tuple_t({zahl("A", 2), word("B", "y")}),
+                                            Tuple_t({zahl("A", 1), text("B", "x x")})}),
+                            Coll_s(Set, ab))},
+      {"set in list", Stroke::gib_s(coll(List, with_set,
+                                         {Tuple_t({word("K", "k1"), coll(List, Inj("V"), {zahl("V", 7), zahl("V", 5)})}),
+                                          Tuple_t({word("K", "k0"), coll(List, Inj("V"), {zahl("V", 1)})})}),
+                                    Coll_s(List, Tuple_s({Inj("K"), Coll_s(Bag, Inj("V"))})))},
+      {"empty set", coll(Set, ab, {})},
+  };
+}
+
+// The constructor text: symbols, names, values and element order. (A set
+// read back holds its elements as a list in their order, the written one as
+// a tree, so structural equality of the nodes is too strict.)
+std::string show(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
+
+}  // namespace
+
+TEST(RoundTrip, TabWriterToTabReader) {
+  for (const named_case& c : tables()) {
+    for (const bool tabh : {false, true}) {
+      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "normal", c.t, Types_util::dtd_t(c.t));
+      const Tabment back = Tab2tbt::tab2tbt_t("", written, tabh);
+      EXPECT_EQ(show(back), show(c.t)) << c.what << (tabh ? " (tabh)\n" : "\n") << written;
+    }
+  }
+}
+
+TEST(RoundTrip, TabWriterWithMetaToTabReader) {
+  // With a META block the declared types decide, so a word column stays a
+  // word column and a text column a text column.
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})});
+  const std::string written = Tabment2table::tab_of_tabment(false, 0, "both", t, Types_util::dtd_t(t));
+  const Tabment back = Tab2tbt::tab2tbt_t("", written, false);
+  EXPECT_EQ(show(back), show(t)) << written;
+}
+
+TEST(RoundTrip, HsqWriterToHsqReader) {
+  // The file form: the scheme line followed by the data lines.
+  for (const named_case& c : tables()) {
+    for (const bool horizontal : {false, true}) {
+      const std::string written = Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
+                                  Tabment2table::segmentsstr(horizontal, c.t);
+      testing::internal::CaptureStdout();
+      const Tabment back = Tab2tbt::hsqfile2tbt(true, "", written, horizontal);
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(show(back), show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+    }
+  }
+}
+
+TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
+  // An answer of meta mode "both" without its level name lines, as the
+  // client saves it.
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}), Tuple_t({zahl("A", 2), word("B", "z")})});
+  const std::string answer = Tabment2table::tabment2hsq(false, 0, "both", t, {});
+  const size_t meta_end = answer.find("!META>") + 6;
+  const std::string saved = answer.substr(0, meta_end) + "\n" + answer.substr(answer.find("\n\n") + 2);
+  testing::internal::CaptureStdout();
+  const Tabment back = Tab2tbt::hsqfile2tbt(true, "", saved, false);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(show(back), show(t)) << saved;
+}

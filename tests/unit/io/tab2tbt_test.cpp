@@ -1,0 +1,334 @@
+// Tests of the table text reader (.tab, .tabh), its level rules, the plain
+// text reader and the column type maps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "../test_builders.hpp"
+#include "core/maketbt/maketbt_coltypes.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/velk_int.hpp"
+#include "io/tab2tbt.hpp"
+
+using namespace Types;
+using test_builders::quiet_kind_and_text_of_failure;
+
+namespace {
+
+std::string flat(const Tabment& t) { return Types_print::ppflat(t); }
+
+std::string read_flat(const std::string& text, bool tabh = false) {
+  return flat(Tab2tbt::tab2tbt_t("", text, tabh));
+}
+
+Tabment word(const std::string& n, const std::string& w) { return Tag0(n, El_tab(Stringi_v(w))); }
+Tabment text(const std::string& n, const std::string& w) { return Tag0(n, El_tab(String_v(w))); }
+
+// A fresh working directory for file tests, removed afterwards.
+class in_temp_dir : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() / ("velk_tab2tbt_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  std::filesystem::path old_, dir_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ column cutting
+
+TEST(Tab2tbt, ColumnStartsFollowTheHeaderNames) {
+  // The three columns start at 0, 7 and 12; the empty STYLE cell gives an
+  // empty list.
+  const Tabment t = Tab2tbt::tab2tbt_t("", "SELECT,TYPE,STYLEl m\nCOLL11  svg\n", false);
+  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+  EXPECT_EQ(t.coll_sym(), Set);
+  EXPECT_EQ(flat(t), "{[<SELECT>('COLL11');<TYPE>('svg');{};];}");
+}
+
+TEST(Tab2tbt, CellCutting) {
+  struct row_case {
+    const char* text;
+    const char* expected;
+  };
+  const row_case cases[] = {
+      // A line shorter than a column start leaves it and the later ones empty.
+      {"A,B,C l\n1\n", "{[<A>(1);<B>('');<C>('');];}"},
+      // Characters before the first column start belong to no column.
+      {"(A,B) l\nx1 2\n", "{[<A>(1);<B>(2);];}"},
+      // A cell running into the next column is split at its start.
+      {"A,B l\n123\n", "{[<A>(12);<B>(3);];}"},
+      // A header name is found at or after the end of the previous one, also
+      // inside a longer word (AB holds the second B).
+      {"AB,B l\n1  2\n", "{[<AB>(1);<B>(2);];}"},
+      // Non-ASCII names and cells count characters, not bytes.
+      {"ÄÖ,B l\nüß 1\n", "{[<ÄÖ>('üß');<B>(1);];}"},
+      // Blank lines before the scheme line and between rows are ignored;
+      // CR LF reads like LF.
+      {"\n \n\tA,B l\r\n1 x\r\n\r\n2 y\r\n", "{[<A>(1);<B>('x');];[<A>(2);<B>('y');];}"},
+  };
+  for (const row_case& c : cases) EXPECT_EQ(read_flat(c.text), c.expected) << c.text;
+}
+
+TEST(Tab2tbt, HeaderNameMissingFromTheSchemeLineFails) {
+  // The header names come from the parsed scheme; a line whose names were
+  // written out of order cannot be cut into columns.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::tab2tbt0("", "B,A", "\n", Tuple_s({Inj("A"), Inj("B")}), false); }),
+            "Types.Fehler: Spaltenname B fehlt in der Schemazeile");
+}
+
+// ------------------------------------------------------------- level rules
+
+TEST(Tab2tbt, NestedLevelsFollowTheKeyColumns) {
+  // A set of (A, bag of (B, C), list of D): a line with a key starts an
+  // element at its level, an empty key continues the newest one.
+  const std::string text =
+      "A ,(B ,C  b),Dl m\n"
+      "a1  b1 c1    d1\n"
+      "    b2 c2\n"
+      "             d2\n"
+      "a2  b3\n"
+      "    b4 c4    d4\n";
+  const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
+  EXPECT_EQ(flat(t),
+            "{[<A>('a1');{[<B>('b1');<C>('c1');];[<B>('b2');<C>('c2');];};{<D>('d1');<D>('d2');};];"
+            "[<A>('a2');{[<B>('b3');<C>('');];[<B>('b4');<C>('c4');];};{<D>('d4');};];}");
+  ASSERT_EQ(t.coll_sym(), Set);
+  const Tabment first = Types_util::tabc_first(t.coll_contents());
+  EXPECT_EQ(first.tuple()[1].coll_sym(), Bag);
+  EXPECT_EQ(first.tuple()[2].coll_sym(), List);
+}
+
+TEST(Tab2tbt, KeylessAndOptionalLevels) {
+  struct level_case {
+    const char* text;
+    const char* expected;
+  };
+  const level_case cases[] = {
+      // Values of a deeper level before any element of its parent are dropped.
+      {"A,Bl l\n  x\n1 y\n  z\n", "{[<A>(1);{<B>('y');<B>('z');};];}"},
+      // An optional column: one value per element.
+      {"A,B? l\n1 x\n2\n", "{[<A>(1);{<B>('x');};];[<A>(2);{};];}"},
+  };
+  for (const level_case& c : cases) EXPECT_EQ(read_flat(c.text), c.expected) << c.text;
+  // An alternate of two atoms: the first filled key column wins, the other
+  // alternative's value is dropped; with neither the alternate stays empty.
+  const Tabment alt = Tab2tbt::tab2tbt_t("", "A,(B|C) l\n1    x\n2  y x\n3\n", false);
+  const std::vector<Tabment> rows = Types_util::tabc_to_list(alt.coll_contents());
+  ASSERT_EQ(rows.size(), 3u);
+  const auto chosen = [&](size_t i) { return flat(rows[i].tuple()[1].alt_tbt()); };
+  EXPECT_EQ(chosen(0), "<C>('x')");
+  EXPECT_EQ(chosen(1), "<B>('y')");
+  EXPECT_EQ(chosen(2), "_");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::tab2tbt_t("", "A,B? l\n1 x\n  y\n", false); }),
+            "Types.Fehler: Ein optionaler Wert darf hoechstens ein Element enthalten ");
+}
+
+TEST(Tab2tbt, TabhSplitsOneNameListCellsIntoWords) {
+  const std::string text = "A,Bl l\n1 a b  c\n  d\n2\n";
+  EXPECT_EQ(read_flat(text, true), "{[<A>(1);{<B>('a');<B>('b');<B>('c');<B>('d');};];[<A>(2);{};];}");
+  EXPECT_EQ(read_flat(text, false), "{[<A>(1);{<B>(\"a b  c\");<B>('d');};];[<A>(2);{};];}");
+  // A cell of blanks only is an empty cell.
+  EXPECT_EQ(read_flat("Al\n   \n", true), "{}");
+}
+
+// -------------------------------------------------------------- result shape
+
+TEST(Tab2tbt, ResultShapes) {
+  struct shape_case {
+    const char* text;
+    const char* expected;
+  };
+  const shape_case cases[] = {
+      {"A,B\n1 x\n", "[<A>(1);<B>('x');]"},
+      {"A?\n", "{}"},
+      {"A?\nq\nr\n", "{<A>('q');}"},
+      {"A,B l\n", "{}"},
+      {"A,B l\n1 x\n1 x\n", "{[<A>(1);<B>('x');];[<A>(1);<B>('x');];}"},
+      {"Al,Bl\n1  x\n   y\n3\n", "[{<A>(1);<A>(3);};{<B>('x');<B>('y');};]"},
+      {"A,B  ,C l\n1 2.5 si\n", "{[<A>(1);<B>(2.5f);<C>(v_);];}"},
+  };
+  for (const shape_case& c : cases) EXPECT_EQ(read_flat(c.text), c.expected) << c.text;
+  EXPECT_EQ(Tab2tbt::tab2tbt_t("", "A?\n", false).coll_sym(), S1);
+  EXPECT_EQ(Tab2tbt::tab2tbt_t("", "A b\n1\n", false).coll_sym(), Bag);
+
+  const char* failing[][2] = {
+      {"A,B\n1 x\n2 y\n", "Types.Fehler: tab lesen"},
+      {"A,B\n", "Types.Fehler: tab lesen"},
+      {"A l l\n", "Types.Fehler: Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n"
+                  " und kann deswegen noch nicht ausgewertet werden"},
+      {"", "Not_found: Not_found"},
+      {"<META!\nA ! ZAHL\n", "Invalid_argument: index out of bounds"},
+  };
+  for (const auto& c : failing)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
+}
+
+TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
+  const std::string text =
+      "<META!\nTABMENT ! ROW l\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! PZAHL\n!META>\n\nNAME  ,AGE l\nann    3\nbob    4.5\n";
+  const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
+  EXPECT_EQ(flat(t), "{<ROW>([<NAME>(\"ann\");<AGE>(3.f);]);<ROW>([<NAME>(\"bob\");<AGE>(4.5f);]);}");
+  // Every named cell needs a rule.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
+              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nA,B l\n1 2\n", false);
+            }),
+            "Types.Fehler: B  ist nicht definiert.");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
+              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! PZAHL\n!META>\nAl\nx\n", false);
+            }),
+            "Types.Fehler: Fehler: x ist keine Dezimalzahl mit Punkt");
+  // Rules that refer to each other end the reading with a Fehler.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
+              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
+            }),
+            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+}
+
+TEST_F(in_temp_dir, FilesAreCheckedReadAndNamed) {
+  write("x.tab", "A,B l\r\n1 x\r\n");
+  write("zähler.tabh", "Al\n1 2\n");
+  EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("x.tab", "ignored", false)), "<x>({[<A>(1);<B>('x');];})");
+  EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("zähler.tabh", "", true)), "<zähler>({<A>(1);<A>(2);})");
+  for (const char* bad : {"/etc/passwd", "../x.tab", "a/../x.tab", "./x.tab"})
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t(bad, "", false); }),
+              "Types.Fehler: file not allowed")
+        << bad;
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::tab2tbt_t("missing.tab", "", false); }).rfind("Sys_error: missing.tab", 0),
+            0u);
+}
+
+// ------------------------------------------------------ helpers of the unit
+
+TEST(Tab2tbt, EmptySkeletonAndTagBlocks) {
+  const scheme pair = Tuple_s({Inj("B"), Inj("C")});
+  const Tabment sk = Tab2tbt::empty_tup(Tuple_s({Inj("A"), Coll_s(Set, pair)}));
+  EXPECT_TRUE(generic_equal(sk, Tuple_t({Tag0("A", Empty_t), Coll_t(Set, pair, Empty_c)})));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::empty_tup(Alternate_s({Inj("A")})); }),
+            "Types.Fehler: empty_tup");
+
+  using pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Tab2tbt::tag_string_pairs("plain"), (pairs{{"", "plain"}}));
+  EXPECT_EQ(Tab2tbt::tag_string_pairs("<A!\nx y\n!A> junk <BC!\nz\n!BC>"), (pairs{{"A", "x y"}, {"BC", "z"}}));
+}
+
+TEST(Tab2tbt, SchemeLevels) {
+  const scheme x = Tab2tbt::to_l(Coll_s(Set, Tuple_s({Inj("001A"), Coll_s(Bag, Inj("002B")), Alternate_s({Inj("003C"), Coll_s(List, Inj("004D"))})})));
+  EXPECT_EQ(Tab2tbt::coll_cnt(x), 5);
+  EXPECT_TRUE(generic_equal(Tab2tbt::scheme_hl(2, x), Inj("002B")));
+  // Every alternative is a level of its own.
+  EXPECT_TRUE(generic_equal(Tab2tbt::scheme_hl(3, x), Inj("003C")));
+  EXPECT_TRUE(generic_equal(Tab2tbt::scheme_hl(4, x), Coll_s(List, Inj("004D"))));
+  EXPECT_TRUE(generic_equal(Tab2tbt::scheme_hl(5, x), Inj("004D")));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::scheme_hl(6, x); }), "Types.Fehler: Fehler in scheme_hl");
+  EXPECT_EQ(Tab2tbt::first_feld(Tuple_s({Coll_s(List, Inj("001A")), Inj("007B")})), 7);
+  EXPECT_FALSE(Tab2tbt::is_coll_coll(Coll_s(List, Tuple_s({Inj("A"), Coll_s(List, Inj("B"))}))));
+  EXPECT_TRUE(Tab2tbt::is_coll_coll(Coll_s(List, Tuple_s({Coll_s(List, Inj("A")), Coll_s(List, Inj("B"))}))));
+}
+
+TEST(Tab2tbt, AddHlKeepsNewestFirst) {
+  const scheme e = Tuple_s({Inj("001A"), Coll_s(List, Inj("002B"))});
+  Tabment acc = Coll_t(List, e, Empty_c);
+  const auto row = [](const char* a) { return Tuple_t({word("001A", a), Coll_t(List, Inj("002B"), Empty_c)}); };
+  acc = Tab2tbt::add_hl(row("a1"), acc);
+  acc = Tab2tbt::add_hl(word("002B", "b1"), acc);
+  acc = Tab2tbt::add_hl(row("a2"), acc);
+  acc = Tab2tbt::add_hl(word("002B", "b2"), acc);
+  acc = Tab2tbt::add_hl(word("002B", "b3"), acc);
+  EXPECT_EQ(flat(acc), "{[<001A>('a2');{<002B>('b3');<002B>('b2');};];[<001A>('a1');{<002B>('b1');};];}");
+}
+
+// ---------------------------------------------------------------- plain text
+
+TEST(Txt2tbt, LinesOfAGivenText) {
+  const char* cases[][2] = {
+      {"", "{}"},
+      {"\n", "{<ROW>(\"\");}"},
+      {"a\nb", "{<ROW>(\"a\");<ROW>(\"b\");}"},
+      {"a\nb\n", "{<ROW>(\"a\");<ROW>(\"b\");}"},
+      {"a\n\n", "{<ROW>(\"a\");<ROW>(\"\");}"},
+      {"x>>y", "{<ROW>(\"x>>y\");}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flat(Tab2tbt::txt2tbt("", c[0])), c[1]) << c[0];
+  EXPECT_EQ(Tab2tbt::txt2tbt("", "a\nb").coll_contents().kind(), tabc_kind::List_c);
+}
+
+TEST_F(in_temp_dir, TextFilesStopAfterTwoAngles) {
+  write("a.txt", "x>>y\nmore\n");
+  write("crlf.txt", "a\r\nb\rc\r");
+  EXPECT_EQ(flat(Tab2tbt::txt2tbt("a.txt", "")), "{<ROW>(\"x>>\");}");
+  EXPECT_EQ(flat(Tab2tbt::txt2tbt("crlf.txt", "")), "{<ROW>(\"a\");<ROW>(\"b\rc\");}");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::txt2tbt("../a.txt", ""); }), "Types.Fehler: file not allowed");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::txt2tbt("none.txt", ""); }).rfind("Sys_error", 0), 0u);
+}
+
+// --------------------------------------------------------------- column types
+
+TEST(Coltypes, FinalTypeOfAColumn) {
+  const auto typ = [](std::vector<std::string> cells) {
+    std::vector<Tabment> l;
+    for (const std::string& c : cells) l.push_back(El_tab(String_v(c)));
+    return Maketbt::final_typ(Maketbt::ele_types(l));
+  };
+  EXPECT_EQ(typ({"1", "2.5", "3"}), "PZAHL");
+  EXPECT_EQ(typ({"1.2", "1.2.3"}), "ONR");
+  EXPECT_EQ(typ({"1", "1/2"}), "RATIO");
+  EXPECT_EQ(typ({"si", "1"}), "WORT");
+  EXPECT_EQ(typ({"abc", "1"}), "MIXE");
+  EXPECT_EQ(typ({"abc", "1", "a b"}), "TEXT");
+  EXPECT_EQ(typ({}), "TEXT");
+  EXPECT_EQ(Maketbt::ele_types({El_tab(String_v("1")), Tag0("X", El_tab(Stringi_v("a b"))), El_tab(String_v("2"))}),
+            (std::vector<std::string>{"TEXT", "ZAHL"}));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Maketbt::ele_types({Tuple_t({})}); }), "Types.Fehler: <ele_types>");
+}
+
+TEST(Coltypes, MetaTypeMapAndTypeTags) {
+  const dtd d{{"TABMENT", Coll_s(List, Inj("ROW"))},
+              {"ROW", Tuple_s({Inj("NAME"), Inj("AGE")})},
+              {"NAME", Inj("TEXT")},
+              {"AGE", Tuple_s({Inj("ZAHL"), Inj("TEXT")})}};
+  EXPECT_EQ(Maketbt::meta2TypeMapeinfach(d), (std::map<std::string, std::string>{{"AGE", "ZAHL"}, {"NAME", "TEXT"}}));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Maketbt::meta2TypeMapeinfach({{"E", Empty_s}}); }), "Failure: hd");
+  const Tabment t = Tuple_t({Tag0("ZAHL", El_tab(String_v("1"))), Tag0("ZAHL", Tuple_t({})), Tag0("N", Tag0("MIXE", El_tab(Bar)))});
+  EXPECT_EQ(flat(Maketbt::removeTag0(t)), "[\"1\";<ZAHL>([]);<N>(v_);]");
+}
+
+TEST(Coltypes, NumberingAndItsRemoval) {
+  const scheme pair = Tuple_s({Inj("B"), Inj("C")});
+  const Tabment t = Tuple_t({Tag0("A", El_tab(String_v("x"))),
+                             Coll_t(List, pair, One_c(Tuple_t({text("B", "b"), El_tab(String_v("c"))}))),
+                             El_tab(String_v("d"))});
+  const Tabment numbered = Maketbt::colutab(t);
+  EXPECT_EQ(flat(numbered), "[<001A>(\"x\");{[<002B>(\"b\");<003TEXT>(\"c\");];};<004TEXT>(\"d\");]");
+  EXPECT_TRUE(generic_equal(numbered.tuple()[1].coll_scheme(), Tuple_s({Inj("002B"), Inj("003C")})));
+  const Tabment back = Maketbt::ohne3_t(numbered);
+  EXPECT_EQ(flat(back), "[<A>(\"x\");{[<B>(\"b\");\"c\";];};\"d\";]");
+  EXPECT_TRUE(generic_equal(back.tuple()[1].coll_scheme(), pair));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Maketbt::ohne3_s(Mixe_s); }), "Types.Fehler: ohne3_s");
+}
+
+TEST(Tab2tbt, ConversionsWithoutCaller) {
+  EXPECT_TRUE(Tab2tbt::is_b("_x"));
+  EXPECT_FALSE(Tab2tbt::is_b("-x"));
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::is_b(""); }), "Invalid_argument: index out of bounds");
+  EXPECT_EQ(Tab2tbt::string_to_v("3/4", "RATIO").kind(), value_kind::Ratio_v);
+  EXPECT_TRUE(Tab2tbt::string_to_v("si", "BOOL").as_bool());
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::string_to_v("x", "NAME"); }), "Types.Fehler: string_to_v");
+  // Texts of a one-name collection cut at every blank.
+  const Tabment c = Coll_t(Set, Inj("N"), One_c(text("N", "a  b")));
+  EXPECT_EQ(flat(Tab2tbt::eli_blank_t(Tuple_t({c}))), "[{<N>(\"a\");<N>(\"\");<N>(\"b\");};]");
+}

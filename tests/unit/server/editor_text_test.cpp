@@ -1,0 +1,72 @@
+// The table editor's escaped table text read back into Tabments.
+#include "server/editor_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+
+namespace {
+
+using namespace Types;
+
+std::string read(const std::string& text) { return Types_print::pptbt(Velk_cgi::esc2tbt(text), true); }
+
+Tabment txt(const std::string& s) { return El_tab(String_v(s)); }
+std::string pp(const Tabment& t) { return Types_print::pptbt(t, true); }
+
+TEST(EditorText, ReadsTablesRowsAndCells) {
+  struct tcase {
+    const char* text;
+    Tabment want;
+  };
+  const scheme name = Inj("NAME");
+  const tcase cases[] = {
+      // A header cell names the column; its cells are wrapped in that name.
+      {"{[TAG, TYPE]}\n{[NAME], [x]}",
+       Coll_t(List, name, One_c(Tag0("NAME", txt("x"))))},
+      // Base type names leave the texts as they are; a two-cell row is a tuple.
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [1, a]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT")}), One_c(Tuple_t({txt("1"), txt("a")})))},
+      // A trailing comma adds an empty cell; an empty text between commas stays a text.
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1,,]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT"), Inj("TEXT")}),
+              One_c(Tuple_t({txt("1"), txt(""), Empty_t})))},
+      // "?!" is an empty optional cell; "?" before a content is ignored.
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [?!, ?b]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT")}), One_c(Tuple_t({Empty_t, txt("b")})))},
+      // Escapes: line feed, plus kept, Latin-1 and higher characters as UTF-8.
+      {"{[TAG, TYPE]}\n{[TEXT], [a%0Ab+%E4%u20AC]}",
+       Coll_t(List, Inj("TEXT"), One_c(txt("a\nb+\xC3\xA4\xE2\x82\xAC")))},
+  };
+  for (const tcase& c : cases) EXPECT_EQ(read(c.text), pp(c.want)) << c.text;
+}
+
+TEST(EditorText, HeaderNamesWrapNestedRows) {
+  // The header (A,B) over a nested row names its two cells; the scheme
+  // table's own rows (named TAG and TYPE, not tag and type) give no map.
+  const Tabment got =
+      Velk_cgi::esc2tbt("{[TAG, TYPE], [ORT, %28A%2CB%29]}\n{[ORT], [[a, b]]}");
+  EXPECT_EQ(pp(got), pp(Coll_t(List, Inj("ORT"), One_c(Tag0("ORT", Tuple_t({txt("a"), txt("b")}))))));
+  const Tabment nested = Velk_cgi::esc2tbt("{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]]}");
+  EXPECT_EQ(pp(nested), pp(Coll_t(List, Types_util::get_scheme("(A,B)"),
+                                  One_c(Tuple_t({Tag0("A", txt("a")), Tag0("B", txt("b"))})))));
+}
+
+TEST(EditorText, RefusesBrokenTexts) {
+  const char* bad[] = {"",                                  // nothing at all
+                       "{[TAG, TYPE]}",                     // only one table
+                       "{[TAG, TYPE]}\n{}",                 // a table without rows
+                       "{[TAG, TYPE]}\n{[TEXT], [a%4]}",    // a cut escape
+                       "{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}",   // no hex digits
+                       "{[TAG, TYPE]}\n{[TEXT], [a}"};      // "}" where "]" belongs
+  for (const char* b : bad) EXPECT_ANY_THROW(Velk_cgi::esc2tbt(b)) << b;
+}
+
+TEST(EditorText, DeepNestingIsRefusedNotCrashing) {
+  std::string t = "{[TAG, TYPE]}\n";
+  for (int i = 0; i < 100000; ++i) t += "[";
+  EXPECT_ANY_THROW(Velk_cgi::esc2tbt(t));
+}
+
+}  // namespace

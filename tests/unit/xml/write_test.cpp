@@ -1,0 +1,193 @@
+// The XML and DTD writer: the output form "xml", the printed element tree
+// and the DTD declarations.
+#include <gtest/gtest.h>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "../test_builders.hpp"
+
+namespace {
+
+using namespace Types;
+using Maketbt::tbt2xml_string;
+using Maketbt::xml_of_tabment;
+using test_builders::balanced_tree;
+namespace sc = test_builders::schemes;
+
+Tabment str(const std::string& s) { return El_tab(String_v(s)); }
+Tabment num(const std::string& n) { return El_tab(Int_v(Strint::strint_of_string(n))); }
+Tabment tag(const std::string& n, Tabment t) { return Tag0(n, std::move(t)); }
+Tabment coll(collsym c, scheme s, std::vector<Tabment> l) {
+  return Coll_t(c, std::move(s), Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+Tabment tup(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
+
+// The set of the worked example: two (ITEM, COUNT) tuples, pear before plum.
+Tabment fruit_set(bool with_ids) {
+  auto row = [&](const std::string& id, const std::string& item, const std::string& count) {
+    std::vector<Tabment> c{tag("ITEM", str(item)), tag("COUNT", num(count))};
+    if (with_ids) c.insert(c.begin(), tag("@id", num(id)));
+    return tup(std::move(c));
+  };
+  std::vector<Tabment> rows{row("1", "pear", "12"), row("2", "plum", "3")};
+  std::vector<scheme> cols{sc::I("ITEM"), sc::I("COUNT")};
+  if (with_ids) cols.insert(cols.begin(), sc::I("@id"));
+  ctree t{2, Set, balanced_tree(rows, 0, 2)};
+  return Coll_t(Set, sc::T(cols), Tree_c(t));
+}
+
+TEST(XmlForm, WorkedExampleAndSingleValueByteForByte) {
+  EXPECT_EQ(xml_of_tabment("normal", fruit_set(false)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+            "<!DOCTYPE TABM [<!ELEMENT TABM (ITEM,COUNT)*>\n"
+            "<!ELEMENT ITEM (#PCDATA)>\n"
+            "<!ELEMENT COUNT (#PCDATA)>\n"
+            "]>\n"
+            "\n"
+            "<TABM>\n"
+            "  <ITEM>pear</ITEM>\n"
+            "  <COUNT>12</COUNT>\n"
+            "  <ITEM>plum</ITEM>\n"
+            "  <COUNT>3</COUNT>\n"
+            "</TABM>");
+  EXPECT_EQ(xml_of_tabment("normal", num("5")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+            "<!DOCTYPE TABM [<!ELEMENT TABM (#PCDATA)>\n"
+            "]>\n"
+            "\n"
+            "<TABM>5</TABM>");
+}
+
+TEST(XmlForm, AttributesOfTheTuplesGoToTheEnclosingElement) {
+  EXPECT_EQ(xml_of_tabment("both", fruit_set(true)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+            "<!DOCTYPE TABM [<!ELEMENT TABM (ITEM,COUNT)*>\n"
+            "<!ATTLIST TABM id CDATA #REQUIRED>\n"
+            "<!ELEMENT ITEM (#PCDATA)>\n"
+            "<!ELEMENT COUNT (#PCDATA)>\n"
+            "]>\n"
+            "\n"
+            "<TABM id=\"1\" id=\"2\">\n"
+            "  <ITEM>pear</ITEM>\n"
+            "  <COUNT>12</COUNT>\n"
+            "  <ITEM>plum</ITEM>\n"
+            "  <COUNT>3</COUNT>\n"
+            "</TABM>");
+}
+
+TEST(XmlForm, MetaModes) {
+  const Tabment t = tag("a", str("x"));
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE a [<!ELEMENT a (#PCDATA)>\n]>\n";
+  EXPECT_EQ(xml_of_tabment("no", t), "\n\n<a>x</a>");
+  EXPECT_EQ(xml_of_tabment("only", t), head + "\n\n");
+  EXPECT_EQ(xml_of_tabment("normal", t), head + "\n<a>x</a>");
+  EXPECT_EQ(xml_of_tabment("whatever", t), head + "\n<a>x</a>");
+}
+
+TEST(XmlTree, PrintedTrees) {
+  const scheme item = sc::I("ITEM");
+  const scheme z = sc::I("ZAHL");
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string xml;
+  } cases[] = {
+      {"empty Tabment", Empty_t, "<TABM></TABM>"},
+      {"untagged empty collection", coll(Set, item, {}), "<TABM/>"},
+      {"element over an empty collection", tag("ITEM", coll(List, z, {})), "<ITEM/>"},
+      {"untagged values, one text line each", coll(List, z, {num("1"), num("2")}),
+       "<TABM>\n1\n2\n</TABM>"},
+      {"value kinds",
+       tup({tag("b", El_tab(Bool_v(true))), tag("c", El_tab(Bool_v(false))),
+            tag("r", El_tab(Ratio_v(Strint::strint_of_string("3"), Strint::strint_of_string("4")))),
+            tag("s", El_tab(Bar)), tag("o", El_tab(Onr_v("1.2.3"))), tag("f", El_tab(Float_v(2.5)))}),
+       "<TABM>\n  <b>si</b>\n  <c>no</c>\n  <r>3/4</r>\n  <s>|</s>\n  <o>1.2.3</o>\n  <f>2.5</f>\n</TABM>"},
+      {"escaping of texts and attributes",
+       tag("e", tup({tag("@q", str("a\"b<c\nd")), str("x<y & z &#65; 'q' \"r\"")})),
+       "<e q=\"a&quot;b&lt;c&#10;d\">x&lt;y &amp; z &#65; &apos;q&apos; &quot;r&quot;</e>"},
+      {"nested tuples and collections flatten",
+       tag("t", tup({tup({tag("a", str("1")), tag("b", str("2"))}),
+                     coll(List, sc::M(item), {coll(Set, item, {tag("ITEM", str("x"))})})})),
+       "<t>\n  <a>1</a>\n  <b>2</b>\n  <ITEM>x</ITEM>\n</t>"},
+      {"an alternate prints its chosen content",
+       tag("u", Alternate_t({sc::I("a"), sc::I("b")}, tag("b", str("y")))), "<u>\n  <b>y</b>\n</u>"},
+      {"a name ending in @ makes a bare text", tag("t", tup({tag("x@", str("hi")), tag("a", str("1"))})),
+       "<t>\nhi\n  <a>1</a>\n</t>"},
+      {"attribute and bare text over structure give ERROR",
+       tag("t", tup({tag("@k", tup({str("1"), str("2")})), tag("x@", tag("a", str("1")))})),
+       "<t @k=\"ERROR\">ERROR</t>"},
+      {"non-ASCII text is written as it stands", tag("n", str("Grüße – ✓")), "<n>Grüße – ✓</n>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tbt2xml_string(c.t), c.xml) << c.what;
+}
+
+TEST(XmlTree, FormatTagsReachOnlyTheValuesBelowThem) {
+  const Tabment f = El_tab(Float_v(3.14159));
+  const std::string plain = tbt2xml_string(tag("x", f));
+  const std::string rounded = tbt2xml_string(tag("x", tag("_ROUND2", f)));
+  EXPECT_EQ(rounded, "<x>3.14</x>");
+  // Above an element the format tag has no effect; it makes no element.
+  EXPECT_EQ(tbt2xml_string(tag("_ROUND2", tag("x", f))), plain);
+  // A sibling of a formatted value keeps its own text.
+  EXPECT_EQ(plain, "<x>3.14159</x>");
+  EXPECT_EQ(tbt2xml_string(tag("t", tup({tag("a", tag("_ROUND2", f)), tag("b", f)}))),
+            "<t>\n  <a>3.14</a>\n  <b>3.14159</b>\n</t>");
+  EXPECT_EQ(Maketbt::get_root(tag("_ROUND2", tag("x", f))), "x");
+  EXPECT_EQ(Maketbt::get_root(coll(List, sc::I("x"), {})), "TABM");
+}
+
+TEST(DtdWriter, DeclarationsOfRules) {
+  struct Case {
+    const char* what;
+    rule r;
+    std::string decl;
+  } cases[] = {
+      {"value", {"a", sc::I("ZAHL")}, "<!ELEMENT a (#PCDATA)>"},
+      {"mixed value", {"a", Mixe_s}, "<!ELEMENT a (#PCDATA)>"},
+      {"name", {"a", sc::I("b")}, "<!ELEMENT a (b)>"},
+      {"list of a name", {"a", sc::C(List, sc::I("b"))}, "<!ELEMENT a (b*)>"},
+      {"optional name", {"a", sc::Q(sc::I("b"))}, "<!ELEMENT a (b?)>"},
+      {"list of optional", {"a", sc::M(sc::Q(sc::I("b")))}, "<!ELEMENT a (b?*)>"},
+      {"sequence under a list", {"a", sc::M(sc::T({sc::I("b"), sc::I("c")}))}, "<!ELEMENT a (b,c)*>"},
+      {"choice", {"a", sc::A({sc::I("b"), sc::I("TEXT")})}, "<!ELEMENT a (b|#PCDATA)>"},
+      {"empty scheme", {"a", Empty_s}, ""},
+      {"names with @ give nothing", {"@a", sc::I("TEXT")}, ""},
+      {"TABMENT naming the root gives nothing", {"TABMENT", sc::I("x")}, ""},
+      {"TABMENT with structure declares TABM", {"TABMENT", sc::M(sc::I("x"))}, "<!ELEMENT TABM (x*)>"},
+      {"optional attribute only: nothing", {"a", sc::Q(sc::I("@k"))}, ""},
+      {"collection of attributes only: no head", {"a", sc::M(sc::I("@k"))},
+       "<!ELEMENT a (no head*)>\n<!ATTLIST a k CDATA #REQUIRED>"},
+      {"required and implied attributes",
+       {"a", sc::T({sc::I("@k"), sc::Q(sc::I("@m")), sc::Q(sc::T({sc::I("@n"), sc::I("b")})),
+                    sc::I("c")})},
+       "<!ELEMENT a (b?,c)>\n<!ATTLIST a k CDATA #REQUIRED>\n<!ATTLIST a m CDATA #IMPLIED>\n"
+       "<!ATTLIST a n CDATA #REQUIRED>"},
+      {"attributes inside alternates are dropped", {"a", sc::A({sc::I("@k"), sc::I("b")})},
+       "<!ELEMENT a (b)>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Maketbt::schemelist2dtd({c.r}), c.decl) << c.what;
+  EXPECT_EQ(Maketbt::xmldtd_of_dtd({}, "R"), "<!DOCTYPE R [\n]>\n");
+}
+
+TEST(DtdWriter, TableSaveDocument) {
+  // An untagged Tabment declares TABM as text, whatever it holds.
+  EXPECT_EQ(Maketbt::tbt2dtdxml(coll(List, sc::I("a"), {tag("a", str("1"))}), {{"TABMENT", sc::I("x")}}),
+            "<!DOCTYPE TABM [<!ELEMENT TABM (#PCDATA)>\n]>\n<TABM>\n  <a>1</a>\n</TABM>");
+  EXPECT_EQ(Maketbt::tbt2dtdxml(tag("_ROUND2", str("1")), {{"x", sc::I("TEXT")}}),
+            "<!DOCTYPE _ROUND2 [<!ELEMENT x (#PCDATA)>\n]>\n<TABM>1</TABM>");
+}
+
+TEST(DtdWriter, Failures) {
+  EXPECT_EQ(test_builders::quiet_text_of_failure(
+                [] { Maketbt::schemelist2dtd({{"a", sc::T({sc::I("b"), Mix_s})}}); }),
+            "::handle");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>(
+                [] { tbt2xml_string(tag("", str("x"))); }, "none"),
+            "index out of bounds");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>(
+                [] { Maketbt::schemelist2dtd({{"", sc::I("x")}}); }, "none"),
+            "index out of bounds");
+}
+
+}  // namespace
