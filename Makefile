@@ -25,21 +25,27 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
 
-# Fuzzes the lexer and parser from the seed programs in tests/fuzz/; the
-# inputs it finds stay in $(FUZZ_BUILD)/parser_corpus for the next run. A
-# crash, leak, hang or undefined behaviour fails with the end of the log;
-# the input that caused it is written to $(FUZZ_BUILD)/crash-* (or leak-,
-# timeout-, oom-).
+# Fuzzes the lexer and parser, then the readers of outside data (table
+# files, XML, .ment, the table editor's text), each for FUZZ_SECONDS, from
+# the seeds in tests/fuzz/; the inputs found stay in $(FUZZ_BUILD)/*_corpus
+# for the next run. A crash, leak, hang or undefined behaviour fails with
+# the end of the log; the input that caused it is written to
+# $(FUZZ_BUILD)/crash-* (or leak-, timeout-, oom-).
+FUZZ_TARGETS := parser_fuzz:tests/unit/parser reader_fuzz:tests/unit/io
+
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DVELK_FUZZ=ON -DVELK_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target parser_fuzz
-	@mkdir -p $(FUZZ_BUILD)/parser_corpus
-	@echo "fuzzing the parser for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/parser_fuzz.log)"
-	@if $(FUZZ_BUILD)/tests/unit/parser/parser_fuzz $(FUZZ_FLAGS) -artifact_prefix=$(FUZZ_BUILD)/ \
-	      $(FUZZ_BUILD)/parser_corpus tests/fuzz/parser_corpus >$(FUZZ_BUILD)/parser_fuzz.log 2>&1; \
-	then grep -E '^#[0-9]+[[:space:]]+DONE' $(FUZZ_BUILD)/parser_fuzz.log; \
-	else tail -n 60 $(FUZZ_BUILD)/parser_fuzz.log; echo "parser fuzzing found a fault"; exit 1; fi
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target parser_fuzz reader_fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  name=$${t%%:*}; dir=$${t#*:}; seeds=tests/fuzz/$${name%_fuzz}_corpus; \
+	  mkdir -p $(FUZZ_BUILD)/$${name%_fuzz}_corpus; \
+	  echo "fuzzing $$name for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/$$name.log)"; \
+	  if $(FUZZ_BUILD)/$$dir/$$name $(FUZZ_FLAGS) -artifact_prefix=$(FUZZ_BUILD)/ \
+	        $(FUZZ_BUILD)/$${name%_fuzz}_corpus $$seeds >$(FUZZ_BUILD)/$$name.log 2>&1; \
+	  then grep -E '^#[0-9]+[[:space:]]+DONE' $(FUZZ_BUILD)/$$name.log; \
+	  else tail -n 60 $(FUZZ_BUILD)/$$name.log; echo "$$name found a fault"; exit 1; fi; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,12 @@
 // Start-up: initialise the units in their fixed order, foundation first and
 // the server last, then serve.
+#include "core/maketbt/maketbt_init.hpp"
+#include "core/tab_oper/oper_init.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
+#include "runvelk/runvelk.hpp"
 #include "server/server.hpp"
 #include "server/web_files.hpp"
 
@@ -12,8 +16,14 @@ int main(int argc, char** argv) {
   // soon as the program is loaded.
   Util::init();
   Velk_int::init();
-  // The in-memory table registry, which the parser resolves `.ram` names against.
+  Tab_oper::init();
+  // The in-memory table registry and the readers of inline table literals,
+  // which the parser resolves at parse time.
   Update::init();
+  Tab2tbt::init();
+  Maketbt::init();
+  // The runner's hooks into the expression engine.
+  Runvelk::init();
   // The embedded client files, before any worker reads them.
   Web_files::files();
   return Server::main(argc, argv);

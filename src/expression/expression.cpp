@@ -65,7 +65,15 @@ namespace {
 thread_local int eval_depth = 0;
 
 struct depth_guard {
-  depth_guard() { check_depth(++eval_depth, "val_ex"); }
+  depth_guard() {
+    ++eval_depth;
+    try {
+      check_depth(eval_depth, "val_ex");
+    } catch (...) {
+      --eval_depth;
+      throw;
+    }
+  }
   ~depth_guard() { --eval_depth; }
   depth_guard(const depth_guard&) = delete;
   depth_guard& operator=(const depth_guard&) = delete;

@@ -65,23 +65,6 @@ ex rebind3(const ex& e, Bind&& bind) {
   return ex::make(e.kind(), std::move(n));
 }
 
-// The name of a constructor whose binding needs the walk of a collection
-// (position, segment, tuple and successor variables).
-const char* walk_name(ex_kind k) {
-  switch (k) {
-    case ex_kind::Succ1_ex: return "Succ1_ex";
-    case ex_kind::Pos_ex: return "Pos_ex";
-    case ex_kind::Rpos_ex: return "Rpos_ex";
-    case ex_kind::Pos22_ex: return "Pos22_ex";
-    case ex_kind::Rpos22_ex: return "Rpos22_ex";
-    case ex_kind::Vseg_ex: return "Vseg_ex";
-    case ex_kind::Vallsegs_ex: return "Vallsegs_ex";
-    case ex_kind::Vtup_ex: return "Vtup_ex";
-    case ex_kind::Vtup_ex_fast: return "Vtup_ex_fast";
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 const Types::dtd& Ctx::rules() {
@@ -139,7 +122,17 @@ ex Ctx::occ(int64_t depth, const ex& e, const Tabment& t) {
     case ex_kind::V_ex: return occ_v(depth, e, t);
     case ex_kind::Pos2_ex: return occ_rec_pos2(*this, e, t);
     case ex_kind::Rpos2_ex: return occ_rec_rpos2(*this, e, t);
-    case ex_kind::Succ2_ex: return occ_rec_succ2(*this, e, t);
+    case ex_kind::Succ2_ex: return occ_rec_succ2(*this, depth, e, t);
+    case ex_kind::Succ1_ex: return occ_succ1(*this, depth, e, t);
+    case ex_kind::Pos_ex:
+    case ex_kind::Rpos_ex:
+    case ex_kind::Pos22_ex:
+    case ex_kind::Rpos22_ex:
+    case ex_kind::Vseg_ex:
+    case ex_kind::Vallsegs_ex:
+    case ex_kind::Vtup_ex:
+    case ex_kind::Vtup_ex_fast:
+      return occ_walk(*this, depth, e, t);
     case ex_kind::V_s1_ex:
       if (Types_util::get_leaf_from_mpath(e.as<Types::path_cur_r>().path) == "TABMENT")
         throw Types::Fehler("TABMENT darf nicht mit ? versehen werden");
@@ -148,8 +141,6 @@ ex Ctx::occ(int64_t depth, const ex& e, const Tabment& t) {
     default:
       break;
   }
-  if (const char* n = walk_name(e.kind()))
-    throw Types::Fehler(std::string(n) + " nicht verfuegbar");
   // If_ex, Save_coll_t, Coll_ex, El_type_ex, V2_ex, V_cse_ex and
   // Velk_infun2_ex are never built.
   Types::assert_failure("expression/occupy");

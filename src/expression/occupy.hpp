@@ -12,7 +12,10 @@
 
 #include <functional>
 #include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types/env.hpp"
@@ -37,8 +40,78 @@ using opentags = Types_util::opentags;
 //              contents  counts (Types::int_stack): values of the path in the collection
 //   Succ2_ex   counters  positions (Types::int_stack)
 //              arrays    elements (elem_stack): the path's values in walk order
+//   Succ1_ex   work1     the successor scheme (Types::scheme, Empty_s until
+//                        first needed)
+//              counters  positions (Types::int_stack): index of the current element
+//              arrays    elements (elem_stack): the collection's elements in walk order
+//   Pos_ex, Rpos_ex
+//              counters  positions (Types::int_stack)
+//              contents  the elements not yet bound (rest_stack)
+//   Pos22_ex   counters  (hits, since) pairs (pair_stack)
+//              contents  rest_stack
+//   Rpos22_ex  counters  pending run pairs (rest_stack: the pairs still to
+//                        come, next one first)
+//              contents  rest_stack
+//   Vseg_ex, Vallsegs_ex, Vtup_ex
+//              contents  rest_stack
+//   Vtup_ex_fast work2   rest_stack
 // A never written elements stack reads as one empty array.
 using elem_stack = std::vector<std::vector<Types::Tabment>>;
+
+// What is left of one collection during a walk: its elements in walk order
+// and the index of the next one to be bound. A collection a variable does
+// not count in is an entry without elements.
+struct walk_rest {
+  std::vector<Types::Tabment> elems;
+  size_t next = 0;
+};
+using rest_stack = std::vector<walk_rest>;
+using pair_stack = std::vector<std::pair<int64_t, int64_t>>;
+
+// ------------------------------------------------- bracketing of a walk
+//
+// An engine that evaluates an expression element by element brackets every
+// collection it walks whose symbol is not S1 and whose contents are not
+// empty: ex_helper_start when it enters the collection, then per element
+// occupy_ex and val_ex, then ex_helper_end after the last element.
+
+// Opens the entries of the collection `coll` (a Coll_t whose symbol is not
+// S1) on the walk stacks of every position, segment and successor variable
+// in e. o: the tags open above the collection, outermost first (tests push
+// and pop, so it comes back unchanged); d: the rules of the walked input.
+void ex_helper_start(const Types::env& env, const Types::Tabment& coll, opentags& o,
+                     const Types::dtd& d, const Types::ex& e);
+// Closes the entries the matching start opened; a stack that is already
+// empty is the list failure "tl".
+void ex_helper_end(const Types::env& env, const Types::ex& e);
+
+// Brackets one collection for the life of the object: starts on
+// construction; end() closes the entries. When the walk is left by a
+// failure instead, the destructor takes the walk stacks of e back to the
+// depths they had before the start, so the enclosing walk finds its own
+// entries on top again.
+class Walk_bracket {
+ public:
+  Walk_bracket(const Types::env& env, const Types::Tabment& coll, opentags& o, const Types::dtd& d,
+               const Types::ex& e);
+  ~Walk_bracket();
+  Walk_bracket(const Walk_bracket&) = delete;
+  Walk_bracket& operator=(const Walk_bracket&) = delete;
+  void end();
+
+  // The depth of one walk stack before the start, and how to cut it back.
+  struct mark {
+    Types::cell_id id;
+    size_t size;
+    void (*cut)(Types::ex_cells&, Types::cell_id, size_t);
+  };
+
+ private:
+  const Types::env& env_;
+  Types::ex e_;
+  std::vector<mark> marks_;
+  bool open_ = false;
+};
 
 // ------------------------------------------------------------------ binding
 

@@ -4,11 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "expression/occupy.hpp"
 
 namespace Expression::Occ {
+
+// The word table of a word test, built once per key within one binding.
+using word_table = std::unordered_set<std::string>;
+struct word_entry {
+  std::vector<Types::mpath> paths;
+  bool flag;
+  int64_t depth;
+  std::shared_ptr<const word_table> table;
+};
 
 // Lives for one call of occupy_ex.
 class Ctx {
@@ -25,6 +39,11 @@ class Ctx {
   const Types::dtd& rules();
   opentags& tags() { return o_; }
   Types::ex_cells& cells() { return *env_.global->cells; }
+  const Types::env& env() const { return env_; }
+  // The rule list as the caller of occupy_ex gave it (handed on to val_ex).
+  const std::optional<Types::dtd>& given() const { return given_; }
+  // The word tables built in this call, newest first.
+  std::vector<word_entry>& words() { return words_; }
 
  private:
   Types::ex occ_nest(int64_t depth, const Types::ex& e, const Types::Tabment& t);
@@ -35,6 +54,7 @@ class Ctx {
   std::optional<Types::dtd> computed_;
   const Types::Tabment& input_;
   opentags& o_;
+  std::vector<word_entry> words_;
   int nesting_ = 0;  // expression levels entered, for the depth limit
 };
 
@@ -44,8 +64,21 @@ class Ctx {
 Types::ex occ_rec_v(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_pos2(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_rpos2(Ctx& c, const Types::ex& e, const Types::Tabment& t);
-Types::ex occ_rec_succ2(Ctx& c, const Types::ex& e, const Types::Tabment& t);
+Types::ex occ_rec_succ2(Ctx& c, int64_t depth, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_v_s1(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_v_coll(Ctx& c, const Types::ex& e, const Types::Tabment& t);
+
+// The variables that move one element on through the collection being
+// walked (Pos_ex, Rpos_ex, Pos22_ex, Rpos22_ex, Vseg_ex, Vallsegs_ex,
+// Vtup_ex, Vtup_ex_fast); e itself when t is not their next element.
+Types::ex occ_walk(Ctx& c, int64_t depth, const Types::ex& e, const Types::Tabment& t);
+
+// The offset of a successor variable and its offset expression: a fixed
+// step as it is, else the offset expression bound to t and evaluated (a
+// whole number that fits a machine integer, otherwise 0).
+std::pair<int64_t, Types::ex> occ_succ_helper(Ctx& c, int64_t depth, int64_t step,
+                                              const Types::ex& body, const Types::Tabment& t);
+// The neighbour of t in the innermost collection walked (Succ1_ex).
+Types::ex occ_succ1(Ctx& c, int64_t depth, const Types::ex& e, const Types::Tabment& t);
 
 }  // namespace Expression::Occ

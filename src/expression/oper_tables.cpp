@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/stroke/cross.hpp"
 #include "core/stroke/gib.hpp"
+#include "core/stroke/gibagg.hpp"
 #include "core/stroke/rotate.hpp"
+#include "core/stroke/total.hpp"
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/arith.hpp"
@@ -338,6 +341,15 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op3_mbe: return mbe_t(a, b);
     case Op2_min2: return min2_t(a, b);
     case Op2_max2: return max2_t(a, b);
+    case Op2_giball: return Stroke::giball_t(a, b);
+    case Op3_gibtup: return Stroke::gibtup_t(a, b);
+    case Op2_cross: return Stroke::cross_t(a, b);
+    case Op2_total: return Stroke::total_t(a, b);
+    case Op2_totalminus: return Stroke::totalminus_t(a, b);
+    case Op2_crossminus: return Stroke::crossminus_t(a, b);
+    case Op2_totalhierar: return Stroke::totalhierar_t(a, b);
+    case Op2_gibagg: return Stroke::gibagg_t(a, b);
+    case Op2_tocollsymbol: return Stroke::tocollsymbol_t(a, b);
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
@@ -370,7 +382,6 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_polynom:
     case Op2_posjoin:
     case Op2_meta:
-    case Op2_giball:
     case Op2_test:
     case Op2_minustage:
     case Op2_minus_minu:
@@ -386,18 +397,10 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_ext:
     case Op2_join:
     case Op2_untag:
-    case Op3_gibtup:
     case Op2_em:
     case Op3_seleq:
     case Op2_sel:
-    case Op2_sel_minus:
-    case Op2_cross:
-    case Op2_total:
-    case Op2_totalminus:
-    case Op2_crossminus:
-    case Op2_totalhierar:
-    case Op2_gibagg:
-    case Op2_tocollsymbol: unbuilt(Types_print::str_oper2(op));
+    case Op2_sel_minus: unbuilt(Types_print::str_oper2(op));
   }
   throw Velk::Never("Expression: binary operator outside its table");
 }

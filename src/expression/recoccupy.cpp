@@ -347,18 +347,25 @@ ex occ_rec_rpos2(Ctx& c, const ex& e, const Tabment& t) {
 }
 
 // The value of the path `step` values further on in the innermost
-// collection, Empty_t beyond its ends. Only the fixed steps are built here;
-// an offset computed from the body needs the successor machinery.
-ex occ_rec_succ2(Ctx& c, const ex& e, const Tabment& t) {
+// collection (the offset computed from the offset expression when the step
+// is 0), Empty_t beyond its ends. Whatever the search finds, the result
+// carries the offset expression as bound for this element.
+ex occ_rec_succ2(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
   const auto& r = e.as<Types::succ2_r>();
-  if (r.number == 0) throw Types::Fehler("Succ2_ex nicht verfuegbar");
-  const int64_t offset = r.number;
-  return count_search(c, e, r.path, t, [&](bool nested) {
+  auto [offset, body] = occ_succ_helper(c, depth, r.number, r.expr, t);
+  ex unchanged = e;
+  if (body.node() != r.expr.node()) {
+    Types::succ2_r n = r;
+    n.expr = body;
+    unchanged = Types::Succ2_ex(std::move(n));
+  }
+  return count_search(c, unchanged, r.path, t, [&, offset = offset, body = body](bool nested) {
     int64_t& pos = top_position(c.cells().get<Types::int_stack>(r.counters));
     const auto& arrays = c.cells().get<elem_stack>(r.arrays);
     const int64_t j = pos + offset;
     Types::succ2_r n = r;
     n.current = Types::Empty_t;
+    n.expr = body;
     if (!arrays.empty() && j >= 0 && j < static_cast<int64_t>(arrays.back().size()))
       n.current = arrays.back()[static_cast<size_t>(j)];
     if (!nested) ++pos;

@@ -28,7 +28,9 @@ using Types::Tabment;
 uint32_t text_hash(const void* key) {
   const auto* s = static_cast<const char*>(key);
   if (s == nullptr || *s == '\0') return 0;
-  auto byte = [](char c) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))); };
+  auto byte = [](char c) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  };
   uint32_t h = byte(*s++);
   for (; *s != '\0'; ++s) h = h * 31u + byte(*s);
   return h;
@@ -36,7 +38,9 @@ uint32_t text_hash(const void* key) {
 bool text_eq(const void* a, const void* b) {
   return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b)) == 0;
 }
-uint32_t identity_hash(const void* key) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)); }
+uint32_t identity_hash(const void* key) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+}
 bool identity_eq(const void* a, const void* b) { return a == b; }
 
 namespace {
@@ -313,7 +317,14 @@ void buffer_clear(text_buffer* b) {
 namespace {
 
 enum node_kind : int { K_EMPTY = 0, K_NAME = 1, K_LIST = 2, K_OPT = 3, K_SEQ = 4, K_CHOICE = 5 };
-enum leaf_kind : uintptr_t { L_TEXT = 1, L_UNDECIDED = 2, L_DECIMAL = 3, L_INTEGER = 4, L_BAR = 5, L_BOOL = 6 };
+enum leaf_kind : uintptr_t {
+  L_TEXT = 1,
+  L_UNDECIDED = 2,
+  L_DECIMAL = 3,
+  L_INTEGER = 4,
+  L_BAR = 5,
+  L_BOOL = 6
+};
 constexpr uint64_t unbounded = UINT64_MAX;
 
 // A content-model node.
@@ -366,7 +377,8 @@ namespace {
 void destroy(context* c) {
   if (c == nullptr) return;
   if (c->doc != nullptr) xmlFreeDoc(c->doc);
-  for (hash_table* t : {c->names, c->attr_names, c->element_schemes, c->leaf_kinds, c->name_pos, c->coll_pos})
+  for (hash_table* t :
+       {c->names, c->attr_names, c->element_schemes, c->leaf_kinds, c->name_pos, c->coll_pos})
     hash_destroy(t);
   registry_release(c->reg);
   delete c;
@@ -429,7 +441,9 @@ snode* group(context& c, int kind, const std::vector<snode*>& members) {
   return n;
 }
 size_t member_count(const snode* n) { return n->members != nullptr ? n->members->length : 0; }
-const snode* member_at(const snode* n, size_t i) { return static_cast<const snode*>(n->members->data[i]); }
+const snode* member_at(const snode* n, size_t i) {
+  return static_cast<const snode*>(n->members->data[i]);
+}
 
 // ----------------------------------------------------- DTD to content model
 
@@ -441,10 +455,13 @@ std::string content_name(const xmlElementContent* ct) {
 
 snode* occurrence(context& c, const xmlElementContent* ct, snode* inner) {
   switch (ct->ocur) {
-    case XML_ELEMENT_CONTENT_OPT: return wrap(c, K_OPT, inner);
+    case XML_ELEMENT_CONTENT_OPT:
+      return wrap(c, K_OPT, inner);
     case XML_ELEMENT_CONTENT_MULT:
-    case XML_ELEMENT_CONTENT_PLUS: return wrap(c, K_LIST, inner);
-    default: return inner;
+    case XML_ELEMENT_CONTENT_PLUS:
+      return wrap(c, K_LIST, inner);
+    default:
+      return inner;
   }
 }
 
@@ -474,11 +491,19 @@ snode* content_node(context& c, const xmlElementContent* ct, int depth) {
   Types::check_depth(depth, "native dtd");
   snode* inner = nullptr;
   switch (ct->type) {
-    case XML_ELEMENT_CONTENT_PCDATA: inner = name_node(c, c.pcdata = intern(c, "#PCDATA")); break;
-    case XML_ELEMENT_CONTENT_ELEMENT: inner = name_node(c, intern(c, content_name(ct))); break;
+    case XML_ELEMENT_CONTENT_PCDATA:
+      inner = name_node(c, c.pcdata = intern(c, "#PCDATA"));
+      break;
+    case XML_ELEMENT_CONTENT_ELEMENT:
+      inner = name_node(c, intern(c, content_name(ct)));
+      break;
     case XML_ELEMENT_CONTENT_SEQ:
-    case XML_ELEMENT_CONTENT_OR: inner = group_node(c, ct, depth); break;
-    default: std::fputs("Internal: ELEMENT content corrupted invalid type\n", stderr); return nullptr;
+    case XML_ELEMENT_CONTENT_OR:
+      inner = group_node(c, ct, depth);
+      break;
+    default:
+      std::fputs("Internal: ELEMENT content corrupted invalid type\n", stderr);
+      return nullptr;
   }
   return occurrence(c, ct, inner);
 }
@@ -499,11 +524,13 @@ snode* element_scheme(context& c, const xmlElement* e) {
     snode* n = name_node(c, pref);
     attrs.emplace_back(pref, a->def == XML_ATTRIBUTE_REQUIRED ? n : wrap(c, K_OPT, n));
   }
-  std::sort(attrs.begin(), attrs.end(), [](const auto& x, const auto& y) { return std::strcmp(x.first, y.first) < 0; });
+  std::sort(attrs.begin(), attrs.end(),
+            [](const auto& x, const auto& y) { return std::strcmp(x.first, y.first) < 0; });
 
   snode* content = e->content == nullptr ? new_node(c, K_EMPTY) : content_node(c, e->content, 0);
   if (content == nullptr) content = new_node(c, K_EMPTY);
-  if (e->content != nullptr && e->content->type == XML_ELEMENT_CONTENT_PCDATA) put(c.leaf_kinds, name, L_UNDECIDED);
+  if (e->content != nullptr && e->content->type == XML_ELEMENT_CONTENT_PCDATA)
+    put(c.leaf_kinds, name, L_UNDECIDED);
   if (attrs.empty()) return content;
   std::vector<snode*> seq;
   for (const auto& a : attrs) seq.push_back(a.second);
@@ -512,7 +539,8 @@ snode* element_scheme(context& c, const xmlElement* e) {
     return group(c, K_SEQ, seq);
   }
   if (content->kind == K_SEQ) {
-    for (size_t i = 0; i < member_count(content); ++i) seq.push_back(const_cast<snode*>(member_at(content, i)));
+    for (size_t i = 0; i < member_count(content); ++i)
+      seq.push_back(const_cast<snode*>(member_at(content, i)));
   } else {
     seq.push_back(content);
   }
@@ -539,14 +567,18 @@ bool in_set(const char* const* set, const char* name) {
   return false;
 }
 
-uint64_t add_bounded(uint64_t a, uint64_t b) { return (a == unbounded || b == unbounded || a > unbounded - b) ? unbounded : a + b; }
+uint64_t add_bounded(uint64_t a, uint64_t b) {
+  return (a == unbounded || b == unbounded || a > unbounded - b) ? unbounded : a + b;
+}
 
 void prepare(context& c, snode* n, int depth) {
   if (n->prepared) return;
   Types::check_depth(depth, "native prepare");
   std::vector<const char*> first, last, all;
   switch (n->kind) {
-    case K_EMPTY: n->min = n->max = 0; break;
+    case K_EMPTY:
+      n->min = n->max = 0;
+      break;
     case K_NAME:
       n->min = n->max = 1;
       first = last = all = {n->name};
@@ -626,16 +658,21 @@ Types::scheme to_scheme(const context& c, const snode* n, int depth) {
   Types::check_depth(depth, "native scheme");
   std::string scratch;
   switch (n->kind) {
-    case K_NAME: return Types::Inj(name_text(c, n->name, scratch));
-    case K_LIST: return Types::Coll_s(Types::List, to_scheme(c, n->member, depth + 1));
-    case K_OPT: return Types::Coll_s(Types::S1, to_scheme(c, n->member, depth + 1));
+    case K_NAME:
+      return Types::Inj(name_text(c, n->name, scratch));
+    case K_LIST:
+      return Types::Coll_s(Types::List, to_scheme(c, n->member, depth + 1));
+    case K_OPT:
+      return Types::Coll_s(Types::S1, to_scheme(c, n->member, depth + 1));
     case K_SEQ:
     case K_CHOICE: {
       std::vector<Types::scheme> l;
-      for (size_t i = 0; i < member_count(n); ++i) l.push_back(to_scheme(c, member_at(n, i), depth + 1));
+      for (size_t i = 0; i < member_count(n); ++i)
+        l.push_back(to_scheme(c, member_at(n, i), depth + 1));
       return n->kind == K_SEQ ? Types::Tuple_s(std::move(l)) : Types::Alternate_s(std::move(l));
     }
-    default: return Types::Empty_s;
+    default:
+      return Types::Empty_s;
   }
 }
 
@@ -712,11 +749,16 @@ uintptr_t update_kind(uintptr_t k, const char* v) {
       if (is_truth(v)) return L_BOOL;
       if (is_bar(v)) return L_BAR;
       return L_TEXT;
-    case L_DECIMAL: return is_decimal(v) ? L_DECIMAL : L_TEXT;
-    case L_INTEGER: return is_integer(v) ? L_INTEGER : (is_decimal(v) ? L_DECIMAL : L_TEXT);
-    case L_BAR: return is_bar(v) ? L_BAR : L_TEXT;
-    case L_BOOL: return is_truth(v) ? L_BOOL : L_TEXT;
-    default: return k;
+    case L_DECIMAL:
+      return is_decimal(v) ? L_DECIMAL : L_TEXT;
+    case L_INTEGER:
+      return is_integer(v) ? L_INTEGER : (is_decimal(v) ? L_DECIMAL : L_TEXT);
+    case L_BAR:
+      return is_bar(v) ? L_BAR : L_TEXT;
+    case L_BOOL:
+      return is_truth(v) ? L_BOOL : L_TEXT;
+    default:
+      return k;
   }
 }
 
@@ -789,8 +831,10 @@ Tabment leaf_value(const context& c, const char* name, const std::string& text) 
       }
       return Types::El_tab(Types::Bool_v(false));
     }
-    case L_BAR: return Types::El_tab(Types::Bar);
-    default: return Types::El_tab(Types::String_v(text));
+    case L_BAR:
+      return Types::El_tab(Types::Bar);
+    default:
+      return Types::El_tab(Types::String_v(text));
   }
 }
 
@@ -807,7 +851,9 @@ class element_reader {
     if (el == nullptr || el->type != XML_ELEMENT_NODE) return Types::Empty_t;
     const std::string ename = cstr(el->name);
     const char* name = interned(c_, ename);
-    const auto* s = name != nullptr ? reinterpret_cast<const snode*>(hash_get(c_.element_schemes, name)) : nullptr;
+    const auto* s = name != nullptr
+                        ? reinterpret_cast<const snode*>(hash_get(c_.element_schemes, name))
+                        : nullptr;
     if (s == nullptr) fail(format1("can't find dtd for %s\n", ename));
     std::vector<item> items = collect(el, s);
     if (items.empty() && s->kind == K_NAME) return leaf_value(c_, s->name, "");
@@ -829,7 +875,8 @@ class element_reader {
       if (pref == nullptr) fail(format1("tag not in dtd:%s\n", cstr(a->name)));
       items.push_back(item{item::Attribute, {}, {}, pref, nullptr, a, el});
     }
-    std::sort(items.begin(), items.end(), [](const item& x, const item& y) { return std::strcmp(x.name, y.name) < 0; });
+    std::sort(items.begin(), items.end(),
+              [](const item& x, const item& y) { return std::strcmp(x.name, y.name) < 0; });
     const bool pcdata_scheme = s->kind == K_NAME && s->name == c_.pcdata && c_.pcdata != nullptr;
     for (xmlNode* n = el->children; n != nullptr; n = n->next) {
       if (n->type == XML_ELEMENT_NODE) {
@@ -865,24 +912,35 @@ class element_reader {
   int match(const snode* node, std::vector<item>& it, size_t b, size_t n, size_t midx, int depth) {
     Types::check_depth(depth, "native match");
     switch (node->kind) {
-      case K_EMPTY: return n == 0 ? 0 : -1;
+      case K_EMPTY:
+        return n == 0 ? 0 : -1;
       case K_NAME:
         if (n == 0) return 1;
         if (n > 1) return -1;
         if (it[b].name != node->name) return -1;
         push(it, b, 1, node, midx);
         return 0;
-      default: break;
+      default:
+        break;
     }
     const size_t base = n > 0 ? depth_of(it, b) : 0;
     push(it, b, n, node, midx);
     int r = 0;
     switch (node->kind) {
-      case K_OPT: r = n == 0 ? 0 : match(node->member, it, b, n, 0, depth + 1); break;
-      case K_CHOICE: r = match_choice(node, it, b, n, depth); break;
-      case K_LIST: r = match_list(node, it, b, n, base + 1, depth); break;
-      case K_SEQ: r = match_seq(node, it, b, n, base + 1, depth); break;
-      default: r = -1;
+      case K_OPT:
+        r = n == 0 ? 0 : match(node->member, it, b, n, 0, depth + 1);
+        break;
+      case K_CHOICE:
+        r = match_choice(node, it, b, n, depth);
+        break;
+      case K_LIST:
+        r = match_list(node, it, b, n, base + 1, depth);
+        break;
+      case K_SEQ:
+        r = match_seq(node, it, b, n, base + 1, depth);
+        break;
+      default:
+        r = -1;
     }
     if (r != 0) set_back(it, b, b + n, base);
     return r;
@@ -906,12 +964,13 @@ class element_reader {
   };
 
   // Tries the counts of one repetition from c_from on.
-  std::pair<outcome, int> try_rep(const snode* m, std::vector<item>& it, rep& r, size_t end, size_t c_from,
-                                  size_t number, int depth) {
+  std::pair<outcome, int> try_rep(const snode* m, std::vector<item>& it, rep& r, size_t end,
+                                  size_t c_from, size_t number, int depth) {
     const size_t left = end - r.start;
     if (left < m->min) return {outcome::failed, 1};
     if (!in_set(m->first, it[r.start].name)) return {outcome::failed, -1};
-    const size_t lo = std::max<size_t>({1, static_cast<size_t>(std::min<uint64_t>(m->min, left)), c_from});
+    const size_t lo =
+        std::max<size_t>({1, static_cast<size_t>(std::min<uint64_t>(m->min, left)), c_from});
     const size_t hi = static_cast<size_t>(std::min<uint64_t>(m->max, left));
     r.maxc = hi;
     int a = 1;
@@ -928,7 +987,8 @@ class element_reader {
     return {outcome::used_up, a};
   }
 
-  int match_list(const snode* node, std::vector<item>& it, size_t b, size_t n, size_t base, int depth) {
+  int match_list(const snode* node, std::vector<item>& it, size_t b, size_t n, size_t base,
+                 int depth) {
     if (n == 0) return 0;
     const snode* m = node->member;
     if (n < m->min) return 1;
@@ -960,7 +1020,8 @@ class element_reader {
     const size_t left = end - s;
     std::vector<size_t> l;
     if (m->kind == K_NAME) return {1};
-    if (m->kind == K_OPT && m->member->kind == K_NAME && s < end && it[s].name == m->member->name) return {1, 0};
+    if (m->kind == K_OPT && m->member->kind == K_NAME && s < end && it[s].name == m->member->name)
+      return {1, 0};
     const size_t hi = static_cast<size_t>(std::min<uint64_t>(m->max, left));
     for (size_t cnt = static_cast<size_t>(m->min); cnt <= hi; ++cnt) {
       if (cnt == 0 && m->kind != K_LIST && m->kind != K_OPT && m->kind != K_EMPTY) continue;
@@ -977,7 +1038,8 @@ class element_reader {
   };
 
   // The next count of member j that matches.
-  outcome advance(const snode* m, std::vector<item>& it, mstate& st, size_t end, size_t j, int depth) {
+  outcome advance(const snode* m, std::vector<item>& it, mstate& st, size_t end, size_t j,
+                  int depth) {
     while (st.next < st.cands.size()) {
       const size_t cnt = st.cands[st.next++];
       if (cnt > end - st.start) continue;
@@ -995,7 +1057,8 @@ class element_reader {
     return outcome::used_up;
   }
 
-  int match_seq(const snode* node, std::vector<item>& it, size_t b, size_t n, size_t base, int depth) {
+  int match_seq(const snode* node, std::vector<item>& it, size_t b, size_t n, size_t base,
+                int depth) {
     const size_t k = member_count(node);
     if (n == 0 && node->min > 0) return 1;
     if (k == 0) return n == 0 ? 0 : -1;
@@ -1013,7 +1076,9 @@ class element_reader {
       outcome o;
       if (j + 1 == k) {
         const size_t left = end - st[j].start;
-        o = (m->min <= left && match(m, it, st[j].start, left, j, depth + 1) == 0) ? outcome::ok : outcome::failed;
+        o = (m->min <= left && match(m, it, st[j].start, left, j, depth + 1) == 0)
+                ? outcome::ok
+                : outcome::failed;
         if (o == outcome::ok) return 0;
       } else if (m->min > end - st[j].start) {
         o = outcome::failed;
@@ -1046,20 +1111,25 @@ class element_reader {
     Types::check_depth(depth, "native build");
     switch (n->kind) {
       case K_LIST:
-      case K_OPT: return empty_coll(c_, n);
+      case K_OPT:
+        return empty_coll(c_, n);
       case K_SEQ: {
         std::vector<Tabment> l;
-        for (size_t i = 0; i < member_count(n); ++i) l.push_back(build_empty(member_at(n, i), depth + 1));
+        for (size_t i = 0; i < member_count(n); ++i)
+          l.push_back(build_empty(member_at(n, i), depth + 1));
         return Types::Tuple_t(std::move(l));
       }
       case K_CHOICE: {
         std::vector<Types::scheme> l;
-        for (size_t i = 0; i < member_count(n); ++i) l.push_back(to_scheme(c_, member_at(n, i), depth + 1));
         for (size_t i = 0; i < member_count(n); ++i)
-          if (member_at(n, i)->min == 0) return Types::Alternate_t(std::move(l), build_empty(member_at(n, i), depth + 1));
+          l.push_back(to_scheme(c_, member_at(n, i), depth + 1));
+        for (size_t i = 0; i < member_count(n); ++i)
+          if (member_at(n, i)->min == 0)
+            return Types::Alternate_t(std::move(l), build_empty(member_at(n, i), depth + 1));
         return Types::Alternate_t(std::move(l), Types::Empty_t);
       }
-      default: return Types::Empty_t;
+      default:
+        return Types::Empty_t;
     }
   }
 
@@ -1068,8 +1138,10 @@ class element_reader {
     const snode* n = it[b].schemes.at(d);
     std::string scratch;
     switch (n->kind) {
-      case K_EMPTY: return Types::Empty_t;
-      case K_NAME: return build_item(it[b], depth);
+      case K_EMPTY:
+        return Types::Empty_t;
+      case K_NAME:
+        return build_item(it[b], depth);
       case K_LIST: {
         std::vector<Tabment> elems;
         for (size_t s = b; s < e;) {
@@ -1090,17 +1162,20 @@ class element_reader {
         for (size_t i = 0; i < member_count(n); ++i) {
           size_t t = s;
           while (t < e && it[t].idx.at(d + 1) == i) ++t;
-          comps.push_back(t > s ? build(it, s, t, d + 1, depth + 1) : build_empty(member_at(n, i), depth + 1));
+          comps.push_back(t > s ? build(it, s, t, d + 1, depth + 1)
+                                : build_empty(member_at(n, i), depth + 1));
           s = t;
         }
         return Types::Tuple_t(std::move(comps));
       }
       case K_CHOICE: {
         std::vector<Types::scheme> l;
-        for (size_t i = 0; i < member_count(n); ++i) l.push_back(to_scheme(c_, member_at(n, i), depth + 1));
+        for (size_t i = 0; i < member_count(n); ++i)
+          l.push_back(to_scheme(c_, member_at(n, i), depth + 1));
         return Types::Alternate_t(std::move(l), build(it, b, e, d + 1, depth + 1));
       }
-      default: return Types::Empty_t;
+      default:
+        return Types::Empty_t;
     }
   }
 
@@ -1108,9 +1183,12 @@ class element_reader {
     std::string scratch;
     switch (x.kind) {
       case item::Attribute:
-        return Types::Tag0(name_text(c_, x.name, scratch), leaf_value(c_, x.name, prop(x.owner, x.attr)));
-      case item::Text: return Types::El_tab(Types::String_v(text_of(x.node)));
-      case item::Element: break;
+        return Types::Tag0(name_text(c_, x.name, scratch),
+                           leaf_value(c_, x.name, prop(x.owner, x.attr)));
+      case item::Text:
+        return Types::El_tab(Types::String_v(text_of(x.node)));
+      case item::Element:
+        break;
     }
     const auto* own = reinterpret_cast<const snode*>(hash_get(c_.element_schemes, x.name));
     const xmlNode* first = x.node->children;
@@ -1130,10 +1208,11 @@ class element_reader {
 void collect_error(void* user, xmlErrorPtr err) {
   auto* c = static_cast<context*>(user);
   // Warnings are not reported (the reader reads without warning output).
-  if (c == nullptr || err == nullptr || err->level < XML_ERR_ERROR || c->messages.size() >= 100) return;
+  if (c == nullptr || err == nullptr || err->level < XML_ERR_ERROR || c->messages.size() >= 100)
+    return;
   const std::string file = err->file != nullptr ? err->file : "no name avaiable";
-  std::string m = "libxml: document not well formed. file " + file + " (line " + std::to_string(err->line) +
-                  "): " + (err->message != nullptr ? err->message : "");
+  std::string m = "libxml: document not well formed. file " + file + " (line " +
+                  std::to_string(err->line) + "): " + (err->message != nullptr ? err->message : "");
   c->messages.push_back(std::move(m));
 }
 
@@ -1215,8 +1294,8 @@ handle get_xml_init_c(const std::string& file_name) {
   c->reg.blocks = hash_create(identity_hash, identity_eq);
   c->name_pos = hash_create(identity_hash, identity_eq);
   c->coll_pos = hash_create(identity_hash, identity_eq);
-  for (hash_table* t : {c->names, c->attr_names, c->element_schemes, c->leaf_kinds, c->reg.blocks, c->name_pos,
-                        c->coll_pos}) {
+  for (hash_table* t : {c->names, c->attr_names, c->element_schemes, c->leaf_kinds, c->reg.blocks,
+                        c->name_pos, c->coll_pos}) {
     if (t == nullptr) {
       destroy(c);
       return handle{};
@@ -1237,9 +1316,11 @@ Tabment get_xml_c(handle& h) {
   read_document(*c);
 
   c->dtd = (c->doc->intSubset != nullptr && c->doc->intSubset->name != nullptr) ? c->doc->intSubset
-           : (c->doc->extSubset != nullptr && c->doc->extSubset->name != nullptr) ? c->doc->extSubset
-                                                                                   : nullptr;
-  if (c->dtd == nullptr) fail(format1("error: could not parse file %s, dtd missing\n", c->file_name));
+           : (c->doc->extSubset != nullptr && c->doc->extSubset->name != nullptr)
+               ? c->doc->extSubset
+               : nullptr;
+  if (c->dtd == nullptr)
+    fail(format1("error: could not parse file %s, dtd missing\n", c->file_name));
 
   // The element declarations, in DTD order.
   bool first = true;
@@ -1248,16 +1329,19 @@ Tabment get_xml_c(handle& h) {
     const auto* e = reinterpret_cast<const xmlElement*>(n);
     if (e->name == nullptr) break;
     if (first) {
-      put(c->element_schemes, intern(*c, "TABMENT"), reinterpret_cast<uintptr_t>(name_node(*c, intern(*c, cstr(e->name)))));
+      put(c->element_schemes, intern(*c, "TABMENT"),
+          reinterpret_cast<uintptr_t>(name_node(*c, intern(*c, cstr(e->name)))));
       first = false;
     }
     snode* s = element_scheme(*c, e);
     put(c->element_schemes, intern(*c, cstr(e->name)), reinterpret_cast<uintptr_t>(s));
   }
-  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr; e = hash_next(c->element_schemes, e))
+  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr;
+       e = hash_next(c->element_schemes, e))
     prepare(*c, reinterpret_cast<snode*>(e->value), 0);
 
-  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr; e = hash_next(c->element_schemes, e)) {
+  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr;
+       e = hash_next(c->element_schemes, e)) {
     c->names_array.emplace_back(static_cast<const char*>(e->key));
     put(c->name_pos, e->key, c->names_array.size());
   }
@@ -1266,7 +1350,8 @@ Tabment get_xml_c(handle& h) {
     put(c->name_pos, c->pcdata, c->names_array.size());
   }
 
-  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr; e = hash_next(c->element_schemes, e))
+  for (hash_entry* e = hash_first(c->element_schemes); e != nullptr;
+       e = hash_next(c->element_schemes, e))
     collect_colls(*c, reinterpret_cast<const snode*>(e->value), 0);
   for (hash_entry* e = hash_first(c->coll_pos); e != nullptr; e = hash_next(c->coll_pos, e)) {
     const auto* n = static_cast<const snode*>(e->key);
@@ -1279,7 +1364,9 @@ Tabment get_xml_c(handle& h) {
   infer_leaf_kinds(*c, root);
 
   const char* tabment = interned(*c, "TABMENT");
-  const auto* top = tabment != nullptr ? reinterpret_cast<const snode*>(hash_get(c->element_schemes, tabment)) : nullptr;
+  const auto* top = tabment != nullptr
+                        ? reinterpret_cast<const snode*>(hash_get(c->element_schemes, tabment))
+                        : nullptr;
   if (top == nullptr) fail(format1("can't find dtd for %s\n", root_name));
   if (top->kind != K_NAME) fail(format1("invalid dtd for root_element:%s\n", root_name));
   std::string scratch;

@@ -401,10 +401,11 @@ void worker(int listen_fd, const settings& s) {
 
 }  // namespace
 
+// Every worker runs on a thread of its own with a large stack (program runs
+// recurse deeply over their data); the calling thread only waits.
 void serve(int listen_fd, const settings& s, int workers) {
-  std::vector<std::thread> threads;
-  for (int i = 1; i < workers; ++i) {
-    // Large stacks: program runs recurse deeply over their data.
+  int started = 0;
+  for (int i = 0; i < workers; ++i) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256UL * 1024 * 1024);
@@ -431,8 +432,10 @@ void serve(int listen_fd, const settings& s, int workers) {
       continue;
     }
     pthread_detach(t);
+    ++started;
   }
-  for (;;) worker(listen_fd, s);
+  if (started == 0) worker(listen_fd, s);
+  for (;;) ::pause();
 }
 
 int main(int argc, char** argv) {

@@ -226,6 +226,42 @@ class Answers(unittest.TestCase):
         r = post(self.port, "/web/file.cgi", "save\nrun.sh\nrm -rf /")
         self.assertTrue(r[len(FILE_HEAD):].startswith(not_allowed), r)
 
+    def test_run_request(self):
+        head = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+                b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+                b"Content-Type: text/plain; charset=utf-8\n\n")
+        self.assertEqual(post(self.port, "/web/calc.cgi", "tab\n80\nnormal\n1 + 2\n"),
+                         head + b"ZAHL  \n\n3")
+        # A width that is no number counts as 100; the meta mode "no" drops the scheme.
+        self.assertEqual(post(self.port, "/web/calc.cgi", "tab\nabc\nno\n1 + 2"), head + b"\n\n3")
+        # Program lines ending in CR LF run as plain lines; a syntax error names its line.
+        r = post(self.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\r\n3 +\r\n")
+        self.assertTrue(r.startswith(head + b"* Syntaktischer Fehler (Zeile 2"), r)
+
+    def test_form_run(self):
+        r = post(self.port, "/calc_direct.cgi", "velk=tab\n80\nno\n1 + 2\n")
+        self.assertIn(b"Content-Type: application/xhtml+xml; charset=utf-8\n\n", r)
+        # A message after the last ">" is shown on the error page, escaped.
+        r = post(self.port, "/calc_direct.cgi", "velk=tab\n80\nno\n1 + <b>\n")
+        page = r.split(b"\n\n", 1)[1]
+        self.assertTrue(page.startswith(b'<html xmlns="http://www.w3.org/1999/xhtml"><head></head>'
+                                        b'<script type="text/javascript" src="web/velk.js"></script>'
+                                        b'<body id="error" onload="error_line()" style="color:red">'
+                                        b"* Syntaktischer Fehler"), page)
+        self.assertNotIn(b"<b>", page)
+
+    def test_table_save(self):
+        table = "{[TAG, TYPE]}\n{[NAME], [x], [y]}"
+        r = post(self.port, "/web/calc.cgi", "save\nsaved.xml\n" + table)
+        self.assertTrue(r.endswith(b"\n\nwrote saved.xml"), r)
+        with open(self.srv.path("saved.xml"), "rb") as f:
+            self.assertIn(b"<NAME>x</NAME>", f.read())
+        for name in ["../saved.xml", "/tmp/saved.xml", "saved.tab", "workdir.txt", "run.sh"]:
+            r = post(self.port, "/web/calc.cgi", "save\n%s\n%s" % (name, table))
+            self.assertTrue(r.endswith(b"\n\nthis filename is not allowed (only .xml)"), (name, r))
+        self.assertFalse(os.path.exists(self.srv.path("saved.tab")))
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.srv.dir), "saved.xml")))
+
     def test_limits(self):
         # A body over the limit, a POST without length, a too long header line.
         r = exchange(self.port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n"

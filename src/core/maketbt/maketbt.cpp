@@ -1,11 +1,12 @@
 // XML tree to Tabment, DTD to scheme, file text and DTD extraction.
+#include "core/maketbt/maketbt.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
-#include "core/maketbt/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -60,11 +61,15 @@ scheme dtd_child_scheme(const Xml::dtd_child& c, int depth) {
   Types::check_depth(depth, "handle_dtd_child");
   using ck = Xml::dtd_child::kind_t;
   switch (c.kind) {
-    case ck::PCData: return Types::Inj(pcdata_name);
-    case ck::Tag: return Types::Inj(c.name);
-    case ck::Optional: return Types::Coll_s(Types::S1, dtd_child_scheme(c.parts.front(), depth + 1));
+    case ck::PCData:
+      return Types::Inj(pcdata_name);
+    case ck::Tag:
+      return Types::Inj(c.name);
+    case ck::Optional:
+      return Types::Coll_s(Types::S1, dtd_child_scheme(c.parts.front(), depth + 1));
     case ck::ZeroOrMore:
-    case ck::OneOrMore: return Types::Coll_s(Types::List, dtd_child_scheme(c.parts.front(), depth + 1));
+    case ck::OneOrMore:
+      return Types::Coll_s(Types::List, dtd_child_scheme(c.parts.front(), depth + 1));
     case ck::Choice:
     case ck::Children: {
       std::vector<scheme> l;
@@ -83,10 +88,12 @@ scheme handle_dtd_child(const Xml::dtd_child& c) { return dtd_child_scheme(c, 0)
 std::pair<std::string, scheme> dtd2scheme(const Xml::dtd_item& d) {
   if (d.kind == Xml::dtd_item::kind_t::Attribute) return {"", Types::Empty_s};
   switch (d.content.kind) {
-    case Xml::dtd_element_type::kind_t::Empty: return {d.element, Types::Empty_s};
+    case Xml::dtd_element_type::kind_t::Empty:
+      return {d.element, Types::Empty_s};
     case Xml::dtd_element_type::kind_t::Any:
       return {d.element, Types::Coll_s(Types::Any, Types::Empty_s)};
-    case Xml::dtd_element_type::kind_t::Child: return {d.element, handle_dtd_child(d.content.child)};
+    case Xml::dtd_element_type::kind_t::Child:
+      return {d.element, handle_dtd_child(d.content.child)};
   }
   return {d.element, Types::Empty_s};
 }
@@ -107,7 +114,8 @@ element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items) {
     const attr_triple a = dtdattr2scheme(*it);
     if (a.element.empty() && a.attribute.empty() && !a.required) continue;
     const auto e = m.find(a.element);
-    if (e == m.end()) throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
+    if (e == m.end())
+      throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
     const std::string at = "@" + a.attribute;
     scheme comp = a.required ? Types::Inj(at) : Types::Coll_s(Types::S1, Types::Inj(at));
     std::vector<scheme> l{std::move(comp)};
@@ -136,17 +144,24 @@ bool tbthasdata(const Tabment& t) {
     const Tabment* x = work.back();
     work.pop_back();
     switch (x->kind()) {
-      case tbt_kind::Empty_t: break;
-      case tbt_kind::El_tab: return true;
+      case tbt_kind::Empty_t:
+        break;
+      case tbt_kind::El_tab:
+        return true;
       case tbt_kind::Tuple_t:
         for (const Tabment& c : x->tuple()) work.push_back(&c);
         break;
       case tbt_kind::Coll_t:
-        if (Types_util::tabc_exists([](const Tabment& e) { return tbthasdata(e); }, x->coll_contents()))
+        if (Types_util::tabc_exists([](const Tabment& e) { return tbthasdata(e); },
+                                    x->coll_contents()))
           return true;
         break;
-      case tbt_kind::Alternate_t: work.push_back(&x->alt_tbt()); break;
-      case tbt_kind::Tag0: work.push_back(&x->tag_tbt()); break;
+      case tbt_kind::Alternate_t:
+        work.push_back(&x->alt_tbt());
+        break;
+      case tbt_kind::Tag0:
+        work.push_back(&x->tag_tbt());
+        break;
     }
   }
   return false;
@@ -161,7 +176,15 @@ struct step {
   size_t rest;
 };
 
-using nodes = std::vector<xml>;
+// A node list: the nodes are not copied, only pointed at.
+using nodes = std::vector<const xml*>;
+
+nodes pointers(const std::vector<xml>& l) {
+  nodes out;
+  out.reserve(l.size());
+  for (const xml& x : l) out.push_back(&x);
+  return out;
+}
 
 // An expected element that the DTD does not declare ends the whole reading;
 // no repetition or choice backtracks over it.
@@ -182,16 +205,20 @@ class reader {
     switch (s.kind()) {
       case scheme_kind::Empty_s:
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: return {Types::Empty_t, l.size()};
+      case scheme_kind::Mix_s:
+        return {Types::Empty_t, l.size()};
       case scheme_kind::Inj:
         if (s.inj_name() == pcdata_name) {
           step r = handle_pcdata(l, pos, depth + 1);
           return {Types::Tag0(pcdata_name, untag(r.t)), r.rest};
         }
         return handle_inj(s.inj_name(), l, pos, depth + 1);
-      case scheme_kind::Coll_s: return handle_coll(s.coll_sym(), s.coll_elem(), l, pos, depth + 1);
-      case scheme_kind::Tuple_s: return handle_tuple(s.schemes(), l, pos, depth + 1);
-      case scheme_kind::Alternate_s: return handle_alternate(s.schemes(), l, pos, depth + 1);
+      case scheme_kind::Coll_s:
+        return handle_coll(s.coll_sym(), s.coll_elem(), l, pos, depth + 1);
+      case scheme_kind::Tuple_s:
+        return handle_tuple(s.schemes(), l, pos, depth + 1);
+      case scheme_kind::Alternate_s:
+        return handle_alternate(s.schemes(), l, pos, depth + 1);
     }
     return {Types::Empty_t, pos};
   }
@@ -204,10 +231,10 @@ class reader {
   static step handle_pcdata(const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
     if (pos >= l.size()) return {Types::El_tab(Types::String_v("")), pos};
-    const xml& n = l[pos];
+    const xml& n = *l[pos];
     if (!n.is_element()) return {Types::El_tab(Types::String_v(n.text())), pos + 1};
     if (n.name == pcdata_name) {
-      const step r = handle_pcdata(n.children, 0, depth + 1);
+      const step r = handle_pcdata(pointers(n.children), 0, depth + 1);
       return {Types::Tag0(pcdata_name, untag(r.t)), pos + 1};
     }
     throw XML_Exception("expected PCDATA " + Xml::to_string(n));
@@ -218,21 +245,25 @@ class reader {
     // DTD leaves undeclared because the data never holds it (the element
     // scheme of an empty collection) reads as absent.
     if (pos >= l.size()) throw XML_Exception("handle_inj: empty");
-    const xml& n = l[pos];
+    const xml& n = *l[pos];
     if (!n.is_element()) throw XML_Exception("handle_inj: pcdata? expected tag");
     if (n.name != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
     const auto e = m_.find(name);
     if (e == m_.end()) undeclared(name);
     // The attributes become leading child elements "@name" holding the value.
-    nodes content;
+    std::vector<xml> attr_elements;
+    attr_elements.reserve(n.attrs.size());
+    for (const auto& [a, v] : n.attrs)
+      attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    nodes content = pointers(attr_elements);
     content.reserve(n.attrs.size() + n.children.size());
-    for (const auto& [a, v] : n.attrs) content.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
-    content.insert(content.end(), n.children.begin(), n.children.end());
+    for (const xml& c : n.children) content.push_back(&c);
     const step r = decide(e->second, content, 0, depth + 1);
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
       return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
     if (r.rest < content.size())
-      throw XML_Exception("handle_inj: something left in " + name + " " + Xml::to_string(content[r.rest]));
+      throw XML_Exception("handle_inj: something left in " + name + " " +
+                          Xml::to_string(*content[r.rest]));
     return {Types::Tag0(name, r.t), pos + 1};
   }
 
@@ -326,7 +357,7 @@ class reader {
 
 Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   if (!root.is_element()) return Types::El_tab(Types::String_v(root.text()));
-  const nodes one{root};
+  const nodes one{&root};
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
 }
 
@@ -349,12 +380,18 @@ Types::value updateType(const std::string& cell, const Types::value& b) {
       {WORT, V, V, WORT, WORT, TEXT, WORT, V},
   };
   switch (table[static_cast<int>(v.kind())][static_cast<int>(b.kind())]) {
-    case V: return v;
-    case B: return b;
-    case BAR: return Types::Bar;
-    case TEXT: return Types::String_v("");
-    case WORT: return Types::Stringi_v("");
-    case ONR: return Types::Onr_v("1");
+    case V:
+      return v;
+    case B:
+      return b;
+    case BAR:
+      return Types::Bar;
+    case TEXT:
+      return Types::String_v("");
+    case WORT:
+      return Types::Stringi_v("");
+    case ONR:
+      return Types::Onr_v("1");
   }
   return v;
 }

@@ -126,9 +126,9 @@ std::vector<std::pair<A, B>> flatten2(const std::vector<std::pair<std::vector<A>
 struct xml_piece {
   enum class kind_t { Piece_attr, Piece_node, Piece_list, Piece_text };
   kind_t kind = kind_t::Piece_text;
-  std::string name;   // Piece_attr
-  std::string text;   // Piece_attr value, Piece_text
-  Xml::xml node;      // Piece_node
+  std::string name;             // Piece_attr
+  std::string text;             // Piece_attr value, Piece_text
+  Xml::xml node;                // Piece_node
   std::vector<xml_piece> list;  // Piece_list
 };
 

@@ -108,13 +108,17 @@ std::string ment_trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool value_or_mixe(const std::string& n) { return n == "MIXE" || Types_util::type_is_value(Types::Inj(n)); }
+bool value_or_mixe(const std::string& n) {
+  return n == "MIXE" || Types_util::type_is_value(Types::Inj(n));
+}
 
 std::string model(const scheme& s, int depth) {
   Types::check_depth(depth, "xmlsch0");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return "";
-    case scheme_kind::Inj: return value_or_mixe(s.inj_name()) ? "#PCDATA" : s.inj_name();
+    case scheme_kind::Empty_s:
+      return "";
+    case scheme_kind::Inj:
+      return value_or_mixe(s.inj_name()) ? "#PCDATA" : s.inj_name();
     case scheme_kind::Coll_s: {
       const char* mark = s.coll_sym() == Types::S1 ? "?" : "*";
       const scheme& e = s.coll_elem();
@@ -132,7 +136,8 @@ std::string model(const scheme& s, int depth) {
       return out + ")";
     }
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: break;
+    case scheme_kind::Mix_s:
+      break;
   }
   throw Velk::Fehler("xmlsch0");
 }
@@ -153,7 +158,8 @@ std::vector<std::string> splitstr(const std::string& s, char c) {
 
 std::pair<std::string, std::string> split2pair(char c, const std::string& s) {
   const size_t p = s.find(c);
-  if (p == std::string::npos) throw Velk::Not_found("META line without \"" + std::string(1, c) + "\": " + s);
+  if (p == std::string::npos)
+    throw Velk::Not_found("META line without \"" + std::string(1, c) + "\": " + s);
   return {s.substr(0, p), s.substr(p + 1)};
 }
 
@@ -195,14 +201,14 @@ std::string dtd_of_ttd(const std::string& ttd) {
 }
 
 Tabment mentstring2tbt(const std::string& text) {
-  std::string doc;
-  try {
-    const std::string head = xml_failure([&] { return dtd_of_ttd(findttd(text)); });
-    doc = head + from(text, findp("!META>", text, 0) + 7);
-  } catch (const Velk::Invalid_argument&) {
-    throw XML_Exception("ment text without a META block (\"<META!\" ... \"!META>\") and XML after it");
-  }
-  return xmlstring2tbt(doc);
+  const size_t p1 = text.find("<META!");
+  const size_t p2 = p1 == std::string::npos ? p1 : text.find("!META>", p1);
+  if (p2 == std::string::npos || p2 < p1 + 6)
+    throw XML_Exception("ment text without a META block (\"<META!\" ... \"!META>\")");
+  const size_t p = text.find("!META>");
+  if (p + 7 > text.size()) throw XML_Exception("ment text without XML after \"!META>\"");
+  const std::string head = xml_failure([&] { return dtd_of_ttd(findttd(text)); });
+  return xmlstring2tbt(head + text.substr(p + 7));
 }
 
 Tabment tabment_of_ment(const std::string& name) {
@@ -228,7 +234,8 @@ Types::dtd meta2ttd(const std::string& ttd) {
   for (const std::string& line : splitstr(ttd, '\n')) {
     if (line.find('!') == std::string::npos) continue;
     const auto [left, right] = split2pair('!', line);
-    for (const std::string& n : splitstr(left, ' ')) out.emplace_back(Util::trim(n), Types_util::get_scheme(right));
+    for (const std::string& n : splitstr(left, ' '))
+      out.emplace_back(Util::trim(n), Types_util::get_scheme(right));
   }
   return out;
 }

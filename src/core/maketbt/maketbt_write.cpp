@@ -50,16 +50,20 @@ xml_piece piece_list(std::vector<xml_piece> l) {
 
 std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   switch (v.kind()) {
-    case value_kind::Bar: return "|";
+    case value_kind::Bar:
+      return "|";
     case value_kind::Int_v:
-    case value_kind::Float_v: return Ftag::string_of_fmt_val(f, v);
+    case value_kind::Float_v:
+      return Ftag::string_of_fmt_val(f, v);
     case value_kind::Ratio_v:
       return Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().num)) + "/" +
              Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().den));
-    case value_kind::Bool_v: return v.as_bool() ? "si" : "no";
+    case value_kind::Bool_v:
+      return v.as_bool() ? "si" : "no";
     case value_kind::String_v:
     case value_kind::Stringi_v:
-    case value_kind::Onr_v: return v.as_text();
+    case value_kind::Onr_v:
+      return v.as_text();
   }
   return {};
 }
@@ -69,9 +73,12 @@ xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth);
 // The element of a non-format tag, built from the piece of its content.
 Xml::xml element_of(const std::string& name, xml_piece r) {
   switch (r.kind) {
-    case pk::Piece_attr: return Xml::Element(name, {{r.name, r.text}}, {});
-    case pk::Piece_node: return Xml::Element(name, {}, {std::move(r.node)});
-    case pk::Piece_text: return Xml::Element(name, {}, {Xml::PCData(std::move(r.text))});
+    case pk::Piece_attr:
+      return Xml::Element(name, {{r.name, r.text}}, {});
+    case pk::Piece_node:
+      return Xml::Element(name, {}, {std::move(r.node)});
+    case pk::Piece_text:
+      return Xml::Element(name, {}, {Xml::PCData(std::move(r.text))});
     case pk::Piece_list: {
       mix m = handle_mix(r.list);
       return Xml::Element(name, std::move(m.attrs), std::move(m.children));
@@ -104,8 +111,10 @@ xml_piece tag_pieces(const Ftag::format_config& f, const std::string& name, cons
 xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth) {
   Types::check_depth(depth, "tbt2xml");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return piece_text("");
-    case tbt_kind::El_tab: return piece_text(value_text(f, t.el()));
+    case tbt_kind::Empty_t:
+      return piece_text("");
+    case tbt_kind::El_tab:
+      return piece_text(value_text(f, t.el()));
     case tbt_kind::Tuple_t: {
       std::vector<xml_piece> l;
       l.reserve(t.tuple().size());
@@ -113,10 +122,12 @@ xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth) {
       return piece_list(std::move(l));
     }
     case tbt_kind::Coll_t:
-      return piece_list(Types_util::tabc_map([&](const Tabment& e) { return pieces(f, e, depth + 1); },
-                                             t.coll_contents()));
-    case tbt_kind::Alternate_t: return pieces(Ftag::empty_format_config(), t.alt_tbt(), depth + 1);
-    case tbt_kind::Tag0: return tag_pieces(f, t.tag_name(), t.tag_tbt(), depth);
+      return piece_list(Types_util::tabc_map(
+          [&](const Tabment& e) { return pieces(f, e, depth + 1); }, t.coll_contents()));
+    case tbt_kind::Alternate_t:
+      return pieces(Ftag::empty_format_config(), t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return tag_pieces(f, t.tag_name(), t.tag_tbt(), depth);
   }
   return piece_text("");
 }
@@ -135,10 +146,18 @@ mix handle_mix(const std::vector<xml_piece>& l) {
     }
     const xml_piece& p = (*list)[i++];
     switch (p.kind) {
-      case pk::Piece_attr: m.attrs.emplace_back(p.name, p.text); break;
-      case pk::Piece_node: m.children.push_back(p.node); break;
-      case pk::Piece_text: m.children.push_back(Xml::PCData(p.text)); break;
-      case pk::Piece_list: work.emplace_back(&p.list, 0); break;
+      case pk::Piece_attr:
+        m.attrs.emplace_back(p.name, p.text);
+        break;
+      case pk::Piece_node:
+        m.children.push_back(p.node);
+        break;
+      case pk::Piece_text:
+        m.children.push_back(Xml::PCData(p.text));
+        break;
+      case pk::Piece_list:
+        work.emplace_back(&p.list, 0);
+        break;
     }
   }
   return m;
@@ -149,13 +168,16 @@ xml_piece tbt2pieces(const Tabment& t) { return pieces(Ftag::empty_format_config
 Xml::xml tbt2xml(const Tabment& t) {
   xml_piece p = pieces(Ftag::empty_format_config(), t, 0);
   switch (p.kind) {
-    case pk::Piece_node: return std::move(p.node);
-    case pk::Piece_attr: return Xml::Element("TABM", {{p.name, p.text}}, {});
+    case pk::Piece_node:
+      return std::move(p.node);
+    case pk::Piece_attr:
+      return Xml::Element("TABM", {{p.name, p.text}}, {});
     case pk::Piece_list: {
       mix m = handle_mix(p.list);
       return Xml::Element("TABM", std::move(m.attrs), std::move(m.children));
     }
-    case pk::Piece_text: return Xml::Element("TABM", {}, {Xml::PCData(std::move(p.text))});
+    case pk::Piece_text:
+      return Xml::Element("TABM", {}, {Xml::PCData(std::move(p.text))});
   }
   return Xml::Element("TABM", {}, {});
 }
@@ -184,8 +206,10 @@ struct content {
 content content_of_scheme(const scheme& s, int depth) {
   Types::check_depth(depth, "scheme2dtd");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return {};
-    case scheme_kind::Mixe_s: return {{Xml::DTDPCData()}, {}};
+    case scheme_kind::Empty_s:
+      return {};
+    case scheme_kind::Mixe_s:
+      return {{Xml::DTDPCData()}, {}};
     case scheme_kind::Mix_s:
       std::cout << "scheme: " << Types_print::ppscheme(s) << std::endl;
       throw Velk::Fehler("::handle");
@@ -205,7 +229,8 @@ content content_of_scheme(const scheme& s, int depth) {
         }
         return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
       }
-      Xml::dtd_child first = e.particles.empty() ? Xml::DTDTag("no head") : std::move(e.particles.front());
+      Xml::dtd_child first =
+          e.particles.empty() ? Xml::DTDTag("no head") : std::move(e.particles.front());
       return {{Xml::DTDZeroOrMore(std::move(first))}, std::move(e.attrs)};
     }
     case scheme_kind::Tuple_s:
@@ -233,7 +258,8 @@ Xml::dtd_item make_attr(const std::string& element, const std::string& at, bool 
   d.element = element;
   d.attribute = at.substr(1);
   d.attr_type = "CDATA";
-  d.def.kind = required ? Xml::dtd_attr_default::kind_t::Required : Xml::dtd_attr_default::kind_t::Implied;
+  d.def.kind =
+      required ? Xml::dtd_attr_default::kind_t::Required : Xml::dtd_attr_default::kind_t::Implied;
   return d;
 }
 
@@ -290,9 +316,16 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   return head + "\n" + tbt2xml_string(t);
 }
 
+// An untagged Tabment is written under the root TABM, which its dtd's root
+// rule describes (declaring TABM as text alone would write a table the
+// reader cannot take back).
 std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
   const std::string root = t.kind() == tbt_kind::Tag0 ? t.tag_name() : "TABM";
-  const Types::dtd used = root == "TABM" ? Types::dtd{{"TABM", Types::Inj("TEXT")}} : d;
+  Types::dtd used = d;
+  if (root == "TABM") {
+    if (used.empty()) used = {{"TABM", Types::Inj("TEXT")}};
+    else used.front().first = "TABM";
+  }
   return xmldtd_of_dtd(used, root) + tbt2xml_string(t);
 }
 

@@ -29,12 +29,23 @@ std::string escape_text(const std::string& s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     switch (const char c = s[i]) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      case '&': out += (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -53,10 +64,17 @@ void put_attrs(std::string& out, const xml& x) {
     out += "=\"";
     for (const char c : escape_text(v)) {
       switch (c) {
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        default: out += c;
+        case '\n':
+          out += "&#10;";
+          break;
+        case '\r':
+          out += "&#13;";
+          break;
+        case '\t':
+          out += "&#9;";
+          break;
+        default:
+          out += c;
       }
     }
     out += '"';
@@ -135,14 +153,18 @@ std::string to_string_fmt(const xml& x) {
 
 dtd_child DTDTag(std::string n) { return dtd_child{dtd_child::kind_t::Tag, std::move(n), {}}; }
 dtd_child DTDPCData() { return dtd_child{dtd_child::kind_t::PCData, {}, {}}; }
-dtd_child DTDOptional(dtd_child c) { return dtd_child{dtd_child::kind_t::Optional, {}, {std::move(c)}}; }
+dtd_child DTDOptional(dtd_child c) {
+  return dtd_child{dtd_child::kind_t::Optional, {}, {std::move(c)}};
+}
 dtd_child DTDZeroOrMore(dtd_child c) {
   return dtd_child{dtd_child::kind_t::ZeroOrMore, {}, {std::move(c)}};
 }
 dtd_child DTDOneOrMore(dtd_child c) {
   return dtd_child{dtd_child::kind_t::OneOrMore, {}, {std::move(c)}};
 }
-dtd_child DTDChoice(std::vector<dtd_child> l) { return dtd_child{dtd_child::kind_t::Choice, {}, std::move(l)}; }
+dtd_child DTDChoice(std::vector<dtd_child> l) {
+  return dtd_child{dtd_child::kind_t::Choice, {}, std::move(l)};
+}
 dtd_child DTDChildren(std::vector<dtd_child> l) {
   return dtd_child{dtd_child::kind_t::Children, {}, std::move(l)};
 }
@@ -158,21 +180,28 @@ bool is_group(const dtd_child& c) { return c.kind == ck::Choice || c.kind == ck:
 
 const char* mark_of(const dtd_child& c) {
   switch (c.kind) {
-    case ck::Optional: return "?";
-    case ck::ZeroOrMore: return "*";
-    case ck::OneOrMore: return "+";
-    default: return "";
+    case ck::Optional:
+      return "?";
+    case ck::ZeroOrMore:
+      return "*";
+    case ck::OneOrMore:
+      return "+";
+    default:
+      return "";
   }
 }
 
 std::string child_text(const dtd_child& c, int depth) {
   Types::check_depth(depth, "Xml.to_string_child");
   switch (c.kind) {
-    case ck::Tag: return c.name;
-    case ck::PCData: return "#PCDATA";
+    case ck::Tag:
+      return c.name;
+    case ck::PCData:
+      return "#PCDATA";
     case ck::Optional:
     case ck::ZeroOrMore:
-    case ck::OneOrMore: return child_text(c.parts.front(), depth + 1) + mark_of(c);
+    case ck::OneOrMore:
+      return child_text(c.parts.front(), depth + 1) + mark_of(c);
     case ck::Choice:
     case ck::Children: {
       if (c.parts.size() == 1) return child_text(c.parts.front(), depth + 1);
@@ -205,10 +234,14 @@ std::string element_model(const dtd_child& c) {
 
 std::string default_text(const dtd_attr_default& d) {
   switch (d.kind) {
-    case dtd_attr_default::kind_t::Required: return "#REQUIRED";
-    case dtd_attr_default::kind_t::Implied: return "#IMPLIED";
-    case dtd_attr_default::kind_t::Default: return "\"" + d.value + "\"";
-    case dtd_attr_default::kind_t::Fixed: return "#FIXED \"" + d.value + "\"";
+    case dtd_attr_default::kind_t::Required:
+      return "#REQUIRED";
+    case dtd_attr_default::kind_t::Implied:
+      return "#IMPLIED";
+    case dtd_attr_default::kind_t::Default:
+      return "\"" + d.value + "\"";
+    case dtd_attr_default::kind_t::Fixed:
+      return "#FIXED \"" + d.value + "\"";
   }
   return {};
 }
@@ -223,9 +256,15 @@ std::string to_string_dtd_item(const dtd_item& d) {
            default_text(d.def) + ">";
   std::string model;
   switch (d.content.kind) {
-    case dtd_element_type::kind_t::Empty: model = "EMPTY"; break;
-    case dtd_element_type::kind_t::Any: model = "ANY"; break;
-    case dtd_element_type::kind_t::Child: model = element_model(d.content.child); break;
+    case dtd_element_type::kind_t::Empty:
+      model = "EMPTY";
+      break;
+    case dtd_element_type::kind_t::Any:
+      model = "ANY";
+      break;
+    case dtd_element_type::kind_t::Child:
+      model = element_model(d.content.child);
+      break;
   }
   return "<!ELEMENT " + d.element + " " + model + ">";
 }
@@ -280,7 +319,8 @@ void collect_error(void* user, xmlErrorPtr err) {
 // so that nothing is written to the console.
 void collect_global(void* user, xmlErrorPtr err) {
   auto* log = static_cast<error_log*>(user);
-  if (log == nullptr || err == nullptr || err->level < XML_ERR_ERROR || log->messages.size() >= 10) return;
+  if (log == nullptr || err == nullptr || err->level < XML_ERR_ERROR || log->messages.size() >= 10)
+    return;
   log->messages.push_back("line " + std::to_string(err->line) + ": " +
                           trim_end(err->message != nullptr ? err->message : "unknown error"));
 }
@@ -354,7 +394,8 @@ doc_ptr read_doc(const std::string& text) {
 
 std::string qualified(const xmlNs* ns, const xmlChar* name) {
   std::string n = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-  if (ns != nullptr && ns->prefix != nullptr) return reinterpret_cast<const char*>(ns->prefix) + (":" + n);
+  if (ns != nullptr && ns->prefix != nullptr)
+    return reinterpret_cast<const char*>(ns->prefix) + (":" + n);
   return n;
 }
 
@@ -388,8 +429,9 @@ xml convert(const xmlNode* n, int depth) {
   std::vector<std::pair<std::string, std::string>> attrs;
   for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
     const std::string href = ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
-    attrs.emplace_back(ns->prefix != nullptr ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
-                                             : "xmlns",
+    attrs.emplace_back(ns->prefix != nullptr
+                           ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
+                           : "xmlns",
                        href);
   }
   for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
@@ -411,7 +453,8 @@ xml convert(const xmlNode* n, int depth) {
         children.push_back(convert(c, depth + 1));
         continue;
       case XML_ENTITY_REF_NODE:
-        raise("entity reference not allowed: &" + std::string(reinterpret_cast<const char*>(c->name)) + ";");
+        raise("entity reference not allowed: &" +
+              std::string(reinterpret_cast<const char*>(c->name)) + ";");
       default:
         continue;  // comments, processing instructions
     }
@@ -443,7 +486,8 @@ xml parse_string(const std::string& text) {
   doc_ptr doc = read_doc(without_internal_dtd(text));
   const xmlDtd* sub = doc->intSubset;
   if (sub != nullptr && (sub->ExternalID != nullptr || sub->SystemID != nullptr)) {
-    const char* id = reinterpret_cast<const char*>(sub->SystemID != nullptr ? sub->SystemID : sub->ExternalID);
+    const char* id =
+        reinterpret_cast<const char*>(sub->SystemID != nullptr ? sub->SystemID : sub->ExternalID);
     raise(std::string("external DTD not loaded: ") + id);
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -544,10 +588,20 @@ class dtd_reader {
   dtd_child suffixes(dtd_child c) {
     for (;;) {
       switch (peek()) {
-        case '?': ++pos_; c = DTDOptional(std::move(c)); break;
-        case '*': ++pos_; c = DTDZeroOrMore(std::move(c)); break;
-        case '+': ++pos_; c = DTDOneOrMore(std::move(c)); break;
-        default: return c;
+        case '?':
+          ++pos_;
+          c = DTDOptional(std::move(c));
+          break;
+        case '*':
+          ++pos_;
+          c = DTDZeroOrMore(std::move(c));
+          break;
+        case '+':
+          ++pos_;
+          c = DTDOneOrMore(std::move(c));
+          break;
+        default:
+          return c;
       }
     }
   }
@@ -562,13 +616,19 @@ class dtd_reader {
       return suffixes(n == "#PCDATA" ? DTDPCData() : DTDTag(n));
     }
     ++pos_;
+    skip_ws();
+    if (peek() == ')') {  // "()": the model the writer gives an element of attributes only
+      ++pos_;
+      return suffixes(DTDChildren({}));
+    }
     std::vector<dtd_child> members{particle(depth + 1)};
     char sep = '\0';
     for (;;) {
       skip_ws();
       const char c = peek();
       if (c == ')') break;
-      if ((c != '|' && c != ',') || (sep != '\0' && c != sep)) fail("expected \"|\", \",\" or \")\"");
+      if ((c != '|' && c != ',') || (sep != '\0' && c != sep))
+        fail("expected \"|\", \",\" or \")\"");
       sep = c;
       ++pos_;
       members.push_back(particle(depth + 1));
@@ -660,6 +720,8 @@ class dtd_reader {
 
 }  // namespace
 
-std::vector<dtd_item> parse_dtd(const std::string& dtd_text) { return dtd_reader(dtd_text).items(); }
+std::vector<dtd_item> parse_dtd(const std::string& dtd_text) {
+  return dtd_reader(dtd_text).items();
+}
 
 }  // namespace Xml

@@ -51,8 +51,8 @@ std::string escape_text(const std::string& s);
 struct dtd_child {
   enum class kind_t { Tag, PCData, Optional, ZeroOrMore, OneOrMore, Choice, Children };
   kind_t kind = kind_t::PCData;
-  std::string name;               // Tag
-  std::vector<dtd_child> parts;   // Optional/ZeroOrMore/OneOrMore: one; Choice/Children: all
+  std::string name;              // Tag
+  std::vector<dtd_child> parts;  // Optional/ZeroOrMore/OneOrMore: one; Choice/Children: all
 };
 
 dtd_child DTDTag(std::string n);
@@ -78,11 +78,11 @@ struct dtd_attr_default {
 struct dtd_item {
   enum class kind_t { Element, Attribute };
   kind_t kind = kind_t::Element;
-  std::string element;          // the element declared, or the owner of the attribute
-  dtd_element_type content;     // Element
-  std::string attribute;        // Attribute: its name
+  std::string element;              // the element declared, or the owner of the attribute
+  dtd_element_type content;         // Element
+  std::string attribute;            // Attribute: its name
   std::string attr_type = "CDATA";  // Attribute: the type as written
-  dtd_attr_default def;         // Attribute
+  dtd_attr_default def;             // Attribute
 };
 
 // The text of a content particle: a name as is, "#PCDATA", "p?", "p*", "p+",
@@ -101,12 +101,13 @@ std::string to_string_dtd_item(const dtd_item& d);
 
 // Parses a document without checking it against its DTD and gives its root
 // element. The inside of the internal DTD is left to parse_dtd (libxml2 sees
-// an empty one), so a reference to an entity fails as undefined; a DOCTYPE
-// that names an external DTD is refused. Text nodes lose their leading blanks, tabs and line ends, and
-// texts that consist of them only are dropped (the indentation the writer
-// puts between elements). CDATA sections are texts; comments and processing
-// instructions are left out. Entity references other than the predefined
-// ones and character references are refused.
+// an empty one), so every entity reference other than the predefined ones
+// and character references fails as undefined; a DOCTYPE that names an
+// external DTD is refused. Texts lose their leading blanks, tabs and line
+// ends, and texts of such characters only are dropped (the indentation the
+// writer puts between elements). CDATA sections are texts; comments and
+// processing instructions are left out. Texts whose bytes are UTF-8 are
+// read as UTF-8 whatever their declaration names.
 xml parse_string(const std::string& text);
 // Parses the text of an internal DTD into its element and attribute
 // declarations in DTD order (every declaration, repeated ones included).
@@ -116,8 +117,8 @@ xml parse_string(const std::string& text);
 // entity references are refused, so nothing is expanded or loaded.
 std::vector<dtd_item> parse_dtd(const std::string& dtd_text);
 
-// Installs the entity loader that refuses every external resource (idempotent;
-// every parse above calls it).
+// Initialises libxml2 once and installs the entity loader that refuses every
+// external resource; every parse calls it.
 void secure_libxml();
 
 }  // namespace Xml

@@ -158,6 +158,17 @@ Tabment agg_cell(const std::string& op, columns& cols, const dtd& d, const std::
   return Tag0(name, row_fun(op)(cols.of(name)));
 }
 
+// The aggregate row of a level of plain values: its one cell is the value
+// tagged with its own type name (ZAHL(3)). Such a tag has the scheme of the
+// bare value, but it makes the rule ZAHL ! ZAHL, which the table writer
+// refuses as recursive; the value stands bare, like the level's elements.
+Tabment bare_value_row(const Tabment& r, const scheme& s) {
+  if (s.kind() != scheme_kind::Inj || r.kind() != tbt_kind::Tag0 || r.tag_name() != s.inj_name()) return r;
+  const Tabment& v = r.tag_tbt();
+  if (v.kind() != tbt_kind::El_tab || Types_util::type_v(v.el()) != s.inj_name()) return r;
+  return v;
+}
+
 struct row_pass {
   const cross_detail::aggregates& a;
   const dtd& d;
@@ -213,7 +224,7 @@ struct row_pass {
     std::vector<Tabment> elems;
     for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) elems.push_back(walk(e, depth + 1));
     for (std::size_t i = 0; i < cells.size(); ++i)
-      elems.push_back(gib_s(Types_util::pair_t(cells[i], diag[i]), s));
+      elems.push_back(bare_value_row(gib_s(Types_util::pair_t(cells[i], diag[i]), s), s));
     return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(elems)));
   }
 };
@@ -480,6 +491,9 @@ int64_t anznum(const scheme& s, const dtd& d) {
 }
 
 bool new_aggcols_s(const scheme& s, const dtd& d) {
+  // A true collection is its own top-level collection: no need to count its
+  // leaves (which would make walks over nested levels quadratic).
+  if (s.kind() == scheme_kind::Coll_s && s.coll_sym() != S1) return false;
   return anznum(s, d) >= 2 && Types_util::coll_comps_s(s).empty();
 }
 

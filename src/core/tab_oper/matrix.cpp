@@ -365,10 +365,27 @@ std::vector<Tabment> mat2tupletlist(const std::vector<std::string>& names, const
   return imat2tupletlist(names, m);
 }
 
+// The scheme of column j. A column under the name ZAHL or PZAHL holds its
+// cells bare, so its scheme is the type they share (the inverse of an integer
+// matrix holds decimals); cells of mixed types keep the name.
+namespace {
+scheme column_s(const std::string& name, std::size_t j, const imat& m) {
+  if (name != "ZAHL" && name != "PZAHL") return Types::Inj(name);
+  std::string shared;
+  for (const auto& row : m.cells) {
+    if (j >= row.size() || row[j].kind() != tbt_kind::El_tab) return Types::Inj(name);
+    const std::string t = Types_util::type_v(row[j].el());
+    if (!shared.empty() && t != shared) return Types::Inj(name);
+    shared = t;
+  }
+  return Types::Inj(shared.empty() ? name : shared);
+}
+}  // namespace
+
 Tabment imat2tab(const Tabment& names, const imat& m) {
   const std::vector<std::string> n = get_colname(names);
   std::vector<scheme> s;
-  for (const std::string& x : n) s.push_back(Types::Inj(x));
+  for (std::size_t j = 0; j < n.size(); ++j) s.push_back(column_s(n[j], j, m));
   return Types::Coll_t(Types::List, Types::Tuple_s(std::move(s)),
                        Types_util::tablist_to_tabcontainer(imat2tupletlist(n, m)));
 }

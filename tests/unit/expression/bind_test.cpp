@@ -256,15 +256,17 @@ TEST(Occupy, CountingVariables) {
   cells.get<Expression::elem_stack>(pred.as<succ2_r>().arrays).push_back(values);
   EXPECT_EQ(walk(pred), texts({Empty_t, values[0], values[1]}));
 
-  // Outside any collection; an offset computed at each step; another run.
+  // An offset computed at each step from the offset expression.
+  const ex next = Succ2_ex({path("A"), Empty_t, 0, 0, 0, C_ex(z(1))});
+  cells.get<int_stack>(next.as<succ2_r>().counters).push_back(0);
+  cells.get<Expression::elem_stack>(next.as<succ2_r>().arrays).push_back(values);
+  EXPECT_EQ(walk(next), texts({values[1], values[2], Empty_t}));
+
+  // Outside any collection; another run.
   EXPECT_EQ(test_builders::text_of_failure<Failure>(
                 [&] { occupy_ex(en, std::nullopt, Pos2_ex({path("A"), Empty_t}), values[0]); },
                 "no failure"),
             "hd");
-  EXPECT_EQ(text_of_failure(
-                [&] { occupy_ex(en, std::nullopt, Succ2_ex({path("A"), Empty_t, 0, 0, 0, Empty_ex}), values[0]); },
-                "no failure"),
-            "Succ2_ex nicht verfuegbar");
   EXPECT_THROW(occupy_ex(Types_util::make_env(), std::nullopt, pos, values[0]), Failure);
 }
 
@@ -284,21 +286,16 @@ TEST(Occupy, OrderOfBindingAndFailures) {
   EXPECT_EQ(text(current(occupy_ex(en, std::nullopt, pos, tag("A", z(5))))), text(z(4)));
 }
 
-// The variables whose binding needs the walk of a collection say so.
-TEST(Occupy, WalkVariablesNotYetBound) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"A pos", "Pos_ex"},     {"A pos-", "Rpos_ex"},       {"A pos2", "Pos22_ex"},
-      {"A pos2-", "Rpos22_ex"}, {"A seg", "Vseg_ex"},        {"A allsegs", "Vallsegs_ex"},
-      {"A tup", "Vtup_ex"},     {"A succtup", "Succ1_ex"},
-  };
-  for (const auto& [program, name] : cases)
-    EXPECT_EQ(text_of_failure(
-                  [&] {
-                    occupy_ex(Types_util::make_env(), std::nullopt, parse_ex(program), row(1, 2));
-                  },
-                  "no failure"),
-              std::string(name) + " nicht verfuegbar")
-        << program;
+// The variables whose binding needs the walk of a collection, bound where
+// no walk is open (an expression statement): they keep their parsed value.
+TEST(Occupy, WalkVariablesOutsideAWalk) {
+  for (const char* program : {"A pos", "A pos-", "A pos2", "A pos2-", "A seg", "A allsegs", "A tup",
+                              "A succtup", "A nthsucc 1"}) {
+    const env en = Types_util::make_env();
+    const ex e = parse_ex(program);
+    const ex b = occupy_ex(en, std::nullopt, e, row(1, 2));
+    EXPECT_EQ(text(Expression::val_ex(en, b)), text(Expression::val_ex(en, e))) << program;
+  }
 }
 
 // ------------------------------------------------------ names and paths

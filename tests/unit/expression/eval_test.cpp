@@ -175,6 +175,17 @@ TEST(ValEx, SecondOperandRunsFirstAndNestRunsOnEmpty) {
   EXPECT_EQ(text(nest_input), text(Empty_t));
 }
 
+TEST(ValEx, RunawayRecursionEndsTheStatement) {
+  const hooks_guard guard;
+  const ex call = Velk_infun_ex(infun_r{"f", C_ex(I(1))});
+  Expression::velk_infun_ = [&call](const std::string&, const env& e, const Tabment&) {
+    return val_ex(e, call);
+  };
+  for (int round = 0; round < 2; ++round)
+    EXPECT_THROW(val_ex(env{}, call), Velk::Stack_overflow);
+  EXPECT_EQ(text(eval_program("1 + 1")), text(I(2)));
+}
+
 TEST(ValEx, NumberedRanges) {
   EXPECT_EQ(text(val_ex(env{}, To_ex(ex3_r{C_ex(I(1)), C_ex(I(3)), C_ex(I(1))}))),
             text(Ints({1, 2, 3})));

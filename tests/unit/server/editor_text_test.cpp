@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/maketbt/maketbt.hpp"
+#include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_read.hpp"
 
 namespace {
@@ -67,6 +70,28 @@ TEST(EditorText, DeepNestingIsRefusedNotCrashing) {
   std::string t = "{[TAG, TYPE]}\n";
   for (int i = 0; i < 100000; ++i) t += "[";
   EXPECT_ANY_THROW(Velk_cgi::esc2tbt(t));
+}
+
+}  // namespace
+
+namespace {
+
+// What the table save writes reads back as the table the editor posted.
+TEST(EditorText, SavedDocumentReadsBack) {
+  const char* texts[] = {"{[TAG, TYPE]}\n{[NAME], [x], [y]}",
+                         "{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]], [[c, d]]}"};
+  for (const char* text : texts) {
+    const Types::Tabment t = Velk_cgi::esc2tbt(text);
+    const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
+    Types::Tabment back;
+    ASSERT_NO_THROW(back = Maketbt::xmlstring2tbt(xml)) << xml;
+    // The document keeps the table under its root TABM; cells come back typed.
+    ASSERT_EQ(back.kind(), Types::tbt_kind::Tag0) << xml;
+    EXPECT_EQ(back.tag_name(), "TABM");
+    EXPECT_EQ(Types_print::pptbt(Tab_oper::correct_types_t_def1(t), true),
+              Types_print::pptbt(back.tag_tbt(), true))
+        << xml;
+  }
 }
 
 }  // namespace

@@ -338,8 +338,9 @@ TEST(Matrix, LargeDeterminantsAreFast) {
 }
 
 TEST(Matrix, Inverse) {
-  // Integers divide into floats.
-  EXPECT_EQ(show(Tab_oper::mat_inverse(Zm({{2, 0}, {0, 2}}))), "List<[ZAHL; ZAHL]>[(0.5f, 0.f); (0.f, 0.5f)]");
+  // Integers divide into floats, and the bare columns say so (a scheme of
+  // ZAHL over decimals put ZAHL into the META block of the written table).
+  EXPECT_EQ(show(Tab_oper::mat_inverse(Zm({{2, 0}, {0, 2}}))), "List<[PZAHL; PZAHL]>[(0.5f, 0.f); (0.f, 0.5f)]");
   // Ratios stay exact, under their column name.
   EXPECT_EQ(show(Tab_oper::mat_inverse(M("RATIO", {{R(1, 1), R(2, 1)}, {R(3, 1), R(4, 1)}}))),
             "List<[RATIO; RATIO]>[(RATIO(-2/1), RATIO(1/1)); (RATIO(3/2), RATIO(-1/2))]");
@@ -348,7 +349,7 @@ TEST(Matrix, Inverse) {
                                  {T({G("a", R(2, 1)), G("b", R(1, 1))}), T({G("a", R(1, 1)), G("b", R(1, 1))})}));
   EXPECT_EQ(show(Tab_oper::mat_inverse(named)), "List<[a; b]>[(a(1/1), b(-1/1)); (a(-1/1), b(2/1))]");
   // One column: one row holding 1 divided by the first cell.
-  EXPECT_EQ(show(Tab_oper::mat_inverse(C(Types::List, S::I("ZAHL"), {Z(2), Z(5)}))), "List<[ZAHL]>[(0.5f)]");
+  EXPECT_EQ(show(Tab_oper::mat_inverse(C(Types::List, S::I("ZAHL"), {Z(2), Z(5)}))), "List<[PZAHL]>[(0.5f)]");
 
   // A 4 x 4 ratio matrix times its inverse is the identity.
   const Tabment m4 = M("RATIO", {{R(2, 1), R(1, 2), R(0, 1), R(1, 1)},

@@ -1,4 +1,6 @@
 // The native XML reader with DTD checking and its containers.
+#include "native/native.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "native/native.hpp"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST(HashTable, GrowthReplacementAndHashes) {
   EXPECT_EQ(t->bucket_count(), 5u);
   ASSERT_EQ(Native::hash_set(t, keys[5], 6), 1);
   EXPECT_EQ(t->bucket_count(), 13u);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Native::hash_get(t, keys[i]), static_cast<uintptr_t>(i + 1)) << keys[i];
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Native::hash_get(t, keys[i]), static_cast<uintptr_t>(i + 1)) << keys[i];
 
   // Setting an existing key replaces its value; a value 0 reads like a missing key.
   ASSERT_EQ(Native::hash_set(t, "c", 30), 1);
@@ -49,7 +51,8 @@ TEST(HashTable, GrowthReplacementAndHashes) {
 
   EXPECT_EQ(Native::text_hash("ab"), 3105u);
   EXPECT_EQ(Native::text_hash(""), 0u);
-  EXPECT_EQ(Native::text_hash("\xC3"), static_cast<uint32_t>(-61));  // bytes above 127 count negative
+  EXPECT_EQ(Native::text_hash("\xC3"),
+            static_cast<uint32_t>(-61));  // bytes above 127 count negative
 }
 
 TEST(HashTable, BucketEntriesStayTogetherNewestFirst) {
@@ -58,7 +61,8 @@ TEST(HashTable, BucketEntriesStayTogetherNewestFirst) {
   auto key = [](uintptr_t k) { return reinterpret_cast<const void*>(k); };
   for (uintptr_t k : {1, 2, 6, 11}) Native::hash_set(t, key(k), k);
   std::vector<uintptr_t> order;
-  for (auto* e = Native::hash_first(t); e != nullptr; e = Native::hash_next(t, e)) order.push_back(e->value);
+  for (auto* e = Native::hash_first(t); e != nullptr; e = Native::hash_next(t, e))
+    order.push_back(e->value);
   EXPECT_EQ(order, (std::vector<uintptr_t>{11, 6, 1, 2}));
   Native::hash_delete(t, key(6), Native::identity_hash(key(6)));
   EXPECT_EQ(Native::hash_get(t, key(1)), 1u);
@@ -153,8 +157,8 @@ std::string doc(const std::string& dtd, const std::string& data) {
 }
 
 void expect_same(const Tabment& got, const Tabment& want, const std::string& what) {
-  EXPECT_TRUE(generic_equal(got, want)) << what << "\n got:  " << Types_print::pptbt(got)
-                                        << "\n want: " << Types_print::pptbt(want);
+  EXPECT_TRUE(generic_equal(got, want))
+      << what << "\n got:  " << Types_print::pptbt(got) << "\n want: " << Types_print::pptbt(want);
 }
 
 TEST_F(NativeReader, DocumentsBecomeTabments) {
@@ -163,7 +167,8 @@ TEST_F(NativeReader, DocumentsBecomeTabments) {
       "<!ELEMENT name (#PCDATA)><!ELEMENT age (#PCDATA)>";
   const std::string items = "<!ELEMENT list (item)*><!ELEMENT item (#PCDATA)>";
   auto vals = [](const char* a, const char* b, const char* c) {
-    return "<list><item>" + std::string(a) + "</item><item>" + b + "</item><item>" + c + "</item></list>";
+    return "<list><item>" + std::string(a) + "</item><item>" + b + "</item><item>" + c +
+           "</item></list>";
   };
   auto list_of = [](std::vector<Tabment> l) {
     std::vector<Tabment> tagged;
@@ -176,13 +181,17 @@ TEST_F(NativeReader, DocumentsBecomeTabments) {
     std::string text;
     Tabment want;
   } cases[] = {
-      {"person: the attribute first", doc(person, "<person id=\"7\">\n  <name>Ann</name>\n  <age>42</age>\n</person>"),
-       tag("person", Tuple_t({tag("@id", num("7")), tag("name", str("Ann")), tag("age", num("42"))}))},
-      {"three items in document order", doc(items, vals("a", "b", "c")), list_of({str("a"), str("b"), str("c")})},
+      {"person: the attribute first",
+       doc(person, "<person id=\"7\">\n  <name>Ann</name>\n  <age>42</age>\n</person>"),
+       tag("person",
+           Tuple_t({tag("@id", num("7")), tag("name", str("Ann")), tag("age", num("42"))}))},
+      {"three items in document order", doc(items, vals("a", "b", "c")),
+       list_of({str("a"), str("b"), str("c")})},
       {"one item", doc(items, "<list><item>a</item></list>"),
        tag("list", coll(List, sc::I("item"), {tag("item", str("a"))}))},
       {"decimals", doc(items, vals("12", "13.5", "-4")), list_of({flt(12), flt(13.5), flt(-4)})},
-      {"integers, blanks after the sign, beyond 32 bits", doc(items, vals("12", "-  12", "99999999999")),
+      {"integers, blanks after the sign, beyond 32 bits",
+       doc(items, vals("12", "-  12", "99999999999")),
        list_of({num("12"), num("-12"), num("99999999999")})},
       {"truth values", doc(items, vals("true", "FALSE", " True ")),
        list_of({El_tab(Bool_v(true)), El_tab(Bool_v(false)), El_tab(Bool_v(true))})},
@@ -197,18 +206,22 @@ TEST_F(NativeReader, DocumentsBecomeTabments) {
       {"an optional attribute that is absent", doc(opt, "<e>x</e>"),
        tag("e", Tuple_t({coll(S1, sc::I("@k"), {}), str("x")}))},
       {"a choice inside a list",
-       doc("<!ELEMENT r (a|b)*><!ELEMENT a (#PCDATA)><!ELEMENT b EMPTY>", "<r><a>x</a><b/><a>y</a></r>"),
+       doc("<!ELEMENT r (a|b)*><!ELEMENT a (#PCDATA)><!ELEMENT b EMPTY>",
+           "<r><a>x</a><b/><a>y</a></r>"),
        tag("r", coll(List, sc::A({sc::I("a"), sc::I("b")}),
                      {Alternate_t({sc::I("a"), sc::I("b")}, tag("a", str("x"))),
                       Alternate_t({sc::I("a"), sc::I("b")}, tag("b", Empty_t)),
                       Alternate_t({sc::I("a"), sc::I("b")}, tag("a", str("y")))}))},
       {"a sequence with optional parts and lists",
-       doc("<!ELEMENT r (a?, b*, c)><!ELEMENT a (#PCDATA)><!ELEMENT b (#PCDATA)><!ELEMENT c (#PCDATA)>",
+       doc("<!ELEMENT r (a?, b*, c)><!ELEMENT a (#PCDATA)><!ELEMENT b (#PCDATA)><!ELEMENT c "
+           "(#PCDATA)>",
            "<r><b>1</b><b>2</b><c>z</c></r>"),
-       tag("r", Tuple_t({coll(S1, sc::I("a"), {}), coll(List, sc::I("b"), {tag("b", num("1")), tag("b", num("2"))}),
+       tag("r", Tuple_t({coll(S1, sc::I("a"), {}),
+                         coll(List, sc::I("b"), {tag("b", num("1")), tag("b", num("2"))}),
                          tag("c", str("z"))}))},
       {"repetitions of a sequence with an optional end",
-       doc("<!ELEMENT r (a, b?)*><!ELEMENT a (#PCDATA)><!ELEMENT b EMPTY>", "<r><a>x</a><b/><a>y</a><a>z</a></r>"),
+       doc("<!ELEMENT r (a, b?)*><!ELEMENT a (#PCDATA)><!ELEMENT b EMPTY>",
+           "<r><a>x</a><b/><a>y</a><a>z</a></r>"),
        tag("r", coll(List, sc::T({sc::I("a"), sc::Q(sc::I("b"))}),
                      {Tuple_t({tag("a", str("x")), coll(S1, sc::I("b"), {tag("b", Empty_t)})}),
                       Tuple_t({tag("a", str("y")), coll(S1, sc::I("b"), {})}),
@@ -244,7 +257,8 @@ TEST_F(NativeReader, FailuresAreXmlFailures) {
        "libxml: document not well formed. file doc.xml (line 1): "},
       {"a DTD with a cycle", doc("<!ELEMENT a (a)>", "<a><a/></a>"),
        "libxml: document not well formed. file doc.xml (line 1): "},
-      {"no DTD", "<a/>", "libxml: document not well formed. file no name avaiable (line 0): no DTD found!"},
+      {"no DTD", "<a/>",
+       "libxml: document not well formed. file no name avaiable (line 0): no DTD found!"},
       {"a declared element TABMENT with a sequence",
        doc("<!ELEMENT TABMENT (a,a)><!ELEMENT a EMPTY>", "<TABMENT><a/><a/></TABMENT>"),
        "invalid dtd for root_element:TABMENT\n"},

@@ -31,8 +31,8 @@ Tabment coll(collsym c, scheme s, std::vector<Tabment> l) {
 }
 
 void expect_same(const Tabment& got, const Tabment& want, const std::string& what) {
-  EXPECT_TRUE(generic_equal(got, want)) << what << "\n got:  " << Types_print::pptbt(got)
-                                        << "\n want: " << Types_print::pptbt(want);
+  EXPECT_TRUE(generic_equal(got, want))
+      << what << "\n got:  " << Types_print::pptbt(got) << "\n want: " << Types_print::pptbt(want);
 }
 
 // The failure as "kind: text", standard output swallowed.
@@ -44,24 +44,27 @@ const std::string xml_fail = "Maketbt.XML_Exception: ";
 
 // A document with its DTD: "<!DOCTYPE root [dtd]>" followed by the data.
 std::string doc(const std::string& root, const std::string& dtd, const std::string& data) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE " + root + " [" + dtd + "]>\n" + data;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE " + root + " [" + dtd + "]>\n" +
+         data;
 }
 
 // The raw conversion of a document (texts untyped).
 Tabment raw(const std::string& dtd, const std::string& data) {
-  return Maketbt::xml2tbt_def1(Xml::parse_string(data), Maketbt::dtd2StringMap(Xml::parse_dtd(dtd)));
+  return Maketbt::xml2tbt_def1(Xml::parse_string(data),
+                               Maketbt::dtd2StringMap(Xml::parse_dtd(dtd)));
 }
 
 // ---------------------------------------------------------- DTD to scheme
 
 TEST(DtdToScheme, PersonMapAndDeclarationRules) {
-  const Maketbt::element_map m = Maketbt::dtd2StringMap(Xml::parse_dtd(
-      "<!ELEMENT person (name, age?)>\n"
-      "<!ATTLIST person id CDATA #REQUIRED nick CDATA #IMPLIED>\n"
-      "<!ELEMENT name (#PCDATA)>\n<!ELEMENT age (#PCDATA)>"));
+  const Maketbt::element_map m = Maketbt::dtd2StringMap(
+      Xml::parse_dtd("<!ELEMENT person (name, age?)>\n"
+                     "<!ATTLIST person id CDATA #REQUIRED nick CDATA #IMPLIED>\n"
+                     "<!ELEMENT name (#PCDATA)>\n<!ELEMENT age (#PCDATA)>"));
   ASSERT_EQ(m.size(), 6u);  // person, name, age, @id, @nick and the empty name
   EXPECT_EQ(scheme_text(m.at("person")), "[@id; S1(@nick); name; S1(age)]");
-  for (const char* n : {"name", "age", "@id", "@nick"}) EXPECT_EQ(scheme_text(m.at(n)), "PCDATA_") << n;
+  for (const char* n : {"name", "age", "@id", "@nick"})
+    EXPECT_EQ(scheme_text(m.at(n)), "PCDATA_") << n;
 
   struct Case {
     const char* what;
@@ -71,7 +74,8 @@ TEST(DtdToScheme, PersonMapAndDeclarationRules) {
   } cases[] = {
       {"one-or-more reads like zero-or-more", "<!ELEMENT a (b+, c*)>", "a", "[List(b); List(c)]"},
       {"first declaration counts", "<!ELEMENT a (b)><!ELEMENT a (c)>", "a", "b"},
-      {"EMPTY with attributes", "<!ELEMENT a EMPTY><!ATTLIST a k CDATA #IMPLIED>", "a", "[S1(@k); E]"},
+      {"EMPTY with attributes", "<!ELEMENT a EMPTY><!ATTLIST a k CDATA #IMPLIED>", "a",
+       "[S1(@k); E]"},
       {"ANY", "<!ELEMENT a ANY>", "a", "Any(E)"},
       {"choice stays one component", "<!ELEMENT a (b|c)><!ATTLIST a k CDATA #REQUIRED>", "a",
        "[@k; <b | c>]"},
@@ -83,10 +87,12 @@ TEST(DtdToScheme, PersonMapAndDeclarationRules) {
        "[List([b; c]); List(PCDATA_); List(S1(d)); <e | PCDATA_>]"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(scheme_text(Maketbt::dtd2StringMap(Xml::parse_dtd(c.dtd)).at(c.element)), c.scheme) << c.what;
+    EXPECT_EQ(scheme_text(Maketbt::dtd2StringMap(Xml::parse_dtd(c.dtd)).at(c.element)), c.scheme)
+        << c.what;
 
-  EXPECT_EQ(failure_of([] { Maketbt::dtd2StringMap(Xml::parse_dtd("<!ATTLIST x k CDATA #IMPLIED>")); }),
-            "Not_found: attribute list of an undeclared element: x");
+  EXPECT_EQ(
+      failure_of([] { Maketbt::dtd2StringMap(Xml::parse_dtd("<!ATTLIST x k CDATA #IMPLIED>")); }),
+      "Not_found: attribute list of an undeclared element: x");
 }
 
 // ------------------------------------------------------ XML tree to Tabment
@@ -96,7 +102,8 @@ TEST(XmlToTabment, ElementWithAttributeAndMissingOptional) {
       "<!ELEMENT e (f, g?)><!ATTLIST e a CDATA #REQUIRED>"
       "<!ELEMENT f (#PCDATA)><!ELEMENT g (#PCDATA)>";
   expect_same(raw(dtd, "<e a=\"v\"><f>t</f></e>"),
-              tag("e", tup({tag("@a", str("v")), tag("f", str("t")), coll(S1, sc::I("g"), {})})), "e/f/g");
+              tag("e", tup({tag("@a", str("v")), tag("f", str("t")), coll(S1, sc::I("g"), {})})),
+              "e/f/g");
 }
 
 TEST(XmlToTabment, MatchingRules) {
@@ -112,11 +119,13 @@ TEST(XmlToTabment, MatchingRules) {
        "<p>x<b/>y</p>", tag("p", str("x"))},
       {"attributes and text give a tuple", "<!ELEMENT p (#PCDATA)><!ATTLIST p k CDATA #REQUIRED>",
        "<p k=\"1\">x</p>", tag("p", tup({tag("@k", str("1")), tag("PCDATA_", str("x"))}))},
-      {"EMPTY drops its children", "<!ELEMENT p EMPTY><!ELEMENT b EMPTY>", "<p><b/></p>", tag("p", Empty_t)},
+      {"EMPTY drops its children", "<!ELEMENT p EMPTY><!ELEMENT b EMPTY>", "<p><b/></p>",
+       tag("p", Empty_t)},
       {"ANY without content", "<!ELEMENT p ANY>", "<p/>", tag("p", coll(Any, Empty_s, {}))},
       {"plus matching nothing", "<!ELEMENT p (b+)><!ELEMENT b (#PCDATA)>", "<p/>",
        tag("p", coll(List, sc::I("b"), {}))},
-      {"list in document order", "<!ELEMENT p (b*)><!ELEMENT b (#PCDATA)>", "<p><b>1</b><b>2</b></p>",
+      {"list in document order", "<!ELEMENT p (b*)><!ELEMENT b (#PCDATA)>",
+       "<p><b>1</b><b>2</b></p>",
        tag("p", coll(List, sc::I("b"), {tag("b", str("1")), tag("b", str("2"))}))},
       {"optional text in an empty element holds one empty text", "<!ELEMENT p (#PCDATA?)>", "<p/>",
        tag("p", coll(S1, pc, {tag("PCDATA_", str(""))}))},
@@ -125,11 +134,12 @@ TEST(XmlToTabment, MatchingRules) {
       {"choice skips an alternative that gives an empty collection",
        "<!ELEMENT p ((b*)|c)><!ELEMENT b (#PCDATA)><!ELEMENT c (#PCDATA)>", "<p><c>1</c></p>",
        tag("p", Alternate_t({sc::C(List, sc::I("b")), sc::I("c")}, tag("c", str("1"))))},
-      {"blanks in front of texts and between tags are dropped", "<!ELEMENT p (b,#PCDATA)><!ELEMENT b EMPTY>",
-       "<p>\n  <b/>\n  text \n</p>", tag("p", tup({tag("b", Empty_t), tag("PCDATA_", str("text \n"))}))},
+      {"blanks in front of texts and between tags are dropped",
+       "<!ELEMENT p (b,#PCDATA)><!ELEMENT b EMPTY>", "<p>\n  <b/>\n  text \n</p>",
+       tag("p", tup({tag("b", Empty_t), tag("PCDATA_", str("text \n"))}))},
       // A repeated group whose element reads no node would match forever.
-      {"a repetition that reads nothing stops", "<!ELEMENT p (x?, #PCDATA)*><!ELEMENT x (#PCDATA)>", "<p/>",
-       tag("p", coll(List, sc::T({sc::Q(sc::I("x")), pc}), {}))},
+      {"a repetition that reads nothing stops", "<!ELEMENT p (x?, #PCDATA)*><!ELEMENT x (#PCDATA)>",
+       "<p/>", tag("p", coll(List, sc::T({sc::Q(sc::I("x")), pc}), {}))},
       {"an undeclared element that is absent reads as absent", "<!ELEMENT p (q*)>", "<p/>",
        tag("p", coll(List, sc::I("q"), {}))},
   };
@@ -143,20 +153,24 @@ TEST(XmlToTabment, Failures) {
     std::string data;
     std::string failure;
   } cases[] = {
-      {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p><c/></p>", xml_fail + "handle_inj: unexpected tag c"},
-      {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p>x</p>", xml_fail + "handle_inj: pcdata? expected tag"},
+      {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p><c/></p>",
+       xml_fail + "handle_inj: unexpected tag c"},
+      {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p>x</p>",
+       xml_fail + "handle_inj: pcdata? expected tag"},
       {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p/>", xml_fail + "handle_inj: empty"},
       {"<!ELEMENT p (b*)><!ELEMENT b (#PCDATA)>", "<p><b>1</b><b><i/></b></p>",
        xml_fail + "handle_inj: something left in p <b><i/></b>"},
       {"<!ELEMENT p ANY>", "<p>x</p>", xml_fail + "handle_inj: something left in p x"},
-      {"<!ELEMENT p (#PCDATA,#PCDATA)>", "<p>x<i k=\"&quot;\"/></p>", xml_fail + "expected PCDATA <i k=\"&quot;\"/>"},
+      {"<!ELEMENT p (#PCDATA,#PCDATA)>", "<p>x<i k=\"&quot;\"/></p>",
+       xml_fail + "expected PCDATA <i k=\"&quot;\"/>"},
       {"<!ELEMENT p (b|c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<p><d/></p>",
        xml_fail + "handle alternate no alternates left"},
       {"<!ELEMENT p (b|c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<p/>",
        xml_fail + "handle alternate no alternates"},
       {"<!ELEMENT p (b)>", "<p><b/></p>", "Not_found: element not declared in the DTD: b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failure_of([&] { raw(c.dtd, c.data); }), c.failure) << c.data;
+  for (const auto& c : cases)
+    EXPECT_EQ(failure_of([&] { raw(c.dtd, c.data); }), c.failure) << c.data;
 }
 
 // ------------------------------------------------------------- XML reader
@@ -184,24 +198,30 @@ TEST(XmlReader, CommentsEncodingsAndTyping) {
     Tabment want;
   } cases[] = {
       {"comments before the DOCTYPE and in the data",
-       "<!-- <!DOCTYPE x [ ]> -->" + doc("r", dtd, "<r><!-- <v>9</v> --><v>1</v></r>"), vs({tag("v", num("1"))})},
+       "<!-- <!DOCTYPE x [ ]> -->" + doc("r", dtd, "<r><!-- <v>9</v> --><v>1</v></r>"),
+       vs({tag("v", num("1"))})},
       {"\"-->\" before a comment does not end it", doc("r", dtd, "<r><v>--&gt;</v><!-- x --></r>"),
        vs({tag("v", word("-->"))})},
       {"files declared ISO-8859-1 holding UTF-8 bytes",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><!DOCTYPE r [" + dtd + "]><r><v>Grüße ✓</v></r>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><!DOCTYPE r [" + dtd +
+           "]><r><v>Grüße ✓</v></r>",
        vs({tag("v", str("Grüße ✓"))})},
       {"Latin-1 bytes read by their declaration",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><!DOCTYPE r [" + dtd + "]><r><v>Gr\xFC\xDF" "e x</v></r>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><!DOCTYPE r [" + dtd +
+           "]><r><v>Gr\xFC\xDF"
+           "e x</v></r>",
        vs({tag("v", str("Grüße x"))})},
       {"a first column holding 1.2 and 1.2.3 becomes order numbers",
-       doc("r", dtd, "<r><v>1.2</v><v>1.2.3</v></r>"), vs({tag("v", El_tab(Onr_v("1.2"))), tag("v", El_tab(Onr_v("1.2.3")))})},
+       doc("r", dtd, "<r><v>1.2</v><v>1.2.3</v></r>"),
+       vs({tag("v", El_tab(Onr_v("1.2"))), tag("v", El_tab(Onr_v("1.2.3")))})},
   };
   for (const auto& c : cases) expect_same(Maketbt::xmlstring2tbt(c.text), c.want, c.what);
 
   // Attributes must stand in the order of their declarations.
   const std::string two = "<!ELEMENT r EMPTY><!ATTLIST r a CDATA #REQUIRED b CDATA #REQUIRED>";
   expect_same(Maketbt::xmlstring2tbt(doc("r", two, "<r a=\"1\" b=\"x\"/>")),
-              tag("r", tup({tag("@a", num("1")), tag("@b", word("x")), Empty_t})), "attribute order");
+              tag("r", tup({tag("@a", num("1")), tag("@b", word("x")), Empty_t})),
+              "attribute order");
   EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(doc("r", two, "<r b=\"x\" a=\"1\"/>")); }),
             xml_fail + "handle_inj: unexpected tag @b");
 }
@@ -213,7 +233,8 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ELEMENT lolz (#PCDATA)>"
       "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
       "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
-      "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]><lolz>&lol3;</lolz>";
+      "<!ENTITY lol3 "
+      "\"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]><lolz>&lol3;</lolz>";
   std::string deep_data;
   for (int i = 0; i < 400; ++i) deep_data += "<a>";
   for (int i = 0; i < 400; ++i) deep_data += "</a>";
@@ -224,13 +245,16 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
     std::string text;
     std::string starts;  // the failure text begins with this
   } cases[] = {
-      {"malformed", doc("a", "<!ELEMENT a (#PCDATA)>", "<a>x</b>"), "document not well formed: line 3: "},
+      {"malformed", doc("a", "<!ELEMENT a (#PCDATA)>", "<a>x</b>"),
+       "document not well formed: line 3: "},
       {"not matching its DTD", doc("a", "<!ELEMENT a (b)><!ELEMENT b EMPTY>", "<a><c/></a>"),
        "handle_inj: unexpected tag c"},
-      {"a DTD with a cycle", doc("a", "<!ELEMENT a (a)>", "<a><a><a/></a></a>"), "handle_inj: empty"},
+      {"a DTD with a cycle", doc("a", "<!ELEMENT a (a)>", "<a><a><a/></a></a>"),
+       "handle_inj: empty"},
       {"an undeclared element", doc("a", "<!ELEMENT a (b)>", "<a><b/></a>"),
        "element not declared in the DTD: b"},
-      {"an attribute list of an undeclared element", doc("a", "<!ATTLIST b k CDATA #IMPLIED>", "<a/>"),
+      {"an attribute list of an undeclared element",
+       doc("a", "<!ATTLIST b k CDATA #IMPLIED>", "<a/>"),
        "attribute list of an undeclared element: b"},
       {"billion laughs", laughs, "DTD error (line 1): entity declarations are not processed"},
       {"an external entity",
@@ -244,16 +268,19 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
        "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\" [<!ELEMENT a (#PCDATA)>]><a>x</a>",
        "external DTD not loaded: http://127.0.0.1:9/a.dtd"},
       {"no DOCTYPE", "<a>x</a>", "document without an internal DTD"},
-      {"a broken DTD", doc("a", "<!ELEMENT a (b,c|d)>", "<a/>"), "DTD error (line 1): expected \"|\""},
+      {"a broken DTD", doc("a", "<!ELEMENT a (b,c|d)>", "<a/>"),
+       "DTD error (line 1): expected \"|\""},
       {"a deep document", doc("a", "<!ELEMENT a (a?)>", deep_data), "document not well formed: "},
       {"a deep content model", doc("a", "<!ELEMENT a " + deep_model + ">", "<a/>"),
        "DTD error (line 1): content model nested too deeply"},
-      {"bytes that are no UTF-8 under a UTF-8 declaration", doc("a", "<!ELEMENT a (#PCDATA)>", "<a>\xFF</a>"),
-       "document not well formed: "},
-      {"no XML after the META block", "<META!\nTABMENT ! a\n!META>", "ment text without a META block"},
+      {"bytes that are no UTF-8 under a UTF-8 declaration",
+       doc("a", "<!ELEMENT a (#PCDATA)>", "<a>\xFF</a>"), "document not well formed: "},
+      {"no XML after the META block", "<META!\nTABMENT ! a\n!META>",
+       "ment text without XML after \"!META>\""},
+      {"no META block", "<TABM/>", "ment text without a META block"},
   };
   for (const auto& c : cases) {
-    const bool ment = std::string(c.what).find("META") != std::string::npos;
+    const bool ment = std::string(c.what).find("META") != std::string::npos;  // .ment texts
     const std::string f = failure_of([&] {
       if (ment) {
         Maketbt::mentstring2tbt(c.text);
@@ -261,7 +288,8 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
         Maketbt::xmlstring2tbt(c.text);
       }
     });
-    EXPECT_EQ(f.substr(0, xml_fail.size() + c.starts.size()), xml_fail + c.starts) << c.what << ": " << f;
+    EXPECT_EQ(f.substr(0, xml_fail.size() + c.starts.size()), xml_fail + c.starts)
+        << c.what << ": " << f;
   }
 }
 
@@ -275,27 +303,36 @@ TEST(MentReader, DocumentHeadAndModels) {
   EXPECT_EQ(Maketbt::dtd_of_ttd("TABMENT ! T\r\na  b ! TEXT\r\n"),
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"  ?>\n<!DOCTYPE T [\n"
             "<!ELEMENT a (#PCDATA)>\n<!ELEMENT b (#PCDATA)>\n]>\n");
-  expect_same(Maketbt::mentstring2tbt("<META!" + ttd + "!META>\n\n<T>\n  <A>1</A>\n  <B>x y</B>\n</T>"),
-              tag("T", tup({tag("A", num("1")), tag("B", str("x y"))})), "ment example");
+  expect_same(
+      Maketbt::mentstring2tbt("<META!" + ttd + "!META>\n\n<T>\n  <A>1</A>\n  <B>x y</B>\n</T>"),
+      tag("T", tup({tag("A", num("1")), tag("B", str("x y"))})), "ment example");
 
   struct Case {
     const char* scheme;
     const char* model;
-  } cases[] = {{"ZAHLm", "(ZAHL*)"}, {"NAME?", "(NAME?)"}, {"(A|B)", "((A|B))"}, {"TEXT", "(#PCDATA)"},
+  } cases[] = {{"ZAHLm", "(ZAHL*)"},
+               {"NAME?", "(NAME?)"},
+               {"(A|B)", "((A|B))"},
+               {"TEXT", "(#PCDATA)"},
                {"(A,B)l", "(((A,B))*)"}};
   for (const auto& c : cases) EXPECT_EQ(Maketbt::xmlsch0(c.scheme), c.model) << c.scheme;
 
   // A lone carriage return or a line of blanks inside the block is no rule.
-  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("TABMENT ! T\n\r\nT ! TEXT"); }).substr(0, 10), "Not_found:");
-  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("T ! TEXT"); }), "Not_found: META block without a TABMENT rule");
+  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("TABMENT ! T\n\r\nT ! TEXT"); }).substr(0, 10),
+            "Not_found:");
+  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("T ! TEXT"); }),
+            "Not_found: META block without a TABMENT rule");
 }
 
 TEST(MentReader, TableTextHelpers) {
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(Maketbt::metacommaprim("abc\r\ndef"), (P{"abc", "def"}));
-  EXPECT_EQ(Maketbt::metacommaprim("x<META!\r\nTABMENT ! a\r\n!META>\r\nrow\r\n"), (P{"\nTABMENT ! a\n", "row\n"}));
-  EXPECT_EQ(failure_of([] { Maketbt::metacommaprim("no line end"); }), "Invalid_argument: index out of bounds");
-  EXPECT_EQ(failure_of([] { Maketbt::metacommaprim("<META!\nx"); }), "Invalid_argument: index out of bounds");
+  EXPECT_EQ(Maketbt::metacommaprim("x<META!\r\nTABMENT ! a\r\n!META>\r\nrow\r\n"),
+            (P{"\nTABMENT ! a\n", "row\n"}));
+  EXPECT_EQ(failure_of([] { Maketbt::metacommaprim("no line end"); }),
+            "Invalid_argument: index out of bounds");
+  EXPECT_EQ(failure_of([] { Maketbt::metacommaprim("<META!\nx"); }),
+            "Invalid_argument: index out of bounds");
   const dtd d = Maketbt::meta2ttd("\nTABMENT ! T\n\r\n   \nno rule here\na b ! ZAHL\n");
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].first, "TABMENT");
@@ -328,8 +365,10 @@ class Files : public testing::Test {
 };
 
 TEST_F(Files, ReadersNameTheResultAfterTheFile) {
-  write("data/x.ment", "<META!\nTABMENT ! TABM\nTABM ! A\nA ! ZAHL\n!META>\n<TABM>\n  <A>7</A>\n</TABM>");
-  expect_same(Maketbt::tabment_of_ment("data/x.ment"), tag("data/x", tag("A", num("7"))), "ment file");
+  write("data/x.ment",
+        "<META!\nTABMENT ! TABM\nTABM ! A\nA ! ZAHL\n!META>\n<TABM>\n  <A>7</A>\n</TABM>");
+  expect_same(Maketbt::tabment_of_ment("data/x.ment"), tag("data/x", tag("A", num("7"))),
+              "ment file");
   write("t.xml", doc("TABM", "<!ELEMENT TABM (#PCDATA)>", "<TABM>5</TABM>"));
   expect_same(Maketbt::tabment_of_xml("t.xml"), tag("t", num("5")), "xml file");
   expect_same(Maketbt::xml2tbt("", doc("TABM", "<!ELEMENT TABM (#PCDATA)>", "<TABM>5</TABM>")),
@@ -338,8 +377,10 @@ TEST_F(Files, ReadersNameTheResultAfterTheFile) {
   EXPECT_EQ(Maketbt::file2string("crlf.txt"), "a\r\nb\r\n");
   write("empty.txt", "");
   EXPECT_EQ(Maketbt::file2string("empty.txt"), "");
-  EXPECT_EQ(failure_of([] { Maketbt::tabment_of_xml("../t.xml"); }), "Types.Fehler: file not allowed");
-  EXPECT_EQ(failure_of([] { Maketbt::tabment_of_ment("/etc/x.ment"); }), "Types.Fehler: file not allowed");
+  EXPECT_EQ(failure_of([] { Maketbt::tabment_of_xml("../t.xml"); }),
+            "Types.Fehler: file not allowed");
+  EXPECT_EQ(failure_of([] { Maketbt::tabment_of_ment("/etc/x.ment"); }),
+            "Types.Fehler: file not allowed");
   EXPECT_EQ(failure_of([] { Maketbt::tabment_of_xml("missing.xml"); }),
             "Sys_error: missing.xml: No such file or directory");
 }
@@ -348,10 +389,13 @@ TEST(TextSearch, FindpAndFinddtd) {
   EXPECT_EQ(Maketbt::findp("aab", "aaab", 0), 1);
   EXPECT_EQ(Maketbt::findp("", "xyz", 2), 2);
   EXPECT_EQ(Maketbt::findp("yz", "xyz", 0), 1);
-  EXPECT_EQ(failure_of([] { Maketbt::findp("q", "xyz", 0); }), "Invalid_argument: index out of bounds");
-  EXPECT_EQ(failure_of([] { Maketbt::findp("x", "xyz", 3); }), "Invalid_argument: index out of bounds");
+  EXPECT_EQ(failure_of([] { Maketbt::findp("q", "xyz", 0); }),
+            "Invalid_argument: index out of bounds");
+  EXPECT_EQ(failure_of([] { Maketbt::findp("x", "xyz", 3); }),
+            "Invalid_argument: index out of bounds");
   EXPECT_EQ(Maketbt::finddtd("junk<!DOCTYPE a SYSTEM \"x\"><a>[b]>c</a>"), "b");
-  EXPECT_EQ(Maketbt::finddtd("<!DOCTYPE a [<!ATTLIST a k CDATA \"]>\">]>"), "<!ATTLIST a k CDATA \"");
+  EXPECT_EQ(Maketbt::finddtd("<!DOCTYPE a [<!ATTLIST a k CDATA \"]>\">]>"),
+            "<!ATTLIST a k CDATA \"");
   EXPECT_EQ(Maketbt::remove_xml_comments("a<!--b-->c<!--d"), "ac<!--d");
 }
 
@@ -362,21 +406,31 @@ TEST(TextSearch, FindpAndFinddtd) {
 // case, as the scheme text of META blocks wants them. (Integers beyond the
 // machine range come back as decimals: the typing of read texts says so.)
 std::vector<std::pair<const char*, Tabment>> round_trip_cases() {
-  const Tabment kids = coll(List, sc::I("KID"), {tag("KID", str("Jo Ann")), tag("KID", word("Ümit"))});
-  const Tabment person1 = tag("PERSON", tup({tag("@ID", num("1")), tag("@NOTE", str("zwei \"Zeilen\"\n& <mehr>")), tag("NAME", str("Anna Łukasz")), tag("KIDS", kids)}));
+  const Tabment kids =
+      coll(List, sc::I("KID"), {tag("KID", str("Jo Ann")), tag("KID", word("Ümit"))});
+  const Tabment person1 =
+      tag("PERSON", tup({tag("@ID", num("1")), tag("@NOTE", str("zwei \"Zeilen\"\n& <mehr>")),
+                         tag("NAME", str("Anna Łukasz")), tag("KIDS", kids)}));
   const Tabment person2 =
-      tag("PERSON", tup({tag("@ID", num("2")), tag("@NOTE", str("kurz ja")), tag("NAME", str("Bo Ek")), tag("KIDS", coll(List, sc::I("KID"), {}))}));
+      tag("PERSON", tup({tag("@ID", num("2")), tag("@NOTE", str("kurz ja")),
+                         tag("NAME", str("Bo Ek")), tag("KIDS", coll(List, sc::I("KID"), {}))}));
   return {
       {"every value type",
        tag("VALUES", tup({tag("I", num("42")), tag("BIG", num("4611686018427387903")),
                           tag("NEG", num("-7")), tag("F", El_tab(Float_v(2.5))),
-                          tag("R", El_tab(Ratio_v(Strint::strint_of_string("3"), Strint::strint_of_string("4")))),
+                          tag("R", El_tab(Ratio_v(Strint::strint_of_string("3"),
+                                                  Strint::strint_of_string("4")))),
                           tag("YES", El_tab(Bool_v(true))), tag("NO", El_tab(Bool_v(false))),
                           tag("T", str("zwei Wörter <&> \"q\"")), tag("W", word("wort")),
                           tag("O", El_tab(Onr_v("1.2.3"))), tag("STRICH", El_tab(Bar))}))},
-      {"nesting with attributes and an empty list", tag("PEOPLE", coll(List, sc::I("PERSON"), {person1, person2}))},
+      {"nesting with attributes and an empty list",
+       tag("PEOPLE", coll(List, sc::I("PERSON"), {person1, person2}))},
       {"optional parts", tag("OPT", tup({tag("A", num("1")), coll(S1, sc::I("B"), {}),
                                          coll(S1, sc::I("C"), {tag("C", str("ja nein"))})}))},
+      {"an alternate",
+       tag("ALT", tup({tag("K", Alternate_t({sc::I("A"), sc::I("B")}, tag("B", str("x y")))),
+                       tag("N", num("2"))}))},
+      {"attributes only", tag("ATTRS", tup({tag("@A", num("1")), tag("@B", str("x y"))}))},
       {"an empty collection alone", tag("E", coll(List, sc::I("X"), {}))},
       {"a single element", tag("ONE", coll(List, sc::I("X"), {tag("X", num("3"))}))},
   };
@@ -384,9 +438,10 @@ std::vector<std::pair<const char*, Tabment>> round_trip_cases() {
 
 TEST(RoundTrip, XmlAndMentReadBackEqual) {
   for (const auto& [what, t] : round_trip_cases()) {
-    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)), t, std::string("xml: ") + what);
-    const std::string ment = "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(t, true)) + "!META>\n" +
-                             Maketbt::tbt2xml_string(t);
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)), t,
+                std::string("xml: ") + what);
+    const std::string ment = "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(t, true)) +
+                             "!META>\n" + Maketbt::tbt2xml_string(t);
     expect_same(Maketbt::mentstring2tbt(ment), t, std::string("ment: ") + what);
   }
 }

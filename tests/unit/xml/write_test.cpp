@@ -2,9 +2,9 @@
 // and the DTD declarations.
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "../test_builders.hpp"
 
 namespace {
 
@@ -101,8 +101,10 @@ TEST(XmlTree, PrintedTrees) {
       {"value kinds",
        tup({tag("b", El_tab(Bool_v(true))), tag("c", El_tab(Bool_v(false))),
             tag("r", El_tab(Ratio_v(Strint::strint_of_string("3"), Strint::strint_of_string("4")))),
-            tag("s", El_tab(Bar)), tag("o", El_tab(Onr_v("1.2.3"))), tag("f", El_tab(Float_v(2.5)))}),
-       "<TABM>\n  <b>si</b>\n  <c>no</c>\n  <r>3/4</r>\n  <s>|</s>\n  <o>1.2.3</o>\n  <f>2.5</f>\n</TABM>"},
+            tag("s", El_tab(Bar)), tag("o", El_tab(Onr_v("1.2.3"))),
+            tag("f", El_tab(Float_v(2.5)))}),
+       "<TABM>\n  <b>si</b>\n  <c>no</c>\n  <r>3/4</r>\n  <s>|</s>\n  <o>1.2.3</o>\n  "
+       "<f>2.5</f>\n</TABM>"},
       {"escaping of texts and attributes",
        tag("e", tup({tag("@q", str("a\"b<c\nd")), str("x<y & z &#65; 'q' \"r\"")})),
        "<e q=\"a&quot;b&lt;c&#10;d\">x&lt;y &amp; z &#65; &apos;q&apos; &quot;r&quot;</e>"},
@@ -111,9 +113,10 @@ TEST(XmlTree, PrintedTrees) {
                      coll(List, sc::M(item), {coll(Set, item, {tag("ITEM", str("x"))})})})),
        "<t>\n  <a>1</a>\n  <b>2</b>\n  <ITEM>x</ITEM>\n</t>"},
       {"an alternate prints its chosen content",
-       tag("u", Alternate_t({sc::I("a"), sc::I("b")}, tag("b", str("y")))), "<u>\n  <b>y</b>\n</u>"},
-      {"a name ending in @ makes a bare text", tag("t", tup({tag("x@", str("hi")), tag("a", str("1"))})),
-       "<t>\nhi\n  <a>1</a>\n</t>"},
+       tag("u", Alternate_t({sc::I("a"), sc::I("b")}, tag("b", str("y")))),
+       "<u>\n  <b>y</b>\n</u>"},
+      {"a name ending in @ makes a bare text",
+       tag("t", tup({tag("x@", str("hi")), tag("a", str("1"))})), "<t>\nhi\n  <a>1</a>\n</t>"},
       {"attribute and bare text over structure give ERROR",
        tag("t", tup({tag("@k", tup({str("1"), str("2")})), tag("x@", tag("a", str("1")))})),
        "<t @k=\"ERROR\">ERROR</t>"},
@@ -149,21 +152,27 @@ TEST(DtdWriter, DeclarationsOfRules) {
       {"list of a name", {"a", sc::C(List, sc::I("b"))}, "<!ELEMENT a (b*)>"},
       {"optional name", {"a", sc::Q(sc::I("b"))}, "<!ELEMENT a (b?)>"},
       {"list of optional", {"a", sc::M(sc::Q(sc::I("b")))}, "<!ELEMENT a (b?*)>"},
-      {"sequence under a list", {"a", sc::M(sc::T({sc::I("b"), sc::I("c")}))}, "<!ELEMENT a (b,c)*>"},
+      {"sequence under a list",
+       {"a", sc::M(sc::T({sc::I("b"), sc::I("c")}))},
+       "<!ELEMENT a (b,c)*>"},
       {"choice", {"a", sc::A({sc::I("b"), sc::I("TEXT")})}, "<!ELEMENT a (b|#PCDATA)>"},
       {"empty scheme", {"a", Empty_s}, ""},
       {"names with @ give nothing", {"@a", sc::I("TEXT")}, ""},
       {"TABMENT naming the root gives nothing", {"TABMENT", sc::I("x")}, ""},
-      {"TABMENT with structure declares TABM", {"TABMENT", sc::M(sc::I("x"))}, "<!ELEMENT TABM (x*)>"},
+      {"TABMENT with structure declares TABM",
+       {"TABMENT", sc::M(sc::I("x"))},
+       "<!ELEMENT TABM (x*)>"},
       {"optional attribute only: nothing", {"a", sc::Q(sc::I("@k"))}, ""},
-      {"collection of attributes only: no head", {"a", sc::M(sc::I("@k"))},
+      {"collection of attributes only: no head",
+       {"a", sc::M(sc::I("@k"))},
        "<!ELEMENT a (no head*)>\n<!ATTLIST a k CDATA #REQUIRED>"},
       {"required and implied attributes",
        {"a", sc::T({sc::I("@k"), sc::Q(sc::I("@m")), sc::Q(sc::T({sc::I("@n"), sc::I("b")})),
                     sc::I("c")})},
        "<!ELEMENT a (b?,c)>\n<!ATTLIST a k CDATA #REQUIRED>\n<!ATTLIST a m CDATA #IMPLIED>\n"
        "<!ATTLIST a n CDATA #REQUIRED>"},
-      {"attributes inside alternates are dropped", {"a", sc::A({sc::I("@k"), sc::I("b")})},
+      {"attributes inside alternates are dropped",
+       {"a", sc::A({sc::I("@k"), sc::I("b")})},
        "<!ELEMENT a (b)>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Maketbt::schemelist2dtd({c.r}), c.decl) << c.what;
@@ -171,22 +180,30 @@ TEST(DtdWriter, DeclarationsOfRules) {
 }
 
 TEST(DtdWriter, TableSaveDocument) {
-  // An untagged Tabment declares TABM as text, whatever it holds.
-  EXPECT_EQ(Maketbt::tbt2dtdxml(coll(List, sc::I("a"), {tag("a", str("1"))}), {{"TABMENT", sc::I("x")}}),
-            "<!DOCTYPE TABM [<!ELEMENT TABM (#PCDATA)>\n]>\n<TABM>\n  <a>1</a>\n</TABM>");
+  // An untagged Tabment is declared by its dtd's root rule, renamed TABM,
+  // so the saved table reads back.
+  EXPECT_EQ(
+      Maketbt::tbt2dtdxml(coll(List, sc::I("a"), {tag("a", str("1"))}), {{"TABMENT", sc::I("x")}}),
+      "<!DOCTYPE TABM [<!ELEMENT TABM (x)>\n]>\n<TABM>\n  <a>1</a>\n</TABM>");
+  EXPECT_EQ(Maketbt::tbt2dtdxml(str("1"), {}),
+            "<!DOCTYPE TABM [<!ELEMENT TABM (#PCDATA)>\n]>\n<TABM>1</TABM>");
   EXPECT_EQ(Maketbt::tbt2dtdxml(tag("_ROUND2", str("1")), {{"x", sc::I("TEXT")}}),
             "<!DOCTYPE _ROUND2 [<!ELEMENT x (#PCDATA)>\n]>\n<TABM>1</TABM>");
 }
 
 TEST(DtdWriter, Failures) {
-  EXPECT_EQ(test_builders::quiet_text_of_failure(
-                [] { Maketbt::schemelist2dtd({{"a", sc::T({sc::I("b"), Mix_s})}}); }),
+  EXPECT_EQ(test_builders::quiet_text_of_failure([] {
+              Maketbt::schemelist2dtd({{"a", sc::T({sc::I("b"), Mix_s})}});
+            }),
             "::handle");
   EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>(
                 [] { tbt2xml_string(tag("", str("x"))); }, "none"),
             "index out of bounds");
   EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>(
-                [] { Maketbt::schemelist2dtd({{"", sc::I("x")}}); }, "none"),
+                [] {
+                  Maketbt::schemelist2dtd({{"", sc::I("x")}});
+                },
+                "none"),
             "index out of bounds");
 }
 

@@ -1,0 +1,2 @@
+// Benchmark of fused aggregates over generated sequences.
+#include <benchmark/benchmark.h>

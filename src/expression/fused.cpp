@@ -1,0 +1,2 @@
+// Expression engine.
+#include "expression/occupy.hpp"

@@ -1,0 +1,419 @@
+// Editable-table page: makes the page of the output form "edit" editable,
+// offers keys to add, remove, fill and empty rows and cells and to open
+// nested tables, and saves the table: the scheme table (id "dtd") and the
+// data table (id "table") become one escaped table text that the run
+// request writes as an XML document.
+//
+// Classes that carry the editing state (the last word of a class attribute):
+//   TBT2  header row of a tuple table (exactly one data row)
+//   TBT3  data cell that holds, or may hold, a nested structure
+//   TBT4  optional cell, left empty
+//   TBT5  optional cell that has content
+
+"use strict";
+
+var BASE_TYPES = ["BOOL", "TEXT", "BAR", "ZAHL", "PZAHL", "WORT", "RATIO", "EMPTY"];
+var COLLECTION_SYMBOLS = ["m", "b", "l", "?", "a", "s", "m-", "b-", "l-"];
+var MAX_SCHEME_DEPTH = 32;
+
+// ------------------------------------------------------------ classes
+
+function lastClass(el) {
+  var words = (el.getAttribute("class") || "").split(/\s+/).filter(function (w) { return w !== ""; });
+  return words.length ? words[words.length - 1] : "";
+}
+
+// Replaces the last class word (or sets the first one).
+function setLastClass(el, cls) {
+  var attr = el.getAttribute("class") || "";
+  var m = /^(.*?)(\S+)(\s*)$/.exec(attr);
+  if (!m) {
+    if (cls) el.setAttribute("class", cls); else el.removeAttribute("class");
+    return;
+  }
+  var rest = m[1];
+  if (cls) el.setAttribute("class", rest + cls);
+  else if (rest.trim() === "") el.removeAttribute("class");
+  else el.setAttribute("class", rest.replace(/\s+$/, ""));
+}
+
+function isOptional(cell) {
+  var c = lastClass(cell);
+  return c === "TBT4" || c === "TBT5";
+}
+
+// ------------------------------------------------------------ the page
+
+function tableOf(el) {
+  while (el && el.nodeName !== "TABLE") el = el.parentNode;
+  return el;
+}
+
+function ownRows(table) { return Array.prototype.slice.call(table.rows); }
+
+function headerRow(table) { return table.rows.length ? table.rows[0] : null; }
+
+function isTupleTable(table) {
+  var h = headerRow(table);
+  return h !== null && lastClass(h) === "TBT2";
+}
+
+function cellAt(node) {
+  while (node && node.nodeName !== "TD" && node.nodeName !== "TH") {
+    if (node.nodeName === "BODY") return null;
+    node = node.parentNode;
+  }
+  return node;
+}
+
+function currentCell() {
+  var sel = window.getSelection();
+  if (!sel || sel.rangeCount === 0) return null;
+  return cellAt(sel.anchorNode);
+}
+
+function nestedTable(cell) {
+  for (var c = cell.firstChild; c; c = c.nextSibling) {
+    if (c.nodeName === "TABLE") return c;
+  }
+  return cell.querySelector("table");
+}
+
+function hasBreak(cell) {
+  for (var c = cell.firstChild; c; c = c.nextSibling) if (c.nodeName === "BR") return true;
+  return false;
+}
+
+// A data cell takes the caret only when it ends in a line break. An empty
+// cell written as a lone tag holds the page's line feed and indentation;
+// that white space is no content and goes first.
+function addBreak(cell) {
+  if (cell.nodeName !== "TD" || hasBreak(cell) || cell.querySelector("td, th, table")) return;
+  if (cell.children.length === 0 && /^\s*\n\s*$/.test(cell.textContent)) {
+    while (cell.firstChild) cell.removeChild(cell.firstChild);
+  }
+  cell.appendChild(document.createElement("br"));
+}
+
+function putCaret(cell) {
+  if (!cell) return;
+  var sel = window.getSelection();
+  var range = document.createRange();
+  range.setStart(cell, 0);
+  range.collapse(true);
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+function firstCellOfRow(row) { return row && row.cells.length ? row.cells[0] : null; }
+
+// The text of a cell: its text nodes, a line feed for each line break that
+// is not the cell's last node.
+function cellText(cell) {
+  var nodes = cell.childNodes;
+  var out = "";
+  for (var i = 0; i < nodes.length; i++) {
+    var n = nodes[i];
+    if (n.nodeType === 3) out += n.data;
+    else if (n.nodeName === "BR") { if (i < nodes.length - 1) out += "\n"; }
+    else if (n.nodeType === 1) {
+      if (n.nodeName === "DIV" && out !== "") out += "\n";
+      out += cellText(n);
+    }
+  }
+  return out;
+}
+
+function isBlankCell(cell) {
+  return cellText(cell).replace(/[\s\u00a0]/g, "") === "";
+}
+
+// ------------------------------------------------------------ schemes
+
+// Column name of a header text: without a trailing "?" and the word after it.
+function headerName(text) {
+  var m = /^([\s\S]*?)\?\s*\S*\s*$/.exec(text.trim());
+  return m ? m[1].trim() : text.trim();
+}
+
+function headerIsOptional(text) {
+  return /\?\s*\S*\s*$/.test(text.trim());
+}
+
+// The scheme text of a name in the scheme table, or null.
+function schemeTextOf(name) {
+  var holder = document.getElementById("dtd");
+  var table = holder ? holder.querySelector("table") : null;
+  if (!table) return null;
+  var rows = ownRows(table);
+  for (var i = 1; i < rows.length; i++) {
+    var cells = rows[i].cells;
+    if (cells.length >= 2 && cellText(cells[0]).trim() === name) return cellText(cells[1]).trim();
+  }
+  return null;
+}
+
+// Splits a scheme text at top-level commas and bars; blanks are skipped and
+// a parenthesised part stays whole.
+function splitComponents(text) {
+  var comps = [];
+  var cur = "";
+  var depth = 0;
+  for (var i = 0; i < text.length; i++) {
+    var ch = text.charAt(i);
+    if (ch === "(") depth++;
+    if (ch === ")") depth--;
+    if (depth === 0 && (ch === "," || ch === "|")) {
+      comps.push(cur);
+      cur = "";
+    } else if (!/\s/.test(ch) || depth > 0) {
+      cur += ch;
+    }
+  }
+  comps.push(cur);
+  return comps.filter(function (c) { return c !== ""; });
+}
+
+function matchingParen(text) {
+  var depth = 0;
+  for (var i = 0; i < text.length; i++) {
+    if (text.charAt(i) === "(") depth++;
+    else if (text.charAt(i) === ")") { depth--; if (depth === 0) return i; }
+  }
+  return -1;
+}
+
+// The structure a scheme text describes: { collection, comps }, or null
+// when it is no structure (a single component outside a collection).
+function structureOf(text, depth) {
+  depth = depth || 0;
+  if (depth > MAX_SCHEME_DEPTH) return null;
+  var t = text.trim();
+  var collection = false;
+  if (t.charAt(0) === "(" && matchingParen(t) === t.length - 1) {
+    collection = true;
+    t = t.substring(1, t.length - 1).trim();
+    var sym = /\s(\S+)$/.exec(t);
+    if (sym && COLLECTION_SYMBOLS.indexOf(sym[1]) >= 0) t = t.substring(0, sym.index);
+  }
+  var comps = splitComponents(t);
+  if (comps.length === 1) {
+    var sub = schemeTextOf(headerName(comps[0]));
+    if (sub !== null && BASE_TYPES.indexOf(sub) < 0 && sub !== comps[0]) {
+      var inner = structureOf(sub, depth + 1);
+      if (inner) return { collection: collection || inner.collection, comps: inner.comps };
+    }
+    return collection ? { collection: true, comps: comps } : null;
+  }
+  return comps.length ? { collection: collection, comps: comps } : null;
+}
+
+function structureOfName(name) {
+  var text = schemeTextOf(name);
+  return structureOf(text === null ? name : text, 0);
+}
+
+// An empty data cell for a column header text.
+function newCell(headerText) {
+  var td = document.createElement("td");
+  var classes = [];
+  if (structureOfName(headerName(headerText))) classes.push("TBT3");
+  if (headerIsOptional(headerText)) classes.push("TBT4");
+  if (classes.length) td.setAttribute("class", classes.join(" "));
+  td.appendChild(document.createElement("br"));
+  return td;
+}
+
+// ------------------------------------------------------------ editing keys
+
+function insertRow(cell, below) {
+  var table = tableOf(cell);
+  if (!table || isTupleTable(table)) return;
+  var row = cell.parentNode;
+  var header = headerRow(table);
+  if (!header || row === header) return;
+  var column = Array.prototype.indexOf.call(row.cells, cell);
+  var tr = document.createElement("tr");
+  Array.prototype.forEach.call(header.cells, function (h) { tr.appendChild(newCell(cellText(h))); });
+  row.parentNode.insertBefore(tr, below ? row.nextSibling : row);
+  putCaret(tr.cells[Math.min(Math.max(column, 0), tr.cells.length - 1)] || null);
+}
+
+function deleteRow(cell) {
+  var table = tableOf(cell);
+  if (!table) return;
+  var row = cell.parentNode;
+  if (cell.nodeName === "TH" || row === headerRow(table)) return removeNestedTable(table);
+  var rows = ownRows(table);
+  var i = rows.indexOf(row);
+  var next = rows[i + 1] || null;
+  var prev = rows[i - 1] || null;
+  if (!next && !prev) return;
+  row.parentNode.removeChild(row);
+  putCaret(firstCellOfRow(next || prev));
+}
+
+// In the header of a nested table inside a filled optional cell the table
+// goes and the cell is left empty.
+function removeNestedTable(table) {
+  var holder = cellAt(table.parentNode);
+  if (!holder || holder.nodeName !== "TD" || lastClass(holder) !== "TBT5") return;
+  while (holder.firstChild) holder.removeChild(holder.firstChild);
+  holder.appendChild(document.createElement("br"));
+  setLastClass(holder, "TBT4");
+  putCaret(holder);
+}
+
+function toggleOptional(cell) {
+  var c = lastClass(cell);
+  if (c === "TBT4") setLastClass(cell, "TBT5");
+  else if (c === "TBT5") setLastClass(cell, "TBT4");
+}
+
+// Opens a nested table in a cell, shaped by the scheme of its column.
+function expandCell(cell) {
+  var table = tableOf(cell);
+  var header = table ? headerRow(table) : null;
+  if (!header || cell.parentNode === header) return;
+  var column = Array.prototype.indexOf.call(cell.parentNode.cells, cell);
+  var h = header.cells[column];
+  if (!h) return;
+  var s = structureOfName(headerName(cellText(h)));
+  if (!s) return;
+  var wasOptional = isOptional(cell);
+  var nested = document.createElement("table");
+  var hr = document.createElement("tr");
+  if (!s.collection) hr.setAttribute("class", "TBT2");
+  var dr = document.createElement("tr");
+  s.comps.forEach(function (comp) {
+    var th = document.createElement("th");
+    th.textContent = comp;
+    hr.appendChild(th);
+    dr.appendChild(newCell(comp));
+  });
+  nested.appendChild(hr);
+  nested.appendChild(dr);
+  while (cell.firstChild) cell.removeChild(cell.firstChild);
+  cell.appendChild(nested);
+  if (wasOptional) setLastClass(cell, "TBT5");
+  else cell.removeAttribute("class");
+  putCaret(dr.cells[0]);
+}
+
+function onKeyDown(ev) {
+  var cell = currentCell();
+  if (!cell) return;
+  var isData = cell.nodeName === "TD";
+  if (ev.ctrlKey && !ev.altKey) {
+    var key = ev.key;
+    if (key === "ArrowDown" || key === "ArrowUp") {
+      if (isData) insertRow(cell, key === "ArrowDown");
+      ev.preventDefault();
+    } else if (key === "Delete") {
+      deleteRow(cell);
+      ev.preventDefault();
+    } else if (key === "e" || key === "E") {
+      if (isData && isOptional(cell)) toggleOptional(cell);
+      ev.preventDefault();
+    } else if (key === "q" || key === "Q") {
+      if (isData) expandCell(cell);
+      ev.preventDefault();
+    }
+    return;
+  }
+  if (!isData) return;
+  if (ev.key.length === 1 && !ev.metaKey && lastClass(cell) === "TBT4") {
+    setLastClass(cell, "TBT5");
+  } else if ((ev.key === "Backspace" || ev.key === "Delete") && lastClass(cell) === "TBT5") {
+    // Looked at once the key has done its work.
+    setTimeout(function () {
+      if (lastClass(cell) === "TBT5" && !nestedTable(cell) && isBlankCell(cell)) setLastClass(cell, "TBT4");
+    }, 0);
+  }
+}
+
+function onClick(ev) {
+  var t = ev.target;
+  if (t.nodeName === "INPUT") {
+    save();
+    return;
+  }
+  if (t.nodeName === "BODY" || t.nodeName === "DIV" || t.nodeType === 3 || t.nodeName === "HTML") {
+    var table = (t.nodeName === "HTML" ? document.body : t).querySelector("table");
+    if (table && table.rows.length) putCaret(firstCellOfRow(table.rows[table.rows.length - 1]));
+  } else if (t.nodeName === "TD" && nestedTable(t)) {
+    var inner = nestedTable(t);
+    if (inner.rows.length) putCaret(firstCellOfRow(inner.rows[inner.rows.length - 1]));
+  } else if (t.nodeName === "TR") {
+    Array.prototype.forEach.call(t.cells, addBreak);
+  }
+}
+
+// ------------------------------------------------------------ saving
+
+// Cell texts are escaped by the browser's escape(): letters, digits and
+// @*_+-./ stay, other characters become "%XX" or, above code 255, "%uXXXX".
+
+function escapedTable(table) {
+  var rows = ownRows(table).map(escapedRow);
+  return (isTupleTable(table) ? "${" : "{") + rows.join(", ") + "}";
+}
+
+function escapedRow(row) {
+  var cells = Array.prototype.map.call(row.cells, escapedCell);
+  return (lastClass(row) === "TBT2" ? "$[" : "[") + cells.join(", ") + "]";
+}
+
+function escapedCell(cell) {
+  if (cell.nodeName === "TH") return escape(cellText(cell));
+  var cls = cell.getAttribute("class") || "";
+  if (/TBT4\s*$/.test(cls)) return "?!";
+  var prefix = /TBT5\s*$/.test(cls) ? "?" : "";
+  var nested = nestedTable(cell);
+  return prefix + (nested ? escapedTable(nested) : escape(cellText(cell)));
+}
+
+// The scheme table and the data table as one escaped table text.
+function tableText() {
+  var dtd = document.getElementById("dtd").querySelector("table");
+  var data = document.getElementById("table").querySelector("table");
+  return (dtd ? escapedTable(dtd) : "{}") + "\n" + (data ? escapedTable(data) : "{}");
+}
+
+function fileName() {
+  var el = document.getElementById("filename");
+  var name = "";
+  (function collect(n) {
+    for (var c = n.firstChild; c; c = c.nextSibling) {
+      if (c.nodeType === 3) name += c.data;
+      else collect(c);
+    }
+  })(el);
+  return name;
+}
+
+function save() {
+  var body = "save\n" + fileName() + "\n" + tableText();
+  fetch("web/calc.cgi", {
+    method: "POST",
+    headers: { "Content-type": "application/x-www-form-urlencoded" },
+    body: body,
+    credentials: "same-origin"
+  }).then(function (resp) {
+    if (resp.status !== 200) return;
+    return resp.text().then(function (answer) { alert(answer); });
+  }).catch(function () {});
+}
+
+// ------------------------------------------------------------ start
+
+function startEditing() {
+  Array.prototype.forEach.call(document.querySelectorAll("td"), addBreak);
+  document.body.contentEditable = "true";
+  document.addEventListener("keydown", onKeyDown, true);
+  document.addEventListener("click", onClick, true);
+  document.addEventListener("dblclick", function () { alert("..."); }, true);
+}
+
+if (document.readyState === "loading") window.addEventListener("load", startEditing);
+else startEditing();

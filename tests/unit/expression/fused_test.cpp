@@ -1,0 +1,2 @@
+// Expression engine tests.
+#include <gtest/gtest.h>

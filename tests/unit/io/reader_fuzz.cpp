@@ -1,0 +1,92 @@
+// Fuzz entry for the readers of outside data: the table text (.tab and
+// .tabh), hierarchical-sequence text (.hsq and .hsqh), plain text, XML with
+// its internal DTD and .ment. The low four bits of the first byte pick the
+// reader (so the seeds can start with a digit "0" to "6"), the rest is the
+// content it reads; no file is opened.
+//
+// The hierarchical-sequence reader is called through its guard, as the
+// system calls it: the guard turns the failures it knows into an "_ERROR_"
+// Tabment, the internal ones included, so its message is looked at too.
+//
+// Any content is either read or ends in one of the system's failures with a
+// text (Fehler, Failure, Invalid_argument, Not_found, End_of_file, Type_mis,
+// Stack_overflow, the XML failure, ...). A finding is: an internal failure
+// (Never, Assert_failure), a control-flow exception of the algorithms
+// escaping (Found_entry_exception, Cant_determine_position), any other
+// exception, or whatever the sanitizers
+// and the fuzzer see (crash, leak, undefined behaviour, hang, memory use).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/types/exn.hpp"
+#include "io/tab2tbt.hpp"
+
+namespace {
+
+[[noreturn]] void finding(const char* reader, const std::string& detail) {
+  std::fprintf(stderr, "reader_fuzz finding: %s: %s\n", reader, detail.c_str());
+  std::abort();
+}
+
+struct reader {
+  const char* name;
+  std::function<Types::Tabment(const std::string&)> read;
+};
+
+// The guard's message of an internal failure, which the guarded reader
+// returns instead of raising it.
+Types::Tabment check_hsq_guard(const Types::Tabment& t) {
+  if (t.kind() != Types::tbt_kind::Tag0 || t.tag_name() != "_ERROR_") return t;
+  const Types::Tabment& m = t.tag_tbt();
+  if (m.kind() != Types::tbt_kind::El_tab || m.el().kind() != Types::value_kind::String_v) return t;
+  const std::string& text = m.el().as_text();
+  for (const char* internal : {"<hsqfile2tbt> Assertion Failure", "<hsqfile2tbt> In Funktion "})
+    if (text.rfind(internal, 0) == 0) finding("hsq", text);
+  return t;
+}
+
+const reader readers[] = {
+    {"tab", [](const std::string& c) { return Tab2tbt::tab2tbt_t("", c, false); }},
+    {"tabh", [](const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); }},
+    {"hsq", [](const std::string& c) { return check_hsq_guard(Tab2tbt::hsqfile2tbt(true, "", c, false)); }},
+    {"hsqh", [](const std::string& c) { return check_hsq_guard(Tab2tbt::hsqfile2tbt(true, "", c, true)); }},
+    {"txt", [](const std::string& c) { return Tab2tbt::txt2tbt("", c); }},
+    {"xml", [](const std::string& c) { return Maketbt::xmlstring2tbt(c); }},
+    {"ment", [](const std::string& c) { return Maketbt::mentstring2tbt(c); }},
+};
+constexpr size_t reader_count = sizeof readers / sizeof readers[0];
+
+// Runs one reader; the system's expected failures end it quietly.
+void run_reader(const reader& r, const std::string& content) {
+  try {
+    r.read(content);
+  } catch (const Velk::Never& e) {
+    finding(r.name, std::string("Never: ") + e.what());
+  } catch (const Velk::Assert_failure& e) {
+    finding(r.name, std::string("Assert_failure: ") + e.what());
+  } catch (const Velk::Found_entry_exception&) {
+    finding(r.name, "Found_entry_exception escaped");
+  } catch (const Velk::Cant_determine_position&) {
+    finding(r.name, "Cant_determine_position escaped");
+  } catch (const Velk::Exn&) {
+  } catch (const std::exception& e) {
+    finding(r.name, std::string("foreign exception: ") + e.what());
+  } catch (...) {
+    finding(r.name, "exception of unknown type");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const reader& r = readers[(data[0] & 0x0f) % reader_count];
+  run_reader(r, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  return 0;
+}
