@@ -42,7 +42,45 @@ void BM_GroupValuesByKey(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * n);
 }
 
+// The same grouping into a bag of values per key, which the insertion
+// places row by row (no list per key to fill).
+void BM_GroupValueBagsByKey(benchmark::State& st) {
+  const int64_t n = st.range(0);
+  const int64_t keys = st.range(1);
+  const Tabment src = rows(n, keys);
+  const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("K"), Coll_s(Bag, Inj("V"))}))}};
+  for (auto _ : st) {
+    const Tabment r = Stroke::stroke(src, Types_util::empty_par(), target);
+    benchmark::DoNotOptimize(r);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
+// The insertion stage alone (gib_s: no ordering, no aggregate finishing).
+void BM_GroupValuesByKeyInsert(benchmark::State& st) {
+  const int64_t n = st.range(0);
+  const int64_t keys = st.range(1);
+  const Tabment src = rows(n, keys);
+  const scheme target = Coll_s(Set, Tuple_s({Inj("K"), Coll_s(List, Inj("V"))}));
+  for (auto _ : st) {
+    const Tabment r = Stroke::gib_s(src, target);
+    benchmark::DoNotOptimize(r);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
 }  // namespace
+
+BENCHMARK(BM_GroupValuesByKeyInsert)
+    ->Args({100000, 10000})
+    ->Args({1000000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_GroupValueBagsByKey)
+    ->Args({100000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_GroupValuesByKey)
     ->Args({10000, 1000})

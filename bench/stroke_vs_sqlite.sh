@@ -80,6 +80,7 @@ fi
 stroke=$(awk -v m="$stroke_ms" 'BEGIN { printf "%.3f", m / 1000 }')
 
 echo "rows: $rows, keys: $keys ($groups groups)"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (the times vary with it)"
 echo "sqlite3 create+import+group: ${sqlite_all} s"
 echo "sqlite3 group only:          ${sqlite_group} s"
 echo "stroke (in memory):          ${stroke} s"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "core/maketbt/maketbt_coltypes.hpp"
@@ -86,6 +88,51 @@ dtd meta2ttd(const std::string& header) {
     }
   }
   return d;
+}
+
+namespace {
+
+// Parts of the scheme a rule gives when every name is replaced by its rule,
+// counted up to the limit; a name met again inside its own rule counts one.
+constexpr int64_t max_meta_size = int64_t{1} << 12;
+
+struct meta_sizes {
+  const dtd& d;
+  std::map<std::string, int64_t> done;
+  std::set<std::string> open;
+
+  int64_t of_name(const std::string& n, int depth) {
+    if (const auto it = done.find(n); it != done.end()) return it->second;
+    const scheme r = Types_util::type_n(n, d);
+    if (r.kind() == scheme_kind::Empty_s || !open.insert(n).second) return 1;
+    const int64_t k = std::min(max_meta_size + 1, 1 + of(r, depth + 1));
+    open.erase(n);
+    done.emplace(n, k);
+    return k;
+  }
+
+  int64_t of(const scheme& s, int depth) {
+    check_depth(depth, "META");
+    switch (s.kind()) {
+      case scheme_kind::Inj: return of_name(s.inj_name(), depth + 1);
+      case scheme_kind::Coll_s: return std::min(max_meta_size + 1, 1 + of(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        int64_t k = 1;
+        for (const scheme& m : s.schemes()) k = std::min(max_meta_size + 1, k + of(m, depth + 1));
+        return k;
+      }
+      default: return 1;
+    }
+  }
+};
+
+}  // namespace
+
+void check_meta_size(const dtd& d) {
+  meta_sizes m{d, {}, {}};
+  for (const rule& r : d)
+    if (m.of_name(r.first, 0) > max_meta_size) throw Fehler("Die META-Regeln ergeben ein zu grosses Schema");
 }
 
 int64_t char_count(const std::string& s) {
@@ -842,6 +889,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   txt.clear();
   txt.shrink_to_fit();
   const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
+  text::check_meta_size(d);
   dtd target;
   for (const rule& r : d)
     if (!Types_util::type_is_value(r.second)) target.push_back(r);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 #include <new>
+#include <unordered_map>
 
 #include "core/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
@@ -100,10 +101,78 @@ std::vector<scheme> segarray_s(const scheme& s) { return extsegs_s(s); }
 
 namespace {
 
+// The normal form of schemes (Types_util::normal_s, rule for rule) with the
+// result of every node kept for the rest of one insertion. Inserting a level
+// normalises the part after the simple components at every level it passes,
+// the same subtrees again and again; kept, each node is normalised once.
+class normaliser {
+ public:
+  scheme operator()(const scheme& s, int depth = 0) {
+    switch (s.kind()) {
+      case scheme_kind::Coll_s:
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: break;
+      default: return s;
+    }
+    const auto it = done_.find(s.node());
+    if (it != done_.end()) return it->second.second;
+    const scheme r = rebuild(s, depth);
+    done_.emplace(s.node(), std::make_pair(s, r));  // s kept, so its address stays its own
+    return r;
+  }
+
+ private:
+  scheme rebuild(const scheme& s, int depth) {
+    check_depth(depth, "normal_s");
+    if (s.kind() == scheme_kind::Coll_s) {
+      const scheme e = (*this)(s.coll_elem(), depth + 1);
+      return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), e);
+    }
+    const bool tup = s.kind() == scheme_kind::Tuple_s;
+    std::vector<scheme> l;
+    for (const scheme& c : s.schemes()) open_into((*this)(c, depth + 1), tup, l, depth + 1);
+    if (unchanged(s.schemes(), l)) return s;
+    if (l.empty()) return Empty_s;
+    if (l.size() == 1) return l.front();
+    return tup ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+  }
+
+  // Nested tuples opened and empty parts dropped; of alternates, nested
+  // alternates opened.
+  static void open_into(const scheme& c, bool tup, std::vector<scheme>& out, int depth) {
+    check_depth(depth, "normal_s");
+    if (tup && c.kind() == scheme_kind::Empty_s) return;
+    if (c.kind() != (tup ? scheme_kind::Tuple_s : scheme_kind::Alternate_s)) {
+      out.push_back(c);
+      return;
+    }
+    for (const scheme& m : c.schemes()) open_into(m, tup, out, depth + 1);
+  }
+
+  static bool unchanged(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+    if (a.size() != b.size() || a.size() < 2) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].node() != b[i].node()) return false;
+    return true;
+  }
+
+  std::unordered_map<const Scheme_node*, std::pair<scheme, scheme>> done_;
+};
+
 struct inserter {
   scheme g;  // segment scheme of the inserted level
   scheme t;  // its components after the marker
   scheme k;  // its marker
+  normaliser& norm;
+
+  // Types_util::rest_comps_s of a tuple, by the kept normal forms.
+  scheme rest_comps(const scheme& x) const {
+    const std::vector<scheme>& l = x.schemes();
+    const auto it = std::find_if(l.begin(), l.end(), [](const scheme& c) { return Types_util::is_true_coll(c); });
+    if (it == l.end()) return Empty_s;
+    if (it == l.begin()) return norm(x);
+    return norm(Tuple_s(std::vector<scheme>(it, l.end())));
+  }
 
   scheme ins(const scheme& x, int depth) const {
     check_depth(depth, "inserthl");
@@ -127,39 +196,80 @@ struct inserter {
         if (Types_util::equal_s(e, t)) return Coll_s(x.coll_sym(), g);
         return Coll_s(x.coll_sym(), ins(e, depth + 1));
       }
-      case scheme_kind::Tuple_s: {
-        const std::vector<scheme>& l = x.schemes();
-        if (l.empty()) return Empty_s;
-        const scheme& h = l.front();
-        if (h.kind() == scheme_kind::Coll_s) {
-          if (Types_util::equal_s(h.coll_elem(), t)) {
-            std::vector<scheme> out = l;
-            out.front() = Coll_s(h.coll_sym(), g);
-            return Tuple_s(std::move(out));
-          }
-          const scheme rr = ins(tuple_of(std::vector<scheme>(l.begin() + 1, l.end())), depth + 1);
-          const scheme ee = ins(h.coll_elem(), depth + 1);
-          return Types_util::pair_s(Coll_s(h.coll_sym(), ee), rr);
-        }
-        bool starts_with_t = false;
-        if (t.kind() == scheme_kind::Inj) {
-          starts_with_t = Types_util::equal_s(h, t);
-        } else if (t.kind() == scheme_kind::Tuple_s) {
-          const auto m = static_cast<int64_t>(t.schemes().size());
-          starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
-        } else {
-          throw Fehler("inserthl 1");
-        }
-        if (starts_with_t) {
-          std::vector<scheme> out{k};
-          out.insert(out.end(), l.begin(), l.end());
-          return Tuple_s(std::move(out));
-        }
-        return Types_util::pair_s(Types_util::first_ele_comps_s(x),
-                                  ins(Types_util::rest_comps_s(x), depth + 1));
-      }
+      case scheme_kind::Tuple_s: return ins_tuple(x, depth);
     }
     return x;
+  }
+
+  // Whether the tuple of the members from i on is t.
+  bool rest_is_t(const std::vector<scheme>& l, size_t i) const {
+    if (t.kind() != scheme_kind::Tuple_s || t.schemes().size() != l.size() - i) return false;
+    for (size_t j = i; j < l.size(); ++j)
+      if (!Types_util::equal_s(l[j], t.schemes()[j - i])) return false;
+    return true;
+  }
+
+  // A tuple whose first member is no collection: t at its front gets the
+  // marker, else t goes into the part from the first true collection on.
+  scheme ins_lead(const scheme& x, int depth) const {
+    const std::vector<scheme>& l = x.schemes();
+    bool starts_with_t = false;
+    if (t.kind() == scheme_kind::Inj) {
+      starts_with_t = Types_util::equal_s(l.front(), t);
+    } else if (t.kind() == scheme_kind::Tuple_s) {
+      const auto m = static_cast<int64_t>(t.schemes().size());
+      starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
+    } else {
+      throw Fehler("inserthl 1");
+    }
+    if (starts_with_t) {
+      std::vector<scheme> out{k};
+      out.insert(out.end(), l.begin(), l.end());
+      return Tuple_s(std::move(out));
+    }
+    return Types_util::pair_s(Types_util::first_ele_comps_s(x), ins(rest_comps(x), depth + 1));
+  }
+
+  // A tuple (not t itself). Its leading collections are passed one by one
+  // until the rest is t, a collection of t comes, or a member that is no
+  // collection; that part is handled first, then t goes into the elements
+  // of the collections passed, the last one first. The members are walked
+  // in place, so that a long tuple costs no copy of its rest per member.
+  scheme ins_tuple(const scheme& x, int depth) const {
+    const std::vector<scheme>& l = x.schemes();
+    size_t i = 0;
+    scheme base;
+    for (;; ++i) {
+      if (i > 0 && rest_is_t(l, i)) {
+        base = g;
+        break;
+      }
+      if (i == l.size()) {
+        base = Empty_s;
+        break;
+      }
+      const scheme& h = l[i];
+      if (h.kind() != scheme_kind::Coll_s) {
+        base = ins_lead(i == 0 ? x : tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())),
+                        i == 0 ? depth : depth + 1);
+        break;
+      }
+      if (Types_util::equal_s(h.coll_elem(), t)) {
+        std::vector<scheme> out(l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
+        out.front() = Coll_s(h.coll_sym(), g);
+        base = Tuple_s(std::move(out));
+        break;
+      }
+    }
+    if (i == 0) return base;
+    std::vector<scheme> heads(i);
+    for (size_t j = i; j-- > 0;) heads[j] = Coll_s(l[j].coll_sym(), ins(l[j].coll_elem(), depth + 1));
+    // The passed collections in front of the rest, as pairing them one by
+    // one would give.
+    if (base.kind() == scheme_kind::Empty_s) return heads.size() == 1 ? heads.front() : Tuple_s(std::move(heads));
+    if (base.kind() == scheme_kind::Tuple_s) heads.insert(heads.end(), base.schemes().begin(), base.schemes().end());
+    else heads.push_back(base);
+    return Tuple_s(std::move(heads));
   }
 };
 
@@ -171,8 +281,9 @@ scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
   if (g.kind() != scheme_kind::Tuple_s || g.schemes().empty()) throw Fehler("inserthl");
   const std::vector<scheme>& gl = g.schemes();
   const scheme t = gl.size() == 2 ? gl[1] : Tuple_s(std::vector<scheme>(gl.begin() + 1, gl.end()));
-  const inserter w{g, t, marker(k)};
-  return Types_util::normal_s(w.ins(s, 0));
+  normaliser norm;
+  const inserter w{g, t, marker(k), norm};
+  return norm(w.ins(s, 0));
 }
 
 void updatearr(std::vector<scheme>& arr) {
@@ -196,20 +307,31 @@ std::vector<int> add_n(int d, const std::vector<int>& l) {
 }
 
 std::vector<int> top_nos(const scheme& s) {
+  // The segments of the whole scheme are made once, for their failures; the
+  // segments of every part after a top collection follow from them.
   (void)extsegs_s(s);
   if (s.kind() == scheme_kind::Coll_s) return {0};
   if (s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) return {};
-  if (s.kind() == scheme_kind::Tuple_s && s.schemes().front().kind() == scheme_kind::Coll_s) {
-    const scheme& h = s.schemes().front();
-    const auto d = static_cast<int>(extsegs_s(h).size());
-    std::vector<int> out{0};
-    const std::vector<int> rest =
-        add_n(d, top_nos(tuple_of(std::vector<scheme>(s.schemes().begin() + 1, s.schemes().end()))));
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
+  if (s.kind() != scheme_kind::Tuple_s || s.schemes().front().kind() != scheme_kind::Coll_s) {
+    std::cout << Types_util::string_of_scheme(s) << std::endl;
+    throw Fehler("top_nos");
   }
-  std::cout << Types_util::string_of_scheme(s) << std::endl;
-  throw Fehler("top_nos");
+  const std::vector<scheme>& l = s.schemes();
+  // One number per leading top collection, each after the segments of the
+  // ones before it; the members after them must be collections too.
+  std::vector<int> out;
+  int d = 0;
+  size_t i = 0;
+  for (; i < l.size() && l[i].kind() == scheme_kind::Coll_s; ++i) {
+    out.push_back(d);
+    d += static_cast<int>(extsegs_s(l[i]).size());
+  }
+  if (i < l.size()) {
+    std::cout << Types_util::string_of_scheme(tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())))
+              << std::endl;
+    throw Fehler("top_nos");
+  }
+  return out;
 }
 
 // ------------------------------------------------------------ header structure
@@ -224,6 +346,33 @@ void reject_cyclic_rules(const dtd& d) {
   for (const std::string& n : names)
     if (Types_util::recursive(n, d))
       throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
+}
+
+// Putting the level markers into the segment schemes passes every segment
+// scheme once for every level: a header whose number of levels times the
+// size of all its segment schemes exceeds this is refused, as no table is
+// laid out that wide or that deep, and the work would hold up everything.
+constexpr size_t max_marker_work = size_t{1} << 20;
+
+size_t scheme_size(const scheme& s, int depth) {
+  check_depth(depth, "hsq header");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return 1 + scheme_size(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      size_t n = 1;
+      for (const scheme& m : s.schemes()) n += scheme_size(m, depth + 1);
+      return n;
+    }
+    default: return 1;
+  }
+}
+
+void reject_huge_header(const std::vector<scheme>& segs) {
+  size_t total = 0;
+  for (const scheme& x : segs) total += scheme_size(x, 0);
+  if (total > max_marker_work / std::max<size_t>(segs.size(), 1))
+    throw Fehler("Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")");
 }
 
 std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
@@ -246,6 +395,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   HsqStruct hs;
   if (is_meta) {
     hs.dtd = text::meta2ttd(header);
+    text::check_meta_size(hs.dtd);
     reject_cyclic_rules(hs.dtd);
     hs.file_scheme = Types_util::replace2_s(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
@@ -256,7 +406,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
                                : Coll_s(List, to_l(hs.file_scheme));
   std::cout << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
-  if (!keep_unmarked) updatearr(hs.segment_schemes);
+  if (!keep_unmarked) {
+    reject_huge_header(hs.segment_schemes);
+    updatearr(hs.segment_schemes);
+  }
   hs.type_map = segment_type_map(hs.segment_schemes);
   if (is_meta) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());

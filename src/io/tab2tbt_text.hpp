@@ -18,6 +18,10 @@ std::string file2string(const std::string& name);
 std::pair<std::string, std::string> metacommaprim(const std::string& x);
 // The rules of a META content: "NAME NAME ! scheme" per line.
 Types::dtd meta2ttd(const std::string& header);
+// Refuses rules that name each other so often that the schemes they give
+// when written out grow beyond any table (twice per rule is enough for
+// that): Fehler "Die META-Regeln ergeben ein zu grosses Schema".
+void check_meta_size(const Types::dtd& d);
 // Number of characters (UTF-8 code points) of a text.
 int64_t char_count(const std::string& s);
 // The text without its last n characters; Invalid_argument when shorter.

@@ -150,6 +150,24 @@ class Answers(unittest.TestCase):
         self.assertIn(b"Content-type: application/xml\nContent-Length: 0\n\n",
                       get(self.port, "/empty.xml"))
 
+    def test_embedded_files(self):
+        # Served from memory, even when the working directory has a file of that name.
+        with open(self.srv.path("index.html"), "wb") as f:
+            f.write(b"disk copy")
+        os.makedirs(self.srv.path("web"), exist_ok=True)
+        r = get(self.port, "/web/index.html")
+        head, body = r.split(b"\n\n", 1)
+        self.assertTrue(head.startswith(b"HTTP/1.1 200 OK\nServer: Velk Webclient\nAccept-Ranges: none\n"
+                                        b"Connection: close\nContent-type: text/html; charset=UTF-8\n"
+                                        b"Content-Length: %d" % len(body)), head)
+        self.assertNotEqual(body, b"disk copy")
+        self.assertIn(b"<html", body.lower())
+        self.assertIn(b"Content-type: text/plain\n", get(self.port, "/web/velk.js"))
+        # Keys are case-sensitive: another spelling is looked up on disk.
+        self.assertEqual(get(self.port, "/web/VELK.JS"), NOT_FOUND)
+        r = get(self.port, "/web/chart2022/test.bmp")
+        self.assertEqual(len(r.split(b"\n\n", 1)[1]), 1573002)
+
     def test_refusals_byte_for_byte(self):
         for path in ["/missing.txt", "/sub", "/a.txt?x=1"]:
             self.assertEqual(get(self.port, path), NOT_FOUND, path)

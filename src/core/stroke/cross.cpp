@@ -158,15 +158,31 @@ Tabment agg_cell(const std::string& op, columns& cols, const dtd& d, const std::
   return Tag0(name, row_fun(op)(cols.of(name)));
 }
 
-// The aggregate row of a level of plain values: its one cell is the value
-// tagged with its own type name (ZAHL(3)). Such a tag has the scheme of the
-// bare value, but it makes the rule ZAHL ! ZAHL, which the table writer
-// refuses as recursive; the value stands bare, like the level's elements.
-Tabment bare_value_row(const Tabment& r, const scheme& s) {
-  if (s.kind() != scheme_kind::Inj || r.kind() != tbt_kind::Tag0 || r.tag_name() != s.inj_name()) return r;
+// An aggregate cell of a column of plain values is the value tagged with its
+// own type name (ZAHL(3)). Such a tag has the scheme of the bare value, but
+// it makes the rule ZAHL ! ZAHL, which the table writer refuses as
+// recursive; in the aggregate row the value stands bare, like the values of
+// the level's own elements.
+Tabment bare_value_row(const Tabment& r, int depth) {
+  check_depth(depth, "cross_t.hilf2");
+  const auto walk = [depth](const Tabment& x) { return bare_value_row(x, depth + 1); };
+  switch (r.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Alternate_t: return r;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(r.tuple().size());
+      for (const Tabment& c : r.tuple()) l.push_back(walk(c));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return Coll_t(r.coll_sym(), r.coll_scheme(), Types_util::tabc_map_cont(walk, r.coll_sym(), r.coll_contents()));
+    case tbt_kind::Tag0: break;
+  }
   const Tabment& v = r.tag_tbt();
-  if (v.kind() != tbt_kind::El_tab || Types_util::type_v(v.el()) != s.inj_name()) return r;
-  return v;
+  if (v.kind() == tbt_kind::El_tab && Types_util::type_v(v.el()) == r.tag_name()) return v;
+  return Tag0(r.tag_name(), walk(v));
 }
 
 struct row_pass {
@@ -224,7 +240,7 @@ struct row_pass {
     std::vector<Tabment> elems;
     for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) elems.push_back(walk(e, depth + 1));
     for (std::size_t i = 0; i < cells.size(); ++i)
-      elems.push_back(bare_value_row(gib_s(Types_util::pair_t(cells[i], diag[i]), s), s));
+      elems.push_back(bare_value_row(gib_s(Types_util::pair_t(cells[i], diag[i]), s), depth + 1));
     return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(elems)));
   }
 };

@@ -1,8 +1,9 @@
 #include "core/stroke/insert.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/types/velk_int.hpp"
 
 namespace Stroke {
 
@@ -174,20 +176,46 @@ int le_tabment2(const Tabment& a, const Tabment& b) {
 
 namespace {
 
+bool tree_symbol(collsym c) {
+  return c == collsym::Set || c == collsym::Bag || c == collsym::AnySet ||
+         c == collsym::Set_minus || c == collsym::Bag_minus;
+}
+
+// Tree-held contents of the symbol c with every element mapped by f, the
+// images inserted in ascending order of the elements into a fresh tree, set
+// insertion for Set and Set_minus, bag insertion for the others: the
+// contents that tabc_map_cont makes, built in place (the fresh tree has no
+// other holder) instead of copying a path per image.
+template <class F>
+tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
+  const bool set_like = c == collsym::Set || c == collsym::Set_minus;
+  Types::ctree acc{0, set_like ? collsym::Set : collsym::Bag, Tab_tree::empty};
+  Tab_tree::iter([&](const Tabment& x) { acc = Tab_tree::cadd(f(x), std::move(acc)); }, r.tree);
+  acc.cs = c;
+  return Types_util::ctree_to_tabcont(acc);
+}
+
 Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   Types::check_depth(depth, "sort_t2");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
     case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
+      // A copy starts at the first component that changes.
+      const std::vector<Tabment>& l = t.tuple();
+      std::vector<Tabment> out;
       bool same = true;
-      for (const Tabment& x : t.tuple()) {
-        l.push_back(sort_d(p, x, older, depth + 1));
-        if (l.back().node() != x.node()) same = false;
+      for (size_t i = 0; i < l.size(); ++i) {
+        Tabment r = sort_d(p, l[i], older, depth + 1);
+        if (same && r.node() == l[i].node()) continue;
+        if (same) {
+          out.reserve(l.size());
+          out.assign(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+          same = false;
+        }
+        out.push_back(std::move(r));
       }
-      return same ? t : Types::Tuple_t(std::move(l));
+      return same ? t : Types::Tuple_t(std::move(out));
     }
     case tbt_kind::Alternate_t: {
       Tabment r = sort_d(p, t.alt_tbt(), older, depth + 1);
@@ -213,18 +241,32 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
                      (tc.kind() == tabc_kind::List_c &&
                       tc.list().count == static_cast<int64_t>(tc.list().elems.size()));
   if (listlike && !reversed && plain) {
-    std::vector<Tabment> l = Types_util::tabc_to_array(tc);
+    // The elements are read where they are; a copy starts at the first one
+    // that changes.
+    const std::vector<Tabment> one = tc.kind() == tabc_kind::One_c
+                                         ? std::vector<Tabment>{tc.one()}
+                                         : std::vector<Tabment>{};
+    const std::vector<Tabment>& l = tc.kind() == tabc_kind::One_c ? one : tc.list().elems;
+    std::vector<Tabment> out;
     bool same = true;
-    for (Tabment& x : l) {
-      Tabment r = sort_d(p, x, older, depth + 1);
-      if (r.node() != x.node()) same = false;
-      x = std::move(r);
+    constexpr size_t ahead = 8;  // elements lie anywhere: ask for them early
+    for (size_t i = 0; i < l.size(); ++i) {
+      if (i + ahead < l.size()) __builtin_prefetch(l[i + ahead].node());
+      Tabment r = sort_d(p, l[i], older, depth + 1);
+      if (same && r.node() == l[i].node()) continue;
+      if (same) {
+        out.reserve(l.size());
+        out.assign(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+        same = false;
+      }
+      out.push_back(std::move(r));
     }
     if (same) return t;
-    return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(l)));
+    return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(out)));
   }
-  tabc m = Types_util::tabc_map_cont(
-      [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); }, c, t.coll_contents());
+  const auto f = [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); };
+  tabc m = tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
+                                                            : Types_util::tabc_map_cont(f, c, tc);
   switch (c) {
     case collsym::Set:
     case collsym::Bag:
@@ -346,121 +388,136 @@ const Types::Clist_node* list_node(const Types::clist& l) {
   return reinterpret_cast<const Types::Clist_node*>(reinterpret_cast<const char*>(&l) - off);
 }
 
-// The set that a run of rows is placed into, kept as a mutable copy of the
-// balanced tree the placements would build: the same comparisons, the same
-// rebalancing, the same elements, but each element's injected parts are
-// taken once when it is made instead of at every comparison, and no path of
-// the tree is copied per row. result() builds the tree itself.
-class set_batch {
+// The hash of an integer key part: its value as a float, so that equal
+// integers hash alike however they are written.
+std::optional<uint64_t> int_hash(const Strint::t& x) {
+  double d = 0;
+  try {
+    d = Strint::float_of_strint(x);
+  } catch (const Types::Failure&) {
+    return std::nullopt;
+  }
+  if (d == 0) d = 0;  // -0 and 0: the same hash
+  uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof d);
+  std::memcpy(&bits, &d, sizeof d);
+  return bits;
+}
+
+namespace key_hash_detail {
+
+inline void mix(uint64_t& h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+inline void mix_text(uint64_t& h, const std::string& s) {
+  uint64_t x = 1469598103934665603ULL;
+  for (const char c : s) {
+    x ^= static_cast<unsigned char>(c);
+    x *= 1099511628211ULL;
+  }
+  mix(h, x);
+}
+
+inline bool hash_into(const Tabment& t, uint64_t& h, int depth) {
+  if (depth > 32) return false;
+  mix(h, static_cast<uint64_t>(t.kind()));
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      if (t.el().kind() != Types::value_kind::Int_v) return false;
+      const std::optional<uint64_t> b = int_hash(t.el().as_int());
+      if (b) mix(h, *b);
+      return b.has_value();
+    }
+    case tbt_kind::Tag0:
+      mix_text(h, t.tag_name());
+      return hash_into(t.tag_tbt(), h, depth + 1);
+    case tbt_kind::Tuple_t:
+      mix(h, t.tuple().size());
+      for (const Tabment& x : t.tuple())
+        if (!hash_into(x, h, depth + 1)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace key_hash_detail
+
+// A hash of injected parts built only of tags, tuples and integers, or
+// nothing for any other part. Among such parts the order is total, so at
+// most one element of a set equals a key and it is the one the descent
+// would meet; a found element is still compared before it is taken. Equal
+// integers hash alike however they are written (their value as a float).
+std::optional<uint64_t> key_hash(const Tabment& t) {
+  uint64_t h = 0;
+  if (!key_hash_detail::hash_into(t, h, 0)) return std::nullopt;
+  return h;
+}
+
+// The shape of a set that grows by placements, kept in arrays: the same
+// comparisons and the same rebalancing as the placements of Tab_tree, but
+// no path is copied per placement. Node i is the i-th element added; the
+// caller keeps the elements. An index by key_hash finds the element equal
+// to a key without a descent while every key so far could be hashed.
+class set_shape {
  public:
-  // Places a row whose key is k (its injected parts kview): an equal element
-  // becomes into(element), otherwise into(k) is added and the tree rebalanced.
-  template <class Into, class View>
-  void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+  // The node equal to the key (compared by cmp(i) against node i: 0 equal,
+  // negative before, positive after), or a new node at its place; true for
+  // a new one. kh is the key's hash, or nothing for a key that cannot be
+  // hashed: the index is then given up for good.
+  template <class Cmp>
+  std::pair<int, bool> find_or_add(std::optional<uint64_t> kh, Cmp&& cmp) {
     if (indexed_) {
-      const std::optional<uint64_t> kh = key_hash(kview);
       if (!kh) {
         indexed_ = false;
-      } else if (const auto it = index_.find(*kh); it != index_.end()) {
-        const int i = it->second;
-        if (Cmp_tab::cmp_tabment(kview, at(i).view) == 0) {
-          update(i, into, view);
-          return;
-        }
+      } else if (const int j = lookup(*kh); j >= 0 && cmp(j) == 0) {
+        return {j, false};
       }
     }
-    const size_t before = nodes_.size();
-    root_ = add_at(root_, kview, k, into, view);
-    if (indexed_ && nodes_.size() > before) {
-      const int i = static_cast<int>(nodes_.size()) - 1;
-      const std::optional<uint64_t> h = key_hash(at(i).view);
-      if (h) index_.emplace(*h, i);
-      else indexed_ = false;
-    }
+    int found = -1;
+    root_ = add_at(root_, cmp, found);
+    if (found >= 0) return {found, false};
+    const int i = static_cast<int>(links_.size()) - 1;
+    if (indexed_) remember(*kh, i);
+    return {i, true};
   }
 
-  // The set y with the placed rows.
-  Tabment result(const Tabment& y) const {
-    if (nodes_.empty()) return y;
-    const Types::ctree t{static_cast<int64_t>(nodes_.size()), y.coll_sym(), build(root_)};
-    return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
+  size_t size() const { return links_.size(); }
+
+  // The node the index holds under h (-1: none), and a prefetch of its slot.
+  int peek(uint64_t h) const { return indexed_ ? lookup(h) : -1; }
+  void prefetch(uint64_t h) const {
+    if (indexed_ && !slots_.empty()) __builtin_prefetch(&slots_[spread(h) & (slots_.size() - 1)]);
+  }
+
+  // A node's key was before and is now after: unless both hash and compare
+  // alike, the index is given up.
+  void changed(const Tabment& before, const Tabment& after) {
+    if (!indexed_) return;
+    const std::optional<uint64_t> a = key_hash(before);
+    const std::optional<uint64_t> b = key_hash(after);
+    if (!a || !b || *a != *b || Cmp_tab::cmp_tabment(before, after) != 0) indexed_ = false;
+  }
+
+  // The tree whose node i holds elem(i).
+  template <class Elem>
+  Tab_tree::t build(Elem&& elem) const {
+    return build_at(root_, elem);
   }
 
  private:
-  struct node {
+  struct link {
     int left;
     int right;
     int height;
-    Tabment elem;
-    Tabment view;
   };
 
-  // The element i replaced by into(element). Its place in the tree stays;
-  // should its injected parts no longer hash and compare as before, the
-  // index is given up.
-  template <class Into, class View>
-  void update(int i, Into& into, View& view) {
-    Tabment e = into(at(i).elem);
-    Tabment ev = view(e);
-    if (indexed_ && ev.node() != at(i).view.node()) {
-      const std::optional<uint64_t> a = key_hash(at(i).view);
-      const std::optional<uint64_t> b = key_hash(ev);
-      if (!a || !b || *a != *b || Cmp_tab::cmp_tabment(at(i).view, ev) != 0) indexed_ = false;
-    }
-    at(i).view = std::move(ev);
-    at(i).elem = std::move(e);
-  }
-
-  // A hash of injected parts built only of tags, tuples and integers, or
-  // nothing for any other part. Among such parts the order is total and
-  // equal parts are the same tree up to the writing of their integers, so
-  // the one element equal to a key is the one the descent would meet; a
-  // found element is still compared before it is taken.
-  static std::optional<uint64_t> key_hash(const Tabment& t) {
-    uint64_t h = 1469598103934665603ULL;
-    if (!hash_into(t, h, 0)) return std::nullopt;
-    return h;
-  }
-
-  static void mix(uint64_t& h, const void* data, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= b[i];
-      h *= 1099511628211ULL;
-    }
-  }
-
-  static bool hash_into(const Tabment& t, uint64_t& h, int depth) {
-    if (depth > 32) return false;
-    const auto kind = static_cast<unsigned char>(t.kind());
-    mix(h, &kind, 1);
-    switch (t.kind()) {
-      case tbt_kind::El_tab: {
-        if (t.el().kind() != Types::value_kind::Int_v) return false;
-        const std::string d = Strint::string_of_strint(t.el().as_int());
-        mix(h, d.data(), d.size());
-        return true;
-      }
-      case tbt_kind::Tag0:
-        mix(h, t.tag_name().data(), t.tag_name().size());
-        return hash_into(t.tag_tbt(), h, depth + 1);
-      case tbt_kind::Tuple_t: {
-        const uint64_t n = t.tuple().size();
-        mix(h, &n, sizeof n);
-        for (const Tabment& x : t.tuple())
-          if (!hash_into(x, h, depth + 1)) return false;
-        return true;
-      }
-      default: return false;
-    }
-  }
-
-  int h(int i) const { return i < 0 ? 0 : nodes_[static_cast<size_t>(i)].height; }
-  node& at(int i) { return nodes_[static_cast<size_t>(i)]; }
+  int h(int i) const { return i < 0 ? 0 : links_[static_cast<size_t>(i)].height; }
+  link& at(int i) { return links_[static_cast<size_t>(i)]; }
 
   // v made the parent of l and r, with its height.
   int create(int l, int v, int r) {
-    node& n = at(v);
+    link& n = at(v);
     n.left = l;
     n.right = r;
     n.height = std::max(h(l), h(r)) + 1;
@@ -492,39 +549,420 @@ class set_batch {
     return create(l, v, r);
   }
 
-  template <class Into, class View>
-  int add_at(int t, const Tabment& kview, const Tabment& k, Into& into, View& view) {
+  template <class Cmp>
+  int add_at(int t, Cmp& cmp, int& found) {
     if (t < 0) {
-      Tabment e = into(k);
-      Tabment ev = view(e);
-      nodes_.push_back(node{-1, -1, 1, std::move(e), std::move(ev)});
-      return static_cast<int>(nodes_.size()) - 1;
+      links_.push_back(link{-1, -1, 1});
+      return static_cast<int>(links_.size()) - 1;
     }
-    const int c = Cmp_tab::cmp_tabment(kview, at(t).view);
+    const int c = cmp(t);
     if (c == 0) {
-      update(t, into, view);
+      found = t;
       return t;
     }
     if (c < 0) {
-      const int l = add_at(at(t).left, kview, k, into, view);
+      const int l = add_at(at(t).left, cmp, found);
       return bal(l, t, at(t).right);
     }
-    const int r = add_at(at(t).right, kview, k, into, view);
+    const int r = add_at(at(t).right, cmp, found);
     return bal(at(t).left, t, r);
   }
 
-  Tab_tree::t build(int i) const {
+  template <class Elem>
+  Tab_tree::t build_at(int i, Elem& elem) const {
     if (i < 0) return Tab_tree::empty;
-    const node& n = nodes_[static_cast<size_t>(i)];
-    return Tab_tree::create(build(n.left), n.elem, build(n.right));
+    const link& n = links_[static_cast<size_t>(i)];
+    return Tab_tree::create(build_at(n.left, elem), elem(i), build_at(n.right, elem));
   }
 
-  std::vector<node> nodes_;
+  // The index: open addressing on the hash; a slot holds the hash and its
+  // first node plus one (0: free).
+  struct slot {
+    uint64_t hash;
+    int node;
+  };
+
+  static size_t spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+
+  int lookup(uint64_t h) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = spread(h) & mask;; i = (i + 1) & mask) {
+      const slot& e = slots_[i];
+      if (e.node == 0) return -1;
+      if (e.hash == h) return e.node - 1;
+    }
+  }
+
+  // Node i under hash h, unless the hash has a node already.
+  void remember(uint64_t h, int i) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = spread(h) & mask;; j = (j + 1) & mask) {
+      slot& e = slots_[j];
+      if (e.node == 0) {
+        e = slot{h, i + 1};
+        ++used_;
+        return;
+      }
+      if (e.hash == h) return;
+    }
+  }
+
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, slot{0, 0});
+    used_ = 0;
+    for (const slot& e : old)
+      if (e.node != 0) remember(e.hash, e.node - 1);
+  }
+
+  std::vector<link> links_;
   int root_ = -1;
-  // The elements by the hash of their injected parts, while every element
-  // so far has such parts (see key_hash).
   bool indexed_ = true;
-  std::unordered_map<uint64_t, int> index_;
+  std::vector<slot> slots_;
+  size_t used_ = 0;
+};
+
+// The set y with the elements elem(i) in the shape s.
+template <class Elem>
+Tabment set_of_shape(const Tabment& y, const set_shape& s, Elem&& elem) {
+  if (s.size() == 0) return y;
+  const Types::ctree t{static_cast<int64_t>(s.size()), y.coll_sym(), s.build(elem)};
+  return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
+}
+
+// The set that a run of rows is placed into, kept as a mutable copy of the
+// balanced tree the placements would build: the same comparisons, the same
+// rebalancing, the same elements, but each element's injected parts are
+// taken once when it is made instead of at every comparison, and no path of
+// the tree is copied per row. result() builds the tree itself.
+class set_batch {
+ public:
+  // Places a row whose key is k (its injected parts kview): an equal element
+  // becomes into(element), otherwise into(k) is added and the tree rebalanced.
+  template <class Into, class View>
+  void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
+      return Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
+    });
+    if (!fresh) {
+      update(static_cast<size_t>(i), into, view);
+      return;
+    }
+    Tabment e = into(k);
+    Tabment ev = view(e);
+    if (ev.node() != kview.node()) shape_.changed(kview, ev);
+    views_.push_back(std::move(ev));
+    elems_.push_back(std::move(e));
+  }
+
+  // The set y with the placed rows.
+  Tabment result(const Tabment& y) const {
+    return set_of_shape(y, shape_, [&](int i) { return elems_[static_cast<size_t>(i)]; });
+  }
+
+ private:
+  // The element i replaced by into(element). Its place in the tree stays;
+  // should its injected parts no longer hash and compare as before, the
+  // index is given up.
+  template <class Into, class View>
+  void update(size_t i, Into& into, View& view) {
+    Tabment e = into(elems_[i]);
+    Tabment ev = view(e);
+    if (ev.node() != views_[i].node()) shape_.changed(views_[i], ev);
+    views_[i] = std::move(ev);
+    elems_[i] = std::move(e);
+  }
+
+  set_shape shape_;
+  std::vector<Tabment> elems_;
+  std::vector<Tabment> views_;
+};
+
+// The integer of a key part held inline (a canonical integer of less than
+// 53 bits), or nothing.
+std::optional<int64_t> small_int(const Strint::t& x) {
+  double d = 0;
+  try {
+    d = Strint::float_of_strint(x);
+  } catch (const Types::Failure&) {
+    return std::nullopt;
+  }
+  if (!(std::fabs(d) < 9007199254740992.0)) return std::nullopt;
+  const auto v = static_cast<int64_t>(d);
+  if (static_cast<double>(v) != d || !(x == Velk_int::big_int_of_int(v))) return std::nullopt;
+  return v;
+}
+
+// The common grouping of rows into a fresh set: every element is a tuple of
+// key parts (names the target takes from the rows) and of lists and
+// aggregate columns filled from the rows, and every row is a tuple of tags,
+// each a name the target takes or an aggregate column, holding every key
+// name. For such rows the insertion does, row by row: the key is the first
+// tag of each key name; an element with equal key parts receives the row,
+// else the key becomes a new element that receives it; receiving a row
+// appends (List) or prepends (List_minus) the row's first tag of the list's
+// name, when it has one, and merges the row into each aggregate column
+// (agg). This class does the same without building a new element per row:
+// one pass over the rows finds each row's element (in the shape of the set
+// that the row-by-row insertion builds) and merges the aggregate columns,
+// a second one fills the lists, each made once at its final length, and the
+// elements are built at the end.
+class grouping {
+ public:
+  // The plan for elements of scheme s, or nothing when s is not of that form.
+  static std::optional<grouping> plan(const par& p, const scheme& s) {
+    if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < 2) return std::nullopt;
+    if (is_inj(p, s)) return std::nullopt;
+    grouping g(p);
+    for (const scheme& c : s.schemes())
+      if (!g.plan_part(c)) return std::nullopt;
+    // An element without a list receives a row by the merge of the whole
+    // element, one level further down; such targets are left to the
+    // insertion.
+    if (g.keys_.empty() || g.lists_ == 0) return std::nullopt;
+    return g;
+  }
+
+  // True when every row is of the form this plan handles.
+  bool fits(const tabc& rows) {
+    return Types_util::tabc_fold_left(
+        [&](bool ok, const Tabment& x) { return ok && fits_row(x); }, true, rows);
+  }
+
+  // The fresh set y with the rows placed.
+  Tabment run(const tabc& rows, const Tabment& y) {
+    if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
+      // The elements of rows a little ahead are asked for early: their
+      // place in the index first, then the element found there.
+      const std::vector<Tabment>& l = Types_util::detail::checked_list(rows).elems;
+      constexpr size_t near = 8;
+      constexpr size_t far = 16;
+      for (size_t i = 0; i < l.size(); ++i) {
+        if (i + far < l.size()) ask_early(l[i + far], false);
+        if (i + near < l.size()) ask_early(l[i + near], true);
+        find_element(l[i]);
+      }
+    } else {
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& x) {
+            find_element(x);
+            return acc;
+          },
+          0, rows);
+    }
+    fill_lists();
+    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+  }
+
+ private:
+  enum class part_kind { key, list, list_minus, aggregate };
+  struct part {
+    part_kind kind;
+    std::string name;
+    scheme elem;    // lists: the element scheme
+    Tabment start;  // aggregate columns: the start tag of the key
+    size_t slot;    // lists: the list's number; others: the tag's number
+  };
+  // An element's key parts as compared; small: the one key part is a tag
+  // holding the inline integer v (then equal to n).
+  struct key {
+    Tabment view;
+    Strint::t n;
+    int64_t v = 0;
+    bool small = false;
+  };
+
+  explicit grouping(const par& p) : p_(&p) {}
+
+  // A name the target takes from the rows as it is (no aggregate column).
+  bool plain(const std::string& n) const {
+    return is_inj_name(*p_, n) && !start_value(*p_, n) && !mem_name(n, p_->rulenames);
+  }
+  // An aggregate column the target neither takes whole nor names a rule.
+  bool aggregate(const std::string& n) const {
+    return agg_n(*p_, n) && !is_inj_name(*p_, n) && !mem_name(n, p_->rulenames);
+  }
+
+  bool plan_part(const scheme& c) {
+    if (c.kind() == scheme_kind::Inj) {
+      const std::string& n = c.inj_name();
+      if (plain(n)) {
+        keys_.push_back(parts_.size());
+        parts_.push_back({part_kind::key, n, Types::Empty_s, Types::Empty_t, tags_++});
+        return true;
+      }
+      const std::optional<Tabment> v = start_value(*p_, n);
+      if (!v || !aggregate(n)) return false;
+      parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++});
+      return true;
+    }
+    if (c.kind() != scheme_kind::Coll_s) return false;
+    const collsym cs = c.coll_sym();
+    if (cs != collsym::List && cs != collsym::List_minus) return false;
+    const scheme& e = c.coll_elem();
+    if (e.kind() != scheme_kind::Inj || !plain(e.inj_name())) return false;
+    if (is_inj_coll(*p_, cs, e)) return false;
+    parts_.push_back({cs == collsym::List ? part_kind::list : part_kind::list_minus, e.inj_name(),
+                      e, Types::Empty_t, lists_++});
+    return true;
+  }
+
+  bool fits_row(const Tabment& x) {
+    if (x.kind() != tbt_kind::Tuple_t) return false;
+    for (const Tabment& c : x.tuple())
+      if (c.kind() != tbt_kind::Tag0 || !known(c.tag_name())) return false;
+    for (const size_t k : keys_)
+      if (!first_tag(x, parts_[k].name)) return false;
+    return true;
+  }
+
+  // The name is one the target takes as it is or an aggregate column; the
+  // answers are kept by name.
+  bool known(const std::string& n) {
+    for (const auto& [name, ok] : names_)
+      if (name == n) return ok;
+    const bool ok = plain(n) || aggregate(n);
+    names_.emplace_back(n, ok);
+    return ok;
+  }
+
+  static const Tabment* first_tag(const Tabment& x, const std::string& n) {
+    for (const Tabment& c : x.tuple())
+      if (c.tag_name() == n) return &c;
+    return nullptr;
+  }
+
+  // The row's element, found or made as the insertion would, with the
+  // row's aggregate columns merged; the row's list values are noted.
+  void find_element(const Tabment& x) {
+    Tabment kview;
+    const Strint::t* n = nullptr;
+    if (keys_.size() == 1) {
+      kview = *first_tag(x, parts_[keys_.front()].name);
+      const Tabment& c = kview.tag_tbt();
+      if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
+        n = &c.el().as_int();
+    } else {
+      std::vector<Tabment> l;
+      l.reserve(keys_.size());
+      for (const size_t k : keys_) l.push_back(*first_tag(x, parts_[k].name));
+      kview = Types::Tuple_t(std::move(l));
+    }
+    // Both key parts tags of the one key name: holding inline integers, they
+    // compare as these do; else as the insertion compares them.
+    std::optional<std::optional<int64_t>> mine;
+    const auto my_small = [&]() -> const std::optional<int64_t>& {
+      if (!mine) mine = n ? small_int(*n) : std::nullopt;
+      return *mine;
+    };
+    const auto cmp = [&](int j) {
+      const key& e = keys_of_[static_cast<size_t>(j)];
+      if (n && e.small) {
+        if (*n == e.n) return 0;
+        if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
+      }
+      return Cmp_tab::cmp_tabment(kview, e.view);
+    };
+    const auto [i, fresh] = shape_.find_or_add(n ? int_hash(*n) : key_hash(kview), cmp);
+    const auto g = static_cast<size_t>(i);
+    if (fresh) add_element(x, kview, n ? my_small() : std::nullopt);
+    row_elem_.push_back(i);
+    for (const part& pt : parts_) {
+      if (pt.kind == part_kind::list || pt.kind == part_kind::list_minus) {
+        const Tabment* v = first_tag(x, pt.name);
+        values_.push_back(v);
+        if (v) ++counts_[g * lists_ + pt.slot];
+      } else if (pt.kind == part_kind::aggregate) {
+        Tabment& t = tags_of_[g * tags_ + pt.slot];
+        t = agg(*p_, t, x);
+      }
+    }
+  }
+
+  // Prefetches for the row x: its index slot, or (found) the element the
+  // index holds for it.
+  void ask_early(const Tabment& x, bool found) const {
+    const Tabment& c = first_tag(x, parts_[keys_.front()].name)->tag_tbt();
+    if (c.kind() != tbt_kind::El_tab || c.el().kind() != Types::value_kind::Int_v) return;
+    const std::optional<uint64_t> h = int_hash(c.el().as_int());
+    if (!h) return;
+    if (!found) {
+      shape_.prefetch(*h);
+      return;
+    }
+    const int j = shape_.peek(*h);
+    if (j < 0) return;
+    __builtin_prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (lists_ > 0) __builtin_prefetch(&counts_[static_cast<size_t>(j) * lists_]);
+  }
+
+  void add_element(const Tabment& x, const Tabment& kview, std::optional<int64_t> v) {
+    key k{kview, Strint::t{}, 0, false};
+    if (v) {
+      k.n = kview.tag_tbt().el().as_int();
+      k.v = *v;
+      k.small = true;
+    }
+    keys_of_.push_back(std::move(k));
+    for (const part& pt : parts_) {
+      if (pt.kind == part_kind::key) tags_of_.push_back(*first_tag(x, pt.name));
+      if (pt.kind == part_kind::aggregate) tags_of_.push_back(pt.start);
+    }
+    counts_.resize(counts_.size() + lists_, 0);
+  }
+
+  // The lists of every element, in the order of the rows.
+  void fill_lists() {
+    if (lists_ == 0) return;
+    lists_of_.resize(counts_.size());
+    for (size_t i = 0; i < counts_.size(); ++i) lists_of_[i].reserve(counts_[i]);
+    size_t at = 0;
+    for (const int e : row_elem_) {
+      const size_t base = static_cast<size_t>(e) * lists_;
+      for (size_t l = 0; l < lists_; ++l, ++at)
+        if (const Tabment* v = values_[at]) lists_of_[base + l].push_back(*v);
+    }
+  }
+
+  Tabment element(size_t i) {
+    std::vector<Tabment> l;
+    l.reserve(parts_.size());
+    for (const part& pt : parts_) {
+      if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) {
+        l.push_back(std::move(tags_of_[i * tags_ + pt.slot]));
+        continue;
+      }
+      std::vector<Tabment>& vs = lists_of_[i * lists_ + pt.slot];
+      if (pt.kind == part_kind::list_minus) std::reverse(vs.begin(), vs.end());
+      const collsym cs = pt.kind == part_kind::list ? collsym::List : collsym::List_minus;
+      l.push_back(Types::Coll_t(cs, pt.elem, Types_util::tablist_to_tabcontainer(std::move(vs))));
+    }
+    return Types::Tuple_t(std::move(l));
+  }
+
+  const par* p_;
+  std::vector<part> parts_;
+  std::vector<size_t> keys_;
+  size_t tags_ = 0;
+  size_t lists_ = 0;
+  std::vector<std::pair<std::string, bool>> names_;
+  set_shape shape_;
+  // Per element: its key, its tags (tags_ each), its list lengths and lists
+  // (lists_ each).
+  std::vector<key> keys_of_;
+  std::vector<Tabment> tags_of_;
+  std::vector<size_t> counts_;
+  std::vector<std::vector<Tabment>> lists_of_;
+  // Per row: its element and, for each list, its value (or none).
+  std::vector<int> row_elem_;
+  std::vector<const Tabment*> values_;
 };
 
 class inserter {
@@ -589,6 +1027,13 @@ class inserter {
       return Types_util::tabc_fold_left(
           [&](Tabment acc, const Tabment& xi) { return ins(xi, acc, depth + 1); }, y, rows);
     Types::check_depth(depth + 1, "insert");
+    // The walk of the row-by-row insertion goes four levels below the rows;
+    // the grouping does not, so it stays where no depth check can speak.
+    constexpr int unchecked = 256;  // check_depth looks at nothing up to here
+    if (depth + 4 <= unchecked) {
+      if (std::optional<grouping> g = grouping::plan(p_, y.coll_scheme()); g && g->fits(rows))
+        return g->run(rows, y);
+    }
     set_batch b;
     bool batching = true;
     Tabment acc = Types_util::tabc_fold_left(

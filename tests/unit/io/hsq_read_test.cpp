@@ -77,6 +77,60 @@ TEST(HsqHeader, MetaBlockGivesFileSchemeAndTypes) {
   EXPECT_EQ(hs.dtd.size(), 4u);
 }
 
+TEST(HsqHeader, MarkersGoPastLeadingCollections) {
+  // Level markers are put into the elements of several collections in a row
+  // and behind them.
+  EXPECT_EQ(pps(header("(A,Bl,Cl,(D,El) l) l\n").segment_schemes),
+            (std::vector<std::string>{
+                "Tuple_s [Inj \"0\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"2\";"
+                "Inj \"B\"]);Coll_s (List, Tuple_s [Inj \"3\";Inj \"C\"]);Inj \"4\";Inj \"D\";Coll_s (List, "
+                "Tuple_s [Inj \"5\";Inj \"E\"])])]",
+                "Tuple_s [Inj \"1\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"2\";Inj \"B\"]);Coll_s (List, Tuple_s "
+                "[Inj \"3\";Inj \"C\"]);Inj \"4\";Inj \"D\";Coll_s (List, Tuple_s [Inj \"5\";Inj \"E\"])]",
+                "Tuple_s [Inj \"2\";Inj \"B\"]", "Tuple_s [Inj \"3\";Inj \"C\"]", "Tuple_s [Inj \"4\";Inj \"D\"]",
+                "Tuple_s [Inj \"5\";Inj \"E\"]"}));
+}
+
+// Putting the markers into the levels once cost the cube of the number of
+// levels or more (seconds for a header of a few kilobytes); wide headers now
+// read quickly, and one whose marker work would be too large is refused.
+TEST(HsqHeader, WideHeadersAndTheLimit) {
+  const auto names = [](const char* prefix, int n, const char* suffix) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::string(prefix) + std::to_string(i) + suffix;
+    return s;
+  };
+  const Tabment wide = read(names("B", 500, "l") + "\nx\n");
+  ASSERT_EQ(wide.kind(), tbt_kind::Tuple_t);
+  ASSERT_EQ(wide.tuple().size(), 500u);
+  EXPECT_EQ(flat(wide.tuple().front()), "{<B0>('x');}");
+  EXPECT_EQ(flat(wide.tuple().back()), "{}");
+  EXPECT_EQ(flat(read("(A," + names("B", 300, "l") + ") l\nx\n" + std::string(300, ' ') + "y\n"))
+                .substr(0, 22),
+            "{[<A>('x');{};{};{};{}");
+
+  std::string deep = "A0l";
+  for (int i = 1; i < 120; ++i) deep = "(B" + std::to_string(i) + "," + deep + ") l";
+  const char* refused = "<_ERROR_>(\"<hsqfile2tbt> Fehler: Das Schema hat zu viele Ebenen (";
+  EXPECT_EQ(flat(read(deep + "\nx\n")), refused + std::string("120)\")"));
+  EXPECT_EQ(flat(read("(A," + names("B", 600, "l") + ") l\nx\n")), refused + std::string("601)\")"));
+
+  // META rules that double at every step are refused before they are
+  // written out.
+  std::string meta = "<META!\nTABMENT ! A1 l\n";
+  for (int i = 1; i < 24; ++i) meta += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
+  EXPECT_EQ(flat(read(meta + "A24 ! ZAHL\n!META>\n1\n")),
+            "<_ERROR_>(\"<hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema\")");
+  // Found by fuzzing: doubling rules with a way back (A15 names "A1!A2" and
+  // A2) kept the restructuring's cycle search busy for many seconds.
+  std::string cyclic = "<META!\nTABMENT ! A1 l\nAA5,A5\n";
+  for (int i = 5; i < 15; ++i) cyclic += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
+  cyclic += "A15 ! A1 ! A2,A2\n";
+  for (int i = 2; i < 16; ++i) cyclic += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
+  EXPECT_EQ(flat(read(cyclic + "A16 ! ZAHL\n!META>\n1\n")),
+            "<_ERROR_>(\"<hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema\")");
+}
+
 TEST(HsqHeader, Failures) {
   const char* cases[][2] = {
       // Level 2 is inserted into level 0 while the list of B (level 3) still

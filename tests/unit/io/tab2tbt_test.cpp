@@ -199,6 +199,25 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
             "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
 }
 
+// Each rule naming the next one twice doubles the written-out scheme: a few
+// hundred bytes of META once took seconds and then all memory. Such rules are
+// refused before they are expanded; a moderate doubling still reads.
+TEST(Tab2tbt, MetaRulesThatGrowTooLargeAreRefused) {
+  const auto doubling = [](int n) {
+    std::string m = "<META!\nTABMENT ! A1 l\n";
+    for (int i = 1; i < n; ++i) m += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
+    return m + "A" + std::to_string(n) + " ! ZAHL\n!META>\nA" + std::to_string(n) + " l\n1\n";
+  };
+  EXPECT_EQ(read_flat(doubling(3)), "{<A1>([<A2>([<A3>(1);<A3>(1);]);<A2>([<A3>(1);<A3>(1);]);]);}");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", doubling(20), false); }),
+            "Types.Fehler: Die META-Regeln ergeben ein zu grosses Schema");
+  // A rule that names itself counts once here; the restructuring refuses it.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
+              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
+            }),
+            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+}
+
 TEST_F(in_temp_dir, FilesAreCheckedReadAndNamed) {
   write("x.tab", "A,B l\r\n1 x\r\n");
   write("zähler.tabh", "Al\n1 2\n");

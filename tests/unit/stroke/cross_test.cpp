@@ -247,6 +247,10 @@ TEST(Total, Levels) {
       {"plain numbers", Tr(Set, I("ZAHL"), {Z(1), Z(2)}), sum_cnt, "List(ZAHL){1; 2; 3; 2}"},
       {"plain decimals adding to 0.", Li(List, I("PZAHL"), {P(0.5), P(-0.5)}), sum_only,
        "List(PZAHL){0.5; -0.5; 0.}"},
+      {"lists of plain numbers", Li(List, Cs(List, I("ZAHL")), {Li(List, I("ZAHL"), {Z(1), Z(2)}), Li(List, I("ZAHL"), {Z(3)})}), sum_only,
+       "List(List(ZAHL)){List(ZAHL){1; 2; 3}; List(ZAHL){3; 3}; List(ZAHL){6}}"},
+      // A mean of integers is no integer: its tag stays.
+      {"average of plain numbers", Li(List, I("ZAHL"), {Z(1), Z(2)}), spec(I("Avg")), "List(ZAHL){1; 2; ZAHL:1.5}"},
       {"nested", regions, sum_only,
        "List([Region; Set([Land; W])]){[Region:\"N\"; List([Land; W]){[Land:\"x\"; W:1]; [Land:\"y\"; W:2]; "
        "[Land:'sum'; W:3]}]; [Region:\"S\"; List([Land; W]){[Land:\"z\"; W:4]; [Land:'sum'; W:4]}]; "
@@ -283,7 +287,7 @@ TEST(Minus, TotalKeepsTheAggregateRows) {
   // A collection of collections keeps only its own aggregate rows (the grand
   // totals), as a list.
   const Tabment lists = Li(Set, Cs(List, I("ZAHL")), {Li(List, I("ZAHL"), {Z(1), Z(2)}), Li(List, I("ZAHL"), {Z(3)})});
-  EXPECT_EQ(str(Stroke::totalminus_t(lists, sum_only)), "List(List(ZAHL)){List(ZAHL){ZAHL:6}}");
+  EXPECT_EQ(str(Stroke::totalminus_t(lists, sum_only)), "List(List(ZAHL)){List(ZAHL){6}}");
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Stroke::totalminus_t(texts, spec(Ts({I("Sum"), I("Cnt"), I("Max")}))); }),
             "Invalid_argument: List.nth");
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Stroke::totalminus_t(amounts, Tg("X", Empty_t)); }),

@@ -276,7 +276,9 @@ TEST(Levels, OptionalLevelsOfData) {
 
 // ---- rows into a fresh set: all at once versus one by one -----------------
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -458,5 +460,197 @@ TEST(Insert, RowsIntoFreshSetAtOnceEqualOneByOne) {
     same_insertion(c, why);
     ADD_FAILURE() << "seed " << seed << " values " << static_cast<int>(c.values) << " sum "
                   << c.sum << "\nsource  " << show(source_of(c)) << "\n" << why;
+  }
+}
+
+// ---- grouping rows into a fresh set: the run of rows against the rows one
+// by one, for elements of key parts, lists and aggregate columns, and for
+// near misses (other collections, rows the grouping does not take).
+
+namespace {
+
+struct group_case {
+  std::vector<scheme> parts;  // the element scheme's components
+  std::vector<Tabment> rows;
+};
+
+const std::vector<std::string>& group_aggs() {
+  static const std::vector<std::string> l = {"S", "X"};
+  return l;
+}
+
+Stroke::par group_par() {
+  Stroke::par p;
+  p.sum = {"S"};
+  p.max = {"X"};
+  return p;
+}
+
+dtd group_dtd(const group_case& c) {
+  return Types_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}});
+}
+
+Tabment group_source(const group_case& c) {
+  return Cl(List, Ts({J("A"), J("B"), J("V"), J("W"), J("S"), J("X")}), c.rows);
+}
+
+group_case random_group_case(unsigned seed) {
+  std::mt19937 g(seed);
+  const auto pick = [&](unsigned n) { return g() % n; };
+  group_case c;
+  // One or two keys, one or two lists (now and then a set or bag instead),
+  // now and then aggregate columns, in any order.
+  c.parts.push_back(J("A"));
+  const bool with_b = pick(3) == 0;
+  const bool with_w = pick(2) == 0;
+  if (with_b) c.parts.push_back(J("B"));
+  const collsym syms[] = {List, List, List_minus, List_minus, Set, Bag};
+  c.parts.push_back(Coll_s(syms[pick(6)], J("V")));
+  if (with_w) c.parts.push_back(Coll_s(syms[pick(4)], J("W")));
+  if (pick(2) == 0) c.parts.push_back(J("S"));
+  if (pick(3) == 0) c.parts.push_back(J("X"));
+  std::shuffle(c.parts.begin(), c.parts.end(), g);
+  const auto ka = pick(3) == 0 ? static_cast<key_kind>(pick(6)) : key_kind::Int;
+  const auto kb = static_cast<key_kind>(pick(6));
+  const unsigned misses = pick(4);  // 0: every row is a plain one
+  for (unsigned n = pick(40); n > 0; --n) {
+    std::vector<Tabment> l;
+    l.push_back(Tg("A", key_of(ka, g)));
+    if (with_b) l.push_back(Tg("B", key_of(kb, g)));
+    // Values may be missing or doubled; the first of a name counts.
+    for (unsigned k = pick(3); k > 0; --k) l.push_back(TI("V", pick(100)));
+    if (with_w && pick(2) == 0) l.push_back(TI("W", pick(100)));
+    for (unsigned k = pick(3); k > 0; --k) l.push_back(TI("S", static_cast<int>(pick(9)) - 4));
+    if (pick(2) == 0) l.push_back(TI("X", pick(50)));
+    std::shuffle(l.begin(), l.end(), g);
+    if (misses != 0 && pick(8) == 0) {
+      switch (misses) {
+        case 1: l.erase(l.begin()); break;           // a key may be missing
+        case 2: l.push_back(TI("W", 1)); break;      // perhaps a name the target does not take
+        default: l.push_back(I(7)); break;           // a part that is no tag
+      }
+    }
+    c.rows.push_back(Tu(std::move(l)));
+  }
+  return c;
+}
+
+// The rows inserted one by one, each placed into the set directly.
+Tabment group_one_by_one(const group_case& c) {
+  const dtd d = group_dtd(c);
+  Stroke::par p = group_par();
+  std::vector<std::string> injnames;
+  for (const std::string& n : Stroke::names_rightsides(d))
+    if (n != "TABMENT" && !Stroke::mem_name(n, group_aggs())) injnames.push_back(n);
+  p.injs = Stroke::inj(injnames);
+  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
+  return acc;
+}
+
+// The rest of the pipeline on top of an insertion: final values, ordering
+// and the aggregate numbering.
+Tabment group_finish(const Tabment& inserted) {
+  const Stroke::par p = group_par();
+  Tabment r = inserted;
+  for (const std::string& n : p.max) {
+    try {
+      r = Stroke::update1(n, p, r);
+    } catch (const Found_entry_exception&) {
+      r = Stroke::update(n, p, r);
+    }
+  }
+  return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
+}
+
+bool same_grouping(const group_case& c, std::string& why) {
+  Tabment a, b;
+  const dtd d = group_dtd(c);
+  const std::string ea = outcome([&] { return Stroke::stroke0(group_source(c), group_par(), d); }, a);
+  const std::string eb = outcome([&] { return group_one_by_one(c); }, b);
+  if (!ea.empty() || !eb.empty()) {
+    why = "at once: " + (ea.empty() ? show(a) : ea) + "\nby rows: " + (eb.empty() ? show(b) : eb);
+    return ea == eb;
+  }
+  if (generic_compare(a, b) != 0) {
+    why = "at once: " + show(a) + "\n  shape " + tree_shape(a) + "\nby rows: " + show(b) +
+          "\n  shape " + tree_shape(b);
+    return false;
+  }
+  Tabment full, want;
+  const std::string ef = outcome([&] { return Stroke::stroke(group_source(c), group_par(), d); }, full);
+  const std::string ew = outcome([&] { return group_finish(b); }, want);
+  if (ef == ew && (!ef.empty() || generic_compare(full, want) == 0)) return true;
+  why = "stroke:  " + (ef.empty() ? show(full) : ef) + "\nby rows: " + (ew.empty() ? show(want) : ew);
+  return false;
+}
+
+}  // namespace
+
+TEST(Insert, GroupedRowsEqualRowsOneByOne) {
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    group_case c = random_group_case(seed);
+    std::string why;
+    if (same_grouping(c, why)) continue;
+    for (size_t i = c.rows.size(); i-- > 0;) {
+      group_case smaller = c;
+      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
+      std::string w;
+      if (!same_grouping(smaller, w)) c = std::move(smaller);
+    }
+    same_grouping(c, why);
+    ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
+                  << "\nsource  " << show(group_source(c)) << "\n" << why;
+  }
+}
+
+// Tree-held contents come out rebuilt as the container operations rebuild
+// them (shape included), and a list keeps its node unless an element
+// changes; elements here are numbers and tuples holding an unordered set.
+TEST(Ordering, RebuildsAsTheContainerOperations) {
+  const Stroke::par p;
+  const scheme es = Ts({J("ZAHL"), Coll_s(Set, J("ZAHL"))});
+  std::mt19937 g(7);
+  // Each element with its ordered form.
+  std::map<const void*, Tabment> ordered;
+  const auto element = [&](bool nested) {
+    const Tabment n = I(static_cast<int>(g() % 20));
+    if (!nested) {
+      ordered[n.node()] = n;
+      return n;
+    }
+    // A set held as a list in any order: the ordering makes it a tree.
+    std::vector<Tabment> in = {I(static_cast<int>(g() % 5) + 3), I(1)};
+    if (g() % 2 == 0) std::swap(in[0], in[1]);
+    const Tabment inner = Cl(Set, J("ZAHL"), in);
+    const Tabment t = Tu({n, inner});
+    const auto same = [](const Tabment& x) { return x; };
+    ordered[t.node()] =
+        Tu({n, Coll_t(Set, J("ZAHL"), Types_util::tabc_map_cont(same, Set, inner.coll_contents()))});
+    return t;
+  };
+  const auto ordered_of = [&](const Tabment& x) { return ordered.at(x.node()); };
+  for (const collsym c : {Set, Set_minus, Bag, Bag_minus, AnySet, List, List_minus}) {
+    for (int round = 0; round < 20; ++round) {
+      const bool nested = round % 2 == 1;
+      const scheme s = nested ? es : J("ZAHL");
+      std::vector<Tabment> l;
+      for (unsigned n = g() % 12 + 2; n > 0; --n) l.push_back(element(nested && g() % 3 != 0));
+      Tabment t;
+      if (c == List || c == List_minus) {
+        t = Cl(c, s, l);
+      } else {
+        const bool set_like = c == Set || c == Set_minus;
+        const ctree r = set_like ? Tab_tree::list_to_ctree(l, c) : Tab_tree::list_to_ctree_bag(l, c);
+        t = Coll_t(c, s, Types_util::ctree_to_tabcont(r));
+      }
+      const Tabment want = Coll_t(c, s, Types_util::tabc_map_cont(ordered_of, c, t.coll_contents()));
+      const Tabment got = Stroke::sort_t2(p, t);
+      EXPECT_EQ(generic_compare(got, want), 0)
+          << "symbol " << static_cast<int>(c) << "\ngot  " << show(got) << "\nwant " << show(want);
+      if (!nested && (c == List || c == List_minus)) {
+        EXPECT_EQ(got.node(), t.node());
+      }
+    }
   }
 }
