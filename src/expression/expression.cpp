@@ -21,6 +21,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
+#include "expression/fused.hpp"
 #include "expression/expression_unbuilt.hpp"
 
 namespace Expression {
@@ -137,7 +138,7 @@ class evaluator {
       case ex_kind::V_ex: return x.as<v_r>().current;
       case ex_kind::Vallsegs_ex: return Tab_oper::norm_t(x.as<vseg_r>().current);
       case ex_kind::V_recext_ex: return Empty_t;
-      case ex_kind::Generic1_ex: return generic1(x.as<generic1_r>());
+      case ex_kind::Generic1_ex: return generic1(x, x.as<generic1_r>());
       case ex_kind::Generic2_ex: {
         const auto& r = x.as<generic2_r>();
         const Tabment b = val(r.arg2);
@@ -225,8 +226,13 @@ class evaluator {
   }
 
  private:
-  Tabment generic1(const generic1_r& r) const {
+  // Sum, product, maximum and minimum over a generated number sequence are
+  // folded while the numbers are generated, without building the sequence;
+  // what fusion does not take is evaluated the ordinary way.
+  Tabment generic1(const ex& whole, const generic1_r& r) const {
     if (is_format_op(r.op)) return format_ex(e_, r.op, r.arg, rules_, opentags_);
+    if (r.op == Op1_sum || r.op == Op1_prod || r.op == Op1_max || r.op == Op1_min)
+      if (std::optional<Tabment> f = fused_aggregate(e_, whole)) return *std::move(f);
     return apply_oper1(r.op, val(r.arg), e_.global->opers.get());
   }
 
