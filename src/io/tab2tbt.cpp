@@ -876,6 +876,42 @@ bool is_opt_name(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
 }
 
+// The column of an unnamed value is named by the value's type ("ZAHL",
+// "TEXT", ..., or "MIXE" for a column of mixed values). Taking off the column
+// numbers drops such a name, and with it the only hint of the cell's type, so
+// under META rules these cells are typed here, while they still carry it:
+// by their type name, or, for MIXE, by what the text suggests.
+Tabment type_unnamed_cells(const Tabment& t, int depth) {
+  check_depth(depth, "tab2tbt");
+  const auto rec = [depth](const Tabment& x) { return type_unnamed_cells(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        return Tag0(t.tag_name(), rec(u));
+      const std::string& n = t.tag_name();
+      const std::string b = n.size() < 3 ? std::string() : n.substr(3);
+      if (b == "MIXE") return Tag0(n, Types_util::suggest_El_tab(u.el().as_text()));
+      if (std::find(base_types.begin(), base_types.end(), b) == base_types.end()) return t;
+      return Tag0(n, El_tab(Types_util::text2value(u.el().as_text(), b)));
+    }
+  }
+  return t;
+}
+
 }  // namespace
 
 Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
@@ -901,6 +937,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   Tabment t = tab2tbt0(meta, line, body, r, h);
   body.clear();
   body.shrink_to_fit();
+  if (has_meta) t = type_unnamed_cells(t, 0);
   t = Maketbt::ohne3_t(t);
   if (has_meta) {
     t = Stroke::stroke(fix_el_type(t, d), Stroke::empty_par(), target);
@@ -911,7 +948,10 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
     const tabc& k = t.coll_contents();
     if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
     else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
-    if (Types_util::contains_m_or_b_s(r)) t = Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c));
+    // Renaming by the scheme line names every value, the unnamed ones by
+    // their type name; those names are taken off again.
+    if (Types_util::contains_m_or_b_s(r))
+      t = Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
   }
   if (opt_name) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||

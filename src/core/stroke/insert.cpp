@@ -70,9 +70,25 @@ struct occu_ctx {
     return Types::Empty_t;
   }
 
+  // Whether s holds a collection that the target does not take whole: the
+  // key holds it empty, for the insertion to fill.
+  bool holds_open_coll(const scheme& s, int depth) const {
+    Types::check_depth(depth, "occu");
+    switch (s.kind()) {
+      case scheme_kind::Coll_s: return !is_inj(p, s);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        if (is_inj(p, s)) return false;
+        for (const scheme& x : s.schemes())
+          if (holds_open_coll(x, depth + 1)) return true;
+        return false;
+      default: return false;
+    }
+  }
+
   Tabment occu(const Tabment& t, const scheme& s, int depth) const {
     Types::check_depth(depth, "occu");
-    if (has_scheme(t, s)) return t;
+    if (has_scheme(t, s) && !holds_open_coll(s, depth)) return t;
     switch (s.kind()) {
       case scheme_kind::Empty_s: return Types::Empty_t;
       case scheme_kind::Mixe_s: return t;

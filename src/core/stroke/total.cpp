@@ -48,74 +48,65 @@ Tabment as_list(const Tabment& x) {
   return Coll_t(List, x.coll_scheme(), Types_util::tablist_to_tabcontainer(Types_util::tbt2list(x)));
 }
 
+// The walk the minus variants share: tuples and alternates are rebuilt
+// around their walked parts, atoms and tags stay, and each collection goes
+// to coll (which may walk on into its elements).
+template <class Coll>
+Tabment through_structure(const Tabment& x, int depth, const char* name, const Coll& coll) {
+  check_depth(depth, name);
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Tag0: return x;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(x.tuple().size());
+      for (const Tabment& c : x.tuple()) l.push_back(through_structure(c, depth + 1, name, coll));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(x.alt_schemes(), through_structure(x.alt_tbt(), depth + 1, name, coll));
+    case tbt_kind::Coll_t: break;
+  }
+  return coll(x, depth);
+}
+
 struct crossminus_walk {
   int64_t n;
   Tabment walk(const Tabment& x, int depth) const {
-    check_depth(depth, "crossminus_t.hilf");
-    switch (x.kind()) {
-      case tbt_kind::Empty_t:
-      case tbt_kind::El_tab:
-      case tbt_kind::Tag0: return x;
-      case tbt_kind::Tuple_t: {
-        std::vector<Tabment> l;
-        for (const Tabment& c : x.tuple()) l.push_back(walk(c, depth + 1));
-        return Tuple_t(std::move(l));
-      }
-      case tbt_kind::Alternate_t: return Alternate_t(x.alt_schemes(), walk(x.alt_tbt(), depth + 1));
-      case tbt_kind::Coll_t: break;
-    }
-    if (has_no_elements(x)) return x;
-    const bool single = single_name(x.coll_scheme());
-    const auto f = [&](const Tabment& e) { return walk(e, depth + 1); };
-    if (x.coll_sym() == S1) return single ? x : with_elements(x, f);
-    return single ? letzten(x, n) : with_elements(x, f);
+    return through_structure(x, depth, "crossminus_t.hilf", [this](const Tabment& c, int d) {
+      if (has_no_elements(c)) return c;
+      const bool single = single_name(c.coll_scheme());
+      const auto f = [&](const Tabment& e) { return walk(e, d + 1); };
+      if (c.coll_sym() == S1) return single ? c : with_elements(c, f);
+      return single ? letzten(c, n) : with_elements(c, f);
+    });
   }
 };
 
 struct totalminus_walk {
   int64_t n;
   Tabment walk(const Tabment& x, int depth) const {
-    check_depth(depth, "totalminus_t.hilf");
-    switch (x.kind()) {
-      case tbt_kind::Empty_t:
-      case tbt_kind::El_tab:
-      case tbt_kind::Tag0: return x;
-      case tbt_kind::Tuple_t: {
-        std::vector<Tabment> l;
-        for (const Tabment& c : x.tuple()) l.push_back(walk(c, depth + 1));
-        return Tuple_t(std::move(l));
-      }
-      case tbt_kind::Alternate_t: return Alternate_t(x.alt_schemes(), walk(x.alt_tbt(), depth + 1));
-      case tbt_kind::Coll_t: break;
-    }
-    const scheme& s = x.coll_scheme();
-    if (single_name(s) || flat_tuple(s)) return letzten(x, n);
-    if (has_no_elements(x)) return x;
-    // A collection of collections (or of nothing) keeps, like every other
-    // cut collection, only its last n elements: the aggregate rows that
-    // total appended after the inner collections.
-    if (s.kind() == scheme_kind::Coll_s || s.kind() == scheme_kind::Empty_s) return as_list(letzten(x, n));
-    return with_elements(x, [&](const Tabment& e) { return walk(e, depth + 1); });
+    return through_structure(x, depth, "totalminus_t.hilf", [this](const Tabment& c, int d) {
+      const scheme& s = c.coll_scheme();
+      if (single_name(s) || flat_tuple(s)) return letzten(c, n);
+      if (has_no_elements(c)) return c;
+      // A collection of collections (or of nothing) keeps, like every other
+      // cut collection, only its last n elements: the aggregate rows that
+      // total appended after the inner collections.
+      if (s.kind() == scheme_kind::Coll_s || s.kind() == scheme_kind::Empty_s) return as_list(letzten(c, n));
+      return with_elements(c, [&](const Tabment& e) { return walk(e, d + 1); });
+    });
   }
 };
 
 Tabment letzten_walk(const Tabment& t, int64_t n, int depth) {
-  check_depth(depth, "letzten");
-  switch (t.kind()) {
-    case tbt_kind::Empty_t:
-    case tbt_kind::El_tab:
-    case tbt_kind::Tag0: return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      for (const Tabment& c : t.tuple()) l.push_back(letzten_walk(c, n, depth + 1));
-      return Tuple_t(std::move(l));
-    }
-    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), letzten_walk(t.alt_tbt(), n, depth + 1));
-    case tbt_kind::Coll_t: break;
-  }
-  const tabc_kind k = t.coll_contents().kind();
-  if (k == tabc_kind::Empty_c || k == tabc_kind::One_c) return t;
-  return Coll_t(List, t.coll_scheme(), Types_util::tablist_to_tabcontainer(letzten_n(Types_util::tbt2list(t), n)));
+  return through_structure(t, depth, "letzten", [n](const Tabment& c, int) {
+    const tabc_kind k = c.coll_contents().kind();
+    if (k == tabc_kind::Empty_c || k == tabc_kind::One_c) return c;
+    return Coll_t(List, c.coll_scheme(),
+                  Types_util::tablist_to_tabcontainer(letzten_n(Types_util::tbt2list(c), n)));
+  });
 }
 
 void normalnames_walk(const scheme& s, std::vector<std::string>& hits, int depth) {

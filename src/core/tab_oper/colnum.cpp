@@ -24,58 +24,106 @@ bool is_base_type_name(const std::string& n) {
   return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
 }
 
+// The tests for an unrecursive component n of a scheme read through rules.
 // The name m of an Inj: a recursive rule ends the test; the asked name
-// answers; otherwise the rule of m is tested with the given test.
-template <class Test>
-bool unrec_name(const std::string& n, const dtd& rules, const std::string& m, int depth,
-                Test test) {
-  if (Types_util::recursive(m, rules)) return false;
-  if (m == n) return true;
-  return test(n, rules, Types_util::type_n(m, rules), depth + 1);
-}
+// answers; otherwise the rule of m is tested. The answer for a name depends
+// only on the name, so each name is tested once per call (with the levels its
+// test went down, so that a later meeting deeper down gives up past the depth
+// limit exactly as testing it again would), and whether a name is recursive
+// is asked once per call. Without this, rules that name the same rule twice
+// would be tested again and again, doubling at every level.
+class Unrec {
+ public:
+  Unrec(const std::string& n, const dtd& rules) : n_(n), rules_(rules) {}
 
-bool unrec1(const std::string& n, const dtd& rules, const scheme& s, int depth) {
-  check_depth(depth, "is_unrec_comp_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      return false;
-    case scheme_kind::Inj:
-      if (is_base_type_name(s.inj_name())) return s.inj_name() == n;
-      return unrec_name(n, rules, s.inj_name(), depth, unrec1);
-    case scheme_kind::Coll_s:
-      return s.coll_sym() == S1 && unrec1(n, rules, s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& m : s.schemes())
-        if (unrec1(n, rules, m, depth + 1)) return true;
-      return false;
+  bool comp1(const scheme& s, int depth) {
+    check_depth(depth, "is_unrec_comp_s");
+    note(depth);
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+        return false;
+      case scheme_kind::Inj:
+        if (is_base_type_name(s.inj_name())) return s.inj_name() == n_;
+        return name(s.inj_name(), depth, memo1_, &Unrec::comp1, "is_unrec_comp_s");
+      case scheme_kind::Coll_s:
+        return s.coll_sym() == S1 && comp1(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        for (const scheme& m : s.schemes())
+          if (comp1(m, depth + 1)) return true;
+        return false;
+    }
+    return false;
   }
-  return false;
-}
 
-bool unrec2(const std::string& n, const dtd& rules, const scheme& s, int depth) {
-  check_depth(depth, "is_unrec_comp2_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return false;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler("::is_unrec_comp2_s");
-    case scheme_kind::Inj:
-      return unrec_name(n, rules, s.inj_name(), depth, unrec2);
-    case scheme_kind::Coll_s:
-      if (s.coll_sym() == S1) return unrec2(n, rules, s.coll_elem(), depth + 1);
-      return unrec1(n, rules, s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& m : s.schemes())
-        if (unrec2(n, rules, m, depth + 1)) return true;
-      return false;
+  bool comp2(const scheme& s, int depth) {
+    check_depth(depth, "is_unrec_comp2_s");
+    note(depth);
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return false;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+        throw Fehler("::is_unrec_comp2_s");
+      case scheme_kind::Inj:
+        return name(s.inj_name(), depth, memo2_, &Unrec::comp2, "is_unrec_comp2_s");
+      case scheme_kind::Coll_s:
+        if (s.coll_sym() == S1) return comp2(s.coll_elem(), depth + 1);
+        return comp1(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        for (const scheme& m : s.schemes())
+          if (comp2(m, depth + 1)) return true;
+        return false;
+    }
+    return false;
   }
-  return false;
-}
+
+ private:
+  // The answer for a name, and how many levels below its Inj its test went.
+  struct Known {
+    bool answer;
+    int below;
+  };
+  using Memo = std::unordered_map<std::string, Known>;
+
+  void note(int depth) { deepest_ = std::max(deepest_, depth); }
+
+  bool name(const std::string& m, int depth, Memo& memo, bool (Unrec::*test)(const scheme&, int),
+            const char* walk) {
+    if (is_recursive(m)) return false;
+    if (m == n_) return true;
+    const auto it = memo.find(m);
+    if (it != memo.end()) {
+      check_depth(depth + it->second.below, walk);
+      note(depth + it->second.below);
+      return it->second.answer;
+    }
+    const int outer = deepest_;
+    deepest_ = depth;
+    const bool answer = (this->*test)(Types_util::type_n(m, rules_), depth + 1);
+    memo.emplace(m, Known{answer, deepest_ - depth});
+    deepest_ = std::max(outer, deepest_);
+    return answer;
+  }
+
+  bool is_recursive(const std::string& m) {
+    const auto it = recursive_.find(m);
+    if (it != recursive_.end()) return it->second;
+    const bool r = Types_util::recursive(m, rules_);
+    recursive_.emplace(m, r);
+    return r;
+  }
+
+  const std::string& n_;
+  const dtd& rules_;
+  Memo memo1_;
+  Memo memo2_;
+  std::unordered_map<std::string, bool> recursive_;
+  int deepest_ = 0;
+};
 
 // Numbers the leaves of s from n and tells how many columns s takes (the
 // count of its leaf names), so that every member is walked once.
@@ -225,11 +273,11 @@ class Upper {
 }  // namespace
 
 bool is_unrec_comp_s(const std::string& n, const dtd& rules, const scheme& s) {
-  return unrec1(n, rules, s, 0);
+  return Unrec(n, rules).comp1(s, 0);
 }
 
 bool is_unrec_comp2_s(const std::string& n, const dtd& rules, const scheme& s) {
-  return unrec2(n, rules, s, 0);
+  return Unrec(n, rules).comp2(s, 0);
 }
 
 scheme colu_scheme1(int64_t n, const scheme& s) {

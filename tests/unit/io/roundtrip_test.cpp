@@ -134,3 +134,47 @@ TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(show(back), show(t)) << saved;
 }
+
+TEST(RoundTrip, TablesOfBareValuesReadBack) {
+  // Unnamed values carry their type name as column name ("ZAHL l"); with a
+  // META block and without one the table reads back equal. Texts holding a
+  // blank are left out of the one-name list columns of the .tabh form, which
+  // splits such cells at blanks.
+  const auto z = [](int64_t v) { return El_tab(Int_v(Velk_int::big_int_of_int(v))); };
+  const auto s = [](const char* v) { return El_tab(String_v(v)); };
+  const auto w = [](const char* v) { return El_tab(Stringi_v(v)); };
+  const scheme zz = Tuple_s({Inj("ZAHL"), Inj("ZAHL")});
+  const scheme zw = Tuple_s({Inj("ZAHL"), Coll_s(List, Inj("WORT"))});
+  const scheme az = Tuple_s({Inj("A"), Inj("ZAHL")});
+  struct bare_case {
+    const char* what;
+    Tabment t;
+    bool tabh;
+  };
+  const bare_case cases[] = {
+      {"integers", coll(List, Inj("ZAHL"), {z(1), z(2), z(1)}), true},
+      {"one integer", coll(List, Inj("ZAHL"), {z(7)}), true},
+      {"no integers", coll(List, Inj("ZAHL"), {}), true},
+      {"texts", coll(List, Inj("TEXT"), {s("a b"), s("cä d")}), false},
+      {"words", coll(List, Inj("WORT"), {w("ä"), w("b")}), true},
+      {"pairs of integers", coll(List, zz, {Tuple_t({z(1), z(2)}), Tuple_t({z(3), z(-4)})}),
+       true},
+      {"set of integers",
+       Stroke::gib_s(coll(List, Inj("ZAHL"), {z(3), z(1)}), Coll_s(Set, Inj("ZAHL"))), true},
+      {"named and bare",
+       coll(List, az, {Tuple_t({zahl("A", 1), z(5)}), Tuple_t({zahl("A", 2), z(6)})}), true},
+      {"nested", coll(List, zw, {Tuple_t({z(1), coll(List, Inj("WORT"), {w("x"), w("y")})}),
+                                 Tuple_t({z(2), coll(List, Inj("WORT"), {})})}), true},
+  };
+  for (const bare_case& c : cases) {
+    for (const std::string meta : {"both", "normal"}) {
+      for (const bool tabh : {false, true}) {
+        if (tabh && !c.tabh) continue;
+        const std::string written =
+            Tabment2table::tab_of_tabment(tabh, 0, meta, c.t, Types_util::dtd_t(c.t));
+        EXPECT_EQ(show(Tab2tbt::tab2tbt_t("", written, tabh)), show(c.t))
+            << c.what << " meta " << meta << (tabh ? " (tabh)\n" : "\n") << written;
+      }
+    }
+  }
+}

@@ -199,6 +199,24 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
             "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
 }
 
+// Unnamed values stand in columns named by their type. Under META rules they
+// were once left untyped when the column numbers came off, and restructuring
+// into the rules then found no values of that type: the table read back empty.
+TEST(Tab2tbt, MetaBlockTypesColumnsOfUnnamedValues) {
+  const char* const cases[][2] = {
+      {"<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n\n1\n2\n", "{1;2;}"},
+      {"<META!\nTABMENT ! ZAHL,ZAHL l\n!META>\nZAHL ,ZAHL  l\n\n1     2\n3     4\n", "{[1;2;];[3;4;];}"},
+      {"<META!\nTABMENT ! A,PZAHL l\nA ! WORT\n!META>\nA ,PZAHL l\nx  1.5\n", "{[<A>('x');1.5f;];}"},
+      {"<META!\nTABMENT ! ZAHLm\n!META>\nZAHLm\n3\n1\n", "{1;3;}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_flat(c[0]), c[1]) << c[0];
+  // A cell that does not fit its type fails instead of being dropped.
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
+              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n1\nx\n", false);
+            }),
+            "Types.Fehler: Fehler: x ist keine ganze Zahl");
+}
+
 // Each rule naming the next one twice doubles the written-out scheme: a few
 // hundred bytes of META once took seconds and then all memory. Such rules are
 // refused before they are expanded; a moderate doubling still reads.

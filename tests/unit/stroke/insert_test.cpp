@@ -654,3 +654,14 @@ TEST(Ordering, RebuildsAsTheContainerOperations) {
     }
   }
 }
+
+// A row that already has the element scheme, inner list included, is
+// placed once: its list starts empty in the key and the insertion fills
+// it, so the values are not taken twice.
+TEST(Occupy, RowOfTheTargetSchemeKeepsItsListOnce) {
+  const scheme el = Ts({J("A"), Coll_s(List, J("B"))});
+  const Tabment row = Tu({TI("A", 1), Cl(List, J("B"), {TI("B", 7), TI("B", 8)})});
+  const Tabment src = Cl(List, el, {row});
+  const Tabment got = Stroke::stroke(src, injs({"A", "B"}), target(Coll_s(List, el)));
+  expect_tbt(got, src);
+}

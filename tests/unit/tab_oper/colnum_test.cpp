@@ -54,6 +54,36 @@ TEST(IsUnrecComp, MixedSchemeBeforeTheRepetitionFailsTheSecondTest) {
   EXPECT_FALSE(is_unrec_comp2_s("x", {}, Cs(Set, Mix_s)));
 }
 
+// Rules that each name the next rule twice: every path is tried only once,
+// so a name found nowhere is answered at once instead of after 2^40 paths.
+TEST(IsUnrecComp, DoublingRulesAreTestedOncePerName) {
+  dtd d;
+  auto nm = [](int i) { return "r" + std::to_string(i); };
+  for (int i = 0; i < 40; ++i) d.push_back({nm(i), Ts({I(nm(i + 1)), Cs(S1, I(nm(i + 1)))})});
+  d.push_back({nm(40), Ts({I("ZAHL"), Cs(List, I("loop"))})});
+  d.push_back({"loop", Ts({I("TEXT"), Cs(Set, I("loop"))})});
+  EXPECT_FALSE(is_unrec_comp_s("nothing", d, I(nm(0))));
+  EXPECT_FALSE(is_unrec_comp2_s("nothing", d, I(nm(0))));
+  EXPECT_TRUE(is_unrec_comp_s("ZAHL", d, I(nm(0))));
+  EXPECT_TRUE(is_unrec_comp2_s(nm(40), d, Cs(Bag, I(nm(0)))));
+  EXPECT_FALSE(is_unrec_comp2_s("loop", d, I(nm(0))));
+}
+
+// A name already answered near the top and met again near the depth limit
+// still ends the walk there, as testing its rules again would.
+TEST(IsUnrecComp, NameMetAgainNearTheLimitStopsTheWalk) {
+  dtd d;
+  auto nm = [](int i) { return "k" + std::to_string(i); };
+  for (int i = 0; i < 20; ++i) d.push_back({nm(i), I(nm(i + 1))});
+  scheme deep = I(nm(0));
+  for (int i = 0; i < Types::max_depth - 5; ++i) deep = Cs(S1, deep);
+  const scheme s = Ts({I(nm(0)), deep});
+  on_worker_stack([&] {
+    EXPECT_THROW(is_unrec_comp_s("nothing", d, s), Stack_overflow);
+    EXPECT_TRUE(is_unrec_comp_s(nm(20), d, Ts({I(nm(0)), Cs(S1, I(nm(0)))})));
+  });
+}
+
 TEST(ColuScheme1, NumbersLeavesLeftToRight) {
   const scheme ex = Ts({I("a"), Cs(List, Ts({I("b"), I("ZAHL")})), Mixe_s, I("c")});
   struct Case {

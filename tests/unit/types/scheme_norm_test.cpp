@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 
+#include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "scheme_comp_test_util.hpp"
 
@@ -290,6 +294,68 @@ TEST(SchemeNorm, RecursionOfDtd) {
   const dtd once = {{"a", I("b")}, {"a", I("a")}};
   EXPECT_EQ(deep_names_n(once, {"a"}), names{"b"});
   EXPECT_FALSE(recursive("a", once));
+}
+
+// The literal walk over the rules, kept as the reference for the answers:
+// each expansion of a name drops that name's first rule beneath it.
+void literal_walk(const dtd& d, const names& ns, std::set<std::string>& out) {
+  for (const auto& n : ns) {
+    const auto it = std::find_if(d.begin(), d.end(), [&](const auto& r) { return r.first == n; });
+    if (it == d.end()) continue;
+    const names sub = names_s(it->second);
+    dtd rest = d;
+    rest.erase(rest.begin() + (it - d.begin()));
+    literal_walk(rest, sub, out);
+    out.insert(sub.begin(), sub.end());
+  }
+}
+
+names literal_deep_names(const dtd& d, const names& ns) {
+  std::set<std::string> out;
+  literal_walk(d, ns, out);
+  return names(out.begin(), out.end());
+}
+
+// Small random dtds over a few names, with repeated rule names and cycles.
+TEST(SchemeNorm, DeepNamesAgreeWithLiteralWalk) {
+  const names pool = {"a", "b", "c", "d", "e", "TEXT"};
+  std::mt19937 rng(7);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    dtd d;
+    const size_t rules = 1 + pick(7);
+    for (size_t i = 0; i < rules; ++i) {
+      std::vector<scheme> parts;
+      const size_t width = pick(4);
+      for (size_t j = 0; j < width; ++j) {
+        const scheme leaf = I(pool[pick(pool.size())]);
+        parts.push_back(pick(3) == 0 ? set(leaf) : leaf);
+      }
+      d.push_back({pool[pick(5)], T(parts)});
+    }
+    for (const auto& n : pool) {
+      const names want = literal_deep_names(d, {n});
+      ASSERT_EQ(deep_names_n(d, {n}), want) << round << " " << n;
+      ASSERT_EQ(recursive(n, d), std::find(want.begin(), want.end(), n) != want.end());
+    }
+    ASSERT_EQ(deep_names_n(d, {"a", "c"}), literal_deep_names(d, {"a", "c"})) << round;
+  }
+}
+
+// Rules that each name the next rule twice, a cycle back to the top and a
+// second rule for one name: the literal walk takes 2^40 steps here.
+TEST(SchemeNorm, DeepNamesOnDoublingRulesWithCycle) {
+  dtd d;
+  const int levels = 40;
+  auto nm = [](int i) { return "r" + std::to_string(i); };
+  for (int i = 0; i < levels; ++i) d.push_back({nm(i), T({I(nm(i + 1)), I(nm(i + 1))})});
+  d.push_back({nm(levels), T({I(nm(levels)), I("TEXT")})});
+  d.push_back({nm(levels), T({I(nm(0)), I("ZAHL")})});
+  const names all = deep_names_n(d, {nm(0)});
+  EXPECT_EQ(all.size(), static_cast<size_t>(levels + 3));  // r0..r40, TEXT, ZAHL
+  EXPECT_TRUE(recursive(nm(0), d));
+  EXPECT_TRUE(recursive(nm(levels), d));
+  EXPECT_TRUE(recursive_dtd(d));
 }
 
 // ----------------------------------------------------------- star names

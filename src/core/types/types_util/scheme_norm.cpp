@@ -6,6 +6,8 @@
 #include <iostream>
 #include <set>
 #include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -245,21 +247,86 @@ void reach_unique(const dtd& d, const names& start, std::set<std::string>& out) 
 
 // The literal walk: each name's expansion removes that name's first rule from
 // the dtd used beneath it, so a second rule of the same name answers there.
-// Every step removes a rule, so the depth is bounded by the number of rules.
-void deep_walk(const dtd& d, const names& ns, std::set<std::string>& out) {
-  Depth_guard g;
-  for (const auto& n : ns) {
-    const auto it = std::find_if(d.begin(), d.end(), [&](const rule& r) { return r.first == n; });
-    if (it == d.end()) continue;
-    const names sub = names_s(it->second);
-    dtd rest;
-    rest.reserve(d.size() - 1);
-    for (auto j = d.begin(); j != d.end(); ++j)
-      if (j != it) rest.push_back(*j);
-    deep_walk(rest, sub, out);
-    out.insert(sub.begin(), sub.end());
+// The dtd beneath an expansion is the given one less a set of used rules, so
+// the walk is kept as that set (one flag per rule) and the walk from a name
+// under one set is done once per call. Once no name has two rules left,
+// what lies beneath is plain reachability over the rules left, found without
+// further recursion. Each step uses up a rule, so the depth is bounded by
+// the number of rules.
+class Deep_walk {
+ public:
+  explicit Deep_walk(const dtd& d) : d_(d) {
+    for (size_t i = 0; i < d.size(); ++i) by_name_[d[i].first].push_back(i);
   }
-}
+
+  void run(const names& ns, std::set<std::string>& out) {
+    const std::vector<bool> none(d_.size(), false);
+    for (const auto& n : ns) walk(n, none, out);
+  }
+
+ private:
+  using used_t = std::vector<bool>;
+
+  // The first rule of n not yet used, or npos.
+  size_t first_left(const std::string& n, const used_t& used) const {
+    const auto it = by_name_.find(n);
+    if (it == by_name_.end()) return npos;
+    for (const size_t i : it->second)
+      if (!used[i]) return i;
+    return npos;
+  }
+
+  bool has_duplicate_left(const used_t& used) const {
+    for (const auto& [name, ixs] : by_name_) {
+      int left = 0;
+      for (const size_t i : ixs) left += used[i] ? 0 : 1;
+      if (left > 1) return true;
+    }
+    return false;
+  }
+
+  // Reachability from ns over the rules left (each name has at most one).
+  void reach_left(const names& ns, const used_t& used, std::set<std::string>& out) const {
+    names todo(ns.begin(), ns.end());
+    std::set<std::string> expanded;
+    while (!todo.empty()) {
+      const std::string n = todo.back();
+      todo.pop_back();
+      if (!expanded.insert(n).second) continue;
+      const size_t i = first_left(n, used);
+      if (i == npos) continue;
+      for (auto& m : names_s(d_[i].second)) {
+        out.insert(m);
+        todo.push_back(std::move(m));
+      }
+    }
+  }
+
+  void walk(const std::string& n, const used_t& used, std::set<std::string>& out) {
+    Depth_guard g;
+    const size_t i = first_left(n, used);
+    if (i == npos) return;
+    std::string key = n;
+    key.push_back('\0');
+    for (const bool b : used) key.push_back(b ? '1' : '0');
+    if (!done_.insert(std::move(key)).second) return;
+    const names sub = names_s(d_[i].second);
+    used_t beneath = used;
+    beneath[i] = true;
+    out.insert(sub.begin(), sub.end());
+    if (!has_duplicate_left(beneath)) {
+      reach_left(sub, beneath, out);
+      return;
+    }
+    for (const auto& m : sub) walk(m, beneath, out);
+  }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  const dtd& d_;
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;
+  // Names walked under a set of used rules in this call: name, NUL, flags.
+  std::unordered_set<std::string> done_;
+};
 
 // ---- star names
 
@@ -635,13 +702,86 @@ scheme final_scheme(const scheme& s, const dtd& d) {
 names deep_names_n(const dtd& d, const names& ns) {
   std::set<std::string> found;
   if (has_duplicate_rule_names(d))
-    deep_walk(d, ns, found);
+    Deep_walk(d).run(ns, found);
   else
     reach_unique(d, ns, found);
   return names(found.begin(), found.end());
 }
 
+namespace {
+
+// Calls f with each name of s, as names_s lists them, until f answers true.
+template <class F>
+bool any_name(const scheme& s, F& f) {
+  static const std::string mixe = "MIXE", mix = "MIX";
+  Depth_guard g;
+  switch (s.kind()) {
+    case K::Empty_s: return false;
+    case K::Mixe_s: return f(mixe);
+    case K::Mix_s: return f(mix);
+    case K::Inj: return f(s.inj_name());
+    case K::Coll_s: return any_name(s.coll_elem(), f);
+    case K::Tuple_s:
+    case K::Alternate_s:
+      for (const auto& c : s.schemes())
+        if (any_name(c, f)) return true;
+      return false;
+  }
+  return false;
+}
+
+bool has_duplicate_names_small(const dtd& d) {
+  for (size_t i = 0; i < d.size(); ++i)
+    for (size_t j = i + 1; j < d.size(); ++j)
+      if (d[i].first == d[j].first) return true;
+  return false;
+}
+
+// n is reachable from itself when every rule name occurs once: a search over
+// the rules that stops as soon as n is met, without listing the names.
+bool reaches_itself(const std::string& n, const dtd& d) {
+  std::unordered_map<std::string_view, size_t> index;
+  const bool small = d.size() <= 16;
+  if (!small)
+    for (size_t i = 0; i < d.size(); ++i) index.emplace(d[i].first, i);
+  auto rule_of = [&](const std::string& m) -> size_t {
+    if (!small) {
+      const auto it = index.find(m);
+      return it == index.end() ? d.size() : it->second;
+    }
+    for (size_t i = 0; i < d.size(); ++i)
+      if (d[i].first == m) return i;
+    return d.size();
+  };
+  std::vector<bool> queued(d.size(), false);
+  std::vector<size_t> todo;
+  const size_t start = rule_of(n);
+  if (start == d.size()) return false;
+  todo.push_back(start);
+  queued[start] = true;
+  auto step = [&](const std::string& m) {
+    if (m == n) return true;
+    const size_t i = rule_of(m);
+    if (i != d.size() && !queued[i]) {
+      queued[i] = true;
+      todo.push_back(i);
+    }
+    return false;
+  };
+  while (!todo.empty()) {
+    const size_t i = todo.back();
+    todo.pop_back();
+    if (any_name(d[i].second, step)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool recursive(const std::string& n, const dtd& d) {
+  const bool duplicates =
+      d.size() <= 16 ? has_duplicate_names_small(d) : has_duplicate_rule_names(d);
+  if (!duplicates) return reaches_itself(n, d);
   return sc_detail::mem_name(n, deep_names_n(d, {n}));
 }
 
