@@ -339,12 +339,10 @@ void serve_connection(Net::conn& c, const settings& s) {
     read_head(r, s.lim);
     if (r.path.empty()) throw Velk::Failure("no request line");
     const bool cgi = is_cgi_route(r.path);
-    if (cgi && r.is_post) {
-      if (!r.has_length || r.content_length < 0)
-        return bad_request(c, "411 Length Required", "a POST needs a Content-Length");
-      if (r.content_length > s.lim.max_body)
-        return bad_request(c, "413 Payload Too Large", "request body too large");
-    }
+    if (cgi && r.is_post && (!r.has_length || r.content_length < 0))
+      return bad_request(c, "411 Length Required", "a POST needs a Content-Length");
+    if (r.content_length > s.lim.max_body)
+      return bad_request(c, "413 Payload Too Large", "request body too large");
     if (!s.is_public && !r.raw_host.empty() && !is_loopback_host(r.raw_host)) {
       c.write(forbidden_text);
       c.flush();

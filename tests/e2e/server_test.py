@@ -285,6 +285,10 @@ class Answers(unittest.TestCase):
         r = exchange(self.port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                      b"Content-Length: 100001\r\n\r\n")
         self.assertTrue(r.startswith(b"HTTP/1.1 413 "), r)
+        # Also on a path that is no .cgi route: the body is never taken in.
+        r = exchange(self.port, b"POST /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                     b"Content-Length: 99999999999\r\n\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 413 "), r)
         r = exchange(self.port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         self.assertTrue(r.startswith(b"HTTP/1.1 411 "), r)
         r = exchange(self.port, b"GET /a.txt HTTP/1.1\r\nX-Long: " + b"x" * 9000 + b"\r\n\r\n")
