@@ -75,6 +75,10 @@ using pair_stack = std::vector<std::pair<int64_t, int64_t>>;
 // empty: ex_helper_start when it enters the collection, then per element
 // occupy_ex and val_ex, then ex_helper_end after the last element.
 
+// Whether an expression of this kind carries walk state (positions,
+// segments, successors): it is bound per element of a walk.
+bool is_walk_variable(Types::ex_kind k);
+
 // Opens the entries of the collection `coll` (a Coll_t whose symbol is not
 // S1) on the walk stacks of every position, segment and successor variable
 // in e. o: the tags open above the collection, outermost first (tests push

@@ -209,28 +209,10 @@ void names_of_node(const ex& e, bool with_bound, Add&& add) {
   }
 }
 
+// The walk variables and the plain path references.
 bool is_path_variable(ex_kind k) {
-  switch (k) {
-    case ex_kind::Succ1_ex:
-    case ex_kind::Succ2_ex:
-    case ex_kind::Rpos2_ex:
-    case ex_kind::Pos2_ex:
-    case ex_kind::Pos_ex:
-    case ex_kind::Rpos_ex:
-    case ex_kind::Pos22_ex:
-    case ex_kind::Rpos22_ex:
-    case ex_kind::Vseg_ex:
-    case ex_kind::Vallsegs_ex:
-    case ex_kind::Vtup_ex:
-    case ex_kind::Vtup_ex_fast:
-    case ex_kind::V_s1_ex:
-    case ex_kind::V_recext_ex:
-    case ex_kind::V_coll_ex:
-    case ex_kind::V_ex:
-      return true;
-    default:
-      return false;
-  }
+  return is_walk_variable(k) || k == ex_kind::V_s1_ex || k == ex_kind::V_recext_ex ||
+         k == ex_kind::V_coll_ex || k == ex_kind::V_ex;
 }
 
 // ---------------------------------------------------------- walk changes

@@ -70,25 +70,6 @@ std::vector<Tabment> walk_order(const Types::tabc& c) {
   return out;
 }
 
-bool is_walk_variable(ex_kind k) {
-  switch (k) {
-    case ex_kind::Succ1_ex:
-    case ex_kind::Succ2_ex:
-    case ex_kind::Rpos2_ex:
-    case ex_kind::Pos2_ex:
-    case ex_kind::Pos_ex:
-    case ex_kind::Rpos_ex:
-    case ex_kind::Pos22_ex:
-    case ex_kind::Rpos22_ex:
-    case ex_kind::Vseg_ex:
-    case ex_kind::Vallsegs_ex:
-    case ex_kind::Vtup_ex:
-    case ex_kind::Vtup_ex_fast:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // f on every walk variable the bracketing reaches in e: through unary and
 // binary operators (the first operand first) and the expressions of nested
@@ -582,6 +563,26 @@ void Walk_bracket::end() {
 }
 
 // ------------------------------------------------------------- binding
+
+bool is_walk_variable(Types::ex_kind k) {
+  switch (k) {
+    case Types::ex_kind::Succ1_ex:
+    case Types::ex_kind::Succ2_ex:
+    case Types::ex_kind::Rpos2_ex:
+    case Types::ex_kind::Pos2_ex:
+    case Types::ex_kind::Pos_ex:
+    case Types::ex_kind::Rpos_ex:
+    case Types::ex_kind::Pos22_ex:
+    case Types::ex_kind::Rpos22_ex:
+    case Types::ex_kind::Vseg_ex:
+    case Types::ex_kind::Vallsegs_ex:
+    case Types::ex_kind::Vtup_ex:
+    case Types::ex_kind::Vtup_ex_fast:
+      return true;
+    default:
+      return false;
+  }
+}
 
 namespace Occ {
 

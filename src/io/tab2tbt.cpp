@@ -17,6 +17,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -34,6 +35,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
+
 #include "io/tab2tbt_build.hpp"
 #include "io/tab2tbt_text.hpp"
 
@@ -719,15 +721,10 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
-      return Tuple_t(std::move(l));
-    }
-    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
     case tbt_kind::Coll_t:
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
@@ -749,16 +746,11 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
-      return Tuple_t(std::move(l));
-    }
-    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
@@ -887,17 +879,11 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
-      return Tuple_t(std::move(l));
-    }
-    case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), rec(t.alt_tbt()));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
@@ -1067,11 +1053,7 @@ Tabment eli_blank(const Tabment& t, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l;
-      for (const Tabment& m : t.tuple()) l.push_back(rec(m));
-      return Tuple_t(std::move(l));
-    }
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
     case tbt_kind::Tag0: return Tag0(t.tag_name(), rec(t.tag_tbt()));
     case tbt_kind::Alternate_t: throw Fehler("eli:");
     case tbt_kind::Coll_t: {
