@@ -1,6 +1,8 @@
 // Native XML reader with DTD checking, and its containers.
 #include "native/native.hpp"
 
+#include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -1237,26 +1239,41 @@ bool read_whole(const std::string& name, std::string& out) {
   return !in.bad();
 }
 
-bool has_entities(const xmlDtd* d) {
-  return d != nullptr && (d->entities != nullptr || d->pentities != nullptr);
+// Whether the DTD declares an entity other than an internal general one
+// (an external or unparsed entity, a parameter entity).
+bool has_other_entities(const xmlDtd* d) {
+  if (d == nullptr) return false;
+  if (d->pentities != nullptr && xmlHashSize(static_cast<xmlHashTablePtr>(d->pentities)) > 0)
+    return true;
+  if (d->entities == nullptr) return false;
+  bool other = false;
+  xmlHashScan(
+      static_cast<xmlHashTablePtr>(d->entities),
+      [](void* payload, void* data, const xmlChar*) {
+        if (static_cast<const xmlEntity*>(payload)->etype != XML_INTERNAL_GENERAL_ENTITY)
+          *static_cast<bool*>(data) = true;
+      },
+      &other);
+  return other;
 }
 
-// Reads and checks the document: parsed without entity substitution and
-// without loading anything, refused when it declares entities or names an
-// external DTD, then validated against its internal DTD.
+// Reads and checks the document: parsed without loading anything, internal
+// general entities expanded under libxml2's limits on expansion (a document
+// beyond them is not well formed), refused when it declares any other
+// entity or names an external DTD, then validated against its internal DTD.
 void read_document(context& c) {
   std::string text;
   if (!read_whole(c.file_name, text) || text.size() > static_cast<size_t>(INT_MAX))
     fail(format1("libxml error: could not open file %s\n", c.file_name));
   c.doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), c.file_name.c_str(), nullptr,
-                        XML_PARSE_NONET | XML_PARSE_NOCDATA);
+                        XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT);
   if (!c.messages.empty()) fail(joined_messages(c));
   if (c.doc == nullptr) fail(format1("libxml error: could not open file %s\n", c.file_name));
   const xmlDtd* in = c.doc->intSubset;
   if (in != nullptr && (in->ExternalID != nullptr || in->SystemID != nullptr))
     fail("libxml: external DTD not loaded: " +
          std::string(cstr(in->SystemID != nullptr ? in->SystemID : in->ExternalID)) + "\n");
-  if (has_entities(in)) fail("libxml: entity declarations are not processed\n");
+  if (has_other_entities(in)) fail("libxml: only internal entities are processed\n");
   xmlValidCtxtPtr v = xmlNewValidCtxt();
   if (v == nullptr) out_of_memory();
   v->error = nullptr;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/tab_tree.hpp"
@@ -545,7 +546,9 @@ Tabment inline_table(const Velk_lexer::token& t) {
     const int64_t n = Utf8_util::length_unicode(t.text);
     const std::string body =
         n > 2 * drop ? Utf8_util::strUTF8sub(t.text, drop, n - 2 * drop) : std::string();
-    return find_reader(k.f)(body);
+    // Whatever the form, the literal's tag names come out in upper case, as
+    // those of the same table read from a file do.
+    return Tab_oper::rebuild_uppercase_tags(find_reader(k.f)(body));
   }
   throw Never("Velk_parser: no inline table token");
 }

@@ -60,9 +60,10 @@ enum class reader_form : uint8_t {
 using reader = std::function<Types::Tabment(const std::string&)>;
 
 // Installs the reader of a form; done once at start-up, before any parse.
-// A table reader returns the finished Tabment (tag spelling restored and,
-// for TAB, comma texts split). A form whose reader is missing fails with
-// Fehler "Kein Leser für <form> vorhanden".
+// A table reader returns the Tabment of the body (for TAB with its comma
+// texts split); the parser then brings the tag names of every inline table
+// to upper case. A form whose reader is missing fails with Fehler
+// "Kein Leser für <form> vorhanden".
 void register_reader(reader_form f, reader r);
 // The name of a form as it is written ("<TAB!", ".ram", "wiki").
 std::string reader_form_name(reader_form f);

@@ -1,6 +1,8 @@
 // Element tree and DTD adapters over libxml2.
 #include "core/maketbt/xml.hpp"
 
+#include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -365,7 +367,9 @@ std::string join(const std::vector<std::string>& l, const std::string& sep) {
 
 // Parses a document safely. Texts whose bytes are UTF-8 are read as UTF-8
 // whatever their declaration says (earlier versions declared ISO-8859-1 and
-// wrote UTF-8); other texts are read as their declaration says.
+// wrote UTF-8); other texts are read as their declaration says. Internal
+// entities are expanded in place under libxml2's limits on expansion (no
+// huge mode): a document that would grow beyond them is not well formed.
 doc_ptr read_doc(const std::string& text) {
   secure_libxml();
   if (text.size() > static_cast<size_t>(INT_MAX)) raise("document too large");
@@ -375,7 +379,7 @@ doc_ptr read_doc(const std::string& text) {
   const global_route route(&log);
   ctxt->_private = &log;
   ctxt->sax->serror = collect_error;
-  int options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+  int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT;
   const char* encoding = nullptr;
   if (valid_utf8_without_nul(text)) {
     encoding = "UTF-8";
@@ -403,8 +407,8 @@ std::string node_text(const xmlNode* n) {
   return n->content != nullptr ? reinterpret_cast<const char*>(n->content) : "";
 }
 
-// The text of an attribute value (texts only; entity references cannot
-// occur, the document has no entities).
+// The text of an attribute value (texts only; entity references are
+// expanded while the document is read).
 std::string attr_value(const xmlAttr* a) {
   std::string v;
   for (const xmlNode* c = a->children; c != nullptr; c = c->next) {
@@ -463,9 +467,26 @@ xml convert(const xmlNode* n, int depth) {
   return Element(qualified(n->ns, n->name), std::move(attrs), std::move(children));
 }
 
-// The document with the inside of its internal DTD replaced by its line
-// ends: the DTD is read on its own (parse_dtd), and libxml2 would refuse the
-// content models the system writes. The line numbers of messages stay.
+// The end of the markup declaration that begins at i ("<!" ...): the ">"
+// that follows outside quoted values, or `end` when there is none.
+size_t declaration_end(const std::string& text, size_t i, size_t end) {
+  for (size_t j = i + 2; j < end; ++j) {
+    const char c = text[j];
+    if (c == '"' || c == '\'') {
+      j = text.find(c, j + 1);
+      if (j == std::string::npos || j >= end) return end;
+    } else if (c == '>') {
+      return j + 1;
+    }
+  }
+  return end;
+}
+
+// The document with the inside of its internal DTD reduced to its entity
+// declarations and its line ends: the element and attribute declarations
+// are read on their own (parse_dtd), since libxml2 would refuse the content
+// models the system writes, while the entities are left to libxml2, which
+// expands them. The line numbers of messages stay.
 std::string without_internal_dtd(const std::string& text) {
   const size_t p = text.find("<!DOCTYPE");
   if (p == std::string::npos) return text;
@@ -474,10 +495,51 @@ std::string without_internal_dtd(const std::string& text) {
   const size_t r = text.find("]>", q + 1);
   if (r == std::string::npos) return text;
   std::string out = text.substr(0, q + 1);
-  for (size_t i = q + 1; i < r; ++i)
-    if (text[i] == '\n') out += '\n';
+  size_t i = q + 1;
+  while (i < r) {
+    if (text.compare(i, 2, "<!") != 0) {
+      if (text[i] == '\n') out += '\n';
+      ++i;
+      continue;
+    }
+    size_t stop = r;
+    if (text.compare(i, 4, "<!--") == 0) {
+      const size_t f = text.find("-->", i + 4);
+      if (f != std::string::npos && f + 3 <= r) stop = f + 3;
+    } else {
+      stop = declaration_end(text, i, r);
+    }
+    if (text.compare(i, 8, "<!ENTITY") == 0) {
+      out.append(text, i, stop - i);
+    } else {
+      for (size_t k = i; k < stop; ++k)
+        if (text[k] == '\n') out += '\n';
+    }
+    i = stop;
+  }
   out.append(text, r, std::string::npos);
   return out;
+}
+
+// Only internal general entities are expanded: an entity of any other kind
+// (external, unparsed, a parameter entity) refuses the document, whatever
+// reached libxml2.
+void refuse_other_entities(const xmlDtd* sub) {
+  if (sub == nullptr) return;
+  if (sub->pentities != nullptr && xmlHashSize(static_cast<xmlHashTablePtr>(sub->pentities)) > 0)
+    raise("parameter entities are not processed");
+  if (sub->entities == nullptr) return;
+  std::string refused;
+  xmlHashScan(
+      static_cast<xmlHashTablePtr>(sub->entities),
+      [](void* payload, void* data, const xmlChar* name) {
+        const auto* e = static_cast<const xmlEntity*>(payload);
+        auto* first = static_cast<std::string*>(data);
+        if (e->etype != XML_INTERNAL_GENERAL_ENTITY && first->empty())
+          *first = name != nullptr ? reinterpret_cast<const char*>(name) : "?";
+      },
+      &refused);
+  if (!refused.empty()) raise("external entities are not loaded: " + refused);
 }
 
 }  // namespace
@@ -490,6 +552,7 @@ xml parse_string(const std::string& text) {
         reinterpret_cast<const char*>(sub->SystemID != nullptr ? sub->SystemID : sub->ExternalID);
     raise(std::string("external DTD not loaded: ") + id);
   }
+  refuse_other_entities(sub);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) raise("document without root element");
   return convert(root, 0);
@@ -501,8 +564,10 @@ xml parse_string(const std::string& text) {
 // the system's own DTDs use content models that the XML standard does not
 // allow (#PCDATA in sequences, "(#PCDATA*)", "(ITEM?*)"), and earlier
 // versions wrote them that way. Only element and attribute declarations are
-// read; entity and notation declarations and parameter entity references are
-// refused, so nothing is ever expanded or loaded.
+// read. Declarations of internal general entities are checked and passed
+// over (libxml2 expands them in the document); external and parameter
+// entities, notation declarations and parameter entity references are
+// refused, so nothing is ever loaded.
 
 namespace {
 
@@ -526,7 +591,8 @@ class dtd_reader {
         pos_ += 9;
         attlist(out);
       } else if (starts("<!ENTITY")) {
-        fail("entity declarations are not processed");
+        pos_ += 8;
+        internal_entity();
       } else if (starts("%")) {
         fail("parameter entity references are not processed");
       } else {
@@ -636,6 +702,18 @@ class dtd_reader {
     ++pos_;
     if (members.size() == 1) return suffixes(std::move(members.front()));
     return suffixes(sep == '|' ? DTDChoice(std::move(members)) : DTDChildren(std::move(members)));
+  }
+
+  // <!ENTITY name "text">: an internal general entity. A parameter entity
+  // ("%") and an external one (SYSTEM, PUBLIC) are refused.
+  void internal_entity() {
+    skip_ws();
+    if (peek() == '%') fail("parameter entities are not processed");
+    name();
+    skip_ws();
+    if (starts("SYSTEM") || starts("PUBLIC")) fail("external entities are not loaded");
+    quoted();
+    expect('>');
   }
 
   dtd_item element() {

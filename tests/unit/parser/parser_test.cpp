@@ -460,6 +460,26 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, nullptr);
 }
 
+// Whatever a literal's reader gives, its tag names come out in upper case,
+// those in its schemes included.
+TEST(Readers, InlineTablesHaveUpperCaseTags) {
+  for (const auto f : {Velk_parser::reader_form::XML, Velk_parser::reader_form::JSON}) {
+    Velk_parser::register_reader(f, [](const std::string&) {
+      return Tag0("liste", Coll_t(List, Inj("stadt"), One_c(Tag0("stadt", El_tab(Stringi_v("Wil"))))));
+    });
+  }
+  for (const std::string p : {"<XML!\n<liste/>\n!XML>", "<JSON!\n{}\n!JSON>"}) {
+    const std::vector<tree_com> s = statements(p);
+    ASSERT_EQ(s.size(), 1u) << p;
+    EXPECT_EQ(str(s[0].as<tc_ex_r>().expr),
+              "C_ex Tag0 (\"LISTE\", Coll_t (List,Inj \"STADT\", "
+              "[ Tag0 (\"STADT\", El_tab (Stringi_v (\"Wil\")) ) ]) )")
+        << p;
+  }
+  Velk_parser::register_reader(Velk_parser::reader_form::XML, nullptr);
+  Velk_parser::register_reader(Velk_parser::reader_form::JSON, nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -228,6 +228,13 @@ TEST_F(NativeReader, DocumentsBecomeTabments) {
                       Tuple_t({tag("a", str("z")), coll(S1, sc::I("b"), {})})}))},
       {"the root type is the first declaration",
        doc("<!ELEMENT top (#PCDATA)><!ELEMENT r (#PCDATA)>", "<r>5</r>"), tag("top", str("5"))},
+      {"internal entities expanded in texts, attributes and as markup",
+       doc("<!ELEMENT r (e,e)>" + opt + "<!ENTITY n \"4\"><!ENTITY co \"Velk &amp; Co\">"
+                 "<!ENTITY e2 \"<e>&co;</e>\">",
+           "<r><e k=\"&n;2\">&co; AG</e>&e2;</r>"),
+       tag("r", Tuple_t({tag("e", Tuple_t({coll(S1, sc::I("@k"), {tag("@k", num("42"))}),
+                                            str("Velk & Co AG")})),
+                         tag("e", Tuple_t({coll(S1, sc::I("@k"), {}), str("Velk & Co")}))}))},
   };
   for (const auto& c : cases) expect_same(read(c.text), c.want, c.what);
 }
@@ -265,7 +272,10 @@ TEST_F(NativeReader, FailuresAreXmlFailures) {
       {"billion laughs", laughs, "libxml: "},
       {"an external entity",
        doc("<!ELEMENT a (#PCDATA)><!ENTITY e SYSTEM \"file:///etc/passwd\">", "<a>&e;</a>"),
-       "libxml: entity declarations are not processed\n"},
+       "libxml: only internal entities are processed\n"},
+      {"a parameter entity",
+       doc("<!ENTITY % p \"<!ELEMENT a (#PCDATA)>\">%p;", "<a>x</a>"),
+       "libxml: only internal entities are processed\n"},
       {"an external DTD", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>", "libxml: "},
   };
   for (const auto& c : cases) {

@@ -226,8 +226,26 @@ TEST(XmlReader, CommentsEncodingsAndTyping) {
             xml_fail + "handle_inj: unexpected tag @b");
 }
 
-// Bad input of every kind ends in the XML failure and in nothing else: no
-// entity is expanded, nothing is loaded, nothing runs away.
+// Internal general entities are expanded where they are used: in texts, in
+// attribute values, inside other entities, and as markup. The document reads
+// as the same document with every entity written out.
+TEST(XmlReader, InternalEntitiesAreExpanded) {
+  const std::string decls = "<!ELEMENT r (v*)><!ELEMENT v (#PCDATA)><!ATTLIST v k CDATA #IMPLIED>";
+  const std::string entities =
+      "\n<!ENTITY co \"Velk &amp; Co\"><!ENTITY firm 'the &co; AG'>\n"
+      "<!ENTITY two \"<v>2</v>\"><!-- <!ENTITY no \"]\"> -->";
+  const Tabment got =
+      Maketbt::xmlstring2tbt(doc("r", decls + entities, "<r><v k=\"&co;\">&firm; &lt;1&gt;</v>&two;</r>"));
+  const Tabment want = Maketbt::xmlstring2tbt(
+      doc("r", decls, "<r><v k=\"Velk &amp; Co\">the Velk &amp; Co AG &lt;1&gt;</v><v>2</v></r>"));
+  expect_same(got, want, "entities written out");
+  EXPECT_NE(Types_print::pptbt(got).find("the Velk & Co AG <1>"), std::string::npos)
+      << Types_print::pptbt(got);
+}
+
+// Bad input of every kind ends in the XML failure and in nothing else:
+// nothing is loaded, no expansion runs away (libxml2's limits on entity
+// expansion hold), nothing recurses without end.
 TEST(XmlReader, BadInputGivesXmlFailures) {
   const std::string laughs =
       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ELEMENT lolz (#PCDATA)>"
@@ -256,10 +274,17 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
       {"an attribute list of an undeclared element",
        doc("a", "<!ATTLIST b k CDATA #IMPLIED>", "<a/>"),
        "attribute list of an undeclared element: b"},
-      {"billion laughs", laughs, "DTD error (line 1): entity declarations are not processed"},
+      {"billion laughs", laughs, "document not well formed: line 1: "},
       {"an external entity",
        doc("a", "<!ELEMENT a (#PCDATA)><!ENTITY x SYSTEM \"file:///etc/passwd\">", "<a>&x;</a>"),
-       "DTD error (line 1): entity declarations are not processed"},
+       "DTD error (line 1): external entities are not loaded"},
+      {"an external entity with a public id",
+       doc("a", "<!ELEMENT a (#PCDATA)><!ENTITY x PUBLIC \"-//x\" \"http://127.0.0.1:9/x\">",
+           "<a>&x;</a>"),
+       "DTD error (line 1): external entities are not loaded"},
+      {"a parameter entity declaration",
+       doc("a", "<!ENTITY % p \"<!ELEMENT a (#PCDATA)>\">", "<a/>"),
+       "DTD error (line 1): parameter entities are not processed"},
       {"a reference to an undeclared entity", doc("a", "<!ELEMENT a (#PCDATA)>", "<a>&x;</a>"),
        "document not well formed: line 3: Entity 'x' not defined"},
       {"a parameter entity", doc("a", "%p;<!ELEMENT a (#PCDATA)>", "<a/>"),
