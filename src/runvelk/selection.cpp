@@ -1,6 +1,8 @@
 // The selection statement and the rewriting of its condition: a bare
 // constant used as a condition (alone, negated, joined by "and" / "or", or
 // as a list) becomes a word test over the values at the selection paths.
+// The runner checks the names of the condition and chooses the selection
+// paths; the filtering itself is done over the scheme tree (Selection).
 #include <algorithm>
 #include <set>
 #include <string>
@@ -15,6 +17,8 @@
 #include "expression/occupy.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/syn_tree.hpp"
+#include "syntree/first_paths.hpp"
+#include "syntree/selection.hpp"
 
 namespace Syn_tree {
 
@@ -270,7 +274,7 @@ std::vector<std::string> erstenamen(const Tabment& t) {
   return out;
 }
 
-std::pair<known_dtd, Tabment> run_selection(const env& /*e*/, const tc_selection3_r& r, const Tabment& cur,
+std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r& r, const Tabment& cur,
                                             const known_dtd& known) {
   const dtd d = get_dtd(cur, known);
   const std::vector<std::string> names = Expression::names_ex(r.cond);
@@ -282,12 +286,14 @@ std::pair<known_dtd, Tabment> run_selection(const env& /*e*/, const tc_selection
   }
   // The rewrite runs in every case: its failures are the statement's.
   const ex rewritten = first_rewrite(r.cond, a, r.keep);
-  if (a.empty() && Syn_tree::boolean_expression_contains_invalid_boolean_constant(r.cond))
-    throw Fehler("TCSelection3: erste Pfade im Schemabaum sind noch nicht verfuegbar");
-  // The selection itself (with the condition `rewritten`, or the condition
-  // as written when there are no selection paths) is done over the scheme
-  // tree, which this build does not have yet.
-  throw Fehler("TCSelection3: Auswahl ueber den Schemabaum ist noch nicht verfuegbar");
+  ex cond = r.cond;
+  if (!a.empty()) {
+    cond = rewritten;
+  } else if (Syn_tree::boolean_expression_contains_invalid_boolean_constant(r.cond)) {
+    const std::vector<mpath> first = First_paths::get_first_paths_from_dtd(d, r.cond);
+    cond = Syn_tree::sel_replacer_vtup_fast(Syn_tree::sel_replacer_vtup(r.cond, first));
+  }
+  return {d, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag)};
 }
 
 }  // namespace Runvelk

@@ -22,6 +22,7 @@
 #include "expression/occupy.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/syn_tree.hpp"
+#include "syntree/forget.hpp"
 
 namespace Runvelk {
 
@@ -205,7 +206,8 @@ struct Evaluator {
       case tc_kind::TCDslash:
         return {std::nullopt, Tab_oper::double_slash_t(cur, s.as<tc_names_r>().arg)};
       case tc_kind::TCSlash: return {std::nullopt, Tab_oper::slash_t(cur, s.as<tc_names_r>().arg)};
-      case tc_kind::TCForget: not_built("TCForget (Vergessen ueber den Schemabaum)");
+      case tc_kind::TCForget:
+        return {std::nullopt, Forget::forget_t(cur, s.as<tc_paths_r>().paths, get_dtd(cur, known))};
       case tc_kind::TCForget_minus: return forget_minus(s.as<tc_paths_r>(), cur, known);
       case tc_kind::TCTag0: return {std::nullopt, Tab_oper::tag0_t_n(cur, s.as<tc_tag0_r>().arg)};
       default:

@@ -1,0 +1,90 @@
+// First paths: two walks over the scheme tree, one outside the first
+// collection level and one inside a collection's element.
+#include "syntree/first_paths.hpp"
+
+#include "core/types/types_util/paths.hpp"
+#include "expression/occupy.hpp"
+
+namespace First_paths {
+
+using namespace Types;
+using Syn_tree::nref;
+using Syn_tree::st_kind;
+
+namespace {
+
+class Walk {
+ public:
+  explicit Walk(const Syn_tree::stree& t) : t_(t) {}
+
+  // Outside the first collection level; names holds the tags met so far,
+  // outermost first.
+  void mark_paths(nref n, int depth) {
+    check_depth(depth, "First_paths.mark_paths");
+    const Syn_tree::stree_element& e = t_[n];
+    // Following a recursion end would lead round its cycle without end.
+    if (e.com.rec_target != -1) return;
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st: return;
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children) mark_paths(c, depth + 1);
+        return;
+      case st_kind::Coll_st:
+        if (e.collsym == S1)
+          mark_paths(e.children.front(), depth + 1);
+        else
+          mark_paths_first(e.children.front(), depth + 1);
+        return;
+      case st_kind::Tag_st:
+        names_.push_back(e.name);
+        mark_paths(e.children.front(), depth + 1);
+        names_.pop_back();
+        return;
+    }
+  }
+
+  std::vector<mpath> take() { return std::move(out_); }
+
+ private:
+  // Inside a collection's element: the first tag of every branch.
+  void mark_paths_first(nref n, int depth) {
+    check_depth(depth, "First_paths.mark_paths_first");
+    const Syn_tree::stree_element& e = t_[n];
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st: return;
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children) mark_paths_first(c, depth + 1);
+        return;
+      case st_kind::Coll_st:
+        if (e.collsym == S1) mark_paths_first(e.children.front(), depth + 1);
+        return;
+      case st_kind::Tag_st: {
+        std::string text = "/";
+        for (const std::string& name : names_) text += name + "/";
+        out_.push_back(Types_util::mpath_from_string(text + e.name));
+        return;
+      }
+    }
+  }
+
+  const Syn_tree::stree& t_;
+  std::vector<std::string> names_;
+  std::vector<mpath> out_;
+};
+
+}  // namespace
+
+Syn_tree::annot_ptr dummy_annot_first_path() { return std::make_shared<annot_first_path>(); }
+
+std::vector<mpath> get_first_paths_from_dtd(const dtd& d, const ex& e) {
+  const Syn_tree::stree t = Syn_tree::build(d, Expression::names_ex2(e), dummy_annot_first_path);
+  Walk w(t);
+  w.mark_paths(t.root, 0);
+  return w.take();
+}
+
+}  // namespace First_paths

@@ -1,0 +1,583 @@
+// The selection statement: its entry and relative form, the marking of the
+// scheme tree and the filtering walks.
+//
+// The walks bind the condition afresh at every node they visit (each node
+// binds what its parent bound) and bracket every collection whose elements
+// they visit with Expression::Walk_bracket, so that position, segment and
+// successor references see the collection they are in. A subtree with no
+// selection level at or below its node comes back as it is; so does every
+// part the filter leaves unchanged, unless its contents must be rebuilt to
+// keep the order of a set or bag.
+#include "syntree/selection.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/walk.hpp"
+#include "expression/expression.hpp"
+#include "expression/occupy.hpp"
+
+namespace Selection {
+
+using namespace Types;
+using Syn_tree::nref;
+using Syn_tree::st_kind;
+
+namespace {
+
+annot_sel& annot(const Syn_tree::stree& t, nref n) { return Syn_tree::annot_of<annot_sel>(t, n); }
+
+// ------------------------------------------------------------- marking
+
+class Marker {
+ public:
+  Marker(const dtd& d, bool full_level_test, const std::vector<mpath>& levels, const ex& cond)
+      : d_(d), full_(full_level_test), levels_(levels), bases_(Expression::get_base_expression(cond)) {
+    std::vector<mpath> paths = levels;
+    for (const mpath& p : Expression::names_ex2(cond)) paths.push_back(p);
+    tree_ = Syn_tree::build(d, paths, dummy_annot_sel);
+  }
+
+  Syn_tree::stree run() {
+    const nref root = tree_.root;
+    open_.clear();
+    mark1(root, 0);
+    if (levels_.empty()) each([this](nref n) { mark2(n); });
+    each([this](nref n) { mark3(n); });
+    Syn_tree::for_all_rec_ends(
+        [this](nref end, nref start) {
+          if (annot(tree_, start).sfollow_sel_level) {
+            annot(tree_, end).sfollow_sel_level = true;
+            up(end, [this](nref a) { return set_follow_sel_level(a); });
+          }
+          if (annot(tree_, start).sfollow_change_expr) {
+            annot(tree_, end).sfollow_change_expr = true;
+            up(end, [this](nref a) { return set_follow_change_expr(a); });
+          }
+        },
+        tree_);
+    return std::move(tree_);
+  }
+
+ private:
+  void each(const Syn_tree::visit_fn& f) {
+    Syn_tree::opentags o;
+    Syn_tree::iter_whole(f, tree_, tree_.root, o);
+  }
+  void up(nref n, const Syn_tree::node_test& f) { Syn_tree::for_all_previous_paths_until_false(f, tree_, n); }
+
+  bool set_follow_sel_level(nref n) {
+    annot_sel& a = annot(tree_, n);
+    if (a.sfollow_sel_level) return false;
+    a.sfollow_sel_level = true;
+    return true;
+  }
+  bool set_follow_change_expr(nref n) {
+    annot_sel& a = annot(tree_, n);
+    if (a.sfollow_change_expr) return false;
+    a.sfollow_change_expr = true;
+    return true;
+  }
+
+  bool level_test(const mpath& p, const Syn_tree::stree_element& e) {
+    if (full_) return Types_util::is_comp2_dtd_mpath(open_, p, d_, e.elem_scheme);
+    const std::string leaf = Types_util::get_leaf_from_mpath(Types_util::new_mpath_from_mpath_without_quest(p));
+    return Types_util::is_comp4_dtd(leaf, d_)(Coll_s(e.collsym, e.elem_scheme));
+  }
+
+  void mark1(nref n, int depth) {
+    check_depth(depth, "Selection.mark1");
+    const Syn_tree::stree_element& e = tree_[n];
+    // The root is its own parent: one sample stands for both.
+    const Tabment own = Syn_tree::dummy_tab(tree_, n);
+    const nref father = Syn_tree::get_father(tree_, n);
+    const Tabment parent = father == n ? own : Syn_tree::dummy_tab(tree_, father);
+    Syn_tree::add_to_open_tag(open_, tree_, n);
+    annot_sel& a = annot(tree_, n);
+    a.sdoes_change_expr = std::any_of(bases_.begin(), bases_.end(), [&](const ex& b) {
+      return Expression::does_change_expr(d_, open_, parent, own, b);
+    });
+    if (!levels_.empty() && e.kind == st_kind::Coll_st && e.collsym != S1)
+      a.sis_sel_level = std::any_of(levels_.begin(), levels_.end(), [&](const mpath& p) { return level_test(p, e); });
+    Syn_tree::iter_inner([&](nref c) { mark1(c, depth + 1); }, tree_, n);
+    Syn_tree::remove_open_tag(open_, tree_, n);
+  }
+
+  void mark2(nref n) {
+    if (tree_[n].com.id == 0 || !annot(tree_, n).sdoes_change_expr) return;
+    up(n, [this](nref a) {
+      const Syn_tree::stree_element& e = tree_[a];
+      if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
+      annot(tree_, a).sis_sel_level = true;
+      const scheme& s = e.elem_scheme;
+      return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+    });
+  }
+
+  void mark3(nref n) {
+    const annot_sel& a = annot(tree_, n);
+    if (a.sis_sel_level) up(n, [this](nref x) { return set_follow_sel_level(x); });
+    if (a.sdoes_change_expr) up(n, [this](nref x) { return set_follow_change_expr(x); });
+  }
+
+  const dtd& d_;
+  bool full_;
+  const std::vector<mpath>& levels_;
+  std::vector<ex> bases_;
+  Syn_tree::stree tree_;
+  Syn_tree::opentags open_;
+};
+
+// ------------------------------------------------------------- filtering
+
+// Contents that the filter left as they were may be shared when rebuilding
+// them would give the same contents: not for trees (their shape comes from
+// the order of insertion) nor for lists that the symbol turns into trees.
+bool shareable_after_map(collsym c, const tabc& t) {
+  return t.kind() == tabc_kind::One_c || (t.kind() == tabc_kind::List_c && c != Set && c != Bag);
+}
+bool shareable_after_build(collsym c, const tabc& t) {
+  return shareable_after_map(c, t) && c != Set_minus && c != Bag_minus;
+}
+
+class Walker {
+ public:
+  Walker(const env& e, const std::optional<dtd>& d, const Syn_tree::stree& t) : env_(e), d_(d), t_(t) {}
+
+  Tabment mit(const ex& cond, const Tabment& x) {
+    open_.clear();
+    found_.clear();
+    return mit_step(cond, t_.root, x, 0);
+  }
+  Tabment sans(const ex& cond, const Tabment& x) {
+    open_.clear();
+    return sans_step(cond, t_.root, x, 0);
+  }
+
+ private:
+  // Pushes a tag's name for the visit of its content.
+  class Open_tag {
+   public:
+    Open_tag(Syn_tree::opentags& o, const std::string& name) : o_(o) { o_.push_back(name); }
+    ~Open_tag() { o_.pop_back(); }
+    Open_tag(const Open_tag&) = delete;
+    Open_tag& operator=(const Open_tag&) = delete;
+
+   private:
+    Syn_tree::opentags& o_;
+  };
+
+  ex bind(const ex& e, const Tabment& x) { return Expression::occupy_ex(env_, d_, open_, e, x); }
+  bool holds(const ex& b) {
+    const Tabment v = Expression::val_ex(env_, b);
+    return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
+  }
+  const annot_sel& marks(nref n) const { return annot(t_, n); }
+
+  // The truth test: the condition holds at x or somewhere inside it where
+  // it reads data.
+  bool truth(const ex& e, nref n, const Tabment& x, int depth) {
+    const ex b = bind(e, x);
+    return holds(b) || truth_below(b, n, x, depth);
+  }
+  // The inner part of the truth test, with the binding at x already made
+  // (and known not to hold).
+  bool truth_below(const ex& b, nref n, const Tabment& x, int depth) {
+    check_depth(depth, "Selection.contains_truth_expression");
+    if (!marks(n).sfollow_change_expr) return false;
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab: return false;
+      case tbt_kind::Tuple_t: {
+        const std::vector<nref>& children = Syn_tree::next_tuple(t_, n);
+        const std::vector<Tabment>& parts = x.tuple();
+        for (size_t i = 0; i < children.size() && i < parts.size(); ++i)
+          if (truth(b, children[i], parts[i], depth + 1)) return true;
+        return false;
+      }
+      case tbt_kind::Coll_t: {
+        const tabc& c = x.coll_contents();
+        if (c.kind() == tabc_kind::Empty_c) return false;
+        const nref elem = Syn_tree::next_single(t_, n);
+        if (x.coll_sym() == S1 && c.kind() == tabc_kind::One_c) return truth(b, elem, c.one(), depth + 1);
+        Expression::Walk_bracket bracket(env_, x, open_, *d_, b);
+        bool found = false;
+        visit_until(c, [&](const Tabment& y) { return found = truth(b, elem, y, depth + 1); });
+        bracket.end();
+        return found;
+      }
+      case tbt_kind::Alternate_t:
+        return truth(b, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
+      case tbt_kind::Tag0: {
+        const Open_tag tag(open_, x.tag_name());
+        return truth(b, Syn_tree::next_single(t_, n), x.tag_tbt(), depth + 1);
+      }
+    }
+    return false;
+  }
+
+  // The elements in walk order until f answers true.
+  template <class F>
+  static void visit_until(const tabc& c, F&& f) {
+    bool done = false;
+    Types_util::tabc_iter(
+        [&](const Tabment& y) {
+          if (!done) done = f(y);
+        },
+        c);
+  }
+
+  Tabment mit_step(const ex& e, nref n, const Tabment& x, int depth) {
+    check_depth(depth, "Selection.hsel2");
+    const ex b = bind(e, x);
+    const bool t = holds(b);
+    if (t && !found_.empty()) found_.back() = true;
+    const annot_sel& a = marks(n);
+    if (!a.sis_sel_level && !a.sfollow_sel_level) {
+      if (!t && a.sfollow_change_expr && !found_.empty() && !found_.back() && truth_below(b, n, x, depth))
+        found_.back() = true;
+      return x;
+    }
+    return rebuild(
+        b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return mit_step(be, c, y, d); },
+        [this, &a](const ex& be, nref elem, const Tabment& coll, int d) { return mit_level(be, elem, coll, a, d); });
+  }
+
+  // The elements of a selection level that survive "mit".
+  tabc mit_level(const ex& b, nref elem, const Tabment& x, const annot_sel& a, int depth) {
+    const collsym c = x.coll_sym();
+    const size_t d = found_.size();
+    found_.push_back(false);
+    Types_util::cont kept = Types_util::cont_new(c);
+    bool changed = false;
+    Types_util::tabc_iter(
+        [&](const Tabment& y) {
+          if (a.sfollow_sel_level) {
+            found_[d] = false;
+            const Tabment r = mit_step(b, elem, y, depth + 1);
+            if (found_[d]) {
+              kept = Types_util::cont_add_one(std::move(kept), r);
+              changed = changed || r.node() != y.node();
+            } else {
+              changed = true;
+            }
+          } else if (truth(b, elem, y, depth + 1)) {
+            kept = Types_util::cont_add_one(std::move(kept), y);
+          } else {
+            changed = true;
+          }
+        },
+        x.coll_contents());
+    if (d > 0 && Types_util::cont_len_greater_zero(kept)) found_[d - 1] = true;
+    found_.pop_back();
+    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
+    return Types_util::cont_to_tabcont(std::move(kept));
+  }
+
+  Tabment sans_step(const ex& e, nref n, const Tabment& x, int depth) {
+    check_depth(depth, "Selection.hsel2_ohne");
+    const ex b = bind(e, x);
+    const annot_sel& a = marks(n);
+    if (!a.sis_sel_level && !a.sfollow_sel_level) return x;
+    return rebuild(
+        b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return sans_step(be, c, y, d); },
+        [this](const ex& be, nref elem, const Tabment& coll, int d) { return sans_level(be, elem, coll, d); });
+  }
+
+  // The elements of a selection level that survive "sans".
+  tabc sans_level(const ex& b, nref elem, const Tabment& x, int depth) {
+    if (holds(b)) return Empty_c;
+    const collsym c = x.coll_sym();
+    Types_util::cont kept = Types_util::cont_new(c);
+    bool changed = false;
+    Types_util::tabc_iter(
+        [&](const Tabment& y) {
+          if (truth(b, elem, y, depth + 1))
+            changed = true;
+          else
+            kept = Types_util::cont_add_one(std::move(kept), y);
+        },
+        x.coll_contents());
+    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
+    return Types_util::cont_to_tabcont(std::move(kept));
+  }
+
+  // The datum rebuilt from the steps on its parts; a collection at a
+  // selection level is filtered by `level`. Parts that come back unchanged
+  // leave the datum itself unchanged.
+  template <class Step, class Level>
+  Tabment rebuild(const ex& b, nref n, const Tabment& x, int depth, Step&& step, Level&& level) {
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab: return x;
+      case tbt_kind::Tuple_t: {
+        const std::vector<nref>& children = Syn_tree::next_tuple(t_, n);
+        const std::vector<Tabment>& parts = x.tuple();
+        const size_t m = std::min(children.size(), parts.size());
+        std::vector<Tabment> out;
+        out.reserve(m);
+        bool same = m == parts.size();
+        for (size_t i = 0; i < m; ++i) {
+          out.push_back(step(b, children[i], parts[i], depth + 1));
+          same = same && out.back().node() == parts[i].node();
+        }
+        return same ? x : Tuple_t(std::move(out));
+      }
+      case tbt_kind::Coll_t: {
+        const tabc& c = x.coll_contents();
+        if (c.kind() == tabc_kind::Empty_c) return x;
+        const nref elem = Syn_tree::next_single(t_, n);
+        if (x.coll_sym() == S1 && c.kind() == tabc_kind::One_c) {
+          const Tabment r = step(b, elem, c.one(), depth + 1);
+          return r.node() == c.one().node() ? x : Coll_t(S1, x.coll_scheme(), One_c(r));
+        }
+        Expression::Walk_bracket bracket(env_, x, open_, *d_, b);
+        tabc out;
+        if (marks(n).sis_sel_level) {
+          out = level(b, elem, x, depth);
+        } else {
+          bool same = true;
+          out = Types_util::tabc_map_cont(
+              [&](const Tabment& y) {
+                Tabment r = step(b, elem, y, depth + 1);
+                same = same && r.node() == y.node();
+                return r;
+              },
+              x.coll_sym(), c);
+          if (same && shareable_after_map(x.coll_sym(), c)) out = c;
+        }
+        bracket.end();
+        return Coll_t(x.coll_sym(), x.coll_scheme(), std::move(out));
+      }
+      case tbt_kind::Alternate_t: {
+        const Tabment r = step(b, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
+        return r.node() == x.alt_tbt().node() ? x : Alternate_t(x.alt_schemes(), r);
+      }
+      case tbt_kind::Tag0: {
+        Tabment r;
+        {
+          const Open_tag tag(open_, x.tag_name());
+          r = step(b, Syn_tree::next_single(t_, n), x.tag_tbt(), depth + 1);
+        }
+        return r.node() == x.tag_tbt().node() ? x : Tag0(x.tag_name(), r);
+      }
+    }
+    return x;
+  }
+
+  const env& env_;
+  const std::optional<dtd>& d_;
+  const Syn_tree::stree& t_;
+  Syn_tree::opentags open_;
+  // One entry per selection level entered and not yet left: whether the
+  // current element of that level survives.
+  std::vector<bool> found_;
+};
+
+// ----------------------------------------------------------- relative form
+
+// The base path of a position: the root step and one child step per tag.
+mpath prefix_of(const Syn_tree::opentags& position) {
+  auto p = std::make_shared<std::vector<mstep>>();
+  p->push_back(mstep{mstep_kind::Mslash, ""});
+  for (const std::string& k : position) p->push_back(mstep{mstep_kind::Mchild, k});
+  return p;
+}
+
+mpath level_path(const mpath& prefix, const std::string& name) {
+  auto p = std::make_shared<std::vector<mstep>>(*prefix);
+  p->push_back(mstep{mstep_kind::Mleaf, name});
+  return p;
+}
+
+// The condition with its relative paths resolved against the base path. The
+// names it reads (V_ex) are resolved here too: left relative they could
+// never be placed in the scheme tree.
+ex resolve_relative(const ex& cond, const mpath& base) {
+  const ex names = Types_util::expr_rebuild(
+      [&base](const ex& x) -> Types_util::rebuild_step<ex> {
+        if (x.kind() == ex_kind::Nest_ex) return Types_util::Keep<ex>();
+        if (x.kind() != ex_kind::V_ex) return Types_util::Descend<ex>();
+        const v_r& r = x.as<v_r>();
+        if (!Types_util::mpath_is_relative_to_sel(r.path)) return Types_util::Keep<ex>();
+        v_r n = r;
+        n.path = Types_util::mpath_replace_relative_with(base, r.path);
+        return Types_util::Replace(V_ex(std::move(n)));
+      },
+      cond);
+  return Expression::replace_relative_paths_in_expr(names, base);
+}
+
+struct level_group {
+  Syn_tree::opentags position;
+  mpath prefix;                // new_nas_prefix
+  std::vector<mpath> levels;   // new_nas
+};
+
+class Relative {
+ public:
+  Relative(const env& e, const std::optional<dtd>& d, const std::vector<mpath>& levels, const ex& cond,
+           bool mit, bool full)
+      : env_(e), d_(d), levels_(levels), cond_(cond), mit_(mit), full_(full) {}
+
+  Tabment run(const Tabment& input) {
+    rec_test(input, 0);
+    std::vector<level_group> groups;
+    for (const auto& [position, schemes] : positions_) groups.push_back(group_of(position, schemes));
+    std::stable_sort(groups.begin(), groups.end(), [](const level_group& a, const level_group& b) {
+      return a.prefix->size() < b.prefix->size();
+    });
+    Tabment cur = input;
+    for (const level_group& g : groups) {
+      if (g.position.empty())
+        throw Fehler("relative Pfade: die Auswahlebene ist von keinem Tag umschlossen");
+      const ex c = resolve_relative(cond_, g.prefix);
+      const Syn_tree::stree tree = build_path(*d_, full_, g.levels, c);
+      for (const mpath& p : g.levels) std::cout << "sel_level:" << Types_util::string_from_mpath(p);
+      std::cout << std::flush;
+      Walker w(env_, d_, tree);
+      cur = mit_ ? w.mit(c, cur) : w.sans(c, cur);
+    }
+    return cur;
+  }
+
+ private:
+  // Collects, per position, the element schemes of the collections that a
+  // level names.
+  void rec_test(const Tabment& x, int depth) {
+    check_depth(depth, "Selection.rec_test");
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab: return;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : x.tuple()) rec_test(c, depth + 1);
+        return;
+      case tbt_kind::Coll_t: {
+        const tabc& c = x.coll_contents();
+        if (c.kind() == tabc_kind::Empty_c) return;
+        if (x.coll_sym() == S1 && c.kind() == tabc_kind::One_c) {
+          rec_test(c.one(), depth + 1);
+          return;
+        }
+        if (Types_util::is_comp2_dtd_list_of_mpath(open_, levels_, *d_, x.coll_scheme())) add(x.coll_scheme());
+        Types_util::tabc_iter([&](const Tabment& y) { rec_test(y, depth + 1); }, c);
+        return;
+      }
+      case tbt_kind::Alternate_t: rec_test(x.alt_tbt(), depth + 1); return;
+      case tbt_kind::Tag0:
+        open_.push_back(x.tag_name());
+        rec_test(x.tag_tbt(), depth + 1);
+        open_.pop_back();
+        return;
+    }
+  }
+
+  void add(const scheme& s) {
+    auto it = index_.find(open_);
+    if (it == index_.end()) {
+      it = index_.emplace(open_, positions_.size()).first;
+      positions_.emplace_back(open_, std::vector<scheme>{});
+    }
+    std::vector<scheme>& l = positions_[it->second].second;
+    for (const scheme& x : l)
+      if (generic_equal(x, s)) return;
+    l.insert(l.begin(), s);
+  }
+
+  void names_of(const scheme& s, std::vector<std::string>& out, std::set<std::string>& tags, int depth) const {
+    check_depth(depth, "Selection.get_sel_levels");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: throw Fehler("get_sel_levels");
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        std::cout << "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): " << n << '\n';
+        if (Types_util::is_value_name(n) || tags.insert(n).second) out.push_back(n);
+        return;
+      }
+      case scheme_kind::Coll_s: {
+        const scheme& e = s.coll_elem();
+        if (s.coll_sym() == S1) {
+          names_of(e, out, tags, depth + 1);
+        } else if (e.kind() == scheme_kind::Inj && Types_util::is_value_name(e.inj_name())) {
+          out.push_back(e.inj_name());
+        }
+        return;
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        for (const scheme& m : s.schemes()) names_of(m, out, tags, depth + 1);
+        return;
+    }
+  }
+
+  level_group group_of(const Syn_tree::opentags& position, const std::vector<scheme>& schemes) const {
+    std::vector<std::string> names;
+    std::set<std::string> tags;
+    for (const scheme& s : schemes) names_of(s, names, tags, 0);
+    level_group g{position, prefix_of(position), {}};
+    for (const std::string& n : names) {
+      g.levels.push_back(level_path(g.prefix, n));
+      std::cout << "new_nas:" << Types_util::string_from_mpath(g.levels.back()) << '\n';
+    }
+    std::cout << "new_nas_prefix:" << Types_util::string_from_mpath(g.prefix) << '\n' << std::flush;
+    return g;
+  }
+
+  const env& env_;
+  const std::optional<dtd>& d_;
+  const std::vector<mpath>& levels_;
+  const ex& cond_;
+  bool mit_;
+  bool full_;
+  Syn_tree::opentags open_;
+  std::vector<std::pair<Syn_tree::opentags, std::vector<scheme>>> positions_;  // in the order first met
+  std::map<Syn_tree::opentags, size_t> index_;
+};
+
+}  // namespace
+
+Syn_tree::annot_ptr dummy_annot_sel() { return std::make_shared<annot_sel>(); }
+
+std::string string_of_annot_sel(const annot_sel& a) {
+  const auto b = [](bool x) { return x ? "true" : "false"; };
+  return std::string("sdoes_change_expr:") + b(a.sdoes_change_expr) + ",sis_sel_level:" + b(a.sis_sel_level) +
+         ",sfollow_change_expr:" + b(a.sfollow_change_expr) + ",sfollow_sel_level:" + b(a.sfollow_sel_level);
+}
+
+Syn_tree::stree build_path(const dtd& d, bool full_level_test, const std::vector<mpath>& levels, const ex& cond) {
+  return Marker(d, full_level_test, levels, cond).run();
+}
+
+Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
+                    bool full_level_test) {
+  const std::optional<dtd> d = Types_util::true_dtd_t(t);
+  const std::vector<mpath> read = Expression::names_ex2(cond);
+  const bool relative = std::any_of(read.begin(), read.end(), Types_util::mpath_is_relative_to_sel);
+  if (relative && levels.empty()) throw Fehler("selection level required for relative paths");
+  if (relative) return Relative(e, d, levels, cond, mit, full_level_test).run(t);
+  const Syn_tree::stree tree = build_path(*d, full_level_test, levels, cond);
+  Walker w(e, d, tree);
+  return mit ? w.mit(cond, t) : w.sans(cond, t);
+}
+
+Tabment sel23(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit) {
+  return sel_common3(e, t, levels, cond, mit, true);
+}
+
+Tabment sel33(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit) {
+  return sel_common3(e, t, levels, cond, mit, false);
+}
+
+}  // namespace Selection

@@ -1,0 +1,1372 @@
+// The scheme tree: building it from a dtd, walking it, the data cursors,
+// samples, copies, searches and the analyses over it.
+//
+// Every tree made here numbers its nodes in pre-order from 0; a new tree
+// claims a node's number (its slot holds the placeholder) before anything
+// below the node is made, and fills the slot when the node is finished.
+// Recursive walks count their depth and end with "Stackoverflow" beyond the
+// system's limit, so a deeply nested scheme never exhausts the stack.
+#include "syntree/syn_tree.hpp"
+
+#include <iostream>
+#include <sstream>
+#include <unordered_map>
+
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/velk_int.hpp"
+
+namespace Syn_tree {
+
+using namespace Types;
+
+namespace {
+
+constexpr const char* source = "syntree/syn_tree";
+
+[[noreturn]] void index_error() { throw Invalid_argument("index out of bounds"); }
+
+[[noreturn]] void too_many_nodes() {
+  throw Fehler("Schemabaum zu gross: mehr als " + std::to_string(max_nodes) +
+               " Knoten (die Regeln verzweigen sich zu stark)");
+}
+
+stree_element placeholder_element(annot_ptr a) {
+  stree_element e;
+  e.com = common{-1, -1, -1};
+  e.annot = std::move(a);
+  return e;
+}
+
+// A tree under construction: numbers are claimed in pre-order and their
+// slots filled when the node is finished.
+class Tree_builder {
+ public:
+  explicit Tree_builder(annot_ptr placeholder_annot) {
+    out_.arena.push_back(placeholder_element(std::move(placeholder_annot)));
+  }
+  int64_t next_id() const { return static_cast<int64_t>(out_.nodes.size()); }
+  int64_t claim() {
+    if (next_id() >= max_nodes) too_many_nodes();
+    out_.nodes.push_back(placeholder);
+    return next_id() - 1;
+  }
+  nref store(int64_t id, stree_element e) {
+    const nref r = add(std::move(e));
+    out_.nodes[static_cast<size_t>(id)] = r;
+    return r;
+  }
+  // A node without a slot of its own (the empty child of an undefined tag).
+  nref add(stree_element e) {
+    out_.arena.push_back(std::move(e));
+    return static_cast<nref>(out_.arena.size() - 1);
+  }
+  stree_element& at(nref n) { return out_.arena[n]; }
+  const stree& view() const { return out_; }
+  stree finish(nref root, bool recursive) {
+    out_.root = root;
+    out_.recursive = recursive;
+    return std::move(out_);
+  }
+
+ private:
+  stree out_;
+};
+
+// A copy of the fields of n that are not links: kind, name, symbol and
+// schemes. The caller sets common, children and annotation.
+stree_element shell_of(const stree_element& n) {
+  stree_element e;
+  e.kind = n.kind;
+  e.name = n.name;
+  e.collsym = n.collsym;
+  e.elem_scheme = n.elem_scheme;
+  e.alternatives = n.alternatives;
+  return e;
+}
+
+bool is_slotted(const stree& t, nref n) {
+  const int64_t id = t[n].com.id;
+  return id >= 0 && static_cast<size_t>(id) < t.nodes.size() && t.nodes[static_cast<size_t>(id)] == n;
+}
+
+// Stops early: the children of a node in iter's order, until f answers true.
+bool iter_until(const std::function<bool(nref)>& f, const stree& t, nref n) {
+  const stree_element& e = t[n];
+  if (e.com.rec_target != -1) return false;
+  for (nref c : e.children)
+    if (f(c)) return true;
+  return false;
+}
+
+// Pre-order walk with open tags that stops at the first node for which
+// `visit` answers true; the open tags then still hold the names down to that
+// node. Without a stop they are as they were.
+bool walk_until(const std::function<bool(nref)>& visit, const stree& t, nref n, opentags& o,
+                int depth) {
+  check_depth(depth, "Syn_tree.find");
+  add_to_open_tag(o, t, n);
+  if (visit(n)) return true;
+  const bool found =
+      iter_until([&](nref c) { return walk_until(visit, t, c, o, depth + 1); }, t, n);
+  if (found) return true;
+  remove_open_tag(o, t, n);
+  return false;
+}
+
+// ------------------------------------------------------------ building
+
+class Builder {
+ public:
+  Builder(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk)
+      : tables_(Types_util::get_hashtbls_name_scheme(d)), paths_(paths), mk_(mk), b_(mk()) {
+    for (const rule& r : d)
+      if (tables_.second.mem(r.first)) recursive_ = true;
+  }
+
+  stree run() {
+    const scheme& s = tables_.first.find("TABMENT");
+    const nref root = node(0, s, 0);
+    link_recursion_ends();
+    return b_.finish(root, recursive_);
+  }
+
+ private:
+  struct enclosing {
+    std::string name;
+    std::vector<int64_t> state;
+    int64_t id;
+  };
+
+  nref node(int64_t parent, const scheme& s, int depth) {
+    check_depth(depth, "Syn_tree.build");
+    const int64_t id = b_.claim();
+    stree_element e;
+    e.com = common{id, parent, -1};
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: break;
+      case scheme_kind::Mixe_s:
+        e.kind = st_kind::Value_st;
+        e.name = "MIXE";
+        break;
+      case scheme_kind::Mix_s:
+        std::cout << Types_util::string_of_scheme(s) << '\n';
+        throw Fehler("::build_paths");
+      case scheme_kind::Inj:
+        if (Types_util::is_value_name(s.inj_name())) {
+          e.kind = st_kind::Value_st;
+          e.name = s.inj_name();
+        } else {
+          tag(e, s.inj_name(), depth);
+        }
+        break;
+      case scheme_kind::Coll_s:
+        e.kind = st_kind::Coll_st;
+        e.collsym = s.coll_sym();
+        e.elem_scheme = s.coll_elem();
+        e.children.push_back(node(id, s.coll_elem(), depth + 1));
+        break;
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        e.kind = s.kind() == scheme_kind::Tuple_s ? st_kind::Tuple_st : st_kind::Alternate_st;
+        if (e.kind == st_kind::Alternate_st) e.alternatives = s.schemes();
+        for (const scheme& c : s.schemes()) e.children.push_back(node(id, c, depth + 1));
+        break;
+    }
+    e.annot = mk_();
+    return b_.store(id, std::move(e));
+  }
+
+  void tag(stree_element& e, const std::string& name, int depth) {
+    e.kind = st_kind::Tag_st;
+    e.name = name;
+    nref child = placeholder;
+    open_.push_back(name);
+    if (tables_.second.mem(name)) {
+      std::vector<int64_t> state;
+      state.reserve(paths_.size());
+      for (const mpath& p : paths_) state.push_back(Types_util::test_mpath_opentags_extended(p, open_));
+      int64_t target = -1;
+      for (auto it = enclosing_.rbegin(); it != enclosing_.rend(); ++it)
+        if (it->name == name && it->state == state) {
+          target = it->id;
+          break;
+        }
+      if (target != -1) {
+        e.com.rec_target = target;
+      } else {
+        enclosing_.push_back(enclosing{name, std::move(state), e.com.id});
+        child = node(e.com.id, tables_.first.find(name), depth + 1);
+        enclosing_.pop_back();
+      }
+    } else if (const scheme* rule = tables_.first.find_opt(name)) {
+      child = node(e.com.id, *rule, depth + 1);
+    } else {
+      stree_element empty;
+      empty.com = e.com;
+      empty.annot = mk_();
+      child = b_.add(std::move(empty));
+    }
+    open_.pop_back();
+    e.children.push_back(child);
+  }
+
+  // Every recursion end takes over the child of its target.
+  void link_recursion_ends() {
+    const stree& t = b_.view();
+    for (size_t id = 0; id < t.nodes.size(); ++id) {
+      const stree_element& end = t[t.nodes[id]];
+      if (end.com.rec_target == -1) continue;
+      const stree_element& target = t[t.by_id(end.com.rec_target)];
+      if (end.kind != target.kind || end.kind == st_kind::Empty_st || end.kind == st_kind::Value_st)
+        assert_failure(source);
+      std::vector<nref> shared = target.children;
+      b_.at(t.nodes[id]).children = std::move(shared);
+    }
+  }
+
+  std::pair<Types_util::name_table<scheme>, Types_util::name_table<bool>> tables_;
+  const std::vector<mpath>& paths_;
+  const annot_maker& mk_;
+  Tree_builder b_;
+  opentags open_;
+  std::vector<enclosing> enclosing_;  // innermost last
+  bool recursive_ = false;
+};
+
+}  // namespace
+
+nref stree::by_id(int64_t id) const {
+  if (id < 0 || static_cast<size_t>(id) >= nodes.size()) index_error();
+  return nodes[static_cast<size_t>(id)];
+}
+
+stree build(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk) {
+  return Builder(d, paths, mk).run();
+}
+
+// --------------------------------------------------------------- walks
+
+void iter(int* depth, const visit_fn& f, const stree& t, nref n) {
+  const stree_element& e = t[n];
+  if (e.com.rec_target != -1) return;
+  switch (e.kind) {
+    case st_kind::Empty_st:
+    case st_kind::Value_st: return;
+    case st_kind::Tuple_st:
+    case st_kind::Alternate_st:
+      for (nref c : e.children) f(c);
+      return;
+    case st_kind::Tag_st: f(e.children.front()); return;
+    case st_kind::Coll_st:
+      if (e.collsym == S1 || depth == nullptr) {
+        f(e.children.front());
+        return;
+      }
+      ++*depth;
+      f(e.children.front());
+      --*depth;
+      return;
+  }
+}
+
+void iter_inner(const visit_fn& f, const stree& t, nref n) { iter(nullptr, f, t, n); }
+
+void iter_level_def1(const visit_fn& f, const stree& t, nref n) {
+  const stree_element& e = t[n];
+  if (e.kind == st_kind::Coll_st && e.collsym != S1) return;
+  iter(nullptr, f, t, n);
+}
+
+void add_to_open_tag(opentags& o, const stree& t, nref n) {
+  if (t[n].kind == st_kind::Tag_st) o.push_back(t[n].name);
+}
+
+void remove_open_tag(opentags& o, const stree& t, nref n) {
+  if (t[n].kind == st_kind::Tag_st && !o.empty()) o.pop_back();
+}
+
+void reset_opentags(size_t n, opentags& o) {
+  if (o.size() > n) o.resize(n);
+}
+
+namespace Iterx {
+
+void iter_x(bool reset, const child_iteration& ci, const visit_fn& f, const stree& t, nref n,
+            opentags& o) {
+  const size_t start = o.size();
+  int level = 0;
+  visit_fn step;
+  step = [&](nref x) {
+    check_depth(++level, "Syn_tree.iter_x");
+    add_to_open_tag(o, t, x);
+    f(x);
+    ci(step, x);
+    remove_open_tag(o, t, x);
+    --level;
+  };
+  try {
+    step(n);
+  } catch (...) {
+    if (reset) reset_opentags(start, o);
+    throw;
+  }
+}
+
+}  // namespace Iterx
+
+void iter_whole(const visit_fn& f, const stree& t, nref n, opentags& o, bool reset, int* depth) {
+  int own = 0;
+  int* counter = depth != nullptr ? depth : &own;
+  Iterx::iter_x(
+      reset, [&t, counter](const visit_fn& g, nref x) { iter(counter, g, t, x); }, f, t, n, o);
+}
+
+void iter_level(const visit_fn& f, const stree& t, nref n, opentags& o) {
+  Iterx::iter_x(
+      true, [&t](const visit_fn& g, nref x) { iter_level_def1(g, t, x); }, f, t, n, o);
+}
+
+void for_all_previous_paths_until_false(const node_test& test, const stree& t, nref n) {
+  if (t[n].com.id <= 0) return;
+  int64_t p = t[n].com.parentid;
+  // A consistent tree reaches the root in fewer steps than it has nodes.
+  for (size_t steps = 0; p >= 0; ++steps) {
+    if (steps > t.nodes.size()) assert_failure(source);
+    const nref a = t.by_id(p);
+    const bool go_on = test(a);
+    if (p == 0 || !go_on) return;
+    p = t[a].com.parentid;
+  }
+}
+
+void for_this_and_all_previous_paths_until_false(const node_test& test, const stree& t, nref n) {
+  if (test(n)) for_all_previous_paths_until_false(test, t, n);
+}
+
+nref get_father(const stree& t, nref n) { return t.by_id(t[n].com.parentid); }
+
+void for_all_rec_ends(const std::function<void(nref, nref)>& f, const stree& t) {
+  for (size_t id = 0; id < t.nodes.size(); ++id) {
+    const nref n = t.nodes[id];
+    if (t[n].com.rec_target != -1) f(n, t.by_id(t[n].com.rec_target));
+  }
+}
+
+// --------------------------------------------------------- data cursors
+
+nref next_single(const stree& t, nref n) {
+  const stree_element& e = t[n];
+  if (e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) assert_failure(source);
+  return e.children.front();
+}
+
+nref next_alternate(const stree& t, nref n, const Tabment& v) {
+  const stree_element& e = t[n];
+  if (e.kind != st_kind::Alternate_st) assert_failure(source);
+  const scheme s = Tab_tree::type_t(v);
+  for (size_t i = 0; i < e.alternatives.size() && i < e.children.size(); ++i)
+    if (generic_equal(e.alternatives[i], s)) return e.children[i];
+  throw Not_found();
+}
+
+const std::vector<nref>& next_tuple(const stree& t, nref n) {
+  const stree_element& e = t[n];
+  if (e.kind != st_kind::Tuple_st) assert_failure(source);
+  return e.children;
+}
+
+// ------------------------------------- samples, schemes and the printer
+
+Tabment dummy_tab(const stree& t, nref n) {
+  const stree_element& e = t[n];
+  switch (e.kind) {
+    case st_kind::Empty_st: return Empty_t;
+    case st_kind::Value_st:
+      if (e.name == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("0")));
+      if (e.name == "PZAHL") return El_tab(Float_v(0.0));
+      if (e.name == "RATIO") return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
+      if (e.name == "BOOL") return El_tab(Bool_v(false));
+      if (e.name == "TEXT") return El_tab(String_v(""));
+      if (e.name == "WORT" || e.name == "MIXE") return El_tab(Stringi_v(""));
+      if (e.name == "BAR") return El_tab(Bar);
+      if (e.name == "ONR") return El_tab(Onr_v("0"));
+      assert_failure(source);
+    case st_kind::Tuple_st: return Tuple_t({});
+    case st_kind::Coll_st: return Coll_t(e.collsym, e.elem_scheme, Empty_c);
+    case st_kind::Alternate_st: return Alternate_t(e.alternatives, Empty_t);
+    case st_kind::Tag_st: return Tag0(e.name, Empty_t);
+  }
+  assert_failure(source);
+}
+
+namespace {
+
+scheme path_type_at(const stree& t, nref n, int depth) {
+  check_depth(depth, "Syn_tree.path_type");
+  const stree_element& e = t[n];
+  switch (e.kind) {
+    case st_kind::Empty_st: return Empty_s;
+    case st_kind::Value_st:
+    case st_kind::Tag_st: return Inj(e.name);
+    case st_kind::Tuple_st: {
+      std::vector<scheme> l;
+      l.reserve(e.children.size());
+      for (nref c : e.children) l.push_back(path_type_at(t, c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    case st_kind::Coll_st: return Coll_s(e.collsym, e.elem_scheme);
+    case st_kind::Alternate_st: return Alternate_s(e.alternatives);
+  }
+  return Empty_s;
+}
+
+class Dtd_writer {
+ public:
+  explicit Dtd_writer(const stree& t) : t_(t) {}
+  dtd run(nref n) {
+    const scheme top = of(n, 0);
+    dtd out;
+    out.reserve(rules_.size() + 1);
+    out.emplace_back("TABMENT", top);
+    for (rule& r : rules_) out.push_back(std::move(r));
+    return out;
+  }
+
+ private:
+  scheme of(nref n, int depth) {
+    check_depth(depth, "Syn_tree.to_dtd");
+    const stree_element& e = t_[n];
+    switch (e.kind) {
+      case st_kind::Empty_st: return Empty_s;
+      case st_kind::Value_st: return Inj(e.name);
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st: {
+        std::vector<scheme> l;
+        l.reserve(e.children.size());
+        for (nref c : e.children) l.push_back(of(c, depth + 1));
+        return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+      }
+      case st_kind::Coll_st: return Coll_s(e.collsym, of(e.children.front(), depth + 1));
+      case st_kind::Tag_st:
+        if (index_.count(e.name) == 0) {
+          const size_t i = rules_.size();
+          index_.emplace(e.name, i);
+          rules_.emplace_back(e.name, Empty_s);
+          scheme s = of(e.children.front(), depth + 1);
+          rules_[i].second = std::move(s);
+        }
+        return Inj(e.name);
+    }
+    return Empty_s;
+  }
+
+  const stree& t_;
+  dtd rules_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
+}  // namespace
+
+scheme path_type(const stree& t, nref n) { return path_type_at(t, n, 0); }
+
+dtd to_dtd(const stree& t, nref n) { return Dtd_writer(t).run(n); }
+
+std::string print_text(const std::function<std::string(const annotation&)>& pa, const stree& t,
+                       nref n) {
+  std::ostringstream out;
+  int level = 0;
+  visit_fn line;
+  line = [&](nref x) {
+    check_depth(level + 1, "Syn_tree.print");
+    const stree_element& e = t[x];
+    out << std::string(static_cast<size_t>(level), ' ') << Types_print::ppscheme(path_type(t, x)) << ": ("
+        << e.com.id << ',' << e.com.parentid << ',' << e.com.rec_target << ");(" << pa(*e.annot) << ")\n";
+    ++level;
+    iter(nullptr, line, t, x);
+    --level;
+  };
+  line(n);
+  return out.str();
+}
+
+void print(const std::function<std::string(const annotation&)>& pa, const stree& t, nref n) {
+  std::cerr << print_text(pa, t, n) << std::endl;
+}
+
+// ------------------------------------------------------------ reparenting
+
+namespace Reparent {
+
+namespace {
+nref copy_shifted(stree& out, const stree& in, int64_t offset, nref n, int depth) {
+  check_depth(depth, "Syn_tree.reparent");
+  const stree_element& s = in[n];
+  if (s.com.rec_target != -1) assert_failure(source);
+  stree_element c = shell_of(s);
+  c.com = Syn_tree::common{s.com.id + offset, s.com.parentid + offset, -1};
+  c.annot = s.annot;
+  for (nref child : s.children) c.children.push_back(copy_shifted(out, in, offset, child, depth + 1));
+  const int64_t id = c.com.id;
+  if (id < 0 || static_cast<size_t>(id) >= out.nodes.size()) index_error();
+  out.arena.push_back(std::move(c));
+  const nref r = static_cast<nref>(out.arena.size() - 1);
+  out.nodes[static_cast<size_t>(id)] = r;
+  return r;
+}
+}  // namespace
+
+nref common(stree& out, const stree& in, int64_t offset, nref n) {
+  if (&out == &in) assert_failure(source);
+  return copy_shifted(out, in, offset, n, 0);
+}
+
+}  // namespace Reparent
+
+namespace {
+stree fresh_array(size_t slots, annot_ptr a) {
+  stree out;
+  out.arena.push_back(placeholder_element(std::move(a)));
+  out.nodes.assign(slots, placeholder);
+  return out;
+}
+nref store_root(stree& out, stree_element root) {
+  out.arena.push_back(std::move(root));
+  const nref r = static_cast<nref>(out.arena.size() - 1);
+  out.nodes.at(0) = r;
+  out.root = r;
+  return r;
+}
+}  // namespace
+
+stree reparent_tag0(const stree& t, const std::string& name, annot_ptr a) {
+  stree out = fresh_array(t.nodes.size() + 1, a);
+  const nref copy = Reparent::common(out, t, 1, t.root);
+  out.arena[copy].com.parentid = 0;
+  stree_element root;
+  root.kind = st_kind::Tag_st;
+  root.name = name;
+  root.children.push_back(copy);
+  root.com = common{0, 0, -1};
+  root.annot = std::move(a);
+  store_root(out, std::move(root));
+  out.recursive = t.recursive;
+  return out;
+}
+
+stree reparent_tuples(const stree& first, const stree& second, annot_ptr a) {
+  const bool first_tuple = first[first.root].kind == st_kind::Tuple_st;
+  const bool second_tuple = second[second.root].kind == st_kind::Tuple_st;
+  const int64_t next = static_cast<int64_t>(first.nodes.size()) + (first_tuple ? 0 : 1);
+  stree out = fresh_array(static_cast<size_t>(next) + second.nodes.size(), a);
+  std::vector<nref> members;
+  const auto take = [&](const stree& t, bool tuple, int64_t offset) {
+    if (!tuple) {
+      members.push_back(Reparent::common(out, t, offset, t.root));
+      return;
+    }
+    for (nref c : t[t.root].children) members.push_back(Reparent::common(out, t, offset, c));
+  };
+  take(first, first_tuple, first_tuple ? 0 : 1);
+  take(second, second_tuple, next);
+  for (nref m : members) out.arena[m].com.parentid = 0;
+  stree_element root;
+  root.kind = st_kind::Tuple_st;
+  root.children = std::move(members);
+  root.com = common{0, 0, -1};
+  root.annot = std::move(a);
+  store_root(out, std::move(root));
+  out.recursive = first.recursive || second.recursive;
+  return out;
+}
+
+// ------------------------------------------------------------------ search
+
+namespace Find {
+
+std::pair<opentags, nref> find(bool& not_found, opentags& o, const node_test& test, const stree& t,
+                               nref n) {
+  if (not_found) assert_failure(source);
+  const size_t start = o.size();
+  nref hit = placeholder;
+  bool found = false;
+  try {
+    found = walk_until(
+        [&](nref x) {
+          if (!test(x)) return false;
+          hit = x;
+          return true;
+        },
+        t, n, o, 0);
+  } catch (...) {
+    reset_opentags(start, o);
+    throw;
+  }
+  if (found) {
+    opentags at = o;
+    reset_opentags(start, o);
+    return {std::move(at), hit};
+  }
+  if (not_found) assert_failure(source);
+  not_found = true;
+  throw Not_found();
+}
+
+}  // namespace Find
+
+std::pair<opentags, nref> find(const node_test& test, const stree& t, nref n, opentags& o) {
+  bool flag = false;
+  return Find::find(flag, o, test, t, n);
+}
+
+std::pair<opentags, nref> find(const node_test& test, const stree& t, nref n) {
+  opentags o;
+  return find(test, t, n, o);
+}
+
+bool exists(const node_test& test, const stree& t, nref n, opentags& o) {
+  bool flag = false;
+  try {
+    Find::find(flag, o, test, t, n);
+    return true;
+  } catch (const Not_found&) {
+    if (flag) return false;
+    throw;
+  }
+}
+
+bool exists(const node_test& test, const stree& t, nref n) {
+  opentags o;
+  return exists(test, t, n, o);
+}
+
+namespace {
+
+class Below {
+ public:
+  Below(const stree& t, int64_t number) : t_(t), number_(number), marks_(t.nodes.size(), false) {}
+
+  bool search(nref n, int depth) {
+    check_depth(depth, "Syn_tree.iter_below");
+    const stree_element& e = t_[n];
+    if (e.com.id == number_) return true;
+    if (e.com.rec_target != -1) return false;
+    bool hit = false;
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st: return false;
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children)
+          if (search(c, depth + 1)) {
+            hit = true;
+            break;
+          }
+        break;
+      case st_kind::Coll_st:
+      case st_kind::Tag_st: hit = search(e.children.front(), depth + 1); break;
+    }
+    if (hit) mark_level(n, depth);
+    return hit;
+  }
+
+  bool marked(nref n) const {
+    const int64_t id = t_[n].com.id;
+    return id >= 0 && static_cast<size_t>(id) < marks_.size() && marks_[static_cast<size_t>(id)];
+  }
+
+ private:
+  void mark_level(nref n, int depth) {
+    check_depth(depth, "Syn_tree.iter_below");
+    const stree_element& e = t_[n];
+    if (e.com.id >= 0 && static_cast<size_t>(e.com.id) < marks_.size()) marks_[static_cast<size_t>(e.com.id)] = true;
+    switch (e.kind) {
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children) mark_level(c, depth + 1);
+        return;
+      case st_kind::Tag_st:
+        if (e.com.rec_target == -1) mark_level(e.children.front(), depth + 1);
+        return;
+      case st_kind::Coll_st:
+        if (e.collsym == S1) mark_level(e.children.front(), depth + 1);
+        return;
+      default: return;
+    }
+  }
+
+  const stree& t_;
+  int64_t number_;
+  std::vector<bool> marks_;
+};
+
+}  // namespace
+
+void iter_below(const visit_fn& f, const stree& t, int64_t number, opentags& o) {
+  Below b(t, number);
+  b.search(t.root, 0);
+  iter_whole(
+      [&](nref x) {
+        if (b.marked(x)) f(x);
+      },
+      t, t.root, o);
+}
+
+void iter_below(const visit_fn& f, const stree& t, int64_t number) {
+  opentags o;
+  iter_below(f, t, number, o);
+}
+
+// ------------------------------------------------ rebuilding and queries
+
+namespace {
+
+class Rebuilder {
+ public:
+  Rebuilder(const stree& t, opentags& o) : b_(t[t.root].annot), o_(o) {}
+
+  nref step(const verdict_fn& f, node_of x, int64_t parent, int depth) {
+    check_depth(depth, "Syn_tree.rebuild");
+    const int64_t id = b_.claim();
+    const stree& xt = *x.tree;
+    if (xt[x.n].com.rec_target != -1) assert_failure(source);
+    add_to_open_tag(o_, xt, x.n);
+    const rebuild_verdict v = f(xt, x.n);
+    const bool keep = v.kind == verdict_kind::Keep_stop || v.kind == verdict_kind::Keep_descend;
+    const bool stop = v.kind == verdict_kind::Keep_stop || v.kind == verdict_kind::Replace_stop;
+    const node_of s = keep ? x : v.carried;
+    if (s.tree == nullptr) assert_failure(source);
+    const verdict_fn& g = stop ? keep_all_ : f;
+    const stree_element& src = (*s.tree)[s.n];
+    stree_element c = shell_of(src);
+    c.com = common{id, parent, -1};
+    c.annot = src.annot;
+    for (nref child : src.children) c.children.push_back(step(g, node_of{s.tree, child}, id, depth + 1));
+    remove_open_tag(o_, xt, x.n);
+    return b_.store(id, std::move(c));
+  }
+
+  stree finish(nref root) { return b_.finish(root, false); }
+
+ private:
+  const verdict_fn keep_all_ = dummy_f;
+  Tree_builder b_;
+  opentags& o_;
+};
+
+scheme scheme_of_element(const stree& t, nref n, int depth) {
+  check_depth(depth, "Syn_tree.scheme_from_stree_element");
+  const stree_element& e = t[n];
+  switch (e.kind) {
+    case st_kind::Empty_st: return Empty_s;
+    case st_kind::Value_st:
+    case st_kind::Tag_st: return Inj(e.name);
+    case st_kind::Tuple_st:
+    case st_kind::Alternate_st: {
+      std::vector<scheme> l;
+      l.reserve(e.children.size());
+      for (nref c : e.children) l.push_back(scheme_of_element(t, c, depth + 1));
+      return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    case st_kind::Coll_st: return Coll_s(e.collsym, scheme_of_element(t, e.children.front(), depth + 1));
+  }
+  return Empty_s;
+}
+
+}  // namespace
+
+stree rebuild(const verdict_fn& f, const stree& t, opentags& o) {
+  Rebuilder r(t, o);
+  const nref root = r.step(f, node_of{&t, t.root}, 0, 0);
+  return r.finish(root);
+}
+
+stree rebuild(const verdict_fn& f, const stree& t) {
+  opentags o;
+  return rebuild(f, t, o);
+}
+
+rebuild_verdict dummy_f(const stree&, nref) { return Keep_stop(); }
+
+scheme scheme_from_stree_element(const stree& t, nref n) { return scheme_of_element(t, n, 0); }
+
+std::optional<int64_t> next_in_tree(const stree& t, int64_t id) {
+  const nref start = t.by_id(id);
+  opentags o;
+  bool seen = false;
+  std::optional<int64_t> answer;
+  walk_until(
+      [&](nref x) {
+        if (seen) {
+          answer = t[x].com.id;
+          return true;
+        }
+        if (t[x].com.id == id) seen = true;
+        return false;
+      },
+      t, start, o, 0);
+  return answer;
+}
+
+// ---------------------------------------------------------- sample Tabment
+
+namespace {
+
+class Sampler {
+ public:
+  explicit Sampler(const stree& t) : t_(t) {}
+
+  Tabment gen(nref n, int depth) {
+    check_depth(depth, "Syn_tree.to_dummy_tree");
+    const stree_element& e = t_[n];
+    switch (e.kind) {
+      case st_kind::Empty_st: return Empty_t;
+      case st_kind::Value_st: return sample_value(e.name);
+      case st_kind::Tuple_st: {
+        std::vector<Tabment> l;
+        l.reserve(e.children.size());
+        for (nref c : e.children) l.push_back(gen(c, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case st_kind::Coll_st: {
+        const nref child = e.children.front();
+        if (e.collsym == S1) return Coll_t(S1, e.elem_scheme, One_c(gen(child, depth + 1)));
+        std::vector<alt_entry> alts = get_alternate(child, depth + 1);
+        std::vector<Tabment> made;
+        do {
+          if (++samples_ > max_samples) too_many_samples();
+          made.push_back(gen(child, depth + 1));
+        } while (next(alts, depth + 1));
+        const int64_t count = static_cast<int64_t>(made.size());
+        return Coll_t(e.collsym, e.elem_scheme,
+                      Types_util::clist_to_tabcont(Types_util::clist_new_with_params(std::move(made), count)));
+      }
+      case st_kind::Alternate_st: {
+        // An alternate outside every collection has no entry: its first
+        // alternative stands for it.
+        const auto it = choice_.find(e.com.id);
+        const int64_t k = it == choice_.end() ? 0 : it->second;
+        if (k < 0 || static_cast<size_t>(k) >= e.children.size()) assert_failure(source);
+        return Alternate_t(e.alternatives, gen(e.children[static_cast<size_t>(k)], depth + 1));
+      }
+      case st_kind::Tag_st:
+        if (e.com.rec_target != -1) assert_failure(source);
+        return Tag0(e.name, gen(e.children.front(), depth + 1));
+    }
+    return Empty_t;
+  }
+
+ private:
+  // The alternates whose choice varies between the elements of the
+  // enclosing collection, with the lists of each alternative.
+  struct alt_entry {
+    int64_t id;
+    size_t alternatives;
+    std::vector<std::vector<alt_entry>> per_alternative;
+  };
+
+  // More samples than this in one call end with a Fehler: the alternates of
+  // one element multiply.
+  static constexpr int64_t max_samples = 1000000;
+  [[noreturn]] static void too_many_samples() {
+    throw Fehler("Beispieltabment zu gross: mehr als " + std::to_string(max_samples) + " Elemente");
+  }
+
+  static Tabment sample_value(const std::string& name) {
+    if (name == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("1")));
+    if (name == "PZAHL") return El_tab(Float_v(1.0));
+    if (name == "RATIO") return El_tab(Ratio_v(Strint::strint_of_string("1"), Strint::strint_of_string("1")));
+    if (name == "BOOL") return El_tab(Bool_v(true));
+    if (name == "TEXT") return El_tab(String_v("dummy"));
+    if (name == "WORT") return El_tab(Stringi_v("dummywort"));
+    if (name == "MIXE") return El_tab(Stringi_v("dummymixe"));
+    if (name == "BAR") return El_tab(Bar);
+    if (name == "ONR") return El_tab(Onr_v("1"));
+    assert_failure(source);
+  }
+
+  std::vector<alt_entry> get_alternate(nref n, int depth) {
+    check_depth(depth, "Syn_tree.to_dummy_tree");
+    const stree_element& e = t_[n];
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st: return {};
+      case st_kind::Tuple_st: {
+        std::vector<alt_entry> out;
+        for (nref c : e.children) {
+          std::vector<alt_entry> l = get_alternate(c, depth + 1);
+          out.insert(out.end(), std::make_move_iterator(l.begin()), std::make_move_iterator(l.end()));
+        }
+        return out;
+      }
+      case st_kind::Coll_st:
+        if (e.collsym == S1) return get_alternate(e.children.front(), depth + 1);
+        return {};
+      case st_kind::Alternate_st: {
+        // An alternate met again (inside a collection that is sampled once
+        // per outer element) starts again at its first choice.
+        choice_[e.com.id] = 0;
+        alt_entry a{e.com.id, e.children.size(), {}};
+        for (nref c : e.children) a.per_alternative.push_back(get_alternate(c, depth + 1));
+        return {std::move(a)};
+      }
+      case st_kind::Tag_st:
+        if (e.com.rec_target != -1) assert_failure(source);
+        return get_alternate(e.children.front(), depth + 1);
+    }
+    return {};
+  }
+
+  // The odometer: the first entries change fastest; false when every
+  // choice has gone back to its first.
+  bool next(std::vector<alt_entry>& l, int depth) {
+    check_depth(depth, "Syn_tree.to_dummy_tree");
+    for (alt_entry& a : l) {
+      for (std::vector<alt_entry>& sub : a.per_alternative)
+        if (next(sub, depth + 1)) return true;
+      const int64_t c = choice_[a.id] + 1;
+      if (c <= 0 || c > static_cast<int64_t>(a.alternatives)) assert_failure(source);
+      if (c < static_cast<int64_t>(a.alternatives)) {
+        choice_[a.id] = c;
+        return true;
+      }
+      choice_[a.id] = 0;
+    }
+    return false;
+  }
+
+  const stree& t_;
+  std::unordered_map<int64_t, int64_t> choice_;
+  int64_t samples_ = 0;
+};
+
+}  // namespace
+
+Tabment to_dummy_tree(const stree& t) { return Sampler(t).gen(t.root, 0); }
+
+// ---------------------------------------------------- annotation adoption
+
+namespace {
+
+class Adopter {
+ public:
+  Adopter(const stree& old_tree, const stree& new_tree, const annot_maker& mk, const std::string& added)
+      : old_(old_tree), new_(new_tree), mk_(mk), added_(added), b_(old_tree[old_tree.root].annot) {}
+
+  stree run() {
+    const nref root = copy(new_.root, 0, 0);
+    return b_.finish(root, false);
+  }
+
+ private:
+  scheme forget(const scheme& s) const { return Types_util::forget_s(s, {added_}); }
+
+  // Members of the new side with the added name forgotten and the empty
+  // ones removed.
+  std::vector<scheme> forget_members(const std::vector<scheme>& l) const {
+    std::vector<scheme> out;
+    for (const scheme& m : l) {
+      scheme f = forget(m);
+      if (f.kind() != scheme_kind::Empty_s) out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+  bool scheme_equal_special(const scheme& a, const scheme& b) const {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+      case scheme_kind::Empty_s: return true;
+      case scheme_kind::Inj: return a.inj_name() == b.inj_name();
+      case scheme_kind::Coll_s: return a.coll_sym() == b.coll_sym() && generic_equal(a.coll_elem(), forget(b.coll_elem()));
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        const std::vector<scheme> f = forget_members(b.schemes());
+        if (f.size() != a.schemes().size()) return false;
+        for (size_t i = 0; i < f.size(); ++i)
+          if (!generic_equal(a.schemes()[i], f[i])) return false;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // The lock-step copy: the node of the new tree matched against the old
+  // node at the old position. The empty child of an undefined tag has no
+  // slot on either side and takes no part in the matching.
+  nref copy(nref nb, int64_t parent, int depth) {
+    check_depth(depth, "Syn_tree.adopt_comment");
+    const stree_element& e = new_[nb];
+    if (!is_slotted(new_, nb)) return fresh(nb, parent, depth, e.annot);
+    const int64_t id = b_.claim();
+    bool matched = false;
+    annot_ptr a = e.annot;
+    if (old_pos_ < old_.nodes.size()) {
+      const nref na = old_.nodes[old_pos_];
+      matched = scheme_equal_special(scheme_from_stree_element(old_, na), scheme_from_stree_element(new_, nb));
+      if (matched) a = old_[na].annot;
+    }
+    if (e.com.rec_target != -1) assert_failure(source);
+    if (matched) ++old_pos_;
+    stree_element c = shell_of(e);
+    c.com = common{id, parent, -1};
+    c.annot = std::move(a);
+    const bool own_kind =
+        (e.kind == st_kind::Tag_st && (e.name == added_ || !matched)) ||
+        (e.kind == st_kind::Coll_st && e.collsym == S1 && e.elem_scheme.kind() == scheme_kind::Inj &&
+         (e.elem_scheme.inj_name() == added_ || !matched));
+    for (nref child : e.children)
+      c.children.push_back(own_kind ? fresh(child, id, depth + 1, nullptr) : copy(child, id, depth + 1));
+    return b_.store(id, std::move(c));
+  }
+
+  // A copy with fresh annotations from the maker (the given one for a node
+  // without a slot, which keeps its own).
+  nref fresh(nref nb, int64_t parent, int depth, const annot_ptr& own) {
+    check_depth(depth, "Syn_tree.adopt_comment");
+    const stree_element& e = new_[nb];
+    if (e.com.rec_target != -1) assert_failure(source);
+    const int64_t id = b_.claim();
+    stree_element c = shell_of(e);
+    c.com = common{id, parent, -1};
+    c.annot = own != nullptr ? own : mk_();
+    for (nref child : e.children) c.children.push_back(fresh(child, id, depth + 1, nullptr));
+    return b_.store(id, std::move(c));
+  }
+
+  const stree& old_;
+  const stree& new_;
+  const annot_maker& mk_;
+  const std::string& added_;
+  Tree_builder b_;
+  size_t old_pos_ = 0;
+};
+
+}  // namespace
+
+stree adopt_comment(const stree& old_tree, const stree& new_tree, const annot_maker& mk,
+                    const std::string& added) {
+  return Adopter(old_tree, new_tree, mk, added).run();
+}
+
+// ------------------------------------------------- removing a temporal tag
+
+namespace {
+
+class Temporal_remover {
+ public:
+  Temporal_remover(const std::optional<std::string>& new_name, const stree& t, const std::string& temporal)
+      : new_name_(new_name), t_(t), temporal_(temporal), b_(t[t.root].annot) {
+    if (new_name_) {
+      replacement_ = Inj(*new_name_);
+      return;
+    }
+    for (const rule& r : to_dtd(t, t.root))
+      if (r.first == temporal_) {
+        replacement_ = r.second;
+        return;
+      }
+  }
+
+  stree run() {
+    const nref root = walk(0, false, t_.root, 0);
+    return b_.finish(root, false);
+  }
+
+ private:
+  scheme replace_s(const scheme& s, int depth) const {
+    check_depth(depth, "Syn_tree.remove_temporal");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return s;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: throw Fehler("::replace_s");
+      case scheme_kind::Inj: return s.inj_name() == temporal_ ? *replacement_ : s;
+      case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), replace_s(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        std::vector<scheme> l;
+        l.reserve(s.schemes().size());
+        for (const scheme& m : s.schemes()) l.push_back(replace_s(m, depth + 1));
+        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+      }
+    }
+    return s;
+  }
+  scheme rewrite(const scheme& s) const { return replacement_ ? replace_s(s, 0) : s; }
+
+  nref walk(int64_t parent, bool removed, nref n, int depth) {
+    check_depth(depth, "Syn_tree.remove_temporal");
+    const stree_element& e = t_[n];
+    // The walk would follow a recursion end back up without end.
+    if (e.com.rec_target != -1) assert_failure(source);
+    const bool temporal_tag = e.kind == st_kind::Tag_st && e.name == temporal_;
+    if (!new_name_ && !removed && temporal_tag) return walk(parent, true, e.children.front(), depth + 1);
+    const int64_t id = b_.claim();
+    stree_element c = shell_of(e);
+    c.com = common{id, parent, -1};
+    c.annot = e.annot;
+    if (e.kind == st_kind::Coll_st) c.elem_scheme = rewrite(e.elem_scheme);
+    if (e.kind == st_kind::Alternate_st)
+      for (scheme& a : c.alternatives) a = rewrite(a);
+    if (temporal_tag) {
+      if (!new_name_) assert_failure(source);
+      c.name = *new_name_;
+    }
+    for (nref child : e.children) c.children.push_back(walk(id, removed, child, depth + 1));
+    return b_.store(id, std::move(c));
+  }
+
+  const std::optional<std::string>& new_name_;
+  const stree& t_;
+  const std::string& temporal_;
+  std::optional<scheme> replacement_;
+  Tree_builder b_;
+};
+
+}  // namespace
+
+stree remove_temporal(const std::optional<std::string>& new_name, const stree& t, const std::string& temporal) {
+  return Temporal_remover(new_name, t, temporal).run();
+}
+
+// ------------------------------------------------------------------ depths
+
+namespace {
+
+void first_level(const stree& t, nref n, bool above, std::vector<int64_t>& out, int depth) {
+  check_depth(depth, "Syn_tree.get_first_level_basic_nodes");
+  const stree_element& e = t[n];
+  if (e.com.rec_target != -1) return;
+  switch (e.kind) {
+    case st_kind::Empty_st:
+    case st_kind::Value_st:
+    case st_kind::Alternate_st: return;
+    case st_kind::Tuple_st:
+      for (nref c : e.children) first_level(t, c, above, out, depth + 1);
+      return;
+    case st_kind::Coll_st:
+      if (e.collsym != S1 && above) first_level(t, e.children.front(), false, out, depth + 1);
+      return;
+    case st_kind::Tag_st: {
+      const nref c = e.children.front();
+      const st_kind k = t[c].kind;
+      if (!above && (k == st_kind::Empty_st || k == st_kind::Value_st)) {
+        out.insert(out.begin(), e.com.id);
+        return;
+      }
+      first_level(t, c, above, out, depth + 1);
+      return;
+    }
+  }
+}
+
+std::optional<int64_t> depth_below(const stree& t, nref n, int depth) {
+  check_depth(depth, "Syn_tree.get_depth");
+  const stree_element& e = t[n];
+  if (e.com.rec_target != -1) return std::nullopt;
+  switch (e.kind) {
+    case st_kind::Empty_st:
+    case st_kind::Value_st: return 0;
+    case st_kind::Tuple_st:
+    case st_kind::Alternate_st: {
+      int64_t most = 0;
+      for (nref c : e.children) {
+        const std::optional<int64_t> d = depth_below(t, c, depth + 1);
+        if (!d) return std::nullopt;
+        most = std::max(most, *d);
+      }
+      return most;
+    }
+    case st_kind::Coll_st: {
+      const std::optional<int64_t> d = depth_below(t, e.children.front(), depth + 1);
+      if (!d) return std::nullopt;
+      return e.collsym == S1 ? *d : *d + 1;
+    }
+    case st_kind::Tag_st: return depth_below(t, e.children.front(), depth + 1);
+  }
+  return 0;
+}
+
+class Depth_of_node {
+ public:
+  Depth_of_node(const stree& t, int64_t wanted) : t_(t), wanted_(wanted) {}
+  int64_t run() {
+    walk(t_.root, 0, 0);
+    return aborted_ ? Velk_int::min_int : answer_;
+  }
+
+ private:
+  void walk(nref n, int64_t d, int depth) {
+    if (aborted_) return;
+    check_depth(depth, "Syn_tree.get_depth_of_node");
+    const stree_element& e = t_[n];
+    if (e.com.id == wanted_) {
+      answer_ = d;
+      return;
+    }
+    if (e.com.rec_target != -1) {
+      aborted_ = true;
+      return;
+    }
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st: return;
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children) walk(c, d, depth + 1);
+        return;
+      case st_kind::Coll_st: walk(e.children.front(), e.collsym == S1 ? d : d + 1, depth + 1); return;
+      case st_kind::Tag_st: walk(e.children.front(), d, depth + 1); return;
+    }
+  }
+
+  const stree& t_;
+  int64_t wanted_;
+  int64_t answer_ = Velk_int::min_int;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+std::vector<int64_t> get_first_level_basic_nodes(const stree& t) {
+  std::vector<int64_t> out;
+  first_level(t, t.root, true, out, 0);
+  return out;
+}
+
+std::optional<int64_t> get_depth(const stree& t, nref n) { return depth_below(t, n, 0); }
+
+int64_t get_depth_of_node(const stree& t, nref n) { return Depth_of_node(t, t[n].com.id).run(); }
+
+// --------------------------------------------------------- forgetting paths
+
+namespace {
+
+class Path_forgetter {
+ public:
+  Path_forgetter(const stree& t, const std::vector<mpath>& paths)
+      : t_(t), paths_(paths), b_(t[t.root].annot) {}
+
+  stree run() {
+    if (t_.recursive) assert_failure(source);
+    const stree_element& root = t_[t_.root];
+    nref r;
+    if (keeps(t_.root)) {
+      r = walk(0, t_.root, 0);
+    } else {
+      stree_element e;
+      e.com = common{0, 0, -1};
+      e.annot = root.annot;
+      r = b_.store(b_.claim(), std::move(e));
+    }
+    return b_.finish(r, false);
+  }
+
+ private:
+  bool selected() const {
+    for (const mpath& p : paths_)
+      if (Types_util::test_mpath_opentags(p, open_)) return true;
+    return false;
+  }
+
+  // Only whether the count is positive matters; inside an unselected tag
+  // the count stops as soon as it is.
+  int64_t count_follow(nref n, int64_t count, int depth) {
+    check_depth(depth, "Syn_tree.forget_paths_in_stw");
+    const stree_element& e = t_[n];
+    if (e.com.rec_target != -1) assert_failure(source);
+    switch (e.kind) {
+      case st_kind::Empty_st: return count;
+      case st_kind::Value_st: return count + 1;
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st:
+        for (nref c : e.children) count = count_follow(c, count, depth + 1);
+        return count;
+      case st_kind::Coll_st: return count_follow(e.children.front(), count, depth + 1);
+      case st_kind::Tag_st: {
+        open_.push_back(e.name);
+        if (!selected()) {
+          ++count;
+          if (count < 2) count = count_follow(e.children.front(), count, depth + 1);
+        }
+        open_.pop_back();
+        return count;
+      }
+    }
+    return count;
+  }
+  bool keeps(nref n) { return count_follow(n, 0, 0) > 0; }
+
+  nref walk(int64_t parent, nref n, int depth) {
+    check_depth(depth, "Syn_tree.forget_paths_in_stw");
+    const stree_element& e = t_[n];
+    const common com{b_.next_id(), parent, -1};
+    stree_element c = shell_of(e);
+    c.com = com;
+    c.annot = e.annot;
+    switch (e.kind) {
+      case st_kind::Empty_st: assert_failure(source);
+      case st_kind::Value_st: return b_.store(b_.claim(), std::move(c));
+      case st_kind::Coll_st: {
+        if (!keeps(e.children.front())) assert_failure(source);
+        const int64_t id = b_.claim();
+        const nref child = walk(id, e.children.front(), depth + 1);
+        c.children.push_back(child);
+        c.elem_scheme = scheme_from_stree_element(b_.view(), child);
+        return b_.store(id, std::move(c));
+      }
+      case st_kind::Tag_st: {
+        open_.push_back(e.name);
+        if (selected()) assert_failure(source);
+        const int64_t id = b_.claim();
+        const nref child = e.children.front();
+        if (keeps(child)) {
+          c.children.push_back(walk(id, child, depth + 1));
+        } else {
+          // A kept tag that holds nothing (a tag without a rule, or one whose
+          // content is all forgotten) keeps an empty child of its own.
+          stree_element empty;
+          empty.com = common{b_.next_id(), id, -1};
+          empty.annot = t_[child].annot;
+          c.children.push_back(b_.store(b_.claim(), std::move(empty)));
+        }
+        open_.pop_back();
+        return b_.store(id, std::move(c));
+      }
+      case st_kind::Tuple_st:
+      case st_kind::Alternate_st: {
+        std::vector<size_t> kept;
+        for (size_t i = 0; i < e.children.size(); ++i)
+          if (keeps(e.children[i])) kept.push_back(i);
+        if (kept.empty()) assert_failure(source);
+        if (kept.size() == 1) return walk(parent, e.children[kept.front()], depth + 1);
+        const int64_t id = b_.claim();
+        c.alternatives.clear();
+        for (size_t i : kept) {
+          const nref child = walk(id, e.children[i], depth + 1);
+          c.children.push_back(child);
+          if (e.kind == st_kind::Alternate_st) c.alternatives.push_back(scheme_from_stree_element(b_.view(), child));
+        }
+        return b_.store(id, std::move(c));
+      }
+    }
+    assert_failure(source);
+  }
+
+  const stree& t_;
+  const std::vector<mpath>& paths_;
+  Tree_builder b_;
+  opentags open_;
+};
+
+}  // namespace
+
+stree forget_paths_in_stw(const stree& t, const std::vector<mpath>& paths) {
+  return Path_forgetter(t, paths).run();
+}
+
+}  // namespace Syn_tree
