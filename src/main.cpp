@@ -4,6 +4,7 @@
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "html/htmlprint.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   Util::init();
   Velk_int::init();
   Tab_oper::init();
+  Htmlprint::init();
   // The in-memory table registry and the readers of inline table literals,
   // which the parser resolves at parse time.
   Update::init();

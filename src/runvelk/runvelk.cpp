@@ -15,6 +15,7 @@
 #include "core/util/util_array.hpp"
 #include "dev/timed_func.hpp"
 #include "expression/expression.hpp"
+#include "html/htmlprint.hpp"
 #include "io/tab.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_csv.hpp"
@@ -79,10 +80,22 @@ const std::map<std::string, writer>& writers() {
        [](int64_t, const std::string&, const Tabment& t, const dtd& d) {
          return Tabment2table::tabment2diagrdata(t, d);
        }},
-      {"html", missing("html")},
-      {"bild", missing("bild")},
-      {"web", missing("web")},
-      {"edit", missing("edit")},
+      {"html",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Htmlprint::html_of_tabment(m, t, d);
+       }},
+      {"bild",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Htmlprint::html_of_tabment(m, t, d);
+       }},
+      {"web",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Htmlprint::web_of_tabment(m, t, d);
+       }},
+      {"edit",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+         return Htmlprint::edit_of_tabment(m, t, d);
+       }},
       {"json", missing("json")},
       {"xml",
        [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Maketbt::xml_of_tabment(m, t); }},
@@ -135,11 +148,7 @@ std::optional<std::string> driver_answer(const std::exception_ptr& p, const std:
 std::string run_driver(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
                        const std::string& meta, Velk_lexer::lexbuf& b) {
   const tree_com program = Velk_parser::main(b);
-  if (output_type == "debug") {
-    run_debug(files, program);
-    // The debug page comes with the HTML writers.
-    throw Fehler("Ausgabeform debug ist noch nicht verfuegbar");
-  }
+  if (output_type == "debug") return Htmlprint::debug_of_dtdlist(conversion_strange(run_debug(files, program).second));
   return print_tbt(output_type, width, meta, run_public(files, program, Empty_t));
 }
 

@@ -22,6 +22,7 @@
 #include "core/util/util.hpp"
 #include "core/util/util_array.hpp"
 #include "dev/timed_func.hpp"
+#include "html/htmlprint.hpp"
 #include "io/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
@@ -145,7 +146,7 @@ TEST_F(Runner, OutputDispatch) {
     return test_builders::text_of_failure([&] { Runvelk::print_tbt(form, 100, "both", x); }, "no failure");
   };
   EXPECT_EQ(failure("Tab", t), "Ausgabefehler2: unbekanter Dateityp");
-  EXPECT_EQ(failure("html", t), "Ausgabefehler2: Ausgabeform html ist noch nicht verfuegbar");
+  EXPECT_EQ(Runvelk::print_tbt("bild", 100, "no", t), Htmlprint::html_of_tabment("no", t, Types_util::dtd_t(t)));
 
   // An RGB tuple holding a tuple fails in the pre-conversion, before the
   // output handler, so its failure keeps its own text; forms that render

@@ -1,0 +1,317 @@
+// The table generator and the format-driven rendering.
+//
+// tbt2ht is the one recursion behind every HTML table: for each node of a
+// Tabment it decides between a nested table, a row and a cell, the classes
+// and the heading. tbt2html_rec renders a result by its format map (tags
+// and collections named in the map become images, pictures, elements or
+// tables of their own); the two call each other through toHTMLbyFormat.
+// Table formats may drop the heading row and rotate the finished table.
+//
+// Rendering n rows is linear: each row is visited once, and the dtd of a
+// nested part is computed once for that part.
+#include <algorithm>
+
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "html/htmlprint.hpp"
+
+namespace Htmlprint {
+
+using namespace Types;
+
+namespace {
+
+attributes class_attr(std::string v) { return {{"class", std::move(v)}}; }
+
+// A copy of the number format extended by the tag, so that the caller's
+// format stays as it was.
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+struct Generator {
+  const format_map& fm;
+  bool framed;
+  const std::string& meta;
+  std::string k;  // class text
+
+  Generator(const format_map& m, bool f, const std::string& mode)
+      : fm(m), framed(f), meta(mode), k(f ? " TBT-F TBT" : " TBT") {}
+
+  xml_tree value_cell(const fmt_opt& fmt, const std::string& p, const value& v) const {
+    return Element("td", class_attr(p + " " + Types_util::type_v(v) + k),
+                   Text(Types_util::get_string_by_fmt_opt(fmt.get(), v)));
+  }
+
+  xml_tree empty_cell(const std::string& p) const {
+    return Element("td", class_attr(p.empty() || p == " " ? k : p + k), Empty);
+  }
+
+  xml_tree coll(const dtd& d, bool as_table, const std::string& p, const Tabment& t, int depth) const {
+    const collsym c = t.coll_sym();
+    const tabc& contents = t.coll_contents();
+    if (c == S1) {
+      const dtd d2 = Types_util::dtd_t(t, true);
+      const bool empty = contents.kind() == tabc_kind::Empty_c;
+      const xml_tree r = empty ? run(nullptr, d2, false, p, Empty_t, depth + 1)
+                               : run(nullptr, d2, as_table, p, Types_util::tabc_first(contents), depth + 1);
+      const char* suffix = empty ? " TBT4" : " TBT5";
+      if (r.kind() == xml_kind::Element && r.attrs().size() == 1 && r.attrs()[0].first == "class")
+        return Element(r.name(), class_attr(r.attrs()[0].second + suffix), r.content());
+      return r;
+    }
+    const bool any = c == Any || c == AnySet;
+    const scheme h = getBetter(d, any ? Coll_s(c, t.coll_scheme()) : t.coll_scheme());
+    const dtd d2 = Types_util::dtd_t(t, true);
+    std::vector<xml_tree> rows;
+    Types_util::tabc_iter(
+        [&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); },
+        Types_util::tabc_to_CList(contents));
+    return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta), std::move(rows));
+  }
+
+  xml_tree tag(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p, const Tabment& t,
+               int depth) const {
+    const std::string& n = t.tag_name();
+    const Tabment& x = t.tag_tbt();
+    if (Types_util::is_format_tag(n)) return run(with_ftag(fmt, n), d, as_table, p, x, depth + 1);
+    const auto it = fm.find(n);
+    if (it != fm.end() && !std::holds_alternative<Fstring>(it->second)) {
+      try {
+        return toHTMLbyFormat(false, n, it->second, fm, d, x, meta);
+      } catch (const Not_found&) {
+        // rendered plainly below
+      }
+    }
+    return run(nullptr, d, as_table, n, x, depth + 1);
+  }
+
+  xml_tree run(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p, const Tabment& t,
+               int depth) const {
+    check_depth(depth, "tbt2ht");
+    switch (t.kind()) {
+      case tbt_kind::Coll_t: return coll(d, as_table, p, t, depth);
+      case tbt_kind::Tag0: return tag(fmt, d, as_table, p, t, depth);
+      default: break;
+    }
+    if (as_table) {
+      switch (t.kind()) {
+        case tbt_kind::Empty_t: {
+          const xml_tree r = run(nullptr, d, false, p, t, depth + 1);
+          return makeTableOfTD(k, p, {p}, {{makeTD(k, r)}});
+        }
+        case tbt_kind::Tuple_t: {
+          const dtd d2 = Types_util::dtd_t(t, true);
+          xml_tree r = run(nullptr, d2, false, "", t, depth + 1);
+          return makeTableOfTR(List, k, p, true, getHeadingOfScheme(d2, getSchemeOfTbt(t), meta), {std::move(r)});
+        }
+        case tbt_kind::Alternate_t: {
+          xml_tree r = run(nullptr, d, false, "", t, depth + 1);
+          return makeTableOfTR(List, k, p, false, getHeadingOfScheme(d, Alternate_s(t.alt_schemes()), meta),
+                               {std::move(r)});
+        }
+        case tbt_kind::El_tab: {
+          const xml_tree r = run(fmt, d, false, p, t, depth + 1);
+          return makeTableOfTD(k, p, {}, {{makeTD(Types_util::type_v(t.el()) + k, r)}});
+        }
+        default: break;
+      }
+    }
+    switch (t.kind()) {
+      case tbt_kind::Empty_t: return empty_cell(p);
+      case tbt_kind::Tuple_t: {
+        std::vector<xml_tree> cells;
+        cells.reserve(t.tuple().size());
+        for (const Tabment& x : t.tuple()) cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
+        return Element("tr", class_attr(p + k), Children(std::move(cells)));
+      }
+      case tbt_kind::Alternate_t: return run(nullptr, d, true, "", t.alt_tbt(), depth + 1);
+      case tbt_kind::El_tab: return value_cell(fmt, p, t.el());
+      default: break;
+    }
+    return Empty;
+  }
+};
+
+std::string data_text(const Tabment& t, int depth) {
+  check_depth(depth, "getDataOfTbt");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "";
+    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (const Tabment& c : t.tuple()) out += data_text(c, depth + 1);
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      std::string out;
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& e) {
+            out += data_text(e, depth + 1);
+            return acc;
+          },
+          0, t.coll_contents());
+      return out;
+    }
+    case tbt_kind::Alternate_t: return data_text(t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0: return data_text(t.tag_tbt(), depth + 1);
+  }
+  return "";
+}
+
+struct Rendering {
+  const format_map& fm;
+  const dtd& d;
+  const std::string& meta;
+
+  xml_tree run(bool applied, const html_format& f, const Tabment& t, int depth) const {
+    check_depth(depth, "tbt2html_rec");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t: return Empty;
+      case tbt_kind::El_tab: return Text(Types_util::string_of_value(t.el()));
+      case tbt_kind::Tuple_t: {
+        std::vector<xml_tree> l;
+        l.reserve(t.tuple().size());
+        for (const Tabment& x : t.tuple()) l.push_back(run(false, f, x, depth + 1));
+        return Children(std::move(l));
+      }
+      case tbt_kind::Coll_t: {
+        if (!applied && t.coll_scheme().kind() == scheme_kind::Inj) {
+          const std::string key = "_" + t.coll_scheme().inj_name() + "_";
+          if (const auto it = fm.find(key); it != fm.end()) {
+            try {
+              return toHTMLbyFormat(true, key, it->second, fm, d, t, meta);
+            } catch (const Not_found&) {
+              // rendered as if the map did not name it
+            }
+          }
+          return run(true, f, t, depth + 1);
+        }
+        std::vector<xml_tree> l;
+        Types_util::tabc_iter([&](const Tabment& e) { l.push_back(run(false, f, e, depth + 1)); },
+                              Types_util::tabc_to_CList(t.coll_contents()));
+        return Children(std::move(l));
+      }
+      case tbt_kind::Alternate_t: return run(applied, f, t.alt_tbt(), depth + 1);
+      case tbt_kind::Tag0: break;
+    }
+    const std::string& n = t.tag_name();
+    if (n == "VIDEO") {
+      const auto it = fm.find(n);
+      return run(applied, it != fm.end() ? it->second : f, t.tag_tbt(), depth + 1);
+    }
+    if (Types_util::is_format_tag(n)) return run(applied, f, t.tag_tbt(), depth + 1);
+    const auto it = fm.find(n);
+    return toHTMLbyFormat(applied, n, it != fm.end() ? it->second : f, fm, d, t.tag_tbt(), meta);
+  }
+};
+
+xml_tree rotate(int64_t n, const xml_tree& t, int depth);
+
+xml_tree rotate_body(const std::string& stem, int64_t m, const xml_tree& content, int depth) {
+  if (content.kind() != xml_kind::Children) return rotate(m, content, depth + 1);
+  std::vector<std::vector<xml_tree>> rows;
+  for (const xml_tree& child : content.children()) {
+    std::vector<xml_tree> cells = getRow(child);
+    // A row without cells (the heading row of a table written without
+    // heading cells) has nothing to give to the columns; it is left out
+    // instead of cutting every new row to nothing.
+    if (!cells.empty()) rows.push_back(std::move(cells));
+  }
+  size_t width = rows.empty() ? 0 : rows[0].size();
+  for (const auto& r : rows) width = std::min(width, r.size());
+  std::vector<xml_tree> out;
+  out.reserve(width);
+  for (size_t c = 0; c < width; ++c) {
+    std::vector<xml_tree> cells;
+    cells.reserve(rows.size());
+    for (const auto& r : rows) cells.push_back(rotate(m, r[c], depth + 1));
+    out.push_back(Element("tr", class_attr("TBT"), Children(numCol(stem, 1, cells))));
+  }
+  return Children(std::move(out));
+}
+
+xml_tree rotate(int64_t n, const xml_tree& t, int depth) {
+  check_depth(depth, "rotHTMLtable");
+  if (n <= 0) return t;
+  switch (t.kind()) {
+    case xml_kind::Empty:
+    case xml_kind::Text: return t;
+    case xml_kind::Children: {
+      std::vector<xml_tree> l;
+      l.reserve(t.children().size());
+      for (const xml_tree& c : t.children()) l.push_back(rotate(n, c, depth + 1));
+      return Children(std::move(l));
+    }
+    case xml_kind::Element: break;
+  }
+  if (t.name() == "table")
+    return Element(t.name(), t.attrs(), rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
+  return Element(t.name(), t.attrs(), rotate(n, t.content(), depth + 1));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ generator
+
+xml_tree tbt2ht(const fmt_opt& fmt, const format_map& fm, bool framed, const dtd& d, bool as_table,
+                const std::string& prefix, const Tabment& t, const std::string& meta) {
+  const Generator g(fm, framed, meta);
+  return g.run(fmt, d, as_table, prefix, t, 0);
+}
+
+// ------------------------------------------------------------ formats
+
+xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_map& fm, const dtd& d,
+                      const Tabment& t, const std::string& meta) {
+  const Rendering r{fm, d, meta};
+  return r.run(applied, inherited, t, 0);
+}
+
+xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
+                        const dtd& d, const Tabment& t, const std::string& meta) {
+  if (std::holds_alternative<Fsvg>(f)) return tbt2svg(t);
+  if (std::holds_alternative<Fimg>(f)) {
+    std::string src = getDataOfTbt(t);
+    if (is_script_src(src)) throw Fehler("Bildquelle mit Skript nicht zugelassen: \"" + src + "\"");
+    return Element("img", {{"src", std::move(src)}, {"class", cls}}, Empty);
+  }
+  if (const auto* table = std::get_if<Ftable>(&f)) return tbt2html_table_format(*table, fm, cls, d, t, meta);
+  const std::string& e = std::get<Fstring>(f).name;
+  xml_tree r = tbt2html_rec(applied, f, fm, d, t, meta);
+  if (e.empty()) return r;
+  // The name came from a program's directive table and was checked when it
+  // was read; a format made in code is checked here all the same.
+  if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
+  return Element(e, class_attr(cls), std::move(r));
+}
+
+std::string getDataOfTbt(const Tabment& t) { return data_text(t, 0); }
+
+xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls, const dtd& d,
+                               const Tabment& t, const std::string& meta) {
+  xml_tree r = tbt2ht(nullptr, fm, f.frame, d, true, cls, t, meta);
+  if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
+      !r.content().children().empty()) {
+    const auto& kids = r.content().children();
+    r = Element(r.name(), r.attrs(), Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
+  }
+  return rotHTMLtable(f.rotation, r);
+}
+
+xml_tree rotHTMLtable(int64_t n, const xml_tree& t) { return rotate(n, t, 0); }
+
+xml_tree rotBody(const std::string& stem, int64_t m, const xml_tree& content) {
+  return rotate_body(stem, m, content, 0);
+}
+
+std::vector<xml_tree> getRow(const xml_tree& child) {
+  if (!child.is_element("tr")) return {};
+  const xml_tree& c = child.content();
+  if (c.kind() == xml_kind::Children) return c.children();
+  return {c};
+}
+
+}  // namespace Htmlprint
