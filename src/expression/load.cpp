@@ -9,6 +9,8 @@
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "io/json.hpp"
+#include "io/ocsv.hpp"
 #include "io/tab2tbt.hpp"
 
 namespace Expression {
@@ -80,11 +82,11 @@ Tabment load_file_by_name(const std::string& name) {
     case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(false, name, "", false);
     case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(false, name, "", true);
     case reader_kind::Txt: return Tab2tbt::txt2tbt(name, "");
-    case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv");
+    case reader_kind::Csv: return Ocsv::tabment_of_csv(name);
     case reader_kind::Xml: return Maketbt::tabment_of_xml(name);
     case reader_kind::Ment: return Maketbt::tabment_of_ment(name);
     case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
-    case reader_kind::Json: unbuilt("Json.json2tbt");
+    case reader_kind::Json: return Json::file_to_tbt(name);
     case reader_kind::Rel: return rel_placeholder();
     case reader_kind::Qry: return qry_placeholder();
   }
@@ -98,11 +100,11 @@ Tabment load_file_by_content(const std::string& name, const std::string& content
     case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(true, name, content, false);
     case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(true, name, content, true);
     case reader_kind::Txt: return Tab2tbt::txt2tbt("", content);
-    case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv1");
+    case reader_kind::Csv: return Ocsv::tabment_of_csv1(content);
     case reader_kind::Xml: return Maketbt::xmlstring2tbt(content);
     case reader_kind::Ment: return Maketbt::mentstring2tbt(content);
     case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
-    case reader_kind::Json: unbuilt("Json.json2tbt");
+    case reader_kind::Json: return Json::json2tbt(content);
     case reader_kind::Rel:
       throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
     case reader_kind::Qry: return qry_placeholder();

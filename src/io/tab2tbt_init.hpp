@@ -1,11 +1,14 @@
 // Start-up of the table file readers: installs the inline literal readers of
-// the table text, hierarchical-sequence and plain text forms with the parser.
+// the table text, hierarchical-sequence, plain text, JSON and CSV forms with
+// the parser.
 // Kept apart from tab2tbt.hpp because the reader library does not link the
 // parser; main (which links both) includes this header.
 #pragma once
 
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "io/json.hpp"
+#include "io/ocsv.hpp"
 #include "io/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"
 
@@ -35,6 +38,9 @@ inline void init() {
   });
   register_reader(reader_form::TXT,
                   [finish](const std::string& body) { return finish(txt2tbt("", body)); });
+  register_reader(reader_form::JSON, [finish](const std::string& body) { return finish(Json::json2tbt(body)); });
+  register_reader(reader_form::CSV,
+                  [finish](const std::string& body) { return finish(Ocsv::tabment_of_csv1(body)); });
 }
 
 }  // namespace Tab2tbt

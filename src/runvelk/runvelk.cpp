@@ -16,11 +16,13 @@
 #include "dev/timed_func.hpp"
 #include "expression/expression.hpp"
 #include "html/htmlprint.hpp"
+#include "io/json.hpp"
 #include "io/tab.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "io/tabment2table_hsq.hpp"
 #include "io/tabment2table_ment.hpp"
+#include "io/tree_text.hpp"
 #include "parser/velk_parser.hpp"
 
 namespace Runvelk {
@@ -96,10 +98,12 @@ const std::map<std::string, writer>& writers() {
        [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
          return Htmlprint::edit_of_tabment(m, t, d);
        }},
-      {"json", missing("json")},
+      {"json",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) { return Json::of_input(m, t, d); }},
       {"xml",
        [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Maketbt::xml_of_tabment(m, t); }},
-      {"ocaml", missing("ocaml")},
+      {"ocaml",
+       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) { return Tree_text::of_input(m, t, d); }},
   };
   return table;
 }

@@ -1,8 +1,9 @@
 // Fuzz entry for the readers of outside data: the table text (.tab and
 // .tabh), hierarchical-sequence text (.hsq and .hsqh), plain text, XML with
-// its internal DTD and .ment. The low four bits of the first byte pick the
-// reader (so the seeds can start with a digit "0" to "6"), the rest is the
-// content it reads; no file is opened.
+// its internal DTD, .ment, JSON in both dialects and CSV (as text and as
+// the rows of a .csv file). The low four bits of the first byte pick the
+// reader (so the seeds can start with a digit "0" to "9" or ":"), the rest
+// is the content it reads; no file is opened.
 //
 // The hierarchical-sequence reader is called through its guard, as the
 // system calls it: the guard turns the failures it knows into an "_ERROR_"
@@ -25,6 +26,8 @@
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/exn.hpp"
+#include "io/json.hpp"
+#include "io/ocsv.hpp"
 #include "io/tab2tbt.hpp"
 
 namespace {
@@ -59,6 +62,13 @@ const reader readers[] = {
     {"txt", [](const std::string& c) { return Tab2tbt::txt2tbt("", c); }},
     {"xml", [](const std::string& c) { return Maketbt::xmlstring2tbt(c); }},
     {"ment", [](const std::string& c) { return Maketbt::mentstring2tbt(c); }},
+    {"json", [](const std::string& c) { return Json::json2tbt(c); }},
+    {"json typed", [](const std::string& c) { return Json::json2tbt(c, {.typed = true}); }},
+    {"csv", [](const std::string& c) { return Ocsv::tabment_of_csv1(c); }},
+    // A .csv file's content: libcsv's rows, then the matrix and the Tabment.
+    {"csv file", [](const std::string& c) {
+       return Ocsv::tabment_of_matrix(Ocsv::csv_to_matrix0(Ocsv::file_rows(c)));
+     }},
 };
 constexpr size_t reader_count = sizeof readers / sizeof readers[0];
 

@@ -1,0 +1,67 @@
+// Reads one .json or .csv file of the current directory the way a program
+// names it (Expression::load_file_by_name) and prints the seconds the
+// reading took, the number of rows of the table read and the file's size.
+// Used by bench/json_csv_compare.sh; run on a worker-sized stack like the
+// server's workers.
+//
+//   json_csv_read FILE
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/util.hpp"
+#include "expression/expression.hpp"
+
+namespace {
+
+struct job {
+  std::string name;
+  double seconds = 0;
+  size_t rows = 0;
+  std::string failure;
+};
+
+void* run(void* arg) {
+  auto& j = *static_cast<job*>(arg);
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    Types::Tabment t = Expression::load_file_by_name(j.name);
+    j.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (t.kind() == Types::tbt_kind::Tag0) t = t.tag_tbt();
+    if (t.kind() == Types::tbt_kind::Coll_t) j.rows = Types_util::tabc_to_list(t.coll_contents()).size();
+  } catch (const std::exception& e) {
+    j.failure = e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: json_csv_read FILE\n");
+    return 2;
+  }
+  Util::init();
+  Velk_int::init();
+  job j;
+  j.name = argv[1];
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
+  pthread_t t;
+  if (pthread_create(&t, &attr, run, &j) != 0) return 2;
+  pthread_join(t, nullptr);
+  if (!j.failure.empty()) {
+    std::fprintf(stderr, "json_csv_read: %s\n", j.failure.c_str());
+    return 1;
+  }
+  std::printf("%.3f %zu %ju\n", j.seconds, j.rows, static_cast<uintmax_t>(std::filesystem::file_size(j.name)));
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The JSON reader and writer and the output form "json".
+//
+// Reading: objects become tuples, members tagged values (the member name in
+// upper case), arrays List collections (element scheme: that of the first
+// element), scalars single values and null the empty Tabment. In the plain
+// dialect, the default, a quoted text is typed by its content (a quoted
+// decimal number is the order number written); in the typed dialect string
+// values carry a mark for text, word or order number, as tbt2json writes
+// them with `typed`. A text that is no JSON value, or holds anything after
+// its value, fails with a Fehler that names the source, the line and the
+// column; nesting deeper than the depth setting fails the same way.
+//
+// Writing: the Tabment as JSON text with texts escaped as RFC 8259 asks;
+// format tags are not written but format the numbers below them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/types/types.hpp"
+
+namespace Json {
+
+// The deepest nesting the reader accepts (levels of the Tabment it builds):
+// the positive number in the environment variable VELK_JSON_MAX_DEPTH,
+// read once, else 10,000.
+inline constexpr int64_t default_max_depth = 10000;
+int64_t max_depth();
+
+struct read_options {
+  bool typed = false;
+  std::string source = "Unspecified Source";
+  int64_t max_depth = Json::max_depth();
+};
+
+// The Tabment of a JSON text; Empty_t for a text of blanks and line ends.
+Types::Tabment json2tbt(std::string_view text, const read_options& o = {});
+// The text of a JSON file of the working directory, as it is.
+std::string readfile(const std::string& name);
+// json2tbt of readfile, the file named as the source of messages.
+Types::Tabment file_to_tbt(const std::string& name);
+
+// The JSON text of a Tabment; with `typed` texts, words and order numbers
+// carry the marks of the typed dialect. Fehler "tbt2json nicht definiert"
+// for an alternative anywhere in it.
+std::string tbt2json(const Types::Tabment& t, bool typed = false);
+
+// The output form "json": by the meta mode, the META block of the
+// Tabment's rules (format tags left out) and the JSON text. The dtd the
+// dispatcher computed is not used.
+std::string of_input(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
+
+}  // namespace Json

@@ -1,0 +1,33 @@
+// The grammars of the JSON reader over the token rules of json_lexer.hpp:
+// main0 for the plain dialect, main for the typed one. Objects become
+// tuples, members tagged values (the name in upper case), arrays List
+// collections, scalars single values and null the empty Tabment.
+//
+// The parse reads exactly one value and then requires the end of the text;
+// a name at the top level must be followed by a colon. Nesting deeper than
+// the given limit, or deeper than the thread's stack allows, ends the parse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/types/types.hpp"
+#include "io/json_lexer.hpp"
+
+namespace Json_parser {
+
+// A token the grammar does not allow here (or a nesting too deep): where
+// the token ends, its text and, for the nesting, what was exceeded.
+struct Error {
+  int64_t line = 1;
+  int64_t col = 0;
+  std::string lexeme;
+  std::string detail;
+};
+
+// The Tabment of the one value of the text (Empty_t for a text without
+// any); Json_lexer::Syntax_error or Error when the text is no such value.
+Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);
+Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
+
+}  // namespace Json_parser

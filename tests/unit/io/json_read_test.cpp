@@ -1,0 +1,209 @@
+// The JSON reader: the values of both dialects, the failures with their
+// position text, the escapes, the nesting limit, and files of the working
+// directory (one of them shipped by Debian's cmake-data package).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "io/json.hpp"
+#include "tab_fixture.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::text_of_failure;
+
+const scheme zahl = Inj("ZAHL");
+
+Tabment O(const std::string& s) { return El_tab(Onr_v(s)); }
+Tabment B(bool b) { return El_tab(Bool_v(b)); }
+
+std::string shown(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
+
+struct Case {
+  const char* json;
+  Tabment expected;
+};
+
+void expect_reads(const std::vector<Case>& cases, const Json::read_options& o = {}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Tabment t = Json::json2tbt(c.json, o);
+    EXPECT_TRUE(generic_equal(t, c.expected)) << shown(t) << "\nexpected " << shown(c.expected);
+  }
+}
+
+TEST(JsonRead, PlainValues) {
+  expect_reads({
+      {"", Empty_t},
+      {" \n\t\r\n", Empty_t},
+      {"null", Empty_t},
+      {"{}", Tup({})},
+      {"[]", Coll_t(List, Empty_s, Empty_c)},
+      {"{\"Name\": 1, \"Other\": [1, 2]}", Tup({Tg("NAME", I(1)), Tg("OTHER", Lst(zahl, {I(1), I(2)}))})},
+      {"\"a\": 1", Tg("A", I(1))},
+      {"1.5", F(1.5)},
+      {"-1.5", F(-1.5)},
+      {"[-1.5, 2e3, .5, 7.]", Lst(Inj("PZAHL"), {F(-1.5), F(2000), F(0.5), F(7)})},
+      {"-0042", I(-42)},
+      {"123456789012345678901234567890",
+       El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567890")))},
+      {"\"12\"", I(12)},
+      {"\"-12\"", I(-12)},
+      {"\"true\"", B(true)},
+      {"false", B(false)},
+      {"\"|\"", El_tab(Bar)},
+      {"\"1.5\"", O("1.5")},
+      {"[\"abc\", \"x y\"]", Lst(Inj("WORT"), {W("abc"), T("x y")})},
+      {"{\"Name\": 1, \"NAME\": 2}", Tup({Tg("NAME", I(1)), Tg("NAME", I(2))})},
+      {"{\"x\": {\"y\": null}, \"z\": []}", Tup({Tg("X", Tup({Tg("Y", Empty_t)})),
+                                                Tg("Z", Coll_t(List, Empty_s, Empty_c))})},
+      {"[\"a\": 1, 2]", Lst(Inj("A"), {Tg("A", I(1)), I(2)})},
+      {"{1, \"b\"}", Tup({I(1), W("b")})},
+      // Member names that are no identifiers, and names of other tokens.
+      {"{\"a b\": 1, \"true\": 2, \"12\": 3, \"$schema\": 4}",
+       Tup({Tg("A B", I(1)), Tg("TRUE", I(2)), Tg("12", I(3)), Tg("$SCHEMA", I(4))})},
+  });
+}
+
+TEST(JsonRead, StringEscapes) {
+  expect_reads({
+      {R"("a \"b\" \\ \/ \b\f\n\r\t")", T("a \"b\" \\ / \b\f\n\r\t")},
+      {R"("x \u00e4\u20AC \ud83d\ude00")", T("x \xC3\xA4\xE2\x82\xAC \xF0\x9F\x98\x80")},
+      {R"("nul \u0000 end")", T(std::string("nul \0 end", 9))},
+      {"\"two\nlines \"", T("two\nlines ")},
+  });
+}
+
+TEST(JsonRead, TypedDialect) {
+  const Json::read_options typed{.typed = true};
+  expect_reads(
+      {
+          {R"("\"abc\"")", T("abc")},
+          {R"("\"a \"quoted\" b\"")", T("a \"quoted\" b")},
+          {R"("'abc'")", W("abc")},
+          {R"("$1.2")", O("1.2")},
+          {R"("3/4")", R(3, 4)},
+          {R"("-1.5")", F(-1.5)},
+          {R"("12")", I(12)},
+          {"[]", Coll_t(List, Empty_s, Empty_c)},
+          {"{}", Tup({})},
+          {"[1, 2]", Lst(zahl, {I(1), I(2)})},
+          {R"({"a": "'x'", "b x": "|"})", Tup({Tg("A", W("x")), Tg("B X", El_tab(Bar))})},
+      },
+      typed);
+}
+
+TEST(JsonRead, FailuresNamePosition) {
+  struct Fail {
+    const char* json;
+    const char* message;
+  };
+  const std::string pre = "{json2tbt}[json]<";
+  const std::vector<Fail> plain = {
+      {"@", "Syntax error> (Unspecified Source:1:1):@ <read0> Unexpected char: @"},
+      {"1 2", "Parser error> (Unspecified Source:1:3):2"},
+      {"[1] @", "Syntax error> (Unspecified Source:1:5):@ <read0> Unexpected char: @"},
+      {"[1] [2]", "Parser error> (Unspecified Source:1:5):["},
+      {"[1,]", "Parser error> (Unspecified Source:1:4):]"},
+      {"{\"a\": 1,}", "Parser error> (Unspecified Source:1:9):}"},
+      {"[1 2]", "Parser error> (Unspecified Source:1:4):2"},
+      {"\"abc\"", "Parser error> (Unspecified Source:1:5):"},
+      {"\"ab", "Syntax error> (Unspecified Source:1:3):ab <read_string0> String is not terminated"},
+      {R"("a\x")", "Syntax error> (Unspecified Source:1:3):\\ <read_string0> Illegal string character: \\"},
+      {R"("\ud800 x")",
+       "Syntax error> (Unspecified Source:1:7):\\ud800 <read_string0> Illegal string character: \\ud800"},
+      {R"("\u12")", "Syntax error> (Unspecified Source:1:6):\\u12\" <read_string0> Illegal string character: "
+                    "\\u12\""},
+      {"{\n\"a\":\n @}", "Syntax error> (Unspecified Source:3:2):@ <read0> Unexpected char: @"},
+      {"\r\n\r\n.", "Syntax error> (Unspecified Source:3:1):. <read0> Unexpected char: ."},
+      {"[-]", "Syntax error> (Unspecified Source:1:2):- <read0> Unexpected char: -"},
+      {"nul", "Syntax error> (Unspecified Source:1:1):n <read0> Unexpected char: n"},
+      {"\xC3\xA4", "Syntax error> (Unspecified Source:1:2):\xC3\xA4 <read0> Unexpected char: \xC3\xA4"},
+  };
+  for (const Fail& f : plain)
+    EXPECT_EQ(text_of_failure([&] { Json::json2tbt(f.json); }, "no failure"), pre + f.message) << f.json;
+
+  const std::vector<Fail> typed = {
+      {R"("'abc")", "Syntax error> (Unspecified Source:1:6):\"'abc\" <read_string1> String 'abc contains "
+                    "nonterminated WORT-value."},
+      {R"(["abc"])", "Parser error> (Unspecified Source:1:7):]"},
+      {R"("a b")", "Parser error> (Unspecified Source:1:5):\"a b\""},
+      {"@", "Syntax error> (Unspecified Source:1:1):@ <read1> Unexpected char: @"},
+  };
+  for (const Fail& f : typed)
+    EXPECT_EQ(text_of_failure([&] { Json::json2tbt(f.json, {.typed = true}); }, "no failure"), pre + f.message)
+        << f.json;
+  EXPECT_EQ(text_of_failure([&] { Json::json2tbt("@", {.source = "x.json"}); }, "no failure"),
+            pre + "Syntax error> (x.json:1:1):@ <read0> Unexpected char: @");
+}
+
+std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(JsonRead, NestingLimit) {
+  const std::string too_deep = "{json2tbt}[json]<Parser error> (Unspecified Source:1:4):[ nesting deeper than 3 levels";
+  EXPECT_EQ(text_of_failure([&] { Json::json2tbt(nested(4), {.max_depth = 3}); }, "no failure"), too_deep);
+  EXPECT_NO_THROW(Json::json2tbt(nested(3), {.max_depth = 3}));
+  EXPECT_EQ(Json::max_depth(), Json::default_max_depth);
+  test_builders::on_worker_stack([&] {
+    EXPECT_NO_THROW(Json::json2tbt(nested(10000)));
+    EXPECT_EQ(text_of_failure([&] { Json::json2tbt(nested(10001)); }, "no failure"),
+              "{json2tbt}[json]<Parser error> (Unspecified Source:1:10001):[ nesting deeper than 10000 levels");
+  });
+  // Deeper than the stack of this thread allows: refused before the stack
+  // is at risk.
+  EXPECT_EQ(test_builders::quiet_kind_and_text_of_failure(
+                [&] { Json::json2tbt(nested(300000), {.max_depth = 1 << 30}); }),
+            "Stack_overflow: json2tbt: nesting too deep");
+}
+
+// A file of the working directory: read as it is, the file named in the
+// messages, the lines counted from the first.
+TEST(JsonRead, Files) {
+  const auto dir = std::filesystem::temp_directory_path() / ("json_read_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::ofstream("p.json") << "\xEF\xBB\xBF[{\"Name\": \"Eva\", \"Alter\": 7},\r\n {\"Name\": \"Udo\", \"Alter\": 9}]\r\n";
+  std::ofstream("bad.json") << "[1,\n2,\n@]";
+  const Tabment t = Json::file_to_tbt("p.json");
+  EXPECT_EQ(shown(t), shown(Lst(Tuple_s({Inj("NAME"), Inj("ALTER")}),
+                                {Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))}),
+                                 Tup({Tg("NAME", W("Udo")), Tg("ALTER", I(9))})})));
+  EXPECT_EQ(text_of_failure([] { Json::file_to_tbt("bad.json"); }, "no failure"),
+            "{json2tbt}[json]<Syntax error> (bad.json:3:1):@ <read0> Unexpected char: @");
+  EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Json::readfile("missing.json"); }, "no failure"),
+            "missing.json: No such file or directory");
+  std::filesystem::create_symlink("/etc/hostname", "out.json");
+  EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Json::readfile("out.json"); }, "no failure"),
+            "out.json: outside the working directory");
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+}
+
+// JSON files that Debian's cmake-data package ships (cmake is installed by
+// scripts/install-deps.sh): an array of objects and CMake's presets example,
+// whose member names hold dots and slashes.
+TEST(JsonRead, FilesOfCmakeData) {
+  std::filesystem::path share;
+  for (const auto& e : std::filesystem::directory_iterator("/usr/share"))
+    if (e.path().filename().string().rfind("cmake-", 0) == 0) share = e.path();
+  ASSERT_FALSE(share.empty()) << "cmake-data is not installed";
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(share);
+  const Tabment flags = Json::file_to_tbt("Templates/MSBuild/FlagTables/v10_CL.json");
+  ASSERT_EQ(flags.kind(), tbt_kind::Coll_t);
+  EXPECT_GT(Types_util::tabc_to_list(flags.coll_contents()).size(), 100u);
+  const Tabment presets = Json::file_to_tbt("Help/manual/presets/example.json");
+  EXPECT_EQ(presets.kind(), tbt_kind::Tuple_t);
+  std::filesystem::current_path(old);
+}
+
+}  // namespace

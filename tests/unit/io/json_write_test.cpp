@@ -1,0 +1,132 @@
+// The JSON writer and the output form "json": the text of every kind of
+// Tabment, escaping, format tags, the meta modes, and round trips through
+// the reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "io/json.hpp"
+#include "tab_fixture.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::text_of_failure;
+
+const scheme zahl = Inj("ZAHL");
+
+Tabment B(bool b) { return El_tab(Bool_v(b)); }
+Tabment O(const std::string& s) { return El_tab(Onr_v(s)); }
+Tabment Big(const std::string& digits) { return El_tab(Int_v(Strint::strint_of_string(digits))); }
+Tabment Opt(const std::string& n, std::vector<Tabment> l) {
+  return Coll_t(S1, Inj(n), Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+// A List collection whose element scheme is that of its first element.
+Tabment L(std::vector<Tabment> l) {
+  const scheme s = l.empty() ? Empty_s : Tab_tree::type_t(l.front());
+  return Lst(s, std::move(l));
+}
+
+TEST(JsonWrite, Texts) {
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string plain;
+    std::string typed;
+  };
+  const Tabment pair = Tup({Tg("A", I(1)), Tg("B", Lst(zahl, {I(1), I(2)}))});
+  const std::vector<Case> cases = {
+      {"empty", Empty_t, "null", "null"},
+      {"empty tuple", Tup({}), "{\n\n}\n", "{\n\n}\n"},
+      {"A=1, B=[1,2]", pair, "{\n\"A\":1, \"B\": [1, 2]\n\n}\n", "{\n\"A\":1, \"B\": [1, 2]\n\n}\n"},
+      {"tagged empty list", Tg("B", Lst(zahl, {})), "\"B\": []\n", "\"B\": []\n"},
+      {"list of tuples", Lst(Tuple_s({zahl, zahl}), {Tup({I(1), I(2)}), Tup({I(3), I(4)})}),
+       "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n", "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n"},
+      {"empty list of tuples", Lst(Tuple_s({zahl, zahl}), {}), "[]", "[]"},
+      {"values", Tup({El_tab(Bar), F(1.5), R(3, 4), B(true), B(false), T("a b"), W("w"), O("1.2")}),
+       "{\n\"|\", 1.5, \"3/4\", true, false, \"a b\", \"w\", \"1.2\"\n}\n",
+       "{\n\"|\", 1.5, \"3/4\", true, false, \"\\\"a b\\\"\", \"'w'\", \"$1.2\"\n}\n"},
+      {"escapes", T("q\" b\\ n\n t\t c\x01 \xC3\xA4"), "\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\"",
+       "\"\\\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\\\"\""},
+      {"escaped name", Tg("A\"B", I(1)), "\"A\\\"B\":1", "\"A\\\"B\":1"},
+      {"optional with its element", Tup({Opt("N", {Tg("N", I(7))}), Opt("M", {})}),
+       "{\n\"N\":7, null\n}\n", "{\n\"N\":7, null\n}\n"},
+      {"optional under a tag", Tg("X", Opt("N", {Tg("N", I(7))})), "\"X\": [\"N\":7]\n", "\"X\": [\"N\":7]\n"},
+      {"format tag", Tg("_APO3", Lst(zahl, {I(1234567), Big("-9876543")})), "[1'234'567, -9'876'543]\n",
+       "[1'234'567, -9'876'543]\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Json::tbt2json(c.t), c.plain) << c.what;
+    EXPECT_EQ(Json::tbt2json(c.t, true), c.typed) << c.what;
+  }
+  EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tup({I(1), Alternate_t({zahl, Inj("TEXT")}, I(2))})); },
+                            "no failure"),
+            "tbt2json nicht definiert");
+}
+
+TEST(JsonWrite, MetaModes) {
+  const Tabment t = Tg("_APO3", Tup({Tg("A", I(1000))}));
+  const std::string data = "{\n\"A\":1'000\n}\n";
+  const std::string rules = "TABMENT ! A\nA ! ZAHL\n";
+  EXPECT_EQ(Json::of_input("no", t, {}), "\n\n" + data);
+  EXPECT_EQ(Json::of_input("normal", t, {}), "\n\n" + data);
+  EXPECT_EQ(Json::of_input("only", t, {}), rules + "\n\n");
+  EXPECT_EQ(Json::of_input("both", t, {}), "<META!\n" + rules + "!META>\n\n" + data);
+  EXPECT_EQ(Json::of_input("Both", t, {}), "<META!\n" + rules + "!META>\n\n" + data);
+}
+
+// Written with the type marks and read back with the typed dialect, every
+// value type and nesting comes back equal; the plain dialect brings back
+// what its typing of quoted texts can tell.
+TEST(JsonWrite, RoundTrips) {
+  const Tabment row1 = Tup({Tg("NAME", T("Eva Maria \"E\"")), Tg("ALTER", I(7)), Tg("OK", B(true))});
+  const Tabment row2 = Tup({Tg("NAME", T("Udo\n")), Tg("ALTER", I(-9)), Tg("OK", B(false))});
+  const std::vector<Tabment> typed_cases = {
+      Empty_t,
+      I(0),
+      Big("-123456789012345678901234567890"),
+      F(1.5),
+      F(-0.25),
+      F(3),
+      F(1e20),
+      R(3, 4),
+      R(-1, 3),
+      B(true),
+      El_tab(Bar),
+      T(""),
+      T("x y \xC3\xA4 \\ \" \t\x01"),
+      W("wort"),
+      W(""),
+      O("1.2.10"),
+      Tup({}),
+      L({}),
+      L({I(1), I(2), I(3)}),
+      L({L({I(1)}), L({}), L({I(2), I(3)})}),
+      Tg("TABLE", L({row1, row2})),
+      Tup({Tg("A", Tup({Tg("B", Tup({Tg("C", W("deep"))}))})), Tg("D", Empty_t), I(5)}),
+      Tg("X", Tg("Y", F(0.5))),
+  };
+  for (const Tabment& t : typed_cases) {
+    const std::string j = Json::tbt2json(t, true);
+    const Tabment back = Json::json2tbt(j, {.typed = true});
+    EXPECT_TRUE(generic_equal(back, t)) << j << "\n" << Types_print::flat_str_of_tbt(back);
+  }
+  const std::vector<Tabment> plain_cases = {
+      Tg("TABLE", L({Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7)), Tg("GROESSE", F(1.25)), Tg("OK", B(true))}),
+                     Tup({Tg("NAME", T("Udo Maier")), Tg("ALTER", I(9)), Tg("GROESSE", F(2)), Tg("OK", B(false))})})),
+      L({O("1.2"), O("1.3")}),
+      L({El_tab(Bar), R(1, 2)}),
+  };
+  for (const Tabment& t : plain_cases) {
+    const std::string j = Json::tbt2json(t);
+    const Tabment back = Json::json2tbt(j);
+    EXPECT_TRUE(generic_equal(back, t)) << j << "\n" << Types_print::flat_str_of_tbt(back);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The CSV import of files: libcsv's reading with ";", the tag after the
+// file name, failures, and a
+// CSV file that Debian's distro-info-data package ships.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "io/ocsv.hpp"
+#include "tab_fixture.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::text_of_failure;
+
+std::string shown(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
+
+class OcsvFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("ocsv_file_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
+
+Tabment table(std::vector<Tabment> rows) {
+  const scheme s = Tab_tree::type_t(rows.front());
+  return Lst(s, std::move(rows));
+}
+
+TEST_F(OcsvFile, RowsOfLibcsv) {
+  EXPECT_EQ(Ocsv::file_rows("a;b\r\n\"x;\"\"y\"\"\";\"two\nlines\"\r\n ;  \r\n\r\n"),
+            (Ocsv::csv_rows{{"a", "b"}, {"x;\"y\"", "two\nlines"}}));
+  EXPECT_EQ(Ocsv::file_rows("a;b\n1;2"), (Ocsv::csv_rows{{"a", "b"}, {"1", "2"}}));
+  EXPECT_EQ(Ocsv::file_rows(""), Ocsv::csv_rows{});
+}
+
+TEST_F(OcsvFile, TaggedByName) {
+  const std::string content = "Name;Alter;Note\r\nEva;7;\"gut; sehr\"\r\nUdo;;\"\"\r\n\r\n";
+  const Tabment rows = table({Tup({Tg("Name", W("Eva")), Coll_t(S1, Inj("Alter"), One_c(Tg("Alter", I(7)))),
+                                   Tg("Note", T("gut; sehr"))}),
+                              Tup({Tg("Name", W("Udo")), Coll_t(S1, Inj("Alter"), Empty_c), Tg("Note", T(""))})});
+  for (const auto& [name, tag] : std::vector<std::pair<std::string, std::string>>{
+           {"daten.csv", "DATEN"}, {"Daten.CSV", "DATEN"}, {"my.data.csv", "MY.DATA"}, {"a.b.csv", "A.B"}}) {
+    write(name, content);
+    const Tabment t = Ocsv::tabment_of_csv(name);
+    EXPECT_EQ(shown(t), shown(Tg(tag, rows))) << name;
+  }
+  write("komma.csv", "a,b\nx,y\n");
+  EXPECT_EQ(shown(Ocsv::tabment_of_csv("komma.csv")),
+            shown(Tg("KOMMA", table({Tup({Tg("ab", W("x,y"))})}))));
+}
+
+// The kind of a file goes by its last suffix: a ".tabh.csv" file is CSV.
+TEST_F(OcsvFile, LastSuffixDecides) {
+  write("personen.tabh.csv", "Name;Alter\nEva;7\n");
+  EXPECT_EQ(shown(Ocsv::tabment_of_csv("personen.tabh.csv")),
+            shown(Tg("PERSONEN.TABH", table({Tup({Tg("Name", W("Eva")), Tg("Alter", I(7))})}))));
+}
+
+TEST_F(OcsvFile, Failures) {
+  write("leer.csv", "");
+  write("blank.csv", " \n;\n\n");
+  write("lang.csv", "a;b\n1;2\n1;2;3\n");
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("leer.csv"); }, "no failure"),
+            "{csv_to_matrix}[ocsv] leer.csv enthaelt keine Zeile.");
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("blank.csv"); }, "no failure"),
+            "{csv_to_matrix}[ocsv] blank.csv enthaelt keine Zeile.");
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("lang.csv"); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+  EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Ocsv::tabment_of_csv("fehlt.csv"); }, "no failure"),
+            "fehlt.csv: No such file or directory");
+  EXPECT_EQ(text_of_failure<Velk::Invalid_argument>([] { Ocsv::tabment_of_csv("csv"); }, "no failure"),
+            "String.sub / Bytes.sub");
+  EXPECT_EQ(Ocsv::get_separator("lang.csv"), ';');
+}
+
+// /usr/share/distro-info/debian.csv comes with Debian's distro-info-data
+// package (installed by scripts/install-deps.sh). It separates its fields
+// with commas, so read with ";" it is one column of whole lines.
+TEST(OcsvDebian, DistroInfoData) {
+  const auto old = std::filesystem::current_path();
+  ASSERT_TRUE(std::filesystem::exists("/usr/share/distro-info/debian.csv")) << "distro-info-data is not installed";
+  std::filesystem::current_path("/usr/share/distro-info");
+  const Tabment t = Ocsv::tabment_of_csv("debian.csv");
+  std::filesystem::current_path(old);
+  ASSERT_EQ(t.kind(), tbt_kind::Tag0);
+  EXPECT_EQ(t.tag_name(), "DEBIAN");
+  const Tabment& c = t.tag_tbt();
+  ASSERT_EQ(c.kind(), tbt_kind::Coll_t);
+  const std::vector<Tabment> rows = Types_util::tabc_to_list(c.coll_contents());
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(shown(rows.front()), shown(Tup({Tg("versioncodenameseriescreatedreleaseeoleol_ltseol_elts",
+                                               W("1.1,Buzz,buzz,1993-08-16,1996-06-17,1997-06-05"))})));
+}
+
+}  // namespace

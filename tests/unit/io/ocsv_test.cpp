@@ -1,0 +1,187 @@
+// The CSV import of texts: separator, splitting with RFC 4180 quotes and
+// line ends, the header names, the cell readings, the column types with
+// optional numeric columns, and the text entry of the inline literals.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "io/ocsv.hpp"
+#include "tab_fixture.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace tabfix;
+using test_builders::text_of_failure;
+using Ocsv::csv_rows;
+
+std::string shown(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
+Tabment B(bool b) { return El_tab(Bool_v(b)); }
+Tabment Opt(const std::string& n, const Tabment& v) { return Coll_t(S1, Inj(n), One_c(Tg(n, v))); }
+Tabment None(const std::string& n) { return Coll_t(S1, Inj(n), Empty_c); }
+
+TEST(Ocsv, Separator) {
+  EXPECT_EQ(Ocsv::separator_of("a;b,c\nx,y"), ';');
+  EXPECT_EQ(Ocsv::separator_of("a,b\nc;d"), ',');
+  EXPECT_EQ(Ocsv::separator_of("abc\nd;e"), Ocsv::no_separator);
+  EXPECT_EQ(Ocsv::separator_of("\"x;y\",z\n"), ',');
+}
+
+TEST(Ocsv, DoubleSplit) {
+  struct Case {
+    const char* what;
+    std::string text;
+    char sep;
+    csv_rows rows;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "Name;Alter\nEva;7", ';', {{"Name", "Alter"}, {"Eva", "7"}}},
+      {"blanks around cells", "a ; b\n \t7\t ;x y ", ';', {{"a", "b"}, {"7", "x y"}}},
+      {"CR LF and a final line feed", "a;b\r\n1;2\r\n", ';', {{"a", "b"}, {"1", "2"}}},
+      {"lone CR, blank lines skipped", "a;b\r\r\n\n1;2\n\n", ';', {{"a", "b"}, {"1", "2"}}},
+      {"RFC 4180 quotes", "\"a;b\";\"say \"\"hi\"\"\"\n\" x \";\"two\r\nlines\"", ';',
+       {{"a;b", "say \"hi\""}, {" x ", "two\r\nlines"}}},
+      {"quoted empty cells", "\"\";x\n\"\"", ';', {{"", "x"}, {""}}},
+      {"text after the closing quote", "\"a\" junk;b", ';', {{"a", "b"}}},
+      {"quote inside a plain cell", "b;a\"c\"", ';', {{"b", "a\"c\""}}},
+      {"commas", "a,b\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
+      {"no separator", "abc\nd;e,f\n\"g\nh\"", Ocsv::no_separator, {{"abc"}, {"d;e,f"}, {"g\nh"}}},
+      {"empty cells", ";;\n1;;", ';', {{"", "", ""}, {"1", "", ""}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ocsv::double_split(c.text, c.sep), c.rows) << c.what;
+}
+
+TEST(Ocsv, HeaderNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Gr\xF6\xDF" "e", "Groe_e"},  // Latin-1
+      {"Gr\xC3\xB6\xC3\x9F" "e", "Gr____e"},  // UTF-8
+      {"1. Wert", "_1__Wert"},
+      {"a,b|c", "abc"},
+      {",1", "1"},
+      {"\xE4\xF6\xFC\xC4\xD6\xDC", "aeoeueAeOeUe"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(Ocsv::norm_header_string(in), out) << in;
+  EXPECT_EQ(Ocsv::norm_float(" 1 000,25\t"), "1000.25");
+}
+
+TEST(Ocsv, Matrix) {
+  const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
+  EXPECT_EQ(m.names, (std::vector<std::string>{"Name", "Alter"}));
+  EXPECT_EQ(m.cells, (csv_rows{{"M\xC3\xBCller", ""}, {"Caf\xC3\xA9", "7"}}));
+  EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+  EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
+}
+
+TEST(Ocsv, CellReadings) {
+  for (const char* t : {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"}) EXPECT_TRUE(Ocsv::get_bool(t)) << t;
+  for (const char* f : {"false", "False", "FALSE", "falsch", "Falsch", "no", "0"}) EXPECT_FALSE(Ocsv::get_bool(f)) << f;
+  for (const char* n : {"WAHR", "yes", ""}) EXPECT_FALSE(Ocsv::is_bool(n)) << n;
+
+  EXPECT_EQ(Strint::string_of_strint(Ocsv::get_int("1'000")), "1000");
+  EXPECT_EQ(Strint::string_of_strint(Ocsv::get_int("007")), "7");
+  EXPECT_EQ(Strint::string_of_strint(Ocsv::get_int("-12")), "-12");
+  for (const char* n : {"1.0", " 5", "-", "'", "", "1-2", "abc"}) EXPECT_FALSE(Ocsv::is_int(n)) << n;
+
+  const std::vector<std::pair<const char*, double>> floats = {
+      {"3,5", 3.5}, {"1 000,25", 1000.25}, {"1'000.5", 1000.5}, {"-2.5e3", -2500}, {" 4", 4}};
+  for (const auto& [s, f] : floats) EXPECT_EQ(Ocsv::get_float(s), f) << s;
+  for (const char* n : {"1.000,5", "abc", ""}) EXPECT_FALSE(Ocsv::is_float(n)) << n;
+
+  EXPECT_EQ(Ocsv::get_wort("abc"), "abc");
+  EXPECT_TRUE(Ocsv::is_wort("a\tb"));
+  EXPECT_FALSE(Ocsv::is_wort("a b"));
+
+  EXPECT_TRUE(generic_equal(Ocsv::scheme_of_names({}), Empty_s));
+  EXPECT_TRUE(generic_equal(Ocsv::scheme_of_names({"a"}), Inj("a")));
+  EXPECT_TRUE(generic_equal(Ocsv::scheme_of_names({"a", "b"}), Tuple_s({Inj("a"), Inj("b")})));
+}
+
+// The Tabment of a matrix whose rows are given; the element scheme is that
+// of the first row.
+Tabment table(std::vector<Tabment> rows) {
+  const scheme s = Tab_tree::type_t(rows.front());
+  return Lst(s, std::move(rows));
+}
+
+TEST(Ocsv, ColumnTypes) {
+  struct Case {
+    const char* what;
+    Ocsv::csv_matrix m;
+    Tabment expected;
+  };
+  const std::string nines(99, '9');
+  const std::vector<Case> cases = {
+      {"one row, one column", {{"a"}, {{"7"}}}, table({Tup({Tg("a", I(7))})})},
+      {"BOOL, ZAHL, PZAHL, WORT, TEXT",
+       {{"b", "z", "p", "w", "t"}, {{"0", "0", "1,5", "x", "a b"}, {"1", "2", "1'000.5", "y", "c"}}},
+       table({Tup({Tg("b", B(false)), Tg("z", I(0)), Tg("p", F(1.5)), Tg("w", W("x")), Tg("t", T("a b"))}),
+              Tup({Tg("b", B(true)), Tg("z", I(2)), Tg("p", F(1000.5)), Tg("w", W("y")), Tg("t", T("c"))})})},
+      {"empty cells: optional numbers, empty words and texts",
+       {{"z", "p", "w", "t"}, {{"1", "", "", "a b"}, {"", "2.5", "x", ""}}},
+       table({Tup({Opt("z", I(1)), None("p"), Tg("w", W("")), Tg("t", T("a b"))}),
+              Tup({None("z"), Opt("p", F(2.5)), Tg("w", W("x")), Tg("t", T(""))})})},
+      {"all empty", {{"e"}, {{""}, {""}}}, table({Tup({None("e")}), Tup({None("e")})})},
+      {"booleans with an empty cell", {{"b", "c"}, {{"0", "si"}, {"", ""}}},
+       table({Tup({Opt("b", I(0)), Tg("c", W("si"))}), Tup({None("b"), Tg("c", W(""))})})},
+      {"the largest numbers stay values", {{"z", "p"}, {{nines, "1e308"}, {"1", "1.7976931348623157e308"}}},
+       table({Tup({Tg("z", El_tab(Int_v(Strint::strint_of_string(nines)))), Tg("p", F(1e308))}),
+              Tup({Tg("z", I(1)), Tg("p", F(std::numeric_limits<double>::max()))})})},
+      {"same name twice", {{"a", "a"}, {{"1", "2"}, {"", "3"}}},
+       table({Tup({Opt("a", I(1)), Opt("a", I(2))}), Tup({None("a"), Opt("a", I(3))})})},
+  };
+  for (const Case& c : cases) {
+    const Tabment t = Ocsv::tabment_of_matrix(c.m);
+    EXPECT_TRUE(generic_equal(t, c.expected)) << c.what << "\n" << shown(t) << "\nexpected " << shown(c.expected);
+  }
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({}), Empty_t));
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({{"a", "b"}, {}}),
+                            Coll_t(List, Tuple_s({Inj("a"), Inj("b")}), Empty_c)));
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({{"a"}, {}}), Coll_t(List, Inj("a"), Empty_c)));
+  for (const Ocsv::csv_matrix& bad : {Ocsv::csv_matrix{{"a", "b"}, {{"1", "2"}, {"1"}}},
+                                      Ocsv::csv_matrix{{"a"}, {{"1", "2"}}}})
+    EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_matrix(bad); }, "no failure"),
+              "{tabment_of_matrix}[ocsv] \"Invalid argument: index out of bounds\" in line <unknown>.");
+}
+
+TEST(Ocsv, TextEntry) {
+  const Tabment eva = table({Tup({Tg("Name", W("Eva")), Tg("Alter", I(7))})});
+  struct Case {
+    const char* what;
+    std::string text;
+    Tabment expected;
+  };
+  const std::vector<Case> cases = {
+      {"two lines", "Name;Alter\nEva;7", eva},
+      {"blank lines and blanks before the header", "\n  \n Name;Alter\nEva;7", eva},
+      {"CR LF and final line feed", "Name;Alter\r\nEva;7\r\n", eva},
+      {"quoted", "\"Name\";\"Alter\"\n\"Eva\";\"7\"\n", eva},
+      {"commas", "Name,Alter\nEva,7", eva},
+      {"a header alone", "Name;Alter", Coll_t(List, Tuple_s({Inj("Name"), Inj("Alter")}), Empty_c)},
+      {"nothing", " \n ", Empty_t},
+      {"first cell of the first row empty", ";x\nName;Alter\nEva;7\n", eva},
+      {"no separator", "Wort\nab\ncd", table({Tup({Tg("Wort", W("ab"))}), Tup({Tg("Wort", W("cd"))})})},
+  };
+  for (const Case& c : cases) {
+    const Tabment t = Ocsv::tabment_of_csv1(c.text);
+    EXPECT_TRUE(generic_equal(t, c.expected)) << c.what << "\n" << shown(t);
+  }
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("a;b\n1;2\n1;2;3;4"); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+}
+
+TEST(Ocsv, TableText) {
+  EXPECT_EQ(Ocsv::matrix_to_tabh({{"Name", "Alter"}, {"Eva", "7"}}), "Name Alter \nEva  7     \n");
+  EXPECT_EQ(Ocsv::matrix_to_tabh({{"N"}, {"M\xC3\xBCller"}}), "N      \nM\xC3\xBCller \n");
+  EXPECT_EQ(Ocsv::matrix_to_tabh({{"a"}, {"b", "extra"}}), "a \nb \n");
+  EXPECT_EQ(Ocsv::matrix_to_tabh({}), "");
+  EXPECT_EQ(text_of_failure<Velk::Failure>([] { Ocsv::matrix_to_tabh({{"a", "b"}, {"c"}}); }, "no failure"), "nth");
+  EXPECT_EQ(Ocsv::blancs(0), "");
+}
+
+}  // namespace
