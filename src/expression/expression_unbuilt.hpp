@@ -14,7 +14,7 @@ namespace Expression {
 [[noreturn]] void unbuilt(const std::string& what);
 
 // The random sequence of count numbers between low and high (Op3_zufall,
-// Rand_ex, Name_rand_ex).
+// Rand_ex, Name_rand_ex): Tab_oper::rand_list_t.
 Types::Tabment rand_list(const std::string& name, const Types::Tabment& low,
                          const Types::Tabment& high, const Types::Tabment& count);
 // The power with the exponent first (Op3_ebm).

@@ -18,13 +18,20 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/dates.hpp"
+#include "core/tab_oper/distribute.hpp"
 #include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/gen.hpp"
 #include "core/tab_oper/like.hpp"
 #include "core/tab_oper/logic.hpp"
 #include "core/tab_oper/math.hpp"
 #include "core/tab_oper/matrix.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/numtext.hpp"
+#include "core/tab_oper/percent.hpp"
+#include "core/tab_oper/poly.hpp"
+#include "core/tab_oper/rand.hpp"
+#include "core/tab_oper/route.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/split.hpp"
@@ -139,8 +146,9 @@ Tabment mbe_t(const Tabment& a, const Tabment& p) {
 
 void unbuilt(const std::string& what) { throw Velk::Fehler(what + " nicht verfuegbar"); }
 
-Tabment rand_list(const std::string&, const Tabment&, const Tabment&, const Tabment&) {
-  unbuilt("Tab_oper.rand_list_t");
+Tabment rand_list(const std::string& name, const Tabment& low, const Tabment& high,
+                  const Tabment& count) {
+  return Tab_oper::rand_list_t(name, low, high, count);
 }
 Tabment eb(const Tabment&, const Tabment&) { unbuilt("Tab_oper.eb_t"); }
 Tabment insert(const Tabment&, const Tabment&) { unbuilt("Update.insert_t"); }
@@ -219,6 +227,8 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_normt: return norm_t(t);
     case Op1_valuecnt: return valuecnt_t(t);
     case Op1_strip: return strip_t(t);
+    case Op1_permutations: return permutations_t(t);
+    case Op1_route: return route_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
@@ -233,9 +243,7 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_wortm:
     case Op1_istup:
     case Op1_satzl:
-    case Op1_permutations:
     case Op1_rgb:
-    case Op1_route:
     case Op1_natsel:
     case Op1_create:
     case Op1_reonr:
@@ -350,16 +358,24 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_totalhierar: return Stroke::totalhierar_t(a, b);
     case Op2_gibagg: return Stroke::gibagg_t(a, b);
     case Op2_tocollsymbol: return Stroke::tocollsymbol_t(a, b);
+    case Op2_lists: return lists_t(a, b);
+    case Op2_vlists: return vlists_t(a, b);
+    case Op2_polynom: return polynom_t(a, b);
+    case Op3_inside: return inside_t(a, b);
+    case Op2_prozent: return prozent_t(a, b);
+    case Op2_plusprozent: return plusprozent_t(a, b);
+    case Op2_minusprozent: return minusprozent_t(a, b);
+    case Op2_net: return net_t(a, b);
+    case Op2_verteilen: return verteilen_t(a, b);
+    case Op2_test: return test2_t(a, b);
+    case Op2_minustage: return minus_tage_t(a, b);
+    case Op2_minus_minu: return minus_minu_t(a, b);
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
 
     // Operators whose implementing unit is not built yet.
     case Op2_mult_pivot:
-    case Op2_plusprozent:
-    case Op2_prozent:
-    case Op2_minusprozent:
-    case Op2_net:
     case Op2_multmat:
     case Op2multkomlex:
     case Op2_union:
@@ -375,21 +391,13 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_onein:
     case Op2_update:
     case Op2_delete:
-    case Op2_lists:
-    case Op2_vlists:
     case Op2_paths:
     case Op2_tree:
-    case Op2_polynom:
     case Op2_posjoin:
     case Op2_meta:
-    case Op2_test:
-    case Op2_minustage:
-    case Op2_minus_minu:
     case Op2_save:
     case Op2_index:
     case Op2_rindex:
-    case Op3_inside:
-    case Op2_verteilen:
     case Op3_paths_cyc:
     case Op3_verticols:
     case Op3_onrs:

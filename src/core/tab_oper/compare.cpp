@@ -9,6 +9,7 @@
 
 #include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -324,10 +325,20 @@ bool is_eletup_t(const Tabment& t) {
 
 // ------------------------------------------------------------ tallies
 
-std::vector<Tabment> bar_l(int64_t n) {
+namespace {
+
+// max(n, 0) strokes, n already checked against the generators' limit.
+std::vector<Tabment> strokes(int64_t n) {
   static const Tabment stroke = Types::El_tab(Types::Bar);
   if (n <= 0) return {};
   return std::vector<Tabment>(static_cast<std::size_t>(n), stroke);
+}
+
+}  // namespace
+
+std::vector<Tabment> bar_l(int64_t n) {
+  check_generated(n, "bar_t");
+  return strokes(n);
 }
 
 Tabment bar_t(int64_t n) {
@@ -336,7 +347,9 @@ Tabment bar_t(int64_t n) {
 }
 
 std::vector<Tabment> mult_bars(const std::vector<Tabment>& l1, const std::vector<Tabment>& l2) {
-  return bar_l(static_cast<int64_t>(l1.size()) * static_cast<int64_t>(l2.size()));
+  const __int128 n = static_cast<__int128>(l1.size()) * static_cast<__int128>(l2.size());
+  check_generated(n, "mult_bars");
+  return strokes(static_cast<int64_t>(n));
 }
 
 }  // namespace Tab_oper

@@ -67,7 +67,8 @@ bool is_eletup_t(const Types::Tabment& t);
 
 // ------------------------------------------------------------ tallies
 
-// max(n, 0) strokes.
+// max(n, 0) strokes. Like every tally builder here it refuses more strokes
+// than the generators' limit (max_generated) with Fehler.
 std::vector<Types::Tabment> bar_l(int64_t n);
 // The tally of n strokes: a List collection of BAR, empty for n <= 0.
 Types::Tabment bar_t(int64_t n);

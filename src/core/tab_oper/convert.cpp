@@ -9,6 +9,7 @@
 #include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/seq.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -298,6 +299,7 @@ Tabment ftag_to_wort(const Tabment& t) { return ftag_wort(t, nullptr, 0); }
 std::vector<Tabment> hbars(const std::string& name, int64_t n) {
   if (n == 0) return {};
   if (n < 0) throw Types::Fehler(" keine natrliche Zahl");
+  check_generated(n, "hbars");
   const Tabment stroke = Types::El_tab(Types::Bar);
   // Every stroke is the same immutable node.
   return std::vector<Tabment>(static_cast<std::size_t>(n),

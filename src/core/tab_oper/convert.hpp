@@ -45,7 +45,8 @@ Types::Tabment ftag_to_wort(const Types::Tabment& t);
 // ------------------------------------------------------------------ bars
 
 // n strokes, each tagged with the name unless it is ""; Fehler
-// " keine natrliche Zahl" for a negative n.
+// " keine natrliche Zahl" for a negative n, and the generators' Fehler for
+// more than their limit (max_generated).
 std::vector<Types::Tabment> hbars(const std::string& name, int64_t n);
 // The tally of the integer t (a List of Inj "BAR", or of Inj name with
 // tagged strokes); Fehler "falsches Argument von barsna" for anything but an

@@ -4,6 +4,7 @@
 #include "core/tab_oper/norm_map.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -19,14 +20,30 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/util.hpp"
 
 namespace Tab_oper {
 
 using namespace Types;
 
-void check_generated(int64_t n, const char* generator) {
-  if (n > max_generated)
-    throw Fehler(std::string(generator) + ": mehr als " + std::to_string(max_generated) +
+int64_t generated_limit_of(const char* setting) {
+  if (setting == nullptr) return default_max_generated;
+  try {
+    const int64_t n = Util::int_of_string(setting);
+    return n > 0 ? n : default_max_generated;
+  } catch (const Exn&) {
+    return default_max_generated;
+  }
+}
+
+int64_t max_generated() {
+  static const int64_t limit = generated_limit_of(std::getenv("VELK_MAX_GENERATED"));
+  return limit;
+}
+
+void check_generated(__int128 n, const char* generator) {
+  if (n > max_generated())
+    throw Fehler(std::string(generator) + ": mehr als " + std::to_string(max_generated()) +
                  " Elemente");
 }
 
@@ -104,10 +121,6 @@ Tabment toany(const Tabment& t, int depth) {
 
 // ------------------------------------------------------------ sequences
 
-Tabment untag_all_levels(Tabment t) {
-  while (t.kind() == tbt_kind::Tag0) t = t.tag_tbt();
-  return t;
-}
 
 tabc int_value(int64_t n) { return One_c(El_tab(Int_v(Velk_int::big_int_of_int(n)))); }
 
@@ -303,6 +316,13 @@ struct Deepest {
 
 Tabment seq_detail::untagall(const Tabment& t) { return Tab_oper::untagall(t, 0); }
 
+Tabment seq_detail::untag_around(Tabment t) {
+  while (t.kind() == tbt_kind::Tag0) t = t.tag_tbt();
+  return t;
+}
+
+tabc seq_detail::list_contents(std::vector<Tabment> l) { return from_elems(std::move(l)); }
+
 // ----------------------------------------------------------- operators
 
 Tabment if_t(const Tabment& a, const Tabment& pair) {
@@ -377,7 +397,7 @@ tabc do_list_int(int64_t a, int64_t b, int64_t c) {
   const __int128 span = static_cast<__int128>(b) - a;
   if ((span > 0) != (c > 0)) return Empty_c;
   const __int128 n = span / c + 1;
-  check_generated(n > max_generated ? max_generated + 1 : static_cast<int64_t>(n), "list_t");
+  check_generated(n, "list_t");
   std::vector<Tabment> l;
   l.reserve(static_cast<std::size_t>(n));
   for (__int128 i = 0; i < n; ++i)
@@ -399,8 +419,8 @@ tabc do_list_ratio(const value& a, const value& b, const value& c) {
   if (is_zero(den)) throw Fehler("ratio_of_v nicht definiert");
   if (sign_big_int(num) * sign_big_int(den) < 0) return Empty_c;
   const big_int whole = div_big_int(abs_big_int(num), abs_big_int(den));
-  if (gt_big_int(whole, big_int_of_int(max_generated)))
-    check_generated(max_generated + 1, "list_t");
+  if (gt_big_int(whole, big_int_of_int(max_generated())))
+    check_generated(static_cast<__int128>(max_generated()) + 1, "list_t");
   const int64_t n = int_of_big_int(whole) + 1;
   check_generated(n, "list_t");
   std::vector<Tabment> l;
@@ -418,8 +438,8 @@ tabc do_list_float(double a, double b, double c) {
   if (c == 0.0) throw Fehler(zero_step);
   if ((b > a && c < 0) || (b < a && c > 0)) return Empty_c;
   const double q = (b - a) / c;
-  if (!std::isfinite(q) || q >= static_cast<double>(max_generated))
-    check_generated(max_generated + 1, "list_t");
+  if (!std::isfinite(q) || q >= static_cast<double>(max_generated()))
+    check_generated(static_cast<__int128>(max_generated()) + 1, "list_t");
   int64_t n = static_cast<int64_t>(q) + 1;
   if (a + static_cast<double>(n) * c == b) ++n;
   check_generated(n, "list_t");
@@ -450,7 +470,8 @@ value plus_ratio_v(const value& x, const value& y) {
 
 namespace dot3_list_t_ {
 Tabment to_list(const Tabment& start, const Tabment& end, const Tabment& step) {
-  const Tabment a = untag_all_levels(start), b = untag_all_levels(end), c = untag_all_levels(step);
+  using seq_detail::untag_around;
+  const Tabment a = untag_around(start), b = untag_around(end), c = untag_around(step);
   if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab ||
       c.kind() != tbt_kind::El_tab) {
     if (a.kind() == tbt_kind::Empty_t || b.kind() == tbt_kind::Empty_t ||

@@ -11,12 +11,20 @@
 namespace Tab_oper {
 
 // The largest number of elements a generator makes (number sequences,
-// repetitions, name ranges, tally bars); a longer result fails with Fehler
-// instead of taking the server's memory.
-inline constexpr int64_t max_generated = 10'000'000;
+// repetitions, name ranges, tallies, sequence lists and permutations, random
+// lists, routes); a longer result fails with Fehler instead of taking the
+// server's memory. The setting VELK_MAX_GENERATED (a positive integer) in
+// the environment changes it; it is read once, on first use.
+inline constexpr int64_t default_max_generated = 10'000'000;
+int64_t max_generated();
+// The limit a setting text gives: the default for none, and for a text that
+// is no positive integer.
+int64_t generated_limit_of(const char* setting);
 
-// Fehler naming the generator when n elements exceed max_generated.
-void check_generated(int64_t n, const char* generator);
+// Fehler naming the generator when n elements exceed max_generated(). The
+// count is taken wide, so that a caller can pass a count it has not yet
+// bounded.
+void check_generated(__int128 n, const char* generator);
 
 // ------------------------------------------------ choice and repetition
 

@@ -271,7 +271,7 @@ scheme gen_names_n(const std::string& first, const std::string& last) {
   std::vector<scheme> l;
   if (from <= to) {
     const __int128 n = static_cast<__int128>(to) - from + 1;
-    check_generated(n > max_generated ? max_generated + 1 : static_cast<int64_t>(n), "gen_names_n");
+    check_generated(n, "gen_names_n");
     l.reserve(static_cast<std::size_t>(n));
     for (__int128 k = from; k <= to; ++k)
       l.push_back(Inj(stem + std::to_string(static_cast<int64_t>(k))));

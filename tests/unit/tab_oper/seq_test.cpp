@@ -43,7 +43,7 @@ TEST(MalT, RepeatsATabment) {
   EXPECT_EQ(fehler_of([] { mal_t(Txt("x"), Txt("three")); }), "*l nicht definiert");
   EXPECT_THROW(mal_t(Txt("x"), Z(-1)), Invalid_argument);
   // Counts beyond the generator limit fail before any memory is taken.
-  EXPECT_THROW(mal_t(Txt("x"), Z(max_generated + 1)), Fehler);
+  EXPECT_THROW(mal_t(Txt("x"), Z(max_generated() + 1)), Fehler);
 }
 
 TEST(ToanyT, MarksAnyAndUnwrapsOptional) {
@@ -114,7 +114,7 @@ TEST(Dot3ListT, Failures) {
       {"integer zero step", Z(1), Z(5), Z(0), "Schrittweite 0 nicht zulaessig"},
       {"ratio zero step", R(1, 2), Z(2), R(0, 1), "Schrittweite 0 nicht zulaessig"},
       {"float zero step", P(0), P(1), P(0), "Schrittweite 0 nicht zulaessig"},
-      {"integer list too long", Z(0), Z(max_generated), Z(1), "list_t: mehr als 10000000 Elemente"},
+      {"integer list too long", Z(0), Z(max_generated()), Z(1), "list_t: mehr als 10000000 Elemente"},
       {"whole integer range", Zs("-4611686018427387904"), Zs("4611686018427387903"), Z(1),
        "list_t: mehr als 10000000 Elemente"},
       {"ratio list too long", R(0, 1), Z(1), R(1, 100000000), "list_t: mehr als 10000000 Elemente"},
@@ -123,7 +123,7 @@ TEST(Dot3ListT, Failures) {
   for (const Case& c : cases)
     EXPECT_EQ(fehler_of([&] { dot3_list_t("", c.a, c.b, c.c); }), c.want) << c.name;
   EXPECT_EQ(fehler_of([] { dot3_list_t("x", Tu({Z(1)}), Empty_t, Z(1)); }), "dot3_list_t ::");
-  EXPECT_EQ(form(dot3_list_t("", Z(1), Z(max_generated), Z(1))), "L10000000");
+  EXPECT_EQ(form(dot3_list_t("", Z(1), Z(max_generated()), Z(1))), "L10000000");
 }
 
 TEST(PlusRatioV, ReducedWithPositiveDenominator) {
