@@ -56,8 +56,7 @@ int64_t day_number(const civil_date& c) {
   const int64_t year_of_era = y - era * 400;
   const int64_t month_from_march = c.m > 2 ? c.m - 3 : c.m + 9;
   const int64_t day_of_year = (153 * month_from_march + 2) / 5 + c.d - 1;
-  const int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era;
 }
 

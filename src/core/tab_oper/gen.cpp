@@ -28,10 +28,17 @@ bool list_values(const Tabment& t, std::vector<Tabment>& out) {
   if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List) return false;
   const tabc& c = t.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: out.clear(); return true;
-    case tabc_kind::One_c: out = {c.one()}; return true;
-    case tabc_kind::List_c: out = c.list().elems; return true;
-    case tabc_kind::Tree_c: return false;
+    case tabc_kind::Empty_c:
+      out.clear();
+      return true;
+    case tabc_kind::One_c:
+      out = {c.one()};
+      return true;
+    case tabc_kind::List_c:
+      out = c.list().elems;
+      return true;
+    case tabc_kind::Tree_c:
+      return false;
   }
   return false;
 }

@@ -67,7 +67,9 @@ Tabment minusprozent_t(const Tabment& a, const Tabment& p) {
 Tabment net_t(const Tabment& a, const Tabment& p) {
   return paired(
       a, p,
-      [](const Tabment& x, const Tabment& q) { return Tab_oper::div_t(x, plus_t(one(), quota(q))); },
+      [](const Tabment& x, const Tabment& q) {
+        return Tab_oper::div_t(x, plus_t(one(), quota(q)));
+      },
       0);
 }
 

@@ -38,7 +38,8 @@ class Polynomial {
   const std::vector<Tabment>& coefficients() {
     if (e_) return *e_;
     const Tabment c = seq_detail::untag_around(c_);
-    if (c.kind() != tbt_kind::Coll_t || c.coll_sym() != List) throw Fehler("polynom_t nicht definiert");
+    if (c.kind() != tbt_kind::Coll_t || c.coll_sym() != List)
+      throw Fehler("polynom_t nicht definiert");
     const tabc& t = c.coll_contents();
     if (t.kind() == tabc_kind::One_c) return e_.emplace(1, t.one());
     if (t.kind() == tabc_kind::List_c) return e_.emplace(t.list().elems);
@@ -53,12 +54,18 @@ Tabment poly_walk(const Tabment& x, Polynomial& p, int depth) {
   check_depth(depth, "polynom_t");
   const auto below = [&](const Tabment& y) { return poly_walk(y, p, depth + 1); };
   switch (x.kind()) {
-    case tbt_kind::Empty_t: return x;
-    case tbt_kind::El_tab: return is_number(x.el(), true) ? p.at(x) : x;
-    case tbt_kind::Tuple_t: return detail::map_tuple(x, below);
-    case tbt_kind::Coll_t: return detail::map_coll(x, x.coll_scheme(), below);
-    case tbt_kind::Alternate_t: return detail::with_alt(x, below(x.alt_tbt()));
-    case tbt_kind::Tag0: return detail::with_tag(x, below(x.tag_tbt()));
+    case tbt_kind::Empty_t:
+      return x;
+    case tbt_kind::El_tab:
+      return is_number(x.el(), true) ? p.at(x) : x;
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(x, below);
+    case tbt_kind::Coll_t:
+      return detail::map_coll(x, x.coll_scheme(), below);
+    case tbt_kind::Alternate_t:
+      return detail::with_alt(x, below(x.alt_tbt()));
+    case tbt_kind::Tag0:
+      return detail::with_tag(x, below(x.tag_tbt()));
   }
   return x;
 }
@@ -71,16 +78,22 @@ Tabment inside_walk(const Tabment& x, const Tabment& lo, const Tabment& hi, int 
           hi.kind() != tbt_kind::El_tab)
         return x;
       return and_t(le_new(lo, x), le_new(x, hi));
-    case tbt_kind::Tag0: return detail::with_tag(x, inside_walk(x.tag_tbt(), lo, hi, depth + 1));
-    default: break;
+    case tbt_kind::Tag0:
+      return detail::with_tag(x, inside_walk(x.tag_tbt(), lo, hi, depth + 1));
+    default:
+      break;
   }
   const Tabment l = seq_detail::untag_around(lo), h = seq_detail::untag_around(hi);
   const auto below = [&](const Tabment& y) { return inside_walk(y, l, h, depth + 1); };
   switch (x.kind()) {
-    case tbt_kind::Tuple_t: return detail::map_tuple(x, below);
-    case tbt_kind::Coll_t: return detail::map_coll(x, x.coll_scheme(), below);
-    case tbt_kind::Alternate_t: return detail::with_alt(x, below(x.alt_tbt()));
-    default: return x;
+    case tbt_kind::Tuple_t:
+      return detail::map_tuple(x, below);
+    case tbt_kind::Coll_t:
+      return detail::map_coll(x, x.coll_scheme(), below);
+    case tbt_kind::Alternate_t:
+      return detail::with_alt(x, below(x.alt_tbt()));
+    default:
+      return x;
   }
 }
 

@@ -55,9 +55,10 @@ Tabment ratio_of_draw(double x) {
 }
 
 tabc drawn(const value& va, const value& vb, const value& vc) {
-  if (Types_util::type_v(vc) != "ZAHL") throw Fehler("Der dritte Inputwert muss eine ganze Zahl sein");
-  const std::string ty = list_n(Inj(Types_util::type_v(va)), Inj(Types_util::type_v(vb)),
-                                Inj(Types_util::type_v(vc)));
+  if (Types_util::type_v(vc) != "ZAHL")
+    throw Fehler("Der dritte Inputwert muss eine ganze Zahl sein");
+  const std::string ty =
+      list_n(Inj(Types_util::type_v(va)), Inj(Types_util::type_v(vb)), Inj(Types_util::type_v(vc)));
   const auto count = [&vc] {
     const int64_t n = Types_util::int_of_v(vc);
     if (n < 0) throw Invalid_argument("Array.make");

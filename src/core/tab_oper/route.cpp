@@ -43,16 +43,20 @@ bool is_true(const Tabment& t) {
 // coordinate).
 std::vector<Tabment> coordinates(const Tabment& a, const Tabment& b) {
   static const Tabment parts = El_tab(Float_v(static_cast<double>(steps_per_leg)));
-  const Tabment step = Tab_oper::div_t(
-      minus_t(seq_detail::untag_around(b), seq_detail::untag_around(a)), parts);
+  const Tabment step =
+      Tab_oper::div_t(minus_t(seq_detail::untag_around(b), seq_detail::untag_around(a)), parts);
   const Tabment l = dot3_list_t(tag_name_of(a), a, b, step);
   if (l.kind() != tbt_kind::Coll_t) throw Fehler("hilf1 a");
   const tabc& c = l.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return {};
-    case tabc_kind::One_c: return {a};
-    case tabc_kind::List_c: return c.list().elems;
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Empty_c:
+      return {};
+    case tabc_kind::One_c:
+      return {a};
+    case tabc_kind::List_c:
+      return c.list().elems;
+    case tabc_kind::Tree_c:
+      break;
   }
   throw Fehler("hilf1 a");
 }
@@ -105,8 +109,8 @@ Tabment route_t(const Tabment& t) {
   std::vector<Tabment> r = legs(Types_util::tabc_to_list(coll->coll_contents()));
   if (r.empty()) return Coll_t(List, Inj("LEER"), Empty_c);
   if (!is_pair(r.front())) throw Fehler("route_t not defined");
-  const scheme s = Tuple_s({Inj(tag_name_of(r.front().tuple()[0])),
-                            Inj(tag_name_of(r.front().tuple()[1]))});
+  const scheme s =
+      Tuple_s({Inj(tag_name_of(r.front().tuple()[0])), Inj(tag_name_of(r.front().tuple()[1]))});
   return Coll_t(List, s, seq_detail::list_contents(std::move(r)));
 }
 

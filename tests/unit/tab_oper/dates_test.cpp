@@ -14,7 +14,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 
 TEST(MinusMinuT, MinutesBetweenTimes) {
   check_op2(minus_minu_t, {
@@ -53,8 +55,10 @@ TEST(MinusTageT, NoDayLostToDaylightSaving) {
   EXPECT_EQ(str(minus_tage_t(Txt("1.4.85"), Txt("1.3.85"))), "31");
   EXPECT_EQ(str(minus_tage_t(Txt("1.11.2023"), Txt("1.10.2023"))), "31");
   EXPECT_EQ(str(minus_tage_t(Txt("27.3.2023"), Txt("26.3.2023"))), "1");
-  if (old) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

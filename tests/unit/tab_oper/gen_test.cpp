@@ -1,11 +1,11 @@
 // Sequence and permutation generators, and random lists.
 #include "core/tab_oper/gen.hpp"
-#include "core/tab_oper/rand.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/tab_oper/rand.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "norm_test_util.hpp"
 
@@ -14,7 +14,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 std::string failure_of(const std::function<void()>& f) {
   return test_builders::quiet_kind_and_text_of_failure(f);
 }
@@ -25,8 +27,9 @@ const Tabment no_words = Li(I("WORT"), {});
 
 TEST(ListsT, AllSequencesOfOneLength) {
   const std::vector<Op2_case> cases{
-      {"length 2", ab, Z(2), "List(List(WORT)){List(WORT){'a'; 'a'}; List(WORT){'a'; 'b'}; "
-                             "List(WORT){'b'; 'a'}; List(WORT){'b'; 'b'}}"},
+      {"length 2", ab, Z(2),
+       "List(List(WORT)){List(WORT){'a'; 'a'}; List(WORT){'a'; 'b'}; "
+       "List(WORT){'b'; 'a'}; List(WORT){'b'; 'b'}}"},
       {"length 0", ab, Z(0), "List(List(WORT)){List(WORT){}}"},
       {"negative length", ab, Z(-3), "List(List(WORT)){List(WORT){}}"},
       {"empty list", no_words, Z(2), "List(List(WORT)){}"},
@@ -46,18 +49,17 @@ TEST(ListsT, AllSequencesOfOneLength) {
 }
 
 TEST(VlistsT, SequencesUpToALength) {
-  check_op2(vlists_t,
-            {
-                {"up to 2", ab, Z(2),
-                 "List(List(WORT)){List(WORT){}; List(WORT){'a'}; List(WORT){'b'}; "
-                 "List(WORT){'a'; 'a'}; List(WORT){'a'; 'b'}; List(WORT){'b'; 'a'}; "
-                 "List(WORT){'b'; 'b'}}"},
-                {"length 0", ab, Z(0), "List(List(WORT)){List(WORT){}}"},
-                {"negative length", ab, Z(-1), "List(List(WORT)){List(WORT){}}"},
-                {"empty list", no_words, Z(2), "List(List(WORT)){}"},
-                {"one value", Li(I("WORT"), {W("x")}), Z(2),
-                 "List(List(WORT)){List(WORT){}; List(WORT){'x'}; List(WORT){'x'; 'x'}}"},
-            });
+  check_op2(vlists_t, {
+                          {"up to 2", ab, Z(2),
+                           "List(List(WORT)){List(WORT){}; List(WORT){'a'}; List(WORT){'b'}; "
+                           "List(WORT){'a'; 'a'}; List(WORT){'a'; 'b'}; List(WORT){'b'; 'a'}; "
+                           "List(WORT){'b'; 'b'}}"},
+                          {"length 0", ab, Z(0), "List(List(WORT)){List(WORT){}}"},
+                          {"negative length", ab, Z(-1), "List(List(WORT)){List(WORT){}}"},
+                          {"empty list", no_words, Z(2), "List(List(WORT)){}"},
+                          {"one value", Li(I("WORT"), {W("x")}), Z(2),
+                           "List(List(WORT)){List(WORT){}; List(WORT){'x'}; List(WORT){'x'; 'x'}}"},
+                      });
   EXPECT_EQ(form(vlists_t(ab, Z(3))), "L15");
 }
 
@@ -82,13 +84,14 @@ TEST(Generators, RefuseWhatIsNoListAndInteger) {
   EXPECT_EQ(fehler_of([&] { lists_t(set, Z(2)); }), "impossible lists_t");
   EXPECT_EQ(fehler_of([&] { lists_t(ab, P(2.0)); }), "impossible lists_t");
   EXPECT_EQ(fehler_of([&] { lists_t(ab, Empty_t); }), "impossible lists_t");
-  EXPECT_EQ(fehler_of([&] { lists_t(Li(Any, I("WORT"), {W("a"), W("b")}), Z(1)); }),
+  EXPECT_EQ(fehler_of([&] {
+              lists_t(Li(Any, I("WORT"), {W("a"), W("b")}), Z(1));
+            }),
             "impossible lists_t");
   EXPECT_EQ(fehler_of([&] { vlists_t(W("a"), Z(1)); }), "impossible vlists_t");
   EXPECT_EQ(fehler_of([&] { permutations_t(set); }), "impossible permutations_t");
   EXPECT_EQ(fehler_of([&] { permutations_t(Z(1)); }), "impossible permutations_t");
-  EXPECT_EQ(failure_of([&] { lists_t(ab, Zs("99999999999999999999")); }),
-            "Failure: int_of_string");
+  EXPECT_EQ(failure_of([&] { lists_t(ab, Zs("99999999999999999999")); }), "Failure: int_of_string");
 }
 
 TEST(Generators, RefuseResultsAboveTheLimit) {

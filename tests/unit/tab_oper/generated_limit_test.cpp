@@ -35,8 +35,8 @@ TEST(GeneratedLimit, ReadFromTheSetting) {
     int64_t want;
   };
   const std::vector<Case> cases{
-      {nullptr, 10'000'000}, {"50", 50},      {"123456789", 123456789}, {"0", 10'000'000},
-      {"-5", 10'000'000},    {"x", 10'000'000}, {"", 10'000'000},        {"12x", 10'000'000},
+      {nullptr, 10'000'000}, {"50", 50},        {"123456789", 123456789}, {"0", 10'000'000},
+      {"-5", 10'000'000},    {"x", 10'000'000}, {"", 10'000'000},         {"12x", 10'000'000},
   };
   for (const Case& c : cases)
     EXPECT_EQ(generated_limit_of(c.setting), c.want) << (c.setting ? c.setting : "none");
@@ -51,9 +51,13 @@ TEST(GeneratedLimit, SharedByEveryGenerator) {
       {"gen_names_n", [] { gen_names_n("A1", "A51"); }},
       {"lists_t", [&] { lists_t(ab, Z(4)); }},  // 16 sequences, 64 values
       {"vlists_t", [&] { vlists_t(ab, Z(4)); }},
-      {"permutations_t", [] { permutations_t(Li(I("ZAHL"), {Z(1), Z(2), Z(3), Z(4)})); }},
+      {"permutations_t",
+       [] {
+         permutations_t(Li(I("ZAHL"), {Z(1), Z(2), Z(3), Z(4)}));
+       }},
       {"rand_list_t", [] { rand_list_t("", Z(1), Z(6), Z(51)); }},
-      {"route_t", [] {
+      {"route_t",
+       [] {
          route_t(Li(Ts({I("ZAHL"), I("ZAHL")}), {Tu({Z(0), Z(0)}), Tu({Z(1), Z(1)})}));
        }},
       {"hbars", [] { barsna_t("n", Z(51)); }},

@@ -1,11 +1,11 @@
 // Polynomial evaluation, the range test and percentages.
-#include "core/tab_oper/percent.hpp"
 #include "core/tab_oper/poly.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/tab_oper/percent.hpp"
 #include "norm_test_util.hpp"
 
 namespace {
@@ -13,30 +13,33 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 
 Tabment coeffs(std::vector<Tabment> l) { return Li(I("ZAHL"), std::move(l)); }
 
 TEST(PolynomT, EveryNumberReplaced) {
   const Tabment x2_minus_1 = coeffs({Z(1), Z(0), Z(-1)});
-  check_op2(polynom_t,
-            {
-                {"x^2 - 1 at 2", Z(2), x2_minus_1, "3"},
-                {"constant", Z(5), coeffs({Z(7)}), "7"},
-                {"x over a list", Li(I("ZAHL"), {Z(1), Z(2), Z(3)}), coeffs({Z(1), Z(0)}),
-                 "List(ZAHL){1; 2; 3}"},
-                {"set elements merge", Tr(Set, I("ZAHL"), {Z(-1), Z(1)}), coeffs({Z(1), Z(0), Z(0)}),
-                 "Set(ZAHL){1}"},
-                {"texts stay", Tu({Txt("a"), Z(2)}), coeffs({Z(1), Z(1)}), "[\"a\"; 3]"},
-                {"ratio", R(1, 2), coeffs({Z(2), Z(0)}), "1/1"},
-                {"tagged coefficients and number", Tg("n", Z(3)), Tg("c", coeffs({Z(1), Z(1)})),
-                 "n:4"},
-                {"text with empty coefficients", Txt("a"), coeffs({}), "\"a\""},
-                {"empty", Empty_t, coeffs({}), "_"},
-            });
+  check_op2(polynom_t, {
+                           {"x^2 - 1 at 2", Z(2), x2_minus_1, "3"},
+                           {"constant", Z(5), coeffs({Z(7)}), "7"},
+                           {"x over a list", Li(I("ZAHL"), {Z(1), Z(2), Z(3)}),
+                            coeffs({Z(1), Z(0)}), "List(ZAHL){1; 2; 3}"},
+                           {"set elements merge", Tr(Set, I("ZAHL"), {Z(-1), Z(1)}),
+                            coeffs({Z(1), Z(0), Z(0)}), "Set(ZAHL){1}"},
+                           {"texts stay", Tu({Txt("a"), Z(2)}), coeffs({Z(1), Z(1)}), "[\"a\"; 3]"},
+                           {"ratio", R(1, 2), coeffs({Z(2), Z(0)}), "1/1"},
+                           {"tagged coefficients and number", Tg("n", Z(3)),
+                            Tg("c", coeffs({Z(1), Z(1)})), "n:4"},
+                           {"text with empty coefficients", Txt("a"), coeffs({}), "\"a\""},
+                           {"empty", Empty_t, coeffs({}), "_"},
+                       });
   EXPECT_DOUBLE_EQ(polynom_t(P(0.5), x2_minus_1).el().as_float(), -0.75);
   EXPECT_EQ(fehler_of([] { polynom_t(Z(1), coeffs({})); }), "polynom_t nicht definiert");
-  EXPECT_EQ(fehler_of([] { polynom_t(Z(1), Tr(Set, I("ZAHL"), {Z(1), Z(2)})); }),
+  EXPECT_EQ(fehler_of([] {
+              polynom_t(Z(1), Tr(Set, I("ZAHL"), {Z(1), Z(2)}));
+            }),
             "polynom_t nicht definiert");
   EXPECT_EQ(fehler_of([] { polynom_t(Z(1), Z(2)); }), "polynom_t nicht definiert");
 }
@@ -83,8 +86,9 @@ TEST(Percentages, TuplesPairUp) {
   // 200 with the one-component tuple (50): the arithmetic's tuple result,
   // normalised to its component.
   EXPECT_EQ(str(r.tuple()[1]), "300.");
-  EXPECT_EQ(test_builders::quiet_kind_and_text_of_failure(
-                [] { plusprozent_t(Tu({Z(100), Z(200)}), Tu({Z(10), Z(20), Z(30)})); }),
+  EXPECT_EQ(test_builders::quiet_kind_and_text_of_failure([] {
+              plusprozent_t(Tu({Z(100), Z(200)}), Tu({Z(10), Z(20), Z(30)}));
+            }),
             "Invalid_argument: List.map2");
   // A single percentage goes to the arithmetic with the whole tuple.
   EXPECT_EQ(str(minusprozent_t(Tu({Z(100), Z(200)}), Z(50))), "[50.; 100.]");

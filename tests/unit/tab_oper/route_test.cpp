@@ -1,11 +1,11 @@
 // Route interpolation and distribution.
-#include "core/tab_oper/distribute.hpp"
 #include "core/tab_oper/route.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/tab_oper/distribute.hpp"
 #include "norm_test_util.hpp"
 
 namespace {
@@ -54,8 +54,8 @@ TEST(RouteT, DegenerateAndTaggedLegs) {
   EXPECT_EQ(str(elems(v)[300]), "[X:2.; Y:1.5]");
   EXPECT_EQ(str(elems(v)[601]), "[2.; 3.]");
   // A set is routed in ascending order; a tag around it goes.
-  const Tabment s = route_t(Tg("r", Tr(Set, Ts({I("ZAHL"), I("ZAHL")}),
-                                       {pt(Z(5), Z(0)), pt(Z(0), Z(0))})));
+  const Tabment s =
+      route_t(Tg("r", Tr(Set, Ts({I("ZAHL"), I("ZAHL")}), {pt(Z(5), Z(0)), pt(Z(0), Z(0))})));
   EXPECT_EQ(str(elems(s)[0]), "[0.; 0.]");
   EXPECT_EQ(str(elems(s)[601]), "[5.; 0.]");
   // Ratios and booleans come out as decimal numbers.
@@ -70,7 +70,9 @@ TEST(RouteT, Failures) {
   EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Z(0)), Tu({Z(1)})})); }), "hilf1");
   EXPECT_EQ(fehler_of([] { route_t(points({Z(1)})); }), "route_t not defined");
   EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Empty_t), pt(Z(1), Z(1))})); }), "hilf1 a");
-  EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Tg("y", Empty_t)), pt(Z(1), Z(1))})); }),
+  EXPECT_EQ(fehler_of([] {
+              route_t(points({pt(Z(0), Tg("y", Empty_t)), pt(Z(1), Z(1))}));
+            }),
             "dot3_list_t ::");
   std::vector<Tabment> many(20000, pt(Z(0), Z(0)));
   EXPECT_EQ(fehler_of([&] { route_t(points(many)); }), "route_t: mehr als 10000000 Elemente");
@@ -79,27 +81,26 @@ TEST(RouteT, Failures) {
 TEST(VerteilenT, DealsLikeCards) {
   const Tabment players = Li(I("WORT"), {W("A"), W("B")});
   const Tabment five = Li(I("ZAHL"), {Z(1), Z(2), Z(3), Z(4), Z(5)});
-  check_op2(verteilen_t,
-            {
-                {"five to two", five, players,
-                 "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
-                {"two to three", Li(I("ZAHL"), {Z(1), Z(2)}),
-                 Li(I("WORT"), {W("A"), W("B"), W("C")}),
-                 "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1}]; ['B'; List(ZAHL){2}]; "
-                 "['C'; List(ZAHL){}]}"},
-                {"one receiver gets it all", Tr(Set, I("ZAHL"), {Z(1), Z(2)}),
-                 Li(Bag, I("WORT"), {W("A")}), "Bag([WORT; Set(ZAHL)]){['A'; Set(ZAHL){1; 2}]}"},
-                {"no receiver", five, Li(Set, I("WORT"), {}), "Set([WORT; List(ZAHL)]){}"},
-                {"a set becomes a list", Tr(Set, I("ZAHL"), {Z(3), Z(1), Z(2)}), players,
-                 "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3}]; ['B'; List(ZAHL){2}]}"},
-                {"set receivers", five, Tr(Set, I("WORT"), {W("B"), W("A")}),
-                 "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
-                {"one card to lists", Li(Bag, I("ZAHL"), {Z(7)}), players,
-                 "List([WORT; List(ZAHL)]){['A'; List(ZAHL){7}]; ['B'; List(ZAHL){}]}"},
-                {"two counted lists keep their symbols", five,
-                 Li(Any, I("WORT"), {W("A"), W("B")}),
-                 "Any([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
-            });
+  check_op2(
+      verteilen_t,
+      {
+          {"five to two", five, players,
+           "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
+          {"two to three", Li(I("ZAHL"), {Z(1), Z(2)}), Li(I("WORT"), {W("A"), W("B"), W("C")}),
+           "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1}]; ['B'; List(ZAHL){2}]; "
+           "['C'; List(ZAHL){}]}"},
+          {"one receiver gets it all", Tr(Set, I("ZAHL"), {Z(1), Z(2)}),
+           Li(Bag, I("WORT"), {W("A")}), "Bag([WORT; Set(ZAHL)]){['A'; Set(ZAHL){1; 2}]}"},
+          {"no receiver", five, Li(Set, I("WORT"), {}), "Set([WORT; List(ZAHL)]){}"},
+          {"a set becomes a list", Tr(Set, I("ZAHL"), {Z(3), Z(1), Z(2)}), players,
+           "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3}]; ['B'; List(ZAHL){2}]}"},
+          {"set receivers", five, Tr(Set, I("WORT"), {W("B"), W("A")}),
+           "List([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
+          {"one card to lists", Li(Bag, I("ZAHL"), {Z(7)}), players,
+           "List([WORT; List(ZAHL)]){['A'; List(ZAHL){7}]; ['B'; List(ZAHL){}]}"},
+          {"two counted lists keep their symbols", five, Li(Any, I("WORT"), {W("A"), W("B")}),
+           "Any([WORT; List(ZAHL)]){['A'; List(ZAHL){1; 3; 5}]; ['B'; List(ZAHL){2; 4}]}"},
+      });
   const Tabment r = verteilen_t(five, players);
   EXPECT_EQ(form(r.coll_contents().list().elems[1].tuple()[1]), "L2");
   EXPECT_EQ(fehler_of([&] { verteilen_t(Z(1), players); }), "verteilen_t nicht definiert");
