@@ -42,13 +42,6 @@ bool is_format_exception(const Velk::Exn& x) { return std::strcmp(x.identity(), 
 using writer = std::function<std::string(int64_t width, const std::string& meta, const Tabment& t,
                                          const dtd& d)>;
 
-// A form whose writer this build does not have yet.
-writer missing(const std::string& form) {
-  return [form](int64_t, const std::string&, const Tabment&, const dtd&) -> std::string {
-    throw Fehler("Ausgabeform " + form + " ist noch nicht verfuegbar");
-  };
-}
-
 // The one table of output forms.
 const std::map<std::string, writer>& writers() {
   static const std::map<std::string, writer> table{
