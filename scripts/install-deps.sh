@@ -8,7 +8,9 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       clang libclang-rt-14-dev python3 chromium)
 
 # Node.js with npm, for the chart libraries and the browser tests; a node
-# that came from elsewhere with its own npm is used as it is.
+# that came from elsewhere with its own npm is used as it is. Debian 12's own
+# nodejs is 18, so tests/browser pins a playwright-core that still runs on
+# node 18 (1.61.x; later releases need node 20).
 command -v npm >/dev/null 2>&1 || pkgs+=(nodejs npm)
 
 missing=()
@@ -21,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   echo "installing: ${missing[*]}"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
 # The chart libraries of the web client and the browser-test driver, from

@@ -479,12 +479,14 @@ async function runChecks(context, base, workdir) {
     await waitFor(() => dialogs.length > 0, "the save answer");
     expectEq(fs.readFileSync(path.join(workdir, "countries.tab"), "utf8"), meta + "\n" + data, "table file");
 
+    await runProgram(page, COUNTRIES_PROGRAM, { output: "hsq", meta: "both" });
+    const hsqData = await page.inputValue("#output");
     await page.fill("#filename", "countries.hsq");
     dialogs.length = 0;
     await page.click("#save");
     await waitFor(() => dialogs.length > 0, "the save answer");
     const hsq = fs.readFileSync(path.join(workdir, "countries.hsq"), "utf8");
-    expect(hsq.startsWith("<META!") && hsq.includes("!META>\n" + data), "hsq keeps the META block only");
+    expect(hsq.startsWith("<META!") && hsq.includes("!META>\n" + hsqData), "hsq keeps the META block only");
 
     await page.fill("#filename", "notes.txt");
     dialogs.length = 0;
@@ -492,6 +494,73 @@ async function runChecks(context, base, workdir) {
     await waitFor(() => dialogs.length > 0, "the refusal");
     expectEq(dialogs.join("|"), "Attempting to save from unknown source has failed.", "refusal");
     expect(!fs.existsSync(path.join(workdir, "notes.txt")), "no file written");
+  });
+
+  await check("a table file is only written in the form its suffix names", async () => {
+    const before = fs.readFileSync(path.join(workdir, "countries.tab"), "utf8");
+    const posts = [];
+    const onRequest = (r) => { if (r.url().endsWith("/file.cgi")) posts.push(r.postData()); };
+    page.on("request", onRequest);
+    // [output form of the run, autoclear, file name, the form named, why]
+    const cases = [
+      ["xml", true, "countries.tab", "tab", 'the last run\'s output form is "xml"'],
+      ["tab", true, "countries.tabh", "tabh", 'the last run\'s output form is "tab"'],
+      ["csv", true, "new.json", "json", 'the last run\'s output form is "csv"'],
+      ["ment", true, "new.xml", "xml", 'the last run\'s output form is "ment"'],
+      ["hsqh", false, "new.hsqh", "hsqh", "the output area holds runs of different output forms"],
+    ];
+    for (const [form, autoclear, name, needed, why] of cases) {
+      await runProgram(page, COUNTRIES_PROGRAM, { output: form, autoclear });
+      await page.fill("#filename", name);
+      dialogs.length = 0;
+      posts.length = 0;
+      await page.click("#save");
+      await waitFor(() => dialogs.length > 0, `the refusal for ${name}`);
+      expectEq(dialogs.join("|"), `Not saved: "${name}" needs the output form "${needed}", but ${why}. ` +
+               `Run the program with output ${needed} first.`, `refusal of ${name} after ${form}`);
+      expectEq(posts.length, 0, `nothing posted for ${name}`);
+    }
+    // A failure text is no table either.
+    await runProgram(page, "1 +", { output: "tab" });
+    await page.fill("#filename", "countries.tab");
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 0, "the refusal of a failure text");
+    expect(dialogs[0].includes("the last run ended in a failure"), `refusal: ${dialogs[0]}`);
+    page.off("request", onRequest);
+    expectEq(fs.readFileSync(path.join(workdir, "countries.tab"), "utf8"), before, "the table file is kept");
+    expect(!fs.existsSync(path.join(workdir, "new.json")) && !fs.existsSync(path.join(workdir, "new.xml")),
+           "no file written");
+    await page.setChecked("#autoclear", true);
+  });
+
+  await check("a table file opened for edit is saved with the editor's text", async () => {
+    const xml = '<?xml version="1.0" encoding="UTF-8" ?>\n<!DOCTYPE STAEDTE [<!ELEMENT STAEDTE (NAME*)>\n' +
+                "<!ELEMENT NAME (#PCDATA)>\n]>\n<STAEDTE><NAME>Wil</NAME></STAEDTE>\n";
+    fs.writeFileSync(path.join(workdir, "staedte.xml"), xml);
+    await runProgram(page, COUNTRIES_PROGRAM, { output: "tab" });
+    await page.click("#load_btn");
+    await page.selectOption("#load_dir_select", "xml");
+    await page.setChecked("#openForEdit", true);
+    await page.click("#files a >> text=staedte.xml");
+    await page.waitForFunction(() => document.getElementById("velk").value.startsWith("<?xml"));
+    expectEq(await page.inputValue("#filename"), "staedte.xml", "file name field");
+    const edited = xml.replace("<NAME>Wil</NAME>", "<NAME>Wil</NAME><NAME>Bern</NAME>");
+    await page.fill("#velk", edited);
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 1, "confirm and save answer");
+    expectEq(dialogs[1], 'wrote the file "staedte.xml"', "save answer");
+    expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the editor's text");
+    await page.evaluate(() => { document.getElementById("openForEdit").checked = false; });
+    // Once the editor's text is run it is a program: the output rules again.
+    await runProgram(page, "staedte.xml", { output: "tab" });
+    expect((await page.inputValue("#output")).includes("Bern"), "the saved file reads");
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 0, "the refusal");
+    expect(dialogs[0].startsWith('Not saved: "staedte.xml" needs the output form "xml"'), `refusal: ${dialogs[0]}`);
+    expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the file is kept");
   });
 
   await check("a locked server hides the save controls; an empty list shows no names", async () => {
@@ -638,6 +707,33 @@ async function runChecks(context, base, workdir) {
     expectEq(await page.inputValue("#outputmeta"), "LAND,EINW m", "the scheme comes back into the meta area");
     expect(await page.isVisible("#direct") && !(await page.isVisible("#output")), "frame shown");
     await page.screenshot({ path: path.join(buildDir, "browser_chart_pie.png") });
+  });
+
+  await check("a failing program with a chart output shows its failure, not a chart", async () => {
+    // multip.diagram: the failure stays in the output area, and its line is marked.
+    await page.selectOption("#output-type", "diagram2022");
+    await runProgram(page, "1\n2 myop.nope", { output: "diagram2022" });
+    const failure = await page.inputValue("#output");
+    expect(failure.startsWith("* [") && failure.includes("Zeile: 2"), `failure text: ${failure}`);
+    expect(await page.isVisible("#output") && !(await page.isVisible("#direct")), "text view, no chart frame");
+    expectEq(await selectedText(page), "\n2 myop.nope", "line 2 marked");
+    // A failure while parsing or writing.
+    await page.route("**/web/calc.cgi", (route) =>
+      route.fulfill({ status: 200, contentType: "text/plain", body: 'VelkFehler: "getschem"' }));
+    await runProgram(page, "x", { output: "diagram2022" });
+    expectEq(await page.inputValue("#output"), 'VelkFehler: "getschem"', "VelkFehler shown");
+    expect(!(await page.isVisible("#direct")), "no chart frame for VelkFehler");
+    await page.unroute("**/web/calc.cgi");
+
+    // struc.diagram: the window opened for the chart closes again.
+    await page.selectOption("#output-type", "diagram");
+    await page.fill("#velk", "1 +");
+    const [popup] = await Promise.all([context.waitForEvent("page"), page.click("#run_btn")]);
+    await page.waitForFunction(() => !document.getElementById("run_btn").disabled);
+    await waitFor(async () => popup.isClosed(), "the chart window closed");
+    const syntax = await page.inputValue("#output");
+    expect(syntax.startsWith("* Syntaktischer Fehler (Zeile 1"), `syntax error shown: ${syntax}`);
+    expect(await page.isVisible("#output"), "output area shown");
   });
 
   await check("the multi-diagram page groups rows by level", async () => {

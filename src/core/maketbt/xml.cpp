@@ -298,6 +298,13 @@ namespace {
 
 struct error_log {
   std::vector<std::string> messages;
+
+  // A message repeated at once (an entity expansion stopped at every level
+  // of its nesting) is kept once.
+  void add(std::string m) {
+    if (messages.size() >= 10 || (!messages.empty() && messages.back() == m)) return;
+    messages.push_back(std::move(m));
+  }
 };
 
 std::string trim_end(std::string s) {
@@ -310,10 +317,8 @@ void collect_error(void* user, xmlErrorPtr err) {
   if (ctxt == nullptr || ctxt->_private == nullptr || err == nullptr) return;
   if (err->level < XML_ERR_ERROR) return;
   auto* log = static_cast<error_log*>(ctxt->_private);
-  if (log->messages.size() >= 10) return;
-  std::string m = "line " + std::to_string(err->line) + ": ";
-  m += trim_end(err->message != nullptr ? err->message : "unknown error");
-  log->messages.push_back(std::move(m));
+  log->add("line " + std::to_string(err->line) + ": " +
+           trim_end(err->message != nullptr ? err->message : "unknown error"));
 }
 
 // Errors that libxml2 raises outside the parser context (I/O, memory) go to
@@ -321,10 +326,9 @@ void collect_error(void* user, xmlErrorPtr err) {
 // so that nothing is written to the console.
 void collect_global(void* user, xmlErrorPtr err) {
   auto* log = static_cast<error_log*>(user);
-  if (log == nullptr || err == nullptr || err->level < XML_ERR_ERROR || log->messages.size() >= 10)
-    return;
-  log->messages.push_back("line " + std::to_string(err->line) + ": " +
-                          trim_end(err->message != nullptr ? err->message : "unknown error"));
+  if (log == nullptr || err == nullptr || err->level < XML_ERR_ERROR) return;
+  log->add("line " + std::to_string(err->line) + ": " +
+           trim_end(err->message != nullptr ? err->message : "unknown error"));
 }
 
 struct global_route {

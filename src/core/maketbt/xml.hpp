@@ -8,8 +8,8 @@
 //
 // Parsing is always safe for outside data: no network, no loading of
 // external entities or DTDs (a process-wide entity loader refuses every
-// request), no entity substitution, no huge-document mode (libxml2's limit
-// on nesting depth stays on). Every parse failure raises Maketbt's XML
+// request), only internal general entities are expanded, and no huge-document
+// mode (libxml2's limits on nesting depth and on entity expansion stay on). Every parse failure raises Maketbt's XML
 // failure (Xml::raise) with libxml2's messages.
 #pragma once
 
@@ -100,10 +100,11 @@ std::string to_string_dtd_item(const dtd_item& d);
 [[noreturn]] void raise(const std::string& text);
 
 // Parses a document without checking it against its DTD and gives its root
-// element. The inside of the internal DTD is left to parse_dtd (libxml2 sees
-// an empty one), so every entity reference other than the predefined ones
-// and character references fails as undefined; a DOCTYPE that names an
-// external DTD is refused. Texts lose their leading blanks, tabs and line
+// element. The element and attribute declarations of the internal DTD are
+// left to parse_dtd; libxml2 sees only its entity declarations and expands
+// the internal general entities where they are used (a document whose
+// expansion exceeds libxml2's limits is not well formed). A DOCTYPE that
+// names an external DTD, and any other kind of entity, are refused. Texts lose their leading blanks, tabs and line
 // ends, and texts of such characters only are dropped (the indentation the
 // writer puts between elements). CDATA sections are texts; comments and
 // processing instructions are left out. Texts whose bytes are UTF-8 are
@@ -113,8 +114,9 @@ xml parse_string(const std::string& text);
 // declarations in DTD order (every declaration, repeated ones included).
 // Content models are read as the system writes them, which is wider than
 // the XML standard ("(#PCDATA*)", #PCDATA in sequences); comments and
-// processing instructions are skipped; entity declarations and parameter
-// entity references are refused, so nothing is expanded or loaded.
+// processing instructions are skipped; declarations of internal general
+// entities are checked and passed over, while external and parameter
+// entities and parameter entity references are refused, so nothing is loaded.
 std::vector<dtd_item> parse_dtd(const std::string& dtd_text);
 
 // Initialises libxml2 once and installs the entity loader that refuses every

@@ -11,7 +11,11 @@
 var velkState = {
   view: "tab",          // view of the last run: "tab", "web", "bild", "diagramm", "diagram2022", ...
   locked: false,        // saving switched off on the server
-  diagramWindow: null   // window opened for a structure diagram
+  diagramWindow: null,  // window opened for a structure diagram
+  outputForm: null,     // output form of the text in the output area: null before the first
+                        // answer, "failure" for a failure text, "" for appended runs of
+                        // different forms
+  editedFile: null      // table file whose text the editor holds (loaded with "open file for edit")
 };
 
 // Suffix words whose files are saved from the meta and output areas.
@@ -91,6 +95,8 @@ function resize() {
 // ---------------------------------------------------------------- runs
 
 function run() {
+  // From now on the editor holds a program, not the text of a table file.
+  velkState.editedFile = null;
   var outputType = $("output-type").value;
   var meta = $("meta").value;
   var program = $("velk").value;
@@ -135,7 +141,7 @@ function velkrun(outputType, width, meta, program, view) {
   var body = outputType + "\n" + width + "\n" + meta + "\n" + program;
   return post("calc.cgi", body).then(function (answer) {
     try {
-      show_answer(answer, view);
+      show_answer(answer, view, outputType);
     } catch (e) {
       alert(e);
       alert("There was an SERVER error with the request");
@@ -147,17 +153,27 @@ function velkrun(outputType, width, meta, program, view) {
   });
 }
 
-function show_answer(answer, view) {
+// A failed run, a syntax error or a failure while parsing or writing: the
+// runner's message texts.
+function is_failure_text(answer) {
+  return answer.indexOf("* [") === 0 || answer.indexOf("* Syntaktischer Fehler") === 0 ||
+         answer.indexOf("VelkFehler") === 0;
+}
+
+function show_answer(answer, view, outputType) {
   var parts = split_answer(answer);
   var output = $("output");
   var metaArea = $("outputmeta");
   var autoclear = $("autoclear").checked;
   var oldText = output.value;
   metaArea.value = parts.meta;
+  var form = is_failure_text(answer) ? "failure" : outputType;
   if (autoclear || oldText === "") {
     output.value = parts.data;
+    velkState.outputForm = form;
   } else {
     output.value = oldText + "\n" + parts.data;
+    if (velkState.outputForm !== form) velkState.outputForm = form === "failure" ? form : "";
   }
   set_busy(false);
   if (autoclear) {
@@ -168,6 +184,15 @@ function show_answer(answer, view) {
     metaArea.scrollTop = 0;
   }
   mark_error_line(answer, $("velk"));
+  if ((view === "diagramm" || view === "diagram2022") && is_failure_text(answer)) {
+    // A failure is no chart data: it stays in the output area, and the
+    // window opened for the chart goes again.
+    velkState.view = "tab";
+    var w = velkState.diagramWindow;
+    velkState.diagramWindow = null;
+    if (w && !w.closed) w.close();
+    return;
+  }
   if (view === "web") {
     fresh_frame();
     frame_document().body.innerHTML = parts.data;
@@ -282,6 +307,9 @@ var IMAGE_ADDITION = "\ntag0  COLL11 \nFORMAT:=<TAB!\nSELECT,TYPE,STYLEl m\nCOLL
 
 function image_run(width, meta, program) {
   velkState.view = "bild";
+  // The picture goes into the frame; what the output area still shows is
+  // no longer the last run's output.
+  velkState.outputForm = "html";
   fresh_frame();
   show_frame_view();
   $("hiddenvelk").value = "html\n" + width + "\n" + meta + "\n" + program + IMAGE_ADDITION;
@@ -394,6 +422,7 @@ function load_file(name) {
   var flag = $("openForEdit").checked ? "true" : "false";
   return post("file.cgi", "open\n" + name + "\n" + flag + "\n").then(function (answer) {
     $("velk").value = answer;
+    velkState.editedFile = flag === "true" && table_form(name) !== null ? name : null;
     var field = $("filename");
     if (field) field.value = name;
   }, requestFailed);
@@ -415,21 +444,55 @@ function hsq_meta(meta) {
   return lf < 0 ? meta : meta.substring(0, lf);
 }
 
-// The content saved under a name, or null when the name's kind is unknown.
-function save_content(name) {
-  if (ends_with(name, "velk")) return $("velk").value;
+// The output form that a table file of this name holds (its suffix word),
+// or null for a name that is no table file.
+function table_form(name) {
   var s3 = name.substring(Math.max(name.length - 3, 0));
   var s4 = name.substring(Math.max(name.length - 4, 0));
-  if (TABLE_SUFFIXES3.indexOf(s3) >= 0 || TABLE_SUFFIXES4.indexOf(s4) >= 0) {
-    var meta = $("outputmeta").value;
-    if (s3 === "hsq" || s4 === "hsqh") meta = hsq_meta(meta);
-    return meta + "\n" + $("output").value;
-  }
+  if (TABLE_SUFFIXES4.indexOf(s4) >= 0) return s4;
+  if (TABLE_SUFFIXES3.indexOf(s3) >= 0) return s3;
   return null;
+}
+
+// Why the output areas must not be saved under a table name: a table file
+// holds only the output form its suffix names, else every later read of it
+// fails. Null when they may be saved.
+function form_refusal(name, form) {
+  var have = velkState.outputForm;
+  var why = have === null ? "there is no run output yet"
+          : have === "failure" ? "the last run ended in a failure"
+          : have === "" ? "the output area holds runs of different output forms"
+          : have !== form ? "the last run's output form is \"" + have + "\""
+          : null;
+  if (why === null) return null;
+  return "Not saved: \"" + name + "\" needs the output form \"" + form + "\", but " + why +
+         ". Run the program with output " + form + " first.";
+}
+
+// Whether a save of this name writes the editor's text: a program, or the
+// table file that was opened for edit under this name.
+function saves_editor(name) {
+  return ends_with(name, "velk") || (velkState.editedFile !== null && velkState.editedFile === name);
+}
+
+// The content saved under a name, or null when the name's kind is unknown.
+function save_content(name) {
+  if (saves_editor(name)) return $("velk").value;
+  var form = table_form(name);
+  if (form === null) return null;
+  var meta = $("outputmeta").value;
+  if (form === "hsq" || form === "hsqh") meta = hsq_meta(meta);
+  return meta + "\n" + $("output").value;
 }
 
 function save() {
   var name = $("filename").value;
+  var form = saves_editor(name) ? null : table_form(name);
+  var refusal = form === null ? null : form_refusal(name, form);
+  if (refusal !== null) {
+    alert(refusal);
+    return Promise.resolve();
+  }
   return post("file.cgi", "exist\n" + name + "\n").then(function (answer) {
     if (answer === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
     var content = save_content(name);
