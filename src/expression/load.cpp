@@ -1,10 +1,10 @@
 // Expression engine: loading table files by the end of their name. The
 // readers belong to the import units; this file only picks one and calls
 // it the way that reader expects for a named file or for a content text.
-#include <iostream>
 #include <string>
 
 #include "core/maketbt/maketbt.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
@@ -33,16 +33,15 @@ std::string last_chars(const std::string& name, std::size_t n) {
 }
 
 // The placeholders of the database endings: a warning and nothing read.
+// The console line goes through the trace queue: it never blocks a run.
 Tabment rel_placeholder() {
-  std::cerr << "[WARNING] Tabment conversion from .rel-file not supported in vDB version. "
-               "Returning Empty_t instead."
-            << std::endl;
+  Trace::err("[WARNING] Tabment conversion from .rel-file not supported in vDB version. "
+             "Returning Empty_t instead.");
   return Types::Empty_t;
 }
 Tabment qry_placeholder() {
-  std::cerr << "[WARNING] Tabment conversion from .qry-file not supported in vDB version. "
-               "Returning Empty_t instead."
-            << std::endl;
+  Trace::err("[WARNING] Tabment conversion from .qry-file not supported in vDB version. "
+             "Returning Empty_t instead.");
   return Types::Empty_t;
 }
 

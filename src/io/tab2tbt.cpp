@@ -49,13 +49,7 @@ using kind_t = build::node::kind_t;
 
 namespace text {
 
-std::string file2string(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw Sys_error(name + ": " + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string file2string(const std::string& name) { return Util::read_file_inside(name); }
 
 std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
   const std::string x = Util::char_omit(x0, '\r');

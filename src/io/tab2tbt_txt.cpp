@@ -1,5 +1,7 @@
 // The plain text reader: .txt files and the text literal, one ROW element
 // per line.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +20,14 @@ namespace {
 // another character stays, a CR at the very end is dropped, and reading
 // stops after the first two adjacent ">" (which stay in the text).
 std::string read_txt_file(const std::string& name) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);
-  if (!f) throw Sys_error(name + ": " + std::strerror(errno));
+  std::string why;
+  const int fd = Util::open_inside(name, &why);
+  if (fd < 0) throw Sys_error(name + ": " + why);
+  std::unique_ptr<FILE, int (*)(FILE*)> f(::fdopen(fd, "rb"), &std::fclose);
+  if (!f) {
+    ::close(fd);
+    throw Sys_error(name + ": " + std::strerror(errno));
+  }
   std::string s;
   char p = ' ';
   for (int ci = std::fgetc(f.get()); ci != EOF; ci = std::fgetc(f.get())) {

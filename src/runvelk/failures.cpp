@@ -8,6 +8,7 @@
 #include <regex>
 #include <system_error>
 
+#include "core/util/run_limits.hpp"
 #include "core/util/util_array.hpp"
 #include "runvelk/runvelk.hpp"
 
@@ -66,6 +67,22 @@ std::optional<std::string> exn_message(const Velk::Exn& x) {
   return std::string(internal_error_text);
 }
 
+// A run stopped by its limits (memory budget, time limit, client gone)
+// ends with the stop's text, whatever failure the stop became on its way
+// up (a reader may have turned it into one of its own). A run error passes
+// through unchanged: it already carries that text.
+std::optional<std::string> stop_message(const std::exception_ptr& p) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const Run_error&) {
+    return std::nullopt;
+  } catch (const Run_limits::Stopped& x) {
+    return std::string(x.what());
+  } catch (...) {
+  }
+  return Run_limits::stop_text();
+}
+
 // Stack and memory exhaustion are reported in every mode.
 bool always_translated(const std::exception_ptr& p) {
   try {
@@ -82,6 +99,7 @@ bool always_translated(const std::exception_ptr& p) {
 }  // namespace
 
 std::optional<std::string> failure_message(const std::exception_ptr& p) {
+  if (auto stop = stop_message(p)) return stop;
   if (Util::debug && !always_translated(p)) return std::nullopt;
   try {
     std::rethrow_exception(p);

@@ -47,11 +47,7 @@ std::string include_name(const env& e, const ex& file, const Tabment& t) {
 // dropped. Only names inside the working directory are read.
 std::string read_include(const std::string& name) {
   if (!Util::isFileOK(name)) throw Sys_error(name + ": Dateiname nicht erlaubt");
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw Sys_error(name + ": " + std::strerror(errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  const std::string raw = buf.str();
+  const std::string raw = Util::read_file_inside(name);
   std::string text;
   text.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i)

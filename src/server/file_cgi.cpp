@@ -15,6 +15,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "server/velk_cgi.hpp"
 
@@ -38,39 +39,28 @@ struct counting_reader {
 const char* const dir_words[] = {"velk", "tab", "tabh", "csv", "xml", "hsq", "hsqh",
                                  "txt",  "ment", "json", "jpg", "rel", "qry"};
 
-// The names a client may save: the file kinds of the editor, and never the
-// files that steer the server.
-const char* const save_suffixes[] = {".velk", ".tab", ".tabh", ".ment", ".xml", ".csv", ".hsq",
-                                     ".hsqh", ".txt", ".html", ".json", ".jpg"};
+// "save", "exist" and "open" accept the same names (Util::isSaveFile, one
+// list of suffixes), so every file that can be saved can be opened again.
 
 bool ends_with(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string base(const std::string& name) {
-  const size_t i = name.find_last_of('/');
-  return i == std::string::npos ? name : name.substr(i + 1);
-}
-
-bool is_control_file(const std::string& name) {
-  const std::string b = base(name);
-  return b == "workdir.txt" || b == "save_lock.txt" || b == "wiki.txt";
-}
-
-bool may_save(const std::string& name) {
-  if (!Util::isFileOK(name) || is_control_file(name)) return false;
-  for (const char* s : save_suffixes)
-    if (Util::check_suffix_ic(name, s)) return true;
-  return false;
-}
-
 std::string sys_text(const std::string& name) { return name + ": " + std::strerror(errno); }
 
 // Sends the file line by line with line-feed line ends; the error text
-// when it cannot be opened.
+// when it cannot be opened (also when it is no regular file or lies
+// outside the working directory).
 void send_file(Net::conn& o, const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::string why;
+  const int fd = Util::open_inside(name, &why);
+  if (fd < 0) {
+    o.write(name + ": " + why);
+    return;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
   if (f == nullptr) {
+    ::close(fd);
     o.write(sys_text(name));
     return;
   }
@@ -95,9 +85,11 @@ void send_file(Net::conn& o, const std::string& name) {
   std::fclose(f);
 }
 
+// A regular file itself, not a symbolic link: the listing offers nothing
+// that open would refuse.
 bool is_regular(const std::string& name) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) throw Velk::Sys_error(sys_text(name));
+  if (::lstat(name.c_str(), &st) != 0) throw Velk::Sys_error(sys_text(name));
   return S_ISREG(st.st_mode);
 }
 
@@ -139,11 +131,11 @@ void cmd_locked(Net::conn& o) {
 void cmd_exist(counting_reader& in, Net::conn& o) {
   o.write("\n");
   const std::string name = in.line();
-  if (!Util::isFileOK(name)) {
+  if (!Util::isSaveFile(name)) {
     o.write("you are not allowed to write that file");
     return;
   }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Util::open_inside(name);
   if (fd >= 0) ::close(fd);
   o.write(fd >= 0 ? "yes" : "no");
 }
@@ -156,10 +148,8 @@ void cmd_save(counting_reader& in, Server::request& r) {
     return;
   }
   const std::string name = in.line();
-  if (!may_save(name)) {
-    o.write(
-        "this filename is not allowed (only .velk, .tab, .tabh, .ment, .xml, .csv, .hsq, .hsqh, "
-        ".txt .html .html .json .jpg");
+  if (!Util::isSaveFile(name)) {
+    o.write(Util::save_refusal_text());
     return;
   }
   const int64_t size = r.content_length - in.count;
@@ -175,7 +165,7 @@ void cmd_save(counting_reader& in, Server::request& r) {
 void cmd_open(counting_reader& in, Net::conn& o) {
   o.write("\n");
   const std::string name = in.line();
-  if (Util::isFileOK(name)) {
+  if (Util::isSaveFile(name)) {
     const std::string flag = in.line();
     if (ends_with(name, "velk") || flag == "true") send_file(o, name);
     else o.write(name + "\n");
@@ -186,10 +176,9 @@ void cmd_open(counting_reader& in, Net::conn& o) {
   if (ends_with(name, "rel")) {
     const std::string flag = in.line();
     if (flag == "true") {
-      std::fputs(
+      Trace::err(
           "[WARNING] Tabment conversion from .rel-file not supported in vDB version. Returning "
-          "Empty_t instead.\n",
-          stderr);
+          "Empty_t instead.");
       o.write(Types_print::pptbt(Types::Empty_t));
     } else {
       o.write(name + "\n");
@@ -203,7 +192,7 @@ void cmd_dir(counting_reader& in, Net::conn& o) {
   const std::string word = in.line();
   bool known = false;
   for (const char* w : dir_words) known = known || word == w;
-  if (!known) throw Velk::Failure(word + " is not an allowed suffix");
+  if (!known) throw Server::Refused("400 Bad Request", word + " is not an allowed suffix");
   std::string body = "[";
   if (word != "rel") {
     const std::vector<std::string> names = getfiles(word);
@@ -217,7 +206,7 @@ void cmd_dir(counting_reader& in, Net::conn& o) {
 }  // namespace
 
 void file_cgi(Server::request& r) {
-  Util::goworkdir();
+  Server::enter_workdir();
   Net::conn& o = r.outchan;
   o.write("access-control-allow-headers: Accept, Content-Type\n");
   o.write("access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n");

@@ -1,8 +1,9 @@
-// POSIX sockets for the server: listening, accepted connections, buffered
-// reads under a deadline and buffered writes.
+// POSIX sockets for the server: listening, answered connections, buffered
+// writes under a send time limit.
 #include "server/net.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -40,7 +41,9 @@ int listen_tcp(bool any, int port) {
     errno = e;
     sys_fail("bind");
   }
-  if (::listen(fd, 5) != 0) {
+  // The intake takes connections as fast as they come; the backlog only
+  // covers bursts.
+  if (::listen(fd, SOMAXCONN) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
@@ -58,78 +61,46 @@ int local_port(int fd) {
 
 void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
 
-conn::conn(int fd) : fd_(fd) {}
+void set_nonblocking(int fd, bool on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+conn::conn(int fd, std::string request, size_t body_start, std::chrono::milliseconds send_time)
+    : fd_(fd), in_(std::move(request)), pos_(body_start) {
+  set_nonblocking(fd_, false);
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(send_time.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((send_time.count() % 1000) * 1000);
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
 
 conn::~conn() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void conn::set_deadline(std::chrono::milliseconds limit) {
-  deadline_ = std::chrono::steady_clock::now() + limit;
-  has_deadline_ = true;
-}
-
-bool conn::fill() {
-  if (pos_ > 0 && pos_ == in_.size()) {
-    in_.clear();
-    pos_ = 0;
-  }
-  char buf[16384];
-  for (;;) {
-    int wait_ms = -1;
-    if (has_deadline_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline_ - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      wait_ms = static_cast<int>(left.count());
-    }
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, wait_ms);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) return false;  // the deadline passed
-    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    in_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-}
-
 std::string conn::read_line(size_t max_len) {
-  size_t from = pos_;
-  for (;;) {
-    const size_t nl = in_.find('\n', from);
-    if (nl != std::string::npos) {
-      if (nl - pos_ > max_len) throw Limit("line too long");
-      std::string line = in_.substr(pos_, nl - pos_);
-      pos_ = nl + 1;
-      return line;
-    }
-    if (in_.size() - pos_ > max_len) throw Limit("line too long");
-    from = in_.size();
-    const size_t before = pos_;
-    if (!fill()) throw Closed("connection closed");
-    from -= before - pos_;  // fill may have moved the unread bytes to the front
+  const size_t nl = in_.find('\n', pos_);
+  if (nl == std::string::npos) {
+    if (in_.size() - pos_ > max_len) throw Velk::Failure("line too long");
+    pos_ = in_.size();
+    throw Velk::End_of_file();
   }
+  if (nl - pos_ > max_len) throw Velk::Failure("line too long");
+  std::string line = in_.substr(pos_, nl - pos_);
+  pos_ = nl + 1;
+  return line;
 }
 
 std::string conn::read_exact(size_t n) {
-  while (in_.size() - pos_ < n)
-    if (!fill()) throw Closed("connection closed");
+  if (in_.size() - pos_ < n) {
+    pos_ = in_.size();
+    throw Velk::End_of_file();
+  }
   std::string s = in_.substr(pos_, n);
   pos_ += n;
   return s;
-}
-
-void conn::prefetch(size_t n) {
-  while (in_.size() - pos_ < n)
-    if (!fill()) return;
 }
 
 void conn::flush() {
@@ -139,11 +110,17 @@ void conn::flush() {
     if (n < 0) {
       if (errno == EINTR) continue;
       out_.clear();
-      sys_fail("send");
+      throw Closed(std::string("send: ") + std::strerror(errno));
     }
     done += static_cast<size_t>(n);
   }
   out_.clear();
+}
+
+bool conn::client_gone() const {
+  pollfd p{fd_, POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace Net

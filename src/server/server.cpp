@@ -1,24 +1,31 @@
-// The HTTP server: command line, start lines, listening socket, workers,
-// request reading, routing and the two file answers.
+// The HTTP server: command line, settings, start lines, listening socket,
+// workers, routing and the two file answers. The intake (intake.cpp) reads
+// every request whole; a worker takes the interpreter lock only for a
+// request that is complete in memory.
 #include "server/server.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <fstream>
+#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
+#include "core/util/run_limits.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
+#include "server/http_head.hpp"
+#include "server/intake.hpp"
 #include "server/velk_cgi.hpp"
 #include "server/web_files.hpp"
 
@@ -99,21 +106,59 @@ std::optional<int> parse_args(int argc, char** argv, cmdline& c) {
   return std::nullopt;
 }
 
-// Limits that the environment may change: VELK_RECEIVE_TIMEOUT_MS (time to
-// receive a request) and VELK_MAX_BODY (bytes of a request body).
-void read_limit_settings(limits& l) {
-  const auto number = [](const char* name) -> std::optional<int64_t> {
-    const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
-    try {
-      const int64_t n = Util::int_of_string(v);
-      return n > 0 ? std::optional<int64_t>(n) : std::nullopt;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  };
-  if (const auto t = number("VELK_RECEIVE_TIMEOUT_MS")) l.receive_time = std::chrono::milliseconds(*t);
-  if (const auto b = number("VELK_MAX_BODY")) l.max_body = *b;
+// One setting from the environment: a whole number above 0, or the
+// default when the variable is not set. A value of another shape stops the
+// start with a clear message rather than being ignored.
+bool number_setting(const char* name, int64_t& out, std::string& error) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return true;
+  const std::string t = v;
+  bool digits = !t.empty() && t.size() <= 18;
+  for (const char ch : t) digits = digits && ch >= '0' && ch <= '9';
+  if (!digits || std::stoll(t) <= 0) {
+    error = std::string("the setting ") + name + " must be a whole number above 0, not \"" + t + "\"";
+    return false;
+  }
+  out = std::stoll(t);
+  return true;
+}
+
+// The settings of the environment: VELK_HEAD_TIMEOUT_MS (time from the
+// connection to the end of the request head), VELK_RECEIVE_TIMEOUT_MS (to
+// the end of the body), VELK_MAX_BODY (bytes of a request body),
+// VELK_RUN_TIME_MS (time limit of a run) and VELK_RUN_MEMORY_MB (memory
+// budget of a run). The failure text, or nothing.
+std::optional<std::string> read_settings(limits& l, Run_limits::budget& b) {
+  int64_t head = l.head_time.count();
+  int64_t receive = l.receive_time.count();
+  int64_t run_time = b.time.count();
+  int64_t memory_mb = 0;
+  std::string error;
+  if (!number_setting("VELK_HEAD_TIMEOUT_MS", head, error) ||
+      !number_setting("VELK_RECEIVE_TIMEOUT_MS", receive, error) ||
+      !number_setting("VELK_MAX_BODY", l.max_body, error) || !number_setting("VELK_RUN_TIME_MS", run_time, error) ||
+      !number_setting("VELK_RUN_MEMORY_MB", memory_mb, error))
+    return error;
+  l.head_time = std::chrono::milliseconds(head);
+  l.receive_time = std::chrono::milliseconds(receive);
+  b.time = std::chrono::milliseconds(run_time);
+  b.memory = memory_mb > 0 ? memory_mb * (int64_t{1} << 20) : Run_limits::default_memory();
+  return std::nullopt;
+}
+
+// The port text of -p: apostrophes are ignored ("1'024"), an empty text is
+// port 80, anything else must be a number from 1 to 65535.
+std::optional<int> port_of(const std::string& text) {
+  std::string t;
+  for (const char ch : text)
+    if (ch != '\'') t += ch;
+  if (t.empty()) return 80;
+  if (t.size() > 5) return std::nullopt;
+  for (const char ch : t)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  const int port = std::stoi(t);
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
 }
 
 std::string host_name() {
@@ -122,69 +167,26 @@ std::string host_name() {
   return buf;
 }
 
-// ---- request reading ---------------------------------------------------------------
-
-// The text from position `from` up to the first blank at or after it.
-std::string target_from(const std::string& line, size_t from) {
-  const int64_t b = Util::findsub(" ", line, static_cast<int64_t>(from));
-  if (b < 0) throw Velk::Failure("request line without a blank after the target");
-  return line.substr(from, static_cast<size_t>(b) - from);
+// Room for many open connections: the soft limit on descriptors is raised
+// to the hard one.
+void raise_descriptor_limit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return;
+  if (rl.rlim_cur == rl.rlim_max) return;
+  rl.rlim_cur = rl.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(rl.rlim_max, 65536);
+  ::setrlimit(RLIMIT_NOFILE, &rl);
 }
 
-// The value after a header prefix without its last character (the carriage
-// return of a well-behaved client).
-std::string value_less_last(const std::string& line, size_t prefix) {
-  if (line.size() < prefix + 1) throw Velk::Invalid_argument("String.sub / Bytes.sub");
-  return line.substr(prefix, line.size() - prefix - 1);
-}
-
-std::string value_trimmed(const std::string& line, size_t prefix) {
-  std::string v = line.substr(prefix);
-  if (!v.empty() && v.back() == '\r') v.pop_back();
-  return v;
-}
-
-void bad_request(Net::conn& c, const char* status, const std::string& why) {
-  c.discard();
-  c.write(std::string("HTTP/1.1 ") + status + "\nContent-Type: text/plain; charset=utf-8\n" +
-          "Content-Length: " + std::to_string(why.size() + 1) + "\nConnection: close\n\n" + why +
-          "\n");
-  c.flush();
-}
-
-// Reads the request line and header lines into r.
-void read_head(request& r, const limits& lim) {
-  size_t count = 0;
-  for (;;) {
-    const std::string line = r.inchan.read_line(lim.max_line);
-    if (++count > lim.max_headers + 1) throw Net::Limit("too many header lines");
-    if (startswith("GET ", line)) {
-      r.is_post = false;
-      r.path = target_from(line, 4);
-      if (r.path == "/") r.path = "/index.htm";
-    }
-    if (startswith("POST ", line)) {
-      r.path = target_from(line, 5);
-      r.is_post = true;
-    }
-    if (startswith("Host: ", line)) {
-      r.host = value_less_last(line, 6);
-      r.raw_host = value_trimmed(line, 6);
-    }
-    if (startswith("Content-Length: ", line)) {
-      r.has_length = true;
-      r.content_length = Util::int_of_string(value_less_last(line, 16));
-    }
-    if (startswith("Content-Type: ", line)) r.content_type = value_less_last(line, 14);
-    if (startswith("User-Agent: ", line)) r.user_agent = value_less_last(line, 12);
-    if (startswith("Origin: ", line)) r.origin = value_trimmed(line, 8);
-    if (line.size() == 1) return;
+// Saves that were killed half-way leave their temporary files; at the start
+// they are removed from the working directory and the one workdir.txt names.
+void remove_stale_saves() {
+  Util::remove_stale_saves(".");
+  std::ifstream w("workdir.txt");
+  std::string dir;
+  if (w && std::getline(w, dir)) {
+    if (!dir.empty() && dir.back() == '\r') dir.pop_back();
+    if (!dir.empty()) Util::remove_stale_saves(dir);
   }
-}
-
-bool is_cgi_route(const std::string& p) {
-  return p == "/web/index.cgi" || p == "/forward.cgi" || p == "/web/file.cgi" ||
-         p == "/web/calc.cgi" || p == "/calc_direct.cgi";
 }
 
 void route(request& r) {
@@ -231,78 +233,10 @@ const char* disk_type(const std::string& name) {
   return "Content-type: text/html; charset=UTF-8\n";
 }
 
-// The whole regular file, or nothing when it cannot be read.
-std::optional<std::string> read_regular_file(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string data(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  data.resize(got);
-  return data;
-}
-
-// The host part of an Origin or Host value: without scheme, port and
-// brackets, in lower case.
-std::string host_part(std::string v) {
-  if (const size_t s = v.find("://"); s != std::string::npos) v = v.substr(s + 3);
-  if (const size_t sl = v.find('/'); sl != std::string::npos) v = v.substr(0, sl);
-  std::string h = v;
-  if (!h.empty() && h[0] == '[') {
-    const size_t e = h.find(']');
-    h = e == std::string::npos ? h : h.substr(1, e - 1);
-  } else if (const size_t c = h.rfind(':'); c != std::string::npos) {
-    h = h.substr(0, c);
-  }
-  for (char& ch : h)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return h;
-}
-
-// The host and port of an Origin or Host value (scheme and path removed,
-// lower case); the port is the scheme's default when none is written.
-std::string host_and_port(std::string v) {
-  std::string port = "80";
-  if (const size_t s = v.find("://"); s != std::string::npos) {
-    if (v.compare(0, s, "https") == 0) port = "443";
-    v = v.substr(s + 3);
-  }
-  if (const size_t sl = v.find('/'); sl != std::string::npos) v = v.substr(0, sl);
-  const size_t close = v.rfind(']');
-  const size_t colon = v.rfind(':');
-  if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
-    port = v.substr(colon + 1);
-    v = v.substr(0, colon);
-  }
-  return host_part(v) + ":" + port;
-}
-
 }  // namespace
 
 bool startswith(const std::string& prefix, const std::string& text) {
   return text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size();
-}
-
-bool is_loopback_host(const std::string& host) {
-  const std::string h = host_part(host);
-  return h == "localhost" || h == "127.0.0.1" || h == "::1";
-}
-
-bool same_origin(const std::string& origin, const std::string& host) {
-  std::string o = host_and_port(origin);
-  std::string h = host_and_port(host);
-  return !o.empty() && o == h;
 }
 
 void cgi_handler(const handler& h, request& r) {
@@ -317,82 +251,114 @@ void file_string_handler(const std::string& content, request& r) {
 
 void file_handler(request& r) {
   const std::string name = r.path.substr(1);
-  if (!Util::isNotRiskFile(name) || !Util::isFileOK(name)) {
+  // "/web" stands for the working directory; the name that is opened is
+  // checked, not only the name that was asked for.
+  const std::string file =
+      r.path.size() >= 4 && r.path.compare(0, 4, "/web") == 0 ? "." + r.path.substr(4) : "." + r.path;
+  const std::string opened = file.compare(0, 2, "./") == 0 ? file.substr(2) : file;
+  if (!Util::isNotRiskFile(name) || !Util::isNotRiskFile(opened)) {
     r.outchan.write(forbidden_text);
     return;
   }
-  const std::string file =
-      r.path.size() >= 4 && r.path.compare(0, 4, "/web") == 0 ? "." + r.path.substr(4) : "." + r.path;
-  const std::optional<std::string> data = read_regular_file(file);
-  if (!data) {
-    r.outchan.write(not_found_text);
+  std::string data;
+  try {
+    data = Util::read_file_inside(opened);
+  } catch (const Velk::Sys_error& e) {
+    const bool outside = e.text().find("outside the working directory") != std::string::npos;
+    r.outchan.write(outside ? forbidden_text : not_found_text);
     return;
   }
-  header_200(r, disk_type(name), data->size());
-  r.outchan.write(*data);
+  header_200(r, disk_type(name), data.size());
+  r.outchan.write(data);
 }
 
-void serve_connection(Net::conn& c, const settings& s) {
-  request r(c, c);
+void enter_workdir() {
   try {
-    c.set_deadline(s.lim.receive_time);
-    read_head(r, s.lim);
-    if (r.path.empty()) throw Velk::Failure("no request line");
-    const bool cgi = is_cgi_route(r.path);
-    if (cgi && r.is_post && (!r.has_length || r.content_length < 0))
-      return bad_request(c, "411 Length Required", "a POST needs a Content-Length");
-    if (r.content_length > s.lim.max_body)
-      return bad_request(c, "413 Payload Too Large", "request body too large");
-    if (!s.is_public && !r.raw_host.empty() && !is_loopback_host(r.raw_host)) {
-      c.write(forbidden_text);
-      c.flush();
-      return;
-    }
-    if (cgi && !r.origin.empty() && !same_origin(r.origin, r.raw_host)) {
-      c.write(forbidden_text);
-      c.flush();
-      return;
-    }
-    // The body arrives before the lock is taken, so a slow client keeps no
-    // other worker waiting.
-    if (r.content_length > 0) c.prefetch(static_cast<size_t>(r.content_length));
-    {
-      Velk_lock::Guard g;
-      route(r);
-    }
-    c.flush();
-  } catch (const Net::Limit& e) {
-    try {
-      bad_request(c, "431 Request Header Fields Too Large", e.what());
-    } catch (...) {
-    }
-  } catch (const Net::Closed&) {
+    Util::goworkdir();
   } catch (const Velk::End_of_file&) {
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "request %s failed: %s\n", r.path.c_str(), e.what());
-  } catch (...) {
-    std::fprintf(stderr, "request %s failed\n", r.path.c_str());
+    throw Refused("500 Internal Server Error", "workdir.txt is empty: its first line must name the working directory");
+  } catch (const Velk::Sys_error& e) {
+    throw Refused("500 Internal Server Error",
+                  "workdir.txt names a directory that cannot be entered: " + e.text());
   }
 }
 
 namespace {
 
-void worker(int listen_fd, const settings& s) {
-  for (;;) {
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) {
-        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      continue;
+// The jobs the intake has read whole, waiting for a worker.
+struct work_queue {
+  std::mutex m;
+  std::condition_variable ready;
+  std::deque<job> jobs;
+  void push(job&& j) {
+    {
+      const std::lock_guard lk(m);
+      jobs.push_back(std::move(j));
     }
+    ready.notify_one();
+  }
+  job pop() {
+    std::unique_lock lk(m);
+    ready.wait(lk, [&] { return !jobs.empty(); });
+    job j = std::move(jobs.front());
+    jobs.pop_front();
+    return j;
+  }
+};
+
+// A run whose peak passed this gives its memory back to the system after
+// its answer.
+constexpr int64_t large_run = int64_t{64} << 20;
+
+void answer_instead(Net::conn& c, const std::string& text) {
+  c.discard();
+  c.write(text);
+  try {
+    c.flush();
+  } catch (...) {
+  }
+}
+
+// One request: the lock is taken only now, with the whole request in
+// memory. Every failure ends only this request, with a clear answer.
+void work(job& j, const settings& s) {
+  Net::conn c(j.fd, std::move(j.bytes), j.body_start, s.lim.receive_time);
+  request r(c, c);
+  r.is_post = j.h.is_post;
+  r.host = j.h.host;
+  r.path = j.h.path;
+  r.content_length = j.h.content_length;
+  r.content_type = j.h.content_type;
+  r.user_agent = j.h.user_agent;
+  try {
+    {
+      Velk_lock::Guard g;
+      route(r);
+    }
+    c.flush();
+  } catch (const Net::Closed&) {
+  } catch (const Refused& e) {
+    answer_instead(c, refusal(e.status(), e.what()));
+  } catch (const Velk::End_of_file&) {
+    answer_instead(c, refusal("400 Bad Request", "the request body ended before the request was complete"));
+  } catch (const std::exception& e) {
+    Trace::err("request " + r.path + " failed: " + e.what());
+    answer_instead(c, refusal("500 Internal Server Error", std::string("the request failed: ") + e.what()));
+  } catch (...) {
+    Trace::err("request " + r.path + " failed");
+    answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
+  }
+  release_job(j);
+  if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
+}
+
+void worker(work_queue& q, const settings& s) {
+  for (;;) {
+    job j = q.pop();
     try {
-      Net::conn c(fd);
-      serve_connection(c, s);
+      work(j, s);
     } catch (...) {
-      // serve_connection ends every failure of its request; nothing may
-      // end the worker.
+      // work ends every failure of its request; nothing may end the worker.
     }
   }
 }
@@ -400,8 +366,9 @@ void worker(int listen_fd, const settings& s) {
 }  // namespace
 
 // Every worker runs on a thread of its own with a large stack (program runs
-// recurse deeply over their data); the calling thread only waits.
+// recurse deeply over their data); the calling thread runs the intake.
 void serve(int listen_fd, const settings& s, int workers) {
+  static work_queue q;
   int started = 0;
   for (int i = 0; i < workers; ++i) {
     pthread_attr_t attr;
@@ -409,18 +376,18 @@ void serve(int listen_fd, const settings& s, int workers) {
     pthread_attr_setstacksize(&attr, 256UL * 1024 * 1024);
     pthread_t t;
     struct arg_t {
-      int fd;
+      work_queue* q;
       const settings* s;
     };
-    auto* arg = new arg_t{listen_fd, &s};
+    auto* arg = new arg_t{&q, &s};
     const int rc = pthread_create(
         &t, &attr,
         [](void* p) -> void* {
           auto* a = static_cast<arg_t*>(p);
-          const int fd = a->fd;
+          work_queue* wq = a->q;
           const settings* st = a->s;
           delete a;
-          worker(fd, *st);
+          worker(*wq, *st);
           return nullptr;
         },
         arg);
@@ -432,33 +399,36 @@ void serve(int listen_fd, const settings& s, int workers) {
     pthread_detach(t);
     ++started;
   }
-  if (started == 0) worker(listen_fd, s);
-  for (;;) ::pause();
+  if (started == 0) {
+    std::fprintf(stderr, "Fatal error: no worker thread could be started\n");
+    std::exit(2);
+  }
+  run_intake(listen_fd, s, [](job&& j) { q.push(std::move(j)); });
 }
 
 int main(int argc, char** argv) {
   cmdline c;
   if (const auto st = parse_args(argc, argv, c)) return *st;
-  if (!c.dir.empty() && ::chdir(c.dir.c_str()) != 0)
-    std::printf("Unix_error: chdir %s\n", c.dir.c_str());
   static settings s;
-  read_limit_settings(s.lim);
-  s.is_public = c.is_public;
-  s.dir = c.dir;
-  try {
-    s.port = c.port_text.empty() ? 80 : static_cast<int>(Util::int_of_string(c.port_text));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Fatal error: exception Failure(\"%s\")\n", e.what());
+  Run_limits::budget b;
+  if (const auto err = read_settings(s.lim, b)) {
+    std::fprintf(stderr, "Fatal error: %s\n", err->c_str());
     return 2;
   }
-  std::printf("Server running on port %d (public:%s)\n", s.port, c.is_public ? "true" : "false");
-  std::fflush(stdout);
-  std::printf("http://%s:%d/web/index.html\n", c.is_public ? host_name().c_str() : "localhost",
-              s.port);
-  std::fflush(stdout);
-  if (c.is_public) {
-    std::printf("Warning: the server is reachable from the network and asks no one for a login.\n");
-    std::fflush(stdout);
+  s.is_public = c.is_public;
+  s.dir = c.dir;
+  const std::optional<int> port = port_of(c.port_text);
+  if (!port) {
+    std::fprintf(stderr, "Fatal error: exception Failure(\"the port must be a number from 1 to 65535, not %s\")\n",
+                 c.port_text.c_str());
+    return 2;
+  }
+  s.port = *port;
+  // A directory that cannot be entered is no reason to serve another one.
+  if (!c.dir.empty() && ::chdir(c.dir.c_str()) != 0) {
+    std::fprintf(stderr, "Fatal error: the directory \"%s\" cannot be entered: %s\n", c.dir.c_str(),
+                 std::strerror(errno));
+    return 2;
   }
   Net::ignore_sigpipe();
   int fd = -1;
@@ -468,6 +438,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Fatal error: exception Unix.Unix_error(%s)\n", e.what());
     return 2;
   }
+  // The start lines say the server runs only once it listens.
+  std::printf("Server running on port %d (public:%s)\n", s.port, c.is_public ? "true" : "false");
+  std::fflush(stdout);
+  std::printf("http://%s:%d/web/index.html\n", c.is_public ? host_name().c_str() : "localhost", s.port);
+  std::fflush(stdout);
+  if (c.is_public) {
+    std::printf("Warning: the server is reachable from the network and asks no one for a login.\n");
+    std::fflush(stdout);
+  }
+  remove_stale_saves();
+  raise_descriptor_limit();
+  Run_limits::configure(b);
   serve(fd, s, Util::debug ? 1 : 8);
 }
 

@@ -1,7 +1,6 @@
 // The run request of the client, its table save, and the form run.
 #include "server/velk_cgi.hpp"
 
-#include <cstdio>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,6 +9,8 @@
 #include "core/types/exn.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/util/run_limits.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_decode.hpp"
 #include "runvelk/runvelk.hpp"
@@ -53,10 +54,7 @@ int64_t width_of(const std::string& text) {
 // The files a client may write with a table save: XML documents inside
 // the working directory, never the files that steer the server.
 bool may_save_table(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base == "workdir.txt" || base == "save_lock.txt" || base == "wiki.txt") return false;
-  return Util::isFileOK(name) && Util::check_suffix_ic(name, ".xml");
+  return Util::isFileOK(name) && Util::check_suffix_ic(name, ".xml") && !Util::is_control_file(name);
 }
 
 void save_table(counting_reader& in, Net::conn& o) {
@@ -71,16 +69,37 @@ void save_table(counting_reader& in, Net::conn& o) {
     o.write("this filename is not allowed (only .xml)");
     return;
   }
-  std::printf("%s\n", text.c_str());
+  // The table and the XML made of it are bounded like a run; the console
+  // lines never wait for the console.
+  const Run_limits::Scope limits;
+  Trace::out(text);
   const Types::Tabment t = esc2tbt(text);
-  std::printf("%s\n", Types_print::pptbt(t).c_str());
-  std::fflush(stdout);
+  Trace::out(Types_print::pptbt(t));
   const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
   if (const auto err = Util::write_file_atomically(name, xml)) {
     o.write(*err);
     return;
   }
   o.write("wrote " + name);
+}
+
+// Runs a program under the run limits: its time limit and memory budget,
+// and a stop when the client has gone. A stop that the driver could not
+// put into its own answer (it came while parsing or rendering) is answered
+// with the stop's text.
+std::string run_limited(Server::request& r, const std::string& output_type, int64_t width, const std::string& meta,
+                        const std::string& program) {
+  const Net::conn& c = r.inchan;
+  std::string answer;
+  try {
+    const Run_limits::Scope limits([&c] { return c.client_gone(); });
+    answer = Runvelk::run_string(output_type, width, meta, program);
+    if (const auto stop = Run_limits::stop_text(); stop && answer.find(*stop) == std::string::npos)
+      answer = "* [" + *stop + "]\n";
+  } catch (const Run_limits::Stopped& x) {
+    answer = "* [" + std::string(x.what()) + "]\n";
+  }
+  return answer;
 }
 
 // The message as HTML text: markup characters become entities.
@@ -102,7 +121,7 @@ std::string html_escape(const std::string& s) {
 }  // namespace
 
 void velk_cgi(Server::request& r) {
-  Util::goworkdir();
+  Server::enter_workdir();
   counting_reader in{r};
   const std::string output_type = in.line();
   cors_lines(r.outchan);
@@ -111,7 +130,7 @@ void velk_cgi(Server::request& r) {
   const std::string meta = in.line();
   const std::string program = Util::normal_linebreak(in.rest()) + "\n";
   r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
-  r.outchan.write(Runvelk::run_string(output_type, width, meta, program));
+  r.outchan.write(run_limited(r, output_type, width, meta, program));
 }
 
 std::string error_html(const std::string& message) {
@@ -122,7 +141,7 @@ std::string error_html(const std::string& message) {
 }
 
 void velk_direct_cgi(Server::request& r) {
-  Util::goworkdir();
+  Server::enter_workdir();
   if (r.content_length < 5) throw Velk::Invalid_argument("Bytes.create");
   r.inchan.read_exact(5);
   std::string value = r.inchan.read_exact(static_cast<size_t>(r.content_length - 5));
@@ -137,7 +156,7 @@ void velk_direct_cgi(Server::request& r) {
     pos = next;
   }
   const std::string program = value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
-  const std::string result = Runvelk::run_string(lines[0], width_of(lines[1]), lines[2], program);
+  const std::string result = run_limited(r, lines[0], width_of(lines[1]), lines[2], program);
   cors_lines(r.outchan);
   r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");

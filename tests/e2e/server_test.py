@@ -116,8 +116,8 @@ class CommandLine(unittest.TestCase):
             port = s.getsockname()[1]
             r = self.run_velk("-p", str(port))
             self.assertEqual(r.returncode, 2)
-            self.assertEqual(r.stdout, "Server running on port %d (public:false)\n"
-                             "http://localhost:%d/web/index.html\n" % (port, port))
+            # The start lines come only once the server listens.
+            self.assertEqual(r.stdout, "")
             self.assertTrue(r.stderr.startswith("Fatal error: exception "), r.stderr)
 
 
@@ -213,8 +213,9 @@ class Answers(unittest.TestCase):
         self.assertEqual(body, b'["b.tab"];')
         self.assertEqual(cmd("dir\nrel\n"), b"Content-Length: 3\n\n[];")
         self.assertEqual(cmd("what\n"), b"\n...")
-        # An unknown dir word fails the request: the connection closes unanswered.
-        self.assertEqual(post(self.port, "/web/file.cgi", "dir\nfoo\n"), b"")
+        # An unknown dir word fails the request with a clear answer.
+        r = post(self.port, "/web/file.cgi", "dir\nfoo\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 400 ") and r.endswith(b"\n\nfoo is not an allowed suffix\n"), r)
         # While save_lock.txt exists nothing is saved.
         with open(self.srv.path("save_lock.txt"), "wb") as f:
             pass
@@ -306,9 +307,9 @@ class Answers(unittest.TestCase):
         self.assertEqual(get(self.port, "/a.txt", host="evil.example"), FORBIDDEN)
         self.assertTrue(get(self.port, "/a.txt", host="localhost:%d" % self.port).startswith(b"HTTP/1.1 200"))
 
-    def test_odd_requests_close_without_answer(self):
-        self.assertEqual(exchange(self.port, b"HEAD /a.txt HTTP/1.1\r\n\r\n"), b"")
-        self.assertEqual(exchange(self.port, b"GET /a.txt\r\n\r\n"), b"")
+    def test_odd_requests_get_clear_answers(self):
+        self.assertTrue(exchange(self.port, b"HEAD /a.txt HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 405 "))
+        self.assertTrue(exchange(self.port, b"GET /a.txt\r\n\r\n").startswith(b"HTTP/1.1 400 "))
         with socket.create_connection(("127.0.0.1", self.port)):
             pass
         self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))

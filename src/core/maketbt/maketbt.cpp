@@ -11,6 +11,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/util.hpp"
 
 namespace Maketbt {
 
@@ -22,18 +23,7 @@ using Xml::xml;
 
 // ------------------------------------------------- file text and searching
 
-std::string file2string(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw Velk::Sys_error(name + ": " + std::strerror(errno));
-  in.seekg(0, std::ios::end);
-  const std::streamoff n = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::string out;
-  if (n > 0) out.reserve(static_cast<size_t>(n));
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Velk::Sys_error(name + ": " + std::strerror(errno));
-  return out;
-}
+std::string file2string(const std::string& name) { return Util::read_file_inside(name); }
 
 int64_t findp(const std::string& pattern, const std::string& text, int64_t start) {
   if (pattern.empty()) return start;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/types/velk_int.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Types {
 
@@ -52,6 +53,8 @@ void defer(std::vector<T> Reclaim::*list, T&& x) {
     (reclaim_->*list).push_back(std::move(x));
     return;
   }
+  // Freeing runs in destructors: its own allocations must never fail a run.
+  const Run_limits::No_throw quiet;
   Reclaim r;
   reclaim_ = &r;
   (r.*list).push_back(std::move(x));

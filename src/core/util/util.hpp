@@ -141,9 +141,33 @@ bool locked();
 bool isFileOK(const std::string& name);
 // Writes data to the file through a temporary file in the same directory,
 // flushed and renamed over the target (permission 0666 less the creation
-// mask), so a failed write leaves the old file as it was. The text of the
-// failure ("name: reason"), or nothing on success.
+// mask), so a failed write leaves the old file as it was. The directory is
+// opened as open_inside opens files, so no symbolic link leads the write
+// out of the current directory. The text of the failure ("name: reason"),
+// or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data);
+// Opens a file of the current directory for reading, the one safe way every
+// file named by a request or a program is opened: no step of the name may
+// leave the current directory, also not through a symbolic link (checked by
+// the kernel while it opens, so a link planted later is caught too), and
+// the file must be a regular file (checked on the opened descriptor, so a
+// FIFO never blocks and a device never floods the reader). The descriptor,
+// or -1 with the reason in `why`.
+int open_inside(const std::string& name, std::string* why = nullptr);
+// The whole content of a file opened by open_inside; Sys_error with the
+// text "name: reason" otherwise.
+std::string read_file_inside(const std::string& name);
+// The files that steer the server ("workdir.txt", "save_lock.txt",
+// "wiki.txt", in any letter case and any directory): never written
+// through a request.
+bool is_control_file(const std::string& name);
+// The suffixes of the files that the file request saves, tests and opens,
+// and the refusal text of "save" that names them.
+const std::vector<std::string>& request_suffixes();
+std::string save_refusal_text();
+// Removes the temporary files that saves killed half-way left in the
+// directory (not in its subdirectories); the number removed.
+int remove_stale_saves(const std::string& dir);
 bool check_suffix_ic(const std::string& name, const std::string& suffix);
 
 namespace H {
@@ -152,6 +176,8 @@ bool h2(const std::string& name, const std::string& suffix1, const std::string& 
 bool hs(const std::string& name, const std::vector<std::string>& suffixes);
 }  // namespace H
 
+// The names the file request saves, tests and opens: isFileOK, one of the
+// request suffixes, and no control file.
 bool isSaveFile(const std::string& name);
 bool isNotRiskFile(const std::string& name);
 bool isVelkFile(const std::string& name);

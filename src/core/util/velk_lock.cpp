@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/types/exn.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Velk_lock {
 
@@ -78,6 +79,8 @@ std::size_t waiting() {
 }
 
 bool maybe_yield(std::chrono::milliseconds slice) {
+  // Every yield point is a safe point of the run: its limits are checked here.
+  Run_limits::safe_point();
   State& s = state();
   std::unique_lock lk(s.mutex);
   if (s.owner != std::this_thread::get_id()) return false;

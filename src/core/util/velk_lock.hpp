@@ -28,7 +28,9 @@ std::size_t waiting();
 // Called at statement boundaries by the holder: when it has held the lock
 // for at least slice and another worker waits, it hands the lock on and
 // queues again behind the waiters. Returns true when it did hand on.
-// Does nothing for a thread that does not hold the lock.
+// Does nothing for a thread that does not hold the lock. It is also the
+// run's safe point: a run past its time limit or budget, or whose client
+// has gone, ends here with Run_limits::Stopped.
 bool maybe_yield(std::chrono::milliseconds slice = default_slice);
 
 // Holds the lock for its lifetime.

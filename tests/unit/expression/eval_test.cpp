@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "io/tab2tbt.hpp"
@@ -291,6 +292,7 @@ TEST(Load, EndingsWithoutReader) {
 TEST(Load, DatabaseEndingsWarnAndYieldEmpty) {
   testing::internal::CaptureStderr();
   const Tabment t = Expression::load_file_by_name("x.rel");
+  Trace::flush();  // the warning goes through the console queue
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(text(t), text(Empty_t));
   EXPECT_EQ(err,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/util/util.hpp"
@@ -55,6 +57,71 @@ TEST_F(UtilFiles, GoworkdirFollowsTheFirstLineOfWorkdirTxt) {
   write("workdir.txt", (dir_ / "data").string());
   Util::goworkdir();
   EXPECT_EQ(fs::current_path(), dir_ / "data");
+}
+
+// Files named by requests and programs are opened only inside the current
+// directory, and only when they are regular files.
+TEST_F(UtilFiles, OpenInsideRefusesEscapesAndSpecialFiles) {
+  fs::create_directory("sub");
+  write("sub/in.tab", "inside");
+  fs::create_directory(dir_ / "out");
+  write(dir_ / "out" / "secret.txt", "outside");
+  fs::create_directory("work");
+  fs::current_path("work");
+  fs::create_directory("d");
+  write("d/a.tab", "A");
+  fs::create_symlink("../out/secret.txt", "link.txt");
+  fs::create_directory_symlink("../out", "outdir");
+  fs::create_symlink("/dev/zero", "zero.tab");
+  ASSERT_EQ(::mkfifo("pipe.tab", 0600), 0);
+
+  EXPECT_EQ(Util::read_file_inside("d/a.tab"), "A");
+  EXPECT_EQ(Util::read_file_inside("./d/a.tab"), "A");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {"link.txt", "outside the working directory"}, {"outdir/secret.txt", "outside the working directory"},
+      {"../out/secret.txt", "outside the working directory"}, {"zero.tab", "outside the working directory"},
+      {"pipe.tab", "not a regular file"},             {"d", "Is a directory"},
+      {"missing.tab", "No such file or directory"},
+  };
+  for (const Case& c : refused) {
+    std::string why;
+    EXPECT_EQ(Util::open_inside(c.name, &why), -1) << c.name;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    try {
+      Util::read_file_inside(c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const Velk::Sys_error& e) {
+      EXPECT_EQ(e.text().rfind(std::string(c.name) + ": ", 0), 0u) << e.text();
+    }
+  }
+
+  // Writing: atomically, and never through a link out of the directory.
+  EXPECT_EQ(Util::write_file_atomically("d/b.tab", "B"), std::nullopt);
+  EXPECT_EQ(Util::read_file_inside("d/b.tab"), "B");
+  const auto err = Util::write_file_atomically("outdir/secret.txt", "overwritten");
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(err->find("outside the working directory"), std::string::npos) << *err;
+  std::ifstream kept(dir_ / "out" / "secret.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
+  // A link in place of the target is replaced by the file, not followed.
+  EXPECT_EQ(Util::write_file_atomically("link.txt", "new"), std::nullopt);
+  EXPECT_FALSE(fs::is_symlink("link.txt"));
+  std::ifstream still(dir_ / "out" / "secret.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(still), {}), "outside");
+}
+
+TEST_F(UtilFiles, StaleSaveFilesAreRemoved) {
+  write(".velk-save-abc123", "half");
+  write("d.velk-save-x", "kept");
+  fs::create_directory(".velk-save-dir");
+  EXPECT_EQ(Util::remove_stale_saves("."), 1);
+  EXPECT_FALSE(fs::exists(".velk-save-abc123"));
+  EXPECT_TRUE(fs::exists("d.velk-save-x"));
+  EXPECT_TRUE(fs::exists(".velk-save-dir"));
 }
 
 TEST_F(UtilFiles, GoworkdirFailures) {
@@ -120,12 +187,22 @@ TEST(UtilFileNames, SuffixTests) {
       {Util::isNotRiskFile, "tool.EXE", false}, {Util::isNotRiskFile, "code.ml", false},
       {Util::isNotRiskFile, "../x.html", false}, {Util::isNotRiskFile, "code.mli", true},
       {Util::isNotRiskFile, "x.exe.txt", true},
-      // Saving and loading through a request is limited to the system's own file kinds.
+      // Saving and loading through a request is limited to the system's own
+      // file kinds, and never touches the files that steer the server.
       {Util::isSaveFile, "data.tab", true},  {Util::isSaveFile, "sub/P.VELK", true}, {Util::isSaveFile, "x.tabs", true},
-      {Util::isSaveFile, "notes.txt", false}, {Util::isSaveFile, "run.exe", false}, {Util::isSaveFile, "../data.tab", false},
-      {Util::isSaveFile, "save_lock.txt", false}, {Util::isSaveFile, "workdir.txt", false},
+      {Util::isSaveFile, "notes.txt", true}, {Util::isSaveFile, "pic.JPG", true},   {Util::isSaveFile, "run.exe", false},
+      {Util::isSaveFile, "../data.tab", false}, {Util::isSaveFile, "save_lock.txt", false},
+      {Util::isSaveFile, "workdir.txt", false}, {Util::isSaveFile, "WORKDIR.TXT", false},
+      {Util::isSaveFile, "sub/Wiki.Txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.pred(c.name), c.ok) << c.name;
+  // The refusal text of "save" names exactly the suffixes it accepts.
+  const std::string refusal = Util::save_refusal_text();
+  EXPECT_EQ(refusal.rfind("this filename is not allowed (only .velk, ", 0), 0u) << refusal;
+  for (const std::string& suffix : Util::request_suffixes()) {
+    EXPECT_NE(refusal.find(" " + suffix), std::string::npos) << suffix;
+    EXPECT_TRUE(Util::isSaveFile("a" + suffix)) << suffix;
+  }
   EXPECT_TRUE(Util::H::h2("x.b", ".a", ".b"));
   EXPECT_FALSE(Util::H::hs("x.c", {".a", ".b"}));
   EXPECT_TRUE(Util::H::hs("x.B", {".a", ".b"}));

@@ -1,0 +1,241 @@
+// Run limits: the counting operator new and delete, the per-thread run
+// state they check, and the safe-point check of the runner.
+//
+// Counting: each thread keeps the bytes it took minus the bytes it gave
+// back (malloc_usable_size on both sides, so every block counts the same
+// when it is freed on another thread). The fast path is one add and one
+// compare; every MiB of change, or when the run's budget line is crossed,
+// the slow path adds the thread's change to the process-wide count and
+// checks the run's budget, the process-wide count and the clock.
+#include "core/util/run_limits.hpp"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace Run_limits {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t step = int64_t{1} << 20;
+constexpr std::chrono::milliseconds poll_every{100};
+
+struct run_state {
+  int64_t base = 0;    // the thread's count when the run began
+  int64_t limit = 0;   // budget in bytes
+  int64_t grace = 0;   // room given after a stop, for the failure's own text
+  int64_t peak = 0;
+  Clock::time_point deadline;
+  Clock::time_point next_poll;
+  std::chrono::milliseconds time{0};
+  std::function<bool()> gone;
+  stop_kind stop = stop_kind::none;
+};
+
+thread_local int64_t t_live = 0;     // bytes taken minus bytes given back
+thread_local int64_t t_flushed = 0;  // part of t_live already in g_live
+thread_local int64_t t_hi = step;    // slow path when t_live reaches this
+thread_local int64_t t_lo = -step;   // or falls to this
+thread_local run_state* t_run = nullptr;
+thread_local int t_no_throw = 0;
+thread_local int64_t t_last_peak = 0;
+
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_base{-1};  // process count when the first run began
+
+std::atomic<int64_t> g_time_ms{300000};
+std::atomic<int64_t> g_memory{0};
+
+bool may_throw() { return t_no_throw == 0 && std::uncaught_exceptions() == 0; }
+
+int64_t grace_of(int64_t limit) { return std::max<int64_t>(16 * step, limit / 8); }
+
+void flush_count() {
+  g_live.fetch_add(t_live - t_flushed, std::memory_order_relaxed);
+  t_flushed = t_live;
+  t_hi = t_live + step;
+  t_lo = t_live - step;
+}
+
+// The clock and the client, checked at most every poll_every for the
+// client. Marks the stop; throws when `throw_ok`.
+void check_time_and_client(run_state& r, bool throw_ok) {
+  if (r.stop != stop_kind::none) return;
+  const Clock::time_point now = Clock::now();
+  stop_kind k = stop_kind::none;
+  if (now >= r.deadline) {
+    k = stop_kind::time;
+  } else if (r.gone && now >= r.next_poll) {
+    r.next_poll = now + poll_every;
+    if (r.gone()) k = stop_kind::client_gone;
+  }
+  if (k == stop_kind::none) return;
+  r.stop = k;
+  if (throw_ok) throw Stopped(k);
+}
+
+// `want` bytes are about to be taken.
+void slow_path(int64_t want) {
+  flush_count();
+  run_state* const r = t_run;
+  if (r == nullptr) return;
+  const int64_t mine = t_live - r->base + want;
+  r->peak = std::max(r->peak, mine);
+  const int64_t all = g_live.load(std::memory_order_relaxed) + want - g_base.load(std::memory_order_relaxed);
+  const int64_t line = r->limit + r->grace;
+  if (mine > line || all > line) {
+    if (r->stop == stop_kind::none || r->stop == stop_kind::memory) {
+      r->stop = stop_kind::memory;
+      if (may_throw()) {
+        r->grace = grace_of(r->limit);
+        throw Stopped(stop_kind::memory);
+      }
+    }
+  } else {
+    // Come back exactly when this run crosses its line.
+    t_hi = std::min(t_hi, t_live + want + (line - std::max(mine, all)) + 1);
+  }
+  check_time_and_client(*r, may_throw());
+}
+
+inline void count_take(int64_t n) { t_live += n; }
+
+inline void count_give(void* p) {
+  t_live -= static_cast<int64_t>(malloc_usable_size(p));
+  if (t_live <= t_lo) [[unlikely]] flush_count();
+}
+
+void* take(std::size_t n) {
+  const int64_t want = static_cast<int64_t>(n);
+  if (t_live + want >= t_hi) [[unlikely]] slow_path(want);
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) [[unlikely]] throw std::bad_alloc();
+  count_take(static_cast<int64_t>(malloc_usable_size(p)));
+  return p;
+}
+
+void give(void* p) {
+  if (p == nullptr) return;
+  count_give(p);
+  std::free(p);
+}
+
+}  // namespace
+
+int64_t default_memory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return int64_t{4} << 30;
+  return static_cast<int64_t>(pages) * size / 2;
+}
+
+void configure(const budget& b) {
+  g_time_ms.store(b.time.count());
+  g_memory.store(b.memory > 0 ? b.memory : default_memory());
+}
+
+budget configured() {
+  budget b;
+  b.time = std::chrono::milliseconds(g_time_ms.load());
+  const int64_t m = g_memory.load();
+  b.memory = m > 0 ? m : default_memory();
+  return b;
+}
+
+Stopped::Stopped(stop_kind k) : kind_(k) {
+  switch (k) {
+    case stop_kind::memory: std::snprintf(text_, sizeof text_, "not enough memory"); break;
+    case stop_kind::time:
+    {
+      const long long ms = static_cast<long long>(g_time_ms.load());
+      if (ms % 1000 == 0)
+        std::snprintf(text_, sizeof text_, "run stopped: its time limit of %lld s has passed", ms / 1000);
+      else
+        std::snprintf(text_, sizeof text_, "run stopped: its time limit of %lld ms has passed", ms);
+      break;
+    }
+    case stop_kind::client_gone:
+      std::snprintf(text_, sizeof text_, "run stopped: the client has closed the connection");
+      break;
+    case stop_kind::none: std::snprintf(text_, sizeof text_, "run stopped"); break;
+  }
+}
+
+Scope::Scope(std::function<bool()> client_gone) {
+  if (t_run != nullptr) return;
+  flush_count();
+  int64_t expected = -1;
+  g_base.compare_exchange_strong(expected, g_live.load());
+  const budget b = configured();
+  auto* r = new run_state;
+  r->base = t_live;
+  r->limit = b.memory;
+  r->time = b.time;
+  const Clock::time_point now = Clock::now();
+  r->deadline = now + b.time;
+  r->next_poll = now + poll_every;
+  r->gone = std::move(client_gone);
+  t_run = r;
+  active_ = true;
+  t_hi = std::min(t_hi, r->base + r->limit + 1);
+}
+
+Scope::~Scope() {
+  if (!active_) return;
+  run_state* const r = t_run;
+  t_run = nullptr;
+  t_last_peak = r->peak;
+  delete r;
+  flush_count();
+}
+
+stop_kind Scope::stopped() const { return active_ && t_run != nullptr ? t_run->stop : stop_kind::none; }
+
+int64_t Scope::peak_bytes() const { return active_ && t_run != nullptr ? t_run->peak : 0; }
+
+void safe_point() {
+  run_state* const r = t_run;
+  if (r == nullptr) return;
+  if (r->stop != stop_kind::none) throw Stopped(r->stop);
+  check_time_and_client(*r, true);
+}
+
+std::optional<std::string> stop_text() {
+  const run_state* const r = t_run;
+  if (r == nullptr || r->stop == stop_kind::none) return std::nullopt;
+  return std::string(Stopped(r->stop).what());
+}
+
+No_throw::No_throw() { ++t_no_throw; }
+No_throw::~No_throw() { --t_no_throw; }
+
+int64_t last_run_peak() {
+  const int64_t p = t_last_peak;
+  t_last_peak = 0;
+  return p;
+}
+
+int64_t live_bytes() {
+  flush_count();
+  return g_live.load();
+}
+
+void give_back_memory() { ::malloc_trim(0); }
+
+}  // namespace Run_limits
+
+// The replaceable global allocation functions. The array, nothrow and
+// sized forms of the standard library call these two.
+void* operator new(std::size_t n) { return Run_limits::take(n); }
+void* operator new[](std::size_t n) { return Run_limits::take(n); }
+void operator delete(void* p) noexcept { Run_limits::give(p); }
+void operator delete[](void* p) noexcept { Run_limits::give(p); }
+void operator delete(void* p, std::size_t) noexcept { Run_limits::give(p); }
+void operator delete[](void* p, std::size_t) noexcept { Run_limits::give(p); }

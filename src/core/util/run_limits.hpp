@@ -1,0 +1,98 @@
+// Run limits: every program run gets a time limit and a memory budget, and
+// ends early when its client has gone. The memory that a thread takes from
+// operator new is counted where it is allocated (this unit replaces the
+// global operator new and delete), so a run is stopped before it takes the
+// process past its budget, even inside one operator.
+//
+// How a run ends: the first allocation past the budget, or the first
+// allocation check or safe point past the deadline, throws Stopped (a
+// std::bad_alloc, the one failure every allocation may raise). The stop is
+// sticky: every later safe point (statement boundaries) throws it again, so
+// a failure that some code caught and turned into another one still ends
+// the run, and the runner reports the stop's text ("not enough memory" for
+// the budget). An allocation never throws while the thread unwinds or runs
+// a No_throw region (freeing deep data); the stop then shows at the next
+// safe point.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace Run_limits {
+
+// What one run may take.
+struct budget {
+  std::chrono::milliseconds time{300000};
+  int64_t memory = 0;  // bytes
+};
+
+// Half of the machine's physical memory: the default budget of a run.
+int64_t default_memory();
+// The budget that every run started from now on gets.
+void configure(const budget& b);
+budget configured();
+
+enum class stop_kind { none, memory, time, client_gone };
+
+// The failure that ends a stopped run. Its text is the message the runner
+// shows: "not enough memory" for the budget.
+class Stopped : public std::bad_alloc {
+ public:
+  explicit Stopped(stop_kind k);
+  const char* what() const noexcept override { return text_; }
+  stop_kind kind() const noexcept { return kind_; }
+
+ private:
+  stop_kind kind_;
+  char text_[96];
+};
+
+// One run on the calling thread, from construction to destruction, under
+// the configured budget. `client_gone` is asked now and then (at most every
+// 100 ms) whether the client has closed its connection; it must not
+// allocate. Runs do not nest: an inner Scope is a no-op.
+class Scope {
+ public:
+  explicit Scope(std::function<bool()> client_gone = {});
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  // Why the run was stopped; none while it goes on or when it ended well.
+  stop_kind stopped() const;
+  // The most memory the run held at once (counted in steps of about 1 MiB).
+  int64_t peak_bytes() const;
+
+ private:
+  bool active_ = false;
+};
+
+// A safe point of the running run: throws Stopped when the run must end.
+// Does nothing on a thread without a run.
+void safe_point();
+// The message of the current run's stop, if it was stopped.
+std::optional<std::string> stop_text();
+
+// Allocations inside never throw (destructors that free deep data).
+class No_throw {
+ public:
+  No_throw();
+  ~No_throw();
+  No_throw(const No_throw&) = delete;
+  No_throw& operator=(const No_throw&) = delete;
+};
+
+// The peak of the last run that ended on this thread (0 after asking).
+int64_t last_run_peak();
+
+// Bytes the process holds from operator new, as counted (within about
+// 1 MiB per thread).
+int64_t live_bytes();
+// Hands memory that the allocator keeps but no longer uses back to the
+// system; called after a large run, outside the interpreter lock.
+void give_back_memory();
+
+}  // namespace Run_limits

@@ -1,0 +1,248 @@
+// The intake's event loop (epoll): accept, read heads and bodies without
+// blocking, enforce the head and receive time limits, and hand complete
+// requests on. An answered refusal closes the connection gracefully: the
+// sending side is shut, and what the client still sends is read and
+// dropped for a moment, so that the client gets to read the answer.
+#include "server/intake.hpp"
+
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace Server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds linger_time{1000};
+constexpr size_t linger_bytes = 1 << 20;
+
+// Body bytes that requests may hold at once, between the intake and the
+// end of their answers.
+std::atomic<int64_t> g_reserved{0};
+
+struct pending {
+  int fd = -1;
+  std::string buf;
+  head_scan scan;
+  head h;
+  bool head_done = false;
+  size_t need = 0;
+  int64_t reserved = 0;
+  Clock::time_point accepted;
+  Clock::time_point deadline;
+  bool closing = false;  // answered; dropping input until the client closes
+  size_t dropped = 0;
+};
+
+size_t connection_bound() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 4096;
+  return rl.rlim_cur > 200 ? static_cast<size_t>(rl.rlim_cur) - 100 : 100;
+}
+
+class Loop {
+ public:
+  Loop(int listen_fd, const settings& s, const std::function<void(job&&)>& hand_off)
+      : listen_fd_(listen_fd), s_(s), hand_off_(hand_off), max_conns_(connection_bound()),
+        body_bound_(std::max<int64_t>(4 * s.lim.max_body, int64_t{256} << 20)) {
+    ep_ = ::epoll_create1(EPOLL_CLOEXEC);
+    Net::set_nonblocking(listen_fd_, true);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listen_fd_;
+    ::epoll_ctl(ep_, EPOLL_CTL_ADD, listen_fd_, &ev);
+  }
+
+  [[noreturn]] void run() {
+    std::vector<epoll_event> events(512);
+    for (;;) {
+      const int n = ::epoll_wait(ep_, events.data(), static_cast<int>(events.size()), timeout_ms());
+      for (int i = 0; i < n; ++i) {
+        const int fd = events[static_cast<size_t>(i)].data.fd;
+        if (fd == listen_fd_) {
+          accept_all();
+        } else if (const auto it = conns_.find(fd); it != conns_.end()) {
+          readable(it->second);
+        }
+      }
+      expire();
+    }
+  }
+
+ private:
+  Clock::time_point due(const pending& p) const {
+    if (p.closing) return p.deadline;
+    return p.head_done ? p.deadline : p.accepted + s_.lim.head_time;
+  }
+
+  int timeout_ms() const {
+    if (conns_.empty()) return -1;
+    Clock::time_point first = Clock::time_point::max();
+    for (const auto& [fd, p] : conns_) first = std::min(first, due(p));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 1000));
+  }
+
+  void accept_all() {
+    for (;;) {
+      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors: let the workers finish some before taking more.
+        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+      }
+      if (conns_.size() >= max_conns_) {
+        const std::string a = refusal("503 Service Unavailable", "too many connections; try again");
+        (void)!::send(fd, a.data(), a.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(fd);
+        continue;
+      }
+      pending& p = conns_[fd];
+      p.fd = fd;
+      p.accepted = Clock::now();
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLRDHUP;
+      ev.data.fd = fd;
+      ::epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);
+    }
+  }
+
+  void readable(pending& p) {
+    char buf[65536];
+    bool ended = false;
+    for (int round = 0; round < 16; ++round) {
+      const ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        if (p.closing) {
+          p.dropped += static_cast<size_t>(n);
+          if (p.dropped > linger_bytes) return close_conn(p);
+        } else {
+          p.buf.append(buf, static_cast<size_t>(n));
+        }
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      ended = true;  // the client closed its side, or the connection failed
+      break;
+    }
+    if (p.closing) {
+      if (ended) close_conn(p);
+      return;
+    }
+    const int fd = p.fd;
+    progress(p);
+    // A client that closes after sending its whole request still gets its
+    // answer; one that closes before has nobody to answer.
+    if (ended) {
+      if (const auto it = conns_.find(fd); it != conns_.end()) close_conn(it->second);
+    }
+  }
+
+  void progress(pending& p) {
+    if (!p.head_done) {
+      if (auto a = scan_head(p.buf, p.scan, s_.lim)) return answer(p, *a);
+      if (p.scan.end == std::string::npos) return;
+      if (auto a = parse_head(p.buf.substr(0, p.scan.end), p.h)) return answer(p, *a);
+      if (auto a = check_head(p.h, s_)) return answer(p, *a);
+      const int64_t want = p.h.content_length;
+      if (g_reserved.fetch_add(want) + want > body_bound_) {
+        g_reserved.fetch_sub(want);
+        return answer(p, refusal("503 Service Unavailable", "too many request bodies at once; try again"));
+      }
+      p.reserved = want;
+      p.head_done = true;
+      p.need = p.scan.end + static_cast<size_t>(want);
+      p.deadline = p.accepted + s_.lim.receive_time;
+    }
+    if (p.buf.size() < p.need) return;
+    if (p.buf.size() > p.need) {
+      // One stray line end after a body is an old client's habit; more is
+      // a body longer than announced.
+      if (p.buf.size() - p.need != 2 || p.buf.compare(p.need, 2, "\r\n") != 0)
+        return answer(p, refusal("400 Bad Request", "the body is longer than its Content-Length"));
+      p.buf.resize(p.need);
+    }
+    ::epoll_ctl(ep_, EPOLL_CTL_DEL, p.fd, nullptr);
+    job j;
+    j.fd = p.fd;
+    j.bytes = std::move(p.buf);
+    j.body_start = p.scan.end;
+    j.h = std::move(p.h);
+    j.reserved = p.reserved;
+    conns_.erase(p.fd);
+    hand_off_(std::move(j));
+  }
+
+  void answer(pending& p, const std::string& text) {
+    (void)!::send(p.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(p.fd, SHUT_WR);
+    release(p);
+    p.buf.clear();
+    p.buf.shrink_to_fit();
+    p.closing = true;
+    p.deadline = Clock::now() + linger_time;
+  }
+
+  void release(pending& p) {
+    if (p.reserved > 0) g_reserved.fetch_sub(p.reserved);
+    p.reserved = 0;
+  }
+
+  void close_conn(pending& p) {
+    const int fd = p.fd;
+    release(p);
+    ::epoll_ctl(ep_, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+    conns_.erase(fd);
+  }
+
+  void expire() {
+    const Clock::time_point now = Clock::now();
+    std::vector<int> late;
+    for (const auto& [fd, p] : conns_)
+      if (now >= due(p)) late.push_back(fd);
+    for (const int fd : late) {
+      pending& p = conns_.at(fd);
+      if (p.closing) {
+        close_conn(p);
+      } else {
+        answer(p, refusal("408 Request Timeout", p.head_done ? "the request body did not arrive in time"
+                                                             : "the request head did not arrive in time"));
+      }
+    }
+  }
+
+  int listen_fd_;
+  const settings& s_;
+  const std::function<void(job&&)>& hand_off_;
+  size_t max_conns_;
+  int64_t body_bound_;
+  int ep_ = -1;
+  std::unordered_map<int, pending> conns_;
+};
+
+}  // namespace
+
+void run_intake(int listen_fd, const settings& s, const std::function<void(job&&)>& hand_off) {
+  Loop loop(listen_fd, s, hand_off);
+  loop.run();
+}
+
+void release_job(const job& j) {
+  if (j.reserved > 0) g_reserved.fetch_sub(j.reserved);
+}
+
+}  // namespace Server
