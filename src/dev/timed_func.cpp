@@ -1,6 +1,6 @@
 #include "dev/timed_func.hpp"
 
-#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -71,12 +71,10 @@ std::atomic<int64_t> depth{0};
 namespace Timed_func {
 
 double process_time() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000 + static_cast<int64_t>(t.tv_usec) / 1000;
-  };
-  return static_cast<double>(ms(usage.ru_utime) + ms(usage.ru_stime)) / 1000.0;
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  const int64_t ms = static_cast<int64_t>(t.tv_sec) * 1000 + static_cast<int64_t>(t.tv_nsec) / 1000000;
+  return static_cast<double>(ms) / 1000.0;
 }
 
 totals timed_function_totals() {

@@ -25,7 +25,7 @@ using totals = std::vector<std::pair<std::string, double>>;
 using printer = std::function<void(const std::string&)>;
 
 // Processor time (user plus system) the whole process has used, counted in
-// whole milliseconds, in seconds.
+// whole milliseconds, in seconds. One system call.
 double process_time();
 
 // A copy of this log's totals.
@@ -66,6 +66,40 @@ class Call {
   bool verbose_;
   int64_t id_;
   int64_t depth_;
+};
+
+// The labels of Util's timed calls in progress on this thread, outermost
+// first. A call under a label that is open already is not timed again: its
+// time is part of the open call's, and a step timed per cell (the typing of
+// a table's cells) costs no clock reading when its reader times the whole
+// pass under the same label.
+inline constexpr int max_open_labels = 16;
+struct Open_labels {
+  std::string_view label[max_open_labels];
+  int count = 0;
+};
+inline thread_local Open_labels open_labels;
+
+inline bool label_open(std::string_view label) {
+  for (int k = 0; k < open_labels.count; ++k)
+    if (open_labels.label[k] == label) return true;
+  return false;
+}
+
+// Keeps a label open for the life of a timed call (also when it fails).
+class Open_label {
+ public:
+  explicit Open_label(std::string_view label) : kept_(open_labels.count < max_open_labels) {
+    if (kept_) open_labels.label[open_labels.count++] = label;
+  }
+  ~Open_label() {
+    if (kept_) --open_labels.count;
+  }
+  Open_label(const Open_label&) = delete;
+  Open_label& operator=(const Open_label&) = delete;
+
+ private:
+  bool kept_;
 };
 
 }  // namespace detail
@@ -120,12 +154,15 @@ std::string print_truncated(int64_t n, std::string_view text);
 // Calls f once and returns its result; with add_to_totals the processor
 // time it took is added under the label (also when it measures 0). verbose
 // is accepted and writes nothing. A failure of f passes through and adds
-// nothing.
+// nothing. A call made while a call of the same label is in progress on
+// this thread only calls f: the outer call measures its time.
 template <class F>
 std::invoke_result_t<F> timed_function(F&& f, std::string_view label,
                                        [[maybe_unused]] bool verbose = false,
                                        bool add_to_totals = true) {
   using R = std::invoke_result_t<F>;
+  if (!add_to_totals || Timed_func::detail::label_open(label)) return std::forward<F>(f)();
+  const Timed_func::detail::Open_label open(label);
   const double start = Timed_func::process_time();
   if constexpr (std::is_void_v<R>) {
     std::forward<F>(f)();

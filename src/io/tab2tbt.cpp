@@ -3,12 +3,16 @@
 // cells at the column starts and fed level by level into the table under
 // construction; then the column numbers are taken off, the cells typed and
 // the result shaped and named.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -37,6 +41,7 @@
 #include "io/tab2tbt.hpp"
 
 #include "io/tab2tbt_build.hpp"
+#include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
 
 namespace Tab2tbt {
@@ -129,6 +134,66 @@ void check_meta_size(const dtd& d) {
   meta_sizes m{d, {}, {}};
   for (const rule& r : d)
     if (m.of_name(r.first, 0) > max_meta_size) throw Fehler("Die META-Regeln ergeben ein zu grosses Schema");
+}
+
+namespace {
+
+bool is_cell_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+}  // namespace
+
+std::string_view trim_cell(std::string_view s) {
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+void check_utf8(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    size_t len = 1;
+    if (b >= 0x80) {
+      if (b >= 0xF0 && b < 0xF8) len = 4;
+      else if (b >= 0xE0) len = 3;
+      else if (b >= 0xC0) len = 2;
+      else len = 0;
+      bool ok = len > 0 && b < 0xF8 && i + len <= line.size();
+      for (size_t j = 1; ok && j < len; ++j)
+        ok = (static_cast<unsigned char>(line[i + j]) & 0xC0) == 0x80;
+      if (!ok)
+        throw Failure("[UTF8_Util] Error: \"" + std::string(line) + "\" is not a valid UTF8 String.");
+    }
+    i += len;
+  }
+}
+
+std::vector<size_t> char_offsets(std::string_view s) {
+  std::vector<size_t> o;
+  o.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) o.push_back(i);
+  o.push_back(s.size());
+  return o;
+}
+
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers) {
+  const std::vector<size_t> offs = char_offsets(z);
+  std::vector<size_t> starts;
+  size_t pbyte = 0;
+  for (const std::string& h : headers) {
+    const size_t q = z.find(h, pbyte);
+    if (q == std::string::npos)
+      throw Fehler("Spaltenname " + h + " fehlt in der Schemazeile");
+    const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
+    starts.push_back(qchar);
+    pbyte = q + h.size();
+  }
+  return starts;
 }
 
 int64_t char_count(const std::string& s) {
@@ -515,50 +580,6 @@ Tabment add_hl(const Tabment& x, const Tabment& acc) {
 
 namespace {
 
-bool is_cell_blank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string trim_cell(std::string_view s) {
-  size_t a = 0;
-  size_t b = s.size();
-  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
-// Checks that a line is valid UTF-8, as the character functions require.
-void check_utf8(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    size_t len = 1;
-    if (b >= 0x80) {
-      if (b >= 0xF0 && b < 0xF8) len = 4;
-      else if (b >= 0xE0) len = 3;
-      else if (b >= 0xC0) len = 2;
-      else len = 0;
-      bool ok = len > 0 && b < 0xF8 && i + len <= line.size();
-      for (size_t j = 1; ok && j < len; ++j)
-        ok = (static_cast<unsigned char>(line[i + j]) & 0xC0) == 0x80;
-      if (!ok)
-        throw Failure("[UTF8_Util] Error: \"" + std::string(line) + "\" is not a valid UTF8 String.");
-    }
-    i += len;
-  }
-}
-
-// The character positions of a text as byte offsets, one per character and
-// one for the end.
-std::vector<size_t> char_offsets(std::string_view s) {
-  std::vector<size_t> o;
-  o.reserve(s.size() + 1);
-  for (size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) o.push_back(i);
-  o.push_back(s.size());
-  return o;
-}
-
 struct column {
   std::string name;   // column name, with its number
   size_t start = 0;   // first character
@@ -568,12 +589,12 @@ struct column {
 // Cuts one line into its cells. starts are in characters; the last column
 // runs to the end of the line.
 std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols) {
-  check_utf8(line);
+  text::check_utf8(line);
   // Byte offset of character c, clipped to the end of the line.
   const bool ascii = std::all_of(line.begin(), line.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::vector<size_t> offs;
-  if (!ascii) offs = char_offsets(line);
+  if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   const auto byte_at = [&](size_t c) {
     if (c >= nchars) return line.size();
@@ -584,7 +605,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
   for (size_t k = 0; k < cols.size(); ++k) {
     const size_t a = byte_at(cols[k].start);
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    const std::string txt = trim_cell(line.substr(a, b - a));
+    const std::string txt(text::trim_cell(line.substr(a, b - a)));
     const std::string& c = cols[k].name;
     if (!cols[k].multi) {
       row.push_back(txt.empty() ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
@@ -609,23 +630,6 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
   return row;
 }
 
-// The column starts: each header name at its first occurrence at or after
-// the end of the previous one, in characters of the scheme line.
-std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers) {
-  const std::vector<size_t> offs = char_offsets(z);
-  std::vector<size_t> starts;
-  size_t pbyte = 0;
-  for (const std::string& h : headers) {
-    const size_t q = z.find(h, pbyte);
-    if (q == std::string::npos)
-      throw Fehler("Spaltenname " + h + " fehlt in der Schemazeile");
-    const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
-    starts.push_back(qchar);
-    pbyte = q + h.size();
-  }
-  return starts;
-}
-
 }  // namespace
 
 Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
@@ -641,7 +645,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
                              : Coll_t(List, x, Empty_c));
   const std::vector<std::string> names = Types_util::names_s(c);
   const std::vector<std::string> headers = Types_util::names_s(r);
-  const std::vector<size_t> starts = column_starts(z, headers);
+  const std::vector<size_t> starts = text::column_starts(z, headers);
   std::vector<column> cols(names.size());
   for (size_t k = 0; k < names.size(); ++k) {
     cols[k].name = names[k];
@@ -691,20 +695,44 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
 
 // ------------------------------------------------------------- table text
 
-std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::string& x0) {
-  const std::string x = Util::char_omit(x0, '\r');
-  std::string content;
-  std::string rest = x;
+namespace {
+
+// META content, scheme line and body of a table text without carriage
+// returns, as views into it (see meta_schema_prim).
+struct table_text {
+  std::string_view meta;
+  std::string_view line;
+  std::string_view body;
+};
+
+table_text split_table_text(std::string_view x) {
+  table_text out;
+  std::string_view rest = x;
   if (x.size() > 5 && x.compare(0, 6, "<META!") == 0) {
-    auto [c, r] = text::metacommaprim(x);
-    content = std::move(c);
-    rest = std::move(r);
+    // The META block starts the text; its content ends at the first
+    // "!META>", and one more character is dropped after that.
+    const size_t e = x.find("!META>");
+    if (e == std::string_view::npos) throw Invalid_argument("index out of bounds");
+    const size_t body = e + 6 + 1;
+    if (body > x.size()) throw Invalid_argument("String.sub / Bytes.sub");
+    out.meta = x.substr(6, e - 6);
+    rest = x.substr(body);
   }
   size_t p = 0;
   while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t' || rest[p] == '\n')) ++p;
   const size_t nl = rest.find('\n', p);
-  if (nl == std::string::npos) throw Not_found("Not_found");
-  return {content, rest.substr(p, nl - p), rest.substr(nl)};
+  if (nl == std::string_view::npos) throw Not_found("Not_found");
+  out.line = rest.substr(p, nl - p);
+  out.body = rest.substr(nl);
+  return out;
+}
+
+}  // namespace
+
+std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::string& x0) {
+  const std::string x = Util::char_omit(x0, '\r');
+  const table_text t = split_table_text(x);
+  return {std::string(t.meta), std::string(t.line), std::string(t.body)};
 }
 
 namespace {
@@ -892,18 +920,35 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
   return t;
 }
 
+// The collection symbols of the reading scheme, where it has sets or bags:
+// renaming by the scheme line names every value, the unnamed ones by their
+// type name; those names are taken off again.
+Tabment with_symbols(const scheme& r, Tabment t) {
+  if (!Types_util::contains_m_or_b_s(r)) return t;
+  return Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
+}
+
+// A file's table is named after the file without its extension.
+Tabment named(const std::string& f, bool h, Tabment t) {
+  if (f.empty()) return t;
+  if (t.kind() == tbt_kind::Tag0) t = Tabment(t.tag_tbt());
+  return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
+}
+
 }  // namespace
 
 Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   if (!Util::isFileOK(f)) throw Fehler("file not allowed");
-  std::string txt = Util::left_trim(f.empty() ? x : text::file2string(f));
+  std::string txt = f.empty() ? x : text::file2string(f);
+  size_t lead = 0;
+  while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
+  txt.erase(0, lead);
   txt += '\n';
-  auto [meta0, line0, body] = meta_schema_prim(txt);
-  const std::string meta = Util::trim(meta0);
-  const std::string line = Util::trim(line0);
   const bool has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
-  txt.clear();
-  txt.shrink_to_fit();
+  std::erase(txt, '\r');
+  const table_text parts = split_table_text(txt);
+  const std::string meta = Util::trim(std::string(parts.meta));
+  const std::string line = Util::trim(std::string(parts.line));
   const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
   text::check_meta_size(d);
   dtd target;
@@ -914,9 +959,16 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
   const scheme r = opt_name ? Coll_s(List, s.coll_elem()) : has_ele ? Coll_s(List, s) : s;
 
-  Tabment t = tab2tbt0(meta, line, body, r, h);
-  body.clear();
-  body.shrink_to_fit();
+  // The commonest form, without META rules, in one pass.
+  if (!has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
+    if (std::optional<Tabment> rows = flat::read(s, line, parts.body)) {
+      txt = std::string();
+      return named(f, h, with_symbols(r, std::move(*rows)));
+    }
+  }
+
+  Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
+  txt = std::string();
   if (has_meta) t = type_unnamed_cells(t, 0);
   t = Maketbt::ohne3_t(t);
   if (has_meta) {
@@ -928,10 +980,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
     const tabc& k = t.coll_contents();
     if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
     else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
-    // Renaming by the scheme line names every value, the unnamed ones by
-    // their type name; those names are taken off again.
-    if (Types_util::contains_m_or_b_s(r))
-      t = Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
+    t = with_symbols(r, t);
   }
   if (opt_name) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
@@ -948,9 +997,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
       throw Fehler("tab lesen");
     t = Tabment(t.coll_contents().one());
   }
-  if (f.empty()) return t;
-  if (t.kind() == tbt_kind::Tag0) t = Tabment(t.tag_tbt());
-  return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
+  return named(f, h, t);
 }
 
 // ------------------------------------------------------ unused conversions

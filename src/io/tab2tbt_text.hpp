@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/types/types.hpp"
 
@@ -22,6 +24,18 @@ Types::dtd meta2ttd(const std::string& header);
 // when written out grow beyond any table (twice per rule is enough for
 // that): Fehler "Die META-Regeln ergeben ein zu grosses Schema".
 void check_meta_size(const Types::dtd& d);
+// The text without blanks, tabs, line ends, carriage returns and form feeds
+// at both ends (a table cell).
+std::string_view trim_cell(std::string_view s);
+// Fails with the character functions' failure when a line is not valid UTF-8.
+void check_utf8(std::string_view line);
+// The character positions of a text as byte offsets, one per character and
+// one for the end.
+std::vector<size_t> char_offsets(std::string_view s);
+// The column starts (in characters) of the header names in the scheme line:
+// each name at its first occurrence at or after the end of the previous one;
+// Fehler when a name is missing.
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers);
 // Number of characters (UTF-8 code points) of a text.
 int64_t char_count(const std::string& s);
 // The text without its last n characters; Invalid_argument when shorter.

@@ -211,6 +211,19 @@ class Upper {
     return names_.emplace(n, std::move(u)).first->second;
   }
 
+  std::vector<scheme> uppercase_l(const std::vector<scheme>& l, int depth) {
+    std::vector<scheme> out;
+    out.reserve(l.size());
+    for (const scheme& m : l) out.push_back(uppercase_s(m, depth + 1));
+    return out;
+  }
+
+  static bool same_l(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].node() != b[i].node()) return false;
+    return true;
+  }
+
   scheme uppercase_s(const scheme& s, int depth) {
     check_depth(depth, "rebuild_uppercase_tags");
     switch (s.kind()) {
@@ -228,15 +241,16 @@ class Upper {
       }
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s: {
-        std::vector<scheme> l;
-        l.reserve(s.schemes().size());
-        for (const scheme& m : s.schemes()) l.push_back(uppercase_s(m, depth + 1));
-        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+        const std::vector<scheme> l = uppercase_l(s.schemes(), depth);
+        if (same_l(l, s.schemes())) return s;
+        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(l) : Alternate_s(l);
       }
     }
     return s;
   }
 
+  // Nodes whose names are upper case already are kept, so that a table read
+  // from a file with upper-case names is not copied.
   Tabment uppercase_tab(const Tabment& t, int depth) {
     check_depth(depth, "rebuild_uppercase_tags");
     switch (t.kind()) {
@@ -247,20 +261,19 @@ class Upper {
         return detail::map_tuple(t, [&](const Tabment& c) { return uppercase_tab(c, depth + 1); });
       case tbt_kind::Coll_t: {
         const scheme s = uppercase_s(t.coll_scheme(), depth + 1);
-        const tabc c = Types_util::tabc_map_cont(
-            [this, depth](const Tabment& x) { return uppercase_tab(x, depth + 1); }, t.coll_sym(),
-            t.coll_contents());
-        return Coll_t(t.coll_sym(), s, c);
+        return detail::map_coll(t, s, [this, depth](const Tabment& x) { return uppercase_tab(x, depth + 1); });
       }
       case tbt_kind::Alternate_t: {
-        std::vector<scheme> l;
-        l.reserve(t.alt_schemes().size());
-        for (const scheme& m : t.alt_schemes()) l.push_back(uppercase_s(m, depth + 1));
-        return Alternate_t(std::move(l), uppercase_tab(t.alt_tbt(), depth + 1));
+        const std::vector<scheme> l = uppercase_l(t.alt_schemes(), depth);
+        Tabment x = uppercase_tab(t.alt_tbt(), depth + 1);
+        if (same_l(l, t.alt_schemes())) return detail::with_alt(t, std::move(x));
+        return Alternate_t(l, std::move(x));
       }
       case tbt_kind::Tag0: {
-        const std::string n = help(t.tag_name());
-        return Tag0(n, uppercase_tab(t.tag_tbt(), depth + 1));
+        const std::string& n = help(t.tag_name());
+        Tabment x = uppercase_tab(t.tag_tbt(), depth + 1);
+        if (n == t.tag_name()) return detail::with_tag(t, std::move(x));
+        return Tag0(n, std::move(x));
       }
     }
     return t;

@@ -89,14 +89,17 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
 template <class F>
 inline Types::Tabment map_tuple(const Types::Tabment& t, const F& f) {
   const std::vector<Types::Tabment>& cs = t.tuple();
-  std::vector<Types::Tabment> l;
-  l.reserve(cs.size());
-  bool changed = false;
-  for (const Types::Tabment& c : cs) {
-    l.push_back(f(c));
-    changed = changed || !same(l.back(), c);
+  std::vector<Types::Tabment> l;  // filled from the first changed component on
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    Types::Tabment y = f(cs[i]);
+    if (l.empty() && same(y, cs[i])) continue;
+    if (l.empty()) {
+      l.reserve(cs.size());
+      l.insert(l.end(), cs.begin(), cs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    l.push_back(std::move(y));
   }
-  return changed ? Types::Tuple_t(std::move(l)) : t;
+  return l.empty() ? t : Types::Tuple_t(std::move(l));
 }
 
 // The collection t with the images f gives for its elements and the element

@@ -297,7 +297,7 @@ std::string read_file_inside(const std::string& name) {
   if (fd < 0) throw Velk::Sys_error(name + ": " + why);
   struct stat st {};
   std::string data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);  // readers may append a line end
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -9,6 +9,11 @@
 
 #include "../test_builders.hpp"
 #include "core/maketbt/maketbt_coltypes.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/tagging.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/util/util.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
@@ -368,4 +373,86 @@ TEST(Tab2tbt, ConversionsWithoutCaller) {
   // Texts of a one-name collection cut at every blank.
   const Tabment c = Coll_t(Set, Inj("N"), One_c(text("N", "a  b")));
   EXPECT_EQ(flat(Tab2tbt::eli_blank_t(Tuple_t({c}))), "[{<N>(\"a\");<N>(\"\");<N>(\"b\");};]");
+}
+
+// ------------------------------------------------ the one-pass reader
+
+namespace {
+
+// The table as the general reader builds it, step by step: rows level by
+// level in column form, column numbers off, every cell typed, order numbers
+// unified, the one top element taken, the collection symbols given.
+std::string general_reading(const std::string& text) {
+  std::string x = text;
+  x.erase(0, x.find_first_not_of(" \t\n"));
+  x += '\n';
+  const auto [meta, line0, body] = Tab2tbt::meta_schema_prim(x);
+  const std::string line = Util::trim(line0);
+  const scheme s = Types_util::get_scheme(line);
+  Tabment t = Tab2tbt::tab2tbt0(meta, line, body, s, false);
+  t = Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(Maketbt::ohne3_t(t)));
+  const tabc& k = t.coll_contents();
+  if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
+  if (Types_util::contains_m_or_b_s(s))
+    t = Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, s, Empty_c)));
+  return Types_print::pptbt(t);
+}
+
+std::string reading(const std::string& text) {
+  try {
+    return Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false));
+  } catch (const Velk::Exn& e) {
+    return std::string(e.identity()) + ": " + e.text();
+  }
+}
+
+}  // namespace
+
+// A collection of rows of single values is read in one pass; the result is
+// the general reader's, node content for node content, and so are its
+// failures.
+TEST(Tab2tbt, OnePassRowsAreTheGeneralReadersRows) {
+  const char* const tables[] = {
+      "KEY   ,VAL l\nk1     10\nk2     -3\nk1     10\n",
+      "KEY,VAL m\nb 2\na 1\nb 2\n",
+      "KEY,VAL b\nb 2\na 1\nb 2\n",
+      "A l\nx\ny z\n\n3\n",
+      // Blank keys skip the line; other blank cells are empty words.
+      "A,B,C l\n1\n   5\nx y 7\n\t\n",
+      // Every kind of cell text.
+      "A ,B l\nsi |\nno 1.5\n3/4 1.2.3\n2e3 inf\n\"q\" 1'000\n-0 007\n",
+      // Columns named by base types hold bare values, of one kind or mixed.
+      "ZAHL,WORT l\n1 a\n2 b\n",
+      "ZAHL,WORT l\n1 a\nx b\n2.5 c\n",
+      // Order numbers in the first column make its numbers order numbers.
+      "N    ,V l\n1.2.3 a\n3     b\n1.5   c\n",
+      "ONR  ,V l\n1.2.3 a\n3     b\n",
+      "N    ,V l\n1.2.3 a\nx     b\n",
+      // Characters, not bytes; carriage returns; a single row.
+      "ÄÖ,B l\r\nüß 1\r\n",
+      "A,B l\nonly 1\n",
+      // Failures: a cell its guessed reader refuses; a later line that is not
+      // UTF-8 is reported first, as the general reader cuts every line first.
+      "A,B l\nx 1_000\n",
+      "A,B l\nx 1_000\ny \xC3\n",
+      "A,B l\nx 1\ny \xC3\n",
+  };
+  for (const char* t : tables) {
+    std::string want;
+    try {
+      want = general_reading(t);
+    } catch (const Velk::Exn& e) {
+      want = std::string(e.identity()) + ": " + e.text();
+    }
+    EXPECT_EQ(reading(t), want) << t;
+  }
+}
+
+// Cells that repeat share one node; the rows stay apart.
+TEST(Tab2tbt, RepeatedCellsShareTheirNode) {
+  const Tabment t = Tab2tbt::tab2tbt_t("", "K,V l\na 1\na 2\n", false);
+  const auto& rows = t.coll_contents().list().elems;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].tuple()[0].node(), rows[1].tuple()[0].node());
+  EXPECT_NE(rows[0].node(), rows[1].node());
 }

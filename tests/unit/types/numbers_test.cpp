@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,195 @@ TEST(LiteralTyping, ElementsFromLiterals) {
     ASSERT_EQ(t.kind(), Types::tbt_kind::El_tab);
     EXPECT_EQ(show(t.el()), c.value) << c.text;
   }
+  const auto totals = Util::timed_function_totals();
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].first, "suggestType L286");
+}
+
+
+// ------------------------------------------- the readers without failure
+
+namespace reference {
+
+// The typing as the readers with failures give it: the guess asks each
+// reader in turn and learns "not this type" from its failure. The readers
+// without failure must give the same guess and the same value for every text.
+template <class F>
+bool reads(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const Velk::Failure&) {
+    return false;
+  }
+}
+
+bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+std::string basic(const std::string& s);
+
+bool shape(const std::string& s, char letter, const char* before, const char* after) {
+  if (has(s, ' ')) return false;
+  const size_t p = s.find(letter);
+  if (p == std::string::npos || s.find(letter, p + 1) != std::string::npos) return false;
+  return basic(s.substr(0, p)) == before && basic(s.substr(p + 1)) == after;
+}
+
+std::string basic(const std::string& s) {
+  if (has(s, ' ')) return "TEXT";
+  std::string rest;
+  bool digit = false;
+  for (const char c : s) {
+    digit = digit || (c >= '0' && c <= '9');
+    if (c != '\'' && c != '_' && c != '+' && c != '-') rest.push_back(static_cast<char>(std::tolower(c)));
+  }
+  if (!digit && rest.rfind("inf", 0) != 0 && rest.rfind("nan", 0) != 0) {
+    if (s == "|") return "BAR";
+    if (s == "si" || s == "no") return "BOOL";
+    return "WORT";
+  }
+  std::string no_points;
+  for (const char c : s)
+    if (c != '.') no_points += c;
+  const bool signed_text = !s.empty() && (s[0] == '+' || s[0] == '-');
+  const std::string fallback =
+      reads([&] { Velk_int::big_int_of_string(no_points); }) && !signed_text ? "ONR" : "WORT";
+  if (has(s, '/')) return reads([&] { TU::ratio_of_string(s); }) ? "RATIO" : fallback;
+  if (reads([&] { Util::f_of_str(s); }))
+    return reads([&] { Util::int_of_string(s); }) ? "ZAHL" : "PZAHL";
+  return fallback;
+}
+
+// The value text of the literal, or the failure it raises.
+std::string literal(const std::string& s) {
+  const bool zahl10 = shape(s, 'm', "ZAHL", "ZAHL") || shape(s, 'e', "ZAHL", "ZAHL");
+  const bool pzahl10 = shape(s, 'm', "ZAHL", "PZAHL") || shape(s, 'e', "PZAHL", "ZAHL");
+  const std::string guess = zahl10 ? "ZAHL" : pzahl10 ? "PZAHL" : basic(s);
+  try {
+    if (guess == "BAR") return show(Types::Bar);
+    if (guess == "ZAHL")
+      return show(zahl10 ? TU::norm10_zahl2value(s) : Types::Int_v(Velk_int::big_int_of_string(s)));
+    if (guess == "PZAHL")
+      return show(pzahl10 ? TU::norm10_pzahl2value(s) : Types::Float_v(Util::float_of_string(s)));
+    if (guess == "RATIO") {
+      auto [n, d] = TU::ratio_of_string(s);
+      return show(Types::Ratio_v(n, d));
+    }
+    if (guess == "BOOL") return show(Types::Bool_v(s == "si"));
+    if (guess == "TEXT") return show(Types::String_v(s));
+    if (guess == "ONR") return show(Types::Onr_v(s));
+    return show(Types::Stringi_v(s));
+  } catch (const Velk::Exn& e) {
+    return std::string("failure ") + e.identity() + ": " + e.text();
+  }
+}
+
+}  // namespace reference
+
+std::string typed(const std::string& s) {
+  try {
+    return show(TU::suggested_value(s));
+  } catch (const Velk::Exn& e) {
+    return std::string("failure ") + e.identity() + ": " + e.text();
+  }
+}
+
+// Texts of every shape the readers tell apart: signs, points, slashes,
+// apostrophes, underscores, prefixes, exponents, the special words; then
+// random texts over the characters that matter.
+std::vector<std::string> number_shaped_texts() {
+  std::vector<std::string> l = {
+      "", "0", "-0", "+0", "00", "-00", "007", "-007", "42", "-42", "+42", "1'000", "1_000", "_1",
+      "1'0'0", "'", "-", "+", "--5", "-0-5", "4611686018427387903", "4611686018427387904",
+      "-4611686018427387904", "-4611686018427387905", "999999999999999999", "1000000000000000000",
+      "123456789012345678901234567890", "0x1F", "0X1f", "-0x10", "0o17", "0b101", "0u12", "0x", "0x.p1",
+      "0x1.8p3", "0x1p", "1.5", "-1.5", ".5", "1.", ".", "1.2.10", "-1.2.10", "1..2", "1/2", "-6/8",
+      "3/-4", "1/0", "a/b", "1/2/3", "1'0/2'0", "/2", "1/", "inf", "-inf", "Inf", "infinity", "NaN",
+      "nan", "-nan", "in'f", "inf_", "nanx", "|", "si", "no", "a b", "abc", "k654", "x1", "1\t2",
+      "2e3", "3m2", "1.5e3", "3m1.5", "1.5e-2", "2e3e4", "2E3", "e3", "2e-3", "-2e0", "1e30",
+      "1e999999999", "2m-1", "1.5e400", "1e", "m", "1m", "m1", "1.2e3.4", "0e0", "inf e1",
+      "infe1", "nane2", "1e+5", "1_0e2", "12'3m4", "١٢", "ü5", "5\xC3", "1\n", "\t5",
+  };
+  const std::string alphabet = "0123456789.-+/'_eEmxp| sinaf";
+  uint64_t seed = 12345;
+  for (int k = 0; k < 10000; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const size_t len = (seed >> 33) % 7;
+    std::string s;
+    for (size_t i = 0; i < len; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      s += alphabet[(seed >> 33) % alphabet.size()];
+    }
+    l.push_back(s);
+  }
+  return l;
+}
+
+template <class T, class F>
+std::optional<T> caught(F&& f) {
+  try {
+    return f();
+  } catch (const Velk::Failure&) {
+    return std::nullopt;
+  }
+}
+
+TEST(NumberReaders, WithoutFailureAgreeWithTheReaders) {
+  for (const std::string& s : number_shaped_texts()) {
+    EXPECT_EQ(TU::int_of_text(s), caught<int64_t>([&] { return Util::int_of_string(s); })) << s;
+    const auto same_float = [&](std::optional<double> a, std::optional<double> b) {
+      if (a.has_value() != b.has_value()) return false;
+      return !a || (std::isnan(*a) ? std::isnan(*b) : *a == *b && std::signbit(*a) == std::signbit(*b));
+    };
+    EXPECT_TRUE(same_float(TU::float_of_text(s), caught<double>([&] { return Util::float_of_string(s); })))
+        << s;
+    EXPECT_TRUE(same_float(TU::f_of_text(s), caught<double>([&] { return Util::f_of_str(s); }))) << s;
+    const auto big = TU::big_int_of_text(s);
+    const auto ref = caught<Strint::t>([&] { return Velk_int::big_int_of_string(s); });
+    ASSERT_EQ(big.has_value(), ref.has_value()) << s;
+    if (big) {
+      EXPECT_EQ(show(Types::Int_v(*big)), show(Types::Int_v(*ref))) << s;
+    }
+    if (s.find('/') != std::string::npos) {
+      const auto r = TU::fraction_of_text(s);
+      const auto rr = caught<Types::ratio>([&] { return TU::ratio_of_string(s); });
+      ASSERT_EQ(r.has_value(), rr.has_value()) << s;
+      if (r) {
+        EXPECT_EQ(show(*r), show(*rr)) << s;
+      }
+    }
+  }
+}
+
+TEST(LiteralTyping, OnePassTypingAgreesWithTheGuessingReaders) {
+  for (const std::string& s : number_shaped_texts()) {
+    const std::string want = reference::literal(s);
+    EXPECT_EQ(typed(s), want) << s;
+    if (want.rfind("failure", 0) != 0) {
+      EXPECT_EQ(show(TU::suggest_El_tab(s).el()), want) << s;
+      EXPECT_EQ(TU::suggest2str(TU::suggestType(s)),
+                reference::shape(s, 'm', "ZAHL", "ZAHL") || reference::shape(s, 'e', "ZAHL", "ZAHL")
+                    ? "ZAHL"
+                    : reference::shape(s, 'm', "ZAHL", "PZAHL") || reference::shape(s, 'e', "PZAHL", "ZAHL")
+                          ? "PZAHL"
+                          : reference::basic(s))
+          << s;
+    }
+  }
+}
+
+// A typing step made inside a timed pass of the same label is not timed
+// again: the pass reads the clock, its cells do not.
+TEST(LiteralTyping, TypingInsideATimedPassIsPartOfIt) {
+  Util::clear_tft();
+  const Types::Tabment t = TU::timed_typing([] {
+    Types::Tabment last;
+    for (int k = 0; k < 1000; ++k) last = TU::suggest_El_tab(std::to_string(k));
+    EXPECT_TRUE(Timed_func::detail::label_open(TU::typing_label));
+    return last;
+  });
+  EXPECT_EQ(show(t.el()), "Int 999");
+  EXPECT_FALSE(Timed_func::detail::label_open(TU::typing_label));
   const auto totals = Util::timed_function_totals();
   ASSERT_EQ(totals.size(), 1u);
   EXPECT_EQ(totals[0].first, "suggestType L286");

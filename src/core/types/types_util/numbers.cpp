@@ -3,11 +3,13 @@
 #include "core/types/types_util/numbers.hpp"
 
 #include <gmp.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -47,14 +49,7 @@ Types::ratio signed_ratio(Strint::t n, Strint::t d) {
 // reads them.
 std::vector<std::string> split_points(const std::string& s) { return Cmp_tab::split_str(s); }
 
-bool int_reads(const std::string& s) {
-  try {
-    Util::int_of_string(s);
-    return true;
-  } catch (const Velk::Failure&) {
-    return false;
-  }
-}
+bool int_reads(std::string_view s) { return int_of_text(s).has_value(); }
 
 }  // namespace
 
@@ -472,35 +467,22 @@ std::string suggest2str(const value& v) { return base_type_names[static_cast<siz
 
 namespace {
 
-template <class F>
-bool reads(F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const Velk::Failure&) {
-    return false;
-  }
-}
-
-bool big_int_reads(const std::string& s) {
-  return reads([&] { Velk_int::big_int_of_string(s); });
-}
-
 value guess_zahl() { return Types::Int_v(Strint::zero()); }
 value guess_pzahl() { return Types::Float_v(0.0); }
 
+bool has_char(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+
 // The two parts of s around the only occurrence of the letter, or nothing.
-std::optional<std::pair<std::string, std::string>> split_once(const std::string& s, char letter) {
-  if (has(s, ' ')) return std::nullopt;
+std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view s, char letter) {
+  if (has_char(s, ' ')) return std::nullopt;
   const size_t p = s.find(letter);
-  if (p == std::string::npos || s.find(letter, p + 1) != std::string::npos) return std::nullopt;
+  if (p == std::string_view::npos || s.find(letter, p + 1) != std::string_view::npos) return std::nullopt;
   return std::make_pair(s.substr(0, p), s.substr(p + 1));
 }
 
-bool norm10_shape(const std::string& s, char letter, value_kind before, value_kind after) {
+bool norm10_shape(std::string_view s, char letter, value_kind before, value_kind after) {
   const auto parts = split_once(s, letter);
-  return parts && suggestBasicType(parts->first).kind() == before &&
-         suggestBasicType(parts->second).kind() == after;
+  return parts && basic_kind(parts->first) == before && basic_kind(parts->second) == after;
 }
 
 // The parts of a norm10 literal: mantissa and exponent texts.
@@ -529,50 +511,275 @@ double scale_by_ten(double m, int64_t k) {
   return std::strtod(scaled.c_str(), nullptr);
 }
 
+// The value of a guess that stands for its type only.
+value representative(value_kind k) {
+  switch (k) {
+    case value_kind::Bar: return Types::Bar;
+    case value_kind::Int_v: return guess_zahl();
+    case value_kind::Float_v: return guess_pzahl();
+    case value_kind::Ratio_v: return Types::Ratio_v(Strint::zero(), Strint::one());
+    case value_kind::Bool_v: return Types::Bool_v(true);
+    case value_kind::String_v: return Types::String_v("");
+    case value_kind::Stringi_v: return Types::Stringi_v("");
+    case value_kind::Onr_v: return Types::Onr_v("1");
+  }
+  return Types::Stringi_v("");
+}
+
+// The forms of the power-of-ten literals, in the order the guess tries them.
+enum class norm10 : uint8_t { None, Zahl, Pzahl };
+
+norm10 norm10_form(std::string_view s) {
+  // Every form has exactly one 'e' or 'm'; most texts have neither.
+  if (!has_char(s, 'e') && !has_char(s, 'm')) return norm10::None;
+  if (norm10_shape(s, 'm', value_kind::Int_v, value_kind::Int_v) ||
+      norm10_shape(s, 'e', value_kind::Int_v, value_kind::Int_v))
+    return norm10::Zahl;
+  if (norm10_shape(s, 'm', value_kind::Int_v, value_kind::Float_v) ||
+      norm10_shape(s, 'e', value_kind::Float_v, value_kind::Int_v))
+    return norm10::Pzahl;
+  return norm10::None;
+}
+
+value_kind guessed_kind(std::string_view s, norm10 form) {
+  if (form == norm10::Zahl) return value_kind::Int_v;
+  if (form == norm10::Pzahl) return value_kind::Float_v;
+  return basic_kind(s);
+}
+
+// A sign (optional) and one to eighteen digits without a leading zero, or
+// the single digit 0: the common integer cell. Such a text reads as the
+// integer it writes under every reader the guess asks, and holds neither
+// 'e' nor 'm'.
+bool plain_integer(std::string_view s) {
+  size_t i = s.empty() || (s[0] != '-' && s[0] != '+') ? 0 : 1;
+  const size_t n = s.size() - i;
+  if (n == 0 || n > 18) return false;
+  if (s[i] == '0' && n > 1) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
+// ----------------------------------------------- number readers, no failure
+
+namespace {
+
+locale_t c_locale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// Value of a digit in bases up to 36, or -1.
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_hex_digit(char c) {
+  const int d = digit_value(c);
+  return d >= 0 && d < 16;
+}
+
+// The hexadecimal float form after "0x": hex digits with at most one point,
+// then an optional "p" exponent with an optional sign and decimal digits.
+bool valid_hex_float_body(std::string_view s, size_t i, bool& has_digits) {
+  if (i >= s.size()) return false;
+  bool point = false;
+  has_digits = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (is_hex_digit(c)) {
+      has_digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c == 'p' || c == 'P') {
+      ++i;
+      if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+      if (i >= s.size()) return false;
+      for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// s without the characters a and b; the view itself when it holds neither.
+std::string_view without(std::string_view s, char a, char b, std::string& buf) {
+  if (!has_char(s, a) && !has_char(s, b)) return s;
+  buf.clear();
+  for (const char c : s)
+    if (c != a && c != b) buf.push_back(c);
+  return buf;
+}
+
+// strtod in the C locale over the whole text.
+std::optional<double> strtod_whole(std::string_view s) {
+  char small[64];
+  std::string big;
+  const char* text = nullptr;
+  if (s.size() < sizeof small) {
+    std::memcpy(small, s.data(), s.size());
+    small[s.size()] = '\0';
+    text = small;
+  } else {
+    big.assign(s);
+    text = big.c_str();
+  }
+  char* end = nullptr;
+  const double d = strtod_l(text, &end, c_locale());
+  if (end != text + s.size()) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+std::optional<int64_t> int_of_text(std::string_view text) {
+  std::string buf;
+  const std::string_view s = without(text, '\'', '\'', buf);
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  bool prefixed = false;
+  if (i + 1 < s.size() && s[i] == '0') {
+    switch (s[i + 1]) {
+      case 'x': case 'X': base = 16; prefixed = true; break;
+      case 'o': case 'O': base = 8; prefixed = true; break;
+      case 'b': case 'B': base = 2; prefixed = true; break;
+      case 'u': case 'U': base = 10; prefixed = true; break;
+      default: break;
+    }
+    if (prefixed) i += 2;
+  }
+  if (i >= s.size()) return std::nullopt;
+  int d = digit_value(s[i]);
+  if (d < 0 || d >= base) return std::nullopt;
+  uint64_t res = static_cast<uint64_t>(d);
+  for (++i; i < s.size(); ++i) {
+    if (s[i] == '_') continue;
+    d = digit_value(s[i]);
+    if (d < 0 || d >= base) return std::nullopt;
+    const auto b = static_cast<uint64_t>(base);
+    if (res > UINT64_MAX / b) return std::nullopt;
+    const uint64_t next = res * b + static_cast<uint64_t>(d);
+    if (next < static_cast<uint64_t>(d)) return std::nullopt;
+    res = next;
+  }
+  constexpr uint64_t two_62 = uint64_t{1} << 62;
+  if (prefixed) {
+    if (res >= (uint64_t{1} << 63)) return std::nullopt;
+  } else if (negative ? res > two_62 : res >= two_62) {
+    return std::nullopt;
+  }
+  const uint64_t u = negative ? (~res + 1) : res;
+  return static_cast<int64_t>(u << 1) >> 1;
+}
+
+std::optional<double> float_of_text(std::string_view text) {
+  std::string buf;
+  const std::string_view s = without(text, '\'', '_', buf);
+  if (s.empty()) return std::nullopt;
+  size_t i = 0;
+  const bool negative = s[0] == '-';
+  if (s[0] == '-' || s[0] == '+') i = 1;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    bool has_digits = false;
+    if (!valid_hex_float_body(s, i + 2, has_digits)) return std::nullopt;
+    if (!has_digits) return negative ? -0.0 : 0.0;
+  }
+  return strtod_whole(s);
+}
+
+std::optional<double> f_of_text(std::string_view text) {
+  std::string buf;
+  const std::string_view s = without(text, '\'', '\'', buf);
+  if (s.size() <= 9) {
+    const auto it = Util::s2f.find(std::string(s));
+    if (it != Util::s2f.end()) return it->second;
+  }
+  return float_of_text(s);
+}
+
+std::optional<Strint::t> big_int_of_text(std::string_view text) {
+  // Apostrophes dropped, then the leading zeros (looking through minus
+  // signs; a final 0 stays), then a sign and digits.
+  std::string buf;
+  const std::string_view a = without(text, '\'', '\'', buf);
+  std::string r;
+  size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (a[i] == '-') r += '-';
+    else if (a[i] == '0' && i + 1 < a.size()) continue;
+    else break;
+  }
+  r.append(a.substr(i));
+  if (r.empty()) return std::nullopt;
+  const size_t body = r[0] == '+' || r[0] == '-' ? 1 : 0;
+  for (size_t k = body; k < r.size(); ++k)
+    if (r[k] < '0' || r[k] > '9') return std::nullopt;
+  return Strint::strint_of_string(r);
+}
+
+std::optional<Types::ratio> fraction_of_text(std::string_view s) {
+  const size_t slash = s.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto d = big_int_of_text(s.substr(slash + 1));
+  if (!d) return std::nullopt;
+  auto n = big_int_of_text(s.substr(0, slash));
+  if (!n) return std::nullopt;
+  return signed_ratio(std::move(*n), std::move(*d));
+}
+
 // False for a text that no number reader can take: it holds no digit and
-// does not name infinity or NaN. Most cells of a table are such words, and
-// asking the readers would fail (and unwind) for each of them.
-bool may_be_number(const std::string& s) {
-  std::string rest;
+// does not name infinity or NaN (signs, apostrophes and underscores aside).
+// Most cells of a table are such words.
+bool may_be_number(std::string_view s) {
+  char head[3];
+  size_t kept = 0;
   for (const char c : s) {
     if (c >= '0' && c <= '9') return true;
-    if (c != '\'' && c != '_' && c != '+' && c != '-') rest.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (c == '\'' || c == '_' || c == '+' || c == '-') continue;
+    if (kept < 3) head[kept++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return rest.rfind("inf", 0) == 0 || rest.rfind("nan", 0) == 0;
+  return kept == 3 && ((head[0] == 'i' && head[1] == 'n' && head[2] == 'f') ||
+                       (head[0] == 'n' && head[1] == 'a' && head[2] == 'n'));
 }
 
-value suggestBasicType(const std::string& s) {
-  if (has(s, ' ')) return Types::String_v("");
+value_kind basic_kind(std::string_view s) {
+  if (has_char(s, ' ')) return value_kind::String_v;
   if (!may_be_number(s)) {
-    if (s == "|") return Types::Bar;
-    if (s == "si" || s == "no") return Types::Bool_v(true);
-    return Types::Stringi_v("");
-  }
-  std::string no_points;
-  for (const char c : s) {
-    if (c != '.') no_points += c;
+    if (s == "|") return value_kind::Bar;
+    if (s == "si" || s == "no") return value_kind::Bool_v;
+    return value_kind::Stringi_v;
   }
   const bool signed_text = !s.empty() && (s[0] == '+' || s[0] == '-');
-  const value fallback =
-      big_int_reads(no_points) && !signed_text ? Types::Onr_v("1") : Types::Stringi_v("");
-  if (has(s, '/')) {
-    if (reads([&] { ratio_of_string(s); })) return Types::Ratio_v(Strint::zero(), Strint::one());
-    return fallback;
-  }
-  if (reads([&] { Util::f_of_str(s); })) return int_reads(s) ? guess_zahl() : guess_pzahl();
-  if (s == "|") return Types::Bar;
-  if (s == "si" || s == "no") return Types::Bool_v(true);
-  return fallback;
+  const auto fallback = [&] {
+    if (signed_text) return value_kind::Stringi_v;
+    std::string no_points;
+    const std::string_view digits = without(s, '.', '.', no_points);
+    return big_int_of_text(digits) ? value_kind::Onr_v : value_kind::Stringi_v;
+  };
+  if (has_char(s, '/')) return fraction_of_text(s) ? value_kind::Ratio_v : fallback();
+  if (f_of_text(s)) return int_of_text(s) ? value_kind::Int_v : value_kind::Float_v;
+  if (s == "|") return value_kind::Bar;
+  if (s == "si" || s == "no") return value_kind::Bool_v;
+  return fallback();
 }
 
-value suggestType(const std::string& s) {
-  const value plain = suggestBasicType(s);
-  if (is_norm10m_zahl(s) || is_norm10e_zahl(s)) return guess_zahl();
-  if (is_norm10m_pzahl(s) || is_norm10e_pzahl(s)) return guess_pzahl();
-  return plain;
-}
+value suggestBasicType(const std::string& s) { return representative(basic_kind(s)); }
+
+value suggestType(const std::string& s) { return representative(guessed_kind(s, norm10_form(s))); }
 
 bool is_norm10e_zahl(const std::string& s) {
   return norm10_shape(s, 'e', value_kind::Int_v, value_kind::Int_v);
@@ -616,32 +823,47 @@ value norm10_pzahl2value(const std::string& s) {
   return Types::Float_v(scale_by_ten(m, k));
 }
 
-Types::Tabment suggest_El_tab(const std::string& s) {
-  const value guess = Util::timed_function([&] { return suggestType(s); }, "suggestType L286");
-  switch (guess.kind()) {
+value suggested_value(std::string_view s) {
+  // The common cells first: one scan tells a word, a text or a plain integer.
+  if (s.empty()) return Types::Stringi_v("");
+  if (has_char(s, ' ')) return Types::String_v(std::string(s));
+  if (plain_integer(s)) return Types::Int_v(Strint::strint_of_string(s));
+  if (!may_be_number(s)) {
+    if (s == "|") return Types::Bar;
+    if (s == "si" || s == "no") return Types::Bool_v(s == "si");
+    return Types::Stringi_v(std::string(s));
+  }
+  const norm10 form = norm10_form(s);
+  switch (guessed_kind(s, form)) {
     case value_kind::Bar:
-      return Types::El_tab(Types::Bar);
+      return Types::Bar;
     case value_kind::Int_v:
       // A power-of-ten literal (2e3, 3m2) is read as the number it writes.
-      if (is_norm10_zahl(s)) return Types::El_tab(norm10_zahl2value(s));
-      return Types::El_tab(Types::Int_v(Velk_int::big_int_of_string(s)));
-    case value_kind::Float_v:
-      if (is_norm10_pzahl(s)) return Types::El_tab(norm10_pzahl2value(s));
-      return Types::El_tab(Types::Float_v(Util::float_of_string(s)));
+      if (form == norm10::Zahl) return norm10_zahl2value(std::string(s));
+      return Types::Int_v(Velk_int::big_int_of_string(s));
+    case value_kind::Float_v: {
+      if (form == norm10::Pzahl) return norm10_pzahl2value(std::string(s));
+      const std::optional<double> x = float_of_text(s);
+      return Types::Float_v(x ? *x : Util::float_of_string(std::string(s)));
+    }
     case value_kind::Ratio_v: {
-      auto [n, d] = ratio_of_string(s);
-      return Types::El_tab(Types::Ratio_v(std::move(n), std::move(d)));
+      auto [n, d] = *fraction_of_text(s);
+      return Types::Ratio_v(std::move(n), std::move(d));
     }
     case value_kind::Bool_v:
-      return Types::El_tab(Types::Bool_v(s == "si"));
+      return Types::Bool_v(s == "si");
     case value_kind::String_v:
-      return Types::El_tab(Types::String_v(s));
+      return Types::String_v(std::string(s));
     case value_kind::Stringi_v:
-      return Types::El_tab(Types::Stringi_v(s));
+      return Types::Stringi_v(std::string(s));
     case value_kind::Onr_v:
-      return Types::El_tab(Types::Onr_v(s));
+      return Types::Onr_v(std::string(s));
   }
-  return Types::El_tab(Types::Stringi_v(s));
+  return Types::Stringi_v(std::string(s));
+}
+
+Types::Tabment suggest_El_tab(const std::string& s) {
+  return Types::El_tab(timed_typing([&] { return suggested_value(s); }));
 }
 
 }  // namespace Types_util

@@ -8,12 +8,33 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
+#include "dev/timed_func.hpp"
 
 namespace Types_util {
+
+// ------------------------------------------- number readers without failure
+//
+// Each gives what its namesake gives, or nothing where that one fails, so
+// that a reader that only asks "is this a number?" raises no failure.
+
+// Util::int_of_string: a 63-bit integer (apostrophes ignored; 0x/0o/0b/0u
+// prefixes; '_' after the first digit).
+std::optional<int64_t> int_of_text(std::string_view s);
+// Util::float_of_string: the whole text a float (apostrophes and '_' ignored).
+std::optional<double> float_of_text(std::string_view s);
+// Util::f_of_str: a special float word ("inf", "nan", ...) or float_of_text.
+std::optional<double> f_of_text(std::string_view s);
+// Velk_int::big_int_of_string: an integer of any size (apostrophes and
+// leading zeros dropped, one sign).
+std::optional<Strint::t> big_int_of_text(std::string_view s);
+// ratio_of_string of an "n/d" text: the unreduced ratio, the sign on the
+// numerator; nothing without a slash.
+std::optional<Types::ratio> fraction_of_text(std::string_view s);
 
 // ------------------------------------------------------------ number texts
 
@@ -77,6 +98,20 @@ void u(const T&) {}
 
 // --------------------------------------------------------- literal typing
 
+// The label under which the timing log sums the typing of literal texts.
+inline constexpr std::string_view typing_label = "suggestType L286";
+// Runs f as a timed typing step. Typing calls made inside it are not timed
+// again, so a reader that types many cells wraps its whole pass in one.
+template <class F>
+auto timed_typing(F&& f) {
+  return Util::timed_function(std::forward<F>(f), typing_label);
+}
+
+// False for a text that no number reader takes: no digit, and no "inf" or
+// "nan" at its start (signs, apostrophes and '_' aside).
+bool may_be_number(std::string_view s);
+// The base type a bare text reads as (the kind of suggestBasicType).
+Types::value_kind basic_kind(std::string_view s);
 // The type a bare text reads as, as a value of that type with fixed contents.
 Types::value suggestBasicType(const std::string& s);
 // suggestBasicType, with the norm10 literals (2e3, 3m2, 1.5e3, 3m1.5).
@@ -94,7 +129,11 @@ Types::value norm10_zahl2value(const std::string& s);
 // The Float_v of a decimal norm10 literal (1.5e3 and 3m1.5 are 1500.0,
 // 1.5e-2 is 0.015).
 Types::value norm10_pzahl2value(const std::string& s);
-// The El_tab of the value a literal text stands for, by its guessed type.
+// The value a literal text stands for, by its guessed type (suggestType),
+// read in the same pass; not timed. Fails only where the number reader of
+// the guessed type refuses the text (as "1_000" guessed ZAHL).
+Types::value suggested_value(std::string_view s);
+// El_tab of suggested_value, timed as a typing step.
 Types::Tabment suggest_El_tab(const std::string& s);
 
 }  // namespace Types_util

@@ -1,0 +1,87 @@
+// The typed cells of one column of a table being read, kept by their text so
+// that a text met again (a key, a category, a flag) gives the same immutable
+// cell node instead of a new one. The texts are views into the text being
+// read, which outlives the cache. A column whose texts rarely repeat stops
+// keeping cells, so that the cache never costs more than it saves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Tab2tbt {
+
+class cell_cache {
+ public:
+  // The cell kept for the text, or null.
+  const Types::Tabment* find(std::string_view text) {
+    if (!active_) return nullptr;
+    ++asked_;
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
+      const slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.text == text) return &s.cell;
+    }
+  }
+
+  // Keeps the cell of a text that find did not know.
+  void keep(std::string_view text, const Types::Tabment& cell) {
+    if (!active_) return;
+    // Every so often: a column whose texts are mostly new is not worth it.
+    if (asked_ >= next_check_) {
+      next_check_ = asked_ + check_every;
+      if (count_ * 2 > asked_ || count_ >= max_cells) {
+        active_ = false;
+        std::vector<slot>().swap(slots_);
+        return;
+      }
+    }
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    insert(text, cell);
+  }
+
+ private:
+  static constexpr uint64_t check_every = 1 << 15;
+  static constexpr size_t max_cells = size_t{1} << 20;
+
+  struct slot {
+    std::string_view text;
+    Types::Tabment cell;
+    bool used = false;
+  };
+
+  static size_t hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ULL;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  void insert(std::string_view text, const Types::Tabment& cell) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash(text) & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot{text, cell, true};
+    ++count_;
+  }
+
+  void grow() {
+    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const slot& s : old)
+      if (s.used) insert(s.text, s.cell);
+  }
+
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+  uint64_t asked_ = 0;
+  uint64_t next_check_ = check_every;
+  bool active_ = true;
+};
+
+}  // namespace Tab2tbt
