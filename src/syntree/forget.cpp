@@ -233,6 +233,12 @@ class Statement {
   void mark5(nref n) {
     const Syn_tree::stree_element& e = node(n);
     if (e.kind == st_kind::Coll_st) {
+      // An optional of a key that became optional is that optional itself:
+      // its element stays the tag, not an optional of it.
+      if (already_optional(e.collsym, e.elem_scheme, open_tag())) {
+        annot(n).new_schemes = {e.elem_scheme};
+        return;
+      }
       annot(n).new_schemes = {forget_s_mpath(e.elem_scheme, open_tag(), 0)};
     } else if (e.kind == st_kind::Alternate_st) {
       std::vector<scheme> l;
@@ -257,8 +263,7 @@ class Statement {
       }
       case scheme_kind::Coll_s: {
         const scheme& elem = s.coll_elem();
-        if (s.coll_sym() == S1 && elem.kind() == scheme_kind::Inj && optional_.count(key{elem.inj_name(), t}) > 0)
-          return s;
+        if (already_optional(s.coll_sym(), elem, t)) return s;
         scheme conv = forget_s_mpath(elem, t, depth + 1);
         if (s.coll_sym() == Any || s.coll_sym() == AnySet) return Coll_s(s.coll_sym(), std::move(conv));
         if (conv.kind() == scheme_kind::Empty_s) return Empty_s;
@@ -277,6 +282,11 @@ class Statement {
       }
     }
     return s;
+  }
+
+  // An S1 collection of a tag whose key became optional.
+  bool already_optional(collsym c, const scheme& elem, const std::string& t) const {
+    return c == S1 && elem.kind() == scheme_kind::Inj && optional_.count(key{elem.inj_name(), t}) > 0;
   }
 
   // Inj of a tag name, one scheme value per name for the whole statement.

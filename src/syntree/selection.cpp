@@ -52,7 +52,17 @@ class Marker {
     const nref root = tree_.root;
     open_.clear();
     mark1(root, 0);
-    if (levels_.empty()) each([this](nref n) { mark2(n); });
+    if (levels_.empty()) {
+      each([this](nref n) { mark2(n); });
+      // The data below a recursion end is read where its start's subtree is
+      // read: the collections above the end become levels as well, or a
+      // recursive Tabment would be filtered at its first level only.
+      Syn_tree::for_all_rec_ends(
+          [this](nref end, nref start) {
+            if (reads_in(start)) up(end, [this](nref a) { return mark2_step(a); });
+          },
+          tree_);
+    }
     each([this](nref n) { mark3(n); });
     Syn_tree::for_all_rec_ends(
         [this](nref end, nref start) {
@@ -115,13 +125,20 @@ class Marker {
 
   void mark2(nref n) {
     if (tree_[n].com.id == 0 || !annot(tree_, n).sdoes_change_expr) return;
-    up(n, [this](nref a) {
-      const Syn_tree::stree_element& e = tree_[a];
-      if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
-      annot(tree_, a).sis_sel_level = true;
-      const scheme& s = e.elem_scheme;
-      return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
-    });
+    up(n, [this](nref a) { return mark2_step(a); });
+  }
+  // Every non-optional collection above a place that is read becomes a
+  // level, up to the first one whose elements are plain values.
+  bool mark2_step(nref a) {
+    const Syn_tree::stree_element& e = tree_[a];
+    if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
+    annot(tree_, a).sis_sel_level = true;
+    const scheme& s = e.elem_scheme;
+    return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+  }
+  // The condition reads data at some node of n's subtree.
+  bool reads_in(nref n) {
+    return Syn_tree::exists([this](nref x) { return annot(tree_, x).sdoes_change_expr; }, tree_, n);
   }
 
   void mark3(nref n) {
@@ -310,13 +327,14 @@ class Walker {
     }
     return rebuild(
         b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return mit_step(be, c, y, d); },
-        [this, &a, t](const ex& be, nref elem, const Tabment& coll, int d) {
-          return mit_level(be, t, elem, coll, a, d);
+        [this, &a, t](const ex& be, nref elem, const Tabment& coll, bool& same, int d) {
+          return mit_level(be, t, elem, coll, a, same, d);
         });
   }
 
   // The elements of a selection level that survive "mit".
-  tabc mit_level(const ex& b, bool b_holds, nref elem, const Tabment& x, const annot_sel& a, int depth) {
+  tabc mit_level(const ex& b, bool b_holds, nref elem, const Tabment& x, const annot_sel& a, bool& same,
+                 int depth) {
     const collsym c = x.coll_sym();
     const size_t d = found_.size();
     found_.push_back(false);
@@ -342,8 +360,8 @@ class Walker {
         x.coll_contents());
     if (d > 0 && Types_util::cont_len_greater_zero(kept)) found_[d - 1] = true;
     found_.pop_back();
-    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
-    return Types_util::cont_to_tabcont(std::move(kept));
+    same = !changed && shareable_after_build(c, x.coll_contents());
+    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
   }
 
   Tabment sans_step(const ex& e, nref n, const Tabment& x, int depth) {
@@ -353,11 +371,14 @@ class Walker {
     if (!a.sis_sel_level && !a.sfollow_sel_level) return x;
     return rebuild(
         b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return sans_step(be, c, y, d); },
-        [this](const ex& be, nref elem, const Tabment& coll, int d) { return sans_level(be, elem, coll, d); });
+        [this](const ex& be, nref elem, const Tabment& coll, bool& same, int d) {
+          return sans_level(be, elem, coll, same, d);
+        });
   }
 
   // The elements of a selection level that survive "sans".
-  tabc sans_level(const ex& b, nref elem, const Tabment& x, int depth) {
+  tabc sans_level(const ex& b, nref elem, const Tabment& x, bool& same, int depth) {
+    same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
     Types_util::cont kept = Types_util::cont_new(c);
@@ -370,8 +391,8 @@ class Walker {
             kept = Types_util::cont_add_one(std::move(kept), y);
         },
         x.coll_contents());
-    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
-    return Types_util::cont_to_tabcont(std::move(kept));
+    same = !changed && shareable_after_build(c, x.coll_contents());
+    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
   }
 
   // The datum rebuilt from the steps on its parts; a collection at a
@@ -405,10 +426,10 @@ class Walker {
         }
         Expression::Walk_bracket bracket(env_, x, open_, *d_, b);
         tabc out;
+        bool same = true;
         if (marks(n).sis_sel_level) {
-          out = level(b, elem, x, depth);
+          out = level(b, elem, x, same, depth);
         } else {
-          bool same = true;
           out = Types_util::tabc_map_cont(
               [&](const Tabment& y) {
                 Tabment r = step(b, elem, y, depth + 1);
@@ -416,10 +437,10 @@ class Walker {
                 return r;
               },
               x.coll_sym(), c);
-          if (same && shareable_after_map(x.coll_sym(), c)) out = c;
+          same = same && shareable_after_map(x.coll_sym(), c);
         }
         bracket.end();
-        return Coll_t(x.coll_sym(), x.coll_scheme(), std::move(out));
+        return same ? x : Coll_t(x.coll_sym(), x.coll_scheme(), std::move(out));
       }
       case tbt_kind::Alternate_t: {
         const Tabment r = step(b, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
