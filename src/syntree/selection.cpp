@@ -167,28 +167,29 @@ bool shareable_after_build(collsym c, const tabc& t) {
   return shareable_after_map(c, t) && c != Set_minus && c != Bag_minus;
 }
 
-// A plain condition gives the same value whenever it is evaluated with the
-// same bindings: it draws no random numbers, reads no clock, calls no user
-// function or nested statement and keeps no walk state.
+// A plain condition reads the data only through names, compares and
+// computes with operators and constants, and so gives the same value
+// whenever it is evaluated with the same bindings: it draws no random
+// numbers, reads no clock, calls no user function or nested statement and
+// keeps no walk state.
 bool plain_condition(const ex& cond) {
   bool plain = true;
   Types_util::expr_iter(
       [&plain](const ex& x) {
         switch (x.kind()) {
-          case ex_kind::Rand_ex:
-          case ex_kind::Name_rand_ex:
-          case ex_kind::Time_ex:
-          case ex_kind::Nest_ex:
-          case ex_kind::Velk_infun_ex: plain = false; return;
+          case ex_kind::C_ex:
+          case ex_kind::V_ex:
+          case ex_kind::Empty_ex:
+          case ex_kind::Temp_ex:
+          case ex_kind::File_ex:
+          case ex_kind::Files_ex: return;
           case ex_kind::Generic1_ex:
             if (x.as<generic1_r>().op.is_funname()) plain = false;
             return;
           case ex_kind::Generic2_ex:
             if (x.as<generic2_r>().op == Op3_zufall) plain = false;
             return;
-          default:
-            if (Expression::is_walk_variable(x.kind())) plain = false;
-            return;
+          default: plain = false; return;
         }
       },
       cond);
