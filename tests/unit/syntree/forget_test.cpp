@@ -58,6 +58,10 @@ TEST(Forget, ColumnsOfSetsBagsAndLists) {
        "T:n:(Set{ZAHL}[], m:w)"},
   };
   for (const Case& c : cases) EXPECT_EQ(forget(c.t, c.paths, c.d), c.expected) << c.what;
+
+  // What nothing touches comes back as it was, shared.
+  const Tabment list = G("T", coll(List, row_s, rows()));
+  EXPECT_EQ(Forget::forget_t(list, paths_of({"zz"}), Types_util::dtd_t(list)).node(), list.node());
 }
 
 TEST(Forget, AlternatesAndAnyCollections) {
