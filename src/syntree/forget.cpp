@@ -23,6 +23,7 @@
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/util_generic.hpp"
 
 namespace Forget {
 
@@ -33,6 +34,14 @@ using Syn_tree::st_kind;
 namespace {
 
 using key = std::pair<std::string, std::string>;
+
+// Contents whose elements all came back as they were are rebuilt into the
+// same contents unless the symbol builds a tree (whose shape follows the
+// order of insertion).
+bool rebuilt_alike(collsym c, const tabc& t) {
+  if (t.kind() == tabc_kind::One_c) return true;
+  return t.kind() == tabc_kind::List_c && c != Set && c != Bag && c != Set_minus && c != Bag_minus;
+}
 
 class Statement {
  public:
@@ -68,7 +77,12 @@ class Statement {
         }
         std::vector<Tabment> out;
         out.reserve(parts.size());
-        for (size_t i = 0; i < parts.size(); ++i) out.push_back(forget_p(children[i], parts[i], depth + 1));
+        bool same = parts.size() > 1;
+        for (size_t i = 0; i < parts.size(); ++i) {
+          out.push_back(forget_p(children[i], parts[i], depth + 1));
+          same = same && out.back().node() == parts[i].node() && parts[i].kind() != tbt_kind::Empty_t;
+        }
+        if (same) return x;
         return Types_util::elim_Tuple_t(Tuple_t(Types_util::elim_Empty_t(out)));
       }
       case tbt_kind::Coll_t: {
@@ -78,8 +92,15 @@ class Statement {
         if (c == S1 && a.forget_fake) return Coll_t(S1, ns, Empty_c);
         if (ns.kind() == scheme_kind::Empty_s) return Empty_t;
         const nref elem = Syn_tree::next_single(tree_, n);
+        bool same = true;
         const tabc contents = Types_util::tabc_map_without_empty_t(
-            [&](const Tabment& e) { return forget_p(elem, e, depth + 1); }, c, x.coll_contents());
+            [&](const Tabment& e) {
+              Tabment r = forget_p(elem, e, depth + 1);
+              same = same && r.node() == e.node() && !Types_util::is_empty_t_full(r);
+              return r;
+            },
+            c, x.coll_contents());
+        if (same && rebuilt_alike(c, x.coll_contents()) && generic_equal(ns, x.coll_scheme())) return x;
         return Coll_t(c, ns, contents);
       }
       case tbt_kind::Alternate_t: {
@@ -87,13 +108,16 @@ class Statement {
         const Tabment& inner = x.alt_tbt();
         if (l.empty()) return Empty_t;
         const Tabment r = forget_p(Syn_tree::next_alternate(tree_, n, inner), inner, depth + 1);
-        return l.size() == 1 ? r : Alternate_t(l, r);
+        if (l.size() == 1) return r;
+        if (r.node() == inner.node() && Util::generic_equal(l, x.alt_schemes())) return x;
+        return Alternate_t(l, r);
       }
       case tbt_kind::Tag0: {
         const std::string& name = x.tag_name();
         if (a.forget_fake) return Coll_t(S1, inj(name), Empty_c);
         if (a.forget) return Empty_t;
-        Tabment t = Tag0(name, forget_p(Syn_tree::next_single(tree_, n), x.tag_tbt(), depth + 1));
+        Tabment inner = forget_p(Syn_tree::next_single(tree_, n), x.tag_tbt(), depth + 1);
+        Tabment t = inner.node() == x.tag_tbt().node() ? x : Tag0(name, std::move(inner));
         if (a.add_s1) return Coll_t(S1, inj(name), One_c(std::move(t)));
         return t;
       }
@@ -233,6 +257,12 @@ class Statement {
   void mark5(nref n) {
     const Syn_tree::stree_element& e = node(n);
     if (e.kind == st_kind::Coll_st) {
+      // An optional of a key that became optional is that optional itself:
+      // its element stays the tag, not an optional of it.
+      if (already_optional(e.collsym, e.elem_scheme, open_tag())) {
+        annot(n).new_schemes = {e.elem_scheme};
+        return;
+      }
       annot(n).new_schemes = {forget_s_mpath(e.elem_scheme, open_tag(), 0)};
     } else if (e.kind == st_kind::Alternate_st) {
       std::vector<scheme> l;
@@ -257,8 +287,7 @@ class Statement {
       }
       case scheme_kind::Coll_s: {
         const scheme& elem = s.coll_elem();
-        if (s.coll_sym() == S1 && elem.kind() == scheme_kind::Inj && optional_.count(key{elem.inj_name(), t}) > 0)
-          return s;
+        if (already_optional(s.coll_sym(), elem, t)) return s;
         scheme conv = forget_s_mpath(elem, t, depth + 1);
         if (s.coll_sym() == Any || s.coll_sym() == AnySet) return Coll_s(s.coll_sym(), std::move(conv));
         if (conv.kind() == scheme_kind::Empty_s) return Empty_s;
@@ -277,6 +306,11 @@ class Statement {
       }
     }
     return s;
+  }
+
+  // An S1 collection of a tag whose key became optional.
+  bool already_optional(collsym c, const scheme& elem, const std::string& t) const {
+    return c == S1 && elem.kind() == scheme_kind::Inj && optional_.count(key{elem.inj_name(), t}) > 0;
   }
 
   // Inj of a tag name, one scheme value per name for the whole statement.

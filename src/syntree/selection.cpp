@@ -52,7 +52,17 @@ class Marker {
     const nref root = tree_.root;
     open_.clear();
     mark1(root, 0);
-    if (levels_.empty()) each([this](nref n) { mark2(n); });
+    if (levels_.empty()) {
+      each([this](nref n) { mark2(n); });
+      // The data below a recursion end is read where its start's subtree is
+      // read: the collections above the end become levels as well, or a
+      // recursive Tabment would be filtered at its first level only.
+      Syn_tree::for_all_rec_ends(
+          [this](nref end, nref start) {
+            if (reads_in(start)) up(end, [this](nref a) { return mark2_step(a); });
+          },
+          tree_);
+    }
     each([this](nref n) { mark3(n); });
     Syn_tree::for_all_rec_ends(
         [this](nref end, nref start) {
@@ -115,13 +125,20 @@ class Marker {
 
   void mark2(nref n) {
     if (tree_[n].com.id == 0 || !annot(tree_, n).sdoes_change_expr) return;
-    up(n, [this](nref a) {
-      const Syn_tree::stree_element& e = tree_[a];
-      if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
-      annot(tree_, a).sis_sel_level = true;
-      const scheme& s = e.elem_scheme;
-      return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
-    });
+    up(n, [this](nref a) { return mark2_step(a); });
+  }
+  // Every non-optional collection above a place that is read becomes a
+  // level, up to the first one whose elements are plain values.
+  bool mark2_step(nref a) {
+    const Syn_tree::stree_element& e = tree_[a];
+    if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
+    annot(tree_, a).sis_sel_level = true;
+    const scheme& s = e.elem_scheme;
+    return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+  }
+  // The condition reads data at some node of n's subtree.
+  bool reads_in(nref n) {
+    return Syn_tree::exists([this](nref x) { return annot(tree_, x).sdoes_change_expr; }, tree_, n);
   }
 
   void mark3(nref n) {
@@ -150,9 +167,65 @@ bool shareable_after_build(collsym c, const tabc& t) {
   return shareable_after_map(c, t) && c != Set_minus && c != Bag_minus;
 }
 
+// A plain condition reads the data only through names, compares and
+// computes with operators and constants, and so gives the same value
+// whenever it is evaluated with the same bindings: it draws no random
+// numbers, reads no clock, calls no user function or nested statement and
+// keeps no walk state.
+bool plain_condition(const ex& cond) {
+  bool plain = true;
+  Types_util::expr_iter(
+      [&plain](const ex& x) {
+        switch (x.kind()) {
+          case ex_kind::C_ex:
+          case ex_kind::V_ex:
+          case ex_kind::Empty_ex:
+          case ex_kind::Temp_ex:
+          case ex_kind::File_ex:
+          case ex_kind::Files_ex: return;
+          case ex_kind::Generic1_ex:
+            if (x.as<generic1_r>().op.is_funname()) plain = false;
+            return;
+          case ex_kind::Generic2_ex:
+            if (x.as<generic2_r>().op == Op3_zufall) plain = false;
+            return;
+          default: plain = false; return;
+        }
+      },
+      cond);
+  return plain;
+}
+
+// Two bindings of one condition that read the same data: the same node, or
+// names bound to the same Tabments under the same operators.
+bool same_binding(const ex& a, const ex& b) {
+  if (a.node() == b.node()) return true;
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case ex_kind::V_ex: {
+      const v_r& x = a.as<v_r>();
+      const v_r& y = b.as<v_r>();
+      return x.path == y.path && x.number == y.number && x.current.node() == y.current.node();
+    }
+    case ex_kind::Generic1_ex: {
+      const generic1_r& x = a.as<generic1_r>();
+      const generic1_r& y = b.as<generic1_r>();
+      return !x.op.is_funname() && !y.op.is_funname() && x.op.constant() == y.op.constant() &&
+             same_binding(x.arg, y.arg);
+    }
+    case ex_kind::Generic2_ex: {
+      const generic2_r& x = a.as<generic2_r>();
+      const generic2_r& y = b.as<generic2_r>();
+      return x.op == y.op && same_binding(x.arg1, y.arg1) && same_binding(x.arg2, y.arg2);
+    }
+    default: return false;
+  }
+}
+
 class Walker {
  public:
-  Walker(const env& e, const std::optional<dtd>& d, const Syn_tree::stree& t) : env_(e), d_(d), t_(t) {}
+  Walker(const env& e, const std::optional<dtd>& d, const Syn_tree::stree& t, const ex& cond)
+      : env_(e), d_(d), t_(t), plain_(plain_condition(cond)) {}
 
   Tabment mit(const ex& cond, const Tabment& x) {
     open_.clear();
@@ -185,10 +258,15 @@ class Walker {
   const annot_sel& marks(nref n) const { return annot(t_, n); }
 
   // The truth test: the condition holds at x or somewhere inside it where
-  // it reads data.
-  bool truth(const ex& e, nref n, const Tabment& x, int depth) {
+  // it reads data. e_holds is whether e itself holds: a binding that comes
+  // back as e was is not evaluated again when the condition is plain.
+  // A plain condition binds nothing new where it reads no data at or below
+  // the node, so such a node is not visited at all.
+  bool truth(const ex& e, bool e_holds, nref n, const Tabment& x, int depth) {
+    if (plain_ && !marks(n).sdoes_change_expr && !marks(n).sfollow_change_expr) return e_holds;
     const ex b = bind(e, x);
-    return holds(b) || truth_below(b, n, x, depth);
+    const bool h = plain_ && same_binding(b, e) ? e_holds : holds(b);
+    return h || truth_below(b, n, x, depth);
   }
   // The inner part of the truth test, with the binding at x already made
   // (and known not to hold).
@@ -202,25 +280,25 @@ class Walker {
         const std::vector<nref>& children = Syn_tree::next_tuple(t_, n);
         const std::vector<Tabment>& parts = x.tuple();
         for (size_t i = 0; i < children.size() && i < parts.size(); ++i)
-          if (truth(b, children[i], parts[i], depth + 1)) return true;
+          if (truth(b, false, children[i], parts[i], depth + 1)) return true;
         return false;
       }
       case tbt_kind::Coll_t: {
         const tabc& c = x.coll_contents();
         if (c.kind() == tabc_kind::Empty_c) return false;
         const nref elem = Syn_tree::next_single(t_, n);
-        if (x.coll_sym() == S1 && c.kind() == tabc_kind::One_c) return truth(b, elem, c.one(), depth + 1);
+        if (x.coll_sym() == S1 && c.kind() == tabc_kind::One_c) return truth(b, false, elem, c.one(), depth + 1);
         Expression::Walk_bracket bracket(env_, x, open_, *d_, b);
         bool found = false;
-        visit_until(c, [&](const Tabment& y) { return found = truth(b, elem, y, depth + 1); });
+        visit_until(c, [&](const Tabment& y) { return found = truth(b, false, elem, y, depth + 1); });
         bracket.end();
         return found;
       }
       case tbt_kind::Alternate_t:
-        return truth(b, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
+        return truth(b, false, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
       case tbt_kind::Tag0: {
         const Open_tag tag(open_, x.tag_name());
-        return truth(b, Syn_tree::next_single(t_, n), x.tag_tbt(), depth + 1);
+        return truth(b, false, Syn_tree::next_single(t_, n), x.tag_tbt(), depth + 1);
       }
     }
     return false;
@@ -250,11 +328,14 @@ class Walker {
     }
     return rebuild(
         b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return mit_step(be, c, y, d); },
-        [this, &a](const ex& be, nref elem, const Tabment& coll, int d) { return mit_level(be, elem, coll, a, d); });
+        [this, &a, t](const ex& be, nref elem, const Tabment& coll, bool& same, int d) {
+          return mit_level(be, t, elem, coll, a, same, d);
+        });
   }
 
   // The elements of a selection level that survive "mit".
-  tabc mit_level(const ex& b, nref elem, const Tabment& x, const annot_sel& a, int depth) {
+  tabc mit_level(const ex& b, bool b_holds, nref elem, const Tabment& x, const annot_sel& a, bool& same,
+                 int depth) {
     const collsym c = x.coll_sym();
     const size_t d = found_.size();
     found_.push_back(false);
@@ -271,7 +352,7 @@ class Walker {
             } else {
               changed = true;
             }
-          } else if (truth(b, elem, y, depth + 1)) {
+          } else if (truth(b, b_holds, elem, y, depth + 1)) {
             kept = Types_util::cont_add_one(std::move(kept), y);
           } else {
             changed = true;
@@ -280,8 +361,8 @@ class Walker {
         x.coll_contents());
     if (d > 0 && Types_util::cont_len_greater_zero(kept)) found_[d - 1] = true;
     found_.pop_back();
-    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
-    return Types_util::cont_to_tabcont(std::move(kept));
+    same = !changed && shareable_after_build(c, x.coll_contents());
+    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
   }
 
   Tabment sans_step(const ex& e, nref n, const Tabment& x, int depth) {
@@ -291,25 +372,28 @@ class Walker {
     if (!a.sis_sel_level && !a.sfollow_sel_level) return x;
     return rebuild(
         b, n, x, depth, [this](const ex& be, nref c, const Tabment& y, int d) { return sans_step(be, c, y, d); },
-        [this](const ex& be, nref elem, const Tabment& coll, int d) { return sans_level(be, elem, coll, d); });
+        [this](const ex& be, nref elem, const Tabment& coll, bool& same, int d) {
+          return sans_level(be, elem, coll, same, d);
+        });
   }
 
   // The elements of a selection level that survive "sans".
-  tabc sans_level(const ex& b, nref elem, const Tabment& x, int depth) {
+  tabc sans_level(const ex& b, nref elem, const Tabment& x, bool& same, int depth) {
+    same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
     Types_util::cont kept = Types_util::cont_new(c);
     bool changed = false;
     Types_util::tabc_iter(
         [&](const Tabment& y) {
-          if (truth(b, elem, y, depth + 1))
+          if (truth(b, false, elem, y, depth + 1))
             changed = true;
           else
             kept = Types_util::cont_add_one(std::move(kept), y);
         },
         x.coll_contents());
-    if (!changed && shareable_after_build(c, x.coll_contents())) return x.coll_contents();
-    return Types_util::cont_to_tabcont(std::move(kept));
+    same = !changed && shareable_after_build(c, x.coll_contents());
+    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
   }
 
   // The datum rebuilt from the steps on its parts; a collection at a
@@ -343,10 +427,10 @@ class Walker {
         }
         Expression::Walk_bracket bracket(env_, x, open_, *d_, b);
         tabc out;
+        bool same = true;
         if (marks(n).sis_sel_level) {
-          out = level(b, elem, x, depth);
+          out = level(b, elem, x, same, depth);
         } else {
-          bool same = true;
           out = Types_util::tabc_map_cont(
               [&](const Tabment& y) {
                 Tabment r = step(b, elem, y, depth + 1);
@@ -354,10 +438,10 @@ class Walker {
                 return r;
               },
               x.coll_sym(), c);
-          if (same && shareable_after_map(x.coll_sym(), c)) out = c;
+          same = same && shareable_after_map(x.coll_sym(), c);
         }
         bracket.end();
-        return Coll_t(x.coll_sym(), x.coll_scheme(), std::move(out));
+        return same ? x : Coll_t(x.coll_sym(), x.coll_scheme(), std::move(out));
       }
       case tbt_kind::Alternate_t: {
         const Tabment r = step(b, Syn_tree::next_alternate(t_, n, x.alt_tbt()), x.alt_tbt(), depth + 1);
@@ -378,6 +462,7 @@ class Walker {
   const env& env_;
   const std::optional<dtd>& d_;
   const Syn_tree::stree& t_;
+  const bool plain_;
   Syn_tree::opentags open_;
   // One entry per selection level entered and not yet left: whether the
   // current element of that level survives.
@@ -445,7 +530,7 @@ class Relative {
       const Syn_tree::stree tree = build_path(*d_, full_, g.levels, c);
       for (const mpath& p : g.levels) std::cout << "sel_level:" << Types_util::string_from_mpath(p);
       std::cout << std::flush;
-      Walker w(env_, d_, tree);
+      Walker w(env_, d_, tree, c);
       cur = mit_ ? w.mit(c, cur) : w.sans(c, cur);
     }
     return cur;
@@ -568,7 +653,7 @@ Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& le
   if (relative && levels.empty()) throw Fehler("selection level required for relative paths");
   if (relative) return Relative(e, d, levels, cond, mit, full_level_test).run(t);
   const Syn_tree::stree tree = build_path(*d, full_level_test, levels, cond);
-  Walker w(e, d, tree);
+  Walker w(e, d, tree, cond);
   return mit ? w.mit(cond, t) : w.sans(cond, t);
 }
 

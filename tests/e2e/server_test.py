@@ -349,6 +349,41 @@ class Answers(unittest.TestCase):
         self.assertEqual(errors, [])
 
 
+
+class SchemeTreeStatements(unittest.TestCase):
+    """The selection and forget statements through the run request, on a
+    table file of the working directory."""
+
+    HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+            b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+            b"Content-Type: text/plain; charset=utf-8\n\n")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server()
+        with open(cls.srv.path("laender.tab"), "w", encoding="utf-8") as f:
+            rows = [("AT", "Wien", 1982097), ("DE", "Berlin", 3664088), ("DE", "Bonn", 330579),
+                    ("FR", "Lyon", 522250)]
+            f.write("<META!\nTABMENT ! LAND,STADT,EINW m\nLAND ! WORT\nSTADT ! WORT\nEINW ! ZAHL\n!META>\n"
+                    "LAND  ,STADT   ,EINW m\n\n" + "".join("%-7s%-9s%d\n" % r for r in rows))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def run_program(self, program):
+        return post(self.srv.port, "/web/calc.cgi", "tab\n100\nno\n" + program)
+
+    def test_selection_and_forget(self):
+        self.assertEqual(self.run_program("laender.tab\ngib LAND, (STADT, EINW m) m\nsel EINW > 1000000\n"),
+                         self.HEAD + b"\n\nAT     Wien   1982097\nDE     Berlin 3664088")
+        self.assertEqual(self.run_program("laender.tab\nsel- LAND = \"DE\"\n"),
+                         self.HEAD + b"\n\nAT    Wien   1982097\nFR    Lyon    522250")
+        self.assertEqual(self.run_program("laender.tab\nproj- STADT EINW\n"), self.HEAD + b"\n\nAT\nDE\nFR")
+        self.assertEqual(self.run_program("laender.tab\nsel XYZ > 1\n"),
+                         self.HEAD + b"* [Fehler: XYZ kommt nicht in dem aktuellen Tabment vor] in program Zeile: 2\n")
+
+
 if __name__ == "__main__":
     VELK = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)

@@ -1,0 +1,193 @@
+#include "syntree/selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/paths.hpp"
+#include "parser/velk_parser.hpp"
+#include "tabment_text.hpp"
+
+using namespace Types;
+using namespace test_builders::schemes;
+using namespace tabment_text;
+
+namespace {
+
+// The selection statement of a one-line program.
+tc_selection3_r statement(const std::string& line) {
+  tree_com s = Velk_parser::parse_string(line + "\n");
+  while (s.kind() == tc_kind::TCBlock) s = s.as<tc_block_r>().body.front();
+  return s.as<tc_selection3_r>();
+}
+
+std::string select(const Tabment& t, const std::string& line, bool full = true) {
+  const tc_selection3_r r = statement(line);
+  const env e = Types_util::make_env();
+  return text(Selection::sel_common3(e, t, r.paths, r.cond, r.keep, full));
+}
+
+// Countries with their cities: a set of (L, a set of (S, E)).
+Tabment city(const std::string& s, int64_t e) { return U({G("S", W(s)), G("E", Z(e))}); }
+const scheme city_s = T({I("S"), I("E")});
+Tabment country(const std::string& l, std::vector<Tabment> cities) {
+  return U({G("L", W(l)), coll(Set, city_s, std::move(cities))});
+}
+const scheme country_s = T({I("L"), M(city_s)});
+Tabment world(collsym c = Set) {
+  return coll(c, country_s,
+              {country("at", {city("graz", 3), city("wien", 20)}), country("de", {city("berlin", 37), city("bonn", 3)}),
+               country("fr", {city("lyon", 5)})});
+}
+
+// The marks of every node in id order: d reads data, l level, f reads
+// below, s level below.
+std::string marks(const dtd& d, const std::string& line) {
+  const tc_selection3_r r = statement(line);
+  const Syn_tree::stree t = Selection::build_path(d, true, r.paths, r.cond);
+  std::string out;
+  for (size_t id = 0; id < t.nodes.size(); ++id) {
+    const auto& a = Syn_tree::annot_of<Selection::annot_sel>(t, t.nodes[id]);
+    out += std::to_string(id) + ":" + (a.sdoes_change_expr ? "d" : "") + (a.sis_sel_level ? "l" : "") +
+           (a.sfollow_change_expr ? "f" : "") + (a.sfollow_sel_level ? "s" : "") + " ";
+  }
+  return out;
+}
+
+TEST(SelectionMarks, LevelsGivenOrDerived) {
+  const dtd d = Types_util::true_dtd_t(world());
+  // 0 Set, 1 T, 2 <L>, 3 WORT, 4 Set, 5 T, 6 <S>, 7 WORT, 8 <E>, 9 ZAHL
+  EXPECT_EQ(marks(d, "sel E > 10"), "0:lfs 1:fs 2: 3: 4:lf 5:f 6: 7: 8:d 9: ");
+  EXPECT_EQ(marks(d, "sel L ! E > 10"), "0:lf 1:f 2: 3: 4:f 5:f 6: 7: 8:d 9: ");
+  EXPECT_EQ(marks(d, "sel S ! L = \"at\""), "0:fs 1:fs 2:d 3: 4:l 5: 6: 7: 8: 9: ");
+  // A set of plain numbers inside the rows: only it becomes a level.
+  const dtd numbers = {{"TABMENT", M(T({I("K"), M(I("ZAHL"))}))}, {"K", I("WORT")}};
+  EXPECT_EQ(marks(numbers, "sel ZAHL > 1"), "0:fs 1:fs 2: 3: 4:lf 5:d ");
+  // An optional is never a level.
+  const dtd opt = {{"TABMENT", M(Q(T({I("K"), I("V")})))}, {"K", I("WORT")}, {"V", I("ZAHL")}};
+  EXPECT_EQ(marks(opt, "sel V > 1"), "0:lf 1:f 2:f 3: 4: 5:d 6: ");
+  EXPECT_EQ(marks(opt, "sel K ! V > 1"), "0:lf 1:f 2:f 3: 4: 5:d 6: ");
+  // Below a recursion end the start's marks apply; the end takes over its
+  // follow flags.
+  const dtd rec = {{"TABMENT", I("N")}, {"N", T({I("V"), C(List, I("N"))})}, {"V", I("ZAHL")}};
+  // 0 <N>, 1 T, 2 <V>, 3 ZAHL, 4 List, 5 <N> (end)
+  EXPECT_EQ(marks(rec, "sel V > 1"), "0:fs 1:fs 2:d 3: 4:lfs 5:fs ");
+}
+
+TEST(SelectionWalk, MitAndSans) {
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string line;
+    std::string expected;
+  };
+  const std::string all = "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:graz, E:3), (S:wien, E:20)]), "
+                          "(L:de, Set{[S; E]}[(S:berlin, E:37), (S:bonn, E:3)]), (L:fr, Set{[S; E]}[(S:lyon, E:5)])]";
+  const std::vector<Case> cases = {
+      {"levels from the condition", world(), "sel E > 10",
+       "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:wien, E:20)]), (L:de, Set{[S; E]}[(S:berlin, E:37)])]"},
+      {"the outer level alone keeps whole countries", world(), "sel L ! E > 10",
+       "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:graz, E:3), (S:wien, E:20)]), "
+       "(L:de, Set{[S; E]}[(S:berlin, E:37), (S:bonn, E:3)])]"},
+      {"the inner level alone", world(), "sel S ! E > 10",
+       "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:wien, E:20)]), (L:de, Set{[S; E]}[(S:berlin, E:37)]), "
+       "(L:fr, Set{[S; E]}[])]"},
+      {"a condition that holds at the outer element only keeps it with an empty inner level",
+       coll(Set, T({I("L"), M(T({I("L"), I("E")}))}),
+            {U({G("L", W("fr")), coll(Set, T({I("L"), I("E")}), {U({G("L", W("x")), G("E", Z(5))})})}),
+             U({G("L", W("de")), coll(Set, T({I("L"), I("E")}), {U({G("L", W("y")), G("E", Z(3))})})})}),
+       "sel L = \"fr\"", "Set{[L; Set([L; E])]}[(L:fr, Set{[L; E]}[])]"},
+      {"nothing matches", world(), "sel E > 100", "Set{[L; Set([S; E])]}[]"},
+      {"sans removes every outer element holding a match", world(), "sel- E > 30",
+       "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:graz, E:3), (S:wien, E:20)]), "
+       "(L:fr, Set{[S; E]}[(S:lyon, E:5)])]"},
+      {"sans on the inner level", world(), "sel- S ! E > 4",
+       "Set{[L; Set([S; E])]}[(L:at, Set{[S; E]}[(S:graz, E:3)]), (L:de, Set{[S; E]}[(S:bonn, E:3)]), "
+       "(L:fr, Set{[S; E]}[])]"},
+      {"sans with the condition true at the level itself", G("T", coll(List, I("ZAHL"), {Z(1), Z(2)})),
+       "sel- ZAHL ! 1 = 1", "T:List{ZAHL}[]"},
+      {"a set merges what became equal", coll(Set, country_s, {country("x", {city("a", 1), city("b", 2)}),
+                                                             country("x", {city("a", 1), city("c", 3)})}),
+       "sel S ! E < 2", "Set{[L; Set([S; E])]}[(L:x, Set{[S; E]}[(S:a, E:1)])]"},
+      {"a list keeps both", coll(List, country_s, {country("x", {city("a", 1), city("b", 2)}),
+                                                   country("x", {city("a", 1), city("c", 3)})}),
+       "sel S ! E < 2",
+       "List{[L; Set([S; E])]}[(L:x, Set{[S; E]}[(S:a, E:1)]), (L:x, Set{[S; E]}[(S:a, E:1)])]"},
+      {"an optional is walked through", G("T", coll(S1, I("ZAHL"), {Z(1)})), "sel ZAHL > 5", "T:S1{ZAHL}[1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(select(c.t, c.line), c.expected) << c.what;
+  EXPECT_EQ(select(world(), "sel E > 0"), all);
+}
+
+TEST(SelectionWalk, UnchangedPartsAreShared) {
+  const Tabment t = coll(List, T({I("L"), C(List, city_s)}),
+                         {U({G("L", W("at")), coll(List, city_s, {city("graz", 3), city("wien", 20)})})});
+  const tc_selection3_r r = statement("sel E > 0");
+  const env e = Types_util::make_env();
+  const Tabment kept = Selection::sel_common3(e, t, r.paths, r.cond, true, true);
+  EXPECT_EQ(kept.node(), t.node());
+}
+
+TEST(SelectionWalk, RecursiveData) {
+  // Nodes of a tree, each with a value and a list of child nodes; the data
+  // nests deeper than the unfolded scheme tree.
+  const auto node = [](auto&& self, int64_t v, int depth) -> Tabment {
+    std::vector<Tabment> kids;
+    if (depth < 4) kids = {self(self, v * 10 + 1, depth + 1), self(self, v * 10 + 2, depth + 1)};
+    return G("N", U({G("V", Z(v)), coll(List, I("N"), kids)}));
+  };
+  const Tabment t = node(node, 1, 2);
+  EXPECT_EQ(text(t), "N:(V:1, List{N}[N:(V:11, List{N}[N:(V:111, List{N}[]), N:(V:112, List{N}[])]), "
+                     "N:(V:12, List{N}[N:(V:121, List{N}[]), N:(V:122, List{N}[])])])");
+  // At every depth a child survives when it or one of its descendants
+  // holds the value.
+  EXPECT_EQ(select(t, "sel V = 111"), "N:(V:1, List{N}[N:(V:11, List{N}[N:(V:111, List{N}[])])])");
+}
+
+TEST(SelectionRelative, GroupsAndFailures) {
+  // Two positions of level collections: the cities of every country tag,
+  // and the streets of every city tag.
+  const auto town = [](const std::string& name, std::vector<int64_t> streets) {
+    std::vector<Tabment> l;
+    for (const int64_t s : streets) l.push_back(G("N", Z(s)));
+    return G("C", U({G("S", W(name)), coll(List, I("N"), l)}));
+  };
+  const Tabment t = G("K", coll(List, I("C"), {town("a", {1, 5}), town("b", {2})}));
+  testing::internal::CaptureStdout();
+  // The relative path is read below the tag that encloses each level.
+  const std::string r = select(t, "sel S N ! .//N > 1");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r, "K:List{C}[C:(S:a, List{N}[N:5]), C:(S:b, List{N}[N:2])]");
+  EXPECT_EQ(out,
+            "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): C\n"
+            "new_nas:/K/C\n"
+            "new_nas_prefix:/K/\n"
+            "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): N\n"
+            "new_nas:/K/C/N\n"
+            "new_nas_prefix:/K/C/\n"
+            "sel_level:/K/Csel_level:/K/C/N");
+
+  // No level collection named: the input unchanged, nothing printed.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(select(t, "sel Q ! .//N > 1"), text(t));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  EXPECT_EQ(test_builders::quiet_text_of_failure([&] { select(t, "sel ./N > 1"); }),
+            "selection level required for relative paths");
+  EXPECT_EQ(test_builders::quiet_text_of_failure([&] { select(world(), "sel L ! ./E > 1"); }),
+            "relative Pfade: die Auswahlebene ist von keinem Tag umschlossen");
+}
+
+TEST(SelectionLevels, LastNameOnly) {
+  // With the full level test off, a level is named by its last name alone.
+  const Tabment t = G("K", coll(List, I("C"), {G("C", U({G("S", W("a")), G("N", Z(1))})),
+                                                G("C", U({G("S", W("b")), G("N", Z(7))}))}));
+  const tc_selection3_r r = statement("sel X/C ! N > 5");
+  const env e = Types_util::make_env();
+  EXPECT_EQ(text(Selection::sel33(e, t, r.paths, r.cond, true)), "K:List{C}[C:(S:b, N:7)]");
+  EXPECT_EQ(text(Selection::sel23(e, t, r.paths, r.cond, true)), text(t));
+}
+
+}  // namespace
