@@ -59,7 +59,7 @@ struct Generator {
                                : run(nullptr, d2, as_table, p, Types_util::tabc_first(contents), depth + 1);
       const char* suffix = empty ? " TBT4" : " TBT5";
       if (r.kind() == xml_kind::Element && r.attrs().size() == 1 && r.attrs()[0].first == "class")
-        return Element(r.name(), class_attr(r.attrs()[0].second + suffix), r.content());
+        return Element(r.name(), class_attr(std::string(r.attrs()[0].second) + suffix), r.content());
       return r;
     }
     const bool any = c == Any || c == AnySet;
@@ -247,9 +247,8 @@ xml_tree rotate(int64_t n, const xml_tree& t, int depth) {
     }
     case xml_kind::Element: break;
   }
-  if (t.name() == "table")
-    return Element(t.name(), t.attrs(), rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
-  return Element(t.name(), t.attrs(), rotate(n, t.content(), depth + 1));
+  if (t.name() == "table") return with_content(t, rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
+  return with_content(t, rotate(n, t.content(), depth + 1));
 }
 
 }  // namespace
@@ -296,7 +295,7 @@ xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std:
   if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
       !r.content().children().empty()) {
     const auto& kids = r.content().children();
-    r = Element(r.name(), r.attrs(), Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
+    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
   }
   return rotHTMLtable(f.rotation, r);
 }

@@ -23,11 +23,11 @@ namespace {
 attributes class_attr(std::string v) { return {{"class", std::move(v)}}; }
 
 // The value of the element's attributes when they are exactly one "class".
-const std::string* only_class(const xml_tree& x) {
-  if (x.kind() != xml_kind::Element) return nullptr;
-  const attributes& a = x.attrs();
-  if (a.size() != 1 || a[0].first != "class") return nullptr;
-  return &a[0].second;
+std::optional<std::string_view> only_class(const xml_tree& x) {
+  if (x.kind() != xml_kind::Element) return std::nullopt;
+  const attribute_list a = x.attrs();
+  if (a.size() != 1 || a[0].first != "class") return std::nullopt;
+  return a[0].second;
 }
 
 bool is_base_type(const std::string& n) {
@@ -168,11 +168,11 @@ xml_tree makeTableOfTR(collsym c, const std::string& k, const std::string& p, bo
 xml_tree makeTD(const std::string& k, const xml_tree& x) {
   if (x.is_element("td")) return x;
   if (x.is_element("table")) {
-    if (const std::string* v = only_class(x); v && v->size() >= 5) {
-      const std::string suffix = v->substr(v->size() - 5);
+    if (const auto v = only_class(x); v && v->size() >= 5) {
+      const std::string_view suffix = v->substr(v->size() - 5);
       if (suffix == " TBT4" || suffix == " TBT5")
-        return Element("td", class_attr(k + suffix),
-                       Element("table", class_attr(v->substr(0, v->size() - 5)), x.content()));
+        return Element("td", class_attr(k + std::string(suffix)),
+                       Element("table", class_attr(std::string(v->substr(0, v->size() - 5))), x.content()));
     }
   }
   return Element("td", class_attr(k), x);
@@ -245,9 +245,9 @@ bool isTuple(const dtd& d, const Tabment& t) {
 // ------------------------------------------------------------ classes
 
 xml_tree addClass(const std::string& w, const xml_tree& node) {
-  const std::string* v = only_class(node);
+  const auto v = only_class(node);
   if (!v) return node;
-  return Element(node.name(), class_attr(w + " " + *v), node.content());
+  return Element(node.name(), class_attr(w + " " + std::string(*v)), node.content());
 }
 
 std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vector<xml_tree>& nodes) {
@@ -257,15 +257,26 @@ std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vect
   return out;
 }
 
-std::string getClass(const attributes& a) {
-  for (const auto& [n, v] : a) {
+namespace {
+
+template <class List>
+std::string class_word(const List& a) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string_view n = a[i].first;
+    const std::string_view v = a[i].second;
     if (n != "class") continue;
     const size_t blank = v.find(' ');
-    if (blank == std::string::npos) throw Not_found();
-    return v.substr(0, blank);
+    if (blank == std::string_view::npos) throw Not_found();
+    return std::string(v.substr(0, blank));
   }
   return "noclass";
 }
+
+}  // namespace
+
+std::string getClass(const attributes& a) { return class_word(a); }
+
+std::string getClass(const attribute_list& a) { return class_word(a); }
 
 // ------------------------------------------------------------ scheme table
 

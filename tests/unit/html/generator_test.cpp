@@ -21,7 +21,7 @@ std::string class_at(xml_tree x, const std::vector<size_t>& path) {
     x = x.content();
     if (x.kind() == xml_kind::Children) x = x.children().at(i);
   }
-  return x.attrs().at(0).second;
+  return std::string(x.attrs()[0].second);
 }
 
 TEST(Generator, TupleValueAndEmptyTables) {
@@ -118,7 +118,7 @@ std::vector<std::string> rows_of(const xml_tree& t) {
   std::vector<std::string> out;
   for (const xml_tree& r : t.content().children()) {
     std::string line;
-    for (const xml_tree& c : getRow(r)) line += (line.empty() ? "" : " ") + c.content().text();
+    for (const xml_tree& c : getRow(r)) line += (line.empty() ? "" : " ") + std::string(c.content().text());
     out.push_back(line);
   }
   return out;

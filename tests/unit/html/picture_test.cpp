@@ -97,7 +97,7 @@ struct picture {
 // Reads the picture back from the data address of the img element: the
 // Base64 text, then the stored blocks of the PNG that Png writes.
 picture read_picture(const xml_tree& img) {
-  const std::string& src = img.attrs().at(0).second;
+  const std::string src(img.attrs()[0].second);
   const std::string prefix = "data:image/png;base64,";
   EXPECT_EQ(src.substr(0, prefix.size()), prefix);
   std::string bytes;

@@ -101,7 +101,7 @@ TEST(Headings, SchemeOfATabmentLooksThroughFormatTags) {
 }
 
 TEST(Classes, AddNumberAndReadClasses) {
-  const auto cls = [](const xml_tree& x) { return x.attrs()[0].second; };
+  const auto cls = [](const xml_tree& x) { return std::string(x.attrs()[0].second); };
   const std::vector<xml_tree> cells = numCol("c", 1, {td("x y"), td("z w"), td("v u")});
   EXPECT_EQ(cls(cells[0]) + "|" + cls(cells[1]) + "|" + cls(cells[2]), "c1 x y|c2 z w|c3 v u");
   const xml_tree two = Element("td", {{"class", "a"}, {"id", "b"}}, Empty);
