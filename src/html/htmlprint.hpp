@@ -102,6 +102,8 @@ inline const xml_tree Empty{};
 xml_tree Text(std::string_view s);
 xml_tree Children(std::vector<xml_tree> l);
 xml_tree Element(std::string_view name, const attributes& a, xml_tree content);
+// An element whose one attribute is "class".
+xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content);
 // The element e (its name and attributes) around other content.
 xml_tree with_content(const xml_tree& e, xml_tree content);
 

@@ -242,6 +242,11 @@ xml_tree Element(std::string_view name, const attributes& a, xml_tree content) {
   }, std::move(content));
 }
 
+xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content) {
+  const std::pair<std::string_view, std::string_view> a{"class", cls};
+  return make_element(name, 1, [&](size_t) { return a; }, std::move(content));
+}
+
 xml_tree with_content(const xml_tree& e, xml_tree content) {
   const attribute_list a = e.attrs();
   return make_element(e.name(), a.size(), [&](size_t i) { return a[i]; }, std::move(content));
