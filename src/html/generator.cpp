@@ -22,8 +22,6 @@ using namespace Types;
 
 namespace {
 
-attributes class_attr(std::string v) { return {{"class", std::move(v)}}; }
-
 // A copy of the number format extended by the tag, so that the caller's
 // format stays as it was.
 fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
@@ -36,17 +34,23 @@ struct Generator {
   bool framed;
   const std::string& meta;
   std::string k;  // class text
+  mutable std::string cls;  // scratch for the class of a value cell
 
   Generator(const format_map& m, bool f, const std::string& mode)
       : fm(m), framed(f), meta(mode), k(f ? " TBT-F TBT" : " TBT") {}
 
   xml_tree value_cell(const fmt_opt& fmt, const std::string& p, const value& v) const {
-    return Element("td", class_attr(p + " " + Types_util::type_v(v) + k),
-                   Text(Types_util::get_string_by_fmt_opt(fmt.get(), v)));
+    // The class is built in a buffer kept for the whole table: one cell per
+    // value, and no allocation for its class.
+    cls.assign(p);
+    cls += ' ';
+    cls += Types_util::type_v(v);
+    cls += k;
+    return Element_class("td", cls, Text(Types_util::get_string_by_fmt_opt(fmt.get(), v)));
   }
 
   xml_tree empty_cell(const std::string& p) const {
-    return Element("td", class_attr(p.empty() || p == " " ? k : p + k), Empty);
+    return Element_class("td", p.empty() || p == " " ? k : p + k, Empty);
   }
 
   xml_tree coll(const dtd& d, bool as_table, const std::string& p, const Tabment& t, int depth) const {
@@ -59,16 +63,16 @@ struct Generator {
                                : run(nullptr, d2, as_table, p, Types_util::tabc_first(contents), depth + 1);
       const char* suffix = empty ? " TBT4" : " TBT5";
       if (r.kind() == xml_kind::Element && r.attrs().size() == 1 && r.attrs()[0].first == "class")
-        return Element(r.name(), class_attr(r.attrs()[0].second + suffix), r.content());
+        return Element_class(r.name(), std::string(r.attrs()[0].second) + suffix, r.content());
       return r;
     }
     const bool any = c == Any || c == AnySet;
     const scheme h = getBetter(d, any ? Coll_s(c, t.coll_scheme()) : t.coll_scheme());
     const dtd d2 = Types_util::dtd_t(t, true);
+    const tabc list = Types_util::tabc_to_CList(contents);
     std::vector<xml_tree> rows;
-    Types_util::tabc_iter(
-        [&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); },
-        Types_util::tabc_to_CList(contents));
+    if (list.kind() == tabc_kind::List_c) rows.reserve(static_cast<size_t>(list.list().count));
+    Types_util::tabc_iter([&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); }, list);
     return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta), std::move(rows));
   }
 
@@ -125,7 +129,7 @@ struct Generator {
         std::vector<xml_tree> cells;
         cells.reserve(t.tuple().size());
         for (const Tabment& x : t.tuple()) cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
-        return Element("tr", class_attr(p + k), Children(std::move(cells)));
+        return Element_class("tr", p + k, Children(std::move(cells)));
       }
       case tbt_kind::Alternate_t: return run(nullptr, d, true, "", t.alt_tbt(), depth + 1);
       case tbt_kind::El_tab: return value_cell(fmt, p, t.el());
@@ -228,7 +232,7 @@ xml_tree rotate_body(const std::string& stem, int64_t m, const xml_tree& content
     std::vector<xml_tree> cells;
     cells.reserve(rows.size());
     for (const auto& r : rows) cells.push_back(rotate(m, r[c], depth + 1));
-    out.push_back(Element("tr", class_attr("TBT"), Children(numCol(stem, 1, cells))));
+    out.push_back(Element_class("tr", "TBT", Children(numCol(stem, 1, cells))));
   }
   return Children(std::move(out));
 }
@@ -247,9 +251,8 @@ xml_tree rotate(int64_t n, const xml_tree& t, int depth) {
     }
     case xml_kind::Element: break;
   }
-  if (t.name() == "table")
-    return Element(t.name(), t.attrs(), rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
-  return Element(t.name(), t.attrs(), rotate(n, t.content(), depth + 1));
+  if (t.name() == "table") return with_content(t, rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
+  return with_content(t, rotate(n, t.content(), depth + 1));
 }
 
 }  // namespace
@@ -285,7 +288,7 @@ xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format&
   // The name came from a program's directive table and was checked when it
   // was read; a format made in code is checked here all the same.
   if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
-  return Element(e, class_attr(cls), std::move(r));
+  return Element_class(e, cls, std::move(r));
 }
 
 std::string getDataOfTbt(const Tabment& t) { return data_text(t, 0); }
@@ -296,7 +299,7 @@ xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std:
   if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
       !r.content().children().empty()) {
     const auto& kids = r.content().children();
-    r = Element(r.name(), r.attrs(), Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
+    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
   }
   return rotHTMLtable(f.rotation, r);
 }

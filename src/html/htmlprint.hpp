@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -44,10 +45,34 @@ using FormatException = Velk::Kind<FormatException_id>;
 
 enum class xml_kind : uint8_t { Empty, Text, Children, Element };
 
+// Attributes as a builder passes them: (name, value) pairs in order.
 using attribute = std::pair<std::string, std::string>;
 using attributes = std::vector<attribute>;
 
-// The node behind a non-empty tree; the kinds are defined with the serialiser.
+// The attributes of an element as the tree holds them: read-only views of
+// the names and values, in order. Valid while the element lives.
+class attribute_list {
+ public:
+  attribute_list() = default;
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  std::pair<std::string_view, std::string_view> operator[](size_t i) const {
+    return {std::string_view(chars_ + ends_[2 * i], ends_[2 * i + 1] - ends_[2 * i]),
+            std::string_view(chars_ + ends_[2 * i + 1], ends_[2 * i + 2] - ends_[2 * i + 1])};
+  }
+  attributes to_vector() const;
+
+ private:
+  friend class xml_tree;
+  attribute_list(const uint32_t* ends, const char* chars, size_t n) : ends_(ends), chars_(chars), n_(n) {}
+  const uint32_t* ends_ = nullptr;  // ends_[0]: where the first name begins
+  const char* chars_ = nullptr;
+  size_t n_ = 0;
+};
+
+// The node behind a non-empty tree; the kinds are defined with the
+// serialiser. Texts, names and attributes are stored in the node's own
+// block, so a table cell costs few bytes.
 struct Xml_node : Velk::Rc_base {
   explicit Xml_node(xml_kind k) : kind(k) {}
   virtual ~Xml_node() = default;
@@ -62,27 +87,33 @@ class xml_tree {
   xml_tree() = default;  // Empty
   explicit xml_tree(Velk::Rc<const Xml_node> n) : n_(std::move(n)) {}
   xml_kind kind() const;
-  const std::string& text() const;                // Text
+  std::string_view text() const;                  // Text
   const std::vector<xml_tree>& children() const;  // Children
-  const std::string& name() const;                // Element
-  const attributes& attrs() const;                // Element
+  std::string_view name() const;                  // Element
+  attribute_list attrs() const;                   // Element
   const xml_tree& content() const;                // Element
-  bool is_element(const char* n) const { return kind() == xml_kind::Element && name() == n; }
+  bool is_element(std::string_view n) const { return kind() == xml_kind::Element && name() == n; }
 
  private:
   Velk::Rc<const Xml_node> n_;
 };
 
 inline const xml_tree Empty{};
-xml_tree Text(std::string s);
+xml_tree Text(std::string_view s);
 xml_tree Children(std::vector<xml_tree> l);
-xml_tree Element(std::string name, attributes a, xml_tree content);
+xml_tree Element(std::string_view name, const attributes& a, xml_tree content);
+// An element whose one attribute is "class".
+xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content);
+// The element e (its name and attributes) around other content.
+xml_tree with_content(const xml_tree& e, xml_tree content);
 
 // ---- serialiser
 
 // The text of the tree, the lines of elements starting with the indent.
 std::string xml2string_(const std::string& indent, const xml_tree& t);
 std::string xml2string(const xml_tree& t);
+// Appends the text of the tree to out, which grows once to its final size.
+void append_xml(std::string& out, const std::string& indent, const xml_tree& t);
 // Per attribute: a blank, the name, "=", the escaped value in double quotes.
 std::vector<std::string> attrib2string_list(const attributes& a);
 std::string attrib2string(const attributes& a);
@@ -134,6 +165,7 @@ std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vect
 // The first "class" value up to its first blank; "noclass" without one;
 // Not_found when the value holds no blank.
 std::string getClass(const attributes& a);
+std::string getClass(const attribute_list& a);
 
 // ---- scheme table of a dtd
 

@@ -132,7 +132,9 @@ xml_tree tbt2html(const Tabment& t, const dtd& d, const std::string& meta) {
 }
 
 std::string html_of_tabment(const std::string& meta, const Tabment& t, const dtd& d) {
-  return "\n\n" + xml2string(tbt2html(t, d, meta));
+  std::string out = "\n\n";
+  append_xml(out, "", tbt2html(t, d, meta));
+  return out;
 }
 
 std::string web_of_tabment(const std::string& meta, const Tabment& t, const dtd& d) {
@@ -142,10 +144,15 @@ std::string web_of_tabment(const std::string& meta, const Tabment& t, const dtd&
 std::string html_and_meta_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
   const dtd d = Types_util::dtd_t(t, true);
   if (meta == "only") return Tabment2table::dtd2str(d) + "\n\n";
-  const std::string page_text = xml2string(tbt2html(t, d, meta));
-  if (meta == "no") return "\n\n" + page_text;
-  if (meta == "normal") return Types_util::string_of_scheme(d.front().second) + "\n\n" + page_text;
-  return "<META!\n" + Tabment2table::dtd2str(d) + "!META>\n\n\n" + page_text;
+  std::string out;
+  if (meta == "normal") {
+    out = Types_util::string_of_scheme(d.front().second);
+  } else if (meta != "no") {
+    out = "<META!\n" + Tabment2table::dtd2str(d) + "!META>\n";
+  }
+  out += "\n\n";
+  append_xml(out, "", tbt2html(t, d, meta));
+  return out;
 }
 
 Tabment d2t(const debug_entry& e) {

@@ -20,14 +20,12 @@ using namespace Types;
 
 namespace {
 
-attributes class_attr(std::string v) { return {{"class", std::move(v)}}; }
-
 // The value of the element's attributes when they are exactly one "class".
-const std::string* only_class(const xml_tree& x) {
-  if (x.kind() != xml_kind::Element) return nullptr;
-  const attributes& a = x.attrs();
-  if (a.size() != 1 || a[0].first != "class") return nullptr;
-  return &a[0].second;
+std::optional<std::string_view> only_class(const xml_tree& x) {
+  if (x.kind() != xml_kind::Element) return std::nullopt;
+  const attribute_list a = x.attrs();
+  if (a.size() != 1 || a[0].first != "class") return std::nullopt;
+  return a[0].second;
 }
 
 bool is_base_type(const std::string& n) {
@@ -120,11 +118,11 @@ std::optional<scheme> resolve(const dtd& d, const scheme& x, size_t steps) {
 // ------------------------------------------------------------ builders
 
 xml_tree makeTHofString(const std::string& k, const std::string& h) {
-  return Element("th", class_attr(h + k), Text(h));
+  return Element_class("th", h + k, Text(h));
 }
 
 xml_tree makeTRofTDs(const std::string& k, std::vector<xml_tree> cells) {
-  return Element("tr", class_attr(k), Children(std::move(cells)));
+  return Element_class("tr", k, Children(std::move(cells)));
 }
 
 namespace {
@@ -133,7 +131,7 @@ xml_tree heading_row(const std::string& cls, const std::string& k, const std::ve
   std::vector<xml_tree> ths;
   ths.reserve(heads.size());
   for (const std::string& h : heads) ths.push_back(makeTHofString(k, h));
-  return Element("tr", class_attr(cls), Children(std::move(ths)));
+  return Element_class("tr", cls, Children(std::move(ths)));
 }
 
 }  // namespace
@@ -144,7 +142,7 @@ xml_tree makeTableOfTD(const std::string& k, const std::string& p, const std::ve
   kids.reserve(rows.size() + 1);
   kids.push_back(heading_row(p + k, k, heads));
   for (const auto& r : rows) kids.push_back(makeTRofTDs(k, r));
-  return Element("table", class_attr(p + k), Children(std::move(kids)));
+  return Element_class("table", p + k, Children(std::move(kids)));
 }
 
 xml_tree makeTableOfTR(collsym c, const std::string& k, const std::string& p, bool heading_flag,
@@ -155,27 +153,27 @@ xml_tree makeTableOfTR(collsym c, const std::string& k, const std::string& p, bo
   kids.push_back(heading_row(p + k + (heading_flag ? "2" : ""), k, heads));
   for (xml_tree& b : body) {
     if (b.is_element("td")) {
-      kids.push_back(Element("tr", class_attr("TBT"), std::move(b)));
+      kids.push_back(Element_class("tr", "TBT", std::move(b)));
     } else if (b.is_element("tr")) {
       kids.push_back(std::move(b));
     } else {
-      kids.push_back(Element("tr", {}, Element("td", class_attr("TBT"), std::move(b))));
+      kids.push_back(Element("tr", {}, Element_class("td", "TBT", std::move(b))));
     }
   }
-  return Element("table", class_attr(colour + p + k), Children(std::move(kids)));
+  return Element_class("table", colour + p + k, Children(std::move(kids)));
 }
 
 xml_tree makeTD(const std::string& k, const xml_tree& x) {
   if (x.is_element("td")) return x;
   if (x.is_element("table")) {
-    if (const std::string* v = only_class(x); v && v->size() >= 5) {
-      const std::string suffix = v->substr(v->size() - 5);
+    if (const auto v = only_class(x); v && v->size() >= 5) {
+      const std::string_view suffix = v->substr(v->size() - 5);
       if (suffix == " TBT4" || suffix == " TBT5")
-        return Element("td", class_attr(k + suffix),
-                       Element("table", class_attr(v->substr(0, v->size() - 5)), x.content()));
+        return Element_class("td", k + std::string(suffix),
+                       Element_class("table", v->substr(0, v->size() - 5), x.content()));
     }
   }
-  return Element("td", class_attr(k), x);
+  return Element_class("td", k, x);
 }
 
 // ------------------------------------------------------------ headings
@@ -245,9 +243,9 @@ bool isTuple(const dtd& d, const Tabment& t) {
 // ------------------------------------------------------------ classes
 
 xml_tree addClass(const std::string& w, const xml_tree& node) {
-  const std::string* v = only_class(node);
+  const auto v = only_class(node);
   if (!v) return node;
-  return Element(node.name(), class_attr(w + " " + *v), node.content());
+  return Element_class(node.name(), w + " " + std::string(*v), node.content());
 }
 
 std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vector<xml_tree>& nodes) {
@@ -257,15 +255,26 @@ std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vect
   return out;
 }
 
-std::string getClass(const attributes& a) {
-  for (const auto& [n, v] : a) {
+namespace {
+
+template <class List>
+std::string class_word(const List& a) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string_view n = a[i].first;
+    const std::string_view v = a[i].second;
     if (n != "class") continue;
     const size_t blank = v.find(' ');
-    if (blank == std::string::npos) throw Not_found();
-    return v.substr(0, blank);
+    if (blank == std::string_view::npos) throw Not_found();
+    return std::string(v.substr(0, blank));
   }
   return "noclass";
 }
+
+}  // namespace
+
+std::string getClass(const attributes& a) { return class_word(a); }
+
+std::string getClass(const attribute_list& a) { return class_word(a); }
 
 // ------------------------------------------------------------ scheme table
 

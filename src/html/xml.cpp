@@ -10,6 +10,8 @@
 // data can never open a tag or end an attribute. Element and attribute
 // names are written as given; the builders take them from fixed texts, and
 // the one name a program may choose is checked where it is read.
+#include <cstring>
+#include <new>
 #include <string_view>
 
 #include "html/htmlprint.hpp"
@@ -18,23 +20,74 @@ namespace Htmlprint {
 
 namespace {
 
-struct Text_node : Xml_node {
-  explicit Text_node(std::string s) : Xml_node(xml_kind::Text), text(std::move(s)) {}
-  std::string text;
+// Nodes that keep their characters in the same block as the node: the
+// block is allocated by size and freed by the class's own delete.
+template <class Node>
+void* node_block(size_t extra) {
+  return ::operator new(sizeof(Node) + extra);
+}
+
+struct Text_node final : Xml_node {
+  static void operator delete(void* p) { ::operator delete(p); }
+  explicit Text_node(std::string_view s) : Xml_node(xml_kind::Text), len(static_cast<uint32_t>(s.size())) {
+    if (!s.empty()) std::memcpy(chars(), s.data(), s.size());
+  }
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+  std::string_view text() const { return {reinterpret_cast<const char*>(this + 1), len}; }
+  uint32_t len;
 };
 
-struct Children_node : Xml_node {
+struct Children_node final : Xml_node {
   explicit Children_node(std::vector<xml_tree> l) : Xml_node(xml_kind::Children), kids(std::move(l)) {}
   std::vector<xml_tree> kids;
 };
 
-struct Element_node : Xml_node {
-  Element_node(std::string n, attributes a, xml_tree c)
-      : Xml_node(xml_kind::Element), name(std::move(n)), attrs(std::move(a)), content(std::move(c)) {}
-  std::string name;
-  attributes attrs;
+// Layout after the node: ends[0] is the length of the name, ends[2i + 1]
+// and ends[2i + 2] the ends of the name and value of attribute i, all as
+// offsets into the characters that follow the ends.
+struct Element_node final : Xml_node {
+  static void operator delete(void* p) { ::operator delete(p); }
+  Element_node(xml_tree c, uint32_t n) : Xml_node(xml_kind::Element), content(std::move(c)), nattrs(n) {}
+  uint32_t* ends() { return reinterpret_cast<uint32_t*>(this + 1); }
+  const uint32_t* ends() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+  const char* chars() const { return reinterpret_cast<const char*>(ends() + 1 + 2 * nattrs); }
+  char* chars() { return reinterpret_cast<char*>(ends() + 1 + 2 * nattrs); }
   xml_tree content;
+  uint32_t nattrs;
 };
+
+uint32_t checked_size(size_t n) {
+  if (n > 0xFFFFFFFFu) throw Velk::Invalid_argument("xml_tree: text too long");
+  return static_cast<uint32_t>(n);
+}
+
+// An element of the name and the attributes given by count and accessor.
+template <class Get>
+xml_tree make_element(std::string_view name, size_t n, Get get, xml_tree content) {
+  size_t chars = name.size();
+  for (size_t i = 0; i < n; ++i) chars += get(i).first.size() + get(i).second.size();
+  checked_size(chars);
+  const size_t ends_bytes = sizeof(uint32_t) * (1 + 2 * n);
+  void* block = node_block<Element_node>(ends_bytes + chars);
+  auto* e = new (block) Element_node(std::move(content), static_cast<uint32_t>(n));
+  uint32_t* ends = e->ends();
+  char* out = e->chars();
+  uint32_t at = 0;
+  const auto put = [&](std::string_view s) {
+    if (!s.empty()) std::memcpy(out + at, s.data(), s.size());
+    at += static_cast<uint32_t>(s.size());
+  };
+  put(name);
+  ends[0] = at;
+  for (size_t i = 0; i < n; ++i) {
+    const auto [k, v] = get(i);
+    put(k);
+    ends[2 * i + 1] = at;
+    put(v);
+    ends[2 * i + 2] = at;
+  }
+  return xml_tree(Velk::Rc<const Xml_node>(e));
+}
 
 // The entity of a byte that must be escaped, or null.
 const char* entity_of(char c) {
@@ -60,14 +113,46 @@ void append_escaped(std::string& out, std::string_view s) {
   out.append(s.data() + from, s.size() - from);
 }
 
-void append_attrs(std::string& out, const attributes& a) {
-  for (const auto& [n, v] : a) {
+size_t escaped_size(std::string_view s) {
+  size_t n = s.size();
+  for (const char c : s)
+    if (const char* e = entity_of(c)) n += std::char_traits<char>::length(e) - 1;
+  return n;
+}
+
+template <class List>
+void append_attrs(std::string& out, const List& a) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto& [n, v] = a[i];
     out.push_back(' ');
     out.append(n);
     out.append("=\"");
     append_escaped(out, v);
     out.push_back('"');
   }
+}
+
+// The length of the text write gives for the tree, so that the page is
+// written into one buffer of its final size.
+size_t measure(size_t indent, const xml_tree& t, int depth) {
+  Types::check_depth(depth, "xml2string");
+  switch (t.kind()) {
+    case xml_kind::Empty: return 0;
+    case xml_kind::Text: return escaped_size(t.text());
+    case xml_kind::Children: {
+      size_t n = 0;
+      for (const xml_tree& c : t.children()) n += measure(indent, c, depth + 1);
+      return n;
+    }
+    case xml_kind::Element: break;
+  }
+  size_t n = indent + 1 + t.name().size();
+  const attribute_list a = t.attrs();
+  for (size_t i = 0; i < a.size(); ++i) n += 4 + a[i].first.size() + escaped_size(a[i].second);
+  const xml_tree& c = t.content();
+  if (c.kind() == xml_kind::Empty) return n + 3;
+  if (c.kind() == xml_kind::Text) return n + 1 + escaped_size(c.text()) + 3 + t.name().size();
+  return n + 2 + measure(indent + 4, c, depth + 1) + indent + 3 + t.name().size();
 }
 
 // The tree with its element lines starting with the indent.
@@ -109,9 +194,9 @@ void write(std::string& out, const std::string& indent, const xml_tree& t, int d
 
 xml_kind xml_tree::kind() const { return n_ ? n_->kind : xml_kind::Empty; }
 
-const std::string& xml_tree::text() const {
+std::string_view xml_tree::text() const {
   if (kind() != xml_kind::Text) Types::assert_failure("html/xml");
-  return static_cast<const Text_node*>(n_.get())->text;
+  return static_cast<const Text_node*>(n_.get())->text();
 }
 
 const std::vector<xml_tree>& xml_tree::children() const {
@@ -119,14 +204,16 @@ const std::vector<xml_tree>& xml_tree::children() const {
   return static_cast<const Children_node*>(n_.get())->kids;
 }
 
-const std::string& xml_tree::name() const {
+std::string_view xml_tree::name() const {
   if (kind() != xml_kind::Element) Types::assert_failure("html/xml");
-  return static_cast<const Element_node*>(n_.get())->name;
+  const auto* e = static_cast<const Element_node*>(n_.get());
+  return {e->chars(), e->ends()[0]};
 }
 
-const attributes& xml_tree::attrs() const {
+attribute_list xml_tree::attrs() const {
   if (kind() != xml_kind::Element) Types::assert_failure("html/xml");
-  return static_cast<const Element_node*>(n_.get())->attrs;
+  const auto* e = static_cast<const Element_node*>(n_.get());
+  return attribute_list(e->ends(), e->chars(), e->nattrs);
 }
 
 const xml_tree& xml_tree::content() const {
@@ -134,20 +221,48 @@ const xml_tree& xml_tree::content() const {
   return static_cast<const Element_node*>(n_.get())->content;
 }
 
-xml_tree Text(std::string s) { return xml_tree(Velk::make_rc<const Text_node>(std::move(s))); }
+attributes attribute_list::to_vector() const {
+  attributes out;
+  out.reserve(n_);
+  for (size_t i = 0; i < n_; ++i) out.emplace_back((*this)[i].first, (*this)[i].second);
+  return out;
+}
+
+xml_tree Text(std::string_view s) {
+  const uint32_t len = checked_size(s.size());
+  void* block = node_block<Text_node>(len);
+  return xml_tree(Velk::Rc<const Xml_node>(new (block) Text_node(s)));
+}
 
 xml_tree Children(std::vector<xml_tree> l) { return xml_tree(Velk::make_rc<const Children_node>(std::move(l))); }
 
-xml_tree Element(std::string name, attributes a, xml_tree content) {
-  return xml_tree(Velk::make_rc<const Element_node>(std::move(name), std::move(a), std::move(content)));
+xml_tree Element(std::string_view name, const attributes& a, xml_tree content) {
+  return make_element(name, a.size(), [&](size_t i) -> std::pair<std::string_view, std::string_view> {
+    return {a[i].first, a[i].second};
+  }, std::move(content));
+}
+
+xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content) {
+  const std::pair<std::string_view, std::string_view> a{"class", cls};
+  return make_element(name, 1, [&](size_t) { return a; }, std::move(content));
+}
+
+xml_tree with_content(const xml_tree& e, xml_tree content) {
+  const attribute_list a = e.attrs();
+  return make_element(e.name(), a.size(), [&](size_t i) { return a[i]; }, std::move(content));
 }
 
 // ------------------------------------------------------------ serialiser
 
 std::string xml2string_(const std::string& indent, const xml_tree& t) {
   std::string out;
-  write(out, indent, t, 0);
+  append_xml(out, indent, t);
   return out;
+}
+
+void append_xml(std::string& out, const std::string& indent, const xml_tree& t) {
+  out.reserve(out.size() + measure(indent.size(), t, 0));
+  write(out, indent, t, 0);
 }
 
 std::string xml2string(const xml_tree& t) { return xml2string_("", t); }
@@ -157,7 +272,7 @@ std::vector<std::string> attrib2string_list(const attributes& a) {
   out.reserve(a.size());
   for (const auto& p : a) {
     std::string s;
-    append_attrs(s, {p});
+    append_attrs(s, attributes{p});
     out.push_back(std::move(s));
   }
   return out;
