@@ -9,6 +9,7 @@
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "io/jpg/jpg.hpp"
 #include "io/tab2tbt.hpp"
 
 namespace Expression {
@@ -83,7 +84,7 @@ Tabment load_file_by_name(const std::string& name) {
     case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv");
     case reader_kind::Xml: return Maketbt::tabment_of_xml(name);
     case reader_kind::Ment: return Maketbt::tabment_of_ment(name);
-    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
+    case reader_kind::Jpg: return Jpg::jpg2tbt(name, Jpg::readfile(name));
     case reader_kind::Json: unbuilt("Json.json2tbt");
     case reader_kind::Rel: return rel_placeholder();
     case reader_kind::Qry: return qry_placeholder();
@@ -101,7 +102,7 @@ Tabment load_file_by_content(const std::string& name, const std::string& content
     case reader_kind::Csv: unbuilt("Ocsv.tabment_of_csv1");
     case reader_kind::Xml: return Maketbt::xmlstring2tbt(content);
     case reader_kind::Ment: return Maketbt::mentstring2tbt(content);
-    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
+    case reader_kind::Jpg: return Jpg::jpg2tbt(content);
     case reader_kind::Json: unbuilt("Json.json2tbt");
     case reader_kind::Rel:
       throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
