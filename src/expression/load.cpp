@@ -11,6 +11,7 @@
 #include "expression/expression_unbuilt.hpp"
 #include "io/json.hpp"
 #include "io/ocsv.hpp"
+#include "io/jpg/jpg.hpp"
 #include "io/tab2tbt.hpp"
 
 namespace Expression {
@@ -84,8 +85,8 @@ Tabment load_file_by_name(const std::string& name) {
     case reader_kind::Csv: return Ocsv::tabment_of_csv(name);
     case reader_kind::Xml: return Maketbt::tabment_of_xml(name);
     case reader_kind::Ment: return Maketbt::tabment_of_ment(name);
-    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
     case reader_kind::Json: return Json::file_to_tbt(name);
+    case reader_kind::Jpg: return Jpg::jpg2tbt(name, Jpg::readfile(name));
     case reader_kind::Rel: return rel_placeholder();
     case reader_kind::Qry: return qry_placeholder();
   }
@@ -102,8 +103,8 @@ Tabment load_file_by_content(const std::string& name, const std::string& content
     case reader_kind::Csv: return Ocsv::tabment_of_csv1(content);
     case reader_kind::Xml: return Maketbt::xmlstring2tbt(content);
     case reader_kind::Ment: return Maketbt::mentstring2tbt(content);
-    case reader_kind::Jpg: unbuilt("Jpg.jpg2tbt");
     case reader_kind::Json: return Json::json2tbt(content);
+    case reader_kind::Jpg: return Jpg::jpg2tbt(content);
     case reader_kind::Rel:
       throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
     case reader_kind::Qry: return qry_placeholder();

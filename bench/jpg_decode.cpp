@@ -1,0 +1,62 @@
+// The JPEG decoder from the command line, for comparisons with djpeg:
+//
+//   jpg_decode FILE OUT.ppm      decodes once and writes the picture as PPM
+//                                strip by strip as it is made (as
+//                                `djpeg -pnm FILE > OUT.ppm` does)
+//   jpg_decode -n N FILE         decodes N times in one process into whole
+//                                pictures; prints the milliseconds per decode
+//
+// The tool links the decoder alone, so that its start costs what a small
+// program's does. bench/jpg_tabment measures pictures as Tabments.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/jpg/io_util.hpp"
+#include "io/jpg/jpg_jpeg.hpp"
+
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int write_ppm(const std::string& file, const std::string& out) {
+  FILE* f = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
+  if (f == nullptr) return 1;
+  const std::string bytes = Io_util::file2string(file);
+  Jpg_jpeg::decode_lines(bytes, [&](int width, int height, int y0, int y1, const uint8_t* rgb) {
+    if (y0 == 0) std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    std::fwrite(rgb, 3, static_cast<std::size_t>(width) * (y1 - y0), f);
+  });
+  return f == stdout ? 0 : std::fclose(f);
+}
+
+int repeat(int n, const std::string& file) {
+  const std::string bytes = Io_util::file2string(file);
+  auto t0 = std::chrono::steady_clock::now();
+  int w = 0, h = 0;
+  for (int i = 0; i < n; ++i) {
+    const Jpegdata::picture p = Jpg_jpeg::decode(bytes);
+    w = p.width;
+    h = p.height;
+  }
+  std::printf("%d x %d pixels: %.2f ms per decode into a whole picture\n", w, h, ms_since(t0) / n);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 4 && std::strcmp(argv[1], "-n") == 0) return repeat(std::atoi(argv[2]), argv[3]);
+    if (argc == 3) return write_ppm(argv[1], argv[2]);
+  } catch (const Velk::Exn& e) {
+    std::fprintf(stderr, "%s: %s\n", e.identity(), e.what());
+    return 1;
+  }
+  std::fprintf(stderr, "usage: jpg_decode FILE OUT.ppm | jpg_decode -n N FILE\n");
+  return 2;
+}

@@ -1,0 +1,162 @@
+// Jpegdata: the state record of one JPEG decode. The header segments fill
+// it in file order (tables, frame, restart interval, scan header); the image
+// data is decoded with what it holds at that point into the sample planes of
+// the components, and the picture is made from the planes at the end.
+//
+// The table lists keep every table read, oldest first; a lookup searches
+// from the back, so the newest table of an id shadows the older ones.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "io/jpg/mbintree.hpp"
+
+namespace Jpegdata {
+
+// A quantisation table: value k (in the stored zigzag order) at row k div 8,
+// column k mod 8.
+using quant_matrix = std::array<std::array<int, 8>, 8>;
+
+// One component of the frame header, each member one byte of it: the
+// identifier, the sampling byte (horizontal factor in the high four bits,
+// vertical in the low four) and the quantisation table selector.
+struct component {
+  int component_id = 0;
+  int sampling = 0;
+  int quant_selector = 0;
+};
+
+// A Huffman table: its code tree, and the look-up by the next eight bits
+// derived from the tree. An entry of first8 is 0 when no code begins with
+// those bits, leaf_entry | length << 8 | symbol for a code of 1 to 8 bits,
+// or deep_entry | i for the subtree deep[i] that the eight bits lead to.
+struct huffman_table {
+  Mbintree::bintree tree;
+  std::array<uint32_t, 256> first8{};
+  std::vector<Mbintree::bintree> deep;
+  static constexpr uint32_t leaf_entry = 1u << 16;
+  static constexpr uint32_t deep_entry = 1u << 17;
+};
+
+// An allocator that leaves new elements uninitialised: the picture store
+// is written whole, strip by strip, before anything reads it.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = uninitialised_allocator<U>;
+  };
+  uninitialised_allocator() = default;
+  template <class U>
+  uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// The decoded picture: width x height pixels, line by line from the top and
+// each line from the left, three bytes (red, green, blue) per pixel.
+struct picture {
+  int width = 1;
+  int height = 1;
+  std::vector<uint8_t, uninitialised_allocator<uint8_t>> rgb = {0, 0, 0};
+};
+
+// The samples of one component in strips of 8 v lines, the lines of one
+// MCU row. A component at the frame's full resolution keeps the transform's
+// samples (centred on 0); a subsampled one keeps them rounded to 8-bit
+// samples (0 to 255), which is all its upsampling reads. While a scan of all
+// components is read, the picture is made strip by strip and only three
+// strips are kept (the one being made and its neighbours above and below);
+// otherwise every strip is kept until the end. Samples are not initialised:
+// every block is written before the picture is made of them.
+struct plane {
+  int h = 1, v = 1;                     // sampling factors
+  int width = 0;                        // samples per line (whole MCUs)
+  int used_width = 0, used_height = 0;  // the samples that fall inside the picture
+  int blocks_x = 0, blocks_y = 0;       // blocks holding picture samples
+  int strip_rows = 8;                   // lines per strip: 8 v
+  int strips_total = 0;                 // strips of the frame
+  int strips_kept = 0;                  // strips held: 3 or strips_total; 0 before the first scan
+  bool bytes = false;                   // 8-bit samples (subsampled) or doubles
+  std::unique_ptr<double[]> samples;
+  std::unique_ptr<uint8_t[]> samples8;
+  bool scanned = false;                 // a scan of it has begun
+  bool complete = false;                // a scan has filled all its blocks
+
+  std::size_t offset(int y) const {
+    const int slot = (y / strip_rows) % strips_kept;
+    return (static_cast<std::size_t>(slot) * strip_rows + y % strip_rows) * static_cast<std::size_t>(width);
+  }
+  double* line(int y) const { return samples.get() + offset(y); }
+  uint8_t* line8(int y) const { return samples8.get() + offset(y); }
+};
+
+// A component of the running scan: its position in the frame and the ids of
+// its DC table (class 0) and AC table (16 + table number).
+struct scan_component {
+  int comp = 0;
+  int dc_id = 0;
+  int ac_id = 16;
+};
+
+// The running scan: its components, the MCU grid, the next MCU and the DC
+// predictions (one per scan component).
+struct scan_state {
+  bool active = false;
+  std::vector<scan_component> comps;
+  int64_t mcus_x = 0, mcus_y = 0;
+  int64_t next_mcu = 0;
+  std::array<int64_t, 4> pred{};
+};
+
+struct jpegdata {
+  std::vector<std::pair<int, huffman_table>> huffman_tables;
+  std::vector<std::pair<int, quant_matrix>> quant_tables;
+  std::vector<component> quant_mapping;  // the frame's components in frame order
+  int width = 0;
+  int height = 0;
+  picture pixels;
+  // What the decoder keeps between segments besides the record proper.
+  std::size_t stream_bytes = 0;  // size of the whole stream (bounds the frame); 0: unknown
+  int restart_interval = 0;      // MCUs between restart markers; 0: none
+  int max_h = 1, max_v = 1;      // largest sampling factors of the frame
+  std::vector<plane> planes;     // one per frame component
+  scan_state scan;
+  bool by_strips = false;        // the picture is made while the scan is read
+  int strips_made = 0;           // strips of the picture made so far
+  // Where the lines go as they are made (width, height, first line, end
+  // line, pixels); when set, `pixels` holds one strip only.
+  std::function<void(int, int, int, int, const uint8_t*)> sink;
+};
+
+// A fresh state: no tables, no components, width and height 0, a picture of
+// one black pixel.
+jpegdata newJPEGdata();
+
+// The state as text (width, height, the Huffman trees and quantisation
+// tables newest first, the components); prints "<string_of_jpegdata>" on
+// standard output first. The pixels are not shown.
+std::string string_of_jpegdata(const jpegdata& d);
+// Prints string_of_jpegdata and a line feed on standard output.
+void println_jpegdata(const jpegdata& d);
+
+// The printers the state printer uses: a symbol byte as two lower-case hex
+// digits, and an integer matrix as one line per row (a tab, each value as
+// "%3i " and a line feed).
+std::string bytechar(int byte);
+std::string string_of_iaa(const quant_matrix& m);
+
+}  // namespace Jpegdata

@@ -1,0 +1,115 @@
+// Jpg_jpeg: decoding the blocks of a scan: Huffman symbols, the DC
+// difference with its prediction, the AC coefficients with their runs of
+// zeros, and the dequantisation.
+#include "io/jpg/jpg_jpeg.hpp"
+#include "io/jpg/jpg_jpeg_internal.hpp"
+
+namespace Jpg_jpeg {
+
+using Mbintree::bintree;
+using Mbintree::bintree_kind;
+
+namespace {
+
+[[noreturn]] void unknown_code() { bad_jpeg("the image data holds a code that its Huffman table does not have"); }
+
+}  // namespace
+
+int getbitncodefromhufft(const bintree& t, Bitstream::bitstream& bits) {
+  const bintree* at = &t;
+  while (true) {
+    switch (at->kind()) {
+      case bintree_kind::Leaf_b: return at->leaf();
+      case bintree_kind::Empty_b: unknown_code();
+      case bintree_kind::Node_b: at = Bitstream::take1_bitstream(bits) == 0 ? &at->left() : &at->right();
+    }
+  }
+}
+
+int decode_symbol(const Jpegdata::huffman_table& t, Bitstream::bitstream& bits) {
+  // Near the end of the data the look-ahead would read padding: walk the
+  // tree bit by bit there, so that running out of data is told as such.
+  if (bits.bits_left() < 8) return getbitncodefromhufft(t.tree, bits);
+  const uint32_t e = t.first8[bits.peek(8)];
+  if (e & Jpegdata::huffman_table::leaf_entry) {
+    bits.skip(static_cast<int>((e >> 8) & 15));
+    return static_cast<int>(e & 0xff);
+  }
+  if (e == 0) unknown_code();
+  bits.skip(8);
+  return getbitncodefromhufft(t.deep[e & 0xffff], bits);
+}
+
+int64_t pow(int64_t b, int64_t e) {
+  if (b == 0 || e < 0) return 0;
+  uint64_t r = 1;  // wraps like machine integers on overflow
+  for (int64_t i = 0; i < e; ++i) r *= static_cast<uint64_t>(b);
+  return static_cast<int64_t>(r);
+}
+
+int64_t decodenumber(int s, int64_t v) {
+  const int64_t p = s >= 1 && s <= 62 ? int64_t{1} << (s - 1) : pow(2, s - 1);
+  return v >= p ? v : static_cast<int64_t>(static_cast<uint64_t>(v) - 2 * static_cast<uint64_t>(p) + 1);
+}
+
+namespace detail {
+
+std::array<int, 64> quant_vector(const Jpegdata::quant_matrix& m) {
+  std::array<int, 64> q{};
+  for (int k = 0; k < 64; ++k) q[k] = m[k / 8][k % 8];
+  return q;
+}
+
+void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+                         const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
+                         double* f, uint64_t& mask) {
+  const std::array<int, 64>& nat = natural_of_zigzag();
+  mask = 0;
+  const int s = decode_symbol(dc, bits);
+  if (s > 11) bad_jpeg("a DC difference of " + std::to_string(s) + " bits (at most 11)");
+  const int64_t diff = s == 0 ? 0 : decodenumber(s, Bitstream::take_short(bits, s));
+  d += diff;
+  const int64_t c0 = d * q[0];
+  if (c0 != 0) {
+    f[0] = static_cast<double>(c0);
+    mask = 1;
+  }
+  int k = 1;
+  while (k < 64) {
+    const int r = decode_symbol(ac, bits);
+    if (r == 0) break;
+    int size = r;
+    if (r > 15) {
+      k += r >> 4;
+      size = r & 15;
+    }
+    if (size > 10) bad_jpeg("an AC coefficient of " + std::to_string(size) + " bits (at most 10)");
+    const int64_t v = size == 0 ? 0 : Bitstream::take_short(bits, size);
+    if (k >= 64) break;
+    const int64_t c = decodenumber(size, v) * q[k];
+    if (c != 0) {
+      const int n = nat[k];
+      f[n] = static_cast<double>(c);
+      mask |= uint64_t{1} << n;
+    }
+    ++k;
+  }
+}
+
+}  // namespace detail
+
+std::pair<matrix8, int64_t> buildMatrix(const Jpegdata::jpegdata& d, Bitstream::bitstream& bits, int dc_id,
+                                        int ac_id, const Jpegdata::quant_matrix& q, int64_t d0) {
+  const Jpegdata::huffman_table& dc = getfromdata(dc_id, d.huffman_tables);
+  const Jpegdata::huffman_table& ac = getfromdata(ac_id, d.huffman_tables);
+  double f[64] = {};
+  uint64_t mask = 0;
+  int64_t pred = d0;
+  detail::decode_coefficients(bits, dc, ac, detail::quant_vector(q), pred, f, mask);
+  coeff_store store = newidct();
+  const std::array<int, 64>& nat = detail::natural_of_zigzag();
+  for (int k = 0; k < 64; ++k) store.c[k] = static_cast<int64_t>(f[nat[k]]);
+  return {perform_idct(rearrange_using_zigzag(store)), pred};
+}
+
+}  // namespace Jpg_jpeg

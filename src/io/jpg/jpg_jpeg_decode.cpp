@@ -1,0 +1,375 @@
+// Jpg_jpeg: the decode driver. The segments are handled in file order; the
+// image data of each scan is decoded block by block into the sample planes
+// of its components; at the end the planes become the picture.
+//
+// Colour: the first component is the luminance, the second Cb and the third
+// Cr (the JFIF order, which djpeg follows). A component at full resolution
+// keeps the transform's floating-point samples up to the colour
+// conversion, where each sample is limited to the range of 8-bit samples
+// and each channel rounded to the nearest integer. A subsampled component
+// is rounded to 8-bit samples and brought to full resolution as libjpeg
+// does by default: the triangle
+// filter for 2:1 horizontally (when more than two samples wide), 2:1
+// vertically, and both; plain repetition for the other factors.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "io/jpg/jpg_jpeg.hpp"
+#include "io/jpg/jpg_jpeg_internal.hpp"
+
+namespace Jpg_jpeg {
+
+using Jpegdata::jpegdata;
+using Jpegdata::plane;
+
+namespace {
+
+const double cr_to_r = 2.0 * (1.0 - 0.299);  // 1.4020000000000001
+
+[[noreturn]] void cut_short() { bad_jpeg("the image data ends before the last block: the file is cut short"); }
+
+// A centred sample limited to the range of 8-bit samples.
+inline double limit(double x) { return x < -128.0 ? -128.0 : x > 127.0 ? 127.0 : x; }
+
+inline void to_rgb(double l0, double cr0, double cb0, uint8_t* out) {
+  const double l = limit(l0), cr = limit(cr0), cb = limit(cb0);
+  const double r = cr_to_r * cr + l;
+  const double b = 1.772 * cb + l;
+  const double g = ((l - 0.114 * b) - 0.299 * r) / 0.587;
+  out[0] = static_cast<uint8_t>(clamp(r + 128.0));
+  out[1] = static_cast<uint8_t>(clamp(g + 128.0));
+  out[2] = static_cast<uint8_t>(clamp(b + 128.0));
+}
+
+// to_rgb over a line, N pixels at a time with the same operations lane by
+// lane (VEC: N doubles, IVEC: N 32-bit integers), the rest one by one.
+template <class VEC, class IVEC, int N>
+__attribute__((always_inline)) inline void rgb_line(const double* l, const double* cr, const double* cb, int w,
+                                                    uint8_t* out) {
+  VEC lo, hi, zero, top, half;
+  for (int k = 0; k < N; ++k) {
+    lo[k] = -128.0;
+    hi[k] = 127.0;
+    zero[k] = 0.0;
+    top[k] = 255.0;
+    half[k] = 0.5;
+  }
+  int x = 0;
+  for (; x + N <= w; x += N, out += 3 * N) {
+    VEC c[3];  // l, cr, cb, limited
+    std::memcpy(&c[0], l + x, sizeof(VEC));
+    std::memcpy(&c[1], cr + x, sizeof(VEC));
+    std::memcpy(&c[2], cb + x, sizeof(VEC));
+    for (VEC& v : c) {
+      v = v < lo ? lo : v;
+      v = v > hi ? hi : v;
+    }
+    VEC rgb[3];
+    rgb[0] = cr_to_r * c[1] + c[0];
+    rgb[2] = 1.772 * c[2] + c[0];
+    rgb[1] = ((c[0] - 0.114 * rgb[2]) - 0.299 * rgb[0]) / 0.587;
+    for (int ch = 0; ch < 3; ++ch) {
+      const VEC v = rgb[ch] + 128.0;
+      const IVEC n = __builtin_convertvector(v > top ? top : v < zero ? zero : v + half, IVEC);
+      for (int i = 0; i < N; ++i) out[3 * i + ch] = static_cast<uint8_t>(n[i]);
+    }
+  }
+  for (; x < w; ++x, out += 3) to_rgb(l[x], cr[x], cb[x], out);
+}
+
+typedef double v2 __attribute__((vector_size(16)));
+typedef int32_t v2i __attribute__((vector_size(8)));
+
+void rgb_line_v2(const double* l, const double* cr, const double* cb, int w, uint8_t* out) {
+  rgb_line<v2, v2i, 2>(l, cr, cb, w, out);
+}
+
+#if defined(__x86_64__)
+typedef double v4 __attribute__((vector_size(32)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+__attribute__((target("avx"))) void rgb_line_v4(const double* l, const double* cr, const double* cb, int w,
+                                                 uint8_t* out) {
+  rgb_line<v4, v4i, 4>(l, cr, cb, w, out);
+}
+
+using rgb_line_fn = void (*)(const double*, const double*, const double*, int, uint8_t*);
+
+rgb_line_fn pick_rgb_line() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? rgb_line_v4 : rgb_line_v2;
+}
+
+const rgb_line_fn rgb_line_best = pick_rgb_line();
+#else
+const auto rgb_line_best = rgb_line_v2;
+#endif
+
+}  // namespace
+
+void detail::rgb_line(const double* l, const double* cr, const double* cb, int w, uint8_t* out) {
+  rgb_line_best(l, cr, cb, w, out);
+}
+
+namespace {
+
+// The lines of one component at the picture's resolution, centred on 0.
+class component_rows {
+ public:
+  component_rows(const plane& p, int max_h, int max_v, int width)
+      : p_(p), he_(max_h / p.h), ve_(max_v / p.v), width_(width) {
+    if (p.bytes) line_.resize(static_cast<std::size_t>(width) + 1);
+  }
+
+  const double* line(int y) {
+    if (!p_.bytes) return p_.line(y);
+    const int dw = p_.used_width;
+    if (he_ == 2 && ve_ == 2 && dw > 2) {
+      h2v2(y);
+    } else if (he_ == 2 && ve_ == 1 && dw > 2) {
+      h2v1(y);
+    } else if (he_ == 1 && ve_ == 2) {
+      h1v2(y);
+    } else {
+      const uint8_t* in = in_line(y / ve_);
+      for (int x = 0; x < width_; ++x) line_[x] = in[x / he_] - 128.0;
+    }
+    return line_.data();
+  }
+
+ private:
+  const uint8_t* in_line(int y) const { return p_.line8(std::clamp(y, 0, p_.used_height - 1)); }
+  // The nearer and the farther input line of output line y (2:1 vertically).
+  std::pair<const uint8_t*, const uint8_t*> near_far(int y) const {
+    const int in = y / 2;
+    return {in_line(in), in_line(y % 2 == 0 ? in - 1 : in + 1)};
+  }
+  void put(int x, int v) {
+    if (x < width_) line_[x] = v - 128.0;
+  }
+  void h2v2(int y) {
+    const auto [n, f] = near_far(y);
+    const int dw = p_.used_width;
+    // colsum_[k + 1] is the column sum of input column k; the ends repeat.
+    colsum_.resize(static_cast<std::size_t>(dw) + 2);
+    for (int k = 0; k < dw; ++k) colsum_[k + 1] = 3 * n[k] + f[k];
+    colsum_[0] = colsum_[1];
+    colsum_[dw + 1] = colsum_[dw];
+    for (int k = 0; k < dw; ++k) {
+      const int c = 3 * colsum_[k + 1];
+      put(2 * k, (c + colsum_[k] + 8) >> 4);
+      put(2 * k + 1, (c + colsum_[k + 2] + 7) >> 4);
+    }
+  }
+  void h2v1(int y) {
+    const uint8_t* in = in_line(y);
+    const int dw = p_.used_width;
+    for (int k = 0; k < dw; ++k) {
+      const int c = 3 * in[k];
+      put(2 * k, (c + in[std::max(k - 1, 0)] + 1) >> 2);
+      put(2 * k + 1, (c + in[std::min(k + 1, dw - 1)] + 2) >> 2);
+    }
+  }
+  void h1v2(int y) {
+    const auto [n, f] = near_far(y);
+    const int bias = y % 2 == 0 ? 1 : 2;
+    for (int x = 0; x < width_; ++x) put(x, (3 * n[x] + f[x] + bias) >> 2);
+  }
+
+  const plane& p_;
+  int he_, ve_, width_;
+  std::vector<int> colsum_;
+  std::vector<double> line_;
+};
+
+// Makes the picture lines of strip k (the lines of MCU row k).
+void make_strip(jpegdata& d, int k) {
+  const int w = d.width;
+  const int y0 = k * 8 * d.max_v;
+  const int y1 = std::min(d.height, y0 + 8 * d.max_v);
+  uint8_t* const first = d.pixels.rgb.data() + (d.sink ? 0 : static_cast<std::size_t>(y0) * w * 3);
+  uint8_t* out = first;
+  if (d.planes.size() == 1) {
+    for (int y = y0; y < y1; ++y) {
+      const double* l = d.planes[0].line(y);
+      for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
+    }
+    if (d.sink) d.sink(w, d.height, y0, y1, first);
+    return;
+  }
+  component_rows lum(d.planes[0], d.max_h, d.max_v, w);
+  component_rows cb(d.planes[1], d.max_h, d.max_v, w);
+  component_rows cr(d.planes[2], d.max_h, d.max_v, w);
+  for (int y = y0; y < y1; ++y) {
+    const double* l = lum.line(y);
+    const double* b = cb.line(y);
+    const double* r = cr.line(y);
+    detail::rgb_line(l, r, b, w, out);
+    out += static_cast<std::size_t>(w) * 3;
+  }
+  if (d.sink) d.sink(w, d.height, y0, y1, first);
+}
+
+// Makes the strips up to (not including) strip `upto`.
+void make_strips(jpegdata& d, int upto) {
+  for (; d.strips_made < upto; ++d.strips_made) make_strip(d, d.strips_made);
+}
+
+// The tables, the quantisation values and the plane of one scan component.
+struct block_source {
+  const Jpegdata::huffman_table* dc;
+  const Jpegdata::huffman_table* ac;
+  std::array<int, 64> q;
+  plane* p;
+};
+
+void decode_block(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx, int64_t by,
+                  double* f) {
+  uint64_t mask = 0;
+  detail::decode_coefficients(bits, *src.dc, *src.ac, src.q, pred, f, mask);
+  const plane& p = *src.p;
+  const int y0 = static_cast<int>(by * 8);
+  if (p.bytes) {
+    double block[64];
+    detail::idct_into(f, mask, block, 8);
+    for (int b = 0; b < 8; ++b) {
+      uint8_t* line = p.line8(y0 + b) + bx * 8;
+      for (int a = 0; a < 8; ++a) line[a] = static_cast<uint8_t>(clamp(block[8 * b + a] + 128.0));
+    }
+  } else {
+    detail::idct_into(f, mask, p.line(y0) + bx * 8, p.width);
+  }
+  while (mask != 0) {
+    f[__builtin_ctzll(mask)] = 0.0;
+    mask &= mask - 1;
+  }
+}
+
+}  // namespace
+
+int clamp(double x) {
+  if (x > 255.0) return 255;
+  if (x < 0.0) return 0;
+  return static_cast<int>(x + 0.5);
+}
+
+std::array<int, 3> rgb_of_lcrcb(double l, double cr, double cb) {
+  uint8_t px[3];
+  to_rgb(l, cr, cb, px);
+  return {px[0], px[1], px[2]};
+}
+
+void processImgData(jpegdata& d, std::string_view content) {
+  Jpegdata::scan_state& s = d.scan;
+  const int64_t total = s.mcus_x * s.mcus_y;
+  if (!s.active || s.next_mcu >= total) return;
+  int64_t count = total - s.next_mcu;
+  if (d.restart_interval > 0) count = std::min<int64_t>(count, d.restart_interval);
+  std::vector<block_source> srcs;
+  for (const Jpegdata::scan_component& sc : s.comps) {
+    const Jpegdata::component& c = d.quant_mapping[static_cast<std::size_t>(sc.comp)];
+    srcs.push_back(block_source{&getfromdata(sc.dc_id, d.huffman_tables), &getfromdata(sc.ac_id, d.huffman_tables),
+                                detail::quant_vector(getfromdata(c.quant_selector, d.quant_tables)),
+                                &d.planes[static_cast<std::size_t>(sc.comp)]});
+  }
+  Bitstream::bitstream bits(content);
+  double f[64] = {};
+  const bool single = srcs.size() == 1;
+  try {
+    for (int64_t n = 0; n < count; ++n) {
+      const int64_t mx = s.next_mcu % s.mcus_x;
+      const int64_t my = s.next_mcu / s.mcus_x;
+      if (single) {
+        decode_block(bits, srcs[0], s.pred[0], mx, my, f);
+      } else {
+        for (std::size_t i = 0; i < srcs.size(); ++i) {
+          const plane& p = *srcs[i].p;
+          for (int by = 0; by < p.v; ++by)
+            for (int bx = 0; bx < p.h; ++bx)
+              decode_block(bits, srcs[i], s.pred[i], mx * p.h + bx, my * p.v + by, f);
+        }
+      }
+      // A finished MCU row completes the strip above it, whose lines may
+      // reach into this row's samples.
+      if (++s.next_mcu % s.mcus_x == 0 && d.by_strips) make_strips(d, static_cast<int>(my));
+    }
+  } catch (const Velk::Invalid_argument&) {
+    cut_short();
+  }
+  if (s.next_mcu < total) return;
+  for (const block_source& src : srcs) src.p->complete = true;
+  s.active = false;
+  if (d.by_strips) make_strips(d, d.planes[0].strips_total);
+}
+
+void finish_picture(jpegdata& d) {
+  if (d.width == 0) bad_jpeg("no frame header: not a baseline JPEG picture");
+  for (const plane& p : d.planes)
+    if (!p.complete) cut_short();
+  make_strips(d, d.planes[0].strips_total);
+}
+
+processed_segment process_segment(jpegdata& d, const segment& s) {
+  if (s.marker.empty()) {
+    processImgData(d, s.content);
+    return image_data{&d};
+  }
+  if (s.marker.size() != 2 || static_cast<uint8_t>(s.marker[0]) != 0xff) return unprocessed{};
+  const auto m = static_cast<uint8_t>(s.marker[1]);
+  switch (m) {
+    case 0xc0:
+    case 0xc1: return processSOF(d, s.content);
+    case 0xc2: bad_jpeg("progressive pictures are not supported, only baseline (sequential) ones");
+    case 0xc3: bad_jpeg("lossless pictures are not supported, only baseline ones");
+    case 0xc5:
+    case 0xc6:
+    case 0xc7: bad_jpeg("hierarchical pictures are not supported, only baseline ones");
+    case 0xc9:
+    case 0xca:
+    case 0xcb:
+    case 0xcd:
+    case 0xce:
+    case 0xcf: bad_jpeg("arithmetic-coded pictures are not supported, only Huffman-coded baseline ones");
+    case 0xc4: return processHuffmanContent(d, s.content);
+    case 0xdb: return processQuantizationContent(d, s.content);
+    case 0xdd: processRestartInterval(d, s.content); return unprocessed{};
+    case 0xda: processScanHeader(d, s.content); return unprocessed{};
+    case 0xd9: d.scan.active = false; return unprocessed{};
+    default:
+      if (m >= 0xd0 && m <= 0xd7) d.scan.pred = {};  // restart: predictions start again at 0
+      return unprocessed{};
+  }
+}
+
+std::vector<processed_segment> process_segments(jpegdata& d, const std::vector<segment>& l) {
+  std::vector<processed_segment> out;
+  out.reserve(l.size());
+  for (const segment& s : l) out.push_back(process_segment(d, s));
+  return out;
+}
+
+namespace {
+
+void run(jpegdata& d, std::string_view data) {
+  d.stream_bytes = data.size();
+  const std::vector<segment> segments = segmentize(data);
+  for (const segment& s : segments) process_segment(d, s);
+  finish_picture(d);
+}
+
+}  // namespace
+
+Jpegdata::picture decode(std::string_view data) {
+  jpegdata d = Jpegdata::newJPEGdata();
+  run(d, data);
+  return std::move(d.pixels);
+}
+
+void decode_lines(std::string_view data, const line_sink& sink) {
+  jpegdata d = Jpegdata::newJPEGdata();
+  d.sink = sink;
+  run(d, data);
+}
+
+}  // namespace Jpg_jpeg

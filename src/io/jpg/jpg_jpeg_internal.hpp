@@ -1,0 +1,39 @@
+// Jpg_jpeg internals shared by the block decoder and the inverse transform:
+// the natural position of each zigzag position and the inverse transform
+// of a block's non-zero coefficients written straight into a sample plane.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "io/jpg/bitstream.hpp"
+#include "io/jpg/jpegdata.hpp"
+
+namespace Jpg_jpeg::detail {
+
+// natural[k] = 8 r + c for the (r, c) with Z[r][c] = k.
+const std::array<int, 64>& natural_of_zigzag();
+
+// The samples of the coefficients f (natural order, f[8u + v]) whose bits
+// are set in mask (bit 8u + v), written to out[b * stride + a]. Terms of
+// zero coefficients add nothing (the sum never becomes -0.0), so the
+// results are those of the full double sum, bit for bit.
+void idct_into(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride);
+
+// Reads one block's coefficients: the DC difference added to the
+// prediction d (updated), the AC coefficients, each dequantised by q
+// (zigzag order). f receives the coefficients in natural order, mask the
+// non-zero ones; f must hold zeros where mask is 0.
+void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+                         const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
+                         double* f, uint64_t& mask);
+
+// The pixels of w samples of each component, as rgb_of_lcrcb makes them,
+// several at a time where the machine allows.
+void rgb_line(const double* l, const double* cr, const double* cb, int w, uint8_t* out);
+
+// The quantisation values in zigzag order.
+std::array<int, 64> quant_vector(const Jpegdata::quant_matrix& m);
+
+}  // namespace Jpg_jpeg::detail
