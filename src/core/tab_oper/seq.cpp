@@ -10,6 +10,7 @@
 
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq_detail.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/text.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
@@ -202,41 +203,6 @@ scheme deepest_s(scheme s) {
   }
 }
 
-bool is_base_or_mixe(const std::string& n) {
-  if (n == "MIXE") return true;
-  for (const std::string& b : base_types)
-    if (b == n) return true;
-  return false;
-}
-
-// The tag names of the scheme s laid over t, a Tabment of the same shape.
-Tabment newname(const scheme& s, const Tabment& t, int depth) {
-  check_depth(depth, "newname");
-  const tbt_kind k = t.kind();
-  if (s.kind() == scheme_kind::Mixe_s && (k == tbt_kind::El_tab || k == tbt_kind::Tag0)) return t;
-  if (s.kind() == scheme_kind::Inj && k == tbt_kind::El_tab)
-    return is_base_or_mixe(s.inj_name()) ? t : Tag0(s.inj_name(), t);
-  if (s.kind() == scheme_kind::Inj && k == tbt_kind::Tag0) return Tag0(s.inj_name(), t.tag_tbt());
-  if (s.kind() == scheme_kind::Coll_s && k == tbt_kind::Coll_t) {
-    const scheme& e = s.coll_elem();
-    return Coll_t(
-        s.coll_sym(), e,
-        Types_util::tabc_map_cont([&](const Tabment& x) { return newname(e, x, depth + 1); },
-                                  t.coll_sym(), t.coll_contents()));
-  }
-  if (s.kind() == scheme_kind::Tuple_s && k == tbt_kind::Tuple_t) {
-    if (s.schemes().size() != t.tuple().size()) throw Invalid_argument("List.map2");
-    std::vector<Tabment> l;
-    l.reserve(t.tuple().size());
-    for (std::size_t i = 0; i < t.tuple().size(); ++i)
-      l.push_back(newname(s.schemes()[i], t.tuple()[i], depth + 1));
-    return Tuple_t(std::move(l));
-  }
-  std::cout << Types_print::ppscheme(s) << "\n"
-            << Types_print::ppscheme(Tab_tree::type_t(t)) << "\n";
-  throw Fehler("newname * * ");
-}
-
 // Every tag taken away, at every depth.
 Tabment untagall(const Tabment& t, int depth) {
   check_depth(depth, "untagall_t");
@@ -261,27 +227,6 @@ Tabment untagall(const Tabment& t, int depth) {
   return t;
 }
 
-// The union of two collections as a set: the elements of a and then those
-// of b (untagged), all under the tag names of a's element scheme.
-Tabment union_set(const Tabment& a, const Tabment& b) {
-  if (a.kind() != tbt_kind::Coll_t || b.kind() != tbt_kind::Coll_t)
-    throw Fehler("union_t nicht definiert");
-  const scheme& sa = a.coll_scheme();
-  if (sa.kind() == scheme_kind::Empty_s)
-    return Coll_t(
-        a.coll_sym(), b.coll_scheme(),
-        Types_util::cont_to_tabcont(Types_util::tabcont_to_cont(a.coll_sym(), b.coll_contents())));
-  if (b.coll_scheme().kind() == scheme_kind::Empty_s) return a;
-  if (Types_util::comp_no(b.coll_scheme()) != Types_util::comp_no(sa)) {
-    std::cout << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << "\n";
-    throw Fehler("Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
-  }
-  std::vector<Tabment> l;
-  for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname(sa, x, 0));
-  for (const Tabment& x : Types_util::tbt2list(untagall(b, 0))) l.push_back(newname(sa, x, 0));
-  return Types_util::tbtl2tbt(Set, sa, l);
-}
-
 struct Deepest {
   scheme ds;
 
@@ -293,7 +238,7 @@ struct Deepest {
         std::vector<Tabment> rs;
         Types_util::tabc_iter([&](const Tabment& e) { rs.push_back(walk(e, depth + 1)); },
                               x.coll_contents());
-        return union0(rs, depth);
+        return union0(std::move(rs), depth);
       }
       case tbt_kind::Tuple_t:
         if (x.tuple().empty()) throw Failure("hd");
@@ -303,12 +248,12 @@ struct Deepest {
     }
   }
 
-  // The partial results joined from the right.
-  Tabment union0(const std::vector<Tabment>& rs, int depth) const {
+  // The partial results united into a set from the right, in one loop.
+  Tabment union0(std::vector<Tabment> rs, int depth) const {
     if (rs.empty()) return Coll_t(Set, ds, Empty_c);
-    Tabment acc = walk(rs.back(), depth + 1);
-    for (std::size_t i = rs.size() - 1; i-- > 0;) acc = union_set(rs[i], acc);
-    return acc;
+    const Tabment last = walk(rs.back(), depth + 1);
+    rs.pop_back();
+    return union_fold_t(Set, rs, last);
   }
 };
 

@@ -1,0 +1,528 @@
+// The value equality, atomic values, membership and inclusion of element
+// lists, difference, cartesian product, intersection, any-collections and
+// the kind conversions. The union and the flattening live in union.cpp.
+//
+// Difference and list intersection match elements under eq_v_t, one element
+// of the right list for one of the left. Where every element of both lists
+// has the same shape and kinds of values that eq_v_t compares as plain
+// equality of a canonical text (canonical integers, texts, words, decimals
+// without NaN, booleans, strokes), the matching counts canonical keys in a
+// hash table; the answer is the one the scan would give, and no comparison
+// could fail there. Every other pair of lists is scanned as the rules say.
+#include "core/tab_oper/sets.hpp"
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/tab_oper/select.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/types_util/value_text.hpp"
+
+namespace Tab_oper {
+
+using namespace Types;
+
+namespace {
+
+// ------------------------------------------------------------ equality
+
+bool eq_v(const Tabment& a0, const Tabment& b0, int depth);
+
+// Two contents of the same count walked in step (lists in order, trees
+// ascending); contents that cannot be walked in step are unequal.
+bool eq_contents(const tabc& a, const tabc& b, int depth) {
+  const tabc_kind ka = a.kind();
+  const tabc_kind kb = b.kind();
+  if (ka == tabc_kind::Empty_c || kb == tabc_kind::Empty_c) return ka == kb;
+  if (ka == tabc_kind::One_c || kb == tabc_kind::One_c) {
+    if (ka != kb) return false;
+    return eq_v(a.one(), b.one(), depth + 1);
+  }
+  const tabments x = Types_util::tabc_to_array(a);
+  const tabments y = Types_util::tabc_to_array(b);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (i >= y.size()) return false;
+    if (!eq_v(x[i], y[i], depth + 1)) return false;
+  }
+  return x.size() == y.size();
+}
+
+bool eq_v(const Tabment& a0, const Tabment& b0, int depth) {
+  check_depth(depth, "eq_v_t");
+  const Tabment* a = &a0;
+  const Tabment* b = &b0;
+  while (a->kind() == tbt_kind::Tag0 || b->kind() == tbt_kind::Tag0) {
+    if (b->kind() == tbt_kind::Tag0) {
+      b = &b->tag_tbt();
+    } else {
+      a = &a->tag_tbt();
+    }
+  }
+  const tbt_kind ka = a->kind();
+  const tbt_kind kb = b->kind();
+  if (ka == tbt_kind::Empty_t || kb == tbt_kind::Empty_t) return ka == kb;
+  if (ka == tbt_kind::El_tab && kb == tbt_kind::El_tab)
+    return Types_util::le_value(a->el(), b->el()) && Types_util::le_value(b->el(), a->el());
+  if (ka == tbt_kind::Tuple_t && kb == tbt_kind::Tuple_t) {
+    const tabments& x = a->tuple();
+    const tabments& y = b->tuple();
+    if (x.size() != y.size()) return false;
+    // Every pair is compared, from the last to the first, so that a pair
+    // that cannot be compared fails even after an unequal one.
+    bool all = true;
+    for (std::size_t i = x.size(); i-- > 0;)
+      if (!eq_v(x[i], y[i], depth + 1)) all = false;
+    return all;
+  }
+  if (ka == tbt_kind::Coll_t && kb == tbt_kind::Coll_t) {
+    if (Cmp_tab::tabc_len(a->coll_contents()) != Cmp_tab::tabc_len(b->coll_contents())) return false;
+    return eq_contents(a->coll_contents(), b->coll_contents(), depth);
+  }
+  throw Fehler("eq_v_t nicht definiert");
+}
+
+// ------------------------------------------------------- atomic values
+
+Tabment atomic(const Tabment& t0, int depth) {
+  check_depth(depth, "atomic_value");
+  const Tabment* t = &t0;
+  for (;;) {
+    if (t->kind() == tbt_kind::Tag0) {
+      t = &t->tag_tbt();
+    } else if (t->kind() == tbt_kind::Tuple_t && t->tuple().size() == 1) {
+      t = &t->tuple().front();
+    } else {
+      break;
+    }
+  }
+  switch (t->kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return *t;
+    case tbt_kind::Tuple_t: {
+      tabments l;
+      l.reserve(t->tuple().size());
+      for (const Tabment& c : t->tuple()) l.push_back(atomic(c, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      tabments l = Types_util::tabc_map([depth](const Tabment& x) { return atomic(x, depth + 1); },
+                                        t->coll_contents());
+      return Coll_t(List, Empty_s, Types_util::tablist_to_tabcontainer(std::move(l)));
+    }
+    case tbt_kind::Alternate_t:
+      std::cerr << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
+      throw Fehler("unzulaessiges Argument fuer atomic_value");
+    case tbt_kind::Tag0: break;
+  }
+  return *t;
+}
+
+// --------------------------------------------------- canonical keys
+
+// Keys and shapes of elements for the counting form of the difference and
+// the list intersection. The key of an element is a text that two elements
+// share exactly when eq_v_t holds between them, provided they have the same
+// shape: tags are left out, tuples and collections give their sizes, and a
+// value its kind and canonical text. The shape is the same walk with the
+// kinds of the values only. Elements holding a value whose equality is no
+// equality of texts (ratios, order numbers, NaN, integers held in a
+// non-canonical form) or an alternate have no key.
+class Keyer {
+ public:
+  bool key(const Tabment& t, std::string& k, std::string& shape) {
+    k.clear();
+    shape.clear();
+    return walk(t, k, shape, 0);
+  }
+
+ private:
+  static void put_size(std::string& s, uint64_t n) {
+    char b[sizeof n];
+    std::memcpy(b, &n, sizeof n);
+    s.append(b, sizeof n);
+  }
+  static void put_text(std::string& s, const std::string& x) {
+    put_size(s, x.size());
+    s += x;
+  }
+  static bool canonical_int_text(const std::string& s) {
+    const std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (i >= s.size()) return false;
+    return s[i] != '0' || (i == 0 && s.size() == 1);
+  }
+
+  bool value(const value& v, std::string& k) {
+    switch (v.kind()) {
+      case value_kind::Bar: return true;
+      case value_kind::Int_v: {
+        const std::string s = Strint::string_of_strint(v.as_int());
+        if (!canonical_int_text(s)) return false;
+        put_text(k, s);
+        return true;
+      }
+      case value_kind::Float_v: {
+        double f = v.as_float();
+        if (f != f) return false;
+        if (f == 0) f = 0;  // -0.0 equals 0.0
+        char b[sizeof f];
+        std::memcpy(b, &f, sizeof f);
+        k.append(b, sizeof f);
+        return true;
+      }
+      case value_kind::Bool_v: k += v.as_bool() ? '1' : '0'; return true;
+      case value_kind::String_v: {
+        std::string s = v.as_text();
+        for (char& c : s)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        put_text(k, s);
+        return true;
+      }
+      case value_kind::Stringi_v: put_text(k, v.as_text()); return true;
+      case value_kind::Ratio_v:
+      case value_kind::Onr_v: return false;
+    }
+    return false;
+  }
+
+  bool walk(const Tabment& t0, std::string& k, std::string& shape, int depth) {
+    check_depth(depth, "eq_v_t");
+    const Tabment* t = &t0;
+    while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
+    switch (t->kind()) {
+      case tbt_kind::Empty_t: shape += 'E'; return true;
+      case tbt_kind::El_tab:
+        shape += static_cast<char>('a' + static_cast<int>(t->el().kind()));
+        return value(t->el(), k);
+      case tbt_kind::Tuple_t:
+        shape += 'T';
+        put_size(shape, t->tuple().size());
+        for (const Tabment& c : t->tuple())
+          if (!walk(c, k, shape, depth + 1)) return false;
+        return true;
+      case tbt_kind::Coll_t: {
+        shape += 'C';
+        put_size(shape, static_cast<uint64_t>(Cmp_tab::tabc_len(t->coll_contents())));
+        for (const Tabment& c : Types_util::tabc_to_array(t->coll_contents()))
+          if (!walk(c, k, shape, depth + 1)) return false;
+        return true;
+      }
+      case tbt_kind::Alternate_t:
+      case tbt_kind::Tag0: return false;
+    }
+    return false;
+  }
+};
+
+// The keys of the elements of both lists, or nothing when some element has
+// none or the shapes differ.
+std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> keys_of(
+    const tabments& la, const tabments& lb) {
+  Keyer keyer;
+  std::string shape0, shape, k;
+  bool first = true;
+  const auto keys = [&](const tabments& l, std::vector<std::string>& out) {
+    out.reserve(l.size());
+    for (const Tabment& x : l) {
+      if (!keyer.key(x, k, shape)) return false;
+      if (first) {
+        shape0 = shape;
+        first = false;
+      } else if (shape != shape0) {
+        return false;
+      }
+      out.push_back(k);
+    }
+    return true;
+  };
+  std::pair<std::vector<std::string>, std::vector<std::string>> r;
+  if (!keys(la, r.first) || !keys(lb, r.second)) return std::nullopt;
+  return r;
+}
+
+// The elements of la that are matched (keep_matched) or not matched by an
+// element of lb of their own, by counting keys; nothing when the lists have
+// no keys.
+std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
+  const auto keys = keys_of(la, lb);
+  if (!keys) return std::nullopt;
+  std::unordered_map<std::string, int64_t> left;
+  left.reserve(lb.size());
+  for (const std::string& k : keys->second) ++left[k];
+  tabments r;
+  for (std::size_t i = 0; i < la.size(); ++i) {
+    const auto it = left.find(keys->first[i]);
+    const bool matched = it != left.end() && it->second > 0;
+    if (matched) --it->second;
+    if (matched == keep_matched) r.push_back(la[i]);
+  }
+  return r;
+}
+
+// The elements of la matched or not matched by an element of lb of their
+// own, by the scans of mem_set_t and omit_one_ts.
+tabments match_by_scan(const tabments& la, const tabments& lb, bool keep_matched) {
+  tabments work = lb;
+  tabments r;
+  for (const Tabment& h : la) {
+    const bool matched = mem_set_t(h, work);
+    if (matched) work = omit_one_ts(h, work);
+    if (matched == keep_matched) r.push_back(h);
+  }
+  return r;
+}
+
+tabments match(const tabments& la, const tabments& lb, bool keep_matched) {
+  if (la.empty()) return {};
+  if (std::optional<tabments> r = match_by_keys(la, lb, keep_matched)) return std::move(*r);
+  return match_by_scan(la, lb, keep_matched);
+}
+
+// ------------------------------------------------------ any-collections
+
+[[noreturn]] void any2list_failure() { throw Fehler("any2list "); }
+
+const tabc& any_contents(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t) any2list_failure();
+  const tabc& c = t.coll_contents();
+  if (c.kind() != tabc_kind::One_c && c.kind() != tabc_kind::List_c) any2list_failure();
+  return c;
+}
+
+}  // namespace
+
+// ------------------------------------------------- equality and atoms
+
+bool eq_v_t(const Tabment& a, const Tabment& b) { return eq_v(a, b, 0); }
+
+Tabment atomic_value(const Tabment& t) { return atomic(t, 0); }
+
+tab_tree get_atomic_value_tree(const Tabment& t0) {
+  const Tabment* t = &t0;
+  while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
+  if (t->kind() == tbt_kind::Empty_t) return Tab_tree::empty;
+  if (t->kind() != tbt_kind::Coll_t) throw Fehler("unzulaessiges Argument fuer atomic_valuestree");
+  tab_tree tree = Tab_tree::empty;
+  Types_util::tabc_iter([&tree](const Tabment& x) { tree = Tab_tree::add(atomic_value(x), tree); },
+                        t->coll_contents());
+  return tree;
+}
+
+// ------------------------------------------- membership and inclusion
+
+bool mem_set_t(const Tabment& x, const tabments& l) {
+  for (const Tabment& y : l)
+    if (eq_v_t(x, y)) return true;
+  return false;
+}
+
+tabments omit_one_ts(const Tabment& x, const tabments& l) {
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (!eq_v_t(l[i], x)) continue;
+    tabments r;
+    r.reserve(l.size() - 1);
+    r.insert(r.end(), l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+    r.insert(r.end(), l.begin() + static_cast<std::ptrdiff_t>(i) + 1, l.end());
+    return r;
+  }
+  return l;
+}
+
+tabments omit_until_t(const Tabment& x, const tabments& l) {
+  for (std::size_t i = 0; i < l.size(); ++i)
+    if (eq_v_t(x, l[i])) return tabments(l.begin() + static_cast<std::ptrdiff_t>(i) + 1, l.end());
+  return {};
+}
+
+bool inclu_set_t(const tabments& l1, const tabments& l2) {
+  for (const Tabment& x : l1)
+    if (!mem_set_t(x, l2)) return false;
+  return true;
+}
+
+bool inclu_bag_t(const tabments& l1, const tabments& l2) {
+  tabments work = l2;
+  for (const Tabment& h : l1) {
+    std::size_t i = 0;
+    while (i < work.size() && !eq_v_t(h, work[i])) ++i;
+    if (i == work.size()) return false;
+    work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return true;
+}
+
+bool inclu_list_t(const tabments& l1, const tabments& l2) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i == l1.size()) return true;
+    if (j == l2.size()) return false;
+    if (eq_v_t(l1[i], l2[j])) {
+      ++i;
+      ++j;
+      continue;
+    }
+    // The head of l1 further on in l2: the leftmost match is taken and the
+    // walk goes on after it.
+    std::size_t k = j + 1;
+    while (k < l2.size() && !eq_v_t(l1[i], l2[k])) ++k;
+    if (k == l2.size()) return false;
+    ++i;
+    j = k + 1;
+  }
+}
+
+bool oneinclu_l(const std::vector<value>& l1, const std::vector<value>& l2) {
+  for (const value& x : l1)
+    for (const value& y : l2)
+      if (generic_equal(x, y)) return true;
+  return false;
+}
+
+bool oneinclu_l_t(const tabments& l1, const tabments& l2) {
+  for (const Tabment& x : l1) {
+    for (const Tabment& y : l2) {
+      const Tabment e = equal_t(x, y);
+      if (e.kind() == tbt_kind::El_tab && e.el().kind() == value_kind::Bool_v && e.el().as_bool())
+        return true;
+    }
+  }
+  return false;
+}
+
+// -------------------------------------------- difference and any-lists
+
+Tabment ele2coll_t(const Tabment& t, collsym c) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return t;
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() == List) return t;
+      if (t.coll_sym() != S1) return Coll_t(c, t.coll_scheme(), t.coll_contents());
+      break;
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (x.kind() == tbt_kind::Coll_t && x.coll_sym() != S1)
+        return Coll_t(c, x.coll_scheme(), x.coll_contents());
+      break;
+    }
+    default: break;
+  }
+  return Coll_t(c, Tab_tree::type_t(t), One_c(t));
+}
+
+tabments except_l(const tabments& la, const tabments& lb) { return match(la, lb, false); }
+
+Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
+  const Tabment ca = ele2coll_t(a, c);
+  const Tabment cb = ele2coll_t(b, c);
+  if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
+  const scheme s = Types_util::red(Tab_tree::type_t(ca));
+  return Types_util::tbtl2tbt(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+}
+
+Tabment unionany_t(const Tabment& a, const Tabment& b) {
+  if (a.kind() != tbt_kind::Coll_t || a.coll_sym() != Any ||
+      a.coll_scheme().kind() != scheme_kind::Mix_s)
+    throw Fehler("unionany_t *");
+  const tabc& c = a.coll_contents();
+  switch (c.kind()) {
+    case tabc_kind::Empty_c: return Coll_t(Any, Mix_s, One_c(b));
+    case tabc_kind::One_c: return Coll_t(Any, Mix_s, List_c(clist{2, {c.one(), b}}));
+    case tabc_kind::List_c: {
+      clist l = c.list();
+      l.elems.push_back(b);
+      l.count += 1;
+      return Coll_t(Any, Mix_s, List_c(std::move(l)));
+    }
+    case tabc_kind::Tree_c: break;
+  }
+  throw Fehler("unionany_t *");
+}
+
+Tabment any2list_t(const Tabment& t) {
+  const tabc& c = any_contents(t);
+  if (c.kind() == tabc_kind::One_c) return Coll_t(List, Tab_tree::type_t(c.one()), c);
+  return Coll_t(List, Tab_tree::type_t(c.list().elems.front()), c);
+}
+
+Tabment any2set_t(const Tabment& t) {
+  const tabc& c = any_contents(t);
+  if (c.kind() == tabc_kind::One_c) return Coll_t(Set, Tab_tree::type_t(c.one()), c);
+  ctree tree = Tab_tree::list_to_ctree(c.list().elems, Set);
+  if (tree.count == 1) return Coll_t(Set, t.coll_scheme(), One_c(Tab_tree::min_elt(tree.tree)));
+  return Coll_t(Set, t.coll_scheme(), Tree_c(std::move(tree)));
+}
+
+Tabment any2bag_t(const Tabment& t) {
+  const tabc& c = any_contents(t);
+  if (c.kind() == tabc_kind::One_c) return Coll_t(Bag, Tab_tree::type_t(c.one()), c);
+  return Coll_t(Bag, Tab_tree::type_t(c.list().elems.front()),
+                Tree_c(Tab_tree::list_to_ctree_bag(c.list().elems, Bag)));
+}
+
+// -------------------------------------------- product and intersection
+
+std::vector<std::pair<Tabment, Tabment>> cart_l(const tabments& la, const tabments& lb) {
+  std::vector<std::pair<Tabment, Tabment>> r;
+  r.reserve(la.size() * lb.size());
+  for (const Tabment& x : la)
+    for (const Tabment& y : lb) r.emplace_back(x, y);
+  return r;
+}
+
+Tabment cart_t_def1(collsym c, const Tabment& a, const Tabment& b) {
+  const Tabment ca = ele2coll_t(a, c);
+  const Tabment cb = ele2coll_t(b, c);
+  if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
+  const tabments la = Types_util::tbt2list(ca);
+  const tabments lb = Types_util::tbt2list(cb);
+  const scheme s = Types_util::pair_s(Types_util::red(Tab_tree::type_t(ca)),
+                                      Types_util::red(Tab_tree::type_t(cb)));
+  tabments pairs;
+  pairs.reserve(la.size() * lb.size());
+  for (const Tabment& x : la)
+    for (const Tabment& y : lb) pairs.push_back(Types_util::pair_t(x, y));
+  return Types_util::tbtl2tbt(c, s, pairs);
+}
+
+tabments intersect0_l(const tabments& la, const tabments& lb) { return match(la, lb, true); }
+
+Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
+  const Tabment ca = ele2coll_t(a, c);
+  const Tabment cb = ele2coll_t(b, c);
+  if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
+  const scheme s = Types_util::red(Tab_tree::type_t(ca));
+  return Types_util::tbtl2tbt(c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+}
+
+Tabment intersect0_t(const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::Empty_t || b.kind() == tbt_kind::Empty_t) return Empty_t;
+  return intersect_t_helper(a, b);
+}
+
+Tabment intersect_t_helper(const Tabment& a0, const Tabment& b) {
+  const Tabment* a = &a0;
+  while (a->kind() == tbt_kind::Tag0) a = &a->tag_tbt();
+  if (a->kind() != tbt_kind::Coll_t || a->coll_sym() == S1)
+    throw Fehler("unzulaessiges Argument fuer intersect_t");
+  const tab_tree atoms = get_atomic_value_tree(b);
+  Types_util::cont builder = Types_util::cont_new(a->coll_sym());
+  Types_util::tabc_iter(
+      [&](const Tabment& x) {
+        if (Tab_tree::mem(atomic_value(x), atoms))
+          builder = Types_util::cont_add_one(std::move(builder), x);
+      },
+      a->coll_contents());
+  return Coll_t(a->coll_sym(), a->coll_scheme(), Types_util::cont_to_tabcont(std::move(builder)));
+}
+
+}  // namespace Tab_oper
