@@ -11,7 +11,6 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/util/util.hpp"
-#include "io/data_file.hpp"
 #include "io/json_lexer.hpp"
 #include "io/json_parser.hpp"
 #include "io/tab_meta.hpp"
@@ -60,7 +59,7 @@ Tabment json2tbt(std::string_view text, const read_options& o) {
   }
 }
 
-std::string readfile(const std::string& name) { return Data_file::read(name); }
+std::string readfile(const std::string& name) { return Util::read_file_inside(name); }
 
 Tabment file_to_tbt(const std::string& name) {
   return json2tbt(readfile(name), read_options{.typed = false, .source = name});

@@ -15,7 +15,6 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
-#include "io/data_file.hpp"
 
 namespace Ocsv {
 
@@ -187,7 +186,7 @@ csv_matrix csv_to_matrix(const std::string& name) {
 }
 
 csv_rows csv_file_rows(const std::string& name) {
-  csv_rows rows = file_rows(Data_file::read(name));
+  csv_rows rows = file_rows(Util::read_file_inside(name));
   if (rows.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   return rows;
 }
@@ -416,7 +415,7 @@ std::string matrix_to_tabh(const csv_rows& rows) {
   return out;
 }
 
-char get_separator(const std::string& name) { return separator_of(Data_file::read(name)); }
+char get_separator(const std::string& name) { return separator_of(Util::read_file_inside(name)); }
 
 bool identify_encoding(const std::string& s) { return Utf8_util::is_utf8_string(s); }
 

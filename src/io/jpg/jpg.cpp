@@ -9,7 +9,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/velk_int.hpp"
-#include "io/jpg/io_util.hpp"
+#include "core/util/util.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/tab_meta.hpp"
 
@@ -103,7 +103,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
 
 std::string readfile(const std::string& name) {
   if (name == "hacksample.jpg") return sample;
-  return Io_util::file2string(name);
+  return Util::read_file_inside(name);
 }
 
 Tabment file_to_tbt(const std::string& name) { return jpg2tbt(name, readfile(name)); }

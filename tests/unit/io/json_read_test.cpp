@@ -183,7 +183,7 @@ TEST(JsonRead, Files) {
             "missing.json: No such file or directory");
   std::filesystem::create_symlink("/etc/hostname", "out.json");
   EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Json::readfile("out.json"); }, "no failure"),
-            "out.json: outside the working directory");
+            "out.json: leads outside the working directory");
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
 }
