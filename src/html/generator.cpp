@@ -29,6 +29,12 @@ fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
   return Types_util::add_ftag_to_format_opt(c, tag);
 }
 
+// The format-driven renderer and the table generator call each other; the
+// depth of the whole recursion is counted across both, so that deep data
+// meets the depth limit whichever way it is walked.
+xml_tree by_format(bool applied, const std::string& cls, const html_format& f, const format_map& fm, const dtd& d,
+                   const Tabment& t, const std::string& meta, int depth);
+
 struct Generator {
   const format_map& fm;
   bool framed;
@@ -84,7 +90,7 @@ struct Generator {
     const auto it = fm.find(n);
     if (it != fm.end() && !std::holds_alternative<Fstring>(it->second)) {
       try {
-        return toHTMLbyFormat(false, n, it->second, fm, d, x, meta);
+        return by_format(false, n, it->second, fm, d, x, meta, depth + 1);
       } catch (const Not_found&) {
         // rendered plainly below
       }
@@ -186,7 +192,7 @@ struct Rendering {
           const std::string key = "_" + t.coll_scheme().inj_name() + "_";
           if (const auto it = fm.find(key); it != fm.end()) {
             try {
-              return toHTMLbyFormat(true, key, it->second, fm, d, t, meta);
+              return by_format(true, key, it->second, fm, d, t, meta, depth + 1);
             } catch (const Not_found&) {
               // rendered as if the map did not name it
             }
@@ -208,7 +214,7 @@ struct Rendering {
     }
     if (Types_util::is_format_tag(n)) return run(applied, f, t.tag_tbt(), depth + 1);
     const auto it = fm.find(n);
-    return toHTMLbyFormat(applied, n, it != fm.end() ? it->second : f, fm, d, t.tag_tbt(), meta);
+    return by_format(applied, n, it != fm.end() ? it->second : f, fm, d, t.tag_tbt(), meta, depth + 1);
   }
 };
 
@@ -255,6 +261,38 @@ xml_tree rotate(int64_t n, const xml_tree& t, int depth) {
   return with_content(t, rotate(n, t.content(), depth + 1));
 }
 
+xml_tree table_format(const Ftable& f, const format_map& fm, const std::string& cls, const dtd& d, const Tabment& t,
+                      const std::string& meta, int depth) {
+  const Generator g(fm, f.frame, meta);
+  xml_tree r = g.run(nullptr, d, true, cls, t, depth + 1);
+  if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
+      !r.content().children().empty()) {
+    const auto& kids = r.content().children();
+    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
+  }
+  return rotate(f.rotation, r, depth + 1);
+}
+
+xml_tree by_format(bool applied, const std::string& cls, const html_format& f, const format_map& fm, const dtd& d,
+                   const Tabment& t, const std::string& meta, int depth) {
+  check_depth(depth, "toHTMLbyFormat");
+  if (std::holds_alternative<Fsvg>(f)) return tbt2svg(t);
+  if (std::holds_alternative<Fimg>(f)) {
+    std::string src = getDataOfTbt(t);
+    if (is_script_src(src)) throw Fehler("Bildquelle mit Skript nicht zugelassen: \"" + src + "\"");
+    return Element("img", {{"src", std::move(src)}, {"class", cls}}, Empty);
+  }
+  if (const auto* table = std::get_if<Ftable>(&f)) return table_format(*table, fm, cls, d, t, meta, depth + 1);
+  const std::string& e = std::get<Fstring>(f).name;
+  const Rendering inner{fm, d, meta};
+  xml_tree r = inner.run(applied, f, t, depth + 1);
+  if (e.empty()) return r;
+  // The name came from a program's directive table and was checked when it
+  // was read; a format made in code is checked here all the same.
+  if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
+  return Element_class(e, cls, std::move(r));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ generator
@@ -275,33 +313,14 @@ xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_m
 
 xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
                         const dtd& d, const Tabment& t, const std::string& meta) {
-  if (std::holds_alternative<Fsvg>(f)) return tbt2svg(t);
-  if (std::holds_alternative<Fimg>(f)) {
-    std::string src = getDataOfTbt(t);
-    if (is_script_src(src)) throw Fehler("Bildquelle mit Skript nicht zugelassen: \"" + src + "\"");
-    return Element("img", {{"src", std::move(src)}, {"class", cls}}, Empty);
-  }
-  if (const auto* table = std::get_if<Ftable>(&f)) return tbt2html_table_format(*table, fm, cls, d, t, meta);
-  const std::string& e = std::get<Fstring>(f).name;
-  xml_tree r = tbt2html_rec(applied, f, fm, d, t, meta);
-  if (e.empty()) return r;
-  // The name came from a program's directive table and was checked when it
-  // was read; a format made in code is checked here all the same.
-  if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
-  return Element_class(e, cls, std::move(r));
+  return by_format(applied, cls, f, fm, d, t, meta, 0);
 }
 
 std::string getDataOfTbt(const Tabment& t) { return data_text(t, 0); }
 
 xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls, const dtd& d,
                                const Tabment& t, const std::string& meta) {
-  xml_tree r = tbt2ht(nullptr, fm, f.frame, d, true, cls, t, meta);
-  if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
-      !r.content().children().empty()) {
-    const auto& kids = r.content().children();
-    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
-  }
-  return rotHTMLtable(f.rotation, r);
+  return table_format(f, fm, cls, d, t, meta, 0);
 }
 
 xml_tree rotHTMLtable(int64_t n, const xml_tree& t) { return rotate(n, t, 0); }

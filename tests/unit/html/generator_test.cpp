@@ -169,4 +169,19 @@ TEST(Rotation, NestedTablesByTheCount) {
   EXPECT_EQ(xml2string(rotHTMLtable(0, outer)), xml2string(outer));
 }
 
+TEST(Generator, DeepDataEndsWithStackOverflow) {
+  // Data nested deeper than the walks may go ends the page, not the process,
+  // also where the generator and the format-driven renderer call each other.
+  Tabment tags = I(1);
+  for (int i = 0; i < 12000; ++i) tags = Tg("X", tags);
+  Tabment lists = I(1);
+  for (int i = 0; i < 6000; ++i) lists = Lst(N("X"), {Tg("X", lists)});
+  test_builders::on_worker_stack([&] {
+    EXPECT_THROW(tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"), Types::Stack_overflow);
+    EXPECT_THROW(tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"), Types::Stack_overflow);
+    EXPECT_THROW(tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"), Types::Stack_overflow);
+    EXPECT_THROW(getDataOfTbt(lists), Types::Stack_overflow);
+  });
+}
+
 }  // namespace
