@@ -41,7 +41,8 @@ void render(benchmark::State& st, collsym c, bool web) {
   const dtd d = Types_util::dtd_t(t);
   size_t bytes = 0;
   for (auto _ : st) {
-    const std::string page = web ? Htmlprint::web_of_tabment("both", t, d) : Htmlprint::html_of_tabment("both", t, d);
+    const std::string page =
+        web ? Htmlprint::web_of_tabment("both", t, d) : Htmlprint::html_of_tabment("both", t, d);
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }
@@ -56,7 +57,12 @@ void BM_web_list(benchmark::State& st) { render(st, List, true); }
 
 }  // namespace
 
-BENCHMARK(BM_html_list)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_html_list)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_html_set)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_web_list)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -71,6 +77,6 @@ void BM_serialise(benchmark::State& st) {
   const Htmlprint::xml_tree x = Htmlprint::tbt2html(t, Types_util::dtd_t(t), "both");
   for (auto _ : st) benchmark::DoNotOptimize(Htmlprint::xml2string(x));
 }
-}
+}  // namespace
 BENCHMARK(BM_tree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serialise)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -42,8 +42,8 @@ bool is_directive_scheme(const scheme& s) {
   const scheme& b = s.schemes()[1];
   const scheme& c = s.schemes()[2];
   return a.kind() == scheme_kind::Inj && a.inj_name() == "SELECT" && b.kind() == scheme_kind::Inj &&
-         b.inj_name() == "TYPE" && c.kind() == scheme_kind::Coll_s && c.coll_elem().kind() == scheme_kind::Inj &&
-         c.coll_elem().inj_name() == "STYLE";
+         b.inj_name() == "TYPE" && c.kind() == scheme_kind::Coll_s &&
+         c.coll_elem().kind() == scheme_kind::Inj && c.coll_elem().inj_name() == "STYLE";
 }
 
 struct row_reading {
@@ -65,7 +65,8 @@ row_reading read_row(const Tabment& row) {
 
   const std::string& s = sel->el().as_text();
   std::string key = s;
-  if (s.size() >= 2 && (s.back() == 'm' || s.back() == 'b' || s.back() == 'l')) key = "_" + s.substr(0, s.size() - 1) + "_";
+  if (s.size() >= 2 && (s.back() == 'm' || s.back() == 'b' || s.back() == 'l'))
+    key = "_" + s.substr(0, s.size() - 1) + "_";
 
   const rrk r = getRRK(true, 0, true, Types_util::tabc_to_list(styles.coll_contents()));
   const std::string kind = type_subst(typ->el().as_text());
@@ -84,10 +85,10 @@ row_reading read_row(const Tabment& row) {
 // Elements whose content or mere presence runs or loads code, or that
 // change how the rest of the page is read.
 bool is_refused_element(const std::string& n) {
-  static const char* const refused[] = {"script",   "style",   "iframe",    "frame",  "frameset", "object",
-                                        "embed",    "applet",  "base",      "link",   "meta",     "noscript",
-                                        "template", "xmp",     "plaintext", "noembed", "noframes", "math",
-                                        "svg",      "portal",  "param"};
+  static const char* const refused[] = {
+      "script",    "style",   "iframe",   "frame", "frameset", "object",   "embed",
+      "applet",    "base",    "link",     "meta",  "noscript", "template", "xmp",
+      "plaintext", "noembed", "noframes", "math",  "svg",      "portal",   "param"};
   for (const char* r : refused)
     if (n == r) return true;
   return false;
@@ -170,7 +171,8 @@ std::string subst(const std::string& s) {
   size_t from = 0;
   for (;;) {
     const size_t colon = s.find(':', from);
-    const std::string word = s.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    const std::string word =
+        s.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
     const auto it = keywords.find(lower(word));
     out += it != keywords.end() ? it->second : word;
     if (colon == std::string::npos || colon + 1 == s.size()) return out;

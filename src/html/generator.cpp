@@ -29,11 +29,17 @@ fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
   return Types_util::add_ftag_to_format_opt(c, tag);
 }
 
+// The format-driven renderer and the table generator call each other; the
+// depth of the whole recursion is counted across both, so that deep data
+// meets the depth limit whichever way it is walked.
+xml_tree by_format(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
+                   const dtd& d, const Tabment& t, const std::string& meta, int depth);
+
 struct Generator {
   const format_map& fm;
   bool framed;
   const std::string& meta;
-  std::string k;  // class text
+  std::string k;            // class text
   mutable std::string cls;  // scratch for the class of a value cell
 
   Generator(const format_map& m, bool f, const std::string& mode)
@@ -53,14 +59,16 @@ struct Generator {
     return Element_class("td", p.empty() || p == " " ? k : p + k, Empty);
   }
 
-  xml_tree coll(const dtd& d, bool as_table, const std::string& p, const Tabment& t, int depth) const {
+  xml_tree coll(const dtd& d, bool as_table, const std::string& p, const Tabment& t,
+                int depth) const {
     const collsym c = t.coll_sym();
     const tabc& contents = t.coll_contents();
     if (c == S1) {
       const dtd d2 = Types_util::dtd_t(t, true);
       const bool empty = contents.kind() == tabc_kind::Empty_c;
-      const xml_tree r = empty ? run(nullptr, d2, false, p, Empty_t, depth + 1)
-                               : run(nullptr, d2, as_table, p, Types_util::tabc_first(contents), depth + 1);
+      const xml_tree r =
+          empty ? run(nullptr, d2, false, p, Empty_t, depth + 1)
+                : run(nullptr, d2, as_table, p, Types_util::tabc_first(contents), depth + 1);
       const char* suffix = empty ? " TBT4" : " TBT5";
       if (r.kind() == xml_kind::Element && r.attrs().size() == 1 && r.attrs()[0].first == "class")
         return Element_class(r.name(), std::string(r.attrs()[0].second) + suffix, r.content());
@@ -72,19 +80,21 @@ struct Generator {
     const tabc list = Types_util::tabc_to_CList(contents);
     std::vector<xml_tree> rows;
     if (list.kind() == tabc_kind::List_c) rows.reserve(static_cast<size_t>(list.list().count));
-    Types_util::tabc_iter([&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); }, list);
-    return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta), std::move(rows));
+    Types_util::tabc_iter(
+        [&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); }, list);
+    return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta),
+                         std::move(rows));
   }
 
-  xml_tree tag(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p, const Tabment& t,
-               int depth) const {
+  xml_tree tag(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p,
+               const Tabment& t, int depth) const {
     const std::string& n = t.tag_name();
     const Tabment& x = t.tag_tbt();
     if (Types_util::is_format_tag(n)) return run(with_ftag(fmt, n), d, as_table, p, x, depth + 1);
     const auto it = fm.find(n);
     if (it != fm.end() && !std::holds_alternative<Fstring>(it->second)) {
       try {
-        return toHTMLbyFormat(false, n, it->second, fm, d, x, meta);
+        return by_format(false, n, it->second, fm, d, x, meta, depth + 1);
       } catch (const Not_found&) {
         // rendered plainly below
       }
@@ -92,13 +102,16 @@ struct Generator {
     return run(nullptr, d, as_table, n, x, depth + 1);
   }
 
-  xml_tree run(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p, const Tabment& t,
-               int depth) const {
+  xml_tree run(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p,
+               const Tabment& t, int depth) const {
     check_depth(depth, "tbt2ht");
     switch (t.kind()) {
-      case tbt_kind::Coll_t: return coll(d, as_table, p, t, depth);
-      case tbt_kind::Tag0: return tag(fmt, d, as_table, p, t, depth);
-      default: break;
+      case tbt_kind::Coll_t:
+        return coll(d, as_table, p, t, depth);
+      case tbt_kind::Tag0:
+        return tag(fmt, d, as_table, p, t, depth);
+      default:
+        break;
     }
     if (as_table) {
       switch (t.kind()) {
@@ -109,31 +122,39 @@ struct Generator {
         case tbt_kind::Tuple_t: {
           const dtd d2 = Types_util::dtd_t(t, true);
           xml_tree r = run(nullptr, d2, false, "", t, depth + 1);
-          return makeTableOfTR(List, k, p, true, getHeadingOfScheme(d2, getSchemeOfTbt(t), meta), {std::move(r)});
+          return makeTableOfTR(List, k, p, true, getHeadingOfScheme(d2, getSchemeOfTbt(t), meta),
+                               {std::move(r)});
         }
         case tbt_kind::Alternate_t: {
           xml_tree r = run(nullptr, d, false, "", t, depth + 1);
-          return makeTableOfTR(List, k, p, false, getHeadingOfScheme(d, Alternate_s(t.alt_schemes()), meta),
+          return makeTableOfTR(List, k, p, false,
+                               getHeadingOfScheme(d, Alternate_s(t.alt_schemes()), meta),
                                {std::move(r)});
         }
         case tbt_kind::El_tab: {
           const xml_tree r = run(fmt, d, false, p, t, depth + 1);
           return makeTableOfTD(k, p, {}, {{makeTD(Types_util::type_v(t.el()) + k, r)}});
         }
-        default: break;
+        default:
+          break;
       }
     }
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return empty_cell(p);
+      case tbt_kind::Empty_t:
+        return empty_cell(p);
       case tbt_kind::Tuple_t: {
         std::vector<xml_tree> cells;
         cells.reserve(t.tuple().size());
-        for (const Tabment& x : t.tuple()) cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
+        for (const Tabment& x : t.tuple())
+          cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
         return Element_class("tr", p + k, Children(std::move(cells)));
       }
-      case tbt_kind::Alternate_t: return run(nullptr, d, true, "", t.alt_tbt(), depth + 1);
-      case tbt_kind::El_tab: return value_cell(fmt, p, t.el());
-      default: break;
+      case tbt_kind::Alternate_t:
+        return run(nullptr, d, true, "", t.alt_tbt(), depth + 1);
+      case tbt_kind::El_tab:
+        return value_cell(fmt, p, t.el());
+      default:
+        break;
     }
     return Empty;
   }
@@ -142,8 +163,10 @@ struct Generator {
 std::string data_text(const Tabment& t, int depth) {
   check_depth(depth, "getDataOfTbt");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return "";
-    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
+    case tbt_kind::Empty_t:
+      return "";
+    case tbt_kind::El_tab:
+      return Types_util::string_of_value(t.el());
     case tbt_kind::Tuple_t: {
       std::string out;
       for (const Tabment& c : t.tuple()) out += data_text(c, depth + 1);
@@ -159,8 +182,10 @@ std::string data_text(const Tabment& t, int depth) {
           0, t.coll_contents());
       return out;
     }
-    case tbt_kind::Alternate_t: return data_text(t.alt_tbt(), depth + 1);
-    case tbt_kind::Tag0: return data_text(t.tag_tbt(), depth + 1);
+    case tbt_kind::Alternate_t:
+      return data_text(t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return data_text(t.tag_tbt(), depth + 1);
   }
   return "";
 }
@@ -173,8 +198,10 @@ struct Rendering {
   xml_tree run(bool applied, const html_format& f, const Tabment& t, int depth) const {
     check_depth(depth, "tbt2html_rec");
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return Empty;
-      case tbt_kind::El_tab: return Text(Types_util::string_of_value(t.el()));
+      case tbt_kind::Empty_t:
+        return Empty;
+      case tbt_kind::El_tab:
+        return Text(Types_util::string_of_value(t.el()));
       case tbt_kind::Tuple_t: {
         std::vector<xml_tree> l;
         l.reserve(t.tuple().size());
@@ -186,7 +213,7 @@ struct Rendering {
           const std::string key = "_" + t.coll_scheme().inj_name() + "_";
           if (const auto it = fm.find(key); it != fm.end()) {
             try {
-              return toHTMLbyFormat(true, key, it->second, fm, d, t, meta);
+              return by_format(true, key, it->second, fm, d, t, meta, depth + 1);
             } catch (const Not_found&) {
               // rendered as if the map did not name it
             }
@@ -198,8 +225,10 @@ struct Rendering {
                               Types_util::tabc_to_CList(t.coll_contents()));
         return Children(std::move(l));
       }
-      case tbt_kind::Alternate_t: return run(applied, f, t.alt_tbt(), depth + 1);
-      case tbt_kind::Tag0: break;
+      case tbt_kind::Alternate_t:
+        return run(applied, f, t.alt_tbt(), depth + 1);
+      case tbt_kind::Tag0:
+        break;
     }
     const std::string& n = t.tag_name();
     if (n == "VIDEO") {
@@ -208,7 +237,8 @@ struct Rendering {
     }
     if (Types_util::is_format_tag(n)) return run(applied, f, t.tag_tbt(), depth + 1);
     const auto it = fm.find(n);
-    return toHTMLbyFormat(applied, n, it != fm.end() ? it->second : f, fm, d, t.tag_tbt(), meta);
+    return by_format(applied, n, it != fm.end() ? it->second : f, fm, d, t.tag_tbt(), meta,
+                     depth + 1);
   }
 };
 
@@ -242,17 +272,53 @@ xml_tree rotate(int64_t n, const xml_tree& t, int depth) {
   if (n <= 0) return t;
   switch (t.kind()) {
     case xml_kind::Empty:
-    case xml_kind::Text: return t;
+    case xml_kind::Text:
+      return t;
     case xml_kind::Children: {
       std::vector<xml_tree> l;
       l.reserve(t.children().size());
       for (const xml_tree& c : t.children()) l.push_back(rotate(n, c, depth + 1));
       return Children(std::move(l));
     }
-    case xml_kind::Element: break;
+    case xml_kind::Element:
+      break;
   }
-  if (t.name() == "table") return with_content(t, rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
+  if (t.name() == "table")
+    return with_content(t, rotate_body(getClass(t.attrs()) + "-", n - 1, t.content(), depth + 1));
   return with_content(t, rotate(n, t.content(), depth + 1));
+}
+
+xml_tree table_format(const Ftable& f, const format_map& fm, const std::string& cls, const dtd& d,
+                      const Tabment& t, const std::string& meta, int depth) {
+  const Generator g(fm, f.frame, meta);
+  xml_tree r = g.run(nullptr, d, true, cls, t, depth + 1);
+  if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
+      !r.content().children().empty()) {
+    const auto& kids = r.content().children();
+    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
+  }
+  return rotate(f.rotation, r, depth + 1);
+}
+
+xml_tree by_format(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
+                   const dtd& d, const Tabment& t, const std::string& meta, int depth) {
+  check_depth(depth, "toHTMLbyFormat");
+  if (std::holds_alternative<Fsvg>(f)) return tbt2svg(t);
+  if (std::holds_alternative<Fimg>(f)) {
+    std::string src = getDataOfTbt(t);
+    if (is_script_src(src)) throw Fehler("Bildquelle mit Skript nicht zugelassen: \"" + src + "\"");
+    return Element("img", {{"src", std::move(src)}, {"class", cls}}, Empty);
+  }
+  if (const auto* table = std::get_if<Ftable>(&f))
+    return table_format(*table, fm, cls, d, t, meta, depth + 1);
+  const std::string& e = std::get<Fstring>(f).name;
+  const Rendering inner{fm, d, meta};
+  xml_tree r = inner.run(applied, f, t, depth + 1);
+  if (e.empty()) return r;
+  // The name came from a program's directive table and was checked when it
+  // was read; a format made in code is checked here all the same.
+  if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
+  return Element_class(e, cls, std::move(r));
 }
 
 }  // namespace
@@ -267,41 +333,23 @@ xml_tree tbt2ht(const fmt_opt& fmt, const format_map& fm, bool framed, const dtd
 
 // ------------------------------------------------------------ formats
 
-xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_map& fm, const dtd& d,
-                      const Tabment& t, const std::string& meta) {
+xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_map& fm,
+                      const dtd& d, const Tabment& t, const std::string& meta) {
   const Rendering r{fm, d, meta};
   return r.run(applied, inherited, t, 0);
 }
 
-xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
-                        const dtd& d, const Tabment& t, const std::string& meta) {
-  if (std::holds_alternative<Fsvg>(f)) return tbt2svg(t);
-  if (std::holds_alternative<Fimg>(f)) {
-    std::string src = getDataOfTbt(t);
-    if (is_script_src(src)) throw Fehler("Bildquelle mit Skript nicht zugelassen: \"" + src + "\"");
-    return Element("img", {{"src", std::move(src)}, {"class", cls}}, Empty);
-  }
-  if (const auto* table = std::get_if<Ftable>(&f)) return tbt2html_table_format(*table, fm, cls, d, t, meta);
-  const std::string& e = std::get<Fstring>(f).name;
-  xml_tree r = tbt2html_rec(applied, f, fm, d, t, meta);
-  if (e.empty()) return r;
-  // The name came from a program's directive table and was checked when it
-  // was read; a format made in code is checked here all the same.
-  if (!is_safe_element_name(e)) throw Fehler("Elementname nicht zugelassen: \"" + e + "\"");
-  return Element_class(e, cls, std::move(r));
+xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f,
+                        const format_map& fm, const dtd& d, const Tabment& t,
+                        const std::string& meta) {
+  return by_format(applied, cls, f, fm, d, t, meta, 0);
 }
 
 std::string getDataOfTbt(const Tabment& t) { return data_text(t, 0); }
 
-xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls, const dtd& d,
-                               const Tabment& t, const std::string& meta) {
-  xml_tree r = tbt2ht(nullptr, fm, f.frame, d, true, cls, t, meta);
-  if (!f.head && r.is_element("table") && r.content().kind() == xml_kind::Children &&
-      !r.content().children().empty()) {
-    const auto& kids = r.content().children();
-    r = with_content(r, Children(std::vector<xml_tree>(kids.begin() + 1, kids.end())));
-  }
-  return rotHTMLtable(f.rotation, r);
+xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls,
+                               const dtd& d, const Tabment& t, const std::string& meta) {
+  return table_format(f, fm, cls, d, t, meta, 0);
 }
 
 xml_tree rotHTMLtable(int64_t n, const xml_tree& t) { return rotate(n, t, 0); }

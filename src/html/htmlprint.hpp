@@ -64,7 +64,8 @@ class attribute_list {
 
  private:
   friend class xml_tree;
-  attribute_list(const uint32_t* ends, const char* chars, size_t n) : ends_(ends), chars_(chars), n_(n) {}
+  attribute_list(const uint32_t* ends, const char* chars, size_t n)
+      : ends_(ends), chars_(chars), n_(n) {}
   const uint32_t* ends_ = nullptr;  // ends_[0]: where the first name begins
   const char* chars_ = nullptr;
   size_t n_ = 0;
@@ -131,12 +132,14 @@ xml_tree makeTHofString(const std::string& k, const std::string& h);
 xml_tree makeTRofTDs(const std::string& k, std::vector<xml_tree> cells);
 // A table of class p + k: a heading row of class p + k, then one row of
 // class k per row of cells.
-xml_tree makeTableOfTD(const std::string& k, const std::string& p, const std::vector<std::string>& heads,
+xml_tree makeTableOfTD(const std::string& k, const std::string& p,
+                       const std::vector<std::string>& heads,
                        const std::vector<std::vector<xml_tree>>& rows);
 // A table of class (colour word of c) + p + k: a heading row of class p + k
 // (+ "2" with the flag), then the body nodes made rows.
-xml_tree makeTableOfTR(Types::collsym c, const std::string& k, const std::string& p, bool heading_flag,
-                       const std::vector<std::string>& heads, std::vector<xml_tree> body);
+xml_tree makeTableOfTR(Types::collsym c, const std::string& k, const std::string& p,
+                       bool heading_flag, const std::vector<std::string>& heads,
+                       std::vector<xml_tree> body);
 // A "td" of class k around x; a "td" x stays; a table marked " TBT4" or
 // " TBT5" hands its marker to the new cell.
 xml_tree makeTD(const std::string& k, const xml_tree& x);
@@ -148,7 +151,8 @@ Types::scheme getSchemeByName(const Types::dtd& d, const std::string& n);
 // followed through the rules to a structure; a name of a base type stays.
 Types::scheme getBetter(const Types::dtd& d, const Types::scheme& s);
 // The heading texts of s; none unless the meta mode is "normal" or "both".
-std::vector<std::string> getHeadingOfScheme(const Types::dtd& d, const Types::scheme& s, const std::string& meta);
+std::vector<std::string> getHeadingOfScheme(const Types::dtd& d, const Types::scheme& s,
+                                            const std::string& meta);
 // The scheme of t with number-format tags left out.
 Types::scheme getSchemeOfTbt(const Types::Tabment& t);
 bool isSTuple(const Types::dtd& d, const Types::scheme& s);
@@ -161,7 +165,8 @@ bool isTuple(const Types::dtd& d, const Types::Tabment& t);
 // any other node unchanged.
 xml_tree addClass(const std::string& w, const xml_tree& node);
 // The nodes, the k-th with stem + (i + k) added as class.
-std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vector<xml_tree>& nodes);
+std::vector<xml_tree> numCol(const std::string& stem, int64_t i,
+                             const std::vector<xml_tree>& nodes);
 // The first "class" value up to its first blank; "noclass" without one;
 // Not_found when the value holds no blank.
 std::string getClass(const attributes& a);
@@ -259,7 +264,8 @@ std::vector<yline> tbt2ylinelist(const Types::Tabment& t);
 point handleline(const Types::Tabment& row);
 double handle_head(const Types::Tabment& h);
 std::vector<ctree> handle_tail(const std::vector<Types::Tabment>& l);
-std::vector<ctree> handle_color(const Types::Tabment& desc, const std::vector<Types::Tabment>& rest);
+std::vector<ctree> handle_color(const Types::Tabment& desc,
+                                const std::vector<Types::Tabment>& rest);
 rgb getcolor(const Types::Tabment& desc);
 double getFloat(const Types::Tabment& c);
 // 0xRRGGBB; No_color is 0.
@@ -267,7 +273,8 @@ int64_t int_of_color(const color& c);
 std::string str_of_color(const color& c);
 std::string ppctree(const ctree& t);
 std::string ppctreelist(const std::vector<point>& l);
-std::pair<double, double> minmax(const std::vector<std::pair<double, double>>& l, double least, double greatest);
+std::pair<double, double> minmax(const std::vector<std::pair<double, double>>& l, double least,
+                                 double greatest);
 
 // ---- raster
 
@@ -299,19 +306,22 @@ using fmt_opt = Types_util::fmt_opt;
 
 // One Tabment as a table ("as table"), or as a row or cell of the enclosing
 // table. The meta mode is the heading mode.
-xml_tree tbt2ht(const fmt_opt& fmt, const format_map& fm, bool framed, const Types::dtd& d, bool as_table,
-                const std::string& prefix, const Types::Tabment& t, const std::string& meta);
+xml_tree tbt2ht(const fmt_opt& fmt, const format_map& fm, bool framed, const Types::dtd& d,
+                bool as_table, const std::string& prefix, const Types::Tabment& t,
+                const std::string& meta);
 
 // ---- format-driven rendering
 
-xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_map& fm, const Types::dtd& d,
-                      const Types::Tabment& t, const std::string& meta);
-xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f, const format_map& fm,
-                        const Types::dtd& d, const Types::Tabment& t, const std::string& meta);
+xml_tree tbt2html_rec(bool applied, const html_format& inherited, const format_map& fm,
+                      const Types::dtd& d, const Types::Tabment& t, const std::string& meta);
+xml_tree toHTMLbyFormat(bool applied, const std::string& cls, const html_format& f,
+                        const format_map& fm, const Types::dtd& d, const Types::Tabment& t,
+                        const std::string& meta);
 // The texts of the values of t joined.
 std::string getDataOfTbt(const Types::Tabment& t);
-xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls, const Types::dtd& d,
-                               const Types::Tabment& t, const std::string& meta);
+xml_tree tbt2html_table_format(const Ftable& f, const format_map& fm, const std::string& cls,
+                               const Types::dtd& d, const Types::Tabment& t,
+                               const std::string& meta);
 // Tables transposed, n levels deep.
 xml_tree rotHTMLtable(int64_t n, const xml_tree& t);
 xml_tree rotBody(const std::string& stem, int64_t m, const xml_tree& content);
@@ -323,7 +333,8 @@ std::vector<xml_tree> getRow(const xml_tree& child);
 std::string html_of_tabment(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
 // Form "web": the meta part by meta mode, "\n\n", the page.
 std::string web_of_tabment(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
-std::string html_and_meta_of_tabment(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
+std::string html_and_meta_of_tabment(const std::string& meta, const Types::Tabment& t,
+                                     const Types::dtd& d);
 // The debug page of the trace entries (dtd, line), newest first.
 using debug_entry = std::pair<Types::dtd, Strint::t>;
 std::string debug_of_dtdlist(const std::vector<debug_entry>& l);

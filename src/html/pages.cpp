@@ -27,7 +27,8 @@ const char base_style[] =
     "td.TBT, th.TBT { white-space:normal;border-width:1px; padding:2px;width:50}\n"
     "td.TBT {background-color: RGB(194, 210, 191)}\n"
     "tr.TBT { vertical-align:top;border-width:1px}\n"
-    "table.TBT {text-align:left; font-family:monospace; border-width:1px; border-collapse:collapse}\n"
+    "table.TBT {text-align:left; font-family:monospace; border-width:1px; "
+    "border-collapse:collapse}\n"
     "td.ZAHL, td.PZAHL, td.RATIO {text-align:right}\n"
     "table.TBT-F, td.TBT-F, th.TBT-F { border-style:solid }\n";
 
@@ -69,8 +70,9 @@ bool is_directive_table(const Tabment& c) {
 
 // The directive carried by the last component of a result tuple, if any.
 std::optional<Tabment> directive_of(const Tabment& c) {
-  if (c.kind() == tbt_kind::Coll_t && c.coll_sym() == S1 && c.coll_scheme().kind() == scheme_kind::Inj &&
-      c.coll_scheme().inj_name() == "FORMAT" && c.coll_contents().kind() == tabc_kind::One_c) {
+  if (c.kind() == tbt_kind::Coll_t && c.coll_sym() == S1 &&
+      c.coll_scheme().kind() == scheme_kind::Inj && c.coll_scheme().inj_name() == "FORMAT" &&
+      c.coll_contents().kind() == tabc_kind::One_c) {
     const Tabment& e = c.coll_contents().one();
     if (e.kind() == tbt_kind::Tag0 && e.tag_name() == "FORMAT") return e.tag_tbt();
   }
@@ -94,7 +96,8 @@ page_parts split_directive(const Tabment& t) {
   const std::optional<Tabment> d = directive_of(comps.back());
   if (!d) return {t, "", {}};
   auto [style, fm] = formtbt2css4map(*d);
-  return {Tuple_t(std::vector<Tabment>(comps.begin(), comps.end() - 1)), std::move(style), std::move(fm)};
+  return {Tuple_t(std::vector<Tabment>(comps.begin(), comps.end() - 1)), std::move(style),
+          std::move(fm)};
 }
 
 xml_tree page(xml_tree head_content, attributes body_attrs, xml_tree body_content) {
@@ -118,16 +121,17 @@ xml_tree tbt2html(const Tabment& t, const dtd& d, const std::string& meta) {
     xml_tree data = tbt2html_table(d, parts.data, meta);
     if (meta == "normal") {
       const Tabment rules = dtd2tbt(d);
-      body = Children({tbt2html_table(Types_util::dtd_t(rules), rules, meta), Element("hr", {}, Empty),
-                       std::move(data)});
+      body = Children({tbt2html_table(Types_util::dtd_t(rules), rules, meta),
+                       Element("hr", {}, Empty), std::move(data)});
     } else {
       body = Children({std::move(data)});
     }
   } else {
     body = tbt2html_rec(false, default_format, parts.fm, d, parts.data, meta);
   }
-  xml_tree head = Children({Element("style", {{"text", "text/css"}}, Children({Text(base_style), Text(parts.style)})),
-                            Element("title", {}, Text("output"))});
+  xml_tree head = Children(
+      {Element("style", {{"text", "text/css"}}, Children({Text(base_style), Text(parts.style)})),
+       Element("title", {}, Text("output"))});
   return page(std::move(head), {{"class", "ALL"}}, std::move(body));
 }
 
@@ -195,7 +199,8 @@ xml_tree tbt2edit(const Tabment& t, const dtd& d, const std::string& meta) {
   dtd rules = d;
   if (t.kind() != tbt_kind::Tag0) {
     root = Tag0("ROOT", t);
-    rules.insert(rules.begin(), {{"ROOT", d.empty() ? Empty_s : d.front().second}, {"TABMENT", Inj("ROOT")}});
+    rules.insert(rules.begin(),
+                 {{"ROOT", d.empty() ? Empty_s : d.front().second}, {"TABMENT", Inj("ROOT")}});
   }
   const std::string n = getTABMENT(rules);
   dtd shown = filter_dtd(rules);
@@ -207,7 +212,8 @@ xml_tree tbt2edit(const Tabment& t, const dtd& d, const std::string& meta) {
   const Tabment& content = root.tag_tbt();
   const bool empty_text = (root.tag_name() == "ROOT" || root.tag_name() == "root") &&
                           content.kind() == tbt_kind::El_tab &&
-                          (content.el().kind() == value_kind::String_v || content.el().kind() == value_kind::Stringi_v) &&
+                          (content.el().kind() == value_kind::String_v ||
+                           content.el().kind() == value_kind::Stringi_v) &&
                           content.el().as_text().empty();
   data = empty_text ? Text("") : tbt2html_table(rules, root, meta);
 
@@ -216,10 +222,12 @@ xml_tree tbt2edit(const Tabment& t, const dtd& d, const std::string& meta) {
     if (i > 0) help.push_back(Element("br", {}, Empty));
     help.push_back(Text(key_help[i]));
   }
-  xml_tree head = Children({Element("script", {{"type", "text/javascript"}, {"src", "web/tableedit.js"}}, Text("")),
-                            Element("style", {{"text", "text/css"}}, Text(edit_style))});
+  xml_tree head = Children(
+      {Element("script", {{"type", "text/javascript"}, {"src", "web/tableedit.js"}}, Text("")),
+       Element("style", {{"text", "text/css"}}, Text(edit_style))});
   xml_tree body = Children({
-      Element("div", {{"style", "background-color:lightyellow;position:absolute;top:10px;right:10px"}},
+      Element("div",
+              {{"style", "background-color:lightyellow;position:absolute;top:10px;right:10px"}},
               Children(std::move(help))),
       Element("table", {{"style", "float:left"}},
               Element("tr", {},

@@ -38,7 +38,8 @@ int64_t trunc_i(double x) {
 }
 
 bool is_rgb_tag(const Tabment& t) {
-  return t.kind() == tbt_kind::Tag0 && t.tag_name().size() >= 3 && t.tag_name().compare(0, 3, "RGB") == 0;
+  return t.kind() == tbt_kind::Tag0 && t.tag_name().size() >= 3 &&
+         t.tag_name().compare(0, 3, "RGB") == 0;
 }
 
 // The collection of x when x is one or a tag over one.
@@ -50,21 +51,27 @@ const Tabment* coll_of(const Tabment& x) {
 
 double number_of(const value& v) {
   switch (v.kind()) {
-    case value_kind::Int_v: return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
-    case value_kind::Float_v: return v.as_float();
+    case value_kind::Int_v:
+      return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
+    case value_kind::Float_v:
+      return v.as_float();
     case value_kind::Ratio_v:
       return static_cast<double>(Velk_int::int_of_big_int(v.as_ratio().num)) /
              static_cast<double>(Velk_int::int_of_big_int(v.as_ratio().den));
-    default: break;
+    default:
+      break;
   }
   throw FormatException("nur ZAHL, PZAHL oder RATIO zugelassen");
 }
 
 bool is_number(const value& v) {
-  return v.kind() == value_kind::Int_v || v.kind() == value_kind::Float_v || v.kind() == value_kind::Ratio_v;
+  return v.kind() == value_kind::Int_v || v.kind() == value_kind::Float_v ||
+         v.kind() == value_kind::Ratio_v;
 }
 
-std::vector<point> points_of(const Tabment& coll) { return Types_util::tabc_map(handleline, coll.coll_contents()); }
+std::vector<point> points_of(const Tabment& coll) {
+  return Types_util::tabc_map(handleline, coll.coll_contents());
+}
 
 // The components of a row's y part, spliced: tuples, collections,
 // alternates and ordinary tags give way to what they hold. Yields values,
@@ -168,13 +175,21 @@ void tuple_series(const std::vector<Tabment>& l, std::vector<yline>& out, int de
 void series_of(const Tabment& x, std::vector<yline>& out, int depth) {
   check_depth(depth, "tbt2ylinelist");
   switch (x.kind()) {
-    case tbt_kind::Empty_t: return;
+    case tbt_kind::Empty_t:
+      return;
     case tbt_kind::El_tab:
     case tbt_kind::Alternate_t:
-      throw FormatException("Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
-    case tbt_kind::Tag0: series_of(x.tag_tbt(), out, depth + 1); return;
-    case tbt_kind::Coll_t: coll_series(x, out); return;
-    case tbt_kind::Tuple_t: tuple_series(x.tuple(), out, depth); return;
+      throw FormatException(
+          "Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
+    case tbt_kind::Tag0:
+      series_of(x.tag_tbt(), out, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      coll_series(x, out);
+      return;
+    case tbt_kind::Tuple_t:
+      tuple_series(x.tuple(), out, depth);
+      return;
   }
 }
 
@@ -228,8 +243,11 @@ void widen(double v, double& least, double& greatest) {
 void widen_y(const ctree& t, double& least, double& greatest, int depth) {
   check_depth(depth, "minmaxctree");
   switch (t.kind) {
-    case ctree_kind::Empty_ct: return;
-    case ctree_kind::Val_ct: widen(t.val, least, greatest); return;
+    case ctree_kind::Empty_ct:
+      return;
+    case ctree_kind::Val_ct:
+      widen(t.val, least, greatest);
+      return;
     case ctree_kind::Color_ct:
     case ctree_kind::List_ct:
       for (const ctree& c : t.list) widen_y(c, least, greatest, depth + 1);
@@ -240,7 +258,8 @@ void widen_y(const ctree& t, double& least, double& greatest, int depth) {
 void paint(raster& r, double x, const ctree& t, int64_t colour, int depth) {
   check_depth(depth, "handle1xy");
   switch (t.kind) {
-    case ctree_kind::Empty_ct: return;
+    case ctree_kind::Empty_ct:
+      return;
     case ctree_kind::Val_ct: {
       const int64_t px = trunc_i((x - r.e.minx) / r.dx * static_cast<double>(r.w));
       const int64_t py = trunc_i((t.val - r.e.miny) / r.dy * static_cast<double>(r.h));
@@ -260,9 +279,13 @@ void paint(raster& r, double x, const ctree& t, int64_t colour, int depth) {
 std::string pp(const ctree& t, int depth) {
   check_depth(depth, "ppctree");
   switch (t.kind) {
-    case ctree_kind::Empty_ct: return "e";
-    case ctree_kind::Val_ct: return Util::str_of_f(t.val);
-    case ctree_kind::Color_ct: return "{" + str_of_color(t.col) + ":" + (t.list.empty() ? "" : pp(t.list[0], depth + 1)) + "}";
+    case ctree_kind::Empty_ct:
+      return "e";
+    case ctree_kind::Val_ct:
+      return Util::str_of_f(t.val);
+    case ctree_kind::Color_ct:
+      return "{" + str_of_color(t.col) + ":" + (t.list.empty() ? "" : pp(t.list[0], depth + 1)) +
+             "}";
     case ctree_kind::List_ct: {
       std::string out = "[";
       for (size_t i = 0; i < t.list.size(); ++i) {
@@ -335,7 +358,8 @@ rgb getcolor(const Tabment& desc) {
     size_t from = 0;
     for (;;) {
       const size_t comma = w.find(',', from);
-      pieces.push_back(Types_util::suggest_El_tab(w.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+      pieces.push_back(Types_util::suggest_El_tab(
+          w.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
@@ -356,7 +380,8 @@ double getFloat(const Tabment& c) {
     if (v.kind() == value_kind::Float_v) return v.as_float();
     if (v.kind() == value_kind::Int_v) return Velk_int::float_of_big_int(v.as_int()) / 255.0;
   }
-  throw FormatException("Farben muessen Tripel von Zahlen (0 ..255) oder Zahlen mit Punkt (0.  bis 1.) sein ");
+  throw FormatException(
+      "Farben muessen Tripel von Zahlen (0 ..255) oder Zahlen mit Punkt (0.  bis 1.) sein ");
 }
 
 int64_t int_of_color(const color& c) {
@@ -366,8 +391,8 @@ int64_t int_of_color(const color& c) {
 
 std::string str_of_color(const color& c) {
   if (!c) return "#";
-  return "rgb(" + std::to_string(trunc_i(255 * c->r)) + "," + std::to_string(trunc_i(255 * c->g)) + "," +
-         std::to_string(trunc_i(255 * c->b)) + ")";
+  return "rgb(" + std::to_string(trunc_i(255 * c->r)) + "," + std::to_string(trunc_i(255 * c->g)) +
+         "," + std::to_string(trunc_i(255 * c->b)) + ")";
 }
 
 std::string ppctree(const ctree& t) { return pp(t, 0); }
@@ -381,7 +406,8 @@ std::string ppctreelist(const std::vector<point>& l) {
   return out;
 }
 
-std::pair<double, double> minmax(const std::vector<std::pair<double, double>>& l, double least, double greatest) {
+std::pair<double, double> minmax(const std::vector<std::pair<double, double>>& l, double least,
+                                 double greatest) {
   for (const auto& p : l) widen(p.first, least, greatest);
   return {least, greatest};
 }
@@ -431,7 +457,9 @@ xml_tree tbt2svg(const Tabment& t) {
   if (h <= 0) h = 1;
   raster r{w, h, e, dx, dy, std::vector<int64_t>(static_cast<size_t>(w * (h + 1)), 0xFFFFFF)};
   for (const yline& s : series) handle1xy(r, s);
-  return Element("img", {{"src", "data:image/png;base64," + Png::encodeb64(Png::png(r.cells, w, h + 1))}}, Empty);
+  return Element("img",
+                 {{"src", "data:image/png;base64," + Png::encodeb64(Png::png(r.cells, w, h + 1))}},
+                 Empty);
 }
 
 }  // namespace Htmlprint

@@ -79,7 +79,8 @@ int64_t idat_length(int64_t w, int64_t h) {
 }
 
 // One row: its filter byte and pixels, split into stored blocks.
-void write_row(Chunk_writer& cw, std::span<const int64_t> pixels, int64_t w, int64_t y, bool last_row) {
+void write_row(Chunk_writer& cw, std::span<const int64_t> pixels, int64_t w, int64_t y,
+               bool last_row) {
   const int64_t row = 1 + 4 * w;
   int64_t written = 0;  // bytes of the row so far
   int64_t x = 0;        // next pixel
@@ -125,15 +126,18 @@ void set_picture_limit(picture_limit l) {
 void check_picture_size(int64_t w, int64_t h) {
   const picture_limit l = get_picture_limit();
   if (w >= 1 && h >= 1 && w <= l.width && h <= l.height) return;
-  throw Velk::Fehler("Bildgroesse " + std::to_string(w) + " x " + std::to_string(h) + " nicht zugelassen (1 x 1 bis " +
-                     std::to_string(l.width) + " x " + std::to_string(l.height) + ")");
+  throw Velk::Fehler("Bildgroesse " + std::to_string(w) + " x " + std::to_string(h) +
+                     " nicht zugelassen (1 x 1 bis " + std::to_string(l.width) + " x " +
+                     std::to_string(l.height) + ")");
 }
 
 // ------------------------------------------------------------ byte steps
 
 uint32_t crc(int n) { return crc_table()[static_cast<size_t>(n & 0xFF)]; }
 
-uint32_t acc_crc(uint32_t reg, uint8_t byte) { return crc_table()[(reg ^ byte) & 0xFF] ^ (reg >> 8); }
+uint32_t acc_crc(uint32_t reg, uint8_t byte) {
+  return crc_table()[(reg ^ byte) & 0xFF] ^ (reg >> 8);
+}
 
 std::pair<uint32_t, uint32_t> acc_adler(std::pair<uint32_t, uint32_t> ab, uint8_t byte) {
   const uint32_t a = (ab.first + byte) % 65521;
@@ -157,7 +161,8 @@ void write_png_chnl(std::string& out, std::span<const int64_t> pixels, int64_t w
     throw Velk::Invalid_argument("index out of bounds");
   const int64_t idat = idat_length(w, h);
   if (idat > std::numeric_limits<int32_t>::max())
-    throw Velk::Fehler("Bild zu gross fuer eine PNG-Datei: " + std::to_string(w) + " x " + std::to_string(h));
+    throw Velk::Fehler("Bild zu gross fuer eine PNG-Datei: " + std::to_string(w) + " x " +
+                       std::to_string(h));
 
   output_string(out, std::string_view("\x89PNG\r\n\x1a\n", 8));
 
@@ -195,8 +200,8 @@ std::string encodeb64(std::string_view bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
-                       static_cast<uint8_t>(bytes[i + 2]);
+    const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 |
+                       static_cast<uint8_t>(bytes[i + 1]) << 8 | static_cast<uint8_t>(bytes[i + 2]);
     out.push_back(alphabet[v >> 18]);
     out.push_back(alphabet[(v >> 12) & 63]);
     out.push_back(alphabet[(v >> 6) & 63]);
@@ -213,7 +218,9 @@ std::string encodeb64(std::string_view bytes) {
   return out;
 }
 
-std::string pngb64(std::span<const int64_t> pixels, int64_t w, int64_t h) { return encodeb64(png(pixels, w, h)); }
+std::string pngb64(std::span<const int64_t> pixels, int64_t w, int64_t h) {
+  return encodeb64(png(pixels, w, h));
+}
 
 std::string toBase64Char(int i) {
   if (i < 0 || i > 63) throw Velk::Invalid_argument("index out of bounds");

@@ -7,10 +7,10 @@
 // walks here follow names through the rules of a dtd; a dtd made from data
 // has no cycle of renaming rules, and for any other the walks stop after as
 // many steps as the dtd has rules.
+#include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_text.hpp"
-#include "core/types/ftag.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 
@@ -46,10 +46,14 @@ std::string join(const std::vector<std::string>& l, const std::string& sep) {
 std::vector<std::string> heading_list(const scheme& s, int depth) {
   check_depth(depth, "getHeadingOfScheme");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return {};
-    case scheme_kind::Mixe_s: return {"MIXE"};
-    case scheme_kind::Mix_s: return {"MIX"};
-    case scheme_kind::Inj: return {s.inj_name()};
+    case scheme_kind::Empty_s:
+      return {};
+    case scheme_kind::Mixe_s:
+      return {"MIXE"};
+    case scheme_kind::Mix_s:
+      return {"MIX"};
+    case scheme_kind::Inj:
+      return {s.inj_name()};
     case scheme_kind::Coll_s: {
       const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
       const scheme& e = s.coll_elem();
@@ -74,10 +78,14 @@ std::vector<std::string> heading_list(const scheme& s, int depth) {
 std::string compact(const scheme& s, int depth) {
   check_depth(depth, "scheme2pair");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return "EMPTY";
-    case scheme_kind::Mixe_s: return "MIXE";
-    case scheme_kind::Mix_s: return "MIX";
-    case scheme_kind::Inj: return s.inj_name();
+    case scheme_kind::Empty_s:
+      return "EMPTY";
+    case scheme_kind::Mixe_s:
+      return "MIXE";
+    case scheme_kind::Mix_s:
+      return "MIX";
+    case scheme_kind::Inj:
+      return s.inj_name();
     case scheme_kind::Coll_s: {
       const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
       const scheme& e = s.coll_elem();
@@ -127,7 +135,8 @@ xml_tree makeTRofTDs(const std::string& k, std::vector<xml_tree> cells) {
 
 namespace {
 
-xml_tree heading_row(const std::string& cls, const std::string& k, const std::vector<std::string>& heads) {
+xml_tree heading_row(const std::string& cls, const std::string& k,
+                     const std::vector<std::string>& heads) {
   std::vector<xml_tree> ths;
   ths.reserve(heads.size());
   for (const std::string& h : heads) ths.push_back(makeTHofString(k, h));
@@ -136,7 +145,8 @@ xml_tree heading_row(const std::string& cls, const std::string& k, const std::ve
 
 }  // namespace
 
-xml_tree makeTableOfTD(const std::string& k, const std::string& p, const std::vector<std::string>& heads,
+xml_tree makeTableOfTD(const std::string& k, const std::string& p,
+                       const std::vector<std::string>& heads,
                        const std::vector<std::vector<xml_tree>>& rows) {
   std::vector<xml_tree> kids;
   kids.reserve(rows.size() + 1);
@@ -170,7 +180,7 @@ xml_tree makeTD(const std::string& k, const xml_tree& x) {
       const std::string_view suffix = v->substr(v->size() - 5);
       if (suffix == " TBT4" || suffix == " TBT5")
         return Element_class("td", k + std::string(suffix),
-                       Element_class("table", v->substr(0, v->size() - 5), x.content()));
+                             Element_class("table", v->substr(0, v->size() - 5), x.content()));
     }
   }
   return Element_class("td", k, x);
@@ -199,16 +209,20 @@ namespace {
 scheme scheme_of_tbt(const Tabment& t, int depth) {
   check_depth(depth, "getSchemeOfTbt");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return Empty_s;
-    case tbt_kind::El_tab: return Inj(Types_util::type_v(t.el()));
+    case tbt_kind::Empty_t:
+      return Empty_s;
+    case tbt_kind::El_tab:
+      return Inj(Types_util::type_v(t.el()));
     case tbt_kind::Tuple_t: {
       std::vector<scheme> l;
       l.reserve(t.tuple().size());
       for (const Tabment& c : t.tuple()) l.push_back(scheme_of_tbt(c, depth + 1));
       return Tuple_s(std::move(l));
     }
-    case tbt_kind::Coll_t: return Coll_s(t.coll_sym(), t.coll_scheme());
-    case tbt_kind::Alternate_t: return Alternate_s(t.alt_schemes());
+    case tbt_kind::Coll_t:
+      return Coll_s(t.coll_sym(), t.coll_scheme());
+    case tbt_kind::Alternate_t:
+      return Alternate_s(t.alt_schemes());
     case tbt_kind::Tag0:
       if (Types_util::is_format_tag(t.tag_name())) return scheme_of_tbt(t.tag_tbt(), depth + 1);
       return Inj(t.tag_name());
@@ -248,7 +262,8 @@ xml_tree addClass(const std::string& w, const xml_tree& node) {
   return Element_class(node.name(), w + " " + std::string(*v), node.content());
 }
 
-std::vector<xml_tree> numCol(const std::string& stem, int64_t i, const std::vector<xml_tree>& nodes) {
+std::vector<xml_tree> numCol(const std::string& stem, int64_t i,
+                             const std::vector<xml_tree>& nodes) {
   std::vector<xml_tree> out;
   out.reserve(nodes.size());
   for (const xml_tree& n : nodes) out.push_back(addClass(stem + std::to_string(i++), n));
@@ -278,17 +293,21 @@ std::string getClass(const attribute_list& a) { return class_word(a); }
 
 // ------------------------------------------------------------ scheme table
 
-std::pair<std::string, std::string> scheme2pair(const rule& r) { return {r.first, compact(r.second, 0)}; }
+std::pair<std::string, std::string> scheme2pair(const rule& r) {
+  return {r.first, compact(r.second, 0)};
+}
 
 Tabment make_tup(const std::pair<std::string, std::string>& p) {
-  return Tuple_t({Tag0("TAG", El_tab(String_v(p.first))), Tag0("TYPE", El_tab(String_v(p.second)))});
+  return Tuple_t(
+      {Tag0("TAG", El_tab(String_v(p.first))), Tag0("TYPE", El_tab(String_v(p.second)))});
 }
 
 Tabment dtd2tbt(const dtd& d) {
   std::vector<Tabment> rows;
   rows.reserve(d.size());
   for (const rule& r : d) rows.push_back(make_tup(scheme2pair(r)));
-  return Coll_t(List, Tuple_s({Inj("TAG"), Inj("TYPE")}), Types_util::tablist_to_tabcontainer(std::move(rows)));
+  return Coll_t(List, Tuple_s({Inj("TAG"), Inj("TYPE")}),
+                Types_util::tablist_to_tabcontainer(std::move(rows)));
 }
 
 }  // namespace Htmlprint

@@ -29,7 +29,8 @@ void* node_block(size_t extra) {
 
 struct Text_node final : Xml_node {
   static void operator delete(void* p) { ::operator delete(p); }
-  explicit Text_node(std::string_view s) : Xml_node(xml_kind::Text), len(static_cast<uint32_t>(s.size())) {
+  explicit Text_node(std::string_view s)
+      : Xml_node(xml_kind::Text), len(static_cast<uint32_t>(s.size())) {
     if (!s.empty()) std::memcpy(chars(), s.data(), s.size());
   }
   char* chars() { return reinterpret_cast<char*>(this + 1); }
@@ -38,7 +39,8 @@ struct Text_node final : Xml_node {
 };
 
 struct Children_node final : Xml_node {
-  explicit Children_node(std::vector<xml_tree> l) : Xml_node(xml_kind::Children), kids(std::move(l)) {}
+  explicit Children_node(std::vector<xml_tree> l)
+      : Xml_node(xml_kind::Children), kids(std::move(l)) {}
   std::vector<xml_tree> kids;
 };
 
@@ -47,7 +49,8 @@ struct Children_node final : Xml_node {
 // offsets into the characters that follow the ends.
 struct Element_node final : Xml_node {
   static void operator delete(void* p) { ::operator delete(p); }
-  Element_node(xml_tree c, uint32_t n) : Xml_node(xml_kind::Element), content(std::move(c)), nattrs(n) {}
+  Element_node(xml_tree c, uint32_t n)
+      : Xml_node(xml_kind::Element), content(std::move(c)), nattrs(n) {}
   uint32_t* ends() { return reinterpret_cast<uint32_t*>(this + 1); }
   const uint32_t* ends() const { return reinterpret_cast<const uint32_t*>(this + 1); }
   const char* chars() const { return reinterpret_cast<const char*>(ends() + 1 + 2 * nattrs); }
@@ -92,12 +95,18 @@ xml_tree make_element(std::string_view name, size_t n, Get get, xml_tree content
 // The entity of a byte that must be escaped, or null.
 const char* entity_of(char c) {
   switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    default: return nullptr;
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return nullptr;
   }
 }
 
@@ -137,14 +146,17 @@ void append_attrs(std::string& out, const List& a) {
 size_t measure(size_t indent, const xml_tree& t, int depth) {
   Types::check_depth(depth, "xml2string");
   switch (t.kind()) {
-    case xml_kind::Empty: return 0;
-    case xml_kind::Text: return escaped_size(t.text());
+    case xml_kind::Empty:
+      return 0;
+    case xml_kind::Text:
+      return escaped_size(t.text());
     case xml_kind::Children: {
       size_t n = 0;
       for (const xml_tree& c : t.children()) n += measure(indent, c, depth + 1);
       return n;
     }
-    case xml_kind::Element: break;
+    case xml_kind::Element:
+      break;
   }
   size_t n = indent + 1 + t.name().size();
   const attribute_list a = t.attrs();
@@ -159,12 +171,16 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
 void write(std::string& out, const std::string& indent, const xml_tree& t, int depth) {
   Types::check_depth(depth, "xml2string");
   switch (t.kind()) {
-    case xml_kind::Empty: return;
-    case xml_kind::Text: append_escaped(out, t.text()); return;
+    case xml_kind::Empty:
+      return;
+    case xml_kind::Text:
+      append_escaped(out, t.text());
+      return;
     case xml_kind::Children:
       for (const xml_tree& c : t.children()) write(out, indent, c, depth + 1);
       return;
-    case xml_kind::Element: break;
+    case xml_kind::Element:
+      break;
   }
   const xml_tree& c = t.content();
   out.append(indent);
@@ -234,22 +250,29 @@ xml_tree Text(std::string_view s) {
   return xml_tree(Velk::Rc<const Xml_node>(new (block) Text_node(s)));
 }
 
-xml_tree Children(std::vector<xml_tree> l) { return xml_tree(Velk::make_rc<const Children_node>(std::move(l))); }
+xml_tree Children(std::vector<xml_tree> l) {
+  return xml_tree(Velk::make_rc<const Children_node>(std::move(l)));
+}
 
 xml_tree Element(std::string_view name, const attributes& a, xml_tree content) {
-  return make_element(name, a.size(), [&](size_t i) -> std::pair<std::string_view, std::string_view> {
-    return {a[i].first, a[i].second};
-  }, std::move(content));
+  return make_element(
+      name, a.size(),
+      [&](size_t i) -> std::pair<std::string_view, std::string_view> {
+        return {a[i].first, a[i].second};
+      },
+      std::move(content));
 }
 
 xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content) {
   const std::pair<std::string_view, std::string_view> a{"class", cls};
-  return make_element(name, 1, [&](size_t) { return a; }, std::move(content));
+  return make_element(
+      name, 1, [&](size_t) { return a; }, std::move(content));
 }
 
 xml_tree with_content(const xml_tree& e, xml_tree content) {
   const attribute_list a = e.attrs();
-  return make_element(e.name(), a.size(), [&](size_t i) { return a[i]; }, std::move(content));
+  return make_element(
+      e.name(), a.size(), [&](size_t i) { return a[i]; }, std::move(content));
 }
 
 // ------------------------------------------------------------ serialiser
@@ -294,7 +317,8 @@ std::pair<int64_t, std::string> find_token(const std::string& s, int64_t start) 
 std::string xml_str(const std::string& s, int64_t start) {
   std::string out;
   if (start < 0) start = 0;
-  if (static_cast<size_t>(start) < s.size()) append_escaped(out, std::string_view(s).substr(static_cast<size_t>(start)));
+  if (static_cast<size_t>(start) < s.size())
+    append_escaped(out, std::string_view(s).substr(static_cast<size_t>(start)));
   return out;
 }
 

@@ -10,7 +10,8 @@ namespace {
 using namespace Htmlprint;
 using namespace html_builders;
 
-std::string table(const Tabment& t, const std::string& meta = "both", bool framed = true, const format_map& fm = {}) {
+std::string table(const Tabment& t, const std::string& meta = "both", bool framed = true,
+                  const format_map& fm = {}) {
   return xml2string(tbt2ht(nullptr, fm, framed, Types_util::dtd_t(t, true), true, "", t, meta));
 }
 
@@ -45,21 +46,28 @@ TEST(Generator, TupleValueAndEmptyTables) {
             "    </tr>\n"
             "</table>\n");
   // Texts from data are escaped where they are written.
-  EXPECT_NE(table(S("<script>alert(1)</script>")).find(">&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      table(S("<script>alert(1)</script>")).find(">&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
+      std::string::npos);
 }
 
 TEST(Generator, ClassesOfCollectionTables) {
   const scheme row = Ts({N("A"), N("B")});
-  const std::vector<Tabment> rows{Tp({Tg("A", I(1)), Tg("B", I(2))}), Tp({Tg("A", I(3)), Tg("B", I(4))})};
+  const std::vector<Tabment> rows{Tp({Tg("A", I(1)), Tg("B", I(2))}),
+                                  Tp({Tg("A", I(3)), Tg("B", I(4))})};
   const struct {
     collsym c;
     std::string cls;
-  } cases[] = {{Set, "TBTM  TBT-F TBT"}, {Bag, "TBTB  TBT-F TBT"}, {List, " TBT-F TBT"},
-               {Any, " TBT-F TBT"},      {AnySet, " TBT-F TBT"}};
+  } cases[] = {{Set, "TBTM  TBT-F TBT"},
+               {Bag, "TBTB  TBT-F TBT"},
+               {List, " TBT-F TBT"},
+               {Any, " TBT-F TBT"},
+               {AnySet, " TBT-F TBT"}};
   for (const auto& c : cases) {
     const Tabment t = Cl(c.c, row, rows);
-    EXPECT_EQ(class_at(tbt2ht(nullptr, {}, true, Types_util::dtd_t(t, true), true, "", t, "both"), {}), c.cls)
+    EXPECT_EQ(
+        class_at(tbt2ht(nullptr, {}, true, Types_util::dtd_t(t, true), true, "", t, "both"), {}),
+        c.cls)
         << test_builders::sym_text(c.c);
   }
 }
@@ -68,15 +76,18 @@ TEST(Generator, OptionalPartsAndFormatTags) {
   // An empty optional part is an empty cell marked TBT4, also at the top.
   EXPECT_EQ(table(Cl(S1, N("ZAHL"), {})), "<td class=\" TBT-F TBT TBT4\"/>\n");
   // A filled one renders its element and marks it TBT5.
-  EXPECT_EQ(class_at(tbt2ht(nullptr, {}, true, {}, false, "", Cl(S1, N("ZAHL"), {I(5)}), "both"), {}),
-            " ZAHL TBT-F TBT TBT5");
+  EXPECT_EQ(
+      class_at(tbt2ht(nullptr, {}, true, {}, false, "", Cl(S1, N("ZAHL"), {I(5)}), "both"), {}),
+      " ZAHL TBT-F TBT TBT5");
   // A number-format tag formats the value under it, not the values of a
   // collection under it
   // (the apostrophes of the grouping are escaped like every quote in a text)
   EXPECT_NE(table(Tg("_APO3", I(1234567))).find(">1&#39;234&#39;567</td>"), std::string::npos);
-  EXPECT_NE(table(Tg("_APO3", Lst(N("ZAHL"), {I(1234567)}))).find(">1234567</td>"), std::string::npos);
+  EXPECT_NE(table(Tg("_APO3", Lst(N("ZAHL"), {I(1234567)}))).find(">1234567</td>"),
+            std::string::npos);
   // A tag without a format gives its name to the class of its content.
-  EXPECT_EQ(class_at(tbt2ht(nullptr, {}, true, {}, false, "", Tg("N", I(1)), "both"), {}), "N ZAHL TBT-F TBT");
+  EXPECT_EQ(class_at(tbt2ht(nullptr, {}, true, {}, false, "", Tg("N", I(1)), "both"), {}),
+            "N ZAHL TBT-F TBT");
   // Modes without heading cells keep the heading row, empty.
   EXPECT_EQ(table(Lst(N("ZAHL"), {I(1), I(2)}), "no").find("<th"), std::string::npos);
 }
@@ -97,11 +108,16 @@ TEST(Formats, TagsAndCollectionsRenderedByTheirFormats) {
             "<img src=\"x.png\" class=\"X\"/>\n");
   // A collection of a tag named by its key renders once by its format.
   const Tabment people = Lst(N("P"), {Tg("P", S("a")), Tg("P", S("b"))});
-  EXPECT_EQ(xml2string(tbt2html_rec(false, default_format, {{"_P_", Fstring{"ul"}}, {"P", Fstring{"li"}}}, {}, people, "both")),
-            "<ul class=\"_P_\">\n    <li class=\"P\">a</li>\n    <li class=\"P\">b</li>\n</ul>\n");
+  EXPECT_EQ(
+      xml2string(tbt2html_rec(false, default_format, {{"_P_", Fstring{"ul"}}, {"P", Fstring{"li"}}},
+                              {}, people, "both")),
+      "<ul class=\"_P_\">\n    <li class=\"P\">a</li>\n    <li class=\"P\">b</li>\n</ul>\n");
   // An image source with a script scheme is refused.
   EXPECT_EQ(test_builders::text_of_failure(
-                [] { tbt2html_rec(false, default_format, {{"B", Fimg{}}}, {}, Tg("B", S("javascript:alert(1)")), "no"); },
+                [] {
+                  tbt2html_rec(false, default_format, {{"B", Fimg{}}}, {},
+                               Tg("B", S("javascript:alert(1)")), "no");
+                },
                 "none"),
             "Bildquelle mit Skript nicht zugelassen: \"javascript:alert(1)\"");
   EXPECT_EQ(getDataOfTbt(Tp({I(1), Lst(N("X"), {S("a"), S("b")}), Tg("T", Empty_t)})), "1ab");
@@ -109,8 +125,9 @@ TEST(Formats, TagsAndCollectionsRenderedByTheirFormats) {
 
 // Three rows of two values as a table of the tag N.
 Tabment three_rows() {
-  return Lst(Ts({N("A"), N("B")}), {Tp({Tg("A", I(1)), Tg("B", I(2))}), Tp({Tg("A", I(3)), Tg("B", I(4))}),
-                                     Tp({Tg("A", I(5)), Tg("B", I(6))})});
+  return Lst(Ts({N("A"), N("B")}),
+             {Tp({Tg("A", I(1)), Tg("B", I(2))}), Tp({Tg("A", I(3)), Tg("B", I(4))}),
+              Tp({Tg("A", I(5)), Tg("B", I(6))})});
 }
 
 // The texts of the cells of each row of a table.
@@ -118,7 +135,8 @@ std::vector<std::string> rows_of(const xml_tree& t) {
   std::vector<std::string> out;
   for (const xml_tree& r : t.content().children()) {
     std::string line;
-    for (const xml_tree& c : getRow(r)) line += (line.empty() ? "" : " ") + std::string(c.content().text());
+    for (const xml_tree& c : getRow(r))
+      line += (line.empty() ? "" : " ") + std::string(c.content().text());
     out.push_back(line);
   }
   return out;
@@ -126,19 +144,23 @@ std::vector<std::string> rows_of(const xml_tree& t) {
 
 TEST(Rotation, TablesTransposedAndNumbered) {
   using V = std::vector<std::string>;
-  const xml_tree kept = tbt2html_table_format(Ftable{true, 1, true}, {}, "N", {}, three_rows(), "both");
+  const xml_tree kept =
+      tbt2html_table_format(Ftable{true, 1, true}, {}, "N", {}, three_rows(), "both");
   EXPECT_EQ(rows_of(kept), (V{"A 1 3 5", "B 2 4 6"}));
   EXPECT_EQ(class_at(kept, {0}), "TBT");
   EXPECT_EQ(class_at(kept, {0, 0}), "N-1 A TBT-F TBT");
   EXPECT_EQ(class_at(kept, {1, 3}), "N-4 B ZAHL TBT-F TBT");
   // Rotation 0 with the heading row is the generator's table of the tag.
-  EXPECT_EQ(xml2string(tbt2html_table_format(Ftable{true, 0, true}, {}, "N", {}, three_rows(), "both")),
-            xml2string(tbt2ht(nullptr, {}, true, {}, true, "N", three_rows(), "both")));
+  EXPECT_EQ(
+      xml2string(tbt2html_table_format(Ftable{true, 0, true}, {}, "N", {}, three_rows(), "both")),
+      xml2string(tbt2ht(nullptr, {}, true, {}, true, "N", three_rows(), "both")));
   // Without the heading row, even unrotated.
-  EXPECT_EQ(rows_of(tbt2html_table_format(Ftable{true, 0, false}, {}, "N", {}, three_rows(), "both")),
-            (V{"1 2", "3 4", "5 6"}));
-  EXPECT_EQ(rows_of(tbt2html_table_format(Ftable{true, 1, false}, {}, "N", {}, three_rows(), "both")),
-            (V{"1 3 5", "2 4 6"}));
+  EXPECT_EQ(
+      rows_of(tbt2html_table_format(Ftable{true, 0, false}, {}, "N", {}, three_rows(), "both")),
+      (V{"1 2", "3 4", "5 6"}));
+  EXPECT_EQ(
+      rows_of(tbt2html_table_format(Ftable{true, 1, false}, {}, "N", {}, three_rows(), "both")),
+      (V{"1 3 5", "2 4 6"}));
 }
 
 TEST(Rotation, ATableWithoutHeadingCellsKeepsItsRows) {
@@ -152,21 +174,55 @@ TEST(Rotation, ATableWithoutHeadingCellsKeepsItsRows) {
                                   Children({Element("tr", {}, Children({Text("a"), Text("b")})),
                                             Element("tr", {}, Text("c"))}));
   EXPECT_EQ(xml2string(rotHTMLtable(1, ragged)),
-            "<table class=\"T x\">\n    <tr class=\"TBT\">\n" "ac" "    </tr>\n</table>\n");
+            "<table class=\"T x\">\n    <tr class=\"TBT\">\n"
+            "ac"
+            "    </tr>\n</table>\n");
 }
 
 TEST(Rotation, NestedTablesByTheCount) {
-  const xml_tree inner = Element("table", {{"class", " i"}}, Children({Element("tr", {}, Children({Element("td", {{"class", "a"}}, Text("1")), Element("td", {{"class", "b"}}, Text("2"))}))}));
-  const xml_tree outer = Element("table", {{"class", "TBTM  o"}}, Children({Element("tr", {}, Children({Element("td", {{"class", "c"}}, inner)}))}));
+  const xml_tree inner =
+      Element("table", {{"class", " i"}},
+              Children({Element("tr", {},
+                                Children({Element("td", {{"class", "a"}}, Text("1")),
+                                          Element("td", {{"class", "b"}}, Text("2"))}))}));
+  const xml_tree outer =
+      Element("table", {{"class", "TBTM  o"}},
+              Children({Element("tr", {}, Children({Element("td", {{"class", "c"}}, inner)}))}));
   // Rotation 1 leaves the inner table; rotation 2 transposes it too; a
   // class that begins with a blank gives an empty stem.
   EXPECT_EQ(class_at(rotHTMLtable(1, outer), {0, 0}), "TBTM-1 c");
-  EXPECT_EQ(rotHTMLtable(1, outer).content().children()[0].content().children()[0].content().content().children().size(), 1u);
+  EXPECT_EQ(rotHTMLtable(1, outer)
+                .content()
+                .children()[0]
+                .content()
+                .children()[0]
+                .content()
+                .content()
+                .children()
+                .size(),
+            1u);
   const xml_tree twice = rotHTMLtable(2, outer);
   const xml_tree inner_rotated = twice.content().children()[0].content().children()[0].content();
   EXPECT_EQ(inner_rotated.content().children().size(), 2u);
   EXPECT_EQ(class_at(inner_rotated, {1, 0}), "-1 b");
   EXPECT_EQ(xml2string(rotHTMLtable(0, outer)), xml2string(outer));
+}
+
+TEST(Generator, DeepDataEndsWithStackOverflow) {
+  // Data nested deeper than the walks may go ends the page, not the process,
+  // also where the generator and the format-driven renderer call each other.
+  Tabment tags = I(1);
+  for (int i = 0; i < 12000; ++i) tags = Tg("X", tags);
+  Tabment lists = I(1);
+  for (int i = 0; i < 6000; ++i) lists = Lst(N("X"), {Tg("X", lists)});
+  test_builders::on_worker_stack([&] {
+    EXPECT_THROW(tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"), Types::Stack_overflow);
+    EXPECT_THROW(tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"),
+                 Types::Stack_overflow);
+    EXPECT_THROW(tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"),
+                 Types::Stack_overflow);
+    EXPECT_THROW(getDataOfTbt(lists), Types::Stack_overflow);
+  });
 }
 
 }  // namespace

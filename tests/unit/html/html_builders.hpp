@@ -28,13 +28,16 @@ inline Tabment Cl(collsym c, scheme s, std::vector<Tabment> l) {
     return Coll_t(c, std::move(s), Tree_c(Tab_tree::list_to_ctree(l, Set)));
   return Coll_t(c, std::move(s), Types_util::tablist_to_tabcontainer(std::move(l)));
 }
-inline Tabment Lst(scheme s, std::vector<Tabment> l) { return Cl(List, std::move(s), std::move(l)); }
+inline Tabment Lst(scheme s, std::vector<Tabment> l) {
+  return Cl(List, std::move(s), std::move(l));
+}
 
 inline scheme N(const std::string& n) { return Inj(n); }
 inline scheme Ts(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
 
 // A directive row: SELECT, TYPE (both words) and the STYLE items.
-inline Tabment Directive(const std::string& sel, const std::string& type, const std::vector<std::string>& styles) {
+inline Tabment Directive(const std::string& sel, const std::string& type,
+                         const std::vector<std::string>& styles) {
   std::vector<Tabment> items;
   for (const auto& s : styles) items.push_back(Tg("STYLE", W(s)));
   return Tp({Tg("SELECT", W(sel)), Tg("TYPE", W(type)), Lst(N("STYLE"), std::move(items))});

@@ -17,7 +17,8 @@ const char base_style[] =
     "td.TBT, th.TBT { white-space:normal;border-width:1px; padding:2px;width:50}\n"
     "td.TBT {background-color: RGB(194, 210, 191)}\n"
     "tr.TBT { vertical-align:top;border-width:1px}\n"
-    "table.TBT {text-align:left; font-family:monospace; border-width:1px; border-collapse:collapse}\n"
+    "table.TBT {text-align:left; font-family:monospace; border-width:1px; "
+    "border-collapse:collapse}\n"
     "td.ZAHL, td.PZAHL, td.RATIO {text-align:right}\n"
     "table.TBT-F, td.TBT-F, th.TBT-F { border-style:solid }\n";
 
@@ -28,9 +29,10 @@ const char colour_style[] =
     "body.ALL {background-color:RGB(164,190,166) } \n";
 
 std::string page(const std::string& extra_style, const std::string& body) {
-  return std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
-                     "    <head>\n"
-                     "        <style text=\"text/css\">\n") +
+  return std::string(
+             "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+             "    <head>\n"
+             "        <style text=\"text/css\">\n") +
          base_style + extra_style +
          "        </style>\n"
          "        <title>output</title>\n"
@@ -97,19 +99,24 @@ TEST(Pages, DirectiveColumnLaysOutTheRest) {
                           "        <h1 class=\"Name\">Eva</h1>\n"
                           "        <img src=\"eva.png\" class=\"Bild\"/>\n"));
   // The same directive table as the last component itself, under a tag.
-  const Tabment tagged = Tg("R", Tp({Tg("Name", S("Eva")), Directives({Directive("Name", "h2", {})})}));
-  EXPECT_NE(html_of_tabment("no", tagged, {}).find("        <h2 class=\"Name\">Eva</h2>\n"), std::string::npos);
+  const Tabment tagged =
+      Tg("R", Tp({Tg("Name", S("Eva")), Directives({Directive("Name", "h2", {})})}));
+  EXPECT_NE(html_of_tabment("no", tagged, {}).find("        <h2 class=\"Name\">Eva</h2>\n"),
+            std::string::npos);
   // A tuple without directives has only the base style.
   const std::string plain = html_of_tabment("no", Tp({I(1), I(2)}), {});
   EXPECT_NE(plain.find(std::string(base_style) + "        </style>\n"), std::string::npos);
   // A directive naming an element that runs code fails the page.
-  const Tabment bad = Tp({Tg("X", S("alert(1)")), Tg("FORMAT", Directives({Directive("X", "script", {})}))});
+  const Tabment bad =
+      Tp({Tg("X", S("alert(1)")), Tg("FORMAT", Directives({Directive("X", "script", {})}))});
   EXPECT_THROW(html_of_tabment("no", bad, {}), Types::Fehler);
 }
 
 TEST(Pages, PictureOfTheClientsPictureDirective) {
-  const Tabment points = Lst(Ts({N("X"), N("Y")}), {Tp({Tg("X", I(0)), Tg("Y", I(0))}), Tp({Tg("X", I(10)), Tg("Y", I(5))})});
-  const Tabment t = Tp({Tg("COLL11", points), Tg("FORMAT", Directives({Directive("COLL11", "svg", {})}))});
+  const Tabment points = Lst(Ts({N("X"), N("Y")}), {Tp({Tg("X", I(0)), Tg("Y", I(0))}),
+                                                    Tp({Tg("X", I(10)), Tg("Y", I(5))})});
+  const Tabment t =
+      Tp({Tg("COLL11", points), Tg("FORMAT", Directives({Directive("COLL11", "svg", {})}))});
   const std::string p = html_of_tabment("normal", t, {});
   EXPECT_NE(p.find("svg.COLL11\t{}        </style>"), std::string::npos);
   EXPECT_NE(p.find("        <img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
@@ -125,9 +132,9 @@ TEST(Pages, DebugPageListsTheTraceOldestFirst) {
   EXPECT_EQ(p.find("<th"), std::string::npos);
   // No entries: one empty Any table, a heading row without cells.
   EXPECT_NE(debug_of_dtdlist({}).find("        <table class=\" TBT-F TBT\">\n"
-                                       "            <tr class=\" TBT-F TBT\">\n"
-                                       "            </tr>\n"
-                                       "        </table>\n"),
+                                      "            <tr class=\" TBT-F TBT\">\n"
+                                      "            </tr>\n"
+                                      "        </table>\n"),
             std::string::npos);
 }
 

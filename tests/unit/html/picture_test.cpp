@@ -4,9 +4,8 @@
 
 #include <map>
 
-#include "core/util/util.hpp"
-
 #include "../test_builders.hpp"
+#include "core/util/util.hpp"
 #include "html_builders.hpp"
 
 namespace {
@@ -50,9 +49,11 @@ TEST(Series, ShapesOfPictures) {
        "rgb(255,0,0): 1.->[5.]\n#: 2.->[6.] 3.->[7.]\n"},
       {Lst(Empty_s, {Tp({rgb(255, 0, 0), pairs({{1, 1}})})}), "rgb(255,0,0): 1.->[1.]\n#:\n"},
       // A row: an empty tuple, a text ending its values, nested numbers, an RGB tag inside.
-      {Lst(Empty_s, {Tp({}), Tp({I(1), I(2), S("t"), I(3)}), Tp({I(4), Tp({I(5), Lst(N("ZAHL"), {I(6)})})})}),
+      {Lst(Empty_s, {Tp({}), Tp({I(1), I(2), S("t"), I(3)}),
+                     Tp({I(4), Tp({I(5), Lst(N("ZAHL"), {I(6)})})})}),
        "#: 0.->e 1.->[2.] 4.->[5.;6.]\n"},
-      {Lst(Empty_s, {Tp({I(1), I(5), Tg("RGB", W("255,0,0")), I(7), I(8)})}), "#: 1.->[5.;{rgb(255,0,0):[7.;8.]}]\n"},
+      {Lst(Empty_s, {Tp({I(1), I(5), Tg("RGB", W("255,0,0")), I(7), I(8)})}),
+       "#: 1.->[5.;{rgb(255,0,0):[7.;8.]}]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(series_text(c.t), c.series) << c.series;
 }
@@ -61,7 +62,8 @@ TEST(Series, PicturesThatCannotBeDrawn) {
   const auto failure = [](const Tabment& t) {
     return test_builders::quiet_text_of_failure<FormatException>([&] { tbt2ylinelist(t); });
   };
-  EXPECT_EQ(failure(I(1)), "Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
+  EXPECT_EQ(failure(I(1)),
+            "Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
   EXPECT_EQ(failure(Lst(N("ZAHL"), {I(1), I(2)})), "expected coll");
   EXPECT_EQ(failure(Lst(Empty_s, {Tp({S("a"), I(1)})})), "nur ZAHL, PZAHL oder RATIO zugelassen");
   EXPECT_EQ(failure(Tp({Tg("RGB", Tp({I(1), I(2)})), pairs({{1, 1}})})), "expected color tuple");
@@ -71,7 +73,8 @@ TEST(Series, PicturesThatCannotBeDrawn) {
   EXPECT_EQ(failure(Lst(Empty_s, {Tp({I(1), I(2)}), Tp({rgb(1, 2, 3), I(3), I(4)})})),
             "nur ZAHL, PZAHL oder RATIO zugelassen");
   // An RGB tag before a single value is data.
-  EXPECT_EQ(failure(Tp({rgb(1, 2, 3), I(4)})), "Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
+  EXPECT_EQ(failure(Tp({rgb(1, 2, 3), I(4)})),
+            "Ein Bild erfordert ein Tupel von Kollektionen eventuell mit RGB-Werten");
 }
 
 TEST(Colours, PackingOfColourDescriptions) {
@@ -91,7 +94,8 @@ TEST(Colours, PackingOfColourDescriptions) {
 struct picture {
   int64_t w = 0;
   int64_t h = 0;
-  std::map<std::pair<int64_t, int64_t>, uint32_t> painted;  // (column, row) -> colour, white left out
+  std::map<std::pair<int64_t, int64_t>, uint32_t>
+      painted;  // (column, row) -> colour, white left out
 };
 
 // Reads the picture back from the data address of the img element: the
@@ -113,8 +117,12 @@ picture read_picture(const xml_tree& img) {
       bytes.push_back(static_cast<char>(acc >> bits & 0xFF));
     }
   }
-  const auto u = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(i))); };
-  const auto dword = [&](size_t i) { return u(i) << 24 | u(i + 1) << 16 | u(i + 2) << 8 | u(i + 3); };
+  const auto u = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(i)));
+  };
+  const auto dword = [&](size_t i) {
+    return u(i) << 24 | u(i + 1) << 16 | u(i + 2) << 8 | u(i + 3);
+  };
   picture p;
   p.w = dword(16);
   p.h = dword(20);
@@ -131,7 +139,8 @@ picture read_picture(const xml_tree& img) {
   for (int64_t y = 0; y < p.h; ++y)
     for (int64_t x = 0; x < p.w; ++x) {
       const size_t i = static_cast<size_t>(y) * row + 1 + 4 * static_cast<size_t>(x);
-      const uint32_t c = static_cast<unsigned char>(raw[i]) << 16 | static_cast<unsigned char>(raw[i + 1]) << 8 |
+      const uint32_t c = static_cast<unsigned char>(raw[i]) << 16 |
+                         static_cast<unsigned char>(raw[i + 1]) << 8 |
                          static_cast<unsigned char>(raw[i + 2]);
       if (c != 0xFFFFFF) p.painted[{x, y}] = c;
     }
@@ -157,7 +166,8 @@ TEST(Raster, SizesAndPixelPlaces) {
       {Empty_t, "800x2:"},
       {Lst(Empty_s, {Tp({I(3)})}), "800x2:"},
       {pairs({{4, 9}}), "800x2: (0,1)=000000"},
-      {pairs({{0, 5}, {1, 5}, {2, 5}}), "800x801: (0,800)=000000 (396,800)=000000 (792,800)=000000"},
+      {pairs({{0, 5}, {1, 5}, {2, 5}}),
+       "800x801: (0,800)=000000 (396,800)=000000 (792,800)=000000"},
       {pairs({{0, 0}, {10, 5}}), "800x401: (0,400)=000000 (792,4)=000000"},
       {pairs({{0, 0}, {5, 10}}), "200x401: (0,400)=000000 (198,4)=000000"},
       // All negative values span exactly those values.
@@ -175,7 +185,9 @@ TEST(Raster, SizesAndPixelPlaces) {
 }
 
 TEST(Raster, ExtentOfSeries) {
-  const std::vector<yline> l{{No_color, {{2.0, List_ct({Val_ct(3), Color_ct(Rgb(1, 0, 0), Val_ct(-1))})}, {5.0, Empty_ct()}}}};
+  const std::vector<yline> l{
+      {No_color,
+       {{2.0, List_ct({Val_ct(3), Color_ct(Rgb(1, 0, 0), Val_ct(-1))})}, {5.0, Empty_ct()}}}};
   const extent e = mmxy(l);
   EXPECT_EQ(e.minx, 2.0);
   EXPECT_EQ(e.maxx, 5.0);

@@ -1,6 +1,8 @@
 // The PNG and Base64 encoders. The files are also read back by Debian's
 // pngcheck and by the PNG decoder of python3-png (/usr/bin/python3), which
 // report the pixels they see.
+#include "html/png.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "html/png.hpp"
 
 namespace {
 
@@ -73,7 +74,8 @@ class ReadBack : public testing::Test {
     std::ofstream(f, std::ios::binary) << bytes;
     const auto [verdict, status] = run("pngcheck -q " + f.string());
     EXPECT_EQ(status, 0) << "pngcheck: " << verdict;
-    const auto [pixels, st2] = run("/usr/bin/python3 " + (dir_ / "decode.py").string() + " " + f.string());
+    const auto [pixels, st2] =
+        run("/usr/bin/python3 " + (dir_ / "decode.py").string() + " " + f.string());
     EXPECT_EQ(st2, 0) << pixels;
     return pixels;
   }
@@ -86,7 +88,9 @@ TEST_F(ReadBack, OnePixelIsSeventyThreeBytes) {
   const std::string b = Png::png(px, 1, 1);
   EXPECT_EQ(b.size(), 73u);
   EXPECT_EQ(hex(b, 0, 8), "89 50 4E 47 0D 0A 1A 0A");
-  EXPECT_EQ(hex(b, 8, 29), "00 00 00 0D 49 48 44 52 00 00 00 01 00 00 00 01 08 06 00 00 00 1F 15 C4 89 00 00 00 10");
+  EXPECT_EQ(
+      hex(b, 8, 29),
+      "00 00 00 0D 49 48 44 52 00 00 00 01 00 00 00 01 08 06 00 00 00 1F 15 C4 89 00 00 00 10");
   // IDAT: type, zlib header, the one final stored block of LEN 5.
   EXPECT_EQ(hex(b, 37, 16), "49 44 41 54 78 01 01 05 00 FA FF 00 12 34 56 FF");
   EXPECT_EQ(hex(b, 61, 12), "00 00 00 00 49 45 4E 44 AE 42 60 82");
@@ -120,8 +124,9 @@ TEST_F(ReadBack, RowsWiderThanAStoredBlockAreSplit) {
   const std::string b = Png::png(px, w, 2);
   Png::set_picture_limit(saved);
   EXPECT_EQ(b.size(), static_cast<size_t>(57 + 2 + 2 * (2 * 5 + 80001) + 4));
-  EXPECT_EQ(check("wide.png", b), "20000 2\nff0000ff*1 ffffffff*19998 00ff00ff*1\n"
-                                  "ffffffff*16383 0000ffff*1 ffffffff*3616\n");
+  EXPECT_EQ(check("wide.png", b),
+            "20000 2\nff0000ff*1 ffffffff*19998 00ff00ff*1\n"
+            "ffffffff*16383 0000ffff*1 ffffffff*3616\n");
 }
 
 TEST(Limits, PictureSizesAreBounded) {
@@ -133,8 +138,9 @@ TEST(Limits, PictureSizesAreBounded) {
   EXPECT_EQ(failure(1, 10001), "Bildgroesse 1 x 10001 nicht zugelassen (1 x 1 bis 10000 x 10000)");
   EXPECT_EQ(failure(0, 1), "Bildgroesse 0 x 1 nicht zugelassen (1 x 1 bis 10000 x 10000)");
   EXPECT_EQ(failure(2, 2), "no failure");
-  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Png::png(px, 3, 2); }, "none"),
-            "index out of bounds");
+  EXPECT_EQ(
+      test_builders::text_of_failure<Velk::Invalid_argument>([&] { Png::png(px, 3, 2); }, "none"),
+      "index out of bounds");
   const Png::picture_limit saved = Png::get_picture_limit();
   Png::set_picture_limit({2, 2});
   EXPECT_EQ(failure(3, 1), "Bildgroesse 3 x 1 nicht zugelassen (1 x 1 bis 2 x 2)");
@@ -145,8 +151,8 @@ TEST(Base64, GroupsAndPadding) {
   const struct {
     std::string in;
     std::string out;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-               {std::string("\xFF\xFE\x00", 3), "//4A"}};
+  } cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+               {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"}};
   for (const auto& c : cases) EXPECT_EQ(Png::encodeb64(c.in), c.out) << c.out;
   EXPECT_EQ(Png::encodeb64(std::string(3000, 'x')).find('\n'), std::string::npos);
   EXPECT_EQ(Png::toBase64Char(0) + Png::toBase64Char(62) + Png::toBase64Char(63), "A+/");

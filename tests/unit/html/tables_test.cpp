@@ -50,7 +50,11 @@ TEST(Builders, TableOfRowsClassesAndBodyNodes) {
 TEST(Builders, CellsTakeTheOptionalMarkerOfTheirTable) {
   EXPECT_EQ(xml2string(makeTD(" TBT", Element("table", {{"class", " TBT5"}}, Empty))),
             "<td class=\" TBT TBT5\">\n    <table class=\"\"/>\n</td>\n");
-  EXPECT_EQ(makeTD(" TBT", Element("table", {{"class", "X TBT TBT4"}}, Empty)).content().attrs()[0].second, "X TBT");
+  EXPECT_EQ(makeTD(" TBT", Element("table", {{"class", "X TBT TBT4"}}, Empty))
+                .content()
+                .attrs()[0]
+                .second,
+            "X TBT");
   // A table with other attributes, a cell, a text.
   const xml_tree other = Element("table", {{"class", "a TBT5"}, {"id", "i"}}, Empty);
   EXPECT_EQ(makeTD(" TBT", other).attrs()[0].second, " TBT");
@@ -60,7 +64,9 @@ TEST(Builders, CellsTakeTheOptionalMarkerOfTheirTable) {
 
 TEST(Headings, HeadingTextsOfSchemes) {
   const dtd none;
-  const auto h = [&](const scheme& s, const std::string& meta = "normal") { return getHeadingOfScheme(none, s, meta); };
+  const auto h = [&](const scheme& s, const std::string& meta = "normal") {
+    return getHeadingOfScheme(none, s, meta);
+  };
   using V = std::vector<std::string>;
   EXPECT_EQ(h(Ts({N("Name"), Coll_s(Set, N("Kind"))})), (V{"Name", "Kindm"}));
   EXPECT_EQ(h(Ts({N("Name"), Coll_s(Set, N("Kind"))}), "no"), V{});
@@ -76,7 +82,8 @@ TEST(Headings, HeadingTextsOfSchemes) {
 
 TEST(Headings, NamesFollowedThroughTheRules) {
   const scheme tuple = Ts({N("A"), N("B")});
-  const dtd d{{"X", N("Y")}, {"Y", tuple}, {"Z", N("ZAHL")}, {"F", N("_APO3")}, {"_APO3", N("ZAHL")}};
+  const dtd d{
+      {"X", N("Y")}, {"Y", tuple}, {"Z", N("ZAHL")}, {"F", N("_APO3")}, {"_APO3", N("ZAHL")}};
   EXPECT_EQ(Types::generic_compare(getBetter(d, N("X")), tuple), 0);
   EXPECT_EQ(getBetter(d, N("Z")).inj_name(), "Z");
   EXPECT_EQ(getBetter(d, N("F")).inj_name(), "F");
@@ -120,7 +127,9 @@ TEST(SchemeTable, RowsOfTheRulesInOrder) {
   const Tabment t = dtd2tbt(d);
   const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
   ASSERT_EQ(rows.size(), 2u);
-  const auto text = [](const Tabment& row, size_t i) { return row.tuple()[i].tag_tbt().el().as_text(); };
+  const auto text = [](const Tabment& row, size_t i) {
+    return row.tuple()[i].tag_tbt().el().as_text();
+  };
   EXPECT_EQ(text(rows[0], 0) + "=" + text(rows[0], 1), "TABMENT=Personm");
   EXPECT_EQ(text(rows[1], 0) + "=" + text(rows[1], 1), "Person=Name,Age");
   EXPECT_EQ(t.coll_sym(), List);

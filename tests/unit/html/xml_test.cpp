@@ -9,8 +9,9 @@ namespace {
 using namespace Htmlprint;
 
 TEST(Serialiser, WorkedExampleOfTableRowAndBareText) {
-  const xml_tree tr = Element("tr", {}, Children({Element("td", {{"class", "ZAHL"}}, Text("1<2 & 3")),
-                                                  Element("td", {}, Empty)}));
+  const xml_tree tr = Element(
+      "tr", {},
+      Children({Element("td", {{"class", "ZAHL"}}, Text("1<2 & 3")), Element("td", {}, Empty)}));
   const xml_tree table = Element("table", {{"class", " TBT"}}, Children({tr, Text("x")}));
   EXPECT_EQ(xml2string(table),
             "<table class=\" TBT\">\n"
@@ -35,11 +36,14 @@ TEST(Serialiser, LayoutOfSmallTrees) {
       {"", Element("a", {}, Element("b", {}, Empty)), "<a>\n    <b/>\n</a>\n"},
       {"", Element("a", {}, Children({Element("b", {}, Empty)})), "<a>\n    <b/>\n</a>\n"},
       // A script element with an empty text keeps its end tag on the line.
-      {"", Element("script", {{"src", "web/x.js"}}, Text("")), "<script src=\"web/x.js\"></script>\n"},
+      {"", Element("script", {{"src", "web/x.js"}}, Text("")),
+       "<script src=\"web/x.js\"></script>\n"},
       // Attributes keep their order, repeated ones too; none adds nothing.
-      {"", Element("i", {{"b", "2"}, {"a", "1"}, {"b", "3"}}, Empty), "<i b=\"2\" a=\"1\" b=\"3\"/>\n"},
+      {"", Element("i", {{"b", "2"}, {"a", "1"}, {"b", "3"}}, Empty),
+       "<i b=\"2\" a=\"1\" b=\"3\"/>\n"},
       // Children add no level.
-      {"", Children({Element("a", {}, Empty), Children({Element("b", {}, Empty)})}), "<a/>\n<b/>\n"},
+      {"", Children({Element("a", {}, Empty), Children({Element("b", {}, Empty)})}),
+       "<a/>\n<b/>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(xml2string_(c.indent, c.tree), c.text) << c.text;
 }
@@ -51,8 +55,10 @@ TEST(Serialiser, EveryTextAndAttributeValueIsEscapedOnce) {
             "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &quot;q&quot; &amp;amp;");
   EXPECT_EQ(xml2string(Element("td", {{"class", "a\" onmouseover=\"alert(1)"}}, Text("v"))),
             "<td class=\"a&quot; onmouseover=&quot;alert(1)\">v</td>\n");
-  EXPECT_EQ(attrib2string({{"src", "x'y<z>&"}, {"c", ""}}), " src=\"x&#39;y&lt;z&gt;&amp;\" c=\"\"");
-  EXPECT_EQ(attrib2string_list({{"a", "1"}, {"b", "2"}}), (std::vector<std::string>{" a=\"1\"", " b=\"2\""}));
+  EXPECT_EQ(attrib2string({{"src", "x'y<z>&"}, {"c", ""}}),
+            " src=\"x&#39;y&lt;z&gt;&amp;\" c=\"\"");
+  EXPECT_EQ(attrib2string_list({{"a", "1"}, {"b", "2"}}),
+            (std::vector<std::string>{" a=\"1\"", " b=\"2\""}));
   EXPECT_EQ(attrib2string({}), "");
 }
 
