@@ -5,8 +5,9 @@
 # jpg_decode), RUNS times each, alternating, every run a process of its own
 # that reads the file and writes the picture as PPM to /dev/null. Prints
 # both times per run, their ratio, the largest difference of a channel
-# between the two pictures, and the in-process figures of our decoder
-# (decode alone, the Tabment, peak memory).
+# between the two pictures (and how many channels differ by more than 2),
+# and in-process figures: our decode into a whole picture, and the
+# picture's Tabment with the peak memory (build/bench/jpg_tabment).
 #
 #   bench/jpg_vs_djpeg.sh [RUNS [WIDTH [HEIGHT [BUILD_DIR]]]]   (default 20 1000 1000 build)
 set -euo pipefail
@@ -17,13 +18,16 @@ height=${3:-1000}
 here=$(cd "$(dirname "$0")" && pwd)
 build=${4:-$here/../build}
 ours=$build/bench/jpg_decode
+tabment=$build/bench/jpg_tabment
 
 if ! command -v djpeg >/dev/null 2>&1; then
   echo "installing libjpeg-turbo-progs" >&2
   apt-get update -qq >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libjpeg-turbo-progs >/dev/null
 fi
-[ -x "$ours" ] || { echo "no decoder at $ours: build first (cmake --build $build --target jpg_decode)" >&2; exit 1; }
+for tool in "$ours" "$tabment"; do
+  [ -x "$tool" ] || { echo "no $tool: build first (cmake --build $build --target jpg_decode jpg_tabment)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,7 +66,11 @@ def body(f):
     b = open(f, "rb").read()
     return b[b.index(b"255\n") + 4:]
 a, c = body(sys.argv[1]), body(sys.argv[2])
-print(max(abs(x - y) for x, y in zip(a, c)) if len(a) == len(c) else "sizes differ")
+if len(a) != len(c):
+    print("sizes differ")
+else:
+    d = [abs(x - y) for x, y in zip(a, c)]
+    print("%d (%.4f%% of the channels differ by more than 2)" % (max(d), 100.0 * sum(v > 2 for v in d) / len(d)))
 PY
 )
 
@@ -73,3 +81,4 @@ awk -v d="$t_djpeg" -v o="$t_ours" -v n="$runs" 'BEGIN {
   printf "ratio:      %7.2f (ours / djpeg)\n", o / d }'
 echo "largest channel difference: $maxdiff"
 "$ours" -n "$runs" "$work/pic.jpg"
+"$tabment" "$work/pic.jpg"

@@ -1,6 +1,6 @@
 // Jpg: pictures as Tabments (see jpg.hpp). The element nodes share what
 // repeats: one channel value node per value 0 to 255, one X node per
-// column and one Y node per line.
+// column, one Y node per line, and the RGB node of a colour met recently.
 #include "io/jpg/jpg.hpp"
 
 #include <array>
@@ -49,10 +49,31 @@ const std::string sample = make_sample();
 
 Tabment float_tab(double x) { return El_tab(Float_v(x)); }
 
-// The element (X, RGB, Y) of a pixel.
-Tabment element(const Tabment& x, const Tabment& r, const Tabment& g, const Tabment& b, const Tabment& y) {
-  return Tuple_t({x, Tag0("RGB", Tuple_t({r, g, b})), y});
-}
+Tabment rgb_tab(const Tabment& r, const Tabment& g, const Tabment& b) { return Tag0("RGB", Tuple_t({r, g, b})); }
+
+// The RGB nodes of the colours met last, by a hash of the colour: pictures
+// repeat colours, mostly close together.
+class colour_cache {
+ public:
+  explicit colour_cache(const std::array<Tabment, 256>& channel) : channel_(channel), slots_(1 << 14) {}
+  const Tabment& get(const uint8_t* px) {
+    const uint32_t key = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];
+    slot& s = slots_[(key * 2654435761u) >> 18];
+    if (s.key != key + 1) {
+      s.key = key + 1;
+      s.rgb = rgb_tab(channel_[px[0]], channel_[px[1]], channel_[px[2]]);
+    }
+    return s.rgb;
+  }
+
+ private:
+  struct slot {
+    uint32_t key = 0;  // colour + 1; 0: empty
+    Tabment rgb;
+  };
+  const std::array<Tabment, 256>& channel_;
+  std::vector<slot> slots_;
+};
 
 Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
   try {
@@ -83,6 +104,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     ys.push_back(Tag0("Y", float_tab(y)));
     y += 0.01;
   }
+  colour_cache colours(channel);
   std::vector<Tabment> elements;
   elements.reserve(static_cast<std::size_t>(pic.width) * pic.height + 1);
   double x = 0.0;
@@ -90,13 +112,13 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     const Tabment xt = Tag0("X", float_tab(x));
     for (int j = 0; j < pic.height; ++j) {
       const uint8_t* px = pic.rgb.data() + (static_cast<std::size_t>(pic.height - 1 - j) * pic.width + col) * 3;
-      elements.push_back(element(xt, channel[px[0]], channel[px[1]], channel[px[2]], ys[static_cast<std::size_t>(j)]));
+      elements.push_back(Tuple_t({xt, colours.get(px), ys[static_cast<std::size_t>(j)]}));
     }
     x += 0.01;
   }
   x += 0.02;
-  elements.push_back(element(Tag0("X", float_tab(x)), channel[254], channel[254], channel[254],
-                             Tag0("Y", float_tab(-0.05))));
+  elements.push_back(Tuple_t({Tag0("X", float_tab(x)), rgb_tab(channel[254], channel[254], channel[254]),
+                              Tag0("Y", float_tab(-0.05))}));
   const scheme s = Tab_tree::type_t(elements.back());
   return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(elements)));
 }

@@ -1,6 +1,9 @@
 // Jpg_jpeg: the decode driver. The segments are handled in file order; the
 // image data of each scan is decoded block by block into the sample planes
-// of its components; at the end the planes become the picture.
+// of its components, and the picture is made of the planes strip by strip:
+// while a scan of all components is read, each strip as soon as the MCU row
+// below it is decoded (so only three strips of samples are kept), otherwise
+// once every scan is read.
 //
 // Colour: the first component is the luminance, the second Cb and the third
 // Cr (the JFIF order, which djpeg follows). A component at full resolution
@@ -8,11 +11,10 @@
 // conversion, where each sample is limited to the range of 8-bit samples
 // and each channel rounded to the nearest integer. A subsampled component
 // is rounded to 8-bit samples and brought to full resolution as libjpeg
-// does by default: the triangle
-// filter for 2:1 horizontally (when more than two samples wide), 2:1
-// vertically, and both; plain repetition for the other factors.
+// does by default: the triangle filter for 2:1 horizontally (when more than
+// two samples wide), 2:1 vertically, and both; plain repetition for the
+// other factors.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "io/jpg/jpg_jpeg.hpp"

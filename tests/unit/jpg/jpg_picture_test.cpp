@@ -1,2 +1,302 @@
-// placeholder
-int main() {}
+// Tests of whole pictures: pictures that cjpeg makes from PPM and PGM
+// images written here (gradients, noise, saturated colours, sizes that are
+// not multiples of 8, grey and colour, 4:4:4 and 4:2:0, restart intervals,
+// optimised tables, several scans) decode within 2 of djpeg per channel;
+// pictures become Tabments; .jpg files load by name; bad and unsupported
+// files are Fehler.
+//
+// cjpeg and djpeg come from Debian's libjpeg-turbo-progs
+// (scripts/install-deps.sh installs it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/velk_int.hpp"
+#include "expression/expression.hpp"
+#include "io/jpg/io_util.hpp"
+#include "io/jpg/jpg.hpp"
+#include "jpg_fixture.hpp"
+
+using test_builders::quiet_kind_and_text_of_failure;
+using namespace Types;
+
+namespace {
+
+using rgb = std::array<int, 3>;
+using image = std::function<rgb(int x, int y)>;
+
+// A fresh working directory, removed afterwards.
+class in_temp_dir : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() / ("velk_jpg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path old_, dir_;
+};
+
+void write(const std::string& name, const std::string& content) { std::ofstream(name, std::ios::binary) << content; }
+
+// The image as PPM, or as PGM (the red channel) when grey.
+std::string pnm(int w, int h, bool grey, const image& f) {
+  std::string out = (grey ? "P5\n" : "P6\n") + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const rgb c = f(x, y);
+      for (int ch = 0; ch < (grey ? 1 : 3); ++ch) out += static_cast<char>(c[ch]);
+    }
+  return out;
+}
+
+// Runs a command of the shell; fails the test when it fails.
+void run(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << " failed (cjpeg and djpeg come with libjpeg-turbo-progs)";
+}
+
+// The JPEG that cjpeg makes of the image with its options.
+std::string cjpeg(const std::string& options, int w, int h, bool grey, const image& f) {
+  write("in.pnm", pnm(w, h, grey, f));
+  run("cjpeg " + options + " in.pnm > made.jpg");
+  return Io_util::file2string("made.jpg");
+}
+
+// djpeg's picture of a JPEG: width, height and three bytes per pixel.
+Jpegdata::picture djpeg(const std::string& jpeg) {
+  write("ref.jpg", jpeg);
+  run("djpeg -pnm ref.jpg > ref.pnm");
+  std::istringstream in(Io_util::file2string("ref.pnm"));
+  std::string magic;
+  int maxval = 0;
+  Jpegdata::picture p;
+  in >> magic >> p.width >> p.height >> maxval;
+  in.get();
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  p.rgb.clear();
+  for (const char c : body)
+    for (int k = 0; k < (magic == "P5" ? 3 : 1); ++k) p.rgb.push_back(static_cast<uint8_t>(c));
+  return p;
+}
+
+// The largest difference of a channel between our picture and djpeg's.
+int largest_difference(const std::string& jpeg) {
+  const Jpegdata::picture ours = Jpg_jpeg::decode(jpeg);
+  const Jpegdata::picture ref = djpeg(jpeg);
+  EXPECT_EQ(ours.width, ref.width);
+  EXPECT_EQ(ours.height, ref.height);
+  if (ours.rgb.size() != ref.rgb.size()) return 256;
+  int d = 0;
+  for (std::size_t i = 0; i < ours.rgb.size(); ++i) d = std::max(d, std::abs(ours.rgb[i] - ref.rgb[i]));
+  return d;
+}
+
+rgb gradient(int x, int y) { return {(x * 255) / 40, (y * 255) / 24, ((x + y) * 255) / 64}; }
+
+image noise(uint64_t seed) {
+  return [seed](int x, int y) {
+    std::mt19937_64 r(seed * 1000003 + static_cast<uint64_t>(y) * 4099 + static_cast<uint64_t>(x));
+    return rgb{static_cast<int>(r() % 256), static_cast<int>(r() % 256), static_cast<int>(r() % 256)};
+  };
+}
+
+rgb saturated(int x, int y) {
+  static const rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+  return colours[(x / 4 + y / 4) % 6];
+}
+
+// The elements of a picture's Tabment as "X RGB Y" texts.
+std::vector<std::string> elements(const Tabment& t) {
+  std::vector<std::string> out;
+  for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) {
+    const auto& c = e.tuple();
+    const auto& ch = c[1].tag_tbt().tuple();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.17g %s %s %s %.17g", c[0].tag_tbt().el().as_float(),
+                  Velk_int::string_of_big_int(ch[0].el().as_int()).c_str(),
+                  Velk_int::string_of_big_int(ch[1].el().as_int()).c_str(),
+                  Velk_int::string_of_big_int(ch[2].el().as_int()).c_str(), c[2].tag_tbt().el().as_float());
+    out.push_back(buf);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------ against djpeg
+
+using JpgAgainstDjpeg = in_temp_dir;
+
+TEST_F(JpgAgainstDjpeg, PicturesMadeByCjpegDecodeWithinTwo) {
+  struct Case {
+    const char* what;
+    const char* options;
+    int w, h;
+    bool grey;
+    image f;
+  } cases[] = {
+      {"gradient 4:4:4", "-sample 1x1", 41, 25, false, gradient},
+      {"gradient 4:2:0", "-sample 2x2", 41, 25, false, gradient},
+      {"noise 4:4:4", "-sample 1x1", 40, 24, false, noise(1)},
+      {"noise 4:2:0", "-sample 2x2", 40, 24, false, noise(2)},
+      {"noise 4:2:0, 13 x 11", "-sample 2x2", 13, 11, false, noise(3)},
+      {"noise 4:2:0, 1 x 1", "-sample 2x2", 1, 1, false, noise(4)},
+      {"noise 4:2:0, 3 x 17", "-sample 2x2", 3, 17, false, noise(5)},
+      {"saturated 4:4:4", "-sample 1x1", 33, 17, false, saturated},
+      {"saturated 4:2:0", "-sample 2x2", 33, 17, false, saturated},
+      {"grey gradient", "", 19, 13, true, gradient},
+      {"grey noise", "", 9, 7, true, noise(6)},
+      {"noise 4:4:4, quality 100", "-sample 1x1 -quality 100", 24, 16, false, noise(7)},
+      {"gradient 4:2:0, quality 100", "-sample 2x2 -quality 100", 24, 16, false, gradient},
+      {"noise 4:2:0, optimised tables", "-sample 2x2 -optimize", 24, 16, false, noise(8)},
+      {"noise 4:4:4, restart every row", "-sample 1x1 -restart 1", 30, 20, false, noise(9)},
+      {"noise 4:2:0, restart every 2 MCUs", "-sample 2x2 -restart 2B", 30, 20, false, noise(10)},
+  };
+  for (const Case& c : cases) EXPECT_LE(largest_difference(cjpeg(c.options, c.w, c.h, c.grey, c.f)), 2) << c.what;
+}
+
+TEST_F(JpgAgainstDjpeg, OneScanPerComponent) {
+  write("scans.txt", "0;\n1;\n2;\n");
+  EXPECT_LE(largest_difference(cjpeg("-sample 2x2 -scans scans.txt", 21, 19, false, noise(11))), 2);
+}
+
+TEST_F(JpgAgainstDjpeg, TheBuiltInSample) { EXPECT_LE(largest_difference(Jpg::hacksample()), 2); }
+
+TEST_F(JpgAgainstDjpeg, ColoursAreRedGreenBlueInTheJfifOrder) {
+  // The second component is Cb and the third Cr, as djpeg reads them:
+  // pure red stays (254, 0, 0), white is 255 (not 254).
+  const Tabment red = Jpg::jpg2tbt(cjpeg("-sample 1x1", 8, 8, false, [](int, int) { return rgb{254, 0, 0}; }));
+  EXPECT_EQ(elements(red)[0], "0 254 0 0 0");
+  const Jpegdata::picture white = Jpg_jpeg::decode(cjpeg("", 16, 16, false, [](int, int) { return rgb{255, 255, 255}; }));
+  for (const uint8_t c : white.rgb) ASSERT_EQ(c, 255);
+}
+
+// ----------------------------------------------------- pictures as Tabments
+
+using JpgTabment = in_temp_dir;
+
+TEST_F(JpgTabment, TheBuiltInSample) {
+  const Tabment t = Jpg::jpg2tbt(Jpg::readfile("hacksample.jpg"));
+  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+  EXPECT_EQ(t.coll_sym(), List);
+  const std::vector<std::string> e = elements(t);
+  ASSERT_EQ(e.size(), 13u);  // 6 columns of 2 pixels and the closing element
+  EXPECT_EQ(e[0], "0 240 8 0 0");
+  EXPECT_EQ(e[1], "0 240 8 0 0.01");
+  EXPECT_EQ(e[6], "0.029999999999999999 44 213 106 0");  // the 7th: column 3, lowest pixel
+  EXPECT_EQ(e[12], "0.080000000000000002 254 254 254 -0.050000000000000003");
+}
+
+TEST_F(JpgTabment, ColumnsFromTheLeftEachFromItsLowestPixelUp) {
+  // A column of 12 pixels, darker downwards: Y counts from the lowest pixel
+  // and is a running sum of 0.01.
+  const std::string one_column = cjpeg("-sample 1x1 -quality 100", 1, 12, false, [](int, int y) {
+    return rgb{255 - 20 * y, 0, 20 * y};
+  });
+  const std::vector<std::string> e = elements(Jpg::jpg2tbt(one_column));
+  ASSERT_EQ(e.size(), 13u);
+  EXPECT_EQ(e[0].substr(0, 3), "0 3");    // the lowest pixel first (red 35)
+  EXPECT_EQ(e[11].substr(0, 4), "0 25");  // the top one last (red 255)
+  EXPECT_EQ(e[6].substr(e[6].rfind(' ') + 1), "0.060000000000000005");
+  EXPECT_EQ(e[10].substr(e[10].rfind(' ') + 1), "0.099999999999999992");
+  EXPECT_EQ(e[12], "0.029999999999999999 254 254 254 -0.050000000000000003");
+
+  const std::string one_pixel = cjpeg("-sample 1x1", 1, 1, false, [](int, int) { return rgb{10, 20, 30}; });
+  const std::vector<std::string> p = elements(Jpg::jpg2tbt(one_pixel));
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[1], "0.029999999999999999 254 254 254 -0.050000000000000003");
+
+  // Every pixel of a wider picture lands at its column and line.
+  const std::string wide = cjpeg("-sample 2x2", 7, 5, false, noise(12));
+  const Jpegdata::picture pic = Jpg_jpeg::decode(wide);
+  const std::vector<std::string> w = elements(Jpg::jpg2tbt("wide.jpg", wide));
+  ASSERT_EQ(w.size(), 7u * 5 + 1);
+  for (int col = 0; col < 7; ++col)
+    for (int j = 0; j < 5; ++j) {
+      const uint8_t* px = pic.rgb.data() + ((4 - j) * 7 + col) * 3;
+      const std::string rgb_text = " " + std::to_string(px[0]) + " " + std::to_string(px[1]) + " " +
+                                   std::to_string(px[2]) + " ";
+      EXPECT_NE(w[static_cast<std::size_t>(col * 5 + j)].find(rgb_text), std::string::npos) << col << " " << j;
+    }
+}
+
+TEST_F(JpgTabment, SchemeSourceAndMetaText) {
+  const Tabment t = Jpg::jpg2tbt(Jpg::hacksample());
+  EXPECT_EQ(test_builders::scheme_text(t.coll_scheme()), "[X; RGB; Y]");
+  EXPECT_EQ(Types_print::ppflat(Jpg::jpg2tbt("pic.jpg", Jpg::hacksample())), Types_print::ppflat(t));
+  EXPECT_EQ(Jpg::of_input("only", t),
+            "TABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n\n\n");
+  EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Jpg::of_input("normal", t); }), "tbt2jpg nicht definiert");
+  EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Jpg::tbt2jpg(t); }), "tbt2jpg nicht definiert");
+}
+
+// ------------------------------------------------------------ files
+
+using JpgFiles = in_temp_dir;
+
+TEST_F(JpgFiles, LoadedByName) {
+  const std::string jpeg = cjpeg("-sample 2x2", 10, 6, false, gradient);
+  write("pic.jpg", jpeg);
+  write("PIC2.JPG", jpeg);
+  const std::string expected = Types_print::ppflat(Jpg::jpg2tbt(jpeg));
+  EXPECT_EQ(Types_print::ppflat(Expression::load_file_by_name("pic.jpg")), expected);
+  EXPECT_EQ(Types_print::ppflat(Expression::load_file_by_name("PIC2.JPG")), expected);
+  EXPECT_EQ(Types_print::ppflat(Expression::load_file_by_content("pic.jpg", jpeg)), expected);
+  // The built-in sample's name wins over a file of that name; another
+  // spelling is read from the disk.
+  write("hacksample.jpg", jpeg);
+  write("Hacksample.jpg", jpeg);
+  EXPECT_EQ(Types_print::ppflat(Expression::load_file_by_name("hacksample.jpg")),
+            Types_print::ppflat(Jpg::jpg2tbt(Jpg::hacksample())));
+  EXPECT_EQ(Types_print::ppflat(Expression::load_file_by_name("Hacksample.jpg")), expected);
+  EXPECT_EQ(Jpg::readfile("./hacksample.jpg"), jpeg);
+}
+
+TEST_F(JpgFiles, MissingFilesAndDirectoriesNameTheFile) {
+  std::filesystem::create_directory("dir.jpg");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Expression::load_file_by_name("nosuch.jpg"); }),
+            "Sys_error: nosuch.jpg: No such file or directory");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Jpg::file_to_tbt("dir.jpg"); }),
+            "Sys_error: dir.jpg: Is a directory");
+}
+
+TEST_F(JpgFiles, BadAndUnsupportedPicturesAreFehler) {
+  const std::string good = cjpeg("-sample 2x2", 40, 24, false, noise(13));
+  const std::size_t scan = good.find(jpg_fixture::hex("ff da"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* failure;
+  } cases[] = {
+      {"cut in the image data", good.substr(0, scan + (good.size() - scan) / 2),
+       "Types.Fehler: JPEG pic.jpg: the image data ends before the last block: the file is cut short"},
+      {"cut in a table", good.substr(0, 30), "Types.Fehler: JPEG pic.jpg: segment ff db is cut short: 65 bytes announced, 6 left"},
+      {"no image data", good.substr(0, scan), "Types.Fehler: JPEG pic.jpg: the image data ends before the last block: the file is cut short"},
+      {"not a picture", "hello", "Types.Fehler: JPEG pic.jpg: no frame header: not a baseline JPEG picture"},
+      {"empty", "", "Types.Fehler: JPEG pic.jpg: no frame header: not a baseline JPEG picture"},
+      {"progressive", cjpeg("-progressive", 16, 16, false, noise(14)),
+       "Types.Fehler: JPEG pic.jpg: progressive pictures are not supported, only baseline (sequential) ones"},
+      {"arithmetic", cjpeg("-arithmetic", 16, 16, false, noise(15)),
+       "Types.Fehler: JPEG pic.jpg: arithmetic-coded pictures are not supported, only Huffman-coded baseline ones"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Jpg::jpg2tbt("pic.jpg", c.bytes); }), c.failure) << c.what;
+  // Without a file name the text starts with "JPEG: ".
+  EXPECT_EQ(test_builders::quiet_text_of_failure([] { Jpg::jpg2tbt("hello"); }),
+            "JPEG: no frame header: not a baseline JPEG picture");
+  // A picture whose end-of-image marker is missing is whole nonetheless.
+  EXPECT_EQ(Jpg_jpeg::decode(good.substr(0, good.size() - 2)).rgb, Jpg_jpeg::decode(good).rgb);
+}
