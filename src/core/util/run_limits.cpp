@@ -8,7 +8,6 @@
 // checks the run's budget, the process-wide count and the clock.
 #include "core/util/run_limits.hpp"
 
-#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -239,12 +238,12 @@ int64_t live_bytes() {
   return g_live.load();
 }
 
-void give_back_memory() {
-  using collect_fn = void (*)(bool);
-  static const auto mi_collect = reinterpret_cast<collect_fn>(::dlsym(RTLD_DEFAULT, "mi_collect"));
-  if (mi_collect != nullptr) mi_collect(true);
-  else ::malloc_trim(0);
-}
+// glibc keeps freed memory in its arenas (one per worker thread); trimming
+// hands the free pages of every arena back. Measured against mimalloc in
+// bench/server_memory.py: after eight large runs at once the process holds
+// 16 MB with the trim (770 MB without), mimalloc 170-200 MB, and mimalloc
+// set to decommit needs twice the processor time.
+void give_back_memory() { ::malloc_trim(0); }
 
 }  // namespace Run_limits
 
