@@ -308,7 +308,7 @@ struct work_queue {
 
 // A run whose peak passed this gives its memory back to the system after
 // its answer.
-constexpr int64_t large_run = int64_t{64} << 20;
+constexpr int64_t large_run = int64_t{16} << 20;
 
 void answer_instead(Net::conn& c, const std::string& text) {
   c.discard();

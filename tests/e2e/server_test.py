@@ -58,8 +58,17 @@ def post(port, path, body, extra=b""):
 
 
 class Server:
-    def __init__(self, env=None):
-        self.dir = tempfile.mkdtemp(prefix="velk-e2e-")
+    """The real binary on a free port. With `nested` the working directory is
+    a folder inside a temporary root (so that the root stands for what lies
+    outside it); `prepare` is called with the working directory before the
+    start; without `drain` nobody reads the console after the start lines."""
+
+    def __init__(self, env=None, nested=False, drain=True, prepare=None):
+        self.root = tempfile.mkdtemp(prefix="velk-e2e-")
+        self.dir = os.path.join(self.root, "work") if nested else self.root
+        os.makedirs(self.dir, exist_ok=True)
+        if prepare:
+            prepare(self.dir)
         self.port = free_port()
         e = dict(os.environ)
         e.update(env or {})
@@ -68,9 +77,10 @@ class Server:
         self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", self.dir],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=e)
         self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
-        # Drain the console so a chatty run never blocks on a full pipe.
-        threading.Thread(target=self.proc.stdout.read, daemon=True).start()
-        threading.Thread(target=self.proc.stderr.read, daemon=True).start()
+        if drain:
+            # Drain the console so a chatty run never blocks on a full pipe.
+            threading.Thread(target=self.proc.stdout.read, daemon=True).start()
+            threading.Thread(target=self.proc.stderr.read, daemon=True).start()
         for _ in range(200):
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
@@ -82,7 +92,9 @@ class Server:
     def stop(self):
         self.proc.kill()
         self.proc.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        shutil.rmtree(self.root, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.dir, name)

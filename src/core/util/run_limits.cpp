@@ -2,9 +2,8 @@
 // state they check, and the safe-point check of the runner.
 //
 // Counting: each thread keeps the bytes it took minus the bytes it gave
-// back (malloc_usable_size on both sides, so every block counts the same
-// when it is freed on another thread). The fast path is one add and one
-// compare; every MiB of change, or when the run's budget line is crossed,
+// back (a block freed on another thread counts there). The fast path is
+// one add and one compare; every MiB of change, or when the run's budget line is crossed,
 // the slow path adds the thread's change to the process-wide count and
 // checks the run's budget, the process-wide count and the clock.
 #include "core/util/run_limits.hpp"
@@ -105,25 +104,37 @@ void slow_path(int64_t want) {
   check_time_and_client(*r, may_throw());
 }
 
-inline void count_take(int64_t n) { t_live += n; }
-
-inline void count_give(void* p) {
-  t_live -= static_cast<int64_t>(malloc_usable_size(p));
-  if (t_live <= t_lo) [[unlikely]] flush_count();
-}
+// A block costs its size and the allocator's own bytes around it (about
+// 16 on average with glibc); the sized forms of delete give back what new
+// counted, the unsized ones what the block holds plus the same 16, never
+// less than new counted, so the count never creeps upwards over a long
+// life of the server.
+constexpr int64_t block_overhead = 16;
 
 void* take(std::size_t n) {
-  const int64_t want = static_cast<int64_t>(n);
-  if (t_live + want >= t_hi) [[unlikely]] slow_path(want);
+  const int64_t cost = static_cast<int64_t>(n) + block_overhead;
+  if (t_live + cost >= t_hi) [[unlikely]] slow_path(cost);
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) [[unlikely]] throw std::bad_alloc();
-  count_take(static_cast<int64_t>(malloc_usable_size(p)));
+  t_live += cost;
   return p;
+}
+
+inline void after_give() {
+  if (t_live <= t_lo) [[unlikely]] flush_count();
 }
 
 void give(void* p) {
   if (p == nullptr) return;
-  count_give(p);
+  t_live -= static_cast<int64_t>(malloc_usable_size(p)) + block_overhead;
+  after_give();
+  std::free(p);
+}
+
+void give_sized(void* p, std::size_t n) {
+  if (p == nullptr) return;
+  t_live -= static_cast<int64_t>(n) + block_overhead;
+  after_give();
   std::free(p);
 }
 
@@ -227,6 +238,11 @@ int64_t live_bytes() {
   return g_live.load();
 }
 
+// glibc keeps freed memory in its arenas (one per worker thread); trimming
+// hands the free pages of every arena back. Measured against mimalloc in
+// bench/server_memory.py: after eight large runs at once the process holds
+// 16 MB with the trim (770 MB without), mimalloc 170-200 MB, and mimalloc
+// set to decommit needs twice the processor time.
 void give_back_memory() { ::malloc_trim(0); }
 
 }  // namespace Run_limits
@@ -237,5 +253,5 @@ void* operator new(std::size_t n) { return Run_limits::take(n); }
 void* operator new[](std::size_t n) { return Run_limits::take(n); }
 void operator delete(void* p) noexcept { Run_limits::give(p); }
 void operator delete[](void* p) noexcept { Run_limits::give(p); }
-void operator delete(void* p, std::size_t) noexcept { Run_limits::give(p); }
-void operator delete[](void* p, std::size_t) noexcept { Run_limits::give(p); }
+void operator delete(void* p, std::size_t n) noexcept { Run_limits::give_sized(p, n); }
+void operator delete[](void* p, std::size_t n) noexcept { Run_limits::give_sized(p, n); }

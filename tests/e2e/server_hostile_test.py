@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the HTTP server under hostile and careless use:
+traversal, symbolic links, special files, stalled and slow clients, runs
+without end, memory, an unread console, malformed requests, foreign sites
+and files left by killed saves. Every test is bounded in time; the limits
+are set small through the settings.
+
+    server_hostile_test.py PATH_OF_VELK
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import server_test
+from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, post
+
+RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+            b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+            b"Content-Type: text/plain; charset=utf-8\n\n")
+ENDLESS = "for $ A inside 1 .. 1000000 ! for $ B inside 1 .. 1000000 ! TABMENT\n"
+
+
+def run(port, program, timeout=20):
+    r = exchange(port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                 % len(b"tab\n80\nno\n" + program.encode()) + b"tab\n80\nno\n" + program.encode(),
+                 timeout=timeout)
+    assert r.startswith(RUN_HEAD), r[:300]
+    return r[len(RUN_HEAD):]
+
+
+def file_cmd(port, body):
+    r = post(port, "/web/file.cgi", body)
+    assert r.startswith(FILE_HEAD), r[:300]
+    return r[len(FILE_HEAD):]
+
+
+def status(answer):
+    return answer.split(b"\n", 1)[0]
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Files(unittest.TestCase):
+    """Traversal, symbolic links and special files: what lies outside the
+    working directory (the root around it) is never read or written."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server(nested=True)
+        cls.port = cls.srv.port
+        root, work = cls.srv.root, cls.srv.dir
+        write(os.path.join(root, "secret.txt"), b"outside\n")
+        write(os.path.join(root, "lib.velk"), b"1 + 1\n")
+        os.makedirs(os.path.join(root, ".ssh"))
+        write(os.path.join(root, ".ssh", "id"), b"key\n")
+        write(os.path.join(work, "inside.txt"), b"eins\nzwei\n")
+        os.symlink(os.path.join(root, "secret.txt"), os.path.join(work, "link.txt"))
+        os.symlink(root, os.path.join(work, "outdir"))
+        os.symlink("/dev/zero", os.path.join(work, "zero.txt"))
+        os.mkfifo(os.path.join(work, "pipe.txt"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_traversal_through_the_web_prefix(self):
+        for path in ["/web./secret.txt", "/web./.ssh/id", "/web."]:
+            self.assertEqual(get(self.port, path), FORBIDDEN, path)
+        # "/web.." maps to a file named "..." inside, which there is not.
+        self.assertEqual(get(self.port, "/web../secret.txt"), NOT_FOUND)
+        self.assertTrue(get(self.port, "/web/inside.txt").endswith(b"\n\neins\nzwei\n"))
+
+    def test_links_out_of_the_directory_are_refused_everywhere(self):
+        for path in ["/link.txt", "/outdir/secret.txt", "/web/outdir/.ssh/id", "/zero.txt"]:
+            self.assertEqual(get(self.port, path), FORBIDDEN, path)
+        self.assertEqual(file_cmd(self.port, "exist\nlink.txt\n"), b"\nno")
+        body = file_cmd(self.port, "open\noutdir/secret.txt\ntrue\n")
+        self.assertIn(b"outside the working directory", body)
+        self.assertNotIn(b"outside\n", body.split(b":", 1)[0])
+        # A save through a link to a directory outside writes nothing there.
+        body = file_cmd(self.port, "save\noutdir/planted.txt\ndata")
+        self.assertIn(b"outside the working directory", body)
+        self.assertFalse(os.path.exists(os.path.join(self.srv.root, "planted.txt")))
+        # A program reads neither files nor includes through such links.
+        self.assertIn(b"outside the working directory", run(self.port, "link.txt\n"))
+        self.assertIn(b"outside the working directory", run(self.port, 'include "outdir/lib.velk"\n'))
+        self.assertEqual(run(self.port, "inside.txt\n"), b"\n\neins\nzwei")
+
+    def test_link_planted_later_and_saves_over_links(self):
+        # A file that was fine is swapped for a link after the first read.
+        p = self.srv.path("later.txt")
+        write(p, b"first\n")
+        self.assertTrue(get(self.port, "/later.txt").endswith(b"\n\nfirst\n"))
+        os.remove(p)
+        os.symlink(os.path.join(self.srv.root, "secret.txt"), p)
+        self.assertEqual(get(self.port, "/later.txt"), FORBIDDEN)
+        # Saving onto a link replaces the link; the file it named is untouched.
+        self.assertEqual(file_cmd(self.port, "save\nlater.txt\nmine"), b'\nwrote the file "later.txt"')
+        self.assertEqual(read(p), b"mine")
+        self.assertFalse(os.path.islink(p))
+        self.assertEqual(read(os.path.join(self.srv.root, "secret.txt")), b"outside\n")
+
+    def test_special_files_never_hang_or_flood(self):
+        t0 = time.time()
+        self.assertEqual(get(self.port, "/pipe.txt"), NOT_FOUND)
+        self.assertEqual(file_cmd(self.port, "exist\npipe.txt\n"), b"\nno")
+        self.assertIn(b"not a regular file", file_cmd(self.port, "open\npipe.txt\ntrue\n"))
+        self.assertIn(b"not a regular file", run(self.port, "pipe.txt\n"))
+        self.assertIn(b"outside the working directory", run(self.port, "zero.txt\n"))
+        self.assertLess(time.time() - t0, 5)
+
+
+class Requests(unittest.TestCase):
+    """Malformed, stalled and slow requests: clear answers, no stalled
+    workers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server({"VELK_HEAD_TIMEOUT_MS": "1000", "VELK_RECEIVE_TIMEOUT_MS": "1500"})
+        cls.port = cls.srv.port
+        write(cls.srv.path("a.txt"), b"hello\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_malformed_requests_get_a_400_at_once(self):
+        cases = [
+            b"GET /a.txt\r\n\r\n",                                         # no version
+            b"GET /a.txt HTTP/1.1\nHost: 127.0.0.1\n\n",                   # LF-only lines
+            b"GET /a.txt HTTP/9.9\r\n\r\n",                                # unknown version
+            b"GET /a.txt HTTP/1.1\r\nno colon\r\n\r\n",                     # header without name
+            b"POST /forward.cgi HTTP/1.1\r\nContent-Length: 2\r\n\r\nabcdef",  # body too long
+            b"POST /forward.cgi HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+            b"POST /forward.cgi HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+            b"POST /forward.cgi HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nx",
+        ]
+        for data in cases:
+            t0 = time.time()
+            r = exchange(self.port, data, timeout=5)
+            self.assertTrue(r.startswith(b"HTTP/1.1 400 Bad Request\n"), (data, r))
+            self.assertEqual(len(r.split(b"\n\n", 1)[1].splitlines()), 1, r)
+            self.assertLess(time.time() - t0, 1, data)
+
+    def test_cgi_routes_take_only_complete_posts(self):
+        for method in [b"GET", b"HEAD"]:
+            r = exchange(self.port, method + b" /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            self.assertTrue(r.startswith(b"HTTP/1.1 405 "), r)
+        # A body one line short is answered at once, not after a time-out.
+        t0 = time.time()
+        r = post(self.port, "/web/file.cgi", "open\na.txt")
+        self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
+        r = post(self.port, "/web/calc.cgi", "tab\n80")
+        self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
+        self.assertLess(time.time() - t0, 1)
+
+    def test_bodies_that_do_not_arrive_stall_nobody(self):
+        # Sixteen clients announce a body and send half of it: the other
+        # requests are served meanwhile, and each stalled one gets a 408.
+        stalled = []
+        for _ in range(16):
+            s = socket.create_connection(("127.0.0.1", self.port))
+            s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\ntab\n80\n")
+            stalled.append(s)
+        t0 = time.time()
+        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
+        self.assertLess(time.time() - t0, 1)
+        for s in stalled:
+            s.settimeout(5)
+            self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
+            s.close()
+
+    def test_slow_clients_hold_no_worker(self):
+        # 500 connections that trickle their heads: a normal request still
+        # goes through at once, and each slow one ends at the head time limit.
+        slow = []
+        for i in range(500):
+            s = socket.create_connection(("127.0.0.1", self.port))
+            s.sendall(b"G")
+            slow.append(s)
+        t0 = time.time()
+        self.assertTrue(get(self.port, "/a.txt").endswith(b"\n\nhello\n"))
+        self.assertEqual(run(self.port, "2 * 3\n"), b"\n\n6")
+        self.assertLess(time.time() - t0, 1)
+        for s in slow[:50]:
+            s.sendall(b"E")
+        for s in slow:
+            s.settimeout(5)
+            self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
+            s.close()
+        self.assertLess(time.time() - t0, 4)
+
+    def test_header_names_in_any_case_and_foreign_sites(self):
+        body = b"html=abc\r\n"
+        base = b"POST /forward.cgi HTTP/1.1\r\ncontent-length: %d\r\n" % len(body)
+        ok = exchange(self.port, base + b"host: 127.0.0.1:%d\r\norigin: http://127.0.0.1:%d\r\n\r\n"
+                      % (self.port, self.port) + body)
+        self.assertTrue(ok.endswith(b"\n\nabc"), ok)
+        refused = [
+            b"host: 127.0.0.1\r\norigin: http://evil.example\r\n",
+            b"Host: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nOrigin: http://evil.example\r\n",
+            b"Host: 127.0.0.1\r\nOrigin: \r\n",
+            b"Host: 127.0.0.1\r\nOrigin: null\r\n",
+            b"HOST: evil.example\r\n",
+            b"Host: [::1]evil\r\n",
+            b"Host: localhost.evil.example\r\n",
+            b"Host: 127.0.0.1@evil.example\r\n",
+        ]
+        for extra in refused:
+            self.assertEqual(exchange(self.port, base + extra + b"\r\n" + body), FORBIDDEN, extra)
+        self.assertTrue(get(self.port, "/a.txt", host="[::1]:%d" % self.port).startswith(b"HTTP/1.1 200"))
+        r = exchange(self.port, b"GET /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n")
+        self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
+
+
+class Files23(unittest.TestCase):
+    """The file request's save, exist and open accept one list of suffixes:
+    every file that can be saved can be opened again."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server()
+        cls.port = cls.srv.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_every_suffix_that_saves_opens(self):
+        refusal = file_cmd(self.port, "save\nnotes.md\nx")
+        self.assertTrue(refusal.startswith(b"\nthis filename is not allowed (only ."), refusal)
+        suffixes = refusal[len(b"\nthis filename is not allowed (only "):].rstrip(b")").split(b", ")
+        self.assertIn(b".velk", suffixes)
+        self.assertIn(b".txt", suffixes)
+        for suffix in suffixes:
+            name = "f" + suffix.decode()
+            self.assertEqual(file_cmd(self.port, "save\n%s\nline\n" % name), b'\nwrote the file "%s"' % name.encode())
+            self.assertEqual(file_cmd(self.port, "exist\n%s\n" % name), b"\nyes", name)
+            self.assertEqual(file_cmd(self.port, "open\n%s\ntrue\n" % name), b"\nline\n", name)
+        # Names of another kind are refused alike by all three.
+        self.assertEqual(file_cmd(self.port, "exist\nnotes.md\n"), b"\nyou are not allowed to write that file")
+        self.assertEqual(file_cmd(self.port, "open\nnotes.md\ntrue\n"), b"\nyou are not allowed to load that file")
+
+    def test_control_files_in_any_case(self):
+        for name in ["WORKDIR.TXT", "Save_Lock.txt", "sub/wiki.TXT"]:
+            self.assertTrue(file_cmd(self.port, "save\n%s\nx" % name).startswith(b"\nthis filename is not allowed"),
+                            name)
+            self.assertFalse(os.path.exists(self.srv.path(name)))
+        r = post(self.port, "/web/calc.cgi", "save\nWorkdir.Xml.TXT\n{[TAG, TYPE]}\n{[NAME], [x]}")
+        self.assertTrue(r.endswith(b"this filename is not allowed (only .xml)"), r)
+
+
+class Runs(unittest.TestCase):
+    """Runs without end and runs past their memory budget end with a clear
+    text, and the server answers the next request."""
+
+    def test_time_limit(self):
+        srv = Server({"VELK_RUN_TIME_MS": "1000"})
+        try:
+            t0 = time.time()
+            self.assertEqual(run(srv.port, ENDLESS),
+                             b"* [run stopped: its time limit of 1 s has passed] in program Zeile: 1\n")
+            self.assertLess(time.time() - t0, 3)
+            self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
+        finally:
+            srv.stop()
+
+
+class Memory(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server({"VELK_RUN_MEMORY_MB": "64"})
+        cls.port = cls.srv.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_memory_budget(self):
+        cases = [
+            # A function that calls itself on a tuple of two of its arguments.
+            "defop myop.f = (TABMENT, TABMENT) myop.f\n1 myop.f\n",
+            # A text doubled until it would take gigabytes.
+            '"ab"\nfor $ N inside 1 .. 40 ! TABMENT, TABMENT ++text\n',
+        ]
+        for program in cases:
+            t0 = time.time()
+            self.assertIn(b"not enough memory", run(self.port, program), program)
+            self.assertLess(time.time() - t0, 5, program)
+        # A table file too large for the budget.
+        with open(self.srv.path("big.txt"), "wb") as f:
+            f.write(b"a line of text that repeats\n" * 400000)
+        self.assertIn(b"not enough memory", run(self.port, "big.txt\n"))
+        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
+        self.assertEqual(self.srv.proc.poll(), None)
+        # After the large runs their memory went back to the system.
+        with open("/proc/%d/status" % self.srv.proc.pid) as f:
+            rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+        self.assertLess(rss_kb, 48 * 1024)
+
+
+class Cancel(unittest.TestCase):
+    def test_runs_of_clients_that_left_are_cancelled(self):
+        srv = Server({"VELK_RUN_TIME_MS": "60000"})
+        try:
+            body = b"tab\n80\nno\n" + ENDLESS.encode()
+            gone = []
+            for _ in range(8):
+                s = socket.create_connection(("127.0.0.1", srv.port))
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % len(body) + body)
+                gone.append(s)
+            time.sleep(0.3)
+            for s in gone:
+                s.close()
+            t0 = time.time()
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
+            self.assertLess(time.time() - t0, 3)
+        finally:
+            srv.stop()
+
+
+class Console(unittest.TestCase):
+    def test_an_unread_console_blocks_nothing(self):
+        # Nobody reads the server's console: table saves print their table
+        # there, far more than a pipe holds, and still every answer comes.
+        srv = Server(drain=False)
+        try:
+            table = "{[TAG, TYPE]}\n{[NAME], " + ", ".join("[%s]" % ("x" * 50) for _ in range(2000)) + "}"
+            for i in range(12):
+                r = post(srv.port, "/web/calc.cgi", "save\nt%d.xml\n%s" % (i, table))
+                self.assertTrue(r.endswith(b"\n\nwrote t%d.xml" % i), r[-200:])
+            self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
+        finally:
+            srv.stop()
+
+
+class StartUp(unittest.TestCase):
+    def velk(self, *args):
+        return subprocess.run([server_test.VELK, *args], capture_output=True, text=True, timeout=10)
+
+    def test_directories_that_cannot_be_entered_stop_the_start(self):
+        d = tempfile.mkdtemp(prefix="velk-e2e-")
+        try:
+            write(os.path.join(d, "file"), b"")
+            for bad in [os.path.join(d, "missing"), os.path.join(d, "file")]:
+                r = self.velk("-p", "1", "-d", bad)
+                self.assertEqual(r.returncode, 2, bad)
+                self.assertEqual(r.stdout, "")
+                self.assertIn("cannot be entered", r.stderr)
+        finally:
+            shutil.rmtree(d)
+
+    def test_workdir_txt_naming_a_missing_directory_gets_an_answer(self):
+        srv = Server()
+        try:
+            write(srv.path("workdir.txt"), b"no-such-dir\n")
+            r = post(srv.port, "/web/file.cgi", "locked\n")
+            self.assertTrue(r.startswith(b"HTTP/1.1 500 "), r)
+            self.assertIn(b"workdir.txt names a directory that cannot be entered", r)
+        finally:
+            srv.stop()
+
+    def test_ports_outside_the_range_are_refused(self):
+        for port in ["70000", "-5", "abc", "0", "65536"]:
+            r = self.velk("-p", port)
+            self.assertEqual(r.returncode, 2, port)
+            self.assertEqual(r.stdout, "", port)
+            self.assertTrue(r.stderr.startswith("Fatal error: exception Failure(\"the port must be a number"),
+                            r.stderr)
+
+    def test_stale_save_files_are_removed_at_start(self):
+        def leave_stale(d):
+            write(os.path.join(d, ".velk-save-k1ll3d"), b"half a file")
+            write(os.path.join(d, "data.tab"), b"kept")
+
+        srv = Server(prepare=leave_stale)
+        try:
+            self.assertEqual(sorted(os.listdir(srv.dir)), ["data.tab"])
+        finally:
+            srv.stop()
+
+
+if __name__ == "__main__":
+    server_test.VELK = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)
