@@ -136,6 +136,22 @@ const agg_entry agg_table[] = {
     {"Op1_minusminus", minusminus_t},
 };
 
+// The element scheme the walked elements give: that of the first one that
+// is not empty. An element without contents (such as the one that the
+// number readers leave for texts without a number) tells nothing of the
+// other elements' type; only a collection of such elements has none.
+scheme element_scheme(const tabc& c) {
+  const Tabment& first = Types_util::tabc_first(c);
+  if (first.kind() != tbt_kind::Empty_t) return Tab_tree::type_t(first);
+  std::optional<scheme> found;
+  Types_util::tabc_iter(
+      [&](const Tabment& x) {
+        if (!found && x.kind() != tbt_kind::Empty_t) found = Tab_tree::type_t(x);
+      },
+      c);
+  return found ? *found : Empty_s;
+}
+
 // The tag walks that rebuild collection schemes; keep_tag decides at every
 // tag: the Tabment it gives, or nullopt to drop the tag and go on below.
 template <class AtTag>
@@ -152,7 +168,9 @@ Tabment tag_walk(oper_ctx& ctx, const Tabment& t, int depth, const AtTag& at_tag
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       std::optional<tabc> changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
       const tabc& walked = changed ? *changed : t.coll_contents();
-      const scheme now = Tab_tree::type_t(Types_util::tabc_first(walked));
+      // A collection of mixed values keeps its scheme: the type of one
+      // element does not name the others.
+      const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
       minibibo_add(ctx, t.coll_scheme(), now);
       // A collection that keeps its elements and its element scheme is kept.
       if (!changed && generic_equal(now, t.coll_scheme())) return t;
