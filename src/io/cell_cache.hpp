@@ -16,6 +16,9 @@ namespace Tab2tbt {
 
 class cell_cache {
  public:
+  // rows: how many cells the column will have at most.
+  explicit cell_cache(size_t rows = 0) : rows_(rows) {}
+
   // The cell kept for the text, or null.
   const Types::Tabment* find(std::string_view text) {
     if (!active_) return nullptr;
@@ -25,17 +28,19 @@ class cell_cache {
     for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
       const slot& s = slots_[i];
       if (!s.used) return nullptr;
-      if (s.text == text) return &s.cell;
+      if (s.text == text) {
+        ++hits_;
+        return &s.cell;
+      }
     }
   }
 
   // Keeps the cell of a text that find did not know.
   void keep(std::string_view text, const Types::Tabment& cell) {
     if (!active_) return;
-    // Every so often: a column whose texts are mostly new is not worth it.
     if (asked_ >= next_check_) {
       next_check_ = asked_ + check_every;
-      if (count_ * 2 > asked_ || count_ >= max_cells) {
+      if (!worth_it()) {
         active_ = false;
         std::vector<slot>().swap(slots_);
         return;
@@ -46,8 +51,19 @@ class cell_cache {
   }
 
  private:
-  static constexpr uint64_t check_every = 1 << 15;
-  static constexpr size_t max_cells = size_t{1} << 20;
+  static constexpr uint64_t check_every = 8192;
+
+  // Whether the column's distinct texts look few enough against its rows
+  // that kept cells will be met again: among k texts drawn from d distinct
+  // ones about k²/2d repeat, so d is estimated from the repeats so far, and
+  // the cache is kept while d stays below half the rows.
+  bool worth_it() const {
+    if (hits_ * 2 >= asked_) return true;  // most texts repeat already
+    if (hits_ == 0) return false;
+    const double k = static_cast<double>(asked_);
+    const double d = k * k / (2.0 * static_cast<double>(hits_));
+    return d < 0.5 * static_cast<double>(rows_);
+  }
 
   struct slot {
     std::string_view text;
@@ -78,8 +94,10 @@ class cell_cache {
   }
 
   std::vector<slot> slots_;
+  size_t rows_;
   size_t count_ = 0;
   uint64_t asked_ = 0;
+  uint64_t hits_ = 0;
   uint64_t next_check_ = check_every;
   bool active_ = true;
 };

@@ -196,6 +196,45 @@ std::vector<size_t> column_starts(const std::string& z, const std::vector<std::s
   return starts;
 }
 
+std::vector<std::string> cell_words(std::string_view txt) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < txt.size()) {
+    if (txt[p] == ' ') {
+      ++p;
+      continue;
+    }
+    if (txt[p] == '"') {
+      // A quoted word: up to the next single double quote; a doubled one
+      // stands for itself.
+      std::string w;
+      size_t q = p + 1;
+      bool closed = false;
+      for (; q < txt.size(); ++q) {
+        if (txt[q] != '"') {
+          w += txt[q];
+        } else if (q + 1 < txt.size() && txt[q + 1] == '"') {
+          w += '"';
+          ++q;
+        } else {
+          closed = true;
+          break;
+        }
+      }
+      if (closed && (q + 1 == txt.size() || txt[q + 1] == ' ')) {
+        out.push_back(std::move(w));
+        p = q + 1;
+        continue;
+      }
+    }
+    size_t q = txt.find(' ', p);
+    if (q == std::string_view::npos) q = txt.size();
+    out.emplace_back(txt.substr(p, q - p));
+    p = q;
+  }
+  return out;
+}
+
 int64_t char_count(const std::string& s) {
   int64_t n = 0;
   for (const char c : s)
@@ -612,13 +651,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
-    size_t p = 0;
-    while (p < txt.size()) {
-      size_t q = txt.find(' ', p);
-      if (q == std::string::npos) q = txt.size();
-      if (q > p) words.push_back(Tag0(c, El_tab(String_v(txt.substr(p, q - p)))));
-      p = q + 1;
-    }
+    for (std::string& w : text::cell_words(txt)) words.push_back(Tag0(c, El_tab(String_v(std::move(w)))));
     std::reverse(words.begin(), words.end());
     if (words.empty()) row.push_back(Tag0(c, Empty_t));
     else if (words.size() == 1) row.push_back(Coll_t(List, Inj(c), One_c(words.front())));
@@ -920,6 +953,55 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
   return t;
 }
 
+// The scheme with the name MIXE read as the scheme of mixed values: the
+// META block writes a collection of values of several types as "MIXE l",
+// and the rows read under that name are bare values of any type.
+scheme mixed_values(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Inj: return s.inj_name() == "MIXE" ? Mixe_s : s;
+    case scheme_kind::Coll_s: {
+      const scheme e = mixed_values(s.coll_elem());
+      return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), e);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      bool changed = false;
+      for (const scheme& m : s.schemes()) {
+        l.push_back(mixed_values(m));
+        changed = changed || l.back().node() != m.node();
+      }
+      if (!changed) return s;
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+// A table of mixed values ("MIXE l" in the META rules, named or not): its
+// bare values of several types match no name, so the restructuring would
+// find none of them; the values read are the collection, with the symbol
+// the rules give it.
+std::optional<Tabment> mixed_table(const Tabment& t, const dtd& target) {
+  std::vector<std::string> names;
+  scheme root = Types_util::type_n("TABMENT", target);
+  while (root.kind() == scheme_kind::Inj && names.size() <= target.size()) {
+    names.push_back(root.inj_name());
+    root = Types_util::type_n(root.inj_name(), target);
+  }
+  if (root.kind() != scheme_kind::Coll_s || root.coll_elem().kind() != scheme_kind::Mixe_s) return std::nullopt;
+  // The rows: one list of values, in the column of the scheme line.
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& rows = t.coll_contents().one();
+  if (rows.kind() != tbt_kind::Coll_t || rows.coll_scheme().kind() != scheme_kind::Inj ||
+      rows.coll_scheme().inj_name() != "MIXE")
+    return std::nullopt;
+  const collsym c = root.coll_sym();
+  Tabment r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont([](const Tabment& x) { return x; }, c, rows.coll_contents()));
+  for (auto it = names.rbegin(); it != names.rend(); ++it) r = Tag0(*it, r);
+  return r;
+}
+
 // The collection symbols of the reading scheme, where it has sets or bags:
 // renaming by the scheme line names every value, the unnamed ones by their
 // type name; those names are taken off again.
@@ -953,7 +1035,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   text::check_meta_size(d);
   dtd target;
   for (const rule& r : d)
-    if (!Types_util::type_is_value(r.second)) target.push_back(r);
+    if (!Types_util::type_is_value(r.second)) target.emplace_back(r.first, mixed_values(r.second));
   const scheme s = Types_util::get_scheme(line);
   const bool opt_name = is_opt_name(s);
   const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
@@ -972,7 +1054,9 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   if (has_meta) t = type_unnamed_cells(t, 0);
   t = Maketbt::ohne3_t(t);
   if (has_meta) {
-    t = Stroke::stroke(fix_el_type(t, d), Stroke::empty_par(), target);
+    t = fix_el_type(t, d);
+    std::optional<Tabment> mixed = mixed_table(t, target);
+    t = mixed ? std::move(*mixed) : Stroke::stroke(t, Stroke::empty_par(), target);
   } else {
     t = Tab_oper::correct_types_t_def1(t);
     t = Tab_oper::float2onr_t(t);

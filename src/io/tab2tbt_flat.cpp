@@ -69,6 +69,7 @@ class reader {
     size_t lines = 0;
     for (const char c : body) lines += c == '\n';
     rows_.reserve(lines);
+    for (column& c : cols_) c.cache = cell_cache(lines);
     size_t pos = 0;
     while (body.size() - pos > 1) {
       size_t nl = body.find('\n', pos);

@@ -196,9 +196,25 @@ struct inserter {
         if (Types_util::equal_s(e, t)) return Coll_s(x.coll_sym(), g);
         return Coll_s(x.coll_sym(), ins(e, depth + 1));
       }
-      case scheme_kind::Tuple_s: return ins_tuple(x, depth);
+      case scheme_kind::Tuple_s: return keeps(x) ? x : ins_tuple(x, depth);
     }
     return x;
+  }
+
+  // A flat tuple of two or more names that does not begin with t comes
+  // back as it is (see keeps_level).
+  bool keeps(const scheme& x) const {
+    const std::vector<scheme>& l = x.schemes();
+    if (l.size() < 2) return false;
+    for (const scheme& c : l)
+      if (c.kind() != scheme_kind::Inj) return false;
+    if (t.kind() == scheme_kind::Inj) return !Types_util::equal_s(l.front(), t);
+    if (t.kind() != scheme_kind::Tuple_s) return false;
+    const std::vector<scheme>& tl = t.schemes();
+    if (l.size() < tl.size()) return true;
+    for (size_t j = 0; j < tl.size(); ++j)
+      if (!Types_util::equal_s(l[j], tl[j])) return true;
+    return false;
   }
 
   // Whether the tuple of the members from i on is t.
@@ -263,7 +279,10 @@ struct inserter {
     }
     if (i == 0) return base;
     std::vector<scheme> heads(i);
-    for (size_t j = i; j-- > 0;) heads[j] = Coll_s(l[j].coll_sym(), ins(l[j].coll_elem(), depth + 1));
+    for (size_t j = i; j-- > 0;) {
+      const scheme e = ins(l[j].coll_elem(), depth + 1);
+      heads[j] = e.node() == l[j].coll_elem().node() ? l[j] : Coll_s(l[j].coll_sym(), e);
+    }
     // The passed collections in front of the rest, as pairing them one by
     // one would give.
     if (base.kind() == scheme_kind::Empty_s) return heads.size() == 1 ? heads.front() : Tuple_s(std::move(heads));
@@ -286,6 +305,38 @@ scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
   return norm(w.ins(s, 0));
 }
 
+namespace {
+
+// Whether inserting level k gives back s as it is: s is a flat tuple of
+// two or more names (a level without collections, in normal form), and the
+// target of level k, a name or a tuple, does not stand at its front. The
+// walk then only takes s apart into its simple part and an empty rest, and
+// joins them again. Wide headers have hundreds of such levels, each asked
+// for every deeper level.
+bool keeps_level(const std::vector<scheme>& arr, int k, const scheme& s) {
+  if (k < 0 || static_cast<size_t>(k) >= arr.size()) return false;
+  if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < 2) return false;
+  for (const scheme& c : s.schemes())
+    if (c.kind() != scheme_kind::Inj) return false;
+  const scheme& g = arr[static_cast<size_t>(k)];
+  if (g.kind() != scheme_kind::Tuple_s || g.schemes().size() < 2) return false;
+  const std::vector<scheme>& gl = g.schemes();
+  const std::vector<scheme>& l = s.schemes();
+  if (gl.size() == 2) {
+    const scheme& t = gl[1];
+    return t.kind() == scheme_kind::Inj && !Types_util::equal_s(l.front(), t);
+  }
+  // A target of several components: s keeps its form unless it begins
+  // with them (when it is as long or longer) or is them.
+  const size_t m = gl.size() - 1;
+  if (l.size() < m) return true;
+  for (size_t j = 0; j < m; ++j)
+    if (!Types_util::equal_s(l[j], gl[j + 1])) return true;
+  return false;
+}
+
+}  // namespace
+
 void updatearr(std::vector<scheme>& arr) {
   for (size_t i = 1; i < arr.size(); ++i) {
     const scheme& si = arr[i];
@@ -295,7 +346,8 @@ void updatearr(std::vector<scheme>& arr) {
       throw Fehler("updatearr");
     }
     const auto k = static_cast<int>(Util::int_of_string(si.schemes().front().inj_name()));
-    for (size_t j = i; j-- > 0;) arr[j] = inserthl(arr, k, arr[j]);
+    for (size_t j = i; j-- > 0;)
+      if (!keeps_level(arr, k, arr[j])) arr[j] = inserthl(arr, k, arr[j]);
   }
 }
 

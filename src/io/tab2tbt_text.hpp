@@ -36,6 +36,10 @@ std::vector<size_t> char_offsets(std::string_view s);
 // each name at its first occurrence at or after the end of the previous one;
 // Fehler when a name is missing.
 std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers);
+// The words of a cell of a one-name list column (.tabh): the pieces between
+// blanks; a piece in double quotes (its double quotes doubled) is one word,
+// blanks included, without the quotes.
+std::vector<std::string> cell_words(std::string_view txt);
 // Number of characters (UTF-8 code points) of a text.
 int64_t char_count(const std::string& s);
 // The text without its last n characters; Invalid_argument when shorter.

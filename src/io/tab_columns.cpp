@@ -92,7 +92,7 @@ std::string horizontal_text(const tabc& c) {
   for (const Tabment& e : Types_util::tabc_to_list(c)) {
     if (!first) out += ' ';
     first = false;
-    out += format_string_of_tbt(Tab_oper::wort_t(e));
+    out += horizontal_element(e);
   }
   return out;
 }
@@ -516,6 +516,26 @@ width_pair max2s(const std::string&, const tabc& c) {
 }
 
 std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t, 0); }
+
+std::string horizontal_element(const Tabment& e) {
+  const Tabment* x = &e;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
+    const std::string& s = x->el().as_text();
+    if (s.find(' ') != std::string::npos || (!s.empty() && s[0] == '"')) {
+      // The cell's words are cut at blanks when it is read: a text with
+      // blanks (or one that starts with a double quote) is quoted, its
+      // double quotes doubled; tabs and line ends become '_' as in a word.
+      std::string out = "\"";
+      for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c == '\t' || c == '\n' ? '_' : c;
+      }
+      return out + "\"";
+    }
+  }
+  return format_string_of_tbt(Tab_oper::wort_t(e));
+}
 
 std::string tupel(const Tabment& t, const fmt_opt& fmt) { return tupel_h(t, fmt, 0); }
 

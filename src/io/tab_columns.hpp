@@ -101,6 +101,11 @@ width_pair max2s(const std::string& name, const Types::tabc& c);
 // The text of a value under the format tags that wrap it; Fehler
 // "format_string_of_tbt *" for anything but a value under tags.
 std::string format_string_of_tbt(const Types::Tabment& t);
+// The text of an element of a collection written into one cell ("tabh"):
+// its value as a word, or, for a text with blanks (or one that begins with
+// a double quote), the text in double quotes with its double quotes
+// doubled, so that the reader takes it back as one element.
+std::string horizontal_element(const Types::Tabment& e);
 // The text of a tuple of values: values joined by ";", "_" for an empty
 // text, texts with a blank quoted. Fehler "tupel not defined ".
 std::string tupel(const Types::Tabment& t, const fmt_opt& fmt = nullptr);

@@ -292,7 +292,7 @@ void Rows::horizontal_cell(const Cur& c, int64_t col) {
     for (const Tabment& e : *c.elems) {
       if (!first) text += ' ';
       first = false;
-      text += format_string_of_tbt(Tab_oper::wort_t(e));
+      text += horizontal_element(e);
     }
   }
   pad_to(col);
@@ -393,7 +393,7 @@ void Segs::seg_hori(const Tabment& x, int64_t col) {
   for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
     if (!first) text += ' ';
     first = false;
-    text += format_string_of_tbt(Tab_oper::wort_t(e));
+    text += horizontal_element(e);
   }
   cell(col, text);
 }

@@ -122,6 +122,20 @@ bool contains_empty_coll_h(const scheme& s, int depth) {
   }
 }
 
+// The rules without those of values tagged by their own base type (as the
+// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
+// rule names the base type, not itself: it makes no Tabment recursive.
+dtd without_type_named_values(const dtd& d) {
+  dtd out;
+  out.reserve(d.size());
+  for (const rule& r : d) {
+    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
+                      Types_util::is_value_name(r.first);
+    if (!self) out.push_back(r);
+  }
+  return out;
+}
+
 }  // namespace
 
 // ------------------------------------------------------ tab and tabh
@@ -139,7 +153,7 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   const dtd sd = Types_util::dtd_t(t, true);
   const scheme ws = Tab_tree::type_t(work);
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
-  if (Types_util::recursive_dtd(sd)) throw Fehler("Tabment ist rekursiv");
+  if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;
   std::string body;
   if (ws.kind() == scheme_kind::Empty_s) {

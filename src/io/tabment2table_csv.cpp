@@ -75,7 +75,7 @@ scheme numbered_scheme(int64_t n, const scheme& s, const dtd& d) {
 // content() for the shape of the result.
 struct Numbering {
   const dtd& d;
-  column_counter width;
+  column_counter& width;
 
   Tabment number(int64_t n, const Tabment& t, int depth) {
     check_depth(depth, "content");
@@ -155,11 +155,6 @@ struct Numbering {
 
 // -------------------------------------------------------------- cell pass
 
-struct cell {
-  int64_t col;
-  std::string text;
-};
-
 [[noreturn]] void refuse(const Tabment& t, const char* msg) {
   std::cout << Types_print::pptbt(t) << std::endl;
   throw Fehler(msg);
@@ -170,7 +165,7 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
   return Types_util::add_ftag_to_format_opt(c, tag);
 }
 
-// The column of a numbered name: its leading digits.
+// The column of a numbered name: its leading digits (at most three).
 int64_t column_of(const std::string& numbered) {
   int64_t n = 0;
   for (size_t k = 0; k < numbered.size() && k < 3; ++k) {
@@ -181,61 +176,197 @@ int64_t column_of(const std::string& numbered) {
   return n;
 }
 
-// Lists the cells of a numbered Tabment in row order.
-struct Cells {
-  std::vector<cell> out;
+// The column a cell numbered n is written in.
+int64_t column_of(int64_t n) { return n >= 0 && n < 1000 ? n : column_of(Types_util::str_of_int3(n)); }
 
-  void of(const Tabment& t, int depth) {
-    check_depth(depth, "content");
-    switch (t.kind()) {
-      case tbt_kind::Empty_t:
-        return;
-      case tbt_kind::Tag0:
-        cell_tag(t, column_of(t.tag_name()), t.tag_tbt(), nullptr, depth);
-        return;
-      case tbt_kind::Tuple_t:
-        rows_of_tuple(t, depth);
-        return;
-      case tbt_kind::Coll_t:
-        if (t.coll_contents().kind() == tabc_kind::Empty_c) {
-          // An empty collection of single values shows as an empty cell in
-          // its column.
-          if (t.coll_scheme().kind() == scheme_kind::Inj)
-            out.push_back({column_of(t.coll_scheme().inj_name()), ""});
-          return;
+// A cell text that holds the separator, a double quote or a line end is
+// enclosed in double quotes, its double quotes doubled, so that the cell
+// reads back whole.
+void put_cell_text(std::string& out, std::string_view s) {
+  if (s.find_first_of(";\"\n\r") == std::string_view::npos) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The rows, written as the cells come: a cell that does not stand right of
+// the one before it starts a new line; skipped columns are empty cells.
+struct Layout {
+  std::string out;
+  int64_t prev = 0;
+  bool first = true;
+
+  void cell(int64_t c, std::string_view text) {
+    if (first) {
+      out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
+      first = false;
+    } else if (c <= prev) {
+      out += '\n';
+      out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
+    } else {
+      out.append(static_cast<size_t>(std::max<int64_t>(c - prev - 1, 0)), ';');
+    }
+    put_cell_text(out, text);
+    out += ';';
+    prev = c;
+  }
+};
+
+// What the numbering makes of a part of the Tabment, without building it:
+// every leaf value is wrapped in the tag of its column, tuples keep their
+// components side by side (a component starts after the columns of those
+// before it), a collection of single values with one element is that
+// element, other collections keep their elements at their own column, and
+// tags are looked through unless they stand over a value (or over a
+// collection of single base values, or over a number-format tag).
+struct view {
+  enum class kind : uint8_t { None, Cell, Tagged, Tuple, Coll, Alt };
+  kind k = kind::None;
+  int64_t n = 0;
+  const Tabment* t = nullptr;  // Cell: the value; Tagged: what the tag holds; else the part
+};
+
+// Lists the cells row by row, as the cell pass over the numbered Tabment
+// does, straight into the layout.
+struct Cells {
+  const dtd& d;
+  column_counter& width;
+  Layout& layout;
+  std::string text;  // scratch for one cell
+
+  view of_part(int64_t n, const Tabment& t0, int depth) {
+    const Tabment* t = &t0;
+    for (;; ++depth) {
+      check_depth(depth, "content");
+      switch (t->kind()) {
+        case tbt_kind::Empty_t:
+          return {};
+        case tbt_kind::El_tab:
+          return {view::kind::Cell, n, t};
+        case tbt_kind::Tuple_t:
+          return {view::kind::Tuple, n, t};
+        case tbt_kind::Alternate_t:
+          return {view::kind::Alt, n, t};
+        case tbt_kind::Coll_t: {
+          const tabc& c = t->coll_contents();
+          if (t->coll_scheme().kind() == scheme_kind::Inj && c.kind() == tabc_kind::One_c) {
+            t = &c.one();
+            continue;
+          }
+          return {view::kind::Coll, n, t};
         }
-        Types_util::tabc_iter([&](const Tabment& x) { of(x, depth + 1); }, t.coll_contents());
-        return;
-      case tbt_kind::El_tab:  // the numbering wraps every value
-      case tbt_kind::Alternate_t:
-        refuse(t, "content **");
+        case tbt_kind::Tag0: {
+          const Tabment& x = t->tag_tbt();
+          switch (x.kind()) {
+            case tbt_kind::Empty_t:
+              return {};
+            case tbt_kind::El_tab:
+              return {view::kind::Cell, n, &x};
+            case tbt_kind::Coll_t:
+              if (x.coll_scheme().kind() == scheme_kind::Inj &&
+                  Types_util::is_value_name(x.coll_scheme().inj_name()))
+                return {view::kind::Tagged, n, &x};
+              break;
+            case tbt_kind::Tag0:
+              if (Types_util::is_format_tag(x.tag_name())) return {view::kind::Tagged, n, &x};
+              break;
+            default:
+              break;
+          }
+          t = &x;
+          continue;
+        }
+      }
     }
   }
 
-  void cell_tag(const Tabment& whole, int64_t col, const Tabment& x, const fmt_opt& f, int depth) {
+  // The numbered form of a part, for the console line of a refusal.
+  Tabment numbered(const view& v) const {
+    column_counter w(d);
+    Numbering numbering{d, w};
+    if (v.k == view::kind::Tagged) return Tag0(Types_util::str_of_int3(v.n), *v.t);
+    return numbering.number(v.n, *v.t, 0);
+  }
+
+  void of(const view& v, int depth) {
+    check_depth(depth, "content");
+    switch (v.k) {
+      case view::kind::None:
+        return;
+      case view::kind::Cell:
+        cell(v.n, v.t->el(), nullptr);
+        return;
+      case view::kind::Tagged:
+        tagged(v, *v.t, nullptr, depth);
+        return;
+      case view::kind::Tuple:
+        rows_of_tuple(v, depth);
+        return;
+      case view::kind::Coll: {
+        const tabc& c = v.t->coll_contents();
+        if (c.kind() == tabc_kind::Empty_c) {
+          // An empty collection of single values shows as an empty cell in
+          // its column.
+          if (Types_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj)
+            layout.cell(column_of(v.n), "");
+          return;
+        }
+        Types_util::tabc_iter([&](const Tabment& x) { of(of_part(v.n, x, depth + 1), depth + 1); }, c);
+        return;
+      }
+      case view::kind::Alt:
+        refuse(numbered(v), "content **");
+    }
+  }
+
+  void cell(int64_t n, const value& v, const fmt_opt& f) {
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v:
+        layout.cell(column_of(n), v.as_text());
+        return;
+      default:
+        text = Types_util::get_string_by_fmt_opt(f.get(), v);
+        layout.cell(column_of(n), text);
+    }
+  }
+
+  // A tag over a format tag: the value under the format tags, written with
+  // them; anything else under the tag is refused.
+  void tagged(const view& v, const Tabment& x, const fmt_opt& f, int depth) {
     check_depth(depth, "content");
     if (x.kind() == tbt_kind::El_tab) {
-      out.push_back({col, Types_util::get_string_by_fmt_opt(f.get(), x.el())});
+      cell(v.n, x.el(), f);
       return;
     }
     if (x.kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x.tag_name())) {
-      cell_tag(whole, col, x.tag_tbt(), extended(f, x.tag_name()), depth + 1);
+      tagged(v, x.tag_tbt(), extended(f, x.tag_name()), depth + 1);
       return;
     }
-    refuse(whole, "content **");
+    refuse(numbered(v), "content **");
   }
 
   // The components of a tuple that lie outside every collection, in order;
   // nested tuples are looked through. An alternate among them cannot give
   // a first row.
-  static void components(const Tabment& t, std::vector<const Tabment*>& l, int depth) {
+  void components(const view& v, std::vector<view>& l, int depth) {
     check_depth(depth, "content");
-    for (const Tabment& c : t.tuple()) {
-      if (c.kind() == tbt_kind::Tuple_t) {
-        components(c, l, depth + 1);
+    int64_t col = v.n;
+    for (const Tabment& c : v.t->tuple()) {
+      const view cv = of_part(col, c, depth + 1);
+      col += width(c);
+      if (cv.k == view::kind::Tuple) {
+        components(cv, l, depth + 1);
       } else {
-        if (c.kind() == tbt_kind::Alternate_t) refuse(c, "first_t **");
-        l.push_back(&c);
+        if (cv.k == view::kind::Alt) refuse(numbered(cv), "first_t **");
+        l.push_back(cv);
       }
     }
   }
@@ -244,64 +375,31 @@ struct Cells {
   // all of its own rows) of each collection among its components; row k
   // then holds the k-th element of every collection that has one, in the
   // order of the components.
-  void rows_of_tuple(const Tabment& t, int depth) {
-    std::vector<const Tabment*> comps;
-    components(t, comps, depth + 1);
-    std::vector<std::vector<Tabment>> colls;
-    for (const Tabment* c : comps) {
-      if (c->kind() != tbt_kind::Coll_t) {
-        of(*c, depth + 1);
+  void rows_of_tuple(const view& v, int depth) {
+    std::vector<view> comps;
+    components(v, comps, depth + 1);
+    std::vector<std::pair<int64_t, std::vector<const Tabment*>>> colls;
+    for (const view& c : comps) {
+      if (c.k != view::kind::Coll) {
+        of(c, depth + 1);
         continue;
       }
-      colls.emplace_back();
-      std::vector<Tabment>& elems = colls.back();
-      Types_util::tabc_iter([&](const Tabment& x) { elems.push_back(x); }, c->coll_contents());
-      if (!colls.back().empty()) of(colls.back().front(), depth + 1);
+      colls.emplace_back(c.n, std::vector<const Tabment*>{});
+      std::vector<const Tabment*>& elems = colls.back().second;
+      Types_util::tabc_iter([&](const Tabment& x) { elems.push_back(&x); }, c.t->coll_contents());
+      if (!elems.empty()) of(of_part(c.n, *elems.front(), depth + 1), depth + 1);
     }
     for (size_t k = 1;; ++k) {
       bool more = false;
-      for (const std::vector<Tabment>& c : colls) {
-        if (k >= c.size()) continue;
+      for (const auto& [n, elems] : colls) {
+        if (k >= elems.size()) continue;
         more = true;
-        of(c[k], depth + 1);
+        of(of_part(n, *elems[k], depth + 1), depth + 1);
       }
       if (!more) return;
     }
   }
 };
-
-// A cell text that holds the separator, a double quote or a line end is
-// enclosed in double quotes, its double quotes doubled, so that the cell
-// reads back whole.
-std::string cell_text(const std::string& s) {
-  if (s.find_first_of(";\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string layout(const std::vector<cell>& cells) {
-  std::string out;
-  int64_t prev = 0;
-  for (size_t k = 0; k < cells.size(); ++k) {
-    const int64_t c = cells[k].col;
-    if (k == 0) {
-      out += semis(c - 1);
-    } else if (c <= prev) {
-      out += '\n';
-      out += semis(c - 1);
-    } else {
-      out += semis(c - prev - 1);
-    }
-    out += cell_text(cells[k].text);
-    out += ';';
-    prev = c;
-  }
-  return out + "\n";
-}
 
 bool is_flat_h(const Tabment& t, int depth) {
   check_depth(depth, "is_flat");
@@ -364,14 +462,15 @@ std::string content(const Tabment& t0) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) throw Failure("hd");
-  Numbering numbering{d, column_counter(d)};
-  if (numbering.width(t) > max_columns)
+  column_counter width(d);
+  if (width(t) > max_columns)
     throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
-  const Tabment numbered = numbering.number(1, t, 0);
-  Cells cells;
-  cells.of(numbered, 0);
-  if (cells.out.empty()) throw Failure("hd");
-  return layout(cells.out);
+  Layout layout;
+  Cells cells{d, width, layout, {}};
+  cells.of(cells.of_part(1, t, 0), 0);
+  if (layout.first) throw Failure("hd");
+  layout.out += '\n';
+  return std::move(layout.out);
 }
 
 std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {

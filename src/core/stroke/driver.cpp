@@ -1,5 +1,7 @@
 #include "core/stroke/driver.hpp"
 
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "core/stroke/access_ops.hpp"
@@ -48,23 +50,64 @@ bool mem_name(const std::string& n, const std::vector<std::string>& l) {
   return false;
 }
 
+struct par::inj_index {
+  const scheme* at = nullptr;  // injs.data() when made
+  size_t size = 0;             // injs.size() when made
+  std::unordered_set<std::string_view> names;  // of the Inj injections
+  std::vector<const scheme*> others;           // every other injection
+};
+
+namespace {
+
+const par::inj_index& index_of(const par& p) {
+  const par::inj_index* i = p.index.get();
+  if (i && i->at == p.injs.data() && i->size == p.injs.size()) return *i;
+  auto made = std::make_shared<par::inj_index>();
+  made->at = p.injs.data();
+  made->size = p.injs.size();
+  for (const scheme& s : p.injs) {
+    if (s.kind() == scheme_kind::Inj) made->names.insert(s.inj_name());
+    else made->others.push_back(&s);
+  }
+  p.index = made;
+  return *made;
+}
+
+}  // namespace
+
 bool is_inj(const par& p, const scheme& s) {
-  for (const scheme& x : p.injs)
-    if (Types::generic_equal(x, s)) return true;
+  if (p.injs.size() < 8) {
+    for (const scheme& x : p.injs)
+      if (Types::generic_equal(x, s)) return true;
+    return false;
+  }
+  const par::inj_index& i = index_of(p);
+  if (s.kind() == scheme_kind::Inj) return i.names.count(s.inj_name()) != 0;
+  for (const scheme* x : i.others)
+    if (Types::generic_equal(*x, s)) return true;
   return false;
 }
 
 bool is_inj_name(const par& p, const std::string& n) {
-  for (const scheme& s : p.injs)
-    if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
-  return false;
+  if (p.injs.size() < 8) {
+    for (const scheme& s : p.injs)
+      if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
+    return false;
+  }
+  return index_of(p).names.count(n) != 0;
 }
 
 bool is_inj_coll(const par& p, Types::collsym c, const scheme& e) {
-  for (const scheme& s : p.injs)
-    if (s.kind() == scheme_kind::Coll_s && s.coll_sym() == c &&
-        Types::generic_equal(s.coll_elem(), e))
-      return true;
+  const auto coll_is = [&](const scheme& s) {
+    return s.kind() == scheme_kind::Coll_s && s.coll_sym() == c && Types::generic_equal(s.coll_elem(), e);
+  };
+  if (p.injs.size() < 8) {
+    for (const scheme& s : p.injs)
+      if (coll_is(s)) return true;
+    return false;
+  }
+  for (const scheme* s : index_of(p).others)
+    if (coll_is(*s)) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 // the runner converts to this one implicitly.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct par {
   std::vector<std::string> cntstrich;
   std::vector<Types::scheme> injs;
   std::vector<std::string> rulenames;
+
+  // The injections looked up by name: made on the first lookup, made again
+  // when injs has changed its length or its place since. A target with
+  // hundreds of names asks for each of them at every component.
+  struct inj_index;
+  mutable std::shared_ptr<const inj_index> index;
 
   par() = default;
   // The runner's record: the same lists, each injection name n as Inj n.

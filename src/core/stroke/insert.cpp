@@ -10,6 +10,7 @@
 
 #include "core/stroke/access.hpp"
 #include "core/stroke/access_ops.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -305,15 +306,38 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   return Types::Coll_t(c, t.coll_scheme(), std::move(m));
 }
 
+// lengthen_help without aggregate components: a flat tuple, and anything
+// that is neither a tuple nor empty, comes back as it is (the rebuilt tuple
+// would hold the same components), without a copy per element.
+Tabment lengthen_alone(const Tabment& e) {
+  if (e.kind() == tbt_kind::Tuple_t) {
+    const std::vector<Tabment>& l = e.tuple();
+    bool flat = l.size() >= 2;
+    for (const Tabment& c : l) flat = flat && c.kind() != tbt_kind::Tuple_t && c.kind() != tbt_kind::Empty_t;
+    if (flat) return e;
+  } else if (e.kind() != tbt_kind::Empty_t) {
+    return e;
+  }
+  return lengthen_help(Types::Empty_t, e);
+}
+
 Tabment lengthen_d(const par& p, const Tabment& x, int depth) {
   Types::check_depth(depth, "lengthen");
   const Tabment r = non_at_coll_st(p, x);
   const Tabment a = at_agg_comp_st(p, x);
-  if (r.kind() == tbt_kind::Coll_t)
+  if (r.kind() == tbt_kind::Coll_t) {
+    if (a.kind() == tbt_kind::Empty_t) {
+      // The elements stay what they are: the collection is kept when none
+      // of them changes.
+      const auto f = [](const Tabment& e) { return lengthen_alone(e); };
+      std::optional<tabc> c = Tab_oper::detail::map_contents(f, r.coll_sym(), r.coll_contents());
+      return c ? Types::Coll_t(r.coll_sym(), r.coll_scheme(), std::move(*c)) : r;
+    }
     return Types::Coll_t(
         r.coll_sym(), r.coll_scheme(),
         Types_util::tabc_map_cont([&](const Tabment& e) { return lengthen_help(a, e); },
                                   r.coll_sym(), r.coll_contents()));
+  }
   if (r.kind() == tbt_kind::Tuple_t) {
     std::vector<Tabment> l;
     for (const Tabment& ri : r.tuple()) l.push_back(lengthen_d(p, lengthen_help(a, ri), depth + 1));

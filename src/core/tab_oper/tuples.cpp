@@ -45,13 +45,14 @@ Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag, const char*
     case tbt_kind::Tuple_t:
       return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
     case tbt_kind::Coll_t:
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
+      // Parts that nothing changes are kept, so that the output step does
+      // not copy a table it leaves as it is.
+      return detail::map_coll(t, t.coll_scheme(), again);
     case tbt_kind::Alternate_t:
-      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+      return detail::with_alt(t, again(t.alt_tbt()));
     case tbt_kind::Tag0: {
       if (auto r = at_tag(t)) return *r;
-      return Tag0(t.tag_name(), again(t.tag_tbt()));
+      return detail::with_tag(t, again(t.tag_tbt()));
     }
   }
   return t;
@@ -135,6 +136,22 @@ const agg_entry agg_table[] = {
     {"Op1_minusminus", minusminus_t},
 };
 
+// The element scheme the walked elements give: that of the first one that
+// is not empty. An element without contents (such as the one that the
+// number readers leave for texts without a number) tells nothing of the
+// other elements' type; only a collection of such elements has none.
+scheme element_scheme(const tabc& c) {
+  const Tabment& first = Types_util::tabc_first(c);
+  if (first.kind() != tbt_kind::Empty_t) return Tab_tree::type_t(first);
+  std::optional<scheme> found;
+  Types_util::tabc_iter(
+      [&](const Tabment& x) {
+        if (!found && x.kind() != tbt_kind::Empty_t) found = Tab_tree::type_t(x);
+      },
+      c);
+  return found ? *found : Empty_s;
+}
+
 // The tag walks that rebuild collection schemes; keep_tag decides at every
 // tag: the Tabment it gives, or nullopt to drop the tag and go on below.
 template <class AtTag>
@@ -149,9 +166,14 @@ Tabment tag_walk(oper_ctx& ctx, const Tabment& t, int depth, const AtTag& at_tag
       return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
     case tbt_kind::Coll_t: {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
-      const tabc walked = Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents());
-      const scheme now = Tab_tree::type_t(Types_util::tabc_first(walked));
+      std::optional<tabc> changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+      const tabc& walked = changed ? *changed : t.coll_contents();
+      // A collection of mixed values keeps its scheme: the type of one
+      // element does not name the others.
+      const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
       minibibo_add(ctx, t.coll_scheme(), now);
+      // A collection that keeps its elements and its element scheme is kept.
+      if (!changed && generic_equal(now, t.coll_scheme())) return t;
       return Coll_t(t.coll_sym(), now, walked);
     }
     case tbt_kind::Alternate_t:
