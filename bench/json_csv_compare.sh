@@ -11,7 +11,7 @@ set -euo pipefail
 
 mb=${1:-100}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+build=$(cd "${2:-$here/../build}" && pwd)
 reader=$build/bench/json_csv_read
 if [ ! -x "$reader" ]; then
   echo "no reader at $reader: build first (cmake --build $build --target json_csv_read)" >&2

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
@@ -29,14 +30,6 @@ std::string upper_ascii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-bool blank_row(const csv_row& r) {
-  return std::all_of(r.begin(), r.end(), [](const std::string& c) { return Util::trim(c).empty(); });
-}
-
-void drop_blank_rows_at_end(csv_rows& rows) {
-  while (!rows.empty() && blank_row(rows.back())) rows.pop_back();
 }
 
 [[noreturn]] void invalid_argument_in(const std::string& step, const std::string& text, const std::string& line) {
@@ -117,7 +110,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
   return rows;
 }
 
-std::string norm_header_string(const std::string& s) {
+std::string norm_header_string(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -147,7 +140,7 @@ std::string norm_header_string(const std::string& s) {
   return r;
 }
 
-std::string norm_float(const std::string& s) {
+std::string norm_float(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (const char c : s) {
@@ -157,39 +150,105 @@ std::string norm_float(const std::string& s) {
   return r;
 }
 
-csv_matrix csv_to_matrix0(csv_rows rows) {
-  csv_matrix m;
-  size_t first = 0;
-  if (!rows.empty() && (rows[0].empty() || rows[0][0].empty())) first = 1;
-  if (first >= rows.size()) return m;
-  m.names.reserve(rows[first].size());
-  for (const std::string& h : rows[first]) m.names.push_back(norm_header_string(h));
-  const size_t k = m.names.size();
-  m.cells.reserve(rows.size() - first - 1);
-  for (size_t i = first + 1; i < rows.size(); ++i) {
-    csv_row& row = rows[i];
-    if (row.size() > k)
-      invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(i - first + 1));
-    for (std::string& c : row)
-      if (!Utf8_util::is_utf8_string(c)) c = Utf8_util::utf8string_from_ansi_string(c);
-    row.resize(k);
-    m.cells.push_back(std::move(row));
+// ------------------------------------------------------------- the cells
+
+csv_cells::csv_cells(const csv_rows& rows) : k_(rows.empty() ? 0 : rows[0].size()) {
+  for (const csv_row& r : rows) {
+    std::vector<std::string_view> v(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(std::min(r.size(), k_)));
+    add(v);
   }
-  return m;
+}
+
+void csv_cells::add(const std::vector<std::string_view>& row) {
+  for (size_t j = 0; j < k_; ++j) {
+    if (j < row.size()) bytes_.append(row[j]);
+    ends_.push_back(bytes_.size());
+  }
+  ++rows_;
+}
+
+void csv_cells::truncate(size_t n) {
+  if (n >= rows_) return;
+  rows_ = n;
+  ends_.resize(n * k_);
+  bytes_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
+csv_rows csv_cells::to_rows() const {
+  csv_rows r(rows_);
+  for (size_t i = 0; i < rows_; ++i)
+    for (size_t j = 0; j < k_; ++j) r[i].emplace_back(at(i, j));
+  return r;
+}
+
+// ------------------------------------------------------ rows to the matrix
+
+matrix_builder::matrix_builder(size_t expected_bytes) : expected_bytes_(expected_bytes) {}
+
+void matrix_builder::row(const std::vector<std::string_view>& fields) {
+  const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
+    return c.find_first_not_of(" \t\n") == std::string_view::npos;
+  });
+  any_nonblank_ = any_nonblank_ || !blank;
+  if (!have_header_) {
+    // A first row whose first cell is empty is no header.
+    if (first_ && (fields.empty() || fields[0].empty())) {
+      first_ = false;
+      return;
+    }
+    first_ = false;
+    have_header_ = true;
+    for (const std::string_view h : fields) m_.names.push_back(norm_header_string(h));
+    m_.cells = csv_cells(m_.names.size());
+    m_.cells.reserve(expected_bytes_);
+    return;
+  }
+  ++data_rows_;
+  if (!blank && pending_too_long_) too_long(*pending_too_long_);
+  if (fields.size() > m_.names.size()) {
+    // A blank row at the end is dropped, and with it its excess cells.
+    if (!blank) too_long(data_rows_);
+    if (!pending_too_long_) pending_too_long_ = data_rows_;
+    m_.cells.add({});
+    return;
+  }
+  converted_.clear();
+  converted_.reserve(fields.size());  // the views below point into it
+  std::vector<std::string_view> cells(fields);
+  for (std::string_view& c : cells)
+    if (!Utf8_util::is_utf8_string(c)) {
+      converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
+      c = converted_.back();
+    }
+  m_.cells.add(cells);
+  if (!blank) kept_ = data_rows_;
+}
+
+void matrix_builder::too_long(size_t data_row) {
+  invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(data_row + 1));
+}
+
+csv_matrix matrix_builder::finish() {
+  m_.cells.truncate(kept_);
+  return std::move(m_);
+}
+
+csv_matrix csv_to_matrix0(const csv_rows& rows) {
+  matrix_builder b;
+  std::vector<std::string_view> v;
+  for (const csv_row& r : rows) {
+    v.assign(r.begin(), r.end());
+    b.row(v);
+  }
+  return b.finish();
 }
 
 csv_matrix csv_to_matrix(const std::string& name) {
   try {
-    return csv_to_matrix0(csv_file_rows(name));
+    return file_matrix(Data_file::read(name), name);
   } catch (const Invalid_argument& e) {
     invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
   }
-}
-
-csv_rows csv_file_rows(const std::string& name) {
-  csv_rows rows = file_rows(Data_file::read(name));
-  if (rows.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
-  return rows;
 }
 
 // ----------------------------------------------------------- cell readings
@@ -200,10 +259,10 @@ namespace {
 // a decimal comma and without inner blanks. A text holding a comma or a
 // blank goes to the second reading at once: the first reads it only with
 // blanks in front, and to the same number.
-std::optional<double> read_float(const std::string& s) {
-  if (s.find_first_of(", \t\n") == std::string::npos) {
+std::optional<double> read_float(std::string_view s) {
+  if (s.find_first_of(", \t\n") == std::string_view::npos) {
     try {
-      return Util::float_of_string(s);
+      return Util::float_of_string(std::string(s));
     } catch (const Velk::Exn&) {
     }
   }
@@ -216,7 +275,7 @@ std::optional<double> read_float(const std::string& s) {
 
 // An optional sign, digits and digit-grouping apostrophes, one digit at
 // least: the texts the integer reading takes.
-bool looks_int(const std::string& s) {
+bool looks_int(std::string_view s) {
   bool digit = false;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -229,23 +288,27 @@ bool looks_int(const std::string& s) {
   return digit;
 }
 
+constexpr std::string_view true_words[] = {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"};
+constexpr std::string_view false_words[] = {"false", "False", "FALSE", "falsch", "Falsch", "no", "0"};
+
 }  // namespace
 
-bool is_bool(const std::string& s) {
-  for (const char* w : {"true", "True", "TRUE", "wahr", "Wahr", "si", "1", "false", "False", "FALSE", "falsch",
-                        "Falsch", "no", "0"})
+bool is_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
+    if (s == w) return true;
+  for (const std::string_view w : false_words)
     if (s == w) return true;
   return false;
 }
 
-bool get_bool(const std::string& s) {
-  for (const char* w : {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"})
+bool get_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
     if (s == w) return true;
   if (is_bool(s)) return false;
   throw Failure("get_bool");
 }
 
-bool is_int(const std::string& s) {
+bool is_int(std::string_view s) {
   if (!looks_int(s)) return false;
   try {
     Velk_int::big_int_of_string(s);
@@ -255,24 +318,24 @@ bool is_int(const std::string& s) {
   }
 }
 
-Strint::t get_int(const std::string& s) {
+Strint::t get_int(std::string_view s) {
   if (!looks_int(s)) throw Failure("int_of_string");
   return Velk_int::big_int_of_string(s);
 }
 
-bool is_float(const std::string& s) { return read_float(s).has_value(); }
+bool is_float(std::string_view s) { return read_float(s).has_value(); }
 
-double get_float(const std::string& s) {
+double get_float(std::string_view s) {
   const std::optional<double> f = read_float(s);
   if (!f) throw Failure("float_of_string");
   return *f;
 }
 
-bool is_wort(const std::string& s) { return s.find(' ') == std::string::npos; }
+bool is_wort(std::string_view s) { return s.find(' ') == std::string_view::npos; }
 
-std::string get_wort(const std::string& s) {
+std::string get_wort(std::string_view s) {
   if (!is_wort(s)) throw Cant_determine_position();
-  return s;
+  return std::string(s);
 }
 
 scheme scheme_of_names(const std::vector<std::string>& names) {
@@ -290,14 +353,26 @@ namespace {
 
 enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
 
+// Equal cells of a column share their node: the first distinct texts of a
+// column are remembered, up to shared_cells_per_column of them. A column
+// whose cells are found there less than one time in eight (looked at
+// every sharing_check_every cells) is not looked up any more.
+constexpr size_t shared_cells_per_column = 65536;
+constexpr size_t sharing_check_every = 4096;
+
 struct column {
   bool word = true, flt = true, boo = true, integ = true;
   bool has_empty = false;
   column_type type = column_type::Text;
   bool optional = false;
-  scheme inj;  // Inj of the name, shared by the cells of an optional column
+  std::string name;
+  scheme inj;  // Inj of the name, for the cells of an optional column
+  std::unordered_map<std::string, Tabment> shared;
+  bool sharing = true;
+  size_t lookups = 0;
+  size_t hits = 0;
 
-  void see(const std::string& c) {
+  void see(std::string_view c) {
     if (c.empty()) {
       boo = false;
       has_empty = true;
@@ -317,60 +392,77 @@ struct column {
   }
   bool numeric() const { return type == column_type::Zahl || type == column_type::Pzahl; }
 
-  value read(const std::string& c) const {
+  value read(std::string_view c) const {
     switch (type) {
       case column_type::Bool: return Bool_v(get_bool(c));
       case column_type::Zahl: return Int_v(get_int(c));
       case column_type::Pzahl: return Float_v(get_float(c));
-      case column_type::Wort: return Stringi_v(c);
-      case column_type::Text: return String_v(c);
+      case column_type::Wort: return Stringi_v(std::string(c));
+      case column_type::Text: return String_v(std::string(c));
     }
-    return String_v(c);
+    return String_v(std::string(c));
+  }
+
+  Tabment make(std::string_view cell) const {
+    if (!optional) return Tag0(name, El_tab(read(cell)));
+    if (cell.empty()) return Coll_t(S1, inj, Empty_c);
+    return Coll_t(S1, inj, One_c(Tag0(name, El_tab(read(cell)))));
+  }
+
+  // The component of a row for the cell.
+  Tabment component(std::string_view cell) {
+    if (!sharing) return make(cell);
+    ++lookups;
+    std::string key(cell);
+    const auto it = shared.find(key);
+    if (it != shared.end()) {
+      ++hits;
+      return it->second;
+    }
+    Tabment t = make(cell);
+    if (lookups % sharing_check_every == 0 && hits * 8 < lookups) {
+      sharing = false;
+      shared = {};
+    } else if (shared.size() < shared_cells_per_column) {
+      shared.emplace(std::move(key), t);
+    }
+    return t;
   }
 };
 
 }  // namespace
 
 Tabment tabment_of_matrix(const csv_matrix& m) {
-  const size_t n = m.cells.size();
+  const csv_cells& cells = m.cells;
+  const size_t n = cells.rows();
   if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(m.names), Empty_c);
-  const size_t k = m.cells[0].size();
+  const size_t k = cells.columns();
   if (m.names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
-  for (const csv_row& row : m.cells)
-    if (row.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
 
   std::vector<column> cols(k);
-  for (const csv_row& row : m.cells)
-    for (size_t j = 0; j < k; ++j) cols[j].see(row[j]);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < k; ++j) cols[j].see(cells.at(i, j));
   // A numeric column with an empty cell makes its name optional, and with
   // it every numeric column of that name.
   std::set<std::string> optional_names;
   for (size_t j = 0; j < k; ++j) {
     cols[j].settle();
+    cols[j].name = m.names[j];
     if (cols[j].numeric() && cols[j].has_empty) optional_names.insert(m.names[j]);
   }
-  for (size_t j = 0; j < k; ++j) {
-    cols[j].optional = cols[j].numeric() && optional_names.count(m.names[j]) > 0;
-    if (cols[j].optional) cols[j].inj = Inj(m.names[j]);
+  for (column& c : cols) {
+    c.optional = c.numeric() && optional_names.count(c.name) > 0;
+    if (c.optional) c.inj = Inj(c.name);
   }
 
   std::vector<Tabment> rows;
   rows.reserve(n);
-  for (const csv_row& row : m.cells) {
-    std::vector<Tabment> comps;
+  std::vector<Tabment> comps;
+  for (size_t i = 0; i < n; ++i) {
     comps.reserve(k);
-    for (size_t j = 0; j < k; ++j) {
-      const column& c = cols[j];
-      const std::string& cell = row[j];
-      if (!c.optional) {
-        comps.push_back(Tag0(m.names[j], El_tab(c.read(cell))));
-      } else if (cell.empty()) {
-        comps.push_back(Coll_t(S1, c.inj, Empty_c));
-      } else {
-        comps.push_back(Coll_t(S1, c.inj, One_c(Tag0(m.names[j], El_tab(c.read(cell))))));
-      }
-    }
+    for (size_t j = 0; j < k; ++j) comps.push_back(cols[j].component(cells.at(i, j)));
     rows.push_back(Tuple_t(std::move(comps)));
+    comps.clear();
   }
   scheme s = Tab_tree::type_t(rows.front());
   if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows.front())));
@@ -382,9 +474,7 @@ Tabment tabment_of_matrix(const csv_matrix& m) {
 Tabment tabment_of_csv1(const std::string& text) {
   const std::string t = Util::left_trim(text);
   if (t.empty()) return Empty_t;
-  csv_rows rows = double_split(t, separator_of(t));
-  drop_blank_rows_at_end(rows);
-  return tabment_of_matrix(csv_to_matrix0(std::move(rows)));
+  return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));
 }
 
 Tabment tabment_of_csv(const std::string& name) {
