@@ -3,6 +3,7 @@
 // from a quoted value.
 #include "io/json_parser.hpp"
 
+#include <array>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -87,26 +88,34 @@ namespace {
 // is not remembered any more, and at most 65536 values are kept per name.
 class shared_values {
  public:
-  const Tabment* find(const std::string& key) {
+  const Tabment* find(tok kind, std::string_view text) {
     if (!on_) return nullptr;
     ++lookups_;
-    const auto it = m_.find(key);
-    if (it == m_.end()) return nullptr;
+    const auto& m = by_kind_[static_cast<size_t>(kind)];
+    const auto it = m.find(text);
+    if (it == m.end()) return nullptr;
     ++hits_;
     return &it->second;
   }
-  void add(std::string key, const Tabment& t) {
+  void add(tok kind, std::string_view text, const Tabment& t) {
     if (lookups_ % 4096 == 0 && hits_ * 8 < lookups_) {
       on_ = false;
-      m_ = {};
-    } else if (m_.size() < 65536) {
-      m_.emplace(std::move(key), t);
+      by_kind_ = {};
+    } else if (size_ < 65536) {
+      by_kind_[static_cast<size_t>(kind)].emplace(std::string(text), t);
+      ++size_;
     }
   }
 
  private:
-  std::unordered_map<std::string, Tabment> m_;
+  struct text_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using values = std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>>;
+  std::array<values, static_cast<size_t>(tok::SNR) + 1> by_kind_;
   bool on_ = true;
+  size_t size_ = 0;
   size_t lookups_ = 0;
   size_t hits_ = 0;
 };
@@ -186,15 +195,10 @@ class parser {
       return Tag0(std::move(name), member(upper_ascii(std::move(t.text)), depth + 1));
     }
     shared_values* cache = shared_.find(name);
-    std::string key;
-    if (cache != nullptr) {
-      key.reserve(t.text.size() + 1);
-      key += static_cast<char>(t.kind);
-      key += t.text;
-      if (const Tabment* hit = cache->find(key)) return *hit;
-    }
+    if (cache != nullptr)
+      if (const Tabment* hit = cache->find(t.kind, t.text)) return *hit;
     Tabment m = Tag0(name, t.kind == tok::NULL_ ? Empty_t : scalar(t, false));
-    if (cache != nullptr) cache->add(std::move(key), m);
+    if (cache != nullptr) cache->add(t.kind, t.text, m);
     return m;
   }
 

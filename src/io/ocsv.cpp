@@ -7,6 +7,7 @@
 #include "io/ocsv.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -183,64 +184,123 @@ csv_rows csv_cells::to_rows() const {
 
 // ------------------------------------------------------ rows to the matrix
 
-matrix_builder::matrix_builder(size_t expected_bytes) : expected_bytes_(expected_bytes) {}
+namespace {
 
-void matrix_builder::row(const std::vector<std::string_view>& fields) {
-  const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
-    return c.find_first_not_of(" \t\n") == std::string_view::npos;
-  });
-  any_nonblank_ = any_nonblank_ || !blank;
-  if (!have_header_) {
-    // A first row whose first cell is empty is no header.
-    if (first_ && (fields.empty() || fields[0].empty())) {
+// Reads rows as the matrix sees them: a first row whose first cell is empty
+// is dropped, the next row is the header; every later row is a data row,
+// handed on with its cells in UTF-8 (Latin-1 converted) and padded with
+// empty texts to the header's length. A data row longer than the header
+// fails, naming its line (the header is line 1). Blank rows are held back
+// until a row that is not blank follows, so blank rows at the end are
+// dropped (and their length is never looked at).
+class row_reader {
+ public:
+  using header_fn = std::function<void(const std::vector<std::string>&)>;
+  using data_fn = std::function<void(const std::vector<std::string_view>&)>;
+  row_reader(header_fn header, data_fn data) : header_(std::move(header)), data_(std::move(data)) {}
+
+  void row(const std::vector<std::string_view>& fields) {
+    const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
+      return c.find_first_not_of(" \t\n") == std::string_view::npos;
+    });
+    any_nonblank_ = any_nonblank_ || !blank;
+    if (!have_header_) {
+      const bool skip = first_ && (fields.empty() || fields[0].empty());
       first_ = false;
+      if (skip) return;
+      have_header_ = true;
+      for (const std::string_view h : fields) names_.push_back(norm_header_string(h));
+      header_(names_);
       return;
     }
-    first_ = false;
-    have_header_ = true;
-    for (const std::string_view h : fields) m_.names.push_back(norm_header_string(h));
-    m_.cells = csv_cells(m_.names.size());
-    m_.cells.reserve(expected_bytes_);
-    return;
-  }
-  ++data_rows_;
-  if (!blank && pending_too_long_) too_long(*pending_too_long_);
-  if (fields.size() > m_.names.size()) {
-    // A blank row at the end is dropped, and with it its excess cells.
-    if (!blank) too_long(data_rows_);
-    if (!pending_too_long_) pending_too_long_ = data_rows_;
-    m_.cells.add({});
-    return;
-  }
-  converted_.clear();
-  converted_.reserve(fields.size());  // the views below point into it
-  std::vector<std::string_view> cells(fields);
-  for (std::string_view& c : cells)
-    if (!Utf8_util::is_utf8_string(c)) {
-      converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
-      c = converted_.back();
+    ++line_;
+    if (blank) {
+      held_.push_back({line_, csv_row(fields.begin(), fields.end())});
+      return;
     }
-  m_.cells.add(cells);
-  if (!blank) kept_ = data_rows_;
+    for (const auto& [line, r] : held_) {
+      std::vector<std::string_view> v(r.begin(), r.end());
+      emit(line, v);
+    }
+    held_.clear();
+    emit(line_, fields);
+  }
+
+  bool any_nonblank() const { return any_nonblank_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  void emit(size_t line, const std::vector<std::string_view>& fields) {
+    if (fields.size() > names_.size())
+      invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
+    converted_.clear();
+    converted_.reserve(fields.size());  // the views below point into it
+    cells_.assign(fields.begin(), fields.end());
+    for (std::string_view& c : cells_)
+      if (!Utf8_util::is_utf8_string(c)) {
+        converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
+        c = converted_.back();
+      }
+    cells_.resize(names_.size());
+    data_(cells_);
+  }
+
+  header_fn header_;
+  data_fn data_;
+  bool first_ = true;
+  bool have_header_ = false;
+  bool any_nonblank_ = false;
+  size_t line_ = 1;
+  std::vector<std::string> names_;
+  std::vector<std::pair<size_t, csv_row>> held_;
+  std::vector<std::string> converted_;
+  std::vector<std::string_view> cells_;
+};
+
+// The matrix of rows, the cells kept in one buffer of about `bytes` bytes.
+template <class Rows>
+csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
+  csv_matrix m;
+  row_reader r([&](const std::vector<std::string>& names) {
+        m.names = names;
+        m.cells = csv_cells(names.size());
+        m.cells.reserve(bytes);
+      },
+      [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
+  rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
+  any_nonblank = r.any_nonblank();
+  return m;
 }
 
-void matrix_builder::too_long(size_t data_row) {
-  invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(data_row + 1));
-}
-
-csv_matrix matrix_builder::finish() {
-  m_.cells.truncate(kept_);
-  return std::move(m_);
-}
+}  // namespace
 
 csv_matrix csv_to_matrix0(const csv_rows& rows) {
-  matrix_builder b;
-  std::vector<std::string_view> v;
-  for (const csv_row& r : rows) {
-    v.assign(r.begin(), r.end());
-    b.row(v);
-  }
-  return b.finish();
+  bool any = false;
+  return matrix_of(
+      [&rows](const auto& consume) {
+        std::vector<std::string_view> v;
+        for (const csv_row& r : rows) {
+          v.assign(r.begin(), r.end());
+          consume(v);
+        }
+      },
+      0, any);
+}
+
+csv_matrix file_matrix(const std::string& content, const std::string& name) {
+  bool any = false;
+  csv_matrix m = matrix_of([&content](const auto& consume) { file_parse(content, consume); }, content.size(), any);
+  if (!any) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  return m;
+}
+
+csv_rows file_rows(const std::string& content) {
+  csv_rows rows;
+  file_parse(content, [&rows](const std::vector<std::string_view>& r) { rows.emplace_back(r.begin(), r.end()); });
+  while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(),
+                                      [](const std::string& c) { return Util::trim(c).empty(); }))
+    rows.pop_back();
+  return rows;
 }
 
 csv_matrix csv_to_matrix(const std::string& name) {
@@ -353,6 +413,13 @@ namespace {
 
 enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
 
+// Hashes texts and their views alike, so that a cell is looked up without
+// a copy.
+struct text_hash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // Equal cells of a column share their node: the first distinct texts of a
 // column are remembered, up to shared_cells_per_column of them. A column
 // whose cells are found there less than one time in eight (looked at
@@ -367,7 +434,7 @@ struct column {
   bool optional = false;
   std::string name;
   scheme inj;  // Inj of the name, for the cells of an optional column
-  std::unordered_map<std::string, Tabment> shared;
+  std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>> shared;
   bool sharing = true;
   size_t lookups = 0;
   size_t hits = 0;
@@ -413,8 +480,7 @@ struct column {
   Tabment component(std::string_view cell) {
     if (!sharing) return make(cell);
     ++lookups;
-    std::string key(cell);
-    const auto it = shared.find(key);
+    const auto it = shared.find(cell);
     if (it != shared.end()) {
       ++hits;
       return it->second;
@@ -424,10 +490,56 @@ struct column {
       sharing = false;
       shared = {};
     } else if (shared.size() < shared_cells_per_column) {
-      shared.emplace(std::move(key), t);
+      shared.emplace(std::string(cell), t);
     }
     return t;
   }
+};
+
+// The Tabment of the data rows: every row is seen once for the column
+// types, then added once.
+class table_builder {
+ public:
+  table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
+    if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+    for (size_t j = 0; j < k; ++j) cols_[j].name = names[j];
+  }
+
+  void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
+
+  // The column types; a numeric column with an empty cell makes its name
+  // optional, and with it every numeric column of that name.
+  void settle() {
+    std::set<std::string> optional_names;
+    for (column& c : cols_) {
+      c.settle();
+      if (c.numeric() && c.has_empty) optional_names.insert(c.name);
+    }
+    for (column& c : cols_) {
+      c.optional = c.numeric() && optional_names.count(c.name) > 0;
+      if (c.optional) c.inj = Inj(c.name);
+    }
+  }
+
+  template <class Cell>
+  void add(Cell cell_at) {
+    std::vector<Tabment> comps;
+    comps.reserve(cols_.size());
+    for (size_t j = 0; j < cols_.size(); ++j) comps.push_back(cols_[j].component(cell_at(j)));
+    rows_.push_back(Tuple_t(std::move(comps)));
+  }
+  void reserve(size_t n) { rows_.reserve(n); }
+
+  Tabment finish() {
+    const size_t n = rows_.size();
+    scheme s = Tab_tree::type_t(rows_.front());
+    if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows_.front())));
+    return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}));
+  }
+
+ private:
+  std::vector<column> cols_;
+  std::vector<Tabment> rows_;
 };
 
 }  // namespace
@@ -437,36 +549,43 @@ Tabment tabment_of_matrix(const csv_matrix& m) {
   const size_t n = cells.rows();
   if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(m.names), Empty_c);
   const size_t k = cells.columns();
-  if (m.names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
-
-  std::vector<column> cols(k);
+  table_builder b(m.names, k);
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < k; ++j) cols[j].see(cells.at(i, j));
-  // A numeric column with an empty cell makes its name optional, and with
-  // it every numeric column of that name.
-  std::set<std::string> optional_names;
-  for (size_t j = 0; j < k; ++j) {
-    cols[j].settle();
-    cols[j].name = m.names[j];
-    if (cols[j].numeric() && cols[j].has_empty) optional_names.insert(m.names[j]);
-  }
-  for (column& c : cols) {
-    c.optional = c.numeric() && optional_names.count(c.name) > 0;
-    if (c.optional) c.inj = Inj(c.name);
-  }
+    for (size_t j = 0; j < k; ++j) b.see(j, cells.at(i, j));
+  b.settle();
+  b.reserve(n);
+  for (size_t i = 0; i < n; ++i) b.add([&](size_t j) { return cells.at(i, j); });
+  return b.finish();
+}
 
-  std::vector<Tabment> rows;
-  rows.reserve(n);
-  std::vector<Tabment> comps;
-  for (size_t i = 0; i < n; ++i) {
-    comps.reserve(k);
-    for (size_t j = 0; j < k; ++j) comps.push_back(cols[j].component(cells.at(i, j)));
-    rows.push_back(Tuple_t(std::move(comps)));
-    comps.clear();
-  }
-  scheme s = Tab_tree::type_t(rows.front());
-  if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows.front())));
-  return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows)}));
+Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+  // First reading: the header and the column types.
+  std::optional<table_builder> b;
+  std::vector<std::string> names;
+  size_t n = 0;
+  row_reader first(
+      [&](const std::vector<std::string>& h) {
+        names = h;
+        b.emplace(h, h.size());
+      },
+      [&](const std::vector<std::string_view>& cells) {
+        for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
+        ++n;
+      });
+  file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); });
+  if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  if (!b) return Empty_t;
+  if (n == 0) return Coll_t(List, scheme_of_names(names), Empty_c);
+  b->settle();
+  b->reserve(n);
+  // Second reading: the same rows again, built.
+  size_t built = 0;
+  row_reader second([](const std::vector<std::string>&) {},
+                    [&](const std::vector<std::string_view>& cells) {
+                      if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
+                    });
+  file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); });
+  return b->finish();
 }
 
 // ------------------------------------------------------------ entry points
@@ -484,7 +603,13 @@ Tabment tabment_of_csv(const std::string& name) {
   return Tag0(upper_ascii(name.substr(0, name.size() - 4)), tabment_of_csv0(name));
 }
 
-Tabment tabment_of_csv0(const std::string& name) { return tabment_of_matrix(csv_to_matrix(name)); }
+Tabment tabment_of_csv0(const std::string& name) {
+  try {
+    return tabment_of_file_content(Data_file::read(name), name);
+  } catch (const Invalid_argument& e) {
+    invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
+  }
+}
 
 std::string blancs(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
 

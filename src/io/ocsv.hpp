@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,38 +78,19 @@ inline constexpr char no_separator = '#';
 
 // ------------------------------------------------------- text to matrix
 
-// Turns rows into the matrix one at a time, as csv_to_matrix0 describes.
-class matrix_builder {
- public:
-  // `expected_bytes`: about how many bytes the cells hold, when known.
-  explicit matrix_builder(size_t expected_bytes = 0);
-  void row(const std::vector<std::string_view>& fields);
-  // Whether some row held a cell that is not blank.
-  bool any_nonblank() const { return any_nonblank_; }
-  csv_matrix finish();
-
- private:
-  [[noreturn]] static void too_long(size_t data_row);
-  csv_matrix m_;
-  size_t expected_bytes_;
-  bool first_ = true;
-  bool have_header_ = false;
-  bool any_nonblank_ = false;
-  size_t data_rows_ = 0;
-  size_t kept_ = 0;  // data rows up to the last that is not blank
-  std::optional<size_t> pending_too_long_;
-  std::vector<std::string> converted_;
-};
-
 // The separator of a CSV text by its first line, quoted fields not looked
 // into: ";" if it holds one, else "," if it holds one, else no_separator.
 char separator_of(const std::string& text);
 // The rows of a CSV text, cut at the separator (none for no_separator);
 // cells outside quotes are trimmed of blanks, tabs and line ends.
 csv_rows double_split(const std::string& text, char sep);
-// The matrix of a .csv file's content as libcsv reads it with ";" as
-// separator; the first rows and the header as for csv_to_matrix0. Fehler
-// naming the file for a content without a non-blank row.
+// Hands every row of a .csv file's content, as libcsv reads it with ";" as
+// separator, to `consume`.
+void file_parse(const std::string& content,
+                const std::function<void(const std::vector<std::string_view>&)>& consume);
+// The matrix of a .csv file's content; the first rows and the header as for
+// csv_to_matrix0. Fehler naming the file for a content without a non-blank
+// row.
 csv_matrix file_matrix(const std::string& content, const std::string& name = "Datei");
 // The rows of a .csv file's content as libcsv reads them.
 csv_rows file_rows(const std::string& content);
@@ -147,6 +129,9 @@ Types::scheme scheme_of_names(const std::vector<std::string>& names);
 
 // The List of the rows. Equal cells of a column share one node.
 Types::Tabment tabment_of_matrix(const csv_matrix& m);
+// tabment_of_matrix of file_matrix, without keeping the cells: the content
+// is read twice by libcsv, once to type the columns and once to build.
+Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
 
 // ------------------------------------------------------------ entry points
 

@@ -1,11 +1,10 @@
-// The .csv file's content read by libcsv with ";" as the field separator and
-// its other settings at their defaults: RFC 4180 quoting, rows ended by LF,
-// CR LF or CR, rows without any field (blank lines) skipped, blanks and tabs
-// around unquoted fields removed. Each row goes to its consumer as soon as
-// it is complete, so no second copy of the file's rows is made.
+// The reading of a .csv file's content by libcsv with ";" as the field
+// separator and its other settings at their defaults: RFC 4180 quoting,
+// rows ended by LF, CR LF or CR, rows without any field (blank lines)
+// skipped, blanks and tabs around unquoted fields removed. Every row goes to
+// its consumer as soon as it is complete.
 #include <csv.h>
 
-#include <functional>
 #include <utility>
 
 #include "core/types/exn.hpp"
@@ -18,8 +17,8 @@ namespace {
 using row_consumer = std::function<void(const std::vector<std::string_view>&)>;
 
 struct collector {
-  explicit collector(row_consumer c) : consume(std::move(c)) {}
-  row_consumer consume;
+  explicit collector(const row_consumer& c) : consume(c) {}
+  const row_consumer& consume;
   std::vector<std::string> fields;  // the fields of the current row
   size_t used = 0;                  // how many of them are the current row's
   std::vector<std::string_view> views;
@@ -38,12 +37,13 @@ void on_row_end(int, void* state) {
   c.consume(c.views);
 }
 
-// Runs libcsv over the content, handing every row to the consumer.
-void parse(const std::string& content, row_consumer consume) {
+}  // namespace
+
+void file_parse(const std::string& content, const row_consumer& consume) {
   csv_parser p{};
   if (csv_init(&p, 0) != 0) throw Velk::Fehler("{csv_to_matrix}[ocsv] libcsv: init");
   csv_set_delim(&p, ';');
-  collector c(std::move(consume));
+  collector c(consume);
   try {
     if (csv_parse(&p, content.data(), content.size(), on_field, on_row_end, &c) != content.size())
       throw Velk::Fehler(std::string("{csv_to_matrix}[ocsv] libcsv: ") + csv_strerror(csv_error(&p)));
@@ -53,29 +53,6 @@ void parse(const std::string& content, row_consumer consume) {
     throw;
   }
   csv_free(&p);
-}
-
-bool blank(const std::vector<std::string_view>& r) {
-  for (const std::string_view c : r)
-    if (c.find_first_not_of(" \t\n") != std::string_view::npos) return false;
-  return true;
-}
-
-}  // namespace
-
-csv_matrix file_matrix(const std::string& content, const std::string& name) {
-  matrix_builder b(content.size());
-  parse(content, [&b](const std::vector<std::string_view>& r) { b.row(r); });
-  if (!b.any_nonblank()) throw Velk::Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
-  return b.finish();
-}
-
-csv_rows file_rows(const std::string& content) {
-  csv_rows rows;
-  parse(content, [&rows](const std::vector<std::string_view>& r) { rows.emplace_back(r.begin(), r.end()); });
-  while (!rows.empty() && blank(std::vector<std::string_view>(rows.back().begin(), rows.back().end())))
-    rows.pop_back();
-  return rows;
 }
 
 }  // namespace Ocsv
