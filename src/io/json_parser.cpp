@@ -61,10 +61,12 @@ Tabment typed_string_value(const std::string& s) {
   // The texts that the literal typing takes for a text or a word are known
   // without asking it (it is timed per call and tries number readings that
   // fail by exception): a blank makes a text; unless the text begins like
-  // a number with letters, a letter that no other number holds makes a
-  // word, and so does the lack of digits (but for "|", "si" and "no").
+  // a number with letters (or with white space, which the number readers
+  // skip), a letter that no other number holds makes a word, and so does
+  // the lack of digits (but for "|", "si" and "no").
   if (s.find(' ') != std::string::npos) return El_tab(String_v(s));
-  if (!lettered_number_head(s) && s != "|" && s != "si" && s != "no") {
+  const bool space_first = !s.empty() && (s[0] == '\t' || s[0] == '\n' || s[0] == '\v' || s[0] == '\f' || s[0] == '\r');
+  if (!space_first && !lettered_number_head(s) && s != "|" && s != "si" && s != "no") {
     if (letter_of_no_number(s)) return El_tab(Stringi_v(s));
     if (s.find_first_of("0123456789") == std::string::npos) return El_tab(Stringi_v(s));
   }

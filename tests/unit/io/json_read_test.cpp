@@ -82,7 +82,7 @@ TEST(JsonRead, QuotedTextsTypedAsLiterals) {
                         "Infinity", "nan", "_nan", "NaN(x1)", "nan(gl1)", "1.2", "1.2.3", "-1.5", "2e3", "2m3", "1.5e3",
                         "0x1F", "0x1p3", "3/4", "l/1", "1'000", "007", "+5", "12abc", "e5", "m", "true1", "si1",
                         "\t7", "x\ny", "1 2", "x123", "beta788", "5x", "3/0x1", "1_0b1", "0_x1p3", "1nan(x)",
-                        "-0x1F", "0u5", "Infinity1", "me", "e", "1m", "2M3"}) {
+                        "-0x1F", "0u5", "Infinity1", "me", "e", "1m", "2M3", "\t0x1F", "\n0x1p3", "\tinf", "\rabc"}) {
     Tabment slow;
     try {
       slow = Types_util::suggest_El_tab(s);
