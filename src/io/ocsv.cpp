@@ -187,12 +187,13 @@ csv_rows csv_cells::to_rows() const {
 namespace {
 
 // Reads rows as the matrix sees them: a first row whose first cell is empty
-// is dropped, the next row is the header; every later row is a data row,
-// handed on with its cells in UTF-8 (Latin-1 converted) and padded with
-// empty texts to the header's length. A data row longer than the header
-// fails, naming its line (the header is line 1). Blank rows are held back
-// until a row that is not blank follows, so blank rows at the end are
-// dropped (and their length is never looked at).
+// is dropped, the next row is the header (without empty cells at its end);
+// every later row is a data row, handed on with its cells in UTF-8 (Latin-1
+// converted) and padded with empty texts to the header's length. A data row
+// with a cell that is not empty past the header's length fails, naming its
+// line (the header is line 1). Blank rows are held back until a row that is
+// not blank follows, so blank rows at the end are dropped (and their length
+// is never looked at).
 class row_reader {
  public:
   using header_fn = std::function<void(const std::vector<std::string>&)>;
@@ -209,7 +210,11 @@ class row_reader {
       first_ = false;
       if (skip) return;
       have_header_ = true;
-      for (const std::string_view h : fields) names_.push_back(norm_header_string(h));
+      // Empty cells at the end (a separator after the last name) name no
+      // column.
+      size_t k = fields.size();
+      while (k > 1 && fields[k - 1].empty()) --k;
+      for (size_t j = 0; j < k; ++j) names_.push_back(norm_header_string(fields[j]));
       header_(names_);
       return;
     }
@@ -231,11 +236,13 @@ class row_reader {
 
  private:
   void emit(size_t line, const std::vector<std::string_view>& fields) {
-    if (fields.size() > names_.size())
-      invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
+    // Empty cells past the last column (a separator at the end of the row)
+    // are no cells; others are a fault of the row.
+    for (size_t j = names_.size(); j < fields.size(); ++j)
+      if (!fields[j].empty()) invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
     converted_.clear();
     converted_.reserve(fields.size());  // the views below point into it
-    cells_.assign(fields.begin(), fields.end());
+    cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
     for (std::string_view& c : cells_)
       if (!Utf8_util::is_utf8_string(c)) {
         converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));

@@ -96,8 +96,10 @@ csv_matrix file_matrix(const std::string& content, const std::string& name = "Da
 csv_rows file_rows(const std::string& content);
 // The matrix of rows: a first row whose first cell is empty is dropped, the
 // next row is the header; cells that are no UTF-8 are read as Latin-1; blank
-// rows at the end are dropped. Fehler "{csv_to_matrix0}[ocsv] ..." naming
-// the line of a data row with more cells than the header.
+// rows at the end are dropped; empty cells past the last name (a separator
+// ending the rows, as the csv output form writes them) are no cells.
+// Fehler "{csv_to_matrix0}[ocsv] ..." naming the line of a data row with
+// more cells than the header.
 csv_matrix csv_to_matrix0(const csv_rows& rows);
 // The matrix of a .csv file of the working directory.
 csv_matrix csv_to_matrix(const std::string& name);

@@ -58,9 +58,9 @@ TEST_F(OcsvFile, RowsOfLibcsv) {
 // The reading of a file's content (twice by libcsv) gives what the matrix
 // of its rows gives.
 TEST_F(OcsvFile, ContentAsTheMatrixOfItsRows) {
-  for (const std::string c : {"a;b\n1;2\n ; ; ;\n", "a;b\n;\n1;\n\n", ";x\nA;B\n1;0\n", "x\n", "\"k\"\"\";b\n\"1;2\";\r\n"})
+  for (const std::string c : {"a;b\n1;2\n\" \";;\" \"\n", "a;b;\n1;2;\n3;;\n", "a;b\n;\n1;\n\n", ";x\nA;B\n1;0\n", "x\n", "\"k\"\"\";b\n\"1;2\";\r\n"})
     EXPECT_EQ(shown(Ocsv::tabment_of_file_content(c)), shown(Ocsv::tabment_of_matrix(Ocsv::file_matrix(c)))) << c;
-  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_file_content("a;b\n ; ; \n1;2\n"); }, "no failure"),
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_file_content("a;b\n\" \";\" \";\" \"\n1;2\n"); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
 }
 

@@ -10,6 +10,7 @@
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "io/ocsv.hpp"
+#include "io/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -76,6 +77,10 @@ TEST(Ocsv, Matrix) {
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
+  // A separator at the end of every row makes no column.
+  const Ocsv::csv_matrix trailing = Ocsv::csv_to_matrix0({{"a", "b", ""}, {"1", "2", ""}, {"3", "", ""}});
+  EXPECT_EQ(trailing.names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(trailing.cells.to_rows(), (csv_rows{{"1", "2"}, {"3", ""}}));
   // Blank rows at the end go, also one too long for the header.
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"a"}, {"1"}, {""}, {" ", " "}}).cells.to_rows(), (csv_rows{{"1"}}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a"}, {" ", " "}, {"1"}}); }, "no failure"),
@@ -183,6 +188,22 @@ TEST(Ocsv, TextEntry) {
   }
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("a;b\n1;2\n1;2;3;4"); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+}
+
+// A flat table written by the csv output form's row writer, under a header
+// of its names, reads back equal: every column type, optional numbers,
+// quoted cells.
+TEST(Ocsv, RoundTripThroughTheCsvForm) {
+  const auto opt = [](const std::string& n, int64_t v) { return Opt(n, I(v)); };
+  const Tabment t = table({
+      Tup({Tg("Name", W("Eva")), Tg("Note", T("gut; \"sehr\" gut")), Tg("Alter", I(7)), opt("Kinder", 2),
+           Tg("Wert", F(1.5)), Tg("Ja", B(true))}),
+      Tup({Tg("Name", W("M\xC3\xBCller")), Tg("Note", T("zwei\nZeilen")), Tg("Alter", I(-12)), None("Kinder"),
+           Tg("Wert", F(2)), Tg("Ja", B(false))}),
+  });
+  const std::string text = "Name;Note;Alter;Kinder;Wert;Ja\n" + Tabment2table::content(t);
+  const Tabment back = Ocsv::tabment_of_csv1(text);
+  EXPECT_TRUE(generic_equal(back, t)) << text << "\n" << shown(back);
 }
 
 TEST(Ocsv, TableText) {
