@@ -2,16 +2,17 @@
 # Times reading a JSON file and a CSV file of about 100 MB (written by
 # bench/gen_json_csv.py) with Velk's readers (the .json and .csv loading of a
 # program, through build/bench/json_csv_read) and with /usr/bin/python3's json
-# and csv modules, in one run. Prints per file and reader the seconds of the
-# reading, MB/s, the peak memory of the process and its ratio to the file
-# size, and the speed ratio Velk / python3.
+# and csv modules, in one run. Each reading runs REPEAT times (default 3),
+# Velk and python3 taking turns; the best time counts. Prints per file and
+# reader the seconds of the reading, MB/s, the peak memory of the process and
+# its ratio to the file size, and the speed ratio Velk / python3.
 #
 #   bench/json_csv_compare.sh [MEGABYTES [BUILD_DIR]]   (default 100 build)
 set -euo pipefail
 
 mb=${1:-100}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+build=$(cd "${2:-$here/../build}" && pwd)
 reader=$build/bench/json_csv_read
 if [ ! -x "$reader" ]; then
   echo "no reader at $reader: build first (cmake --build $build --target json_csv_read)" >&2
@@ -41,15 +42,22 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
 print("%.3f %d" % (time.perf_counter() - t, len(d) - 1))'
 
 printf '%-10s %-8s %9s %9s %10s %8s %12s\n' file reader seconds MB/s rows peak_MB peak/size
+repeat=${REPEAT:-3}
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 for file in daten.json daten.csv; do
   bytes=$(stat -c %s "$file")
-  measure "$reader" "$file"
-  read -r velk_s velk_rows _ <<<"$out"
-  velk_rss=$rss
   if [ "$file" = daten.json ]; then code=$py_json; else code=$py_csv; fi
-  measure /usr/bin/python3 -c "$code" "$file"
-  read -r py_s py_rows <<<"$out"
-  py_rss=$rss
+  velk_s=; py_s=; velk_rss=0; py_rss=0
+  for _ in $(seq "$repeat"); do
+    measure "$reader" "$file"
+    read -r s velk_rows _ <<<"$out"
+    velk_s=$(best "$velk_s" "$s")
+    [ "$rss" -gt "$velk_rss" ] && velk_rss=$rss
+    measure /usr/bin/python3 -c "$code" "$file"
+    read -r s py_rows <<<"$out"
+    py_s=$(best "$py_s" "$s")
+    [ "$rss" -gt "$py_rss" ] && py_rss=$rss
+  done
   for r in velk:$velk_s:$velk_rows:$velk_rss python3:$py_s:$py_rows:$py_rss; do
     IFS=: read -r name s rows kb <<<"$r"
     awk -v f="$file" -v n="$name" -v s="$s" -v b="$bytes" -v r="$rows" -v kb="$kb" 'BEGIN {

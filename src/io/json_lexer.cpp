@@ -5,7 +5,9 @@
 // token, any other quoted piece goes to the string rules.
 #include "io/json_lexer.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace Json_lexer {
 

@@ -3,7 +3,10 @@
 // from a quoted value.
 #include "io/json_parser.hpp"
 
+#include <array>
+#include <iterator>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,13 +30,111 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
-// A quoted text of the plain dialect: the value that the literal typing
-// gives it, where a decimal number stays the order number written.
+// Whether the text begins as a number with letters may: a hexadecimal,
+// octal, binary or unsigned integer, infinity or not-a-number (looked at
+// without signs, apostrophes and underscores, as the number readers drop
+// some of them).
+bool lettered_number_head(const std::string& s) {
+  std::string head;
+  for (const char c : s) {
+    if (c == '\'' || c == '_' || c == '+' || c == '-') continue;
+    head += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (head.size() == 3) break;
+  }
+  if (head == "inf" || head == "nan") return true;
+  return head.size() >= 2 && head[0] == '0' && (head[1] == 'x' || head[1] == 'o' || head[1] == 'b' || head[1] == 'u');
+}
+
+// A letter other than those of exponents (e, E) and of the power-of-ten
+// literals (m).
+bool letter_of_no_number(const std::string& s) {
+  for (const char c : s) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter && c != 'e' && c != 'E' && c != 'm') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Tabment typed_string_value(const std::string& s) {
-  Tabment t = Types_util::suggest_El_tab(s);
+  // The texts that the literal typing takes for a text or a word are known
+  // without asking it (it is timed per call and tries number readings that
+  // fail by exception): a blank makes a text; unless the text begins like
+  // a number with letters (or with white space, which the number readers
+  // skip), a letter that no other number holds makes a word, and so does
+  // the lack of digits (but for "|", "si" and "no").
+  if (s.find(' ') != std::string::npos) return El_tab(String_v(s));
+  const bool space_first = !s.empty() && (s[0] == '\t' || s[0] == '\n' || s[0] == '\v' || s[0] == '\f' || s[0] == '\r');
+  if (!space_first && !lettered_number_head(s) && s != "|" && s != "si" && s != "no") {
+    if (letter_of_no_number(s)) return El_tab(Stringi_v(s));
+    if (s.find_first_of("0123456789") == std::string::npos) return El_tab(Stringi_v(s));
+  }
+  Tabment t;
+  try {
+    t = Types_util::suggest_El_tab(s);
+  } catch (const Velk::Failure&) {
+    // A text the typing guessed as a number but could not read (0x1F):
+    // the word as written.
+    return El_tab(Stringi_v(s));
+  }
   if (t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Float_v) return El_tab(Onr_v(s));
   return t;
 }
+
+namespace {
+
+// The members of single values read so far under one name, by the kind and
+// text of the value's token: equal members share one node. A name whose
+// members repeat less than one time in eight (looked at every 4096 members)
+// is not remembered any more, and at most 65536 values are kept per name.
+class shared_values {
+ public:
+  const Tabment* find(tok kind, std::string_view text) {
+    if (!on_) return nullptr;
+    ++lookups_;
+    const auto& m = by_kind_[static_cast<size_t>(kind)];
+    const auto it = m.find(text);
+    if (it == m.end()) return nullptr;
+    ++hits_;
+    return &it->second;
+  }
+  void add(tok kind, std::string_view text, const Tabment& t) {
+    if (lookups_ % 4096 == 0 && hits_ * 8 < lookups_) {
+      on_ = false;
+      by_kind_ = {};
+    } else if (size_ < 65536) {
+      by_kind_[static_cast<size_t>(kind)].emplace(std::string(text), t);
+      ++size_;
+    }
+  }
+
+ private:
+  struct text_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using values = std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>>;
+  std::array<values, static_cast<size_t>(tok::SNR) + 1> by_kind_;
+  bool on_ = true;
+  size_t size_ = 0;
+  size_t lookups_ = 0;
+  size_t hits_ = 0;
+};
+
+// The shared members by member name, for at most 1024 names.
+class shared_members {
+ public:
+  shared_values* find(const std::string& name) {
+    const auto it = by_name_.find(name);
+    if (it != by_name_.end()) return &it->second;
+    if (by_name_.size() >= 1024) return nullptr;
+    return &by_name_[name];
+  }
+
+ private:
+  std::unordered_map<std::string, shared_values> by_name_;
+};
 
 class parser {
  public:
@@ -50,14 +151,19 @@ class parser {
  private:
   void advance() { cur_ = typed_ ? lx_.read1() : lx_.read0(); }
 
+  // Stack_overflow before the thread's stack runs out.
+  static void check_stack(int64_t depth) {
+    Types_print_guard::check(static_cast<int>(std::min<int64_t>(depth, 1 << 30)), std::numeric_limits<int>::max(),
+                             "json2tbt: nesting too deep");
+  }
+
   [[noreturn]] static void error(const token& t, std::string detail = {}) {
     throw Error{t.line, t.col, std::string(t.lexeme), std::move(detail)};
   }
 
   Tabment value(bool top, int64_t depth) {
     if (depth > limit_) error(cur_, "nesting deeper than " + std::to_string(limit_) + " levels");
-    Types_print_guard::check(static_cast<int>(std::min<int64_t>(depth, 1 << 30)),
-                             std::numeric_limits<int>::max(), "json2tbt: nesting too deep");
+    check_stack(depth);
     switch (cur_.kind) {
       case tok::L_BRACK: return array(depth);
       case tok::L_BRACE: return object(depth);
@@ -68,9 +174,34 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return Tag0(upper_ascii(std::move(t.text)), value(false, depth + 1));
+      return member(upper_ascii(std::move(t.text)), depth + 1);
     }
     return scalar(t, top);
+  }
+
+  // The member of the name whose value begins at the current token. A
+  // member of a single value shares its node with the equal members of the
+  // same name read before.
+  Tabment member(std::string name, int64_t depth) {
+    switch (cur_.kind) {
+      case tok::L_BRACK:
+      case tok::L_BRACE: return Tag0(std::move(name), value(false, depth));
+      default: break;
+    }
+    if (depth > limit_) error(cur_, "nesting deeper than " + std::to_string(limit_) + " levels");
+    check_stack(depth);
+    token t = std::move(cur_);
+    advance();
+    if (t.quoted && cur_.kind == tok::COLON) {
+      advance();
+      return Tag0(std::move(name), member(upper_ascii(std::move(t.text)), depth + 1));
+    }
+    shared_values* cache = shared_.find(name);
+    if (cache != nullptr)
+      if (const Tabment* hit = cache->find(t.kind, t.text)) return *hit;
+    Tabment m = Tag0(name, t.kind == tok::NULL_ ? Empty_t : scalar(t, false));
+    if (cache != nullptr) cache->add(t.kind, t.text, m);
+    return m;
   }
 
   // A single value; the token after it is already the current one.
@@ -100,54 +231,58 @@ class parser {
     }
   }
 
+  // The elements of an array or object are gathered on one stack shared by
+  // all levels and then moved into a list of their exact number.
+  std::vector<Tabment> take_from(size_t mark) {
+    std::vector<Tabment> l(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(mark)),
+                           std::make_move_iterator(stack_.end()));
+    stack_.resize(mark);
+    return l;
+  }
+
+  // The values up to the closing token, separated by commas.
+  std::vector<Tabment> sequence(tok close, int64_t depth) {
+    const size_t mark = stack_.size();
+    while (true) {
+      Tabment v = value(false, depth + 1);
+      stack_.push_back(std::move(v));
+      if (cur_.kind == tok::COMMA) {
+        advance();
+      } else if (cur_.kind == close) {
+        advance();
+        return take_from(mark);
+      } else {
+        error(cur_);
+      }
+    }
+  }
+
   Tabment array(int64_t depth) {
     advance();
     if (cur_.kind == tok::R_BRACK) {
       advance();
       return Coll_t(List, Empty_s, Empty_c);
     }
-    std::vector<Tabment> elems;
-    while (true) {
-      elems.push_back(value(false, depth + 1));
-      if (cur_.kind == tok::COMMA) {
-        advance();
-      } else if (cur_.kind == tok::R_BRACK) {
-        advance();
-        break;
-      } else {
-        error(cur_);
-      }
-    }
-    tabc c = Types_util::tablist_to_tabcontainer(std::move(elems));
+    tabc c = Types_util::tablist_to_tabcontainer(sequence(tok::R_BRACK, depth));
     scheme s = Types_util::type_c(c);
     return Coll_t(List, std::move(s), std::move(c));
   }
 
   Tabment object(int64_t depth) {
     advance();
-    std::vector<Tabment> members;
     if (cur_.kind == tok::R_BRACE) {
       advance();
-      return Tuple_t(std::move(members));
+      return Tuple_t({});
     }
-    while (true) {
-      members.push_back(value(false, depth + 1));
-      if (cur_.kind == tok::COMMA) {
-        advance();
-      } else if (cur_.kind == tok::R_BRACE) {
-        advance();
-        break;
-      } else {
-        error(cur_);
-      }
-    }
-    return Tuple_t(std::move(members));
+    return Tuple_t(sequence(tok::R_BRACE, depth));
   }
 
   Json_lexer::lexer& lx_;
   const bool typed_;
   const int64_t limit_;
   token cur_;
+  std::vector<Tabment> stack_;
+  shared_members shared_;
 };
 
 }  // namespace

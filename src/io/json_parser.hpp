@@ -30,4 +30,9 @@ struct Error {
 Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);
 Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
 
+// A quoted text of the plain dialect as a value: the value that the
+// literal typing (Types_util::suggest_El_tab) gives it, where a decimal
+// number stays the order number written.
+Types::Tabment typed_string_value(const std::string& s);
+
 }  // namespace Json_parser

@@ -7,8 +7,10 @@
 #include "io/ocsv.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
@@ -28,14 +30,6 @@ std::string upper_ascii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-bool blank_row(const csv_row& r) {
-  return std::all_of(r.begin(), r.end(), [](const std::string& c) { return Util::trim(c).empty(); });
-}
-
-void drop_blank_rows_at_end(csv_rows& rows) {
-  while (!rows.empty() && blank_row(rows.back())) rows.pop_back();
 }
 
 [[noreturn]] void invalid_argument_in(const std::string& step, const std::string& text, const std::string& line) {
@@ -116,7 +110,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
   return rows;
 }
 
-std::string norm_header_string(const std::string& s) {
+std::string norm_header_string(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -146,7 +140,7 @@ std::string norm_header_string(const std::string& s) {
   return r;
 }
 
-std::string norm_float(const std::string& s) {
+std::string norm_float(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (const char c : s) {
@@ -156,39 +150,171 @@ std::string norm_float(const std::string& s) {
   return r;
 }
 
-csv_matrix csv_to_matrix0(csv_rows rows) {
-  csv_matrix m;
-  size_t first = 0;
-  if (!rows.empty() && (rows[0].empty() || rows[0][0].empty())) first = 1;
-  if (first >= rows.size()) return m;
-  m.names.reserve(rows[first].size());
-  for (const std::string& h : rows[first]) m.names.push_back(norm_header_string(h));
-  const size_t k = m.names.size();
-  m.cells.reserve(rows.size() - first - 1);
-  for (size_t i = first + 1; i < rows.size(); ++i) {
-    csv_row& row = rows[i];
-    if (row.size() > k)
-      invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(i - first + 1));
-    for (std::string& c : row)
-      if (!Utf8_util::is_utf8_string(c)) c = Utf8_util::utf8string_from_ansi_string(c);
-    row.resize(k);
-    m.cells.push_back(std::move(row));
+// ------------------------------------------------------------- the cells
+
+csv_cells::csv_cells(const csv_rows& rows) : k_(rows.empty() ? 0 : rows[0].size()) {
+  for (const csv_row& r : rows) {
+    std::vector<std::string_view> v(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(std::min(r.size(), k_)));
+    add(v);
   }
+}
+
+void csv_cells::add(const std::vector<std::string_view>& row) {
+  for (size_t j = 0; j < k_; ++j) {
+    if (j < row.size()) bytes_.append(row[j]);
+    ends_.push_back(bytes_.size());
+  }
+  ++rows_;
+}
+
+void csv_cells::truncate(size_t n) {
+  if (n >= rows_) return;
+  rows_ = n;
+  ends_.resize(n * k_);
+  bytes_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
+csv_rows csv_cells::to_rows() const {
+  csv_rows r(rows_);
+  for (size_t i = 0; i < rows_; ++i)
+    for (size_t j = 0; j < k_; ++j) r[i].emplace_back(at(i, j));
+  return r;
+}
+
+// ------------------------------------------------------ rows to the matrix
+
+namespace {
+
+// Reads rows as the matrix sees them: a first row whose first cell is empty
+// is dropped, the next row is the header (without empty cells at its end);
+// every later row is a data row, handed on with its cells in UTF-8 (Latin-1
+// converted) and padded with empty texts to the header's length. A data row
+// with a cell that is not empty past the header's length fails, naming its
+// line (the header is line 1). Blank rows are held back until a row that is
+// not blank follows, so blank rows at the end are dropped (and their length
+// is never looked at).
+class row_reader {
+ public:
+  using header_fn = std::function<void(const std::vector<std::string>&)>;
+  using data_fn = std::function<void(const std::vector<std::string_view>&)>;
+  row_reader(header_fn header, data_fn data) : header_(std::move(header)), data_(std::move(data)) {}
+
+  void row(const std::vector<std::string_view>& fields) {
+    const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
+      return c.find_first_not_of(" \t\n") == std::string_view::npos;
+    });
+    any_nonblank_ = any_nonblank_ || !blank;
+    if (!have_header_) {
+      const bool skip = first_ && (fields.empty() || fields[0].empty());
+      first_ = false;
+      if (skip) return;
+      have_header_ = true;
+      // Empty cells at the end (a separator after the last name) name no
+      // column.
+      size_t k = fields.size();
+      while (k > 1 && fields[k - 1].empty()) --k;
+      for (size_t j = 0; j < k; ++j) names_.push_back(norm_header_string(fields[j]));
+      header_(names_);
+      return;
+    }
+    ++line_;
+    if (blank) {
+      held_.push_back({line_, csv_row(fields.begin(), fields.end())});
+      return;
+    }
+    for (const auto& [line, r] : held_) {
+      std::vector<std::string_view> v(r.begin(), r.end());
+      emit(line, v);
+    }
+    held_.clear();
+    emit(line_, fields);
+  }
+
+  bool any_nonblank() const { return any_nonblank_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  void emit(size_t line, const std::vector<std::string_view>& fields) {
+    // Empty cells past the last column (a separator at the end of the row)
+    // are no cells; others are a fault of the row.
+    for (size_t j = names_.size(); j < fields.size(); ++j)
+      if (!fields[j].empty()) invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
+    converted_.clear();
+    converted_.reserve(fields.size());  // the views below point into it
+    cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
+    for (std::string_view& c : cells_)
+      if (!Utf8_util::is_utf8_string(c)) {
+        converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
+        c = converted_.back();
+      }
+    cells_.resize(names_.size());
+    data_(cells_);
+  }
+
+  header_fn header_;
+  data_fn data_;
+  bool first_ = true;
+  bool have_header_ = false;
+  bool any_nonblank_ = false;
+  size_t line_ = 1;
+  std::vector<std::string> names_;
+  std::vector<std::pair<size_t, csv_row>> held_;
+  std::vector<std::string> converted_;
+  std::vector<std::string_view> cells_;
+};
+
+// The matrix of rows, the cells kept in one buffer of about `bytes` bytes.
+template <class Rows>
+csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
+  csv_matrix m;
+  row_reader r([&](const std::vector<std::string>& names) {
+        m.names = names;
+        m.cells = csv_cells(names.size());
+        m.cells.reserve(bytes);
+      },
+      [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
+  rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
+  any_nonblank = r.any_nonblank();
   return m;
+}
+
+}  // namespace
+
+csv_matrix csv_to_matrix0(const csv_rows& rows) {
+  bool any = false;
+  return matrix_of(
+      [&rows](const auto& consume) {
+        std::vector<std::string_view> v;
+        for (const csv_row& r : rows) {
+          v.assign(r.begin(), r.end());
+          consume(v);
+        }
+      },
+      0, any);
+}
+
+csv_matrix file_matrix(const std::string& content, const std::string& name) {
+  bool any = false;
+  csv_matrix m = matrix_of([&content](const auto& consume) { file_parse(content, consume); }, content.size(), any);
+  if (!any) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  return m;
+}
+
+csv_rows file_rows(const std::string& content) {
+  csv_rows rows;
+  file_parse(content, [&rows](const std::vector<std::string_view>& r) { rows.emplace_back(r.begin(), r.end()); });
+  while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(),
+                                      [](const std::string& c) { return Util::trim(c).empty(); }))
+    rows.pop_back();
+  return rows;
 }
 
 csv_matrix csv_to_matrix(const std::string& name) {
   try {
-    return csv_to_matrix0(csv_file_rows(name));
+    return file_matrix(Util::read_file_inside(name), name);
   } catch (const Invalid_argument& e) {
     invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
   }
-}
-
-csv_rows csv_file_rows(const std::string& name) {
-  csv_rows rows = file_rows(Util::read_file_inside(name));
-  if (rows.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
-  return rows;
 }
 
 // ----------------------------------------------------------- cell readings
@@ -199,10 +325,10 @@ namespace {
 // a decimal comma and without inner blanks. A text holding a comma or a
 // blank goes to the second reading at once: the first reads it only with
 // blanks in front, and to the same number.
-std::optional<double> read_float(const std::string& s) {
-  if (s.find_first_of(", \t\n") == std::string::npos) {
+std::optional<double> read_float(std::string_view s) {
+  if (s.find_first_of(", \t\n") == std::string_view::npos) {
     try {
-      return Util::float_of_string(s);
+      return Util::float_of_string(std::string(s));
     } catch (const Velk::Exn&) {
     }
   }
@@ -215,7 +341,7 @@ std::optional<double> read_float(const std::string& s) {
 
 // An optional sign, digits and digit-grouping apostrophes, one digit at
 // least: the texts the integer reading takes.
-bool looks_int(const std::string& s) {
+bool looks_int(std::string_view s) {
   bool digit = false;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -228,23 +354,27 @@ bool looks_int(const std::string& s) {
   return digit;
 }
 
+constexpr std::string_view true_words[] = {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"};
+constexpr std::string_view false_words[] = {"false", "False", "FALSE", "falsch", "Falsch", "no", "0"};
+
 }  // namespace
 
-bool is_bool(const std::string& s) {
-  for (const char* w : {"true", "True", "TRUE", "wahr", "Wahr", "si", "1", "false", "False", "FALSE", "falsch",
-                        "Falsch", "no", "0"})
+bool is_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
+    if (s == w) return true;
+  for (const std::string_view w : false_words)
     if (s == w) return true;
   return false;
 }
 
-bool get_bool(const std::string& s) {
-  for (const char* w : {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"})
+bool get_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
     if (s == w) return true;
   if (is_bool(s)) return false;
   throw Failure("get_bool");
 }
 
-bool is_int(const std::string& s) {
+bool is_int(std::string_view s) {
   if (!looks_int(s)) return false;
   try {
     Velk_int::big_int_of_string(s);
@@ -254,24 +384,24 @@ bool is_int(const std::string& s) {
   }
 }
 
-Strint::t get_int(const std::string& s) {
+Strint::t get_int(std::string_view s) {
   if (!looks_int(s)) throw Failure("int_of_string");
   return Velk_int::big_int_of_string(s);
 }
 
-bool is_float(const std::string& s) { return read_float(s).has_value(); }
+bool is_float(std::string_view s) { return read_float(s).has_value(); }
 
-double get_float(const std::string& s) {
+double get_float(std::string_view s) {
   const std::optional<double> f = read_float(s);
   if (!f) throw Failure("float_of_string");
   return *f;
 }
 
-bool is_wort(const std::string& s) { return s.find(' ') == std::string::npos; }
+bool is_wort(std::string_view s) { return s.find(' ') == std::string_view::npos; }
 
-std::string get_wort(const std::string& s) {
+std::string get_wort(std::string_view s) {
   if (!is_wort(s)) throw Cant_determine_position();
-  return s;
+  return std::string(s);
 }
 
 scheme scheme_of_names(const std::vector<std::string>& names) {
@@ -289,14 +419,33 @@ namespace {
 
 enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
 
+// Hashes texts and their views alike, so that a cell is looked up without
+// a copy.
+struct text_hash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Equal cells of a column share their node: the first distinct texts of a
+// column are remembered, up to shared_cells_per_column of them. A column
+// whose cells are found there less than one time in eight (looked at
+// every sharing_check_every cells) is not looked up any more.
+constexpr size_t shared_cells_per_column = 65536;
+constexpr size_t sharing_check_every = 4096;
+
 struct column {
   bool word = true, flt = true, boo = true, integ = true;
   bool has_empty = false;
   column_type type = column_type::Text;
   bool optional = false;
-  scheme inj;  // Inj of the name, shared by the cells of an optional column
+  std::string name;
+  scheme inj;  // Inj of the name, for the cells of an optional column
+  std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>> shared;
+  bool sharing = true;
+  size_t lookups = 0;
+  size_t hits = 0;
 
-  void see(const std::string& c) {
+  void see(std::string_view c) {
     if (c.empty()) {
       boo = false;
       has_empty = true;
@@ -316,64 +465,133 @@ struct column {
   }
   bool numeric() const { return type == column_type::Zahl || type == column_type::Pzahl; }
 
-  value read(const std::string& c) const {
+  value read(std::string_view c) const {
     switch (type) {
       case column_type::Bool: return Bool_v(get_bool(c));
       case column_type::Zahl: return Int_v(get_int(c));
       case column_type::Pzahl: return Float_v(get_float(c));
-      case column_type::Wort: return Stringi_v(c);
-      case column_type::Text: return String_v(c);
+      case column_type::Wort: return Stringi_v(std::string(c));
+      case column_type::Text: return String_v(std::string(c));
     }
-    return String_v(c);
+    return String_v(std::string(c));
   }
+
+  Tabment make(std::string_view cell) const {
+    if (!optional) return Tag0(name, El_tab(read(cell)));
+    if (cell.empty()) return Coll_t(S1, inj, Empty_c);
+    return Coll_t(S1, inj, One_c(Tag0(name, El_tab(read(cell)))));
+  }
+
+  // The component of a row for the cell.
+  Tabment component(std::string_view cell) {
+    if (!sharing) return make(cell);
+    ++lookups;
+    const auto it = shared.find(cell);
+    if (it != shared.end()) {
+      ++hits;
+      return it->second;
+    }
+    Tabment t = make(cell);
+    if (lookups % sharing_check_every == 0 && hits * 8 < lookups) {
+      sharing = false;
+      shared = {};
+    } else if (shared.size() < shared_cells_per_column) {
+      shared.emplace(std::string(cell), t);
+    }
+    return t;
+  }
+};
+
+// The Tabment of the data rows: every row is seen once for the column
+// types, then added once.
+class table_builder {
+ public:
+  table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
+    if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+    for (size_t j = 0; j < k; ++j) cols_[j].name = names[j];
+  }
+
+  void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
+
+  // The column types; a numeric column with an empty cell makes its name
+  // optional, and with it every numeric column of that name.
+  void settle() {
+    std::set<std::string> optional_names;
+    for (column& c : cols_) {
+      c.settle();
+      if (c.numeric() && c.has_empty) optional_names.insert(c.name);
+    }
+    for (column& c : cols_) {
+      c.optional = c.numeric() && optional_names.count(c.name) > 0;
+      if (c.optional) c.inj = Inj(c.name);
+    }
+  }
+
+  template <class Cell>
+  void add(Cell cell_at) {
+    std::vector<Tabment> comps;
+    comps.reserve(cols_.size());
+    for (size_t j = 0; j < cols_.size(); ++j) comps.push_back(cols_[j].component(cell_at(j)));
+    rows_.push_back(Tuple_t(std::move(comps)));
+  }
+  void reserve(size_t n) { rows_.reserve(n); }
+
+  Tabment finish() {
+    const size_t n = rows_.size();
+    scheme s = Tab_tree::type_t(rows_.front());
+    if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows_.front())));
+    return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}));
+  }
+
+ private:
+  std::vector<column> cols_;
+  std::vector<Tabment> rows_;
 };
 
 }  // namespace
 
 Tabment tabment_of_matrix(const csv_matrix& m) {
-  const size_t n = m.cells.size();
+  const csv_cells& cells = m.cells;
+  const size_t n = cells.rows();
   if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(m.names), Empty_c);
-  const size_t k = m.cells[0].size();
-  if (m.names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
-  for (const csv_row& row : m.cells)
-    if (row.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+  const size_t k = cells.columns();
+  table_builder b(m.names, k);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < k; ++j) b.see(j, cells.at(i, j));
+  b.settle();
+  b.reserve(n);
+  for (size_t i = 0; i < n; ++i) b.add([&](size_t j) { return cells.at(i, j); });
+  return b.finish();
+}
 
-  std::vector<column> cols(k);
-  for (const csv_row& row : m.cells)
-    for (size_t j = 0; j < k; ++j) cols[j].see(row[j]);
-  // A numeric column with an empty cell makes its name optional, and with
-  // it every numeric column of that name.
-  std::set<std::string> optional_names;
-  for (size_t j = 0; j < k; ++j) {
-    cols[j].settle();
-    if (cols[j].numeric() && cols[j].has_empty) optional_names.insert(m.names[j]);
-  }
-  for (size_t j = 0; j < k; ++j) {
-    cols[j].optional = cols[j].numeric() && optional_names.count(m.names[j]) > 0;
-    if (cols[j].optional) cols[j].inj = Inj(m.names[j]);
-  }
-
-  std::vector<Tabment> rows;
-  rows.reserve(n);
-  for (const csv_row& row : m.cells) {
-    std::vector<Tabment> comps;
-    comps.reserve(k);
-    for (size_t j = 0; j < k; ++j) {
-      const column& c = cols[j];
-      const std::string& cell = row[j];
-      if (!c.optional) {
-        comps.push_back(Tag0(m.names[j], El_tab(c.read(cell))));
-      } else if (cell.empty()) {
-        comps.push_back(Coll_t(S1, c.inj, Empty_c));
-      } else {
-        comps.push_back(Coll_t(S1, c.inj, One_c(Tag0(m.names[j], El_tab(c.read(cell))))));
-      }
-    }
-    rows.push_back(Tuple_t(std::move(comps)));
-  }
-  scheme s = Tab_tree::type_t(rows.front());
-  if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows.front())));
-  return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows)}));
+Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+  // First reading: the header and the column types.
+  std::optional<table_builder> b;
+  std::vector<std::string> names;
+  size_t n = 0;
+  row_reader first(
+      [&](const std::vector<std::string>& h) {
+        names = h;
+        b.emplace(h, h.size());
+      },
+      [&](const std::vector<std::string_view>& cells) {
+        for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
+        ++n;
+      });
+  file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); });
+  if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  if (!b) return Empty_t;
+  if (n == 0) return Coll_t(List, scheme_of_names(names), Empty_c);
+  b->settle();
+  b->reserve(n);
+  // Second reading: the same rows again, built.
+  size_t built = 0;
+  row_reader second([](const std::vector<std::string>&) {},
+                    [&](const std::vector<std::string_view>& cells) {
+                      if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
+                    });
+  file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); });
+  return b->finish();
 }
 
 // ------------------------------------------------------------ entry points
@@ -381,9 +599,7 @@ Tabment tabment_of_matrix(const csv_matrix& m) {
 Tabment tabment_of_csv1(const std::string& text) {
   const std::string t = Util::left_trim(text);
   if (t.empty()) return Empty_t;
-  csv_rows rows = double_split(t, separator_of(t));
-  drop_blank_rows_at_end(rows);
-  return tabment_of_matrix(csv_to_matrix0(std::move(rows)));
+  return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));
 }
 
 Tabment tabment_of_csv(const std::string& name) {
@@ -393,7 +609,13 @@ Tabment tabment_of_csv(const std::string& name) {
   return Tag0(upper_ascii(name.substr(0, name.size() - 4)), tabment_of_csv0(name));
 }
 
-Tabment tabment_of_csv0(const std::string& name) { return tabment_of_matrix(csv_to_matrix(name)); }
+Tabment tabment_of_csv0(const std::string& name) {
+  try {
+    return tabment_of_file_content(Util::read_file_inside(name), name);
+  } catch (const Invalid_argument& e) {
+    invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
+  }
+}
 
 std::string blancs(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
 

@@ -16,8 +16,12 @@
 // ";" through libcsv.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -27,9 +31,46 @@ namespace Ocsv {
 using csv_row = std::vector<std::string>;
 using csv_rows = std::vector<csv_row>;
 
+// The cells of the data rows: as many cells per row as the header has
+// names, all texts held in one buffer (a large file's cells cost little more
+// than its size).
+class csv_cells {
+ public:
+  csv_cells() = default;
+  explicit csv_cells(size_t columns) : k_(columns) {}
+  // The rows as given; every row as long as the first (shorter ones padded
+  // with empty texts, longer ones cut).
+  csv_cells(const csv_rows& rows);  // NOLINT: tests write the rows as lists
+
+  size_t columns() const { return k_; }
+  size_t rows() const { return rows_; }
+  std::string_view at(size_t row, size_t col) const {
+    const size_t i = row * k_ + col;
+    const size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(from, ends_[i] - from);
+  }
+  // Appends a row of at most columns() cells, padded with empty texts.
+  void add(const std::vector<std::string_view>& row);
+  // Keeps the first n rows.
+  void truncate(size_t n);
+  // Room for cells of about n bytes in all (only address space: pages are
+  // taken as they are written).
+  void reserve(size_t n) {
+    bytes_.reserve(n);
+    ends_.reserve(n / 2 + 16);
+  }
+  csv_rows to_rows() const;
+
+ private:
+  size_t k_ = 0;
+  size_t rows_ = 0;
+  std::string bytes_;
+  std::vector<size_t> ends_;  // where every cell ends in bytes_, row by row
+};
+
 struct csv_matrix {
   std::vector<std::string> names;
-  std::vector<csv_row> cells;  // every row as long as names
+  csv_cells cells;
 };
 
 // No separator: every line is one cell.
@@ -43,44 +84,56 @@ char separator_of(const std::string& text);
 // The rows of a CSV text, cut at the separator (none for no_separator);
 // cells outside quotes are trimmed of blanks, tabs and line ends.
 csv_rows double_split(const std::string& text, char sep);
-// The rows of a CSV file's content as libcsv reads them with ";" as
-// separator, and without the blank rows at its end.
+// Hands every row of a .csv file's content, as libcsv reads it with ";" as
+// separator, to `consume`.
+void file_parse(const std::string& content,
+                const std::function<void(const std::vector<std::string_view>&)>& consume);
+// The matrix of a .csv file's content; the first rows and the header as for
+// csv_to_matrix0. Fehler naming the file for a content without a non-blank
+// row.
+csv_matrix file_matrix(const std::string& content, const std::string& name = "Datei");
+// The rows of a .csv file's content as libcsv reads them.
 csv_rows file_rows(const std::string& content);
 // The matrix of rows: a first row whose first cell is empty is dropped, the
-// next row is the header. Fehler "{csv_to_matrix0}[ocsv] ..." naming the
-// line of a data row with more cells than the header.
-csv_matrix csv_to_matrix0(csv_rows rows);
-// The rows of a .csv file; Fehler for a file without a non-blank row.
-csv_rows csv_file_rows(const std::string& name);
-// The matrix of a .csv file.
+// next row is the header; cells that are no UTF-8 are read as Latin-1; blank
+// rows at the end are dropped; empty cells past the last name (a separator
+// ending the rows, as the csv output form writes them) are no cells.
+// Fehler "{csv_to_matrix0}[ocsv] ..." naming the line of a data row with
+// more cells than the header.
+csv_matrix csv_to_matrix0(const csv_rows& rows);
+// The matrix of a .csv file of the working directory.
 csv_matrix csv_to_matrix(const std::string& name);
 
 // A header cell as a name: letters and digits stay (a digit in first place
 // gets "_" before it), "," and "|" go, the Latin-1 umlauts become ae, oe,
 // ue, Ae, Oe, Ue, every other byte "_".
-std::string norm_header_string(const std::string& s);
+std::string norm_header_string(std::string_view s);
 // Blanks, tabs and line feeds dropped, "," made ".".
-std::string norm_float(const std::string& s);
+std::string norm_float(std::string_view s);
 
 // ----------------------------------------------------------- cell readings
 
 // The readings of a non-empty cell; each fails (Failure) where its is_ form
 // answers false. An empty cell is no BOOL and is empty for the others.
-bool get_bool(const std::string& s);
-Strint::t get_int(const std::string& s);
-double get_float(const std::string& s);
-std::string get_wort(const std::string& s);
-bool is_bool(const std::string& s);
-bool is_int(const std::string& s);
-bool is_float(const std::string& s);
-bool is_wort(const std::string& s);
+bool get_bool(std::string_view s);
+Strint::t get_int(std::string_view s);
+double get_float(std::string_view s);
+std::string get_wort(std::string_view s);
+bool is_bool(std::string_view s);
+bool is_int(std::string_view s);
+bool is_float(std::string_view s);
+bool is_wort(std::string_view s);
 
 // Empty_s for no name, Inj of one name, else the Tuple_s of their Inj.
 Types::scheme scheme_of_names(const std::vector<std::string>& names);
 
 // ------------------------------------------------------- matrix to Tabment
 
+// The List of the rows. Equal cells of a column share one node.
 Types::Tabment tabment_of_matrix(const csv_matrix& m);
+// tabment_of_matrix of file_matrix, without keeping the cells: the content
+// is read twice by libcsv, once to type the columns and once to build.
+Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
 
 // ------------------------------------------------------------ entry points
 

@@ -11,7 +11,9 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/numbers.hpp"
 #include "io/json.hpp"
+#include "io/json_parser.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -61,7 +63,7 @@ TEST(JsonRead, PlainValues) {
       {"false", B(false)},
       {"\"|\"", El_tab(Bar)},
       {"\"1.5\"", O("1.5")},
-      {"[\"abc\", \"x y\"]", Lst(Inj("WORT"), {W("abc"), T("x y")})},
+      {"[\"abc\", \"x y\", \"0x1F\"]", Lst(Inj("WORT"), {W("abc"), T("x y"), W("0x1F")})},
       {"{\"Name\": 1, \"NAME\": 2}", Tup({Tg("NAME", I(1)), Tg("NAME", I(2))})},
       {"{\"x\": {\"y\": null}, \"z\": []}", Tup({Tg("X", Tup({Tg("Y", Empty_t)})),
                                                 Tg("Z", Coll_t(List, Empty_s, Empty_c))})},
@@ -71,6 +73,25 @@ TEST(JsonRead, PlainValues) {
       {"{\"a b\": 1, \"true\": 2, \"12\": 3, \"$schema\": 4}",
        Tup({Tg("A B", I(1)), Tg("TRUE", I(2)), Tg("12", I(3)), Tg("$SCHEMA", I(4))})},
   });
+}
+
+// Quoted texts are typed as the literal typing does, also where the reader
+// knows the answer without asking it.
+TEST(JsonRead, QuotedTextsTypedAsLiterals) {
+  for (const char* s : {"", "a b", "abc", "Zeile1", "beta7", "Gr\xC3\xB6\xC3\x9F" "e2", "si", "no", "|", "inf", "-inf",
+                        "Infinity", "nan", "_nan", "NaN(x1)", "nan(gl1)", "1.2", "1.2.3", "-1.5", "2e3", "2m3", "1.5e3",
+                        "0x1F", "0x1p3", "3/4", "l/1", "1'000", "007", "+5", "12abc", "e5", "m", "true1", "si1",
+                        "\t7", "x\ny", "1 2", "x123", "beta788", "5x", "3/0x1", "1_0b1", "0_x1p3", "1nan(x)",
+                        "-0x1F", "0u5", "Infinity1", "me", "e", "1m", "2M3", "\t0x1F", "\n0x1p3", "\tinf", "\rabc"}) {
+    Tabment slow;
+    try {
+      slow = Types_util::suggest_El_tab(s);
+    } catch (const Velk::Failure&) {
+      slow = W(s);
+    }
+    if (slow.el().kind() == value_kind::Float_v) slow = O(s);
+    EXPECT_EQ(shown(Json_parser::typed_string_value(s)), shown(slow)) << s;
+  }
 }
 
 TEST(JsonRead, StringEscapes) {

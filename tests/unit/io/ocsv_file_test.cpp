@@ -55,6 +55,15 @@ TEST_F(OcsvFile, RowsOfLibcsv) {
   EXPECT_EQ(Ocsv::file_rows(""), Ocsv::csv_rows{});
 }
 
+// The reading of a file's content (twice by libcsv) gives what the matrix
+// of its rows gives.
+TEST_F(OcsvFile, ContentAsTheMatrixOfItsRows) {
+  for (const std::string c : {"a;b\n1;2\n\" \";;\" \"\n", "a;b;\n1;2;\n3;;\n", "a;b\n;\n1;\n\n", ";x\nA;B\n1;0\n", "x\n", "\"k\"\"\";b\n\"1;2\";\r\n"})
+    EXPECT_EQ(shown(Ocsv::tabment_of_file_content(c)), shown(Ocsv::tabment_of_matrix(Ocsv::file_matrix(c)))) << c;
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_file_content("a;b\n\" \";\" \";\" \"\n1;2\n"); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
+}
+
 TEST_F(OcsvFile, TaggedByName) {
   const std::string content = "Name;Alter;Note\r\nEva;7;\"gut; sehr\"\r\nUdo;;\"\"\r\n\r\n";
   const Tabment rows = table({Tup({Tg("Name", W("Eva")), Coll_t(S1, Inj("Alter"), One_c(Tg("Alter", I(7)))),

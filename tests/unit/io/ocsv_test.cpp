@@ -10,6 +10,7 @@
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "io/ocsv.hpp"
+#include "io/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -72,10 +73,18 @@ TEST(Ocsv, HeaderNames) {
 TEST(Ocsv, Matrix) {
   const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
   EXPECT_EQ(m.names, (std::vector<std::string>{"Name", "Alter"}));
-  EXPECT_EQ(m.cells, (csv_rows{{"M\xC3\xBCller", ""}, {"Caf\xC3\xA9", "7"}}));
+  EXPECT_EQ(m.cells.to_rows(), (csv_rows{{"M\xC3\xBCller", ""}, {"Caf\xC3\xA9", "7"}}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
+  // A separator at the end of every row makes no column.
+  const Ocsv::csv_matrix trailing = Ocsv::csv_to_matrix0({{"a", "b", ""}, {"1", "2", ""}, {"3", "", ""}});
+  EXPECT_EQ(trailing.names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(trailing.cells.to_rows(), (csv_rows{{"1", "2"}, {"3", ""}}));
+  // Blank rows at the end go, also one too long for the header.
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"a"}, {"1"}, {""}, {" ", " "}}).cells.to_rows(), (csv_rows{{"1"}}));
+  EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a"}, {" ", " "}, {"1"}}); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
 }
 
 TEST(Ocsv, CellReadings) {
@@ -102,6 +111,10 @@ TEST(Ocsv, CellReadings) {
   EXPECT_TRUE(generic_equal(Ocsv::scheme_of_names({"a", "b"}), Tuple_s({Inj("a"), Inj("b")})));
 }
 
+Ocsv::csv_matrix M(std::vector<std::string> names, const csv_rows& rows) {
+  return {std::move(names), Ocsv::csv_cells(rows)};
+}
+
 // The Tabment of a matrix whose rows are given; the element scheme is that
 // of the first row.
 Tabment table(std::vector<Tabment> rows) {
@@ -117,22 +130,22 @@ TEST(Ocsv, ColumnTypes) {
   };
   const std::string nines(99, '9');
   const std::vector<Case> cases = {
-      {"one row, one column", {{"a"}, {{"7"}}}, table({Tup({Tg("a", I(7))})})},
+      {"one row, one column", M({"a"}, {{"7"}}), table({Tup({Tg("a", I(7))})})},
       {"BOOL, ZAHL, PZAHL, WORT, TEXT",
-       {{"b", "z", "p", "w", "t"}, {{"0", "0", "1,5", "x", "a b"}, {"1", "2", "1'000.5", "y", "c"}}},
+       M({"b", "z", "p", "w", "t"}, {{"0", "0", "1,5", "x", "a b"}, {"1", "2", "1'000.5", "y", "c"}}),
        table({Tup({Tg("b", B(false)), Tg("z", I(0)), Tg("p", F(1.5)), Tg("w", W("x")), Tg("t", T("a b"))}),
               Tup({Tg("b", B(true)), Tg("z", I(2)), Tg("p", F(1000.5)), Tg("w", W("y")), Tg("t", T("c"))})})},
       {"empty cells: optional numbers, empty words and texts",
-       {{"z", "p", "w", "t"}, {{"1", "", "", "a b"}, {"", "2.5", "x", ""}}},
+       M({"z", "p", "w", "t"}, {{"1", "", "", "a b"}, {"", "2.5", "x", ""}}),
        table({Tup({Opt("z", I(1)), None("p"), Tg("w", W("")), Tg("t", T("a b"))}),
               Tup({None("z"), Opt("p", F(2.5)), Tg("w", W("x")), Tg("t", T(""))})})},
-      {"all empty", {{"e"}, {{""}, {""}}}, table({Tup({None("e")}), Tup({None("e")})})},
-      {"booleans with an empty cell", {{"b", "c"}, {{"0", "si"}, {"", ""}}},
+      {"all empty", M({"e"}, {{""}, {""}}), table({Tup({None("e")}), Tup({None("e")})})},
+      {"booleans with an empty cell", M({"b", "c"}, {{"0", "si"}, {"", ""}}),
        table({Tup({Opt("b", I(0)), Tg("c", W("si"))}), Tup({None("b"), Tg("c", W(""))})})},
-      {"the largest numbers stay values", {{"z", "p"}, {{nines, "1e308"}, {"1", "1.7976931348623157e308"}}},
+      {"the largest numbers stay values", M({"z", "p"}, {{nines, "1e308"}, {"1", "1.7976931348623157e308"}}),
        table({Tup({Tg("z", El_tab(Int_v(Strint::strint_of_string(nines)))), Tg("p", F(1e308))}),
               Tup({Tg("z", I(1)), Tg("p", F(std::numeric_limits<double>::max()))})})},
-      {"same name twice", {{"a", "a"}, {{"1", "2"}, {"", "3"}}},
+      {"same name twice", M({"a", "a"}, {{"1", "2"}, {"", "3"}}),
        table({Tup({Opt("a", I(1)), Opt("a", I(2))}), Tup({None("a"), Opt("a", I(3))})})},
   };
   for (const Case& c : cases) {
@@ -140,13 +153,15 @@ TEST(Ocsv, ColumnTypes) {
     EXPECT_TRUE(generic_equal(t, c.expected)) << c.what << "\n" << shown(t) << "\nexpected " << shown(c.expected);
   }
   EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({}), Empty_t));
-  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({{"a", "b"}, {}}),
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix(M({"a", "b"}, {})),
                             Coll_t(List, Tuple_s({Inj("a"), Inj("b")}), Empty_c)));
-  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({{"a"}, {}}), Coll_t(List, Inj("a"), Empty_c)));
-  for (const Ocsv::csv_matrix& bad : {Ocsv::csv_matrix{{"a", "b"}, {{"1", "2"}, {"1"}}},
-                                      Ocsv::csv_matrix{{"a"}, {{"1", "2"}}}})
-    EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_matrix(bad); }, "no failure"),
-              "{tabment_of_matrix}[ocsv] \"Invalid argument: index out of bounds\" in line <unknown>.");
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix(M({"a"}, {})), Coll_t(List, Inj("a"), Empty_c)));
+  EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_matrix(M({"a"}, {{"1", "2"}})); }, "no failure"),
+            "{tabment_of_matrix}[ocsv] \"Invalid argument: index out of bounds\" in line <unknown>.");
+  // Equal cells of a column share their node.
+  const Tabment t = Ocsv::tabment_of_matrix(M({"a"}, {{"x"}, {"x"}}));
+  const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
+  EXPECT_EQ(rows[0].tuple()[0].node(), rows[1].tuple()[0].node());
 }
 
 TEST(Ocsv, TextEntry) {
@@ -173,6 +188,22 @@ TEST(Ocsv, TextEntry) {
   }
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("a;b\n1;2\n1;2;3;4"); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+}
+
+// A flat table written by the csv output form's row writer, under a header
+// of its names, reads back equal: every column type, optional numbers,
+// quoted cells.
+TEST(Ocsv, RoundTripThroughTheCsvForm) {
+  const auto opt = [](const std::string& n, int64_t v) { return Opt(n, I(v)); };
+  const Tabment t = table({
+      Tup({Tg("Name", W("Eva")), Tg("Note", T("gut; \"sehr\" gut")), Tg("Alter", I(7)), opt("Kinder", 2),
+           Tg("Wert", F(1.5)), Tg("Ja", B(true))}),
+      Tup({Tg("Name", W("M\xC3\xBCller")), Tg("Note", T("zwei\nZeilen")), Tg("Alter", I(-12)), None("Kinder"),
+           Tg("Wert", F(2)), Tg("Ja", B(false))}),
+  });
+  const std::string text = "Name;Note;Alter;Kinder;Wert;Ja\n" + Tabment2table::content(t);
+  const Tabment back = Ocsv::tabment_of_csv1(text);
+  EXPECT_TRUE(generic_equal(back, t)) << text << "\n" << shown(back);
 }
 
 TEST(Ocsv, TableText) {

@@ -65,9 +65,9 @@ const reader readers[] = {
     {"json", [](const std::string& c) { return Json::json2tbt(c); }},
     {"json typed", [](const std::string& c) { return Json::json2tbt(c, {.typed = true}); }},
     {"csv", [](const std::string& c) { return Ocsv::tabment_of_csv1(c); }},
-    // A .csv file's content: libcsv's rows, then the matrix and the Tabment.
+    // A .csv file's content, read as a .csv file is.
     {"csv file", [](const std::string& c) {
-       return Ocsv::tabment_of_matrix(Ocsv::csv_to_matrix0(Ocsv::file_rows(c)));
+       return Ocsv::tabment_of_file_content(c);
      }},
 };
 constexpr size_t reader_count = sizeof readers / sizeof readers[0];
