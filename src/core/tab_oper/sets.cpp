@@ -15,10 +15,11 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "core/tab_oper/select.hpp"
+#include "core/tab_oper/sets_detail.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -223,47 +224,77 @@ class Keyer {
   }
 };
 
-// The keys of the elements of both lists, or nothing when some element has
-// none or the shapes differ.
-std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> keys_of(
-    const tabments& la, const tabments& lb) {
+// The number of elements of the right list still free to match, per key:
+// the keys side by side in one text, found through an open-addressing table
+// of their hashes.
+class Key_counts {
+ public:
+  explicit Key_counts(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, empty);
+  }
+  void add(const std::string& k) {
+    const std::size_t s = find(k);
+    if (slots_[s] == empty) {
+      slots_[s] = counts_.size();
+      starts_.push_back(text_.size());
+      text_ += k;
+      counts_.push_back(0);
+    }
+    ++counts_[slots_[s]];
+  }
+  // Takes one element of the key when one is free.
+  bool take(const std::string& k) {
+    const std::size_t s = find(k);
+    if (slots_[s] == empty || counts_[slots_[s]] == 0) return false;
+    --counts_[slots_[s]];
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t empty = static_cast<std::size_t>(-1);
+  std::string_view key(std::size_t id) const {
+    const std::size_t end = id + 1 < starts_.size() ? starts_[id + 1] : text_.size();
+    return std::string_view(text_).substr(starts_[id], end - starts_[id]);
+  }
+  std::size_t find(const std::string& k) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = std::hash<std::string_view>{}(k) & mask;
+    while (slots_[s] != empty && key(slots_[s]) != k) s = (s + 1) & mask;
+    return s;
+  }
+  std::vector<std::size_t> slots_;
+  std::vector<std::size_t> starts_;
+  std::vector<int64_t> counts_;
+  std::string text_;
+};
+
+// The elements of la that are matched (keep_matched) or not matched by an
+// element of lb of their own, by counting keys; nothing when some element
+// of either list has no key or the shapes differ.
+std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
   Keyer keyer;
   std::string shape0, shape, k;
   bool first = true;
-  const auto keys = [&](const tabments& l, std::vector<std::string>& out) {
-    out.reserve(l.size());
-    for (const Tabment& x : l) {
-      if (!keyer.key(x, k, shape)) return false;
-      if (first) {
-        shape0 = shape;
-        first = false;
-      } else if (shape != shape0) {
-        return false;
-      }
-      out.push_back(k);
+  const auto key = [&](const Tabment& x) {
+    if (!keyer.key(x, k, shape)) return false;
+    if (first) {
+      shape0 = shape;
+      first = false;
+      return true;
     }
-    return true;
+    return shape == shape0;
   };
-  std::pair<std::vector<std::string>, std::vector<std::string>> r;
-  if (!keys(la, r.first) || !keys(lb, r.second)) return std::nullopt;
-  return r;
-}
-
-// The elements of la that are matched (keep_matched) or not matched by an
-// element of lb of their own, by counting keys; nothing when the lists have
-// no keys.
-std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
-  const auto keys = keys_of(la, lb);
-  if (!keys) return std::nullopt;
-  std::unordered_map<std::string, int64_t> left;
-  left.reserve(lb.size());
-  for (const std::string& k : keys->second) ++left[k];
+  Key_counts free(lb.size());
+  for (const Tabment& y : lb) {
+    if (!key(y)) return std::nullopt;
+    free.add(k);
+  }
   tabments r;
-  for (std::size_t i = 0; i < la.size(); ++i) {
-    const auto it = left.find(keys->first[i]);
-    const bool matched = it != left.end() && it->second > 0;
-    if (matched) --it->second;
-    if (matched == keep_matched) r.push_back(la[i]);
+  for (const Tabment& x : la) {
+    if (!key(x)) return std::nullopt;
+    if (free.take(k) == keep_matched) r.push_back(x);
   }
   return r;
 }
@@ -426,7 +457,7 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return Types_util::tbtl2tbt(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment unionany_t(const Tabment& a, const Tabment& b) {
@@ -491,7 +522,7 @@ Tabment cart_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   pairs.reserve(la.size() * lb.size());
   for (const Tabment& x : la)
     for (const Tabment& y : lb) pairs.push_back(Types_util::pair_t(x, y));
-  return Types_util::tbtl2tbt(c, s, pairs);
+  return sets_detail::coll_of(c, s, pairs);
 }
 
 tabments intersect0_l(const tabments& la, const tabments& lb) { return match(la, lb, true); }
@@ -501,7 +532,7 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return Types_util::tbtl2tbt(c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of(c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

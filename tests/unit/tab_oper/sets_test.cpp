@@ -9,7 +9,9 @@
 #include <functional>
 #include <random>
 
+#include "core/tab_oper/tagops.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/segments.hpp"
 #include "norm_test_util.hpp"
 
 namespace {
@@ -314,6 +316,30 @@ TEST(OnePass, UnionChainsGiveTheStepsResultTreeForTree) {
             << sym_text(c) << " " << kind << "\n"
             << Types_print::pptbt(fold) << "\n"
             << Types_print::pptbt(steps);
+      }
+    }
+  }
+}
+
+TEST(OnePass, UnionOfPlainRowsIsTheRuleTakenLiterally) {
+  // Rule 3 of the union: the elements of a named after a's scheme, then
+  // those of b untagged and named, into a collection by tbtl2tbt.
+  Rows g;
+  for (const collsym c : {Set, Bag, List, Set_minus, Any}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      g.kind = kind;
+      for (int round = 0; round < 10; ++round) {
+        const Tabment a = Tr(Set, g.row_scheme(), g.rows(g.rng() % 8));
+        const Tabment b = round % 2 ? Tr(Bag, g.row_scheme(), g.rows(g.rng() % 8))
+                                    : Li(List, g.row_scheme(), g.rows(g.rng() % 8));
+        tabments l;
+        for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
+        for (const Tabment& x : Types_util::tbt2list(untagall_t(b))) l.push_back(newname(a.coll_scheme(), x));
+        const Tabment want = Types_util::tbtl2tbt(c, a.coll_scheme(), l);
+        const Tabment got = union_t_def1(c, a, b);
+        EXPECT_TRUE(generic_equal(got, want)) << sym_text(c) << " " << kind << "\n"
+                                              << Types_print::pptbt(got) << "\n"
+                                              << Types_print::pptbt(want);
       }
     }
   }
