@@ -60,7 +60,8 @@ void BM_ExceptSets(benchmark::State& state) {
 }
 
 void BM_IntersectSets(benchmark::State& state) {
-  run(state, [](const Tabment& a, const Tabment& b) { return Tab_oper::intersect_t_def1(Set, a, b); });
+  run(state,
+      [](const Tabment& a, const Tabment& b) { return Tab_oper::intersect_t_def1(Set, a, b); });
 }
 
 // A list of n/10 lists of ten integers each, or a set of sqrt(n) sets.

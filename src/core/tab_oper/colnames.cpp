@@ -19,8 +19,8 @@ namespace {
 using names = std::vector<std::string>;
 
 bool is_aggregate_name(const std::string& n) {
-  static const names aggregates{"SUM", "AVG", "MEDIAN", "CNT", "MAX", "MIN",
-                                "MAD", "PROD", "VARIANCE", "EX", "ALL", "LINREG"};
+  static const names aggregates{"SUM", "AVG",  "MEDIAN",   "CNT", "MAX", "MIN",
+                                "MAD", "PROD", "VARIANCE", "EX",  "ALL", "LINREG"};
   for (const std::string& a : aggregates)
     if (n == a) return true;
   return false;
@@ -29,23 +29,29 @@ bool is_aggregate_name(const std::string& n) {
 int64_t count_s(const scheme& s, int depth) {
   check_depth(depth, "col_no_s");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return 0;
-    case scheme_kind::Inj: return 1;
-    case scheme_kind::Coll_s: return static_cast<int64_t>(Types_util::names_s(s.coll_elem()).size());
+    case scheme_kind::Empty_s:
+      return 0;
+    case scheme_kind::Inj:
+      return 1;
+    case scheme_kind::Coll_s:
+      return static_cast<int64_t>(Types_util::names_s(s.coll_elem()).size());
     case scheme_kind::Tuple_s: {
       int64_t n = 0;
       for (const scheme& c : s.schemes()) n += count_s(c, depth + 1);
       return n;
     }
-    default: throw Fehler("col_no_s **");
+    default:
+      throw Fehler("col_no_s **");
   }
 }
 
 int64_t count_t(const Tabment& t, int depth) {
   check_depth(depth, "col_no");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return 0;
-    case tbt_kind::El_tab: return 1;
+    case tbt_kind::Empty_t:
+      return 0;
+    case tbt_kind::El_tab:
+      return 1;
     case tbt_kind::Tag0:
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return 1;
       return count_t(t.tag_tbt(), depth + 1);
@@ -58,7 +64,8 @@ int64_t count_t(const Tabment& t, int depth) {
       if (t.coll_contents().kind() == tabc_kind::Empty_c)
         return static_cast<int64_t>(Types_util::names_s(t.coll_scheme()).size());
       return count_t(Types_util::tabc_first(t.coll_contents()), depth + 1);
-    case tbt_kind::Alternate_t: break;
+    case tbt_kind::Alternate_t:
+      break;
   }
   throw Fehler("col_no **");
 }
@@ -85,7 +92,8 @@ scheme name_s(const scheme& s, const names& l, bool restore, int depth) {
       if (l.size() == 1) return Inj(l.front());
       if (restore && is_aggregate_name(s.inj_name())) return s;
       break;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), name_s(s.coll_elem(), l, restore, depth + 1));
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), name_s(s.coll_elem(), l, restore, depth + 1));
     case scheme_kind::Tuple_s: {
       const std::vector<scheme>& cs = s.schemes();
       if (cs.empty()) return Empty_s;
@@ -93,10 +101,12 @@ scheme name_s(const scheme& s, const names& l, bool restore, int depth) {
       for (const scheme& c : cs) counts.push_back(count_s(c, 0));
       const std::vector<names> parts = distribute(counts, l);
       std::vector<scheme> out(cs.size());
-      for (std::size_t i = cs.size(); i-- > 0;) out[i] = name_s(cs[i], parts[i], restore, depth + 1);
+      for (std::size_t i = cs.size(); i-- > 0;)
+        out[i] = name_s(cs[i], parts[i], restore, depth + 1);
       return Tuple_s(std::move(out));
     }
-    default: break;
+    default:
+      break;
   }
   throw Fehler("rename_ns_s **");
 }
@@ -109,7 +119,8 @@ class Namer {
   Tabment walk(const Tabment& t, const names& l, int depth) const {
     check_depth(depth, restore_ ? "rerename_ns" : "rename_ns");
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return t;
+      case tbt_kind::Empty_t:
+        return t;
       case tbt_kind::El_tab:
         if (l.size() != 1) break;
         if (restore_ && l.front() == Types_util::type_v(t.el())) return t;
@@ -139,10 +150,12 @@ class Namer {
         const tabc c = Types_util::tabc_map_cont(
             [this, &l, depth](const Tabment& x) { return walk(x, l, depth + 1); }, t.coll_sym(),
             t.coll_contents());
-        const scheme s = restore_ ? rerename_ns_s(t.coll_scheme(), l) : rename_ns_s(t.coll_scheme(), l);
+        const scheme s =
+            restore_ ? rerename_ns_s(t.coll_scheme(), l) : rename_ns_s(t.coll_scheme(), l);
         return Coll_t(t.coll_sym(), s, c);
       }
-      case tbt_kind::Alternate_t: break;
+      case tbt_kind::Alternate_t:
+        break;
     }
     if (!restore_) throw Fehler("rename_ns **");
     std::cout << Types_print::pptbt(t) << "\n";
@@ -169,7 +182,9 @@ scheme rerename_ns_s(const scheme& s, const std::vector<std::string>& l) {
   return Types_util::normal_s(name_s(s, l, true, 0));
 }
 
-Tabment rename_ns(const Tabment& t, const std::vector<std::string>& l) { return norm_t(Namer(false).walk(t, l, 0)); }
+Tabment rename_ns(const Tabment& t, const std::vector<std::string>& l) {
+  return norm_t(Namer(false).walk(t, l, 0));
+}
 
 Tabment rerename_ns(const Tabment& t, const std::vector<std::string>& l) {
   return norm_t(Namer(true).walk(t, l, 0));

@@ -28,7 +28,8 @@ std::vector<std::string> word_list(const Tabment& t) {
 Tabment boolean(bool b) { return El_tab(Bool_v(b)); }
 
 bool is_value_tuple_or_alternate(const Tabment& t) {
-  return t.kind() == tbt_kind::El_tab || t.kind() == tbt_kind::Tuple_t || t.kind() == tbt_kind::Alternate_t;
+  return t.kind() == tbt_kind::El_tab || t.kind() == tbt_kind::Tuple_t ||
+         t.kind() == tbt_kind::Alternate_t;
 }
 
 tabments elements(const Tabment& c) { return Types_util::tabc_to_list(c.coll_contents()); }
@@ -94,7 +95,8 @@ Tabment inmath_t(const Tabment& a, const Tabment& b) {
 Tabment oneinmath_t(const Tabment& a, const Tabment& b) {
   const Tabment a1 = norm_t(a);
   const Tabment b1 = norm_t(b);
-  if (a1.kind() == tbt_kind::Coll_t && b1.kind() == tbt_kind::Coll_t && a1.coll_sym() == b1.coll_sym())
+  if (a1.kind() == tbt_kind::Coll_t && b1.kind() == tbt_kind::Coll_t &&
+      a1.coll_sym() == b1.coll_sym())
     return boolean(oneinclu_l_t(elements(a1), elements(b1)));
   if (b1.kind() == tbt_kind::Empty_t) return Empty_t;
   if (b1.kind() == tbt_kind::Coll_t) return boolean(oneinclu_l_t({a1}, elements(b1)));

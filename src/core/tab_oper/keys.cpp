@@ -41,18 +41,23 @@ bool is_set_like(collsym c) {
 bool is_wildcard(const Tabment& k) {
   if (!is_coll(k) || k.coll_contents().kind() != tabc_kind::One_c) return false;
   const Tabment& e = k.coll_contents().one();
-  return e.kind() == tbt_kind::El_tab && e.el().kind() == value_kind::Stringi_v && e.el().as_text() == "*";
+  return e.kind() == tbt_kind::El_tab && e.el().kind() == value_kind::Stringi_v &&
+         e.el().as_text() == "*";
 }
 
 // The elements of key contents in the order the keys are applied: lists in
 // order, trees ascending (descending for the minus symbols).
 tabments key_elements(const tabc& c) {
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return {};
-    case tabc_kind::One_c: return {c.one()};
-    case tabc_kind::List_c: return c.list().elems;
+    case tabc_kind::Empty_c:
+      return {};
+    case tabc_kind::One_c:
+      return {c.one()};
+    case tabc_kind::List_c:
+      return c.list().elems;
     case tabc_kind::Tree_c:
-      if (c.tree().cs == Set_minus || c.tree().cs == Bag_minus) return Tab_tree::celements_rev(c.tree());
+      if (c.tree().cs == Set_minus || c.tree().cs == Bag_minus)
+        return Tab_tree::celements_rev(c.tree());
       return Tab_tree::ctree_to_list(c.tree().tree);
   }
   return {};
@@ -111,7 +116,8 @@ class Walk {
     check_depth(depth, "keys_t");
     const tbt_kind kk = k.kind();
     const tbt_kind tk = t.kind();
-    if (kk == tbt_kind::Tuple_t && !k.tuple().empty() && tk == tbt_kind::Tuple_t && !t.tuple().empty())
+    if (kk == tbt_kind::Tuple_t && !k.tuple().empty() && tk == tbt_kind::Tuple_t &&
+        !t.tuple().empty())
       return tuples(k.tuple(), 0, t.tuple(), 0, depth);
     if (is_wildcard(k) && tk == tbt_kind::Coll_t) return t;
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Tuple_t && !t.tuple().empty())
@@ -119,16 +125,20 @@ class Walk {
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Coll_t) return select(k, t, depth);
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Alternate_t) throw Fehler(fail_text_);
     switch (tk) {
-      case tbt_kind::Empty_t: return Empty_t;
-      case tbt_kind::El_tab: return t;
+      case tbt_kind::Empty_t:
+        return Empty_t;
+      case tbt_kind::El_tab:
+        return t;
       case tbt_kind::Tuple_t:
         if (t.tuple().empty()) return Empty_t;
         break;
       case tbt_kind::Coll_t:
         if (t.coll_sym() == S1) return t;
         break;
-      case tbt_kind::Tag0: return Tag0(t.tag_name(), walk(k, t.tag_tbt(), depth + 1));
-      case tbt_kind::Alternate_t: break;
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), walk(k, t.tag_tbt(), depth + 1));
+      case tbt_kind::Alternate_t:
+        break;
     }
     if (kk == tbt_kind::Empty_t || (kk == tbt_kind::Tuple_t && k.tuple().empty())) return Empty_t;
     throw Fehler(fail_text_);
@@ -160,9 +170,9 @@ class Walk {
       }
     }
     // What is left: the rest of the key tuple against the rest of the table.
-    const Tabment tail = walk(Tuple_t(tabments(ks.begin() + static_cast<std::ptrdiff_t>(i), ks.end())),
-                              Tuple_t(tabments(ts.begin() + static_cast<std::ptrdiff_t>(j), ts.end())),
-                              depth + 1);
+    const Tabment tail =
+        walk(Tuple_t(tabments(ks.begin() + static_cast<std::ptrdiff_t>(i), ks.end())),
+             Tuple_t(tabments(ts.begin() + static_cast<std::ptrdiff_t>(j), ts.end())), depth + 1);
     // Only dropped key components: the walk over the rest is the result.
     if (steps.empty()) return tail;
     // The collection walks, the later components first.
@@ -196,7 +206,8 @@ class Walk {
     const tabc& contents = t.coll_contents();
     const tabments keys = key_elements(k.coll_contents());
     switch (contents.kind()) {
-      case tabc_kind::Empty_c: return t;
+      case tabc_kind::Empty_c:
+        return t;
       case tabc_kind::One_c: {
         if (c == S1) throw Fehler("nur m oder l zugelassen");
         if (is_set_like(c)) {
@@ -210,7 +221,9 @@ class Walk {
         return Coll_t(c, s, One_c(found.front()));
       }
       case tabc_kind::List_c:
-        return Coll_t(c, s, Types_util::tablist_to_tabcontainer(over_list(keys, contents.list().elems, depth)));
+        return Coll_t(
+            c, s,
+            Types_util::tablist_to_tabcontainer(over_list(keys, contents.list().elems, depth)));
       case tabc_kind::Tree_c: {
         const tabments found = over_tree(keys, contents.tree().tree, depth);
         return Coll_t(c, s, gathered(c, found));
@@ -323,7 +336,8 @@ Tabment keys_t(const Tabment& table, const Tabment& keys) {
   collsym c;
   if (is_coll(top)) {
     c = top.coll_sym();
-  } else if (top.kind() == tbt_kind::Tuple_t && !top.tuple().empty() && is_coll(top.tuple().front())) {
+  } else if (top.kind() == tbt_kind::Tuple_t && !top.tuple().empty() &&
+             is_coll(top.tuple().front())) {
     c = top.tuple().front().coll_sym();
   } else {
     throw Fehler(" the table has to start with a collection");

@@ -33,8 +33,10 @@ class Open {
 scheme rename_scheme(const std::string& n, const std::string& old, const scheme& s, int depth) {
   check_depth(depth, "rename_s");
   switch (s.kind()) {
-    case scheme_kind::Inj: return s.inj_name() == old ? Inj(n) : s;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), rename_scheme(n, old, s.coll_elem(), depth + 1));
+    case scheme_kind::Inj:
+      return s.inj_name() == old ? Inj(n) : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), rename_scheme(n, old, s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> l;
@@ -44,7 +46,8 @@ scheme rename_scheme(const std::string& n, const std::string& old, const scheme&
     }
     case scheme_kind::Empty_s:
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: return s;
+    case scheme_kind::Mix_s:
+      return s;
   }
   return s;
 }
@@ -52,13 +55,16 @@ scheme rename_scheme(const std::string& n, const std::string& old, const scheme&
 class Renamer {
  public:
   Renamer(const std::string& n, const mpath& p)
-      : n_(n), p_(p), leaf_(Types_util::get_leaf_from_mpath(p)),
+      : n_(n),
+        p_(p),
+        leaf_(Types_util::get_leaf_from_mpath(p)),
         parent_(Types_util::new_mpath_from_mpath_without_leaf(p)) {}
 
   Tabment walk(const Tabment& t, int depth) {
     check_depth(depth, "rename_t");
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return t;
+      case tbt_kind::Empty_t:
+        return t;
       case tbt_kind::El_tab: {
         Open o(stack_, Types_util::type_v(t.el()));
         return matches() ? Tag0(n_, t) : t;
@@ -84,7 +90,8 @@ class Renamer {
       }
       case tbt_kind::Alternate_t: {
         Tabment inner = walk(t.alt_tbt(), depth + 1);
-        if (!Types_util::test_mpath_opentags(parent_, stack_)) return Alternate_t(t.alt_schemes(), inner);
+        if (!Types_util::test_mpath_opentags(parent_, stack_))
+          return Alternate_t(t.alt_schemes(), inner);
         std::vector<scheme> l;
         for (const scheme& s : t.alt_schemes()) l.push_back(rename_scheme(n_, leaf_, s, 0));
         return Alternate_t(std::move(l), std::move(inner));
@@ -117,8 +124,8 @@ Tabment rename_t(const Tabment& t, const Tabment& names) {
   if (names.kind() != tbt_kind::Tuple_t || names.tuple().size() != 2 || !bare(names.tuple()[0]) ||
       !bare(names.tuple()[1]))
     throw Fehler("rename_t *");
-  return rename_t_def1(names.tuple()[1].tag_name(), Types_util::mpath_from_string(names.tuple()[0].tag_name()),
-                       t);
+  return rename_t_def1(names.tuple()[1].tag_name(),
+                       Types_util::mpath_from_string(names.tuple()[0].tag_name()), t);
 }
 
 scheme rename_s(const std::string& n, const std::string& old, const scheme& s) {

@@ -86,7 +86,8 @@ bool eq_v(const Tabment& a0, const Tabment& b0, int depth) {
     return all;
   }
   if (ka == tbt_kind::Coll_t && kb == tbt_kind::Coll_t) {
-    if (Cmp_tab::tabc_len(a->coll_contents()) != Cmp_tab::tabc_len(b->coll_contents())) return false;
+    if (Cmp_tab::tabc_len(a->coll_contents()) != Cmp_tab::tabc_len(b->coll_contents()))
+      return false;
     return eq_contents(a->coll_contents(), b->coll_contents(), depth);
   }
   throw Fehler("eq_v_t nicht definiert");
@@ -108,7 +109,8 @@ Tabment atomic(const Tabment& t0, int depth) {
   }
   switch (t->kind()) {
     case tbt_kind::Empty_t:
-    case tbt_kind::El_tab: return *t;
+    case tbt_kind::El_tab:
+      return *t;
     case tbt_kind::Tuple_t: {
       tabments l;
       l.reserve(t->tuple().size());
@@ -123,7 +125,8 @@ Tabment atomic(const Tabment& t0, int depth) {
     case tbt_kind::Alternate_t:
       std::cerr << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
       throw Fehler("unzulaessiges Argument fuer atomic_value");
-    case tbt_kind::Tag0: break;
+    case tbt_kind::Tag0:
+      break;
   }
   return *t;
 }
@@ -164,7 +167,8 @@ class Keyer {
 
   bool value(const value& v, std::string& k) {
     switch (v.kind()) {
-      case value_kind::Bar: return true;
+      case value_kind::Bar:
+        return true;
       case value_kind::Int_v: {
         const std::string s = Strint::string_of_strint(v.as_int());
         if (!canonical_int_text(s)) return false;
@@ -180,7 +184,9 @@ class Keyer {
         k.append(b, sizeof f);
         return true;
       }
-      case value_kind::Bool_v: k += v.as_bool() ? '1' : '0'; return true;
+      case value_kind::Bool_v:
+        k += v.as_bool() ? '1' : '0';
+        return true;
       case value_kind::String_v: {
         std::string s = v.as_text();
         for (char& c : s)
@@ -188,9 +194,12 @@ class Keyer {
         put_text(k, s);
         return true;
       }
-      case value_kind::Stringi_v: put_text(k, v.as_text()); return true;
+      case value_kind::Stringi_v:
+        put_text(k, v.as_text());
+        return true;
       case value_kind::Ratio_v:
-      case value_kind::Onr_v: return false;
+      case value_kind::Onr_v:
+        return false;
     }
     return false;
   }
@@ -200,7 +209,9 @@ class Keyer {
     const Tabment* t = &t0;
     while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
     switch (t->kind()) {
-      case tbt_kind::Empty_t: shape += 'E'; return true;
+      case tbt_kind::Empty_t:
+        shape += 'E';
+        return true;
       case tbt_kind::El_tab:
         shape += static_cast<char>('a' + static_cast<int>(t->el().kind()));
         return value(t->el(), k);
@@ -218,7 +229,8 @@ class Keyer {
         return true;
       }
       case tbt_kind::Alternate_t:
-      case tbt_kind::Tag0: return false;
+      case tbt_kind::Tag0:
+        return false;
     }
     return false;
   }
@@ -260,7 +272,7 @@ class Key_counts {
   }
   std::size_t find(const std::string& k) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t s = std::hash<std::string_view>{}(k) & mask;
+    std::size_t s = std::hash<std::string_view>{}(k)&mask;
     while (slots_[s] != empty && key(slots_[s]) != k) s = (s + 1) & mask;
     return s;
   }
@@ -434,7 +446,8 @@ bool oneinclu_l_t(const tabments& l1, const tabments& l2) {
 
 Tabment ele2coll_t(const Tabment& t, collsym c) {
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return t;
+    case tbt_kind::Empty_t:
+      return t;
     case tbt_kind::Coll_t:
       if (t.coll_sym() == List) return t;
       if (t.coll_sym() != S1) return Coll_t(c, t.coll_scheme(), t.coll_contents());
@@ -445,7 +458,8 @@ Tabment ele2coll_t(const Tabment& t, collsym c) {
         return Coll_t(c, x.coll_scheme(), x.coll_contents());
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return Coll_t(c, Tab_tree::type_t(t), One_c(t));
 }
@@ -466,15 +480,18 @@ Tabment unionany_t(const Tabment& a, const Tabment& b) {
     throw Fehler("unionany_t *");
   const tabc& c = a.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return Coll_t(Any, Mix_s, One_c(b));
-    case tabc_kind::One_c: return Coll_t(Any, Mix_s, List_c(clist{2, {c.one(), b}}));
+    case tabc_kind::Empty_c:
+      return Coll_t(Any, Mix_s, One_c(b));
+    case tabc_kind::One_c:
+      return Coll_t(Any, Mix_s, List_c(clist{2, {c.one(), b}}));
     case tabc_kind::List_c: {
       clist l = c.list();
       l.elems.push_back(b);
       l.count += 1;
       return Coll_t(Any, Mix_s, List_c(std::move(l)));
     }
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Tree_c:
+      break;
   }
   throw Fehler("unionany_t *");
 }
@@ -532,7 +549,8 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return sets_detail::coll_of(c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of(c, s,
+                              intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

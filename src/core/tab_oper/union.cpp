@@ -77,9 +77,10 @@ Tabment newname_at(const scheme& s, const Tabment& t, int depth) {
   }
   if (s.kind() == scheme_kind::Coll_s && k == tbt_kind::Coll_t) {
     const scheme& e = s.coll_elem();
-    return Coll_t(s.coll_sym(), e,
-                  Types_util::tabc_map_cont([&](const Tabment& x) { return newname_at(e, x, depth + 1); },
-                                            t.coll_sym(), t.coll_contents()));
+    return Coll_t(
+        s.coll_sym(), e,
+        Types_util::tabc_map_cont([&](const Tabment& x) { return newname_at(e, x, depth + 1); },
+                                  t.coll_sym(), t.coll_contents()));
   }
   if (s.kind() == scheme_kind::Tuple_s && k == tbt_kind::Tuple_t) {
     if (s.schemes().size() != t.tuple().size()) throw Invalid_argument("List.map2");
@@ -120,7 +121,8 @@ bool untagged_row(const Tabment& t) {
 bool untagging_keeps_order(const Tabment& x) {
   const Tabment& b = tag_around(x, tbt_kind::Coll_t) ? x.tag_tbt() : x;
   if (b.kind() != tbt_kind::Coll_t) return true;
-  return b.coll_contents().kind() != tabc_kind::List_c || (b.coll_sym() != Set && b.coll_sym() != Bag);
+  return b.coll_contents().kind() != tabc_kind::List_c ||
+         (b.coll_sym() != Set && b.coll_sym() != Bag);
 }
 
 // The elements of b once its tags are taken off.
@@ -154,7 +156,8 @@ bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth)
       for (std::size_t i = 0; i < x.tuple().size(); ++i)
         if (!plain_row(s.schemes()[i], x.tuple()[i], kinds, depth + 1)) return false;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -228,7 +231,8 @@ bool as_collection(const Tabment& x, scheme& s, std::vector<Tabment>& elems) {
       s = Tab_tree::type_t(x);
       elems = {x};
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -347,10 +351,13 @@ Tabment flatten_t(const Tabment& t) {
   if (t.kind() != tbt_kind::Coll_t) throw Fehler("flatten_t **");
   const tabc& c = t.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return Coll_t(Set, inner, Empty_c);
-    case tabc_kind::One_c: return c.one();
+    case tabc_kind::Empty_c:
+      return Coll_t(Set, inner, Empty_c);
+    case tabc_kind::One_c:
+      return c.one();
     case tabc_kind::List_c:
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Tree_c:
+      break;
   }
   // The elements in the order that taking the first one repeatedly gives.
   std::vector<Tabment> elems;

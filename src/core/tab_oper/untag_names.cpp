@@ -18,23 +18,29 @@ namespace {
 
 using names = std::vector<std::string>;
 
-bool listed(const names& l, const std::string& n) { return std::find(l.begin(), l.end(), n) != l.end(); }
+bool listed(const names& l, const std::string& n) {
+  return std::find(l.begin(), l.end(), n) != l.end();
+}
 
 scheme untag_scheme(const names& l, const scheme& s, int depth) {
   check_depth(depth, "untag_s");
   switch (s.kind()) {
-    case scheme_kind::Inj: return listed(l, s.inj_name()) ? Empty_s : s;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), untag_scheme(l, s.coll_elem(), depth + 1));
+    case scheme_kind::Inj:
+      return listed(l, s.inj_name()) ? Empty_s : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), untag_scheme(l, s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> out;
       out.reserve(s.schemes().size());
       for (const scheme& c : s.schemes()) out.push_back(untag_scheme(l, c, depth + 1));
-      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(out)) : Alternate_s(std::move(out));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(out))
+                                              : Alternate_s(std::move(out));
     }
     case scheme_kind::Empty_s:
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: return s;
+    case scheme_kind::Mix_s:
+      return s;
   }
   return s;
 }
@@ -46,14 +52,16 @@ Tabment untag_at(const names& l, const Tabment& t0, int depth) {
   while (t->kind() == tbt_kind::Tag0 && listed(l, t->tag_name())) t = &t->tag_tbt();
   switch (t->kind()) {
     case tbt_kind::Empty_t:
-    case tbt_kind::El_tab: return *t;
+    case tbt_kind::El_tab:
+      return *t;
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
       out.reserve(t->tuple().size());
       for (const Tabment& c : t->tuple()) out.push_back(untag_at(l, c, depth + 1));
       return Tuple_t(std::move(out));
     }
-    case tbt_kind::Tag0: return Tag0(t->tag_name(), untag_at(l, t->tag_tbt(), depth + 1));
+    case tbt_kind::Tag0:
+      return Tag0(t->tag_name(), untag_at(l, t->tag_tbt(), depth + 1));
     case tbt_kind::Alternate_t: {
       std::vector<scheme> sl;
       for (const scheme& s : t->alt_schemes()) sl.push_back(untag_scheme(l, s, 0));
@@ -74,15 +82,18 @@ Tabment untag_at(const names& l, const Tabment& t0, int depth) {
 scheme proj_scheme(const scheme& s, const names& l, int depth) {
   check_depth(depth, "proj_n_minus_s");
   switch (s.kind()) {
-    case scheme_kind::Inj: return listed(l, s.inj_name()) ? Empty_s : s;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), proj_scheme(s.coll_elem(), l, depth + 1));
+    case scheme_kind::Inj:
+      return listed(l, s.inj_name()) ? Empty_s : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), proj_scheme(s.coll_elem(), l, depth + 1));
     case scheme_kind::Tuple_s: {
       std::vector<scheme> out;
       out.reserve(s.schemes().size());
       for (const scheme& c : s.schemes()) out.push_back(proj_scheme(c, l, depth + 1));
       return Tuple_s(std::move(out));
     }
-    default: return s;
+    default:
+      return s;
   }
 }
 
@@ -90,8 +101,10 @@ Tabment proj_at(const Tabment& t, const names& l, int depth) {
   check_depth(depth, "proj_n_minus_t");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
-    case tbt_kind::Alternate_t: return t;
-    case tbt_kind::El_tab: return listed(l, Types_util::type_v(t.el())) ? Empty_t : t;
+    case tbt_kind::Alternate_t:
+      return t;
+    case tbt_kind::El_tab:
+      return listed(l, Types_util::type_v(t.el())) ? Empty_t : t;
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
       out.reserve(t.tuple().size());
@@ -100,8 +113,9 @@ Tabment proj_at(const Tabment& t, const names& l, int depth) {
     }
     case tbt_kind::Coll_t:
       return Coll_t(t.coll_sym(), proj_n_minus_s(t.coll_scheme(), l),
-                    Types_util::tabc_map_cont([&l, depth](const Tabment& x) { return proj_at(x, l, depth + 1); },
-                                              t.coll_sym(), t.coll_contents()));
+                    Types_util::tabc_map_cont(
+                        [&l, depth](const Tabment& x) { return proj_at(x, l, depth + 1); },
+                        t.coll_sym(), t.coll_contents()));
     case tbt_kind::Tag0:
       if (listed(l, t.tag_name())) return Empty_t;
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
@@ -119,7 +133,9 @@ Tabment untag_t(const Tabment& t, const Tabment& n) {
 
 scheme untag_s(const std::vector<std::string>& l, const scheme& s) { return untag_scheme(l, s, 0); }
 
-Tabment proj_n_minus_t(const Tabment& t, const std::vector<std::string>& l) { return norm_t(proj_at(t, l, 0)); }
+Tabment proj_n_minus_t(const Tabment& t, const std::vector<std::string>& l) {
+  return norm_t(proj_at(t, l, 0));
+}
 
 scheme proj_n_minus_s(const scheme& s, const std::vector<std::string>& l) {
   return Types_util::normal_s(proj_scheme(s, l, 0));

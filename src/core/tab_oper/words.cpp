@@ -23,15 +23,21 @@ bool is_text(const value& v) {
 // The text of an atom that is no text: it is one word as it stands.
 std::string atom_text(const value& v) {
   switch (v.kind()) {
-    case value_kind::Bar: return "|";
-    case value_kind::Int_v: return Strint::string_of_strint(v.as_int());
-    case value_kind::Float_v: return Util::str_of_f(v.as_float());
+    case value_kind::Bar:
+      return "|";
+    case value_kind::Int_v:
+      return Strint::string_of_strint(v.as_int());
+    case value_kind::Float_v:
+      return Util::str_of_f(v.as_float());
     case value_kind::Ratio_v:
-      return Strint::string_of_strint(v.as_ratio().num) + "/" + Strint::string_of_strint(v.as_ratio().den);
-    case value_kind::Bool_v: return v.as_bool() ? "true" : "false";
+      return Strint::string_of_strint(v.as_ratio().num) + "/" +
+             Strint::string_of_strint(v.as_ratio().den);
+    case value_kind::Bool_v:
+      return v.as_bool() ? "true" : "false";
     case value_kind::String_v:
     case value_kind::Stringi_v:
-    case value_kind::Onr_v: return v.as_text();
+    case value_kind::Onr_v:
+      return v.as_text();
   }
   return "";
 }
@@ -43,7 +49,8 @@ Types_util::cont add_word(Types_util::cont b, std::string w) {
 Types_util::cont words_at(Types_util::cont b, const Tabment& t, int depth) {
   check_depth(depth, "words_helper");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return Types_util::cont_add_one(std::move(b), Empty_t);
+    case tbt_kind::Empty_t:
+      return Types_util::cont_add_one(std::move(b), Empty_t);
     case tbt_kind::El_tab: {
       const value& v = t.el();
       if (!is_text(v)) return add_word(std::move(b), atom_text(v));
@@ -60,12 +67,17 @@ Types_util::cont words_at(Types_util::cont b, const Tabment& t, int depth) {
       for (const Tabment& c : t.tuple()) b = words_at(std::move(b), c, depth + 1);
       return b;
     case tbt_kind::Coll_t:
-      if (t.coll_contents().kind() == tabc_kind::Empty_c) return Types_util::cont_add_one(std::move(b), Empty_t);
+      if (t.coll_contents().kind() == tabc_kind::Empty_c)
+        return Types_util::cont_add_one(std::move(b), Empty_t);
       return Types_util::tabc_fold_left(
-          [depth](Types_util::cont acc, const Tabment& x) { return words_at(std::move(acc), x, depth + 1); },
+          [depth](Types_util::cont acc, const Tabment& x) {
+            return words_at(std::move(acc), x, depth + 1);
+          },
           std::move(b), t.coll_contents());
-    case tbt_kind::Alternate_t: return words_at(std::move(b), t.alt_tbt(), depth + 1);
-    case tbt_kind::Tag0: return words_at(std::move(b), t.tag_tbt(), depth + 1);
+    case tbt_kind::Alternate_t:
+      return words_at(std::move(b), t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return words_at(std::move(b), t.tag_tbt(), depth + 1);
   }
   return b;
 }
@@ -74,7 +86,8 @@ Types_util::cont words_at(Types_util::cont b, const Tabment& t, int depth) {
 // the only element is Empty_t.
 Tabment words_of(collsym c, const Tabment& t) {
   const tabc contents = Types_util::cont_to_tabcont(words_at(Types_util::cont_new(c), t, 0));
-  if (contents.kind() == tabc_kind::One_c && contents.one().kind() == tbt_kind::Empty_t) return Empty_t;
+  if (contents.kind() == tabc_kind::One_c && contents.one().kind() == tbt_kind::Empty_t)
+    return Empty_t;
   return Coll_t(c, Inj("WORT"), contents);
 }
 
@@ -101,11 +114,15 @@ std::vector<std::string> split_at_separators(const std::string& s) {
 scheme sepl_scheme(const scheme& s, int depth) {
   check_depth(depth, "wortsepl_t");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return s;
+    case scheme_kind::Empty_s:
+      return s;
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: throw Fehler("wortsepl_t *");
-    case scheme_kind::Inj: return Coll_s(List, s);
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), sepl_scheme(s.coll_elem(), depth + 1));
+    case scheme_kind::Mix_s:
+      throw Fehler("wortsepl_t *");
+    case scheme_kind::Inj:
+      return Coll_s(List, s);
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), sepl_scheme(s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> l;
@@ -120,7 +137,8 @@ scheme sepl_scheme(const scheme& s, int depth) {
 Tabment sepl_at(const Tabment& t, int depth) {
   check_depth(depth, "wortsepl_t");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return t;
+    case tbt_kind::Empty_t:
+      return t;
     case tbt_kind::El_tab: {
       std::vector<std::string> pieces = split_at_separators(Types_util::string_of_value(t.el()));
       if (pieces.size() == 1) return Coll_t(List, Inj("WORT"), One_c(t));
@@ -137,16 +155,18 @@ Tabment sepl_at(const Tabment& t, int depth) {
     }
     case tbt_kind::Coll_t: {
       const scheme s = sepl_scheme(t.coll_scheme(), 0);
-      return Coll_t(t.coll_sym(), s,
-                    Types_util::tabc_map_cont([depth](const Tabment& x) { return sepl_at(x, depth + 1); },
-                                              t.coll_sym(), t.coll_contents()));
+      return Coll_t(
+          t.coll_sym(), s,
+          Types_util::tabc_map_cont([depth](const Tabment& x) { return sepl_at(x, depth + 1); },
+                                    t.coll_sym(), t.coll_contents()));
     }
     case tbt_kind::Alternate_t: {
       std::vector<scheme> l;
       for (const scheme& s : t.alt_schemes()) l.push_back(sepl_scheme(s, 0));
       return Alternate_t(std::move(l), sepl_at(t.alt_tbt(), depth + 1));
     }
-    case tbt_kind::Tag0: return Tag0(t.tag_name(), sepl_at(t.tag_tbt(), depth + 1));
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), sepl_at(t.tag_tbt(), depth + 1));
   }
   return t;
 }
@@ -156,8 +176,11 @@ Tabment sepl_at(const Tabment& t, int depth) {
 void values_at(std::vector<value>& out, const Tabment& t, int depth) {
   check_depth(depth, "value_helper");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return;
-    case tbt_kind::El_tab: out.push_back(t.el()); return;
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      out.push_back(t.el());
+      return;
     case tbt_kind::Tuple_t:
       for (const Tabment& c : t.tuple()) values_at(out, c, depth + 1);
       return;
@@ -169,15 +192,20 @@ void values_at(std::vector<value>& out, const Tabment& t, int depth) {
           },
           0, t.coll_contents());
       return;
-    case tbt_kind::Alternate_t: values_at(out, t.alt_tbt(), depth + 1); return;
-    case tbt_kind::Tag0: values_at(out, t.tag_tbt(), depth + 1); return;
+    case tbt_kind::Alternate_t:
+      values_at(out, t.alt_tbt(), depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      values_at(out, t.tag_tbt(), depth + 1);
+      return;
   }
 }
 
 void texts_at(std::string& out, const Tabment& t, int depth) {
   check_depth(depth, "text_t_helper");
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return;
+    case tbt_kind::Empty_t:
+      return;
     case tbt_kind::El_tab:
       if (is_text(t.el())) {
         out += t.el().as_text();
@@ -191,8 +219,12 @@ void texts_at(std::string& out, const Tabment& t, int depth) {
       Types_util::tabc_iter([&out, depth](const Tabment& x) { texts_at(out, x, depth + 1); },
                             t.coll_contents());
       return;
-    case tbt_kind::Alternate_t: texts_at(out, t.alt_tbt(), depth + 1); return;
-    case tbt_kind::Tag0: texts_at(out, t.tag_tbt(), depth + 1); return;
+    case tbt_kind::Alternate_t:
+      texts_at(out, t.alt_tbt(), depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      texts_at(out, t.tag_tbt(), depth + 1);
+      return;
   }
 }
 
@@ -219,7 +251,9 @@ std::string reduce_at(const std::string& s, std::size_t p) {
 
 // ------------------------------------------------------------ word lists
 
-Types_util::cont words_helper(Types_util::cont b, const Tabment& t) { return words_at(std::move(b), t, 0); }
+Types_util::cont words_helper(Types_util::cont b, const Tabment& t) {
+  return words_at(std::move(b), t, 0);
+}
 
 Tabment wortl_t(const Tabment& t) { return words_of(List, t); }
 

@@ -12,7 +12,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 
 const scheme ZT = Ts({I("ZAHL"), I("TEXT")});
 
@@ -30,7 +32,9 @@ TEST(RenameNs, NamesByPosition) {
   EXPECT_EQ(fehler_of([] { rename_ns(Tu({Z(1), Txt("x")}), {"p"}); }), "rename_ns **");
   EXPECT_EQ(str(rename_ns(Li(ZT, {Tu({Z(1), Txt("x")}), Tu({Z(2), Txt("y")})}), {"p", "q"})),
             "List([p; q]){[p:1; q:\"x\"]; [p:2; q:\"y\"]}");
-  EXPECT_EQ(fehler_of([] { rename_ns(Tu({Tg("a", Tu({Z(1), Z(2)})), Z(3)}), {"p", "q", "r"}); }),
+  EXPECT_EQ(fehler_of([] {
+              rename_ns(Tu({Tg("a", Tu({Z(1), Z(2)})), Z(3)}), {"p", "q", "r"});
+            }),
             "rename_ns **");
   EXPECT_EQ(str(rename_ns(Tg("_APO3", Z(1)), {"p"})), "p:_APO3:1");
   EXPECT_EQ(str(rename_ns_s(Ts({I("a"), Cs(Set, I("b"))}), {"x", "y"})), "[x; Set(y)]");
@@ -44,7 +48,9 @@ TEST(RerenameNs, GivesNamesBack) {
   EXPECT_EQ(str(rerename_ns(Z(5), {"ZAHL"})), "5");
   EXPECT_EQ(str(rerename_ns(Tu({Tg("#1", Z(1)), Tg("SUM", Z(12))}), {"a"})), "[a:1; SUM:12]");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(fehler_of([] { rerename_ns(Tu({Tg("#1", Z(1)), Tg("TOTAL", Z(12))}), {"a"}); }),
+  EXPECT_EQ(fehler_of([] {
+              rerename_ns(Tu({Tg("#1", Z(1)), Tg("TOTAL", Z(12))}), {"a"});
+            }),
             "rerename_ns **");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("TOTAL"), std::string::npos) << out;

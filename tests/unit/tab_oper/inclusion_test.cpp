@@ -12,7 +12,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 
 const scheme Z_s = I("ZAHL");
 Tabment S(const std::vector<Tabment>& l) { return Tr(Set, Z_s, l); }
@@ -64,7 +66,8 @@ TEST(CollectionInclusion, ByTheLeftSymbol) {
                              {"Empty_t left", Empty_t, Z(1), "_"},
                          });
   EXPECT_EQ(fehler_of([] { oneinmath_t(S({Z(1)}), Z(1)); }),
-            "oneinmath ist nicht definiert, linke und rechte Seite muessen gleiche Kollektionstypen sein ");
+            "oneinmath ist nicht definiert, linke und rechte Seite muessen gleiche "
+            "Kollektionstypen sein ");
 }
 
 }  // namespace

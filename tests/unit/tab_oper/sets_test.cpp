@@ -19,7 +19,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 std::string quiet_fehler_of(const std::function<void()>& f) {
   return test_builders::quiet_text_of_failure(f, "");
 }
@@ -37,7 +39,8 @@ Tabment union_op(const Tabment& a, const Tabment& b) {
   };
   if (a.kind() == tbt_kind::Coll_t && b.kind() == tbt_kind::Coll_t)
     return union_t_def1(a.coll_sym(), a, b);
-  if (tagged_coll(a) && tagged_coll(b)) return union_t_def1(a.tag_tbt().coll_sym(), a.tag_tbt(), b.tag_tbt());
+  if (tagged_coll(a) && tagged_coll(b))
+    return union_t_def1(a.tag_tbt().coll_sym(), a.tag_tbt(), b.tag_tbt());
   return union_t_def1(List, a, b);
 }
 
@@ -70,7 +73,9 @@ TEST(EqVT, ComparesValuesBothWaysAndStructuresInStep) {
   EXPECT_EQ(fehler_of([] { eq_v_t(Z(1), Tu({Z(1), Z(2)})); }), "eq_v_t nicht definiert");
   // Every pair of a tuple is compared: an unequal pair does not hide a
   // pair that cannot be compared.
-  EXPECT_EQ(fehler_of([] { eq_v_t(Tu({Z(1), Z(1)}), Tu({Tu({Z(1), Z(1)}), Z(2)})); }),
+  EXPECT_EQ(fehler_of([] {
+              eq_v_t(Tu({Z(1), Z(1)}), Tu({Tu({Z(1), Z(1)}), Z(2)}));
+            }),
             "eq_v_t nicht definiert");
 }
 
@@ -79,7 +84,9 @@ TEST(AtomicValue, StripsTagsAndSingleTuplesAndListsCollections) {
   EXPECT_EQ(str(atomic_value(S({Tu({Tg("x", Z(1))})}))), "List(E){1}");
   EXPECT_EQ(str(atomic_value(Tu({Tg("a", Z(1)), Tu({Txt("b")})}))), "[1; \"b\"]");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(fehler_of([] { atomic_value(Tu({Z(1), Al({Z_s, I("TEXT")}, Z(1))})); }),
+  EXPECT_EQ(fehler_of([] {
+              atomic_value(Tu({Z(1), Al({Z_s, I("TEXT")}, Z(1))}));
+            }),
             "unzulaessiges Argument fuer atomic_value");
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Tab_tree::count(get_atomic_value_tree(B({Z(3), Z(3)}))), 1);
@@ -128,7 +135,8 @@ TEST(Except, RemovesOneElementPerMatch) {
   EXPECT_EQ(str(one), "List(ZAHL){1}");
   EXPECT_EQ(form(one), "O");
   EXPECT_EQ(str(except_t_def1(List, L({Z(1), Z(2)}), P(2.0))), "List(ZAHL){1}");
-  EXPECT_EQ(str(except_t_def1(List, Li(I("TEXT"), {Txt("a"), Txt("B")}), Txt("b"))), "List(TEXT){\"a\"}");
+  EXPECT_EQ(str(except_t_def1(List, Li(I("TEXT"), {Txt("a"), Txt("B")}), Txt("b"))),
+            "List(TEXT){\"a\"}");
 }
 
 TEST(Ele2coll, MakesCollectionsOfOperands) {
@@ -149,7 +157,8 @@ TEST(AnyCollections, AppendAndConvert) {
   any = unionany_t(any, Empty_t);
   EXPECT_EQ(str(any), "Any(MIX){\"a\"; 1; _}");
   EXPECT_EQ(fehler_of([] { unionany_t(L({Z(1)}), Z(2)); }), "unionany_t *");
-  EXPECT_EQ(fehler_of([] { unionany_t(Tg("t", Coll_t(Any, Mix_s, Empty_c)), Z(2)); }), "unionany_t *");
+  EXPECT_EQ(fehler_of([] { unionany_t(Tg("t", Coll_t(Any, Mix_s, Empty_c)), Z(2)); }),
+            "unionany_t *");
 
   const Tabment mixed = Coll_t(Any, Mix_s, List_c(clist{2, {Txt("a"), Z(1)}}));
   EXPECT_EQ(str(any2list_t(mixed)), "List(TEXT){\"a\"; 1}");
@@ -169,25 +178,25 @@ TEST(AnyCollections, AppendAndConvert) {
 // -------------------------------------------------------------- union
 
 TEST(Union, TheWorkedExamples) {
-  check_op2(union_op, {
-                          {"sets", S({Z(1), Z(2)}), S({Z(2), Z(3)}), "Set(ZAHL){1; 2; 3}"},
-                          {"bags", B({Z(1)}), B({Z(1)}), "Bag(ZAHL){1; 1}"},
-                          {"lists", L({Z(1), Z(2)}), L({Z(2)}), "List(ZAHL){1; 2; 2}"},
-                          {"list and set", L({Z(1)}), S({Z(2), Z(1)}), "List(ZAHL){1; 1; 2}"},
-                          {"set and list", S({Z(3)}), L({Z(2), Z(1)}), "Set(ZAHL){1; 2; 3}"},
-                          {"set and value", S({Z(1), Z(2)}), Z(3), "List(ZAHL){1; 2; 3}"},
-                          {"two values", Z(1), Txt("x"), "List(ZAHL){1; \"x\"}"},
-                          {"two pairs", Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Z(3), Z(4)}),
-                           "List([a; b]){[a:1; b:2]; [a:3; b:4]}"},
-                          {"with Empty_t", S({Z(1)}), Empty_t, "Set(ZAHL){1}"},
-                          {"Empty_t with a collection", Empty_t, S({Z(1), Z(2)}), "List(ZAHL){2; 1}"},
-                          {"Empty_t twice", Empty_t, Empty_t, "List(E){_}"},
-                          {"empty scheme", Coll_t(Bag, Empty_s, Empty_c), L({Z(1), Z(2)}),
-                           "Bag(ZAHL){1; 2}"},
-                          {"tagged sets", Tg("x", S({Z(1)})), Tg("y", S({Z(2)})), "Set(ZAHL){1; 2}"},
-                          {"tagged pairs", Tg("p", Tu({Z(1), Z(2)})), Tg("q", Tu({Z(3), Z(4)})),
-                           "List([ZAHL; ZAHL]){[1; 2]; [3; 4]}"},
-                      });
+  check_op2(union_op,
+            {
+                {"sets", S({Z(1), Z(2)}), S({Z(2), Z(3)}), "Set(ZAHL){1; 2; 3}"},
+                {"bags", B({Z(1)}), B({Z(1)}), "Bag(ZAHL){1; 1}"},
+                {"lists", L({Z(1), Z(2)}), L({Z(2)}), "List(ZAHL){1; 2; 2}"},
+                {"list and set", L({Z(1)}), S({Z(2), Z(1)}), "List(ZAHL){1; 1; 2}"},
+                {"set and list", S({Z(3)}), L({Z(2), Z(1)}), "Set(ZAHL){1; 2; 3}"},
+                {"set and value", S({Z(1), Z(2)}), Z(3), "List(ZAHL){1; 2; 3}"},
+                {"two values", Z(1), Txt("x"), "List(ZAHL){1; \"x\"}"},
+                {"two pairs", Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Z(3), Z(4)}),
+                 "List([a; b]){[a:1; b:2]; [a:3; b:4]}"},
+                {"with Empty_t", S({Z(1)}), Empty_t, "Set(ZAHL){1}"},
+                {"Empty_t with a collection", Empty_t, S({Z(1), Z(2)}), "List(ZAHL){2; 1}"},
+                {"Empty_t twice", Empty_t, Empty_t, "List(E){_}"},
+                {"empty scheme", Coll_t(Bag, Empty_s, Empty_c), L({Z(1), Z(2)}), "Bag(ZAHL){1; 2}"},
+                {"tagged sets", Tg("x", S({Z(1)})), Tg("y", S({Z(2)})), "Set(ZAHL){1; 2}"},
+                {"tagged pairs", Tg("p", Tu({Z(1), Z(2)})), Tg("q", Tu({Z(3), Z(4)})),
+                 "List([ZAHL; ZAHL]){[1; 2]; [3; 4]}"},
+            });
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { union_op(Empty_t, Z(1)); }), "union_t nicht definiert");
   EXPECT_EQ(fehler_of([] {
@@ -210,8 +219,10 @@ TEST(Newname, NamesAfterTheScheme) {
 TEST(Flatten, UnitesTheElements) {
   const Tabment ll = Li(Cs(List, Z_s), {L({Z(1), Z(2)}), L({Z(3)})});
   EXPECT_EQ(str(flatten_t(ll)), "List(ZAHL){1; 2; 3}");
-  EXPECT_EQ(str(flatten_t(Tr(Set, Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))), "Set(ZAHL){1; 2; 3}");
-  EXPECT_EQ(str(flatten_t(Li(Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))), "List(ZAHL){1; 2; 2; 3}");
+  EXPECT_EQ(str(flatten_t(Tr(Set, Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))),
+            "Set(ZAHL){1; 2; 3}");
+  EXPECT_EQ(str(flatten_t(Li(Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))),
+            "List(ZAHL){1; 2; 2; 3}");
   const Tabment single = L({Z(5), Z(6)});
   EXPECT_EQ(flatten_t(Li(Cs(List, Z_s), {single})).node(), single.node());
   EXPECT_EQ(str(flatten_t(Li(Cs(List, Cs(List, Z_s)), {}))), "Set(List(ZAHL)){}");
@@ -229,17 +240,21 @@ TEST(Cart, PairsInOrder) {
 }
 
 TEST(Intersect, MatchesOneElementEach) {
-  EXPECT_EQ(str(intersect_t_def1(Bag, B({Z(1), Z(1), Z(2)}), L({Z(1), Z(1), Z(1)}))), "Bag(ZAHL){1; 1}");
-  EXPECT_EQ(str(intersect_t_def1(List, L({Z(3), Z(1), Z(2)}), S({Z(1), Z(2)}))), "List(ZAHL){1; 2}");
+  EXPECT_EQ(str(intersect_t_def1(Bag, B({Z(1), Z(1), Z(2)}), L({Z(1), Z(1), Z(1)}))),
+            "Bag(ZAHL){1; 1}");
+  EXPECT_EQ(str(intersect_t_def1(List, L({Z(3), Z(1), Z(2)}), S({Z(1), Z(2)}))),
+            "List(ZAHL){1; 2}");
   EXPECT_EQ(str(intersect_t_def1(List, Empty_t, S({Z(1)}))), "_");
 
   const scheme ab = Ts({I("a"), I("b")});
-  const Tabment a = Tr(Set, ab, {Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Tg("a", Z(3)), Tg("b", Z(4))})});
+  const Tabment a =
+      Tr(Set, ab, {Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Tg("a", Z(3)), Tg("b", Z(4))})});
   const Tabment b = Tr(Bag, Ts({Z_s, Z_s}), {Tu({Z(1), Z(2)}), Tu({Z(1), Z(2)})});
   EXPECT_EQ(str(intersect0_t(a, b)), "Set([a; b]){[a:1; b:2]}");
   EXPECT_EQ(fehler_of([] { intersect0_t(Li(S1, Z_s, {Z(1)}), S({Z(1)})); }),
             "unzulaessiges Argument fuer intersect_t");
-  EXPECT_EQ(fehler_of([&] { intersect0_t(a, Z(1)); }), "unzulaessiges Argument fuer atomic_valuestree");
+  EXPECT_EQ(fehler_of([&] { intersect0_t(a, Z(1)); }),
+            "unzulaessiges Argument fuer atomic_valuestree");
   EXPECT_EQ(str(intersect0_t(a, Tg("t", Empty_t))), "Set([a; b]){}");
   EXPECT_EQ(str(intersect0_t(Empty_t, a)), "_");
 }
@@ -266,9 +281,12 @@ struct Rows {
   Tabment row() {
     const int n = static_cast<int>(rng() % 6);
     switch (kind) {
-      case 0: return Z(n);
-      case 1: return Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + n)));
-      default: return Tu({Tg("k", Z(n % 3)), Tg("v", Txt(n % 2 ? "x" : "X"))});
+      case 0:
+        return Z(n);
+      case 1:
+        return Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + n)));
+      default:
+        return Tu({Tg("k", Z(n % 3)), Tg("v", Txt(n % 2 ? "x" : "X"))});
     }
   }
   scheme row_scheme() const {
@@ -312,10 +330,9 @@ TEST(OnePass, UnionChainsGiveTheStepsResultTreeForTree) {
         Tabment steps = last;
         for (std::size_t i = heads.size(); i-- > 0;) steps = union_t_def1(c, heads[i], steps);
         const Tabment fold = union_fold_t(c, heads, last);
-        EXPECT_TRUE(generic_equal(fold, steps))
-            << sym_text(c) << " " << kind << "\n"
-            << Types_print::pptbt(fold) << "\n"
-            << Types_print::pptbt(steps);
+        EXPECT_TRUE(generic_equal(fold, steps)) << sym_text(c) << " " << kind << "\n"
+                                                << Types_print::pptbt(fold) << "\n"
+                                                << Types_print::pptbt(steps);
       }
     }
   }
@@ -334,7 +351,8 @@ TEST(OnePass, UnionOfPlainRowsIsTheRuleTakenLiterally) {
                                     : Li(List, g.row_scheme(), g.rows(g.rng() % 8));
         tabments l;
         for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
-        for (const Tabment& x : Types_util::tbt2list(untagall_t(b))) l.push_back(newname(a.coll_scheme(), x));
+        for (const Tabment& x : Types_util::tbt2list(untagall_t(b)))
+          l.push_back(newname(a.coll_scheme(), x));
         const Tabment want = Types_util::tbtl2tbt(c, a.coll_scheme(), l);
         const Tabment got = union_t_def1(c, a, b);
         EXPECT_TRUE(generic_equal(got, want)) << sym_text(c) << " " << kind << "\n"

@@ -13,7 +13,9 @@ namespace {
 using namespace tab_test;
 using namespace Tab_oper;
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, ""); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
 
 TEST(WordLists, CutTextsAtTheWordSeparators) {
   struct Case {
@@ -27,7 +29,8 @@ TEST(WordLists, CutTextsAtTheWordSeparators) {
       {"empty collection", Li(I("ZAHL"), {}), "_", "_"},
       {"separators only", Txt(" ;"), "List(WORT){}", "Set(WORT){}"},
       {"empty text", Txt(""), "List(WORT){}", "Set(WORT){}"},
-      {"comma and blank", Txt("Haus, Hof"), "List(WORT){'Haus'; 'Hof'}", "Set(WORT){'Haus'; 'Hof'}"},
+      {"comma and blank", Txt("Haus, Hof"), "List(WORT){'Haus'; 'Hof'}",
+       "Set(WORT){'Haus'; 'Hof'}"},
       {"slash", Txt("a/b"), "List(WORT){'a'; 'b'}", "Set(WORT){'a'; 'b'}"},
       {"Empty_t beside a text", Tu({Empty_t, Txt("a b")}), "List(WORT){_; 'a'; 'b'}",
        "Set(WORT){_; 'a'; 'b'}"},
@@ -66,7 +69,8 @@ TEST(Wortsepl, CutsAroundEverySeparator) {
 
 TEST(ValuesAndText, WalkOrder) {
   const std::vector<value> acc{Int_v(Strint::one())};
-  const std::vector<value> v = value_helper(acc, Tu({Txt("a"), Tg("x", Z(2)), Li(I("ZAHL"), {Z(3), Z(4)})}));
+  const std::vector<value> v =
+      value_helper(acc, Tu({Txt("a"), Tg("x", Z(2)), Li(I("ZAHL"), {Z(3), Z(4)})}));
   std::vector<std::string> texts;
   for (const value& x : v) texts.push_back(str(x));
   EXPECT_EQ(join(texts, " "), "4 3 2 \"a\" 1");
@@ -101,12 +105,19 @@ TEST(TextReductions, TrimAndMerge) {
   }
   const std::string a18 = "abcdefghijklmnopqr", a19 = "abcdefghijklmnopqrs";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc|bcd", "abcd"},       {"ab|ab", "ab"},          {"a|a", "a|a"},
-      {"x|yz", "x|yz"},          {"ab|abc|bcd", "abcd"},   {"Hausfrau|frauenarzt", "Hausfrauenarzt"},
-      {"ab|abc|cd|cde", "abc|cde"}, {a18 + "|" + a18, a18}, {a19 + "|" + a19, a19 + "|" + a19},
+      {"abc|bcd", "abcd"},
+      {"ab|ab", "ab"},
+      {"a|a", "a|a"},
+      {"x|yz", "x|yz"},
+      {"ab|abc|bcd", "abcd"},
+      {"Hausfrau|frauenarzt", "Hausfrauenarzt"},
+      {"ab|abc|cd|cde", "abc|cde"},
+      {a18 + "|" + a18, a18},
+      {a19 + "|" + a19, a19 + "|" + a19},
       {"no marker", "no marker"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(str(textredu_t(Txt(in))), "\"" + want + "\"") << in;
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(str(textredu_t(Txt(in))), "\"" + want + "\"") << in;
   EXPECT_EQ(str(textredu_t(Tg("t", W("ab|ab")))), "\"ab\"");
 }
 
