@@ -22,6 +22,8 @@
 #include "core/tab_oper/distribute.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/gen.hpp"
+#include "core/tab_oper/inclusion.hpp"
+#include "core/tab_oper/keys.hpp"
 #include "core/tab_oper/like.hpp"
 #include "core/tab_oper/logic.hpp"
 #include "core/tab_oper/math.hpp"
@@ -31,8 +33,10 @@
 #include "core/tab_oper/percent.hpp"
 #include "core/tab_oper/poly.hpp"
 #include "core/tab_oper/rand.hpp"
+#include "core/tab_oper/rename.hpp"
 #include "core/tab_oper/route.hpp"
 #include "core/tab_oper/select.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/split.hpp"
 #include "core/tab_oper/stats.hpp"
@@ -41,6 +45,8 @@
 #include "core/tab_oper/text.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag.hpp"
+#include "core/tab_oper/untag_names.hpp"
+#include "core/tab_oper/words.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
@@ -184,11 +190,17 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_median: return median_t(t);
     case Op1_linreg: return linreg_t(t);
     case Op1_text: return text_t(t);
+    case Op1_onlytext: return onlytext_t(t);
+    case Op1_textohne: return textohne_t(t);
+    case Op1_textredu: return textredu_t(t);
     case Op1_wort: return wort_t(t);
     case Op1_onr: return onr_t(t);
     case Op1_pluplustext: return plusplustext_t(t);
     case Op1_zahl: return zahl_t(t);
     case Op1_letterl: return letterl_t(t);
+    case Op1_wortsepl: return wortsepl_t(t);
+    case Op1_wortl: return wortl_t(t);
+    case Op1_wortm: return wortm_t(t);
     case Op1_upper: return upper_t(t);
     case Op1_lower: return lower_t(t);
     case Op1_pzahl: return pzahl_t(t);
@@ -219,6 +231,9 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_minus: return uminus_t(t);
     case Op1_fillpolygon: return fill_polygon_t(t);
     case Op1_toany: return toany_t(t);
+    case Op1_any2list: return any2list_t(t);
+    case Op1_any2set: return any2set_t(t);
+    case Op1_any2bag: return any2bag_t(t);
     case Op1_ratio: return ratio_t(t);
     case Op1_first: return primo_t(t);
     case Op1_last: return ultimo_t(t);
@@ -235,12 +250,6 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
 
     // Operators whose implementing unit is not built yet.
-    case Op1_onlytext:
-    case Op1_textohne:
-    case Op1_textredu:
-    case Op1_wortsepl:
-    case Op1_wortl:
-    case Op1_wortm:
     case Op1_istup:
     case Op1_satzl:
     case Op1_rgb:
@@ -252,9 +261,6 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_joincore:
     case Op1_extext:
     case Op1_joinjoin:
-    case Op1_any2list:
-    case Op1_any2set:
-    case Op1_any2bag:
     case Op1_namel:
     case Op1_areatriangle:
     case Op1_kommazahl:
@@ -301,6 +307,10 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_divbigint: return div_big_int_t(a, b);
     case Op2_log: return log_t(a, b);
     case Op2_like: return like_t(a, b);
+    case Op2_in: return in_t(a, b);
+    case Op2_onein: return onein_t(a, b);
+    case Op2_inmath: return inmath_t(a, b);
+    case Op2_oneinmath: return oneinmath_t(a, b);
     case Op2_round: return round_t(a, b);
     case Op2_mant: return mant_t(a, b);
     case Op2_rotate: return Stroke::rotate_t(a, b);
@@ -323,6 +333,9 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_gibtop: return gibtop_t(a, b);
     case Op2_gib: return Stroke::gib_t(a, b);
     case Op2_values: return Stroke::values_t(a, b);
+    case Op2_keys: return keys_t(a, b);
+    case Op2_keyslike: return keyslike_t(a, b);
+    case Op2_unionany: return unionany_t(a, b);
     case Op2_load: return Update::load_t(a, b);
     case Op2_cut: return cut_t(a, b);
     case Op2_cutsplit: return cutsplit_t(a, b);
@@ -336,6 +349,8 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op3_if: return if_t(a, b);
     case Op2_auslesen: return auslesen_t(a, b);
     case Op2_tagall: return tagall_t(a, b);
+    case Op2_untag: return untag_t(a, b);
+    case Op3_rename: return rename_t(a, b);
     case Op3_tagschemes: return tagschemes_t(a, b);
     case Op3_tag: {
       if (ctx != nullptr) return tag_t(*ctx, a, b);
@@ -382,13 +397,6 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_except:
     case Op2_intersect:
     case Op2_cart:
-    case Op2_unionany:
-    case Op2_keys:
-    case Op2_keyslike:
-    case Op2_in:
-    case Op2_inmath:
-    case Op2_oneinmath:
-    case Op2_onein:
     case Op2_update:
     case Op2_delete:
     case Op2_paths:
@@ -401,10 +409,8 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op3_paths_cyc:
     case Op3_verticols:
     case Op3_onrs:
-    case Op3_rename:
     case Op2_ext:
     case Op2_join:
-    case Op2_untag:
     case Op2_em:
     case Op3_seleq:
     case Op2_sel:

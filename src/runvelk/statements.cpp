@@ -9,6 +9,7 @@
 #include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/rename.hpp"
 #include "core/tab_oper/stats.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_print.hpp"
@@ -202,7 +203,10 @@ struct Evaluator {
       case tc_kind::TCSelection3: return run_selection(e, s.as<tc_selection3_r>(), cur, known);
       case tc_kind::TCReplace: not_built("TCReplace (Ersetzung)");
       case tc_kind::TCReplace1c: not_built("TCReplace1c (Ersetzung)");
-      case tc_kind::TCRename: not_built("TCRename (Umbenennung)");
+      case tc_kind::TCRename: {
+        const auto& r = s.as<tc_rename_r>();
+        return {std::nullopt, Tab_oper::rename_t_def1(r.new_name, r.path, cur)};
+      }
       case tc_kind::TCDslash:
         return {std::nullopt, Tab_oper::double_slash_t(cur, s.as<tc_names_r>().arg)};
       case tc_kind::TCSlash: return {std::nullopt, Tab_oper::slash_t(cur, s.as<tc_names_r>().arg)};

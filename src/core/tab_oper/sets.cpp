@@ -15,10 +15,11 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "core/tab_oper/select.hpp"
+#include "core/tab_oper/sets_detail.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -85,7 +86,8 @@ bool eq_v(const Tabment& a0, const Tabment& b0, int depth) {
     return all;
   }
   if (ka == tbt_kind::Coll_t && kb == tbt_kind::Coll_t) {
-    if (Cmp_tab::tabc_len(a->coll_contents()) != Cmp_tab::tabc_len(b->coll_contents())) return false;
+    if (Cmp_tab::tabc_len(a->coll_contents()) != Cmp_tab::tabc_len(b->coll_contents()))
+      return false;
     return eq_contents(a->coll_contents(), b->coll_contents(), depth);
   }
   throw Fehler("eq_v_t nicht definiert");
@@ -107,7 +109,8 @@ Tabment atomic(const Tabment& t0, int depth) {
   }
   switch (t->kind()) {
     case tbt_kind::Empty_t:
-    case tbt_kind::El_tab: return *t;
+    case tbt_kind::El_tab:
+      return *t;
     case tbt_kind::Tuple_t: {
       tabments l;
       l.reserve(t->tuple().size());
@@ -122,7 +125,8 @@ Tabment atomic(const Tabment& t0, int depth) {
     case tbt_kind::Alternate_t:
       std::cerr << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
       throw Fehler("unzulaessiges Argument fuer atomic_value");
-    case tbt_kind::Tag0: break;
+    case tbt_kind::Tag0:
+      break;
   }
   return *t;
 }
@@ -163,7 +167,8 @@ class Keyer {
 
   bool value(const value& v, std::string& k) {
     switch (v.kind()) {
-      case value_kind::Bar: return true;
+      case value_kind::Bar:
+        return true;
       case value_kind::Int_v: {
         const std::string s = Strint::string_of_strint(v.as_int());
         if (!canonical_int_text(s)) return false;
@@ -179,7 +184,9 @@ class Keyer {
         k.append(b, sizeof f);
         return true;
       }
-      case value_kind::Bool_v: k += v.as_bool() ? '1' : '0'; return true;
+      case value_kind::Bool_v:
+        k += v.as_bool() ? '1' : '0';
+        return true;
       case value_kind::String_v: {
         std::string s = v.as_text();
         for (char& c : s)
@@ -187,9 +194,12 @@ class Keyer {
         put_text(k, s);
         return true;
       }
-      case value_kind::Stringi_v: put_text(k, v.as_text()); return true;
+      case value_kind::Stringi_v:
+        put_text(k, v.as_text());
+        return true;
       case value_kind::Ratio_v:
-      case value_kind::Onr_v: return false;
+      case value_kind::Onr_v:
+        return false;
     }
     return false;
   }
@@ -199,7 +209,9 @@ class Keyer {
     const Tabment* t = &t0;
     while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
     switch (t->kind()) {
-      case tbt_kind::Empty_t: shape += 'E'; return true;
+      case tbt_kind::Empty_t:
+        shape += 'E';
+        return true;
       case tbt_kind::El_tab:
         shape += static_cast<char>('a' + static_cast<int>(t->el().kind()));
         return value(t->el(), k);
@@ -217,53 +229,84 @@ class Keyer {
         return true;
       }
       case tbt_kind::Alternate_t:
-      case tbt_kind::Tag0: return false;
+      case tbt_kind::Tag0:
+        return false;
     }
     return false;
   }
 };
 
-// The keys of the elements of both lists, or nothing when some element has
-// none or the shapes differ.
-std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> keys_of(
-    const tabments& la, const tabments& lb) {
+// The number of elements of the right list still free to match, per key:
+// the keys side by side in one text, found through an open-addressing table
+// of their hashes.
+class Key_counts {
+ public:
+  explicit Key_counts(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, empty);
+  }
+  void add(const std::string& k) {
+    const std::size_t s = find(k);
+    if (slots_[s] == empty) {
+      slots_[s] = counts_.size();
+      starts_.push_back(text_.size());
+      text_ += k;
+      counts_.push_back(0);
+    }
+    ++counts_[slots_[s]];
+  }
+  // Takes one element of the key when one is free.
+  bool take(const std::string& k) {
+    const std::size_t s = find(k);
+    if (slots_[s] == empty || counts_[slots_[s]] == 0) return false;
+    --counts_[slots_[s]];
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t empty = static_cast<std::size_t>(-1);
+  std::string_view key(std::size_t id) const {
+    const std::size_t end = id + 1 < starts_.size() ? starts_[id + 1] : text_.size();
+    return std::string_view(text_).substr(starts_[id], end - starts_[id]);
+  }
+  std::size_t find(const std::string& k) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = std::hash<std::string_view>{}(k)&mask;
+    while (slots_[s] != empty && key(slots_[s]) != k) s = (s + 1) & mask;
+    return s;
+  }
+  std::vector<std::size_t> slots_;
+  std::vector<std::size_t> starts_;
+  std::vector<int64_t> counts_;
+  std::string text_;
+};
+
+// The elements of la that are matched (keep_matched) or not matched by an
+// element of lb of their own, by counting keys; nothing when some element
+// of either list has no key or the shapes differ.
+std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
   Keyer keyer;
   std::string shape0, shape, k;
   bool first = true;
-  const auto keys = [&](const tabments& l, std::vector<std::string>& out) {
-    out.reserve(l.size());
-    for (const Tabment& x : l) {
-      if (!keyer.key(x, k, shape)) return false;
-      if (first) {
-        shape0 = shape;
-        first = false;
-      } else if (shape != shape0) {
-        return false;
-      }
-      out.push_back(k);
+  const auto key = [&](const Tabment& x) {
+    if (!keyer.key(x, k, shape)) return false;
+    if (first) {
+      shape0 = shape;
+      first = false;
+      return true;
     }
-    return true;
+    return shape == shape0;
   };
-  std::pair<std::vector<std::string>, std::vector<std::string>> r;
-  if (!keys(la, r.first) || !keys(lb, r.second)) return std::nullopt;
-  return r;
-}
-
-// The elements of la that are matched (keep_matched) or not matched by an
-// element of lb of their own, by counting keys; nothing when the lists have
-// no keys.
-std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
-  const auto keys = keys_of(la, lb);
-  if (!keys) return std::nullopt;
-  std::unordered_map<std::string, int64_t> left;
-  left.reserve(lb.size());
-  for (const std::string& k : keys->second) ++left[k];
+  Key_counts free(lb.size());
+  for (const Tabment& y : lb) {
+    if (!key(y)) return std::nullopt;
+    free.add(k);
+  }
   tabments r;
-  for (std::size_t i = 0; i < la.size(); ++i) {
-    const auto it = left.find(keys->first[i]);
-    const bool matched = it != left.end() && it->second > 0;
-    if (matched) --it->second;
-    if (matched == keep_matched) r.push_back(la[i]);
+  for (const Tabment& x : la) {
+    if (!key(x)) return std::nullopt;
+    if (free.take(k) == keep_matched) r.push_back(x);
   }
   return r;
 }
@@ -403,7 +446,8 @@ bool oneinclu_l_t(const tabments& l1, const tabments& l2) {
 
 Tabment ele2coll_t(const Tabment& t, collsym c) {
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return t;
+    case tbt_kind::Empty_t:
+      return t;
     case tbt_kind::Coll_t:
       if (t.coll_sym() == List) return t;
       if (t.coll_sym() != S1) return Coll_t(c, t.coll_scheme(), t.coll_contents());
@@ -414,7 +458,8 @@ Tabment ele2coll_t(const Tabment& t, collsym c) {
         return Coll_t(c, x.coll_scheme(), x.coll_contents());
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return Coll_t(c, Tab_tree::type_t(t), One_c(t));
 }
@@ -426,7 +471,7 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return Types_util::tbtl2tbt(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment unionany_t(const Tabment& a, const Tabment& b) {
@@ -435,15 +480,18 @@ Tabment unionany_t(const Tabment& a, const Tabment& b) {
     throw Fehler("unionany_t *");
   const tabc& c = a.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return Coll_t(Any, Mix_s, One_c(b));
-    case tabc_kind::One_c: return Coll_t(Any, Mix_s, List_c(clist{2, {c.one(), b}}));
+    case tabc_kind::Empty_c:
+      return Coll_t(Any, Mix_s, One_c(b));
+    case tabc_kind::One_c:
+      return Coll_t(Any, Mix_s, List_c(clist{2, {c.one(), b}}));
     case tabc_kind::List_c: {
       clist l = c.list();
       l.elems.push_back(b);
       l.count += 1;
       return Coll_t(Any, Mix_s, List_c(std::move(l)));
     }
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Tree_c:
+      break;
   }
   throw Fehler("unionany_t *");
 }
@@ -491,7 +539,7 @@ Tabment cart_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   pairs.reserve(la.size() * lb.size());
   for (const Tabment& x : la)
     for (const Tabment& y : lb) pairs.push_back(Types_util::pair_t(x, y));
-  return Types_util::tbtl2tbt(c, s, pairs);
+  return sets_detail::coll_of(c, s, pairs);
 }
 
 tabments intersect0_l(const tabments& la, const tabments& lb) { return match(la, lb, true); }
@@ -501,7 +549,8 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return Types_util::tbtl2tbt(c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of(c, s,
+                              intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

@@ -109,7 +109,8 @@ Types::Tabment union_fold_t(Types::collsym c, const tabments& heads, const Types
 // the collection. Fehler "flatten_t **" for anything but a collection.
 Types::Tabment flatten_t(const Types::Tabment& t);
 // The pairs of the elements of la (outer) and lb (inner).
-std::vector<std::pair<Types::Tabment, Types::Tabment>> cart_l(const tabments& la, const tabments& lb);
+std::vector<std::pair<Types::Tabment, Types::Tabment>> cart_l(const tabments& la,
+                                                              const tabments& lb);
 // The cartesian product as a collection of symbol c; Empty_t when either side
 // is Empty_t.
 Types::Tabment cart_t_def1(Types::collsym c, const Types::Tabment& a, const Types::Tabment& b);

@@ -26,7 +26,9 @@
 #include <utility>
 
 #include "core/tab_oper/sets.hpp"
+#include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
@@ -38,7 +40,24 @@ namespace Tab_oper {
 
 using namespace Types;
 
+ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
+  // Tab_tree::cadd inserts by set insertion under Set and by bag insertion
+  // under every other symbol; the tree takes the symbol c afterwards.
+  ctree r{0, set ? Set : Bag, Tab_tree::empty};
+  for (const Tabment& x : l) r = Tab_tree::cadd(x, std::move(r));
+  r.cs = c;
+  return r;
+}
+
+Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  if (l.size() < 2 || c == List || c == List_minus)
+    return Coll_t(c, s, Types_util::tablist_to_tabcontainer(l));
+  return Coll_t(c, s, Tree_c(tree_of(l, c == Set || c == Set_minus, c)));
+}
+
 namespace {
+
+using sets_detail::coll_of;
 
 bool is_base_or_mixe(const std::string& n) {
   for (const std::string& b : mixe_base_types)
@@ -58,9 +77,10 @@ Tabment newname_at(const scheme& s, const Tabment& t, int depth) {
   }
   if (s.kind() == scheme_kind::Coll_s && k == tbt_kind::Coll_t) {
     const scheme& e = s.coll_elem();
-    return Coll_t(s.coll_sym(), e,
-                  Types_util::tabc_map_cont([&](const Tabment& x) { return newname_at(e, x, depth + 1); },
-                                            t.coll_sym(), t.coll_contents()));
+    return Coll_t(
+        s.coll_sym(), e,
+        Types_util::tabc_map_cont([&](const Tabment& x) { return newname_at(e, x, depth + 1); },
+                                  t.coll_sym(), t.coll_contents()));
   }
   if (s.kind() == scheme_kind::Tuple_s && k == tbt_kind::Tuple_t) {
     if (s.schemes().size() != t.tuple().size()) throw Invalid_argument("List.map2");
@@ -101,7 +121,8 @@ bool untagged_row(const Tabment& t) {
 bool untagging_keeps_order(const Tabment& x) {
   const Tabment& b = tag_around(x, tbt_kind::Coll_t) ? x.tag_tbt() : x;
   if (b.kind() != tbt_kind::Coll_t) return true;
-  return b.coll_contents().kind() != tabc_kind::List_c || (b.coll_sym() != Set && b.coll_sym() != Bag);
+  return b.coll_contents().kind() != tabc_kind::List_c ||
+         (b.coll_sym() != Set && b.coll_sym() != Bag);
 }
 
 // The elements of b once its tags are taken off.
@@ -111,46 +132,83 @@ std::vector<Tabment> untagged_elements(const Tabment& b) {
   return Types_util::tbt2list(untagall_t(b));
 }
 
-// Both collections with element schemes of their own.
-Tabment union_colls(collsym c, const Tabment& a, const Tabment& b) {
-  const scheme& sa = a.coll_scheme();
-  if (Types_util::comp_no(b.coll_scheme()) != Types_util::comp_no(sa))
-    refuse(a, b, "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
-  std::vector<Tabment> l;
-  for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
-  for (const Tabment& x : untagged_elements(b)) l.push_back(newname_at(sa, x, 0));
-  return Types_util::tbtl2tbt(c, sa, l);
-}
-
-// ------------------------------------------------------- plain chains
-
 // A row of the scheme s that naming after s and untagging leave as it is.
-bool plain_row(const scheme& s, const Tabment& x, std::string& kinds, int depth) {
+bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth) {
   check_depth(depth, "union_t");
   switch (s.kind()) {
     case scheme_kind::Mixe_s:
       if (x.kind() != tbt_kind::El_tab) return false;
-      kinds += static_cast<char>(x.el().kind());
+      if (kinds) *kinds += static_cast<char>(x.el().kind());
       return true;
     case scheme_kind::Inj:
       if (is_base_or_mixe(s.inj_name())) {
         if (x.kind() != tbt_kind::El_tab) return false;
-        kinds += static_cast<char>(x.el().kind());
+        if (kinds) *kinds += static_cast<char>(x.el().kind());
         return true;
       }
       if (x.kind() != tbt_kind::Tag0 || x.tag_name() != s.inj_name() ||
           x.tag_tbt().kind() != tbt_kind::El_tab)
         return false;
-      kinds += static_cast<char>(x.tag_tbt().el().kind());
+      if (kinds) *kinds += static_cast<char>(x.tag_tbt().el().kind());
       return true;
     case scheme_kind::Tuple_s:
       if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != s.schemes().size()) return false;
       for (std::size_t i = 0; i < x.tuple().size(); ++i)
         if (!plain_row(s.schemes()[i], x.tuple()[i], kinds, depth + 1)) return false;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
+
+// The union of a and b when naming the rows after a's scheme and untagging
+// b leave them as they are: the elements of a and then those of b go
+// straight into the result, in the order the element lists would have.
+std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
+  if (!untagging_keeps_order(b)) return std::nullopt;
+  const scheme& sa = a.coll_scheme();
+  const int64_t n = Cmp_tab::tabc_len(a.coll_contents()) + Cmp_tab::tabc_len(b.coll_contents());
+  const bool tree = n >= 2 && c != List && c != List_minus;
+  // One pass over the elements checks them and collects or inserts them;
+  // a row that is not plain gives up, and the union is built by the rules.
+  bool plain = true;
+  std::vector<Tabment> l;
+  // Tab_tree::cadd: set insertion under Set, bag insertion otherwise.
+  ctree r{0, c == Set || c == Set_minus ? Set : Bag, Tab_tree::empty};
+  const auto take = [&](bool b_side) {
+    return [&, b_side](int acc, const Tabment& x) {
+      if (!plain) return acc;
+      if (!plain_row(sa, x, nullptr, 0) || (b_side && !untagged_row(x))) {
+        plain = false;
+      } else if (tree) {
+        r = Tab_tree::cadd(x, std::move(r));
+      } else {
+        l.push_back(x);
+      }
+      return acc;
+    };
+  };
+  Types_util::tabc_fold_left(take(false), 0, a.coll_contents());
+  Types_util::tabc_fold_left(take(true), 0, b.coll_contents());
+  if (!plain) return std::nullopt;
+  if (!tree) return coll_of(c, sa, l);
+  r.cs = c;
+  return Coll_t(c, sa, Tree_c(std::move(r)));
+}
+
+// Both collections with element schemes of their own.
+Tabment union_colls(collsym c, const Tabment& a, const Tabment& b) {
+  const scheme& sa = a.coll_scheme();
+  if (Types_util::comp_no(b.coll_scheme()) != Types_util::comp_no(sa))
+    refuse(a, b, "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
+  if (std::optional<Tabment> r = union_of_plain_rows(c, a, b)) return std::move(*r);
+  std::vector<Tabment> l;
+  for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
+  for (const Tabment& x : untagged_elements(b)) l.push_back(newname_at(sa, x, 0));
+  return coll_of(c, sa, l);
+}
+
+// ------------------------------------------------------- plain chains
 
 // What an operand of the chain is as a collection: its element scheme and
 // elements. A value, a tuple or a tagged value becomes its one-element
@@ -173,7 +231,8 @@ bool as_collection(const Tabment& x, scheme& s, std::vector<Tabment>& elems) {
       s = Tab_tree::type_t(x);
       elems = {x};
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -195,7 +254,7 @@ std::optional<std::vector<std::vector<Tabment>>> plain_chain(const std::vector<c
     }
     for (const Tabment& row : lists[i]) {
       kinds.clear();
-      if (!plain_row(s0, row, kinds, 0)) return std::nullopt;
+      if (!plain_row(s0, row, &kinds, 0)) return std::nullopt;
       if (first_row) {
         kinds0 = kinds;
         first_row = false;
@@ -216,18 +275,18 @@ Tabment plain_union(collsym c, const scheme& s, std::vector<std::vector<Tabment>
     for (std::size_t i = 1; i < lists.size(); ++i)
       all.insert(all.end(), std::make_move_iterator(lists[i].begin()),
                  std::make_move_iterator(lists[i].end()));
-    return Types_util::tbtl2tbt(c, s, all);
+    return coll_of(c, s, all);
   }
   std::vector<Tabment> rest;
   for (std::size_t i = 1; i < lists.size(); ++i)
     rest.insert(rest.end(), std::make_move_iterator(lists[i].begin()),
                 std::make_move_iterator(lists[i].end()));
   const bool set = c == Set || c == Set_minus;
-  const ctree partial = set ? Tab_tree::list_to_ctree(rest, c) : Tab_tree::list_to_ctree_bag(rest, c);
+  const ctree partial = sets_detail::tree_of(rest, set, c);
   std::vector<Tabment> ascending = Tab_tree::ctree_to_list(partial.tree);
   all.insert(all.end(), std::make_move_iterator(ascending.begin()),
              std::make_move_iterator(ascending.end()));
-  return Types_util::tbtl2tbt(c, s, all);
+  return coll_of(c, s, all);
 }
 
 }  // namespace
@@ -292,10 +351,13 @@ Tabment flatten_t(const Tabment& t) {
   if (t.kind() != tbt_kind::Coll_t) throw Fehler("flatten_t **");
   const tabc& c = t.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return Coll_t(Set, inner, Empty_c);
-    case tabc_kind::One_c: return c.one();
+    case tabc_kind::Empty_c:
+      return Coll_t(Set, inner, Empty_c);
+    case tabc_kind::One_c:
+      return c.one();
     case tabc_kind::List_c:
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Tree_c:
+      break;
   }
   // The elements in the order that taking the first one repeatedly gives.
   std::vector<Tabment> elems;

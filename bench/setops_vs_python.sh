@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Times the set operators on collections of a million elements twice: with
+# the operator benchmark (build/bench/setops_bench: union, difference and
+# intersection of the sets 0 .. n-1 and n/2 .. 3n/2-1, the flattening of a
+# list of n/10 lists of ten and of a set of 1000 sets of 1000) and with
+# python3's own sets and lists on the same numbers. Both time the operation
+# alone, the operands being built before the clock starts. Prints both times
+# in milliseconds and their ratio.
+#
+#   bench/setops_vs_python.sh [N [BUILD_DIR]]   (default 1000000 build)
+set -euo pipefail
+
+n=${1:-1000000}
+here=$(cd "$(dirname "$0")" && pwd)
+build=${2:-$here/../build}
+bench=$build/bench/setops_bench
+
+if [ ! -x "$bench" ]; then
+  echo "no benchmark at $bench: build first (cmake --build $build --target setops_bench)" >&2
+  exit 1
+fi
+
+# The operator benchmark's own mean times (ms) per case.
+velk=$("$bench" --benchmark_filter="/$n\$" --benchmark_format=csv 2>/dev/null |
+  awk -F, '/^"BM_/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); print $1, $3 }')
+
+python=$(/usr/bin/python3 - "$n" <<'EOF'
+import sys, time, itertools
+n = int(sys.argv[1])
+a = set(range(0, n))
+b = set(range(n // 2, n // 2 + n))
+lists = [list(range(i * 10, i * 10 + 10)) for i in range(n // 10)]
+sets = [set(range(i * 500, i * 500 + 1000)) for i in range(n // 1000)]
+
+def ms(f):
+    t = time.perf_counter()
+    f()
+    return (time.perf_counter() - t) * 1000
+
+print("BM_UnionSets", ms(lambda: a | b))
+print("BM_ExceptSets", ms(lambda: a - b))
+print("BM_IntersectSets", ms(lambda: a & b))
+print("BM_FlattenListOfLists", ms(lambda: list(itertools.chain.from_iterable(lists))))
+print("BM_FlattenSetOfSets", ms(lambda: set().union(*sets)))
+EOF
+)
+
+printf '%-24s %12s %12s %8s\n' "case (n=$n)" "velk ms" "python3 ms" "ratio"
+while read -r name v; do
+  p=$(awk -v k="$name" '$1 == k { print $2 }' <<<"$python")
+  [ -n "$p" ] || continue
+  awk -v k="$name" -v v="$v" -v p="$p" 'BEGIN { printf "%-24s %12.1f %12.1f %8.1f\n", k, v, p, v / p }'
+done <<<"$velk"

@@ -1,0 +1,379 @@
+// The set algebra: value equality and atomic values, membership and
+// inclusion, difference, any-collections, union, flattening, product and
+// intersection, and the one-pass forms of the union chains and of the
+// matching of elements against the step-by-step rules they stand for.
+#include "core/tab_oper/sets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "core/tab_oper/tagops.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "norm_test_util.hpp"
+
+namespace {
+
+using namespace tab_test;
+using namespace Tab_oper;
+
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "");
+}
+std::string quiet_fehler_of(const std::function<void()>& f) {
+  return test_builders::quiet_text_of_failure(f, "");
+}
+
+const scheme Z_s = I("ZAHL");
+Tabment S(std::vector<Tabment> l) { return Tr(Set, Z_s, l); }
+Tabment B(std::vector<Tabment> l) { return Tr(Bag, Z_s, l); }
+Tabment L(std::vector<Tabment> l) { return Li(Z_s, std::move(l)); }
+
+// The symbol the union operator passes: that of the left collection when
+// both are collections (or both tagged collections), List otherwise.
+Tabment union_op(const Tabment& a, const Tabment& b) {
+  const auto tagged_coll = [](const Tabment& t) {
+    return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Coll_t;
+  };
+  if (a.kind() == tbt_kind::Coll_t && b.kind() == tbt_kind::Coll_t)
+    return union_t_def1(a.coll_sym(), a, b);
+  if (tagged_coll(a) && tagged_coll(b))
+    return union_t_def1(a.tag_tbt().coll_sym(), a.tag_tbt(), b.tag_tbt());
+  return union_t_def1(List, a, b);
+}
+
+// ------------------------------------------------------- equality
+
+TEST(EqVT, ComparesValuesBothWaysAndStructuresInStep) {
+  struct Case {
+    const char* name;
+    Tabment a, b;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {"int and float", Z(2), P(2.0), true},
+      {"texts in other case", Txt("Haus"), Txt("haus"), true},
+      {"words in other case", W("Haus"), W("haus"), false},
+      {"text and word", Txt("Haus"), W("haus"), true},
+      {"tags ignored", Tg("a", Z(1)), Tg("b", Z(1)), true},
+      {"tag and bare", Tg("a", Z(1)), Z(1), true},
+      {"empty and tagged empty", Empty_t, Tg("a", Empty_t), true},
+      {"empty and empty collection", Empty_t, L({}), false},
+      {"empty and alternate", Empty_t, Al({Z_s}, Z(1)), false},
+      {"tuples of other lengths", Tu({Z(1), Z(2)}), Tu({Z(1)}), false},
+      {"set and list ascending", S({Z(2), Z(1)}), L({Z(1), Z(2)}), true},
+      {"set and list descending", S({Z(2), Z(1)}), L({Z(2), Z(1)}), false},
+      {"bag twice and list", B({Z(1), Z(1)}), L({Z(1), Z(1)}), true},
+      {"collections of other sizes", L({Z(1)}), L({Z(1), Z(2)}), false},
+  };
+  for (const Case& k : cases) EXPECT_EQ(eq_v_t(k.a, k.b), k.want) << k.name;
+  EXPECT_THROW(eq_v_t(R(1, 2), Txt("a")), Type_mis);
+  EXPECT_EQ(fehler_of([] { eq_v_t(Z(1), Tu({Z(1), Z(2)})); }), "eq_v_t nicht definiert");
+  // Every pair of a tuple is compared: an unequal pair does not hide a
+  // pair that cannot be compared.
+  EXPECT_EQ(fehler_of([] {
+              eq_v_t(Tu({Z(1), Z(1)}), Tu({Tu({Z(1), Z(1)}), Z(2)}));
+            }),
+            "eq_v_t nicht definiert");
+}
+
+TEST(AtomicValue, StripsTagsAndSingleTuplesAndListsCollections) {
+  EXPECT_EQ(str(atomic_value(Tu({Tg("a", Z(5))}))), "5");
+  EXPECT_EQ(str(atomic_value(S({Tu({Tg("x", Z(1))})}))), "List(E){1}");
+  EXPECT_EQ(str(atomic_value(Tu({Tg("a", Z(1)), Tu({Txt("b")})}))), "[1; \"b\"]");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fehler_of([] {
+              atomic_value(Tu({Z(1), Al({Z_s, I("TEXT")}, Z(1))}));
+            }),
+            "unzulaessiges Argument fuer atomic_value");
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Tab_tree::count(get_atomic_value_tree(B({Z(3), Z(3)}))), 1);
+  EXPECT_TRUE(Tab_tree::is_empty(get_atomic_value_tree(Empty_t)));
+  EXPECT_EQ(fehler_of([] { get_atomic_value_tree(Z(1)); }),
+            "unzulaessiges Argument fuer atomic_valuestree");
+}
+
+// ------------------------------------------- membership and inclusion
+
+TEST(Inclusion, SetBagAndListInclusion) {
+  const tabments one_twice{Z(1), Z(1)}, one{Z(1)}, l123{Z(1), Z(2), Z(3)};
+  EXPECT_TRUE(inclu_set_t(one_twice, one));
+  EXPECT_FALSE(inclu_bag_t(one_twice, one));
+  EXPECT_TRUE(inclu_list_t({Z(1), Z(3)}, l123));
+  EXPECT_FALSE(inclu_list_t({Z(3), Z(1)}, l123));
+  EXPECT_FALSE(inclu_list_t(one_twice, {Z(1), Z(2)}));
+  for (const auto& f : {inclu_set_t, inclu_bag_t, inclu_list_t}) {
+    EXPECT_TRUE(f({}, {}));
+    EXPECT_TRUE(f({}, l123));
+    EXPECT_FALSE(f(one, {}));
+  }
+  EXPECT_TRUE(mem_set_t(Z(2), {Z(1), P(2.0)}));
+  EXPECT_TRUE(mem_set_t(Txt("a"), {Txt("A")}));
+  EXPECT_EQ(str(Li(Z_s, omit_one_ts(Z(1), {Z(2), Z(1), Z(1)}))), "List(ZAHL){2; 1}");
+  EXPECT_TRUE(omit_until_t(Z(9), l123).empty());
+  EXPECT_EQ(omit_until_t(Z(1), l123).size(), 2u);
+  EXPECT_FALSE(oneinclu_l({}, {Int_v(Strint::one())}));
+  EXPECT_FALSE(oneinclu_l_t({Z(1)}, {}));
+  EXPECT_TRUE(oneinclu_l_t({Z(3), Z(1)}, {P(1.0)}));
+  // A scan stops at its answer: an element it cannot compare fails only
+  // when the scan reaches it.
+  EXPECT_EQ(fehler_of([] { mem_set_t(Z(1), {Tu({Z(1), Z(2)}), Z(1)}); }), "eq_v_t nicht definiert");
+  EXPECT_TRUE(mem_set_t(Z(1), {Z(1), Tu({Z(1), Z(2)})}));
+}
+
+// ------------------------------------------------------- difference
+
+TEST(Except, RemovesOneElementPerMatch) {
+  EXPECT_EQ(str(except_t_def1(Bag, B({Z(1), Z(1), Z(2)}), L({Z(1)}))), "Bag(ZAHL){1; 2}");
+  EXPECT_EQ(str(except_t_def1(Set, S({Z(1), Z(2), Z(3)}), S({Z(2)}))), "Set(ZAHL){1; 3}");
+  EXPECT_EQ(str(except_t_def1(List, L({Z(1), Z(2)}), Empty_t)), "_");
+  EXPECT_EQ(str(except_t_def1(List, Empty_t, L({Z(1)}))), "_");
+  EXPECT_EQ(str(except_t_def1(List, L({Z(1), Z(2)}), L({}))), "List(ZAHL){1; 2}");
+  const Tabment one = except_t_def1(List, L({Z(1), Z(2)}), Z(2));
+  EXPECT_EQ(str(one), "List(ZAHL){1}");
+  EXPECT_EQ(form(one), "O");
+  EXPECT_EQ(str(except_t_def1(List, L({Z(1), Z(2)}), P(2.0))), "List(ZAHL){1}");
+  EXPECT_EQ(str(except_t_def1(List, Li(I("TEXT"), {Txt("a"), Txt("B")}), Txt("b"))),
+            "List(TEXT){\"a\"}");
+}
+
+TEST(Ele2coll, MakesCollectionsOfOperands) {
+  const Tabment l = L({Z(1), Z(2)});
+  EXPECT_EQ(ele2coll_t(l, Set).node(), l.node());
+  EXPECT_EQ(str(ele2coll_t(B({Z(1), Z(1)}), Set)), "Set(ZAHL){1; 1}");
+  EXPECT_EQ(str(ele2coll_t(Tg("t", l), Set)), "Set(ZAHL){1; 2}");
+  EXPECT_EQ(str(ele2coll_t(Li(S1, Z_s, {Z(1)}), Bag)), "Bag(S1(ZAHL)){S1(ZAHL){1}}");
+  EXPECT_EQ(str(ele2coll_t(Tg("t", Z(1)), Bag)), "Bag(t){t:1}");
+  EXPECT_EQ(str(ele2coll_t(Empty_t, Bag)), "_");
+}
+
+TEST(AnyCollections, AppendAndConvert) {
+  Tabment any = Coll_t(Any, Mix_s, Empty_c);
+  any = unionany_t(any, Txt("a"));
+  EXPECT_EQ(form(any), "O");
+  any = unionany_t(any, Z(1));
+  any = unionany_t(any, Empty_t);
+  EXPECT_EQ(str(any), "Any(MIX){\"a\"; 1; _}");
+  EXPECT_EQ(fehler_of([] { unionany_t(L({Z(1)}), Z(2)); }), "unionany_t *");
+  EXPECT_EQ(fehler_of([] { unionany_t(Tg("t", Coll_t(Any, Mix_s, Empty_c)), Z(2)); }),
+            "unionany_t *");
+
+  const Tabment mixed = Coll_t(Any, Mix_s, List_c(clist{2, {Txt("a"), Z(1)}}));
+  EXPECT_EQ(str(any2list_t(mixed)), "List(TEXT){\"a\"; 1}");
+  EXPECT_EQ(str(any2set_t(mixed)), "Set(MIX){1; \"a\"}");
+  EXPECT_EQ(str(any2bag_t(mixed)), "Bag(TEXT){1; \"a\"}");
+  const Tabment twice = any2set_t(Coll_t(Any, Mix_s, List_c(clist{2, {Z(4), Z(4)}})));
+  EXPECT_EQ(str(twice), "Set(MIX){4}");
+  EXPECT_EQ(form(twice), "O");
+  EXPECT_EQ(str(any2bag_t(Coll_t(Any, Mix_s, One_c(Z(4))))), "Bag(ZAHL){4}");
+  for (const auto& f : {any2list_t, any2set_t, any2bag_t}) {
+    EXPECT_EQ(fehler_of([&] { f(L({})); }), "any2list ");
+    EXPECT_EQ(fehler_of([&] { f(S({Z(1), Z(2)})); }), "any2list ");
+    EXPECT_EQ(fehler_of([&] { f(Z(1)); }), "any2list ");
+  }
+}
+
+// -------------------------------------------------------------- union
+
+TEST(Union, TheWorkedExamples) {
+  check_op2(union_op,
+            {
+                {"sets", S({Z(1), Z(2)}), S({Z(2), Z(3)}), "Set(ZAHL){1; 2; 3}"},
+                {"bags", B({Z(1)}), B({Z(1)}), "Bag(ZAHL){1; 1}"},
+                {"lists", L({Z(1), Z(2)}), L({Z(2)}), "List(ZAHL){1; 2; 2}"},
+                {"list and set", L({Z(1)}), S({Z(2), Z(1)}), "List(ZAHL){1; 1; 2}"},
+                {"set and list", S({Z(3)}), L({Z(2), Z(1)}), "Set(ZAHL){1; 2; 3}"},
+                {"set and value", S({Z(1), Z(2)}), Z(3), "List(ZAHL){1; 2; 3}"},
+                {"two values", Z(1), Txt("x"), "List(ZAHL){1; \"x\"}"},
+                {"two pairs", Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Z(3), Z(4)}),
+                 "List([a; b]){[a:1; b:2]; [a:3; b:4]}"},
+                {"with Empty_t", S({Z(1)}), Empty_t, "Set(ZAHL){1}"},
+                {"Empty_t with a collection", Empty_t, S({Z(1), Z(2)}), "List(ZAHL){2; 1}"},
+                {"Empty_t twice", Empty_t, Empty_t, "List(E){_}"},
+                {"empty scheme", Coll_t(Bag, Empty_s, Empty_c), L({Z(1), Z(2)}), "Bag(ZAHL){1; 2}"},
+                {"tagged sets", Tg("x", S({Z(1)})), Tg("y", S({Z(2)})), "Set(ZAHL){1; 2}"},
+                {"tagged pairs", Tg("p", Tu({Z(1), Z(2)})), Tg("q", Tu({Z(3), Z(4)})),
+                 "List([ZAHL; ZAHL]){[1; 2]; [3; 4]}"},
+            });
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fehler_of([] { union_op(Empty_t, Z(1)); }), "union_t nicht definiert");
+  EXPECT_EQ(fehler_of([] {
+              union_op(Tr(Set, Ts({Z_s, Z_s}), {Tu({Z(1), Z(2)})}), S({Z(1)}));
+            }),
+            "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Empty_t"), std::string::npos) << out;
+}
+
+TEST(Newname, NamesAfterTheScheme) {
+  EXPECT_EQ(str(newname(I("x"), Z(1))), "x:1");
+  EXPECT_EQ(str(newname(Z_s, Z(1))), "1");
+  EXPECT_EQ(str(newname(Z_s, Tg("y", Z(1)))), "ZAHL:1");
+  EXPECT_EQ(str(newname(Cs(List, I("v")), S({Z(2), Z(1)}))), "List(v){v:1; v:2}");
+  EXPECT_THROW(newname(Ts({Z_s, Z_s}), Tu({Z(1), Z(2), Z(3)})), Invalid_argument);
+  EXPECT_EQ(quiet_fehler_of([] { newname(Empty_s, Empty_t); }), "newname * * ");
+}
+
+TEST(Flatten, UnitesTheElements) {
+  const Tabment ll = Li(Cs(List, Z_s), {L({Z(1), Z(2)}), L({Z(3)})});
+  EXPECT_EQ(str(flatten_t(ll)), "List(ZAHL){1; 2; 3}");
+  EXPECT_EQ(str(flatten_t(Tr(Set, Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))),
+            "Set(ZAHL){1; 2; 3}");
+  EXPECT_EQ(str(flatten_t(Li(Cs(Set, Z_s), {S({Z(1), Z(2)}), S({Z(2), Z(3)})}))),
+            "List(ZAHL){1; 2; 2; 3}");
+  const Tabment single = L({Z(5), Z(6)});
+  EXPECT_EQ(flatten_t(Li(Cs(List, Z_s), {single})).node(), single.node());
+  EXPECT_EQ(str(flatten_t(Li(Cs(List, Cs(List, Z_s)), {}))), "Set(List(ZAHL)){}");
+  EXPECT_EQ(str(flatten_t(L({Z(1), Z(2), Z(3)}))), "List(ZAHL){1; 2; 3}");
+  EXPECT_EQ(fehler_of([] { flatten_t(Z(1)); }), "flatten_t **");
+}
+
+TEST(Cart, PairsInOrder) {
+  EXPECT_EQ(str(cart_t_def1(List, L({Z(1), Z(2)}), L({Z(3), Z(4)}))),
+            "List([ZAHL; ZAHL]){[1; 3]; [1; 4]; [2; 3]; [2; 4]}");
+  EXPECT_EQ(str(cart_t_def1(Set, Tr(Set, Ts({Z_s, Z_s}), {Tu({Z(1), Z(2)})}), S({Z(7), Z(8)}))),
+            "Set([ZAHL; ZAHL; ZAHL]){[1; 2; 7]; [1; 2; 8]}");
+  EXPECT_EQ(str(cart_t_def1(List, L({}), L({Z(1)}))), "List([ZAHL; ZAHL]){}");
+  EXPECT_EQ(str(cart_t_def1(List, L({Z(1)}), Empty_t)), "_");
+}
+
+TEST(Intersect, MatchesOneElementEach) {
+  EXPECT_EQ(str(intersect_t_def1(Bag, B({Z(1), Z(1), Z(2)}), L({Z(1), Z(1), Z(1)}))),
+            "Bag(ZAHL){1; 1}");
+  EXPECT_EQ(str(intersect_t_def1(List, L({Z(3), Z(1), Z(2)}), S({Z(1), Z(2)}))),
+            "List(ZAHL){1; 2}");
+  EXPECT_EQ(str(intersect_t_def1(List, Empty_t, S({Z(1)}))), "_");
+
+  const scheme ab = Ts({I("a"), I("b")});
+  const Tabment a =
+      Tr(Set, ab, {Tu({Tg("a", Z(1)), Tg("b", Z(2))}), Tu({Tg("a", Z(3)), Tg("b", Z(4))})});
+  const Tabment b = Tr(Bag, Ts({Z_s, Z_s}), {Tu({Z(1), Z(2)}), Tu({Z(1), Z(2)})});
+  EXPECT_EQ(str(intersect0_t(a, b)), "Set([a; b]){[a:1; b:2]}");
+  EXPECT_EQ(fehler_of([] { intersect0_t(Li(S1, Z_s, {Z(1)}), S({Z(1)})); }),
+            "unzulaessiges Argument fuer intersect_t");
+  EXPECT_EQ(fehler_of([&] { intersect0_t(a, Z(1)); }),
+            "unzulaessiges Argument fuer atomic_valuestree");
+  EXPECT_EQ(str(intersect0_t(a, Tg("t", Empty_t))), "Set([a; b]){}");
+  EXPECT_EQ(str(intersect0_t(Empty_t, a)), "_");
+}
+
+// --------------------------------- one-pass forms against the steps
+
+// The rules taken literally: membership and removal scans.
+tabments match_by_steps(const tabments& la, const tabments& lb, bool keep) {
+  tabments work = lb, r;
+  for (const Tabment& h : la) {
+    const bool m = mem_set_t(h, work);
+    if (m) work = omit_one_ts(h, work);
+    if (m == keep) r.push_back(h);
+  }
+  return r;
+}
+
+std::string texts(const tabments& l) { return str(Li(Empty_s, l)); }
+
+// Random rows: integers, texts in both cases, or tagged pairs of them.
+struct Rows {
+  std::mt19937_64 rng{7};
+  int kind = 0;
+  Tabment row() {
+    const int n = static_cast<int>(rng() % 6);
+    switch (kind) {
+      case 0:
+        return Z(n);
+      case 1:
+        return Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + n)));
+      default:
+        return Tu({Tg("k", Z(n % 3)), Tg("v", Txt(n % 2 ? "x" : "X"))});
+    }
+  }
+  scheme row_scheme() const {
+    return kind == 0 ? Z_s : kind == 1 ? I("TEXT") : Ts({I("k"), I("v")});
+  }
+  tabments rows(std::size_t n) {
+    tabments l;
+    for (std::size_t i = 0; i < n; ++i) l.push_back(row());
+    return l;
+  }
+};
+
+TEST(OnePass, MatchingByKeysGivesTheScansAnswer) {
+  Rows g;
+  for (int kind = 0; kind < 3; ++kind) {
+    g.kind = kind;
+    for (int round = 0; round < 20; ++round) {
+      const tabments la = g.rows(g.rng() % 12), lb = g.rows(g.rng() % 12);
+      EXPECT_EQ(texts(except_l(la, lb)), texts(match_by_steps(la, lb, false)));
+      EXPECT_EQ(texts(intersect0_l(la, lb)), texts(match_by_steps(la, lb, true)));
+    }
+  }
+  // Lists the keys cannot serve are scanned: their failures stay.
+  EXPECT_EQ(texts(except_l({Z(1), R(1, 2)}, {R(2, 4)})), "List(E){1}");
+  EXPECT_EQ(fehler_of([] { except_l({Z(1)}, {Tu({Z(1), Z(2)})}); }), "eq_v_t nicht definiert");
+}
+
+TEST(OnePass, UnionChainsGiveTheStepsResultTreeForTree) {
+  Rows g;
+  for (const collsym c : {Set, Bag, List, Set_minus, AnySet}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      g.kind = kind;
+      for (int round = 0; round < 10; ++round) {
+        tabments heads;
+        const std::size_t n = 1 + g.rng() % 5;
+        for (std::size_t i = 0; i < n; ++i) {
+          const tabments l = g.rows(g.rng() % 5);
+          heads.push_back(i % 2 ? Li(Bag, g.row_scheme(), l) : Tr(Set, g.row_scheme(), l));
+        }
+        const Tabment last = g.rng() % 2 ? g.row() : Tr(Bag, g.row_scheme(), g.rows(3));
+        Tabment steps = last;
+        for (std::size_t i = heads.size(); i-- > 0;) steps = union_t_def1(c, heads[i], steps);
+        const Tabment fold = union_fold_t(c, heads, last);
+        EXPECT_TRUE(generic_equal(fold, steps)) << sym_text(c) << " " << kind << "\n"
+                                                << Types_print::pptbt(fold) << "\n"
+                                                << Types_print::pptbt(steps);
+      }
+    }
+  }
+}
+
+TEST(OnePass, UnionOfPlainRowsIsTheRuleTakenLiterally) {
+  // Rule 3 of the union: the elements of a named after a's scheme, then
+  // those of b untagged and named, into a collection by tbtl2tbt.
+  Rows g;
+  for (const collsym c : {Set, Bag, List, Set_minus, Any}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      g.kind = kind;
+      for (int round = 0; round < 10; ++round) {
+        const Tabment a = Tr(Set, g.row_scheme(), g.rows(g.rng() % 8));
+        const Tabment b = round % 2 ? Tr(Bag, g.row_scheme(), g.rows(g.rng() % 8))
+                                    : Li(List, g.row_scheme(), g.rows(g.rng() % 8));
+        tabments l;
+        for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
+        for (const Tabment& x : Types_util::tbt2list(untagall_t(b)))
+          l.push_back(newname(a.coll_scheme(), x));
+        const Tabment want = Types_util::tbtl2tbt(c, a.coll_scheme(), l);
+        const Tabment got = union_t_def1(c, a, b);
+        EXPECT_TRUE(generic_equal(got, want)) << sym_text(c) << " " << kind << "\n"
+                                              << Types_print::pptbt(got) << "\n"
+                                              << Types_print::pptbt(want);
+      }
+    }
+  }
+}
+
+TEST(OnePass, LongChainsRunInALoop) {
+  // Far more collections than a stack of recursive steps could hold, on the
+  // test's own stack; and a chain of nested sets, which is taken step by
+  // step.
+  std::vector<Tabment> small, nested;
+  for (int i = 0; i < 200000; ++i) small.push_back(L({Z(i)}));
+  const Tabment f = flatten_t(Li(Cs(List, Z_s), small));
+  EXPECT_EQ(Types_util::tabc_to_list(f.coll_contents()).size(), 200000u);
+  for (int i = 0; i < 300; ++i) nested.push_back(Li(Cs(Set, Z_s), {S({Z(i % 7), Z(i)})}));
+  const Tabment g = flatten_t(Tr(Bag, Cs(List, Cs(Set, Z_s)), nested));
+  EXPECT_EQ(form(g), "T300");
+}
+
+}  // namespace
