@@ -111,6 +111,10 @@ struct ext_walk {
 }  // namespace
 
 Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
+  return ext_t(ctx, a0, b0, 16);
+}
+
+Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
   ctx.minibibo.clear();
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
@@ -125,7 +129,7 @@ Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
   if (Types_util::coll_comps_t(again_b).empty())
     throw Fehler("ext nur für Kollektionen definiert.");
   if (Util::intersect_l(na, nb).empty()) return Types_util::pair_t(a, b);
-  ext_walk w{ctx, da, db, {}};
+  ext_walk w{ctx, da, db, sel_index(index_min)};
   const Tabment walked = norm_t(w.hilf(a, b, 0));
   return strip_t(replace_empty_c_s(ctx, walked));
 }

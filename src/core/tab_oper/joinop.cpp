@@ -235,12 +235,16 @@ Tabment flatten_joined(const Tabment& t) {
 }  // namespace join_t_
 
 Tabment join_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
+  return join_t(ctx, a0, b0, 16);
+}
+
+Tabment join_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
   if (Types_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Types_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Types_util::pair_t(a, b);
-  sel_index index;
+  sel_index index(index_min);
   return norm_t(join_t_::hilf(a, b, index));
 }
 

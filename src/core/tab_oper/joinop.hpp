@@ -13,6 +13,8 @@
 // are never changed.
 #pragma once
 
+#include <cstdint>
+
 #include "core/tab_oper/oper_init.hpp"
 #include "core/tab_oper/seleq.hpp"
 #include "core/types/types.hpp"
@@ -25,6 +27,10 @@ namespace Tab_oper {
 // nicht definiert" where the walk meets a tuple it cannot join; operands
 // without a common name give the pair of both, unnormalised.
 Types::Tabment join_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
+// join_t with the selections of the second operand indexed from index_min
+// elements on (see sel_index); the result does not depend on it.
+Types::Tabment join_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b,
+                      int64_t index_min);
 // The operator join2: the components of a tuple joined from left to right;
 // anything else is returned as it is. Failure "hd" for the empty tuple.
 Types::Tabment joinjoin_t(oper_ctx& ctx, const Types::Tabment& t);

@@ -162,9 +162,6 @@ tabc contents_of_kept(const tabc& k, std::vector<Tabment> kept) {
   return Types_util::ctree_to_tabcont(r);
 }
 
-// Collections smaller than this are filtered element by element.
-constexpr int64_t index_min_count = 16;
-
 }  // namespace
 
 // ------------------------------------------------------------ the index
@@ -177,7 +174,10 @@ struct sel_index::impl {
     std::unordered_map<std::string, std::vector<uint32_t>> positions;
   };
   std::map<std::pair<const Tbt_node*, std::string>, entry> entries;
+  int64_t min_count;
   int64_t built = 0;
+
+  explicit impl(int64_t m) : min_count(m) {}
 
   static void build(entry& e, const std::string& name) {
     const tabc& k = e.coll.coll_contents();
@@ -198,7 +198,7 @@ struct sel_index::impl {
   }
 };
 
-sel_index::sel_index() : p_(std::make_unique<impl>()) {}
+sel_index::sel_index(int64_t min_count) : p_(std::make_unique<impl>(min_count)) {}
 sel_index::~sel_index() = default;
 
 int64_t sel_index::built() const { return p_->built; }
@@ -207,7 +207,7 @@ std::optional<tabc> sel_index::filter(const Tabment& coll, const std::string& na
                                       const value& v) {
   const tabc& k = coll.coll_contents();
   if (k.kind() == tabc_kind::Empty_c || k.kind() == tabc_kind::One_c) return std::nullopt;
-  if (Cmp_tab::tabc_len(k) < index_min_count) return std::nullopt;
+  if (Cmp_tab::tabc_len(k) < p_->min_count) return std::nullopt;
   auto [it, fresh] = p_->entries.try_emplace({coll.node(), name});
   impl::entry& e = it->second;
   if (fresh) {

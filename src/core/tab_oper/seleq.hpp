@@ -28,7 +28,9 @@ namespace Tab_oper {
 // collections it indexes alive.
 class sel_index {
  public:
-  sel_index();
+  // Collections of fewer than min_count elements are always filtered
+  // element by element.
+  explicit sel_index(int64_t min_count = 16);
   ~sel_index();
   sel_index(const sel_index&) = delete;
   sel_index& operator=(const sel_index&) = delete;
