@@ -2,6 +2,7 @@
 #include "core/tab_oper/extop.hpp"
 
 #include <iostream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,11 +111,9 @@ struct ext_walk {
 
 }  // namespace
 
-Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
-  return ext_t(ctx, a0, b0, 16);
-}
+namespace {
 
-Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
+Tabment ext_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
   ctx.minibibo.clear();
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
@@ -132,6 +131,14 @@ Tabment ext_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index
   ext_walk w{ctx, da, db, sel_index(index_min)};
   const Tabment walked = norm_t(w.hilf(a, b, 0));
   return strip_t(replace_empty_c_s(ctx, walked));
+}
+
+}  // namespace
+
+Tabment ext_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return ext_with(ctx, a, b, 16); }
+
+Tabment ext_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
+  return ext_with(ctx, a, b, std::numeric_limits<int64_t>::max());
 }
 
 Tabment extext_t(oper_ctx& ctx, const Tabment& t) {

@@ -12,8 +12,6 @@
 // elements. The operands are never changed.
 #pragma once
 
-#include <cstdint>
-
 #include "core/tab_oper/oper_init.hpp"
 #include "core/tab_oper/seleq.hpp"
 #include "core/types/types.hpp"
@@ -26,10 +24,9 @@ namespace Tab_oper {
 // written on standard output first) where the walk meets parts it cannot
 // extend; operands without a common name give the pair of both.
 Types::Tabment ext_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
-// ext_t with the selections of the second operand indexed from index_min
-// elements on (see sel_index); the result does not depend on it.
-Types::Tabment ext_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b,
-                     int64_t index_min);
+// ext_t in its reference form: every selection tests every element. It
+// gives what ext_t gives.
+Types::Tabment ext_reference_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
 // The operator ext2: the first component of a tuple extended by each
 // further one in turn; anything else is returned as it is. Failure "hd" for
 // the empty tuple.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,22 +46,87 @@ Tabment tuple_of(std::vector<Tabment>::const_iterator from,
   return Tuple_t(std::vector<Tabment>(from, to));
 }
 
+// ------------------------------------------------------ rows of values
+
+// A collection as the second operand of the walks of the elements of a
+// collection, with what each of them asks of it computed once.
+struct b_frame {
+  Tabment b;
+  names nb;    // the names of b
+  names b_el;  // the names of the own components of b's elements
+
+  static std::optional<b_frame> of(const Tabment& b) {
+    try {
+      const scheme& s = b.coll_scheme();
+      return b_frame{b, Types_util::names_s(s),
+                     Types_util::names_s(Tuple_s(Types_util::ele_comps_s(s)))};
+    } catch (const Exn&) {
+      return std::nullopt;  // the general rules meet (and report) what failed here
+    }
+  }
+};
+
+// The name a component of a row of values carries: its tag, or the base
+// type name of an untagged value; none for other components.
+const std::string* row_name(const Tabment& c, std::string& type_name) {
+  if (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab) return &c.tag_name();
+  if (c.kind() != tbt_kind::El_tab) return nullptr;
+  type_name = Types_util::type_v(c.el());
+  return &type_name;
+}
+
+// The walk of e against the collection of the frame, as the general rules
+// give it, for e a row of values (a value, a tag over one, or a tuple of
+// such) whose common names select among the elements' own components;
+// nothing for any other e.
+std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_index& index) {
+  const bool tuple = e.kind() == tbt_kind::Tuple_t;
+  const std::vector<Tabment> single{e};
+  const std::vector<Tabment>& comps = tuple ? e.tuple() : single;
+  names common;
+  std::string type_name;
+  for (const Tabment& c : comps) {
+    const std::string* n = row_name(c, type_name);
+    if (n == nullptr) return std::nullopt;
+    if (has(f.nb, *n)) common.push_back(*n);
+  }
+  if (common.empty()) return e;
+  // e is its own element components; the selection of b by them goes
+  // condition by condition (an untagged value selects nothing).
+  const Tabment ea = tuple && comps.size() == 1 ? comps.front() : e;
+  Tabment sel = f.b;
+  for (const Tabment& c : comps) {
+    if (c.kind() != tbt_kind::Tag0) continue;
+    const std::string& n = c.tag_name();
+    if (!has(f.nb, n) || sel.coll_contents().kind() == tabc_kind::Empty_c) continue;
+    if (!has(f.b_el, n)) return std::nullopt;
+    sel = hsel0(sel, n, c.tag_tbt().el(), &index);
+  }
+  if (!setwork::holds_values(sel)) return Empty_t;
+  const Tabment x = setwork::proj_n_minus_t(sel, common);
+  const tabc rows = Types_util::tabc_map_cont([&ea](const Tabment& r) { return Tuple_t({ea, r}); },
+                                              f.b.coll_sym(), x.coll_contents());
+  return Coll_t(f.b.coll_sym(), Types_util::type_c(rows), rows);
+}
+
 }  // namespace
 
 namespace join_t_ {
 
-bool hsel_bool(const Tabment& e, const Tabment& b, sel_index& index) {
+state::state(bool fast) : index(fast ? 16 : std::numeric_limits<int64_t>::max()), shortcuts(fast) {}
+
+bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
   if (e.kind() == tbt_kind::Coll_t) return true;
-  return setwork::holds_values(seleq(b, e, &index));
+  return setwork::holds_values(seleq(b, e, &st.index));
 }
 
-Tabment hsel1(const Tabment& a, const Tabment& b, sel_index& index) {
+Tabment hsel1(const Tabment& a, const Tabment& b, state& st) {
   return Coll_t(a.coll_sym(), a.coll_scheme(),
-                Types_util::tabc_filter([&](const Tabment& e) { return hsel_bool(e, b, index); },
+                Types_util::tabc_filter([&](const Tabment& e) { return hsel_bool(e, b, st); },
                                         a.coll_contents()));
 }
 
-Tabment hilf(const Tabment& a, const Tabment& b, sel_index& index) {
+Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
   const scheme sa = Tab_tree::type_t(a);
   const names na = Types_util::names_s(sa);
   const names ena = Types_util::names_s(Tuple_s(Types_util::ele_comps_s(sa)));
@@ -72,16 +139,16 @@ Tabment hilf(const Tabment& a, const Tabment& b, sel_index& index) {
 
   if (b.kind() == tbt_kind::Tuple_t) {
     Tabment r = a;
-    for (const Tabment& c : b.tuple()) r = hilf(r, c, index);
+    for (const Tabment& c : b.tuple()) r = hilf(r, c, st);
     return r;
   }
   if (common.empty()) return a;
-  if (all_in(nb, na) && a_coll && b_coll) return hsel1(a, b, index);
+  if (all_in(nb, na) && a_coll && b_coll) return hsel1(a, b, st);
   if (common_el == common) {
     const Tabment ea = Types_util::ele_comps_t(a);
     if (b_coll) {
       const std::vector<Tabment> cc = Types_util::coll_comps_t(a);
-      const Tabment sel = seleq(b, ea, &index);
+      const Tabment sel = seleq(b, ea, &st.index);
       if (!setwork::holds_values(sel)) return Empty_t;
       const Tabment x = setwork::proj_n_minus_t(sel, common_el);
       const tabc rows = Types_util::tabc_map_cont(
@@ -93,7 +160,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, sel_index& index) {
           b.coll_sym(), x.coll_contents());
       return Coll_t(b.coll_sym(), Types_util::type_c(rows), rows);
     }
-    const Tabment sel = seleq(b, ea, &index);
+    const Tabment sel = seleq(b, ea, &st.index);
     if (!setwork::holds_values(sel)) return Empty_t;
     return Tuple_t({a, setwork::proj_n_minus_t(sel, common_el)});
   }
@@ -105,20 +172,26 @@ Tabment hilf(const Tabment& a, const Tabment& b, sel_index& index) {
       const names inner = Types_util::names_s(first.coll_scheme());
       const bool joins_here = std::any_of(common.begin(), common.end(),
                                           [&inner](const std::string& n) { return has(inner, n); });
-      if (!joins_here) return Tuple_t({first, hilf(rest, b, index)});
-      if (cs.size() == 1) return hilf(first, b, index);
-      return Tuple_t({hilf(first, b, index), hilf(rest, b, index)});
+      if (!joins_here) return Tuple_t({first, hilf(rest, b, st)});
+      if (cs.size() == 1) return hilf(first, b, st);
+      return Tuple_t({hilf(first, b, st), hilf(rest, b, st)});
     }
     if (first.kind() == tbt_kind::Tag0) {
       const std::string& n = first.tag_name();
-      const Tabment y = setwork::proj_n_minus_t(seleq(b, first, &index), {n});
+      const Tabment y = setwork::proj_n_minus_t(seleq(b, first, &st.index), {n});
       if (!setwork::holds_values(y)) return Empty_t;
-      return Tuple_t({first, hilf(rest, has(common, n) ? y : b, index)});
+      return Tuple_t({first, hilf(rest, has(common, n) ? y : b, st)});
     }
-    if (cs.size() == 1) return hilf(first, b, index);
+    if (cs.size() == 1) return hilf(first, b, st);
   }
   if (a_coll) {
-    const auto walk = [&](const Tabment& e) { return hilf(e, b, index); };
+    std::optional<b_frame> frame;
+    if (b_coll && st.shortcuts) frame = b_frame::of(b);
+    const auto walk = [&](const Tabment& e) {
+      if (frame)
+        if (std::optional<Tabment> r = plain_row_walk(e, *frame, st.index)) return *std::move(r);
+      return hilf(e, b, st);
+    };
     const scheme b_rest = setwork::proj_n_minus_s(b_coll ? b.coll_scheme() : sb, common);
     const scheme rest_s = b_coll ? Types_util::red(b_rest) : b_rest;
     const tabc walked = Types_util::tabc_filter(
@@ -126,7 +199,8 @@ Tabment hilf(const Tabment& a, const Tabment& b, sel_index& index) {
     const Tabment joined =
         Coll_t(a.coll_sym(), Types_util::pair_s(a.coll_scheme(), rest_s), walked);
     if (!b_coll) return joined;
-    return flatten_joined(norm_t(joined));
+    const Tabment normal = norm_t(joined);
+    return st.shortcuts ? flatten_joined(normal) : setwork::flatten_t(normal);
   }
   throw Fehler("hilf von join_t nicht definiert");
 }
@@ -234,18 +308,24 @@ Tabment flatten_joined(const Tabment& t) {
 
 }  // namespace join_t_
 
-Tabment join_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
-  return join_t(ctx, a0, b0, 16);
-}
+namespace {
 
-Tabment join_t(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
+Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, bool fast) {
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
   if (Types_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Types_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Types_util::pair_t(a, b);
-  sel_index index(index_min);
-  return norm_t(join_t_::hilf(a, b, index));
+  join_t_::state st(fast);
+  return norm_t(join_t_::hilf(a, b, st));
+}
+
+}  // namespace
+
+Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return join_with(ctx, a, b, true); }
+
+Tabment join_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
+  return join_with(ctx, a, b, false);
 }
 
 Tabment joinjoin_t(oper_ctx& ctx, const Tabment& t) {

@@ -13,8 +13,6 @@
 // are never changed.
 #pragma once
 
-#include <cstdint>
-
 #include "core/tab_oper/oper_init.hpp"
 #include "core/tab_oper/seleq.hpp"
 #include "core/types/types.hpp"
@@ -27,21 +25,29 @@ namespace Tab_oper {
 // nicht definiert" where the walk meets a tuple it cannot join; operands
 // without a common name give the pair of both, unnormalised.
 Types::Tabment join_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
-// join_t with the selections of the second operand indexed from index_min
-// elements on (see sel_index); the result does not depend on it.
-Types::Tabment join_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b,
-                      int64_t index_min);
+// join_t in its reference form: every selection tests every element and
+// every step follows the general rules. It gives what join_t gives.
+Types::Tabment join_reference_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
 // The operator join2: the components of a tuple joined from left to right;
 // anything else is returned as it is. Failure "hd" for the empty tuple.
 Types::Tabment joinjoin_t(oper_ctx& ctx, const Types::Tabment& t);
 
 namespace join_t_ {
-// The join walk of a and b; selections of b go through index.
-Types::Tabment hilf(const Types::Tabment& a, const Types::Tabment& b, sel_index& index);
+// What one call keeps across its walk: the index of the selections of the
+// second operand, and whether the walk takes its shortcuts (a row of values
+// walked without the general rules, the joined rows flattened in one pass),
+// which give the results of the general rules.
+struct state {
+  explicit state(bool fast = true);
+  sel_index index;
+  bool shortcuts;
+};
+// The join walk of a and b.
+Types::Tabment hilf(const Types::Tabment& a, const Types::Tabment& b, state& st);
 // The elements of the collection a that have a partner in b.
-Types::Tabment hsel1(const Types::Tabment& a, const Types::Tabment& b, sel_index& index);
+Types::Tabment hsel1(const Types::Tabment& a, const Types::Tabment& b, state& st);
 // e is a collection, or the selection of b by e holds a value.
-bool hsel_bool(const Types::Tabment& e, const Types::Tabment& b, sel_index& index);
+bool hsel_bool(const Types::Tabment& e, const Types::Tabment& b, state& st);
 // The flattening that ends the walk of a collection against a collection:
 // the union of the elements of t from the last to the first. Where the
 // elements are collections of one scheme holding tuples of values (the

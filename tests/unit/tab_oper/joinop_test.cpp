@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,28 +133,53 @@ Tabment random_rows(std::mt19937_64& rng, Types::collsym c, const std::string& v
   return Coll(c, S::T({S::I("K"), S::I(v)}), rows);
 }
 
-TEST(Join, IndexedSelectionGivesTheScannedResult) {
+TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
   std::mt19937_64 rng(7);
   const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List};
   for (const Types::collsym ca : syms) {
     for (const Types::collsym cb : syms) {
       const Tabment a = random_rows(rng, ca, "X", 120, 40, 0);
       const Tabment b = random_rows(rng, cb, "Y", 150, 50, 100);
-      Tab_oper::sel_index indexed;
-      Tab_oper::sel_index scanning(std::numeric_limits<int64_t>::max());
-      const Tabment fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, indexed));
-      const Tabment slow = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, scanning));
-      EXPECT_EQ(indexed.built(), 1) << test_builders::sym_text(ca) << test_builders::sym_text(cb);
-      EXPECT_EQ(scanning.built(), 0);
-      EXPECT_TRUE(Types::generic_equal(fast, slow)) << show(fast) << "\n" << show(slow);
+      Tab_oper::join_t_::state fast;
+      Tab_oper::join_t_::state reference(false);
+      const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
+      const Tabment r_ref = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
+      EXPECT_EQ(fast.index.built(), 1) << test_builders::sym_text(ca) << test_builders::sym_text(cb);
+      EXPECT_EQ(reference.index.built(), 0);
+      EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
       // The selection form (no new name) as well.
-      Tab_oper::sel_index indexed2;
-      Tab_oper::sel_index scanning2(std::numeric_limits<int64_t>::max());
-      const Tabment keys = Coll(cb, S::I("K"), {G("K", Z(3)), G("K", Z(5)), G("K", Z(8))});
-      const Tabment big_keys = Tab_oper::setwork::proj_n_minus_t(b, {"Y"});
-      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t_::hilf(a, big_keys, indexed2),
-                                       Tab_oper::join_t_::hilf(a, big_keys, scanning2)));
-      EXPECT_FALSE(Types::generic_equal(Tab_oper::join_t_::hilf(a, keys, indexed2), a));
+      Tab_oper::join_t_::state fast2;
+      Tab_oper::join_t_::state reference2(false);
+      const Tabment keys = Tab_oper::setwork::proj_n_minus_t(b, {"Y"});
+      const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
+      EXPECT_TRUE(Types::generic_equal(selected, Tab_oper::join_t_::hilf(a, keys, reference2)));
+      EXPECT_EQ(fast2.index.built(), 1);
+    }
+  }
+}
+
+TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
+  // Rows with a nested collection, untagged values and a name that lies
+  // deeper in the second operand: the operator and its reference form agree.
+  const Types::scheme inner_s = S::I("K");
+  const Tabment nested = Coll(Types::List, S::T({S::I("ZAHL"), S::C(Types::List, inner_s)}),
+                              {T({Z(1), Coll(Types::List, inner_s, {G("K", Z(1)), G("K", Z(2))})}),
+                               T({Z(2), Coll(Types::List, inner_s, {G("K", Z(3))})})});
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(T({Z(i % 3), G("K", Z(i % 5))}));
+  const Tabment plain = Coll(Types::Bag, S::T({S::I("ZAHL"), S::I("K")}), rows);
+  const Tabment ky = random_rows(*std::make_unique<std::mt19937_64>(1), Types::List, "Y", 60, 6, 0);
+  for (const Tabment& a : {nested, plain}) {
+    for (const Tabment& b : {ky, nested}) {
+      Tab_oper::oper_ctx ctx;
+      const std::string fast = quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
+                                   ? show(Tab_oper::join_t(ctx, a, b))
+                                   : quiet_kind_and_text_of_failure([&] { join(a, b); });
+      const std::string reference =
+          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) == "no failure"
+              ? show(Tab_oper::join_reference_t(ctx, a, b))
+              : quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
+      EXPECT_EQ(fast, reference);
     }
   }
 }
@@ -216,7 +242,7 @@ TEST(Ext, FailuresAndComponents) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab_oper::extext_t(ctx, T({})); }), "Failure: hd");
 }
 
-TEST(Ext, IndexedSelectionGivesTheScannedResult) {
+TEST(Ext, IndexGivesTheReferenceResult) {
   std::mt19937_64 rng(3);
   const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List};
   for (const Types::collsym ca : syms) {
@@ -225,11 +251,9 @@ TEST(Ext, IndexedSelectionGivesTheScannedResult) {
       const Tabment b = random_rows(rng, cb, "Y", 90, 40, 100);
       Tab_oper::oper_ctx ctx;
       const Tabment fast = Tab_oper::ext_t(ctx, a, b);
-      const Tabment slow = Tab_oper::ext_t(ctx, a, b, std::numeric_limits<int64_t>::max());
-      EXPECT_TRUE(Types::generic_equal(fast, slow)) << show(fast) << "\n" << show(slow);
-      const Tabment jfast = Tab_oper::join_t(ctx, a, b);
-      const Tabment jslow = Tab_oper::join_t(ctx, a, b, std::numeric_limits<int64_t>::max());
-      EXPECT_TRUE(Types::generic_equal(jfast, jslow));
+      const Tabment reference = Tab_oper::ext_reference_t(ctx, a, b);
+      EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
+      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
     }
   }
 }
