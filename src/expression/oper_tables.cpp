@@ -18,12 +18,16 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/colours.hpp"
 #include "core/tab_oper/dates.hpp"
 #include "core/tab_oper/distribute.hpp"
+#include "core/tab_oper/expform.hpp"
+#include "core/tab_oper/extop.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/gen.hpp"
 #include "core/tab_oper/inclusion.hpp"
 #include "core/tab_oper/keys.hpp"
+#include "core/tab_oper/joinop.hpp"
 #include "core/tab_oper/like.hpp"
 #include "core/tab_oper/logic.hpp"
 #include "core/tab_oper/math.hpp"
@@ -31,18 +35,24 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/numtext.hpp"
 #include "core/tab_oper/percent.hpp"
+#include "core/tab_oper/pivot.hpp"
 #include "core/tab_oper/poly.hpp"
+#include "core/tab_oper/posjoin.hpp"
 #include "core/tab_oper/rand.hpp"
 #include "core/tab_oper/rename.hpp"
 #include "core/tab_oper/route.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/sets.hpp"
+#include "core/tab_oper/seleq.hpp"
 #include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/smallops.hpp"
 #include "core/tab_oper/split.hpp"
 #include "core/tab_oper/stats.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/text.hpp"
+#include "core/tab_oper/transpose.hpp"
+#include "core/tab_oper/triangle.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/tab_oper/untag_names.hpp"
@@ -156,12 +166,12 @@ Tabment rand_list(const std::string& name, const Tabment& low, const Tabment& hi
                   const Tabment& count) {
   return Tab_oper::rand_list_t(name, low, high, count);
 }
-Tabment eb(const Tabment&, const Tabment&) { unbuilt("Tab_oper.eb_t"); }
+Tabment eb(const Tabment& a, const Tabment& b) { return Tab_oper::eb_t(a, b); }
 Tabment insert(const Tabment&, const Tabment&) { unbuilt("Update.insert_t"); }
 
 // ------------------------------------------------------------ unary table
 
-Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
+Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
   using namespace Tab_oper;
   if (op.is_funname()) funname_failure(op.fun_name());
   switch (op.constant()) {
@@ -244,30 +254,38 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_strip: return strip_t(t);
     case Op1_permutations: return permutations_t(t);
     case Op1_route: return route_t(t);
+    case Op1_istup: return istup_t(t);
+    case Op1_rgb: return rgb_t(t);
+    case Op1_transpose: return transpose_t(t);
+    case Op1_transpose1: return transpose1_t(t);
+    case Op1_extext: {
+      if (ctx != nullptr) return extext_t(*ctx, t);
+      oper_ctx fresh;
+      return extext_t(fresh, t);
+    }
+    case Op1_joinjoin: {
+      if (ctx != nullptr) return joinjoin_t(*ctx, t);
+      oper_ctx fresh;
+      return joinjoin_t(fresh, t);
+    }
+    case Op1_areatriangle: return areatriangle_t(t);
+    case Op1_kommazahl: return kommazahl_t(t);
+    case Op1_toquest: return toquest_t(t);
+    case Op1_dposjoin: return dposjoin_t(t);
+    case Op1_names: return names_tt(t);
+    case Op1_union2: return union2_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
     case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
 
     // Operators whose implementing unit is not built yet.
-    case Op1_istup:
     case Op1_satzl:
-    case Op1_rgb:
     case Op1_natsel:
     case Op1_create:
     case Op1_reonr:
-    case Op1_transpose:
-    case Op1_transpose1:
     case Op1_joincore:
-    case Op1_extext:
-    case Op1_joinjoin:
-    case Op1_namel:
-    case Op1_areatriangle:
-    case Op1_kommazahl:
-    case Op1_toquest:
-    case Op1_dposjoin:
-    case Op1_names:
-    case Op1_union2: unbuilt(Types_print::str_oper1(op));
+    case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
   throw Velk::Never("Expression: unary operator outside its table");
 }
@@ -385,14 +403,31 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_test: return test2_t(a, b);
     case Op2_minustage: return minus_tage_t(a, b);
     case Op2_minus_minu: return minus_minu_t(a, b);
+    case Op2_mult_pivot: return mult_pivot_t(a, b);
+    case Op2_multmat: return multmat_t(a, b);
+    case Op2multkomlex: return multkomplex_t(a, b);
+    case Op2_posjoin: return posjoin_t(a, b);
+    case Op2_index: return index_t(a, b);
+    case Op2_rindex: return rindex_t(a, b);
+    case Op2_ext: {
+      if (ctx != nullptr) return ext_t(*ctx, a, b);
+      oper_ctx fresh;
+      return ext_t(fresh, a, b);
+    }
+    case Op2_join: {
+      if (ctx != nullptr) return join_t(*ctx, a, b);
+      oper_ctx fresh;
+      return join_t(fresh, a, b);
+    }
+    case Op2_em: return em_t(a, b);
+    case Op3_seleq: return seleq_t(a, b);
+    case Op2_sel: return sel_t(a, b);
+    case Op2_sel_minus: return sel_minus_t(a, b);
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
 
     // Operators whose implementing unit is not built yet.
-    case Op2_mult_pivot:
-    case Op2_multmat:
-    case Op2multkomlex:
     case Op2_union:
     case Op2_except:
     case Op2_intersect:
@@ -401,20 +436,11 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_delete:
     case Op2_paths:
     case Op2_tree:
-    case Op2_posjoin:
     case Op2_meta:
     case Op2_save:
-    case Op2_index:
-    case Op2_rindex:
     case Op3_paths_cyc:
     case Op3_verticols:
-    case Op3_onrs:
-    case Op2_ext:
-    case Op2_join:
-    case Op2_em:
-    case Op3_seleq:
-    case Op2_sel:
-    case Op2_sel_minus: unbuilt(Types_print::str_oper2(op));
+    case Op3_onrs: unbuilt(Types_print::str_oper2(op));
   }
   throw Velk::Never("Expression: binary operator outside its table");
 }

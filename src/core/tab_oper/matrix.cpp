@@ -24,10 +24,15 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/select.hpp"
+#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/transpose.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/segments.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util_array.hpp"
 
@@ -566,6 +571,48 @@ Tabment floats_of_ints(const Tabment& t, int depth) {
 }
 
 }  // namespace
+
+Tabment multmat_t(const Tabment& a, const Tabment& b0) {
+  const bool tagged = b0.kind() == tbt_kind::Tag0 && (b0.tag_tbt().kind() == tbt_kind::Tuple_t ||
+                                                      b0.tag_tbt().kind() == tbt_kind::Coll_t);
+  const Tabment& b = tagged ? b0.tag_tbt() : b0;
+  const Tabment ma = setwork::ele2coll_t(a, Types::List);
+  const Tabment mb = setwork::ele2coll_t(b, Types::List);
+  const std::vector<std::string> names = Types_util::names_s(Types_util::red(Tab_tree::type_t(mb)));
+  std::vector<scheme> comps;
+  for (const std::string& n : names) comps.push_back(Types::Inj(n));
+  const scheme row_scheme = comps.size() == 1 ? comps.front() : Types::Tuple_s(comps);
+  if (mb.kind() == tbt_kind::Empty_t || ma.kind() == tbt_kind::Empty_t) return Types::Empty_t;
+  const rows_t rows = col_split_t(ma);
+  const rows_t cols = col_split_t(transpose0_t(mb, false));
+  const auto shapes = [&](std::size_t row_len, std::size_t col_len) {
+    return "Matrixprodukt nicht definiert: erste Matrix " + std::to_string(rows.size()) + "x" +
+           std::to_string(row_len) + ", zweite Matrix " + std::to_string(col_len) + "x" +
+           std::to_string(cols.size());
+  };
+  if (!rows.empty() && names.size() != cols.size())
+    throw Fehler("Matrixprodukt nicht definiert: " + std::to_string(names.size()) + " Spaltennamen fuer " +
+                 std::to_string(cols.size()) + " Spalten");
+  std::vector<Tabment> result;
+  result.reserve(rows.size());
+  for (const std::vector<Tabment>& r : rows) {
+    std::vector<Tabment> entries;
+    entries.reserve(cols.size());
+    for (std::size_t j = 0; j < cols.size(); ++j) {
+      const std::vector<Tabment>& c = cols[j];
+      if (r.size() != c.size()) throw Fehler(shapes(r.size(), c.size()));
+      std::vector<Tabment> products;
+      products.reserve(r.size());
+      for (std::size_t k = 0; k < r.size(); ++k) products.push_back(mult_t(r[k], c[k]));
+      const Tabment sum = sum_t(Types::Tuple_t(std::move(products)));
+      const bool bare = sum.kind() == tbt_kind::El_tab && Types_util::is_value_name(names[j]);
+      entries.push_back(bare ? sum : Types::Tag0(names[j], sum));
+    }
+    result.push_back(entries.size() == 1 ? entries.front() : Types::Tuple_t(std::move(entries)));
+  }
+  if (result.size() == 1) return result.front();
+  return Types_util::tbtl2tbt(Types::List, row_scheme, result);
+}
 
 bool is_only_int(const Tabment& t) { return only_int(t, 0); }
 

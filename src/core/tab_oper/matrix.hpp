@@ -110,6 +110,17 @@ Types::Tabment mat_inverse(const Types::Tabment& t);
 Types::Tabment mat_plus(const Types::Tabment& a, const Types::Tabment& b);
 Types::Tabment mat_mult(const Types::Tabment& a, const Types::Tabment& b);
 Types::Tabment get_transpose_t(const Types::Tabment& t);
+// The operator *mat, the matrix product a . b: the rows of a (its elements,
+// a value or tuple being one row) times the columns of b (the components
+// of its element scheme, named by them; a tag around b is dropped). Each
+// entry is the sum of the products of a row with a column, tagged with the
+// column's name (a value under a base type name stays bare); a row of one
+// entry is that entry. One row of a gives its result row, more a List.
+// Empty_t as either factor gives Empty_t. Fehler "Matrixprodukt nicht
+// definiert: erste Matrix RxK, zweite Matrix MxN" when a row of a and a
+// column of b differ in length, "Matrixprodukt nicht definiert: N
+// Spaltennamen fuer M Spalten" when b's columns and names differ in number.
+Types::Tabment multmat_t(const Types::Tabment& a, const Types::Tabment& b);
 // Every value reached is an integer.
 bool is_only_int(const Types::Tabment& t);
 // Every integer value replaced by the float of its value.

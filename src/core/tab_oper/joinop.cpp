@@ -1,0 +1,339 @@
+// The join operator and its walk.
+#include "core/tab_oper/joinop.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/util/util.hpp"
+
+namespace Tab_oper {
+
+using namespace Types;
+using names = std::vector<std::string>;
+
+namespace {
+
+names names_of(const Tabment& t) { return Types_util::names_s(Tab_tree::type_t(t)); }
+
+bool has(const names& l, const std::string& n) {
+  return std::find(l.begin(), l.end(), n) != l.end();
+}
+
+bool all_in(const names& l, const names& in) {
+  return std::all_of(l.begin(), l.end(), [&in](const std::string& n) { return has(in, n); });
+}
+
+bool not_empty_t(const Tabment& x) { return x.kind() != tbt_kind::Empty_t; }
+
+Tabment tuple_of(std::vector<Tabment>::const_iterator from,
+                 std::vector<Tabment>::const_iterator to) {
+  return Tuple_t(std::vector<Tabment>(from, to));
+}
+
+// ------------------------------------------------------ rows of values
+
+// A collection as the second operand of the walks of the elements of a
+// collection, with what each of them asks of it computed once.
+struct b_frame {
+  Tabment b;
+  names nb;    // the names of b
+  names b_el;  // the names of the own components of b's elements
+
+  static std::optional<b_frame> of(const Tabment& b) {
+    try {
+      const scheme& s = b.coll_scheme();
+      return b_frame{b, Types_util::names_s(s),
+                     Types_util::names_s(Tuple_s(Types_util::ele_comps_s(s)))};
+    } catch (const Exn&) {
+      return std::nullopt;  // the general rules meet (and report) what failed here
+    }
+  }
+};
+
+// The name a component of a row of values carries: its tag, or the base
+// type name of an untagged value; none for other components.
+const std::string* row_name(const Tabment& c, std::string& type_name) {
+  if (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab) return &c.tag_name();
+  if (c.kind() != tbt_kind::El_tab) return nullptr;
+  type_name = Types_util::type_v(c.el());
+  return &type_name;
+}
+
+// The walk of e against the collection of the frame, as the general rules
+// give it, for e a row of values (a value, a tag over one, or a tuple of
+// such) whose common names select among the elements' own components;
+// nothing for any other e.
+std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_index& index) {
+  const bool tuple = e.kind() == tbt_kind::Tuple_t;
+  const std::vector<Tabment> single{e};
+  const std::vector<Tabment>& comps = tuple ? e.tuple() : single;
+  names common;
+  std::string type_name;
+  for (const Tabment& c : comps) {
+    const std::string* n = row_name(c, type_name);
+    if (n == nullptr) return std::nullopt;
+    if (has(f.nb, *n)) common.push_back(*n);
+  }
+  if (common.empty()) return e;
+  // e is its own element components; the selection of b by them goes
+  // condition by condition (an untagged value selects nothing).
+  const Tabment ea = tuple && comps.size() == 1 ? comps.front() : e;
+  Tabment sel = f.b;
+  for (const Tabment& c : comps) {
+    if (c.kind() != tbt_kind::Tag0) continue;
+    const std::string& n = c.tag_name();
+    if (!has(f.nb, n) || sel.coll_contents().kind() == tabc_kind::Empty_c) continue;
+    if (!has(f.b_el, n)) return std::nullopt;
+    sel = hsel0(sel, n, c.tag_tbt().el(), &index);
+  }
+  if (!setwork::holds_values(sel)) return Empty_t;
+  const Tabment x = setwork::proj_n_minus_t(sel, common);
+  const tabc rows = Types_util::tabc_map_cont([&ea](const Tabment& r) { return Tuple_t({ea, r}); },
+                                              f.b.coll_sym(), x.coll_contents());
+  return Coll_t(f.b.coll_sym(), Types_util::type_c(rows), rows);
+}
+
+}  // namespace
+
+namespace join_t_ {
+
+state::state(bool fast) : index(fast ? 16 : std::numeric_limits<int64_t>::max()), shortcuts(fast) {}
+
+bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
+  if (e.kind() == tbt_kind::Coll_t) return true;
+  return setwork::holds_values(seleq(b, e, &st.index));
+}
+
+Tabment hsel1(const Tabment& a, const Tabment& b, state& st) {
+  return Coll_t(a.coll_sym(), a.coll_scheme(),
+                Types_util::tabc_filter([&](const Tabment& e) { return hsel_bool(e, b, st); },
+                                        a.coll_contents()));
+}
+
+Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
+  const scheme sa = Tab_tree::type_t(a);
+  const names na = Types_util::names_s(sa);
+  const names ena = Types_util::names_s(Tuple_s(Types_util::ele_comps_s(sa)));
+  const scheme sb = Tab_tree::type_t(b);
+  const names nb = Types_util::names_s(sb);
+  const names common = Util::intersect_l(na, nb);
+  const names common_el = Util::intersect_l(ena, nb);
+  const bool a_coll = a.kind() == tbt_kind::Coll_t;
+  const bool b_coll = b.kind() == tbt_kind::Coll_t;
+
+  if (b.kind() == tbt_kind::Tuple_t) {
+    Tabment r = a;
+    for (const Tabment& c : b.tuple()) r = hilf(r, c, st);
+    return r;
+  }
+  if (common.empty()) return a;
+  if (all_in(nb, na) && a_coll && b_coll) return hsel1(a, b, st);
+  if (common_el == common) {
+    const Tabment ea = Types_util::ele_comps_t(a);
+    if (b_coll) {
+      const std::vector<Tabment> cc = Types_util::coll_comps_t(a);
+      const Tabment sel = seleq(b, ea, &st.index);
+      if (!setwork::holds_values(sel)) return Empty_t;
+      const Tabment x = setwork::proj_n_minus_t(sel, common_el);
+      const tabc rows = Types_util::tabc_map_cont(
+          [&](const Tabment& e) {
+            std::vector<Tabment> row{ea, e};
+            row.insert(row.end(), cc.begin(), cc.end());
+            return Tuple_t(std::move(row));
+          },
+          b.coll_sym(), x.coll_contents());
+      return Coll_t(b.coll_sym(), Types_util::type_c(rows), rows);
+    }
+    const Tabment sel = seleq(b, ea, &st.index);
+    if (!setwork::holds_values(sel)) return Empty_t;
+    return Tuple_t({a, setwork::proj_n_minus_t(sel, common_el)});
+  }
+  if (a.kind() == tbt_kind::Tuple_t && !a.tuple().empty()) {
+    const std::vector<Tabment>& cs = a.tuple();
+    const Tabment& first = cs.front();
+    const Tabment rest = tuple_of(cs.begin() + 1, cs.end());
+    if (first.kind() == tbt_kind::Coll_t) {
+      const names inner = Types_util::names_s(first.coll_scheme());
+      const bool joins_here = std::any_of(common.begin(), common.end(),
+                                          [&inner](const std::string& n) { return has(inner, n); });
+      if (!joins_here) return Tuple_t({first, hilf(rest, b, st)});
+      if (cs.size() == 1) return hilf(first, b, st);
+      return Tuple_t({hilf(first, b, st), hilf(rest, b, st)});
+    }
+    if (first.kind() == tbt_kind::Tag0) {
+      const std::string& n = first.tag_name();
+      const Tabment y = setwork::proj_n_minus_t(seleq(b, first, &st.index), {n});
+      if (!setwork::holds_values(y)) return Empty_t;
+      return Tuple_t({first, hilf(rest, has(common, n) ? y : b, st)});
+    }
+    if (cs.size() == 1) return hilf(first, b, st);
+  }
+  if (a_coll) {
+    std::optional<b_frame> frame;
+    if (b_coll && st.shortcuts) frame = b_frame::of(b);
+    const auto walk = [&](const Tabment& e) {
+      if (frame)
+        if (std::optional<Tabment> r = plain_row_walk(e, *frame, st.index)) return *std::move(r);
+      return hilf(e, b, st);
+    };
+    const scheme b_rest = setwork::proj_n_minus_s(b_coll ? b.coll_scheme() : sb, common);
+    const scheme rest_s = b_coll ? Types_util::red(b_rest) : b_rest;
+    const tabc walked = Types_util::tabc_filter(
+        not_empty_t, Types_util::tabc_map_cont(walk, a.coll_sym(), a.coll_contents()));
+    const Tabment joined =
+        Coll_t(a.coll_sym(), Types_util::pair_s(a.coll_scheme(), rest_s), walked);
+    if (!b_coll) return joined;
+    const Tabment normal = norm_t(joined);
+    return st.shortcuts ? flatten_joined(normal) : setwork::flatten_t(normal);
+  }
+  throw Fehler("hilf von join_t nicht definiert");
+}
+
+}  // namespace join_t_
+
+// ------------------------------------------------ flattening joined rows
+
+namespace {
+
+bool is_base_name(const std::string& n) {
+  return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
+}
+
+// Whether renaming x after s (after taking its tags away, or as it is)
+// gives x again, and every value has a kind that orders consistently; the
+// kinds met are appended to kinds.
+bool plain_row(const scheme& s, const Tabment& x, std::vector<value_kind>& kinds) {
+  const auto plain_value = [&kinds](const value& v) {
+    if (v.kind() == value_kind::Float_v && std::isnan(v.as_float())) return false;
+    kinds.push_back(v.kind());
+    return true;
+  };
+  switch (s.kind()) {
+    case scheme_kind::Mixe_s:
+      return x.kind() == tbt_kind::El_tab && plain_value(x.el());
+    case scheme_kind::Inj:
+      if (is_base_name(s.inj_name())) return x.kind() == tbt_kind::El_tab && plain_value(x.el());
+      return x.kind() == tbt_kind::Tag0 && x.tag_name() == s.inj_name() &&
+             x.tag_tbt().kind() == tbt_kind::El_tab && plain_value(x.tag_tbt().el());
+    case scheme_kind::Tuple_s: {
+      if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != s.schemes().size()) return false;
+      for (std::size_t i = 0; i < x.tuple().size(); ++i)
+        if (!plain_row(s.schemes()[i], x.tuple()[i], kinds)) return false;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+namespace join_t_ {
+
+Tabment flatten_joined(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t || Cmp_tab::tabc_len(t.coll_contents()) < 2)
+    return setwork::flatten_t(t);
+  std::vector<Tabment> parts;
+  Types_util::tabc_iter([&parts](const Tabment& x) { parts.push_back(x); }, t.coll_contents());
+  // The shortcut needs collections of one non-empty element scheme holding
+  // rows that the union's renaming leaves as they are, with values of one
+  // kind per column (so that the order the union sorts by is consistent).
+  const Tabment& first = parts.front();
+  if (first.kind() != tbt_kind::Coll_t) return setwork::flatten_t(t);
+  const scheme s1 = first.coll_scheme();
+  if (s1.kind() == scheme_kind::Empty_s) return setwork::flatten_t(t);
+  std::vector<std::vector<Tabment>> rows;
+  rows.reserve(parts.size());
+  std::vector<value_kind> kinds0;
+  std::vector<value_kind> kinds;
+  bool first_row = true;
+  for (const Tabment& p : parts) {
+    if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1))
+      return setwork::flatten_t(t);
+    rows.push_back(Types_util::tbt2list(p));
+    for (const Tabment& x : rows.back()) {
+      kinds.clear();
+      if (!plain_row(s1, x, kinds)) return setwork::flatten_t(t);
+      if (first_row) {
+        kinds0 = kinds;
+        first_row = false;
+      } else if (kinds != kinds0) {
+        return setwork::flatten_t(t);
+      }
+    }
+  }
+  const collsym c = t.coll_sym();
+  std::vector<Tabment> all = rows.front();
+  if (c == List || c == List_minus) {
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      all.insert(all.end(), rows[i].begin(), rows[i].end());
+    return Types_util::tbtl2tbt(c, s1, all);
+  }
+  // Every union but the last builds a tree, so the rows after the first
+  // part come in the tree's ascending order (equal rows in the order they
+  // were added; a set keeps the first of them).
+  std::vector<Tabment> rest;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    rest.insert(rest.end(), rows[i].begin(), rows[i].end());
+  if (rows.size() > 2 && rest.size() >= 2) {
+    rest = Types_util::tabc_to_list(Types_util::tabc_sort(
+        Cmp_tab::cmp_tabment, Types_util::tablist_to_tabcontainer(std::move(rest))));
+    if (c == Set || c == Set_minus) {
+      std::vector<Tabment> once;
+      once.reserve(rest.size());
+      for (Tabment& x : rest)
+        if (once.empty() || Cmp_tab::cmp_tabment(once.back(), x) != 0) once.push_back(std::move(x));
+      rest = std::move(once);
+    }
+  }
+  all.insert(all.end(), rest.begin(), rest.end());
+  return Types_util::tbtl2tbt(c, s1, all);
+}
+
+}  // namespace join_t_
+
+namespace {
+
+Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, bool fast) {
+  const Tabment a = omit_inner_tags_t(ctx, a0);
+  const Tabment b = omit_inner_tags_t(ctx, b0);
+  if (Types_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
+  if (Types_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
+  if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Types_util::pair_t(a, b);
+  join_t_::state st(fast);
+  return norm_t(join_t_::hilf(a, b, st));
+}
+
+}  // namespace
+
+Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return join_with(ctx, a, b, true); }
+
+Tabment join_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
+  return join_with(ctx, a, b, false);
+}
+
+Tabment joinjoin_t(oper_ctx& ctx, const Tabment& t) {
+  if (t.kind() != tbt_kind::Tuple_t) return t;
+  if (t.tuple().empty()) throw Failure("hd");
+  Tabment acc = t.tuple().front();
+  for (std::size_t i = 1; i < t.tuple().size(); ++i) acc = join_t(ctx, acc, t.tuple()[i]);
+  return acc;
+}
+
+}  // namespace Tab_oper

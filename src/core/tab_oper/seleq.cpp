@@ -1,0 +1,441 @@
+// Selection by the equality of named components and by word lists, and the
+// index that lets repeated selections from one collection look up their
+// elements.
+#include "core/tab_oper/seleq.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "core/tab_oper/names.hpp"
+#include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/setwork.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/segments.hpp"
+
+namespace Tab_oper {
+
+using namespace Types;
+
+namespace {
+
+bool has(const std::vector<std::string>& l, const std::string& n) {
+  return std::find(l.begin(), l.end(), n) != l.end();
+}
+
+std::vector<std::string> names_of(const Tabment& t) {
+  return Types_util::names_s(Tab_tree::type_t(t));
+}
+
+// The names of the own components of the elements of a collection of
+// element scheme s.
+std::vector<std::string> element_names(const scheme& s) {
+  return Types_util::names_s(Tuple_s(Types_util::ele_comps_s(s)));
+}
+
+// Whether a tag of the name over a value equal to v lies inside t.
+bool meets(const Tabment& t, const std::string& name, const value& v, int depth) {
+  check_depth(depth, "value_helper_n");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return false;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (meets(c, name, v, depth + 1)) return true;
+      return false;
+    case tbt_kind::Coll_t:
+      return Types_util::tabc_exists([&](const Tabment& x) { return meets(x, name, v, depth + 1); },
+                                     t.coll_contents());
+    case tbt_kind::Alternate_t:
+      return meets(t.alt_tbt(), name, v, depth + 1);
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (x.kind() == tbt_kind::El_tab) return t.tag_name() == name && generic_equal(x.el(), v);
+      return meets(x, name, v, depth + 1);
+    }
+  }
+  return false;
+}
+
+// Calls f on the value of every tag of the name over a value inside t.
+template <class F>
+void each_named_value(const Tabment& t, const std::string& name, int depth, const F& f) {
+  check_depth(depth, "value_helper_n");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) each_named_value(c, name, depth + 1, f);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& x) { each_named_value(x, name, depth + 1, f); },
+                            t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      each_named_value(t.alt_tbt(), name, depth + 1, f);
+      return;
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (x.kind() == tbt_kind::El_tab) {
+        if (t.tag_name() == name) f(x.el());
+        return;
+      }
+      each_named_value(x, name, depth + 1, f);
+      return;
+    }
+  }
+}
+
+// A text that two values share exactly when they are structurally equal;
+// none for NaN, which equals nothing.
+std::optional<std::string> value_key(const value& v) {
+  std::string k(1, static_cast<char>(v.kind()));
+  const auto add_int = [&k](const Strint::t& n) {
+    k += Strint::sign(n) ? '+' : '-';
+    const Strint::dlist d = Strint::digit_list(n);
+    k.append(d.begin(), d.end());
+  };
+  switch (v.kind()) {
+    case value_kind::Bar:
+      break;
+    case value_kind::Int_v:
+      add_int(v.as_int());
+      break;
+    case value_kind::Float_v: {
+      double f = v.as_float();
+      if (std::isnan(f)) return std::nullopt;
+      if (f == 0) f = 0;  // 0.0 and -0.0 are equal
+      char bytes[sizeof f];
+      std::memcpy(bytes, &f, sizeof f);
+      k.append(bytes, sizeof f);
+      break;
+    }
+    case value_kind::Ratio_v:
+      add_int(v.as_ratio().num);
+      k += '/';
+      add_int(v.as_ratio().den);
+      break;
+    case value_kind::Bool_v:
+      k += v.as_bool() ? '1' : '0';
+      break;
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      k += v.as_text();
+      break;
+  }
+  return k;
+}
+
+// The elements of a tree in pre-order (node, left, right), the order in
+// which the element filter visits them.
+void preorder(const tab_tree& tr, std::vector<Tabment>& out) {
+  std::vector<const tree_detail::Node*> stack;
+  if (tr) stack.push_back(tr.get());
+  while (!stack.empty()) {
+    const tree_detail::Node* n = stack.back();
+    stack.pop_back();
+    out.push_back(n->elem);
+    if (n->right) stack.push_back(n->right.get());
+    if (n->left) stack.push_back(n->left.get());
+  }
+}
+
+// The kept elements as contents, in the form the element filter gives.
+tabc contents_of_kept(const tabc& k, std::vector<Tabment> kept) {
+  if (k.kind() != tabc_kind::Tree_c) return Types_util::tablist_to_tabcontainer(std::move(kept));
+  const collsym cs = k.tree().cs;
+  const ctree r =
+      cs == Set ? Tab_tree::list_to_ctree(kept, Set) : Tab_tree::list_to_ctree_bag(kept, cs);
+  return Types_util::ctree_to_tabcont(r);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the index
+
+struct sel_index::impl {
+  struct entry {
+    Tabment coll;  // keeps the indexed node alive
+    bool built = false;
+    std::vector<Tabment> elems;  // in the order the element filter visits them
+    std::unordered_map<std::string, std::vector<uint32_t>> positions;
+  };
+  std::map<std::pair<const Tbt_node*, std::string>, entry> entries;
+  int64_t min_count;
+  int64_t built = 0;
+
+  explicit impl(int64_t m) : min_count(m) {}
+
+  static void build(entry& e, const std::string& name) {
+    const tabc& k = e.coll.coll_contents();
+    if (k.kind() == tabc_kind::Tree_c) {
+      preorder(k.tree().tree, e.elems);
+    } else {
+      e.elems = Types_util::tabc_to_list(k);
+    }
+    for (uint32_t i = 0; i < e.elems.size(); ++i) {
+      each_named_value(e.elems[i], name, 0, [&](const value& v) {
+        const std::optional<std::string> key = value_key(v);
+        if (!key) return;
+        std::vector<uint32_t>& at = e.positions[*key];
+        if (at.empty() || at.back() != i) at.push_back(i);
+      });
+    }
+    e.built = true;
+  }
+};
+
+sel_index::sel_index(int64_t min_count) : p_(std::make_unique<impl>(min_count)) {}
+sel_index::~sel_index() = default;
+
+int64_t sel_index::built() const { return p_->built; }
+
+std::optional<tabc> sel_index::filter(const Tabment& coll, const std::string& name,
+                                      const value& v) {
+  const tabc& k = coll.coll_contents();
+  if (k.kind() == tabc_kind::Empty_c || k.kind() == tabc_kind::One_c) return std::nullopt;
+  if (Cmp_tab::tabc_len(k) < p_->min_count) return std::nullopt;
+  auto [it, fresh] = p_->entries.try_emplace({coll.node(), name});
+  impl::entry& e = it->second;
+  if (fresh) {
+    // The first selection scans; a second one from the same collection
+    // pays for the index.
+    e.coll = coll;
+    return std::nullopt;
+  }
+  if (!e.built) {
+    impl::build(e, name);
+    ++p_->built;
+  }
+  std::vector<Tabment> kept;
+  if (const std::optional<std::string> key = value_key(v)) {
+    const auto found = e.positions.find(*key);
+    if (found != e.positions.end()) {
+      kept.reserve(found->second.size());
+      for (const uint32_t i : found->second) kept.push_back(e.elems[i]);
+    }
+  }
+  return contents_of_kept(k, std::move(kept));
+}
+
+// ------------------------------------------------------------ one condition
+
+std::vector<value> value_helper_n(std::vector<value> found, const std::string& name,
+                                  const Tabment& t) {
+  std::vector<value> met;
+  each_named_value(t, name, 0, [&met](const value& v) { met.push_back(v); });
+  std::vector<value> out(met.rbegin(), met.rend());
+  out.insert(out.end(), std::make_move_iterator(found.begin()),
+             std::make_move_iterator(found.end()));
+  return out;
+}
+
+namespace {
+
+struct condition {
+  const std::string& name;
+  const value& v;
+  sel_index* index;
+};
+
+tabc kept_elements(const Tabment& coll, const condition& c) {
+  if (c.index != nullptr)
+    if (std::optional<tabc> r = c.index->filter(coll, c.name, c.v)) return *std::move(r);
+  return Types_util::tabc_filter([&c](const Tabment& x) { return meets(x, c.name, c.v, 0); },
+                                 coll.coll_contents());
+}
+
+Tabment hsel(const Tabment& t, const condition& c, int depth) {
+  check_depth(depth, "hsel0");
+  if (!has(names_of(t), c.name)) return t;
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+    case tbt_kind::Alternate_t:
+      throw Fehler("hsel0 nicht definiert");
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& x : t.tuple()) l.push_back(hsel(x, c, depth + 1));
+      for (const Tabment& x : l)
+        if (x.kind() == tbt_kind::Empty_t) return Empty_t;
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const scheme& s = t.coll_scheme();
+      const bool own = has(element_names(s), c.name);
+      if (!own && !has(Types_util::names_s(s), c.name)) throw Fehler("hsel0 nicht definiert");
+      const tabc kept = kept_elements(t, c);
+      if (own) return Coll_t(t.coll_sym(), s, kept);
+      const tabc selected = Types_util::tabc_map_cont(
+          [&](const Tabment& x) { return hsel(x, c, depth + 1); }, t.coll_sym(), kept);
+      return Coll_t(t.coll_sym(), s,
+                    Types_util::tabc_filter(
+                        [](const Tabment& x) { return x.kind() != tbt_kind::Empty_t; }, selected));
+    }
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab)
+        throw Fehler(" nur in Kollektionen kann man selektieren");
+      return Tag0(t.tag_name(), hsel(t.tag_tbt(), c, depth + 1));
+  }
+  return t;
+}
+
+bool tagged_value(const Tabment& t) {
+  return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab;
+}
+
+Tabment seleq_at(const Tabment& data, const Tabment& sel, sel_index* index, int depth) {
+  check_depth(depth, "seleq");
+  if (data.kind() == tbt_kind::Tag0)
+    return Tag0(data.tag_name(), seleq_at(data.tag_tbt(), sel, index, depth + 1));
+  if (tagged_value(sel)) return hsel(data, {sel.tag_name(), sel.tag_tbt().el(), index}, 0);
+  if (sel.kind() == tbt_kind::Coll_t && sel.coll_sym() == S1) {
+    const tabc& k = sel.coll_contents();
+    if (k.kind() == tabc_kind::Empty_c) return data;
+    if (k.kind() == tabc_kind::One_c && tagged_value(k.one()))
+      return hsel(data, {k.one().tag_name(), k.one().tag_tbt().el(), index}, 0);
+  }
+  if (sel.kind() == tbt_kind::Tuple_t) {
+    Tabment r = data;
+    for (const Tabment& part : sel.tuple()) r = seleq_at(r, part, index, depth + 1);
+    return r;
+  }
+  const std::vector<std::string> in_data = names_of(Types_util::ele_comps_deep_t(data));
+  const std::vector<std::string> in_sel = names_of(Types_util::ele_comps_deep_t(sel));
+  const bool shared = std::any_of(in_data.begin(), in_data.end(),
+                                  [&in_sel](const std::string& n) { return has(in_sel, n); });
+  if (!shared) return data;
+  std::cout << Types_print::ppflat(data) << "\n" << Types_print::ppflat(sel) << std::endl;
+  throw Fehler("seleq nicht definiert");
+}
+
+}  // namespace
+
+Tabment hsel0(const Tabment& t, const std::string& name, const value& v, sel_index* index) {
+  return hsel(t, {name, v, index}, 0);
+}
+
+Tabment seleq(const Tabment& data, const Tabment& sel, sel_index* index) {
+  return seleq_at(data, sel, index, 0);
+}
+
+Tabment seleq_t(const Tabment& data, const Tabment& arg) {
+  if (arg.kind() != tbt_kind::Tuple_t || arg.tuple().empty()) throw Fehler("seleq_t");
+  const std::vector<std::string> names = Types_util::names_s(scheme_of_tbt(arg.tuple().front()));
+  const std::size_t nvalues = arg.tuple().size() - 1;
+  if (names.size() != nvalues) throw Invalid_argument("List.map2");
+  std::vector<Tabment> tags;
+  tags.reserve(nvalues);
+  for (std::size_t i = 0; i < nvalues; ++i) tags.push_back(Tag0(names[i], arg.tuple()[i + 1]));
+  const Tabment sel = tags.size() == 1 ? tags.front() : Tuple_t(std::move(tags));
+  return seleq(data, sel);
+}
+
+Tabment selprojeq(const Tabment& data, const Tabment& sel, sel_index* index) {
+  const std::vector<std::string> names =
+      Types_util::names_dtd_s(Types_util::dtd_t(sel), Tab_tree::type_t(sel));
+  return setwork::proj_n_minus_t(seleq(data, sel, index), names);
+}
+
+// ------------------------------------------------------- by word lists
+
+namespace {
+
+bool is_true(const Tabment& t) {
+  return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Bool_v && t.el().as_bool();
+}
+bool is_false(const Tabment& t) {
+  return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Bool_v && !t.el().as_bool();
+}
+
+struct word_sel {
+  bool keep;  // sel keeps the elements holding the entry, sel_minus drops them
+  const dtd& d;
+  const Tabment& entry;
+
+  bool contains(const Tabment& x) const { return is_true(setwork::in_t(entry, x)); }
+  bool lacks(const Tabment& x) const { return is_false(setwork::in_t(entry, x)); }
+
+  Tabment walk(const Tabment& t, int depth) const {
+    check_depth(depth, keep ? "sel_t" : "sel_minus_t");
+    const auto again = [&](const Tabment& x) { return walk(x, depth + 1); };
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return t;
+      case tbt_kind::Tuple_t:
+        return detail::map_tuple(t, again);
+      case tbt_kind::Alternate_t:
+        return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), again(t.tag_tbt()));
+      case tbt_kind::Coll_t:
+        return Coll_t(t.coll_sym(), t.coll_scheme(), filter(t, depth));
+    }
+    return t;
+  }
+
+  tabc filter(const Tabment& t, int depth) const {
+    const tabc& k = t.coll_contents();
+    if (Types_util::flat_s(t.coll_scheme(), d)) {
+      if (keep) return Types_util::tabc_filter([this](const Tabment& x) { return contains(x); }, k);
+      return Types_util::tabc_filter([this](const Tabment& x) { return lacks(x); }, k);
+    }
+    const tabc decided = Types_util::tabc_map_cont(
+        [&](const Tabment& x) -> Tabment {
+          const bool own = contains(Types_util::ele_comps_t(x));
+          if (keep) {
+            if (own) return x;
+            if (lacks(x)) return Empty_t;
+            return walk(x, depth + 1);
+          }
+          if (own) return Empty_t;
+          return walk(x, depth + 1);
+        },
+        t.coll_sym(), k);
+    return Types_util::tabc_filter([](const Tabment& x) { return x.kind() != tbt_kind::Empty_t; },
+                                   decided);
+  }
+};
+
+Tabment select_words(bool keep, const Tabment& t, const Tabment& w, const char* refused) {
+  const dtd d = Types_util::dtd_t(t);
+  std::vector<Tabment> entries;
+  if (w.kind() == tbt_kind::El_tab) {
+    entries.push_back(w);
+  } else if (w.kind() == tbt_kind::Coll_t) {
+    entries = Types_util::tabc_to_list(w.coll_contents());
+  } else {
+    throw Fehler(refused);
+  }
+  Tabment r = t;
+  for (const Tabment& e : entries) r = word_sel{keep, d, e}.walk(r, 0);
+  return r;
+}
+
+}  // namespace
+
+Tabment sel_t(const Tabment& t, const Tabment& w) {
+  return select_words(true, t, w, "sel_t Keine Liste von Worten");
+}
+
+Tabment sel_minus_t(const Tabment& t, const Tabment& w) {
+  return select_words(false, t, w, "sel_minus_t Keine Liste von Worten");
+}
+
+}  // namespace Tab_oper

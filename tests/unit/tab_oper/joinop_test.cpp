@@ -1,0 +1,261 @@
+// The join and extension operators: the worked examples, their failures,
+// and the indexed selection and one-pass flattening, which must give
+// exactly (structurally, trees included) what the element-by-element
+// selection and the step-by-step union give.
+#include "core/tab_oper/joinop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/tab_oper/extop.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "tagops_test_util.hpp"
+
+namespace {
+
+using namespace tagops_test;
+using test_builders::quiet_kind_and_text_of_failure;
+using test_builders::quiet_text_of_failure;
+using Types::Tabment;
+namespace S = test_builders::schemes;
+
+// A collection in the form its symbol keeps (sets and bags as trees).
+Tabment Coll(Types::collsym c, const Types::scheme& s, const std::vector<Tabment>& l) {
+  return Types_util::tbtl2tbt(c, s, l);
+}
+
+Tabment row(const std::string& a, int64_t x, const std::string& b, int64_t y) {
+  return T({G(a, Z(x)), G(b, Z(y))});
+}
+
+// A collection of pairs (a, b).
+Tabment pairs(Types::collsym c, const std::string& a, const std::string& b,
+              const std::vector<std::pair<int64_t, int64_t>>& l) {
+  std::vector<Tabment> rows;
+  for (const auto& [x, y] : l) rows.push_back(row(a, x, b, y));
+  return Coll(c, S::T({S::I(a), S::I(b)}), rows);
+}
+
+const Tabment kx = pairs(Types::Set, "K", "X", {{1, 10}, {2, 20}, {3, 30}});
+
+std::string join(const Tabment& a, const Tabment& b) {
+  Tab_oper::oper_ctx ctx;
+  return show(Tab_oper::join_t(ctx, a, b));
+}
+
+std::string ext(const Tabment& a, const Tabment& b) {
+  Tab_oper::oper_ctx ctx;
+  return show(Tab_oper::ext_t(ctx, a, b));
+}
+
+// ------------------------------------------------------------ the join
+
+TEST(Join, WorkedExamples) {
+  EXPECT_EQ(join(kx, pairs(Types::Set, "K", "Y", {{1, 100}, {1, 101}, {3, 300}})),
+            "Set<[K; X; Y]>[(K(1), X(10), Y(100)); (K(1), X(10), Y(101)); (K(3), X(30), Y(300))]");
+  // Only one element of the first has partners: the result takes the
+  // second operand's symbol.
+  EXPECT_EQ(join(kx, pairs(Types::List, "K", "Y", {{1, 100}})),
+            "List<[K; X; Y]>[(K(1), X(10), Y(100))]");
+  EXPECT_EQ(join(kx, pairs(Types::Set, "K", "Y", {{9, 100}})), "Set<[K; X; Y]>[]");
+  // No new name: the join selects.
+  EXPECT_EQ(join(kx, Coll(Types::Set, S::I("K"), {G("K", Z(1)), G("K", Z(5))})),
+            "Set<[K; X]>[(K(1), X(10))]");
+  // Untagged integers share the name ZAHL, but an untagged value selects
+  // nothing.
+  const Tabment ints = Coll(Types::Set, S::I("ZAHL"), {Z(1), Z(2)});
+  EXPECT_EQ(join(ints, Coll(Types::Set, S::I("ZAHL"), {Z(7)})), "Set<ZAHL>[1; 2]");
+  EXPECT_EQ(join(ints, Coll(Types::Set, S::I("ZAHL"), {})), "Set<ZAHL>[]");
+  // No common name: both side by side.
+  EXPECT_EQ(join(Coll(Types::Set, S::I("A"), {G("A", Z(1))}),
+                 Coll(Types::Set, S::I("B"), {G("B", Z(2))})),
+            "(Set<A>[A(1)], Set<B>[B(2)])");
+  // Tags around the operands go first.
+  EXPECT_EQ(join(G("T", kx), G("U", pairs(Types::List, "K", "Y", {{2, 200}}))),
+            "List<[K; X; Y]>[(K(2), X(20), Y(200))]");
+}
+
+TEST(Join, DescendsToTheLevelHoldingTheNames) {
+  // A set of (A, set of (K, X)) joined with (K, Y): each inner set is joined.
+  const Tabment inner1 = pairs(Types::Set, "K", "X", {{1, 10}, {2, 20}});
+  const Tabment inner2 = pairs(Types::Set, "K", "X", {{3, 30}});
+  const Types::scheme s = S::T({S::I("A"), S::M(S::T({S::I("K"), S::I("X")}))});
+  const Tabment a = Coll(Types::List, s, {T({G("A", Z(7)), inner1}), T({G("A", Z(8)), inner2})});
+  EXPECT_EQ(join(a, pairs(Types::Set, "K", "Y", {{1, 100}, {3, 300}})),
+            "List<[A; Set([K; X; Y])]>[(A(7), Set<[K; X; Y]>[(K(1), X(10), Y(100))]); "
+            "(A(8), Set<[K; X; Y]>[(K(3), X(30), Y(300))])]");
+}
+
+TEST(Join, Failures) {
+  const auto fails = [](const Tabment& a, const Tabment& b) {
+    return quiet_kind_and_text_of_failure([&] { join(a, b); });
+  };
+  EXPECT_EQ(fails(T({G("K", Z(1)), G("X", Z(2))}), kx),
+            "Types.Fehler: join nur für Kollektionen definiert.");
+  EXPECT_EQ(fails(kx, G("K", Z(1))), "Types.Fehler: join nur für Kollektionen definiert.");
+  EXPECT_EQ(fails(Types::Alternate_t({S::I("K")}, kx), kx), "Types.Fehler: coll_comps_t");
+  // A tuple that begins with a value beside the collection holding the
+  // names cannot be joined.
+  const Tabment odd = T({Z(5), G("A", Z(1)), kx});
+  EXPECT_EQ(fails(odd, pairs(Types::Set, "K", "Y", {{1, 1}})),
+            "Types.Fehler: hilf von join_t nicht definiert");
+}
+
+TEST(Join, OfATuplesComponents) {
+  Tab_oper::oper_ctx ctx;
+  const Tabment ky = pairs(Types::Set, "K", "Y", {{1, 100}, {3, 300}});
+  const Tabment kz = pairs(Types::Set, "K", "Z", {{3, 3000}});
+  const Tabment both = Tab_oper::join_t(ctx, Tab_oper::join_t(ctx, kx, ky), kz);
+  EXPECT_TRUE(Types::generic_equal(Tab_oper::joinjoin_t(ctx, T({kx, ky, kz})), both));
+  EXPECT_EQ(show(Tab_oper::joinjoin_t(ctx, T({G("T", kx)}))), "T(" + show(kx) + ")");
+  EXPECT_EQ(show(Tab_oper::joinjoin_t(ctx, Z(4))), "4");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab_oper::joinjoin_t(ctx, T({})); }),
+            "Failure: hd");
+}
+
+// ---------------------------------------------- indexed and one-pass forms
+
+// Rows (K, V) with keys drawn below nkeys; values count up from base.
+Tabment random_rows(std::mt19937_64& rng, Types::collsym c, const std::string& v, int n, int nkeys,
+                    int base) {
+  std::vector<Tabment> rows;
+  for (int i = 0; i < n; ++i)
+    rows.push_back(row("K", static_cast<int64_t>(rng() % nkeys), v, base + i % 7));
+  return Coll(c, S::T({S::I("K"), S::I(v)}), rows);
+}
+
+TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
+  std::mt19937_64 rng(7);
+  const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List};
+  for (const Types::collsym ca : syms) {
+    for (const Types::collsym cb : syms) {
+      const Tabment a = random_rows(rng, ca, "X", 120, 40, 0);
+      const Tabment b = random_rows(rng, cb, "Y", 150, 50, 100);
+      Tab_oper::join_t_::state fast;
+      Tab_oper::join_t_::state reference(false);
+      const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
+      const Tabment r_ref = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
+      EXPECT_EQ(fast.index.built(), 1) << test_builders::sym_text(ca) << test_builders::sym_text(cb);
+      EXPECT_EQ(reference.index.built(), 0);
+      EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
+      // The selection form (no new name) as well.
+      Tab_oper::join_t_::state fast2;
+      Tab_oper::join_t_::state reference2(false);
+      const Tabment keys = Tab_oper::setwork::proj_n_minus_t(b, {"Y"});
+      const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
+      EXPECT_TRUE(Types::generic_equal(selected, Tab_oper::join_t_::hilf(a, keys, reference2)));
+      EXPECT_EQ(fast2.index.built(), 1);
+    }
+  }
+}
+
+TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
+  // Rows with a nested collection, untagged values and a name that lies
+  // deeper in the second operand: the operator and its reference form agree.
+  const Types::scheme inner_s = S::I("K");
+  const Tabment nested = Coll(Types::List, S::T({S::I("ZAHL"), S::C(Types::List, inner_s)}),
+                              {T({Z(1), Coll(Types::List, inner_s, {G("K", Z(1)), G("K", Z(2))})}),
+                               T({Z(2), Coll(Types::List, inner_s, {G("K", Z(3))})})});
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(T({Z(i % 3), G("K", Z(i % 5))}));
+  const Tabment plain = Coll(Types::Bag, S::T({S::I("ZAHL"), S::I("K")}), rows);
+  const Tabment ky = random_rows(*std::make_unique<std::mt19937_64>(1), Types::List, "Y", 60, 6, 0);
+  for (const Tabment& a : {nested, plain}) {
+    for (const Tabment& b : {ky, nested}) {
+      Tab_oper::oper_ctx ctx;
+      const std::string fast = quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
+                                   ? show(Tab_oper::join_t(ctx, a, b))
+                                   : quiet_kind_and_text_of_failure([&] { join(a, b); });
+      const std::string reference =
+          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) == "no failure"
+              ? show(Tab_oper::join_reference_t(ctx, a, b))
+              : quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
+      EXPECT_EQ(fast, reference);
+    }
+  }
+}
+
+TEST(Join, OnePassFlatteningGivesTheStepwiseUnion) {
+  std::mt19937_64 rng(11);
+  const Types::scheme s = S::T({S::I("K"), S::I("X")});
+  for (const Types::collsym outer : {Types::Set, Types::Bag, Types::List, Types::Set_minus}) {
+    for (const int parts : {2, 3, 9}) {
+      std::vector<Tabment> l;
+      for (int p = 0; p < parts; ++p) {
+        const Types::collsym inner = p % 2 == 0 ? Types::Set : Types::List;
+        std::vector<Tabment> rows;
+        for (int i = 0; i < 6; ++i)
+          rows.push_back(row("K", static_cast<int64_t>(rng() % 5), "X", i % 3));
+        l.push_back(Coll(inner, s, rows));
+      }
+      const Tabment t = Tab_oper::norm_t(Coll(outer, Types::Coll_s(Types::Set, s), l));
+      const Tabment one_pass = Tab_oper::join_t_::flatten_joined(t);
+      const Tabment stepwise = Tab_oper::setwork::flatten_t(t);
+      EXPECT_TRUE(Types::generic_equal(one_pass, stepwise))
+          << test_builders::sym_text(outer) << " " << parts << "\n"
+          << show(one_pass) << "\n"
+          << show(stepwise);
+    }
+  }
+}
+
+// ------------------------------------------------------------ extension
+
+TEST(Ext, WorkedExamples) {
+  EXPECT_EQ(ext(kx, pairs(Types::Set, "K", "Y", {{1, 100}, {3, 300}})),
+            "Set<[K; X; S1(Y)]>[(K(1), X(10), S1<Y>[Y(100)]); (K(2), X(20), S1<Y>[]); "
+            "(K(3), X(30), S1<Y>[Y(300)])]");
+  // Two matches for one element: the added collections stay sets.
+  EXPECT_EQ(ext(kx, pairs(Types::Set, "K", "Y", {{1, 100}, {1, 101}, {3, 300}})),
+            "Set<[K; X; Set(Y)]>[(K(1), X(10), Set<Y>[Y(100); Y(101)]); (K(2), X(20), Set<Y>[]); "
+            "(K(3), X(30), Set<Y>[Y(300)])]");
+  // The strip reaches the first operand's level too.
+  EXPECT_EQ(ext(pairs(Types::Set, "K", "X", {{1, 10}}), pairs(Types::Set, "K", "Y", {{1, 100}})),
+            "S1<[K; X; S1(Y)]>[(K(1), X(10), S1<Y>[Y(100)])]");
+  EXPECT_EQ(
+      ext(Coll(Types::Set, S::I("A"), {G("A", Z(1))}), Coll(Types::Set, S::I("B"), {G("B", Z(2))})),
+      "(Set<A>[A(1)], Set<B>[B(2)])");
+}
+
+TEST(Ext, FailuresAndComponents) {
+  const auto fails = [](const Tabment& a, const Tabment& b) {
+    return quiet_text_of_failure([&] { ext(a, b); });
+  };
+  EXPECT_EQ(fails(G("K", Z(1)), kx), "ext nur für Kollektionen definiert.");
+  EXPECT_EQ(fails(kx, T({G("K", Z(1)), G("Y", Z(2))})), "ext nur für Kollektionen definiert.");
+  Tab_oper::oper_ctx ctx;
+  const Tabment ky = pairs(Types::Set, "K", "Y", {{1, 100}});
+  const Tabment kz = pairs(Types::Set, "K", "Z", {{2, 7}});
+  EXPECT_TRUE(Types::generic_equal(Tab_oper::extext_t(ctx, T({kx, ky, kz})),
+                                   Tab_oper::ext_t(ctx, Tab_oper::ext_t(ctx, kx, ky), kz)));
+  EXPECT_EQ(show(Tab_oper::extext_t(ctx, T({kx}))), show(kx));
+  EXPECT_EQ(show(Tab_oper::extext_t(ctx, Z(1))), "1");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab_oper::extext_t(ctx, T({})); }), "Failure: hd");
+}
+
+TEST(Ext, IndexGivesTheReferenceResult) {
+  std::mt19937_64 rng(3);
+  const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List};
+  for (const Types::collsym ca : syms) {
+    for (const Types::collsym cb : syms) {
+      const Tabment a = random_rows(rng, ca, "X", 80, 30, 0);
+      const Tabment b = random_rows(rng, cb, "Y", 90, 40, 100);
+      Tab_oper::oper_ctx ctx;
+      const Tabment fast = Tab_oper::ext_t(ctx, a, b);
+      const Tabment reference = Tab_oper::ext_reference_t(ctx, a, b);
+      EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
+      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
+    }
+  }
+}
+
+}  // namespace
