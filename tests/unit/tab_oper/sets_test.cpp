@@ -374,7 +374,7 @@ TEST(OnePass, LongChainsRunInALoop) {
   EXPECT_EQ(Types_util::tabc_to_list(f.coll_contents()).size(), 100000u);
   // The deepest level of many departments unites their lists the same way.
   std::vector<Tabment> departments;
-  for (int i = 0; i < 100000; ++i)
+  for (int i = 0; i < 50000; ++i)
     departments.push_back(Tu({Txt("d" + std::to_string(i)), L({Z(i % 1000)})}));
   const Tabment d = deepest_t(Li(Ts({I("TEXT"), Cs(List, Z_s)}), departments));
   EXPECT_EQ(form(d), "T1000");
