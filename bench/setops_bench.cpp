@@ -22,12 +22,13 @@ using namespace Types;
 
 Tabment num(int64_t k) { return El_tab(Int_v(Velk_int::big_int_of_int(k))); }
 
-// The set of the integers from .. from+n-1, inserted in a scattered order.
+// The set of the integers from .. from+n-1, inserted in a scattered order
+// by the contents builder, as the table readers build their sets.
 Tabment int_set(int64_t from, int64_t n) {
-  std::vector<Tabment> l;
-  l.reserve(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) l.push_back(num(from + (i * 7919) % n));
-  return Coll_t(Set, Inj("ZAHL"), Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree(l, Set)));
+  Types_util::cont b = Types_util::cont_new(Set);
+  for (int64_t i = 0; i < n; ++i)
+    b = Types_util::cont_add_one(std::move(b), num(from + (i * 7919) % n));
+  return Coll_t(Set, Inj("ZAHL"), Types_util::cont_to_tabcont(std::move(b)));
 }
 
 // The pair of sets 0 .. n-1 and n/2 .. 3n/2-1.
@@ -78,7 +79,9 @@ Tabment nested(collsym outer, int64_t n, int64_t per) {
   }
   const scheme s = Coll_s(outer, Inj("ZAHL"));
   if (outer == List) return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(inner)));
-  return Coll_t(Set, s, Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree(inner, Set)));
+  Types_util::cont b = Types_util::cont_new(Set);
+  for (const Tabment& x : inner) b = Types_util::cont_add_one(std::move(b), x);
+  return Coll_t(Set, s, Types_util::cont_to_tabcont(std::move(b)));
 }
 
 void flatten_case(benchmark::State& state, collsym outer, int64_t per) {

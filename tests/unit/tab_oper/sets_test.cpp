@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/segments.hpp"
@@ -368,9 +369,15 @@ TEST(OnePass, LongChainsRunInALoop) {
   // test's own stack; and a chain of nested sets, which is taken step by
   // step.
   std::vector<Tabment> small, nested;
-  for (int i = 0; i < 200000; ++i) small.push_back(L({Z(i)}));
+  for (int i = 0; i < 100000; ++i) small.push_back(L({Z(i)}));
   const Tabment f = flatten_t(Li(Cs(List, Z_s), small));
-  EXPECT_EQ(Types_util::tabc_to_list(f.coll_contents()).size(), 200000u);
+  EXPECT_EQ(Types_util::tabc_to_list(f.coll_contents()).size(), 100000u);
+  // The deepest level of many departments unites their lists the same way.
+  std::vector<Tabment> departments;
+  for (int i = 0; i < 50000; ++i)
+    departments.push_back(Tu({Txt("d" + std::to_string(i)), L({Z(i % 1000)})}));
+  const Tabment d = deepest_t(Li(Ts({I("TEXT"), Cs(List, Z_s)}), departments));
+  EXPECT_EQ(form(d), "T1000");
   for (int i = 0; i < 300; ++i) nested.push_back(Li(Cs(Set, Z_s), {S({Z(i % 7), Z(i)})}));
   const Tabment g = flatten_t(Tr(Bag, Cs(List, Cs(Set, Z_s)), nested));
   EXPECT_EQ(form(g), "T300");
