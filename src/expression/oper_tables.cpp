@@ -46,6 +46,7 @@
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "paths/paths.hpp"
 #include "ram/update.hpp"
 
 namespace Expression {
@@ -229,6 +230,7 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_strip: return strip_t(t);
     case Op1_permutations: return permutations_t(t);
     case Op1_route: return route_t(t);
+    case Op1_reonr: return Paths::reonr_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
@@ -246,7 +248,6 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_rgb:
     case Op1_natsel:
     case Op1_create:
-    case Op1_reonr:
     case Op1_transpose:
     case Op1_transpose1:
     case Op1_joincore:
@@ -370,6 +371,10 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_test: return test2_t(a, b);
     case Op2_minustage: return minus_tage_t(a, b);
     case Op2_minus_minu: return minus_minu_t(a, b);
+    case Op2_paths: return Paths::paths_t(a, b);
+    case Op2_tree: return Paths::tree_t(a, b);
+    case Op3_paths_cyc: return Paths::paths_cyc_t(a, b);
+    case Op3_onrs: return Paths::onrs_t(a, b);
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
@@ -391,16 +396,12 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_onein:
     case Op2_update:
     case Op2_delete:
-    case Op2_paths:
-    case Op2_tree:
     case Op2_posjoin:
     case Op2_meta:
     case Op2_save:
     case Op2_index:
     case Op2_rindex:
-    case Op3_paths_cyc:
     case Op3_verticols:
-    case Op3_onrs:
     case Op3_rename:
     case Op2_ext:
     case Op2_join:
