@@ -10,6 +10,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
@@ -62,7 +63,17 @@ bool sortable_kind(value_kind k) {
   }
 }
 
-bool value_less(const value& a, const value& b) { return !Types_util::le_value(b, a); }
+// Strictly before, for two values of one sortable kind, as the value order
+// (le_value) has it; the common kinds are compared directly.
+bool value_less(const value& a, const value& b) {
+  switch (a.kind()) {
+    case value_kind::Int_v: return Strint::compare(a.as_int(), b.as_int()) < 0;
+    case value_kind::Stringi_v: return a.as_text() < b.as_text();
+    case value_kind::Onr_v: return Cmp_tab::cmp_onr(a.as_text(), b.as_text()) < 0;
+    case value_kind::Bool_v: return !a.as_bool() && b.as_bool();
+    default: return !Types_util::le_value(b, a);
+  }
+}
 
 }  // namespace
 
