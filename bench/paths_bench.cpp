@@ -35,7 +35,8 @@ std::vector<std::vector<int64_t>> shape(int64_t n, bool deep) {
   std::mt19937_64 rnd(42);
   for (int64_t i = 1; i < n; ++i) {
     const int64_t lo = i > 100 ? i - 100 : 0;
-    const int64_t parent = deep ? lo + static_cast<int64_t>(rnd() % static_cast<uint64_t>(i - lo)) : (i - 1) / 2;
+    const int64_t parent =
+        deep ? lo + static_cast<int64_t>(rnd() % static_cast<uint64_t>(i - lo)) : (i - 1) / 2;
     succ[static_cast<std::size_t>(parent)].push_back(i);
   }
   return succ;
@@ -55,7 +56,8 @@ Tabment edge_table(int64_t n, bool deep) {
     if (l.empty()) continue;
     std::vector<Tabment> e;
     for (const int64_t j : l) e.push_back(Tag0("NACH", num(j)));
-    const tabc c = e.size() == 1 ? One_c(e.front()) : List_c(clist{static_cast<int64_t>(e.size()), e});
+    const tabc c =
+        e.size() == 1 ? One_c(e.front()) : List_c(clist{static_cast<int64_t>(e.size()), e});
     rows.push_back(Tuple_t({Tag0("VON", num(i)), Coll_t(List, Inj("NACH"), c)}));
   }
   return set_of(std::move(rows), s);
@@ -70,7 +72,8 @@ Tabment child_table(int64_t n, bool tree_form) {
   for (int64_t i = 0; i < n; ++i) {
     std::vector<Tabment> e;
     for (const int64_t j : succ[static_cast<std::size_t>(i)])
-      e.push_back(tree_form ? Tuple_t({Tag0("C", num(j)), Tag0("W", num(1))}) : Tag0("KID", num(j)));
+      e.push_back(tree_form ? Tuple_t({Tag0("C", num(j)), Tag0("W", num(1))})
+                            : Tag0("KID", num(j)));
     rows.push_back(Tuple_t({Tag0(tree_form ? "K" : "NODE", num(i)), set_of(std::move(e), kid)}));
   }
   return set_of(std::move(rows), s);
@@ -78,7 +81,9 @@ Tabment child_table(int64_t n, bool tree_form) {
 
 int64_t count_of(const Tabment& t) {
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
-  return c.kind() == tbt_kind::Coll_t ? static_cast<int64_t>(Types_util::tabc_to_list(c.coll_contents()).size()) : 0;
+  return c.kind() == tbt_kind::Coll_t
+             ? static_cast<int64_t>(Types_util::tabc_to_list(c.coll_contents()).size())
+             : 0;
 }
 
 void BM_Paths(benchmark::State& st) {

@@ -58,8 +58,10 @@ bool sortable_kind(value_kind k) {
     case value_kind::String_v:
     case value_kind::Stringi_v:
     case value_kind::Bool_v:
-    case value_kind::Onr_v: return true;
-    default: return false;
+    case value_kind::Onr_v:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -67,11 +69,16 @@ bool sortable_kind(value_kind k) {
 // (le_value) has it; the common kinds are compared directly.
 bool value_less(const value& a, const value& b) {
   switch (a.kind()) {
-    case value_kind::Int_v: return Strint::compare(a.as_int(), b.as_int()) < 0;
-    case value_kind::Stringi_v: return a.as_text() < b.as_text();
-    case value_kind::Onr_v: return Cmp_tab::cmp_onr(a.as_text(), b.as_text()) < 0;
-    case value_kind::Bool_v: return !a.as_bool() && b.as_bool();
-    default: return !Types_util::le_value(b, a);
+    case value_kind::Int_v:
+      return Strint::compare(a.as_int(), b.as_int()) < 0;
+    case value_kind::Stringi_v:
+      return a.as_text() < b.as_text();
+    case value_kind::Onr_v:
+      return Cmp_tab::cmp_onr(a.as_text(), b.as_text()) < 0;
+    case value_kind::Bool_v:
+      return !a.as_bool() && b.as_bool();
+    default:
+      return !Types_util::le_value(b, a);
   }
 }
 
@@ -79,10 +86,17 @@ bool value_less(const value& a, const value& b) {
 
 Edge_index::Edge_index(const tabc& contents) {
   switch (contents.kind()) {
-    case tabc_kind::Empty_c: break;
-    case tabc_kind::One_c: elems_.push_back(contents.one()); break;
-    case tabc_kind::List_c: elems_ = contents.list().elems; break;
-    case tabc_kind::Tree_c: preorder(contents.tree().tree, elems_); break;
+    case tabc_kind::Empty_c:
+      break;
+    case tabc_kind::One_c:
+      elems_.push_back(contents.one());
+      break;
+    case tabc_kind::List_c:
+      elems_ = contents.list().elems;
+      break;
+    case tabc_kind::Tree_c:
+      preorder(contents.tree().tree, elems_);
+      break;
   }
   sorted_ok_ = true;
   sorted_.reserve(elems_.size());
@@ -131,7 +145,8 @@ int64_t Edge_index::full_filter(const Tabment& k) const {
   for (std::size_t i = 0; i < elems_.size(); ++i) {
     const Tabment& e = elems_[i];
     if (!is_tuple_with_comp(e)) throw Fehler("sel66");
-    if (tbt2bool_def1(Tab_oper::equal_t(k, e.tuple().front()))) matches.push_back(static_cast<int64_t>(i));
+    if (tbt2bool_def1(Tab_oper::equal_t(k, e.tuple().front())))
+      matches.push_back(static_cast<int64_t>(i));
   }
   return root_of(matches);
 }
@@ -191,7 +206,8 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
   if (static_cast<int64_t>(cs.size()) < n) return Empty_t;
   if (n == 1) return Tab_oper::untagall_t(cs.front());
   std::vector<Tabment> l;
-  for (int64_t i = 0; i < n; ++i) l.push_back(Tab_oper::untagall_t(cs[static_cast<std::size_t>(i)]));
+  for (int64_t i = 0; i < n; ++i)
+    l.push_back(Tab_oper::untagall_t(cs[static_cast<std::size_t>(i)]));
   return Tuple_t(std::move(l));
 }
 
@@ -229,7 +245,8 @@ Row select(const Tabment& e, const Tabment& t) {
   const tabc& contents = t.coll_contents();
   const Tabment* found = nullptr;
   switch (contents.kind()) {
-    case tabc_kind::Empty_c: return {t, nullptr};
+    case tabc_kind::Empty_c:
+      return {t, nullptr};
     case tabc_kind::One_c: {
       if (c == S1) throw Fehler("nur m oder l zugelassen");
       const Key k = key_parts(e);
@@ -242,17 +259,21 @@ Row select(const Tabment& e, const Tabment& t) {
       // A set held as a list is searched by its keys, like the same set
       // held as a tree; only true lists are keyed by position.
       const Key k = key_parts(e);
-      found = is_set_like(c) ? search_list(k, contents.list().elems) : by_position(k, contents.list().elems);
+      found = is_set_like(c) ? search_list(k, contents.list().elems)
+                             : by_position(k, contents.list().elems);
       break;
     }
-    case tabc_kind::Tree_c: found = descend(key_parts(e), contents.tree().tree); break;
+    case tabc_kind::Tree_c:
+      found = descend(key_parts(e), contents.tree().tree);
+      break;
   }
   if (found == nullptr) return {Coll_t(c, t.coll_scheme(), Empty_c), nullptr};
   return {Coll_t(c, t.coll_scheme(), One_c(*found)), found->node()};
 }
 
 bool is_wildcard(const Tabment& e) {
-  return e.kind() == tbt_kind::El_tab && e.el().kind() == value_kind::Stringi_v && e.el().as_text() == "*";
+  return e.kind() == tbt_kind::El_tab && e.el().kind() == value_kind::Stringi_v &&
+         e.el().as_text() == "*";
 }
 
 Row walk(const Tabment& e, const Tabment& t, int depth) {
@@ -281,9 +302,12 @@ Row walk(const Tabment& e, const Tabment& t, int depth) {
       Row r = walk(e, t.tag_tbt(), depth + 1);
       return {Tag0(t.tag_name(), r.answer), r.found};
     }
-    case tbt_kind::Alternate_t: throw Fehler(":keys_t:");
-    case tbt_kind::Empty_t: return {Empty_t, nullptr};
-    case tbt_kind::El_tab: return {t, nullptr};
+    case tbt_kind::Alternate_t:
+      throw Fehler(":keys_t:");
+    case tbt_kind::Empty_t:
+      return {Empty_t, nullptr};
+    case tbt_kind::El_tab:
+      return {t, nullptr};
   }
   return {t, nullptr};
 }
@@ -293,8 +317,8 @@ Row walk(const Tabment& e, const Tabment& t, int depth) {
 Row row_lookup(const Tabment& table, const Tabment& key) {
   const Tabment top = Tab_oper::untag0_tup_t(table);
   const bool starts_with_coll =
-      top.kind() == tbt_kind::Coll_t ||
-      (top.kind() == tbt_kind::Tuple_t && !top.tuple().empty() && top.tuple().front().kind() == tbt_kind::Coll_t);
+      top.kind() == tbt_kind::Coll_t || (top.kind() == tbt_kind::Tuple_t && !top.tuple().empty() &&
+                                         top.tuple().front().kind() == tbt_kind::Coll_t);
   if (!starts_with_coll) throw Fehler(" the table has to start with a collection");
   Row r = walk(Tab_oper::untagall_t(key), table, 0);
   r.answer = Tab_oper::norm_t(r.answer);
@@ -324,15 +348,20 @@ std::vector<Tabment> list66(const Tabment& t) {
   if (l.kind() != tbt_kind::Coll_t || l.coll_sym() != List) throw Fehler("list66");
   const tabc& c = l.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return {};
-    case tabc_kind::One_c: return {c.one()};
-    case tabc_kind::List_c: return c.list().elems;
-    case tabc_kind::Tree_c: break;
+    case tabc_kind::Empty_c:
+      return {};
+    case tabc_kind::One_c:
+      return {c.one()};
+    case tabc_kind::List_c:
+      return c.list().elems;
+    case tabc_kind::Tree_c:
+      break;
   }
   throw Fehler("list66");
 }
 
-std::vector<std::vector<Tabment>> add_all(const std::vector<Tabment>& path, const std::vector<Tabment>& nodes) {
+std::vector<std::vector<Tabment>> add_all(const std::vector<Tabment>& path,
+                                          const std::vector<Tabment>& nodes) {
   std::vector<std::vector<Tabment>> out;
   out.reserve(nodes.size());
   for (const Tabment& n : nodes) {
@@ -345,7 +374,9 @@ std::vector<std::vector<Tabment>> add_all(const std::vector<Tabment>& path, cons
   return out;
 }
 
-Tabment row_of(const Tabment& table, const Tabment& key) { return detail::row_lookup(table, key).answer; }
+Tabment row_of(const Tabment& table, const Tabment& key) {
+  return detail::row_lookup(table, key).answer;
+}
 
 namespace {
 
@@ -355,11 +386,13 @@ Tabment sel77_of(const Tabment& r) {
   if (r.kind() != tbt_kind::Coll_t) throw Fehler(":sel77:");
   const tabc& c = r.coll_contents();
   switch (c.kind()) {
-    case tabc_kind::Empty_c: return Empty_t;
+    case tabc_kind::Empty_c:
+      return Empty_t;
     case tabc_kind::One_c:
       if (c.one().kind() != tbt_kind::Tuple_t) throw Fehler(":sel77:");
       return detail::last_comp(c.one());
-    default: throw Fehler(":sel77:");
+    default:
+      throw Fehler(":sel77:");
   }
 }
 

@@ -75,8 +75,8 @@ bool is_number(const Tabment& r) {
 
 }  // namespace
 
-Tabment onrrec(const Tabment& set, const Tabment& new_name, const Tabment&, const Tabment& operation,
-               const Tabment& old_name) {
+Tabment onrrec(const Tabment& set, const Tabment& new_name, const Tabment&,
+               const Tabment& operation, const Tabment& old_name) {
   const std::string n = word_or_fail(new_name, "falsche Eingabe für neuen Name");
   const std::string op = word_or_fail(operation, "falsche Eingabe für Operation");
   const std::string a = word_or_fail(old_name, "falsche Eingabe für alten Namen");
@@ -128,8 +128,9 @@ Tabment onrrec_t(const Tabment& data0, const Tabment& params) {
     std::vector<Tabment> cs;
     cs.reserve(x.tuple().size());
     for (const Tabment& comp : x.tuple())
-      cs.push_back(Types_util::is_true_coll(Tab_tree::type_t(comp)) ? onrrec(comp, c[0], c[1], c[2], c[3])
-                                                                     : comp);
+      cs.push_back(Types_util::is_true_coll(Tab_tree::type_t(comp))
+                       ? onrrec(comp, c[0], c[1], c[2], c[3])
+                       : comp);
     return Tuple_t(std::move(cs));
   };
   return Coll_t(sym, s, Types_util::tabc_map_cont(extend, sym, data.coll_contents()));

@@ -32,7 +32,9 @@ namespace {
 
 constexpr std::size_t max_onr_length = 30;
 
-Tabment onr(const std::string& name, const std::string& text) { return Tag0(name, El_tab(Onr_v(text))); }
+Tabment onr(const std::string& name, const std::string& text) {
+  return Tag0(name, El_tab(Onr_v(text)));
+}
 
 // The entries of the children of a set: the first child in set order gets
 // the highest position.
@@ -46,7 +48,9 @@ std::vector<Tabment> numbered(const std::string& name, const Tabment& set) {
   return out;
 }
 
-bool is_untagged_set(const Tabment& t) { return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Set; }
+bool is_untagged_set(const Tabment& t) {
+  return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Set;
+}
 
 // The order number at the head of an entry, or null.
 const Tabment* onr_head(const Tabment& entry) {
@@ -143,15 +147,17 @@ Tabment onrs_t(const Tabment& table0, const Tabment& args) {
   if (args.kind() != tbt_kind::Tuple_t || args.tuple().size() != 2) throw Fehler("onrs_t");
   const std::string name = Tab_oper::name_of_tbt(args.tuple()[0]);
   const Tabment& roots_arg = args.tuple()[1];
-  const std::vector<Tabment> roots = roots_arg.kind() == tbt_kind::Coll_t && roots_arg.coll_sym() == List
-                                         ? Types_util::tabc_to_list(roots_arg.coll_contents())
-                                         : std::vector<Tabment>{roots_arg};
+  const std::vector<Tabment> roots =
+      roots_arg.kind() == tbt_kind::Coll_t && roots_arg.coll_sym() == List
+          ? Types_util::tabc_to_list(roots_arg.coll_contents())
+          : std::vector<Tabment>{roots_arg};
   // Every root is looked up first; the roots are numbered from the last.
   std::vector<Tabment> rows;
   rows.reserve(roots.size());
   for (const Tabment& r : roots) {
     const Tabment a = detail::row_lookup(*table, r).answer;
-    if (!is_untagged_set(a) || a.coll_contents().kind() != tabc_kind::One_c) throw Fehler("onrs_t 3");
+    if (!is_untagged_set(a) || a.coll_contents().kind() != tabc_kind::One_c)
+      throw Fehler("onrs_t 3");
     rows.push_back(a.coll_contents().one());
   }
   std::vector<Tabment> entries(roots.size());
@@ -238,7 +244,8 @@ class Cyc_walk {
       if (!kids.marker) {
         const Tabment* head = onr_head(h);
         if (head == nullptr) throw Fehler("{onrs_cyc_t}[paths] replace_snr_cyc");
-        below = renumbered(head->tag_tbt().el().as_text(), kids.entries, 0, "{onrs_cyc_t}[paths] replace_snr_cyc");
+        below = renumbered(head->tag_tbt().el().as_text(), kids.entries, 0,
+                           "{onrs_cyc_t}[paths] replace_snr_cyc");
       }
       keep(h, visited);
       // Below a node whose row the path already follows the walk would
@@ -253,7 +260,8 @@ class Cyc_walk {
  private:
   // The row of a node below the start: a set of one tuple, or none.
   static const Tabment* node_row(const Tabment& a) {
-    if (a.kind() == tbt_kind::Coll_t && a.coll_contents().kind() == tabc_kind::Empty_c) return nullptr;
+    if (a.kind() == tbt_kind::Coll_t && a.coll_contents().kind() == tabc_kind::Empty_c)
+      return nullptr;
     if (is_untagged_set(a) && a.coll_contents().kind() == tabc_kind::One_c &&
         a.coll_contents().one().kind() == tbt_kind::Tuple_t)
       return &a.coll_contents().one();
@@ -275,7 +283,8 @@ class Cyc_walk {
     const std::string ot = Types_util::string_of_value(o);
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
       const auto [o2, x2] = onr_and_node(*it);
-      if (Types_util::eq_v(x2, x) && one_begins_with_other(ot, Types_util::string_of_value(o2))) return true;
+      if (Types_util::eq_v(x2, x) && one_begins_with_other(ot, Types_util::string_of_value(o2)))
+        return true;
     }
     return false;
   }
@@ -291,7 +300,8 @@ class Cyc_walk {
 Tabment onrs_cyc_t(const Tabment& table, const Tabment& args) {
   if (args.kind() != tbt_kind::Tuple_t || args.tuple().size() != 3) throw Fehler("onr2m_cyc_t");
   const Tabment& x = args.tuple()[0];
-  if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::Empty_t) throw Fehler("onr2m_cyc_t");
+  if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::Empty_t)
+    throw Fehler("onr2m_cyc_t");
   return onrs_cyc_t_def1(table, x.tag_name(), args.tuple()[1], args.tuple()[2]);
 }
 

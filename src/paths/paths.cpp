@@ -6,6 +6,8 @@
 // the path visited last first. A path whose node reached leads to a tuple
 // (row) that the path already follows, the start's included, is listed
 // and not extended: followed further it would repeat itself forever.
+#include "paths/paths.hpp"
+
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -17,7 +19,6 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
-#include "paths/paths.hpp"
 #include "paths/paths_detail.hpp"
 
 namespace Paths {
@@ -76,12 +77,14 @@ std::vector<std::vector<Tabment>> walk_paths(const Tabment& start, const success
 }
 
 bool is_tuple_set(const Tabment& t) {
-  return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Set && t.coll_scheme().kind() == scheme_kind::Tuple_s;
+  return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Set &&
+         t.coll_scheme().kind() == scheme_kind::Tuple_s;
 }
 
 // A List of single values with one element or more, held as a list.
 bool is_start_list(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj)
+  if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List ||
+      t.coll_scheme().kind() != scheme_kind::Inj)
     return false;
   const tabc_kind k = t.coll_contents().kind();
   return k == tabc_kind::One_c || k == tabc_kind::List_c;
@@ -96,7 +99,8 @@ scheme node_scheme(const Tabment& edges) {
 
 // A List edge table as the set of its elements.
 Tabment as_set(const Tabment& edges) {
-  return Stroke::stroke(edges, Stroke::empty_par(), dtd{{"TABMENT", Coll_s(Set, edges.coll_scheme())}});
+  return Stroke::stroke(edges, Stroke::empty_par(),
+                        dtd{{"TABMENT", Coll_s(Set, edges.coll_scheme())}});
 }
 
 // The texts of the failures of one operator.
@@ -117,7 +121,8 @@ Tabment per_start(const Tabment& edges, const Tabment& starts, const Texts& text
   const bool many = starts.coll_contents().kind() == tabc_kind::List_c;
   if (!is_tuple_set(edges)) throw Fehler(many ? texts.no_tuple_set_many : texts.no_tuple_set);
   const std::vector<scheme>& cs = edges.coll_scheme().schemes();
-  if (cs.empty() || cs.front().kind() != scheme_kind::Inj) throw Fehler(many ? texts.no_name_many : texts.no_name);
+  if (cs.empty() || cs.front().kind() != scheme_kind::Inj)
+    throw Fehler(many ? texts.no_name_many : texts.no_name);
   const std::string& n = cs.front().inj_name();
   const scheme s = Types_util::red(cs.back());
   const scheme elem = Tuple_s({Inj(n), Coll_s(List, Coll_s(List, s))});
@@ -181,7 +186,8 @@ Tabment paths_cyc_of_start(const Tabment& edges, const Tabment& v, const Tabment
   };
   const stop_fn is_stop = [&stop](const Tabment& x) {
     const Tabment eq = Tab_oper::equal_t(x, stop);
-    return eq.kind() == tbt_kind::El_tab && eq.el().kind() == value_kind::Bool_v && eq.el().as_bool();
+    return eq.kind() == tbt_kind::El_tab && eq.el().kind() == value_kind::Bool_v &&
+           eq.el().as_bool();
   };
   const auto visited = walk_paths(v, succ, is_stop);
   return Tab_oper::vtrans1(node_scheme(edges), visited);

@@ -49,16 +49,20 @@ class Renumbering {
     check_depth(depth, "reonr");
     switch (t.kind()) {
       case tbt_kind::Empty_t:
-      case tbt_kind::El_tab: return t;
+      case tbt_kind::El_tab:
+        return t;
       case tbt_kind::Tuple_t: {
         std::vector<Tabment> out;
         out.reserve(t.tuple().size());
         for (const Tabment& c : t.tuple()) out.push_back(hilf(c, depth + 1));
         return Tuple_t(std::move(out));
       }
-      case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), hilf(t.alt_tbt(), depth + 1));
-      case tbt_kind::Tag0: return Tag0(t.tag_name(), hilf(t.tag_tbt(), depth + 1));
-      case tbt_kind::Coll_t: break;
+      case tbt_kind::Alternate_t:
+        return Alternate_t(t.alt_schemes(), hilf(t.alt_tbt(), depth + 1));
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), hilf(t.tag_tbt(), depth + 1));
+      case tbt_kind::Coll_t:
+        break;
     }
     const scheme& s = t.coll_scheme();
     const scheme* key = &s;
@@ -89,7 +93,8 @@ class Renumbering {
       tree = std::move(next);
       ++count;
     }
-    return Coll_t(Set, t.coll_scheme(), Types_util::ctree_to_tabcont(ctree{count, Set, std::move(tree)}));
+    return Coll_t(Set, t.coll_scheme(),
+                  Types_util::ctree_to_tabcont(ctree{count, Set, std::move(tree)}));
   }
 
   // The element with its order number (itself, or its first component)

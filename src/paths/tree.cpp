@@ -49,7 +49,8 @@ std::string child_name_of(const Tabment& table) {
 
 class Expansion {
  public:
-  Expansion(std::string child, const Tabment& set) : child_(std::move(child)), index_(set.coll_contents()) {}
+  Expansion(std::string child, const Tabment& set)
+      : child_(std::move(child)), index_(set.coll_contents()) {}
 
   Tabment finde(const Tabment& key) const {
     const int64_t i = index_.find(key);
@@ -69,8 +70,10 @@ class Expansion {
   Tabment ersetze(const Tabment& t, int depth) {
     check_depth(depth, "tree");
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return Empty_t;
-      case tbt_kind::El_tab: throw Fehler("ersetze");
+      case tbt_kind::Empty_t:
+        return Empty_t;
+      case tbt_kind::El_tab:
+        throw Fehler("ersetze");
       case tbt_kind::Tuple_t: {
         std::vector<Tabment> out;
         out.reserve(t.tuple().size());
@@ -82,7 +85,8 @@ class Expansion {
         return Coll_t(t.coll_sym(), t.coll_scheme(),
                       Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
       }
-      case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), ersetze(t.alt_tbt(), depth + 1));
+      case tbt_kind::Alternate_t:
+        return Alternate_t(t.alt_schemes(), ersetze(t.alt_tbt(), depth + 1));
       case tbt_kind::Tag0: {
         const Tabment& u = t.tag_tbt();
         if (u.kind() != tbt_kind::El_tab) return Tag0(t.tag_name(), ersetze(u, depth + 1));

@@ -62,17 +62,18 @@ void on_small_stack(const std::function<void()>& f) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, std::size_t{128} << 10);
   pthread_t th;
-  ASSERT_EQ(pthread_create(&th, &attr,
-                           [](void* p) -> void* {
-                             auto* c = static_cast<Ctx*>(p);
-                             try {
-                               (*c->f)();
-                             } catch (...) {
-                               c->err = std::current_exception();
-                             }
-                             return nullptr;
-                           },
-                           &ctx),
+  ASSERT_EQ(pthread_create(
+                &th, &attr,
+                [](void* p) -> void* {
+                  auto* c = static_cast<Ctx*>(p);
+                  try {
+                    (*c->f)();
+                  } catch (...) {
+                    c->err = std::current_exception();
+                  }
+                  return nullptr;
+                },
+                &ctx),
             0);
   pthread_join(th, nullptr);
   pthread_attr_destroy(&attr);
@@ -85,28 +86,29 @@ TEST(Wege, WorkedExampleListsEveryPathDepthFirstTheLastVisitedFirst) {
   const Tabment e = edges({{"A", {"B", "C"}}, {"B", {"D"}}});
   EXPECT_EQ(wege(e, W("A")), "l{l{C},l{B,D},l{B}}");
   // The node scheme is the successor scheme of the table.
-  EXPECT_EQ(test_builders::scheme_text(Tab_tree::type_t(Paths::paths_t(e, W("A")))), "List(List(NACH))");
+  EXPECT_EQ(test_builders::scheme_text(Tab_tree::type_t(Paths::paths_t(e, W("A")))),
+            "List(List(NACH))");
 }
 
 TEST(Wege, PathsFromOneStart) {
   const Tabment chain = edges({{"A", {"B"}}, {"B", {"C"}}});
   const Tabment fan = edges({{"A", {"B", "C", "D"}}, {"X", {}}});
-  const Tabment with_tuple = Coll_t(
-      Set, Tuple_s({Inj("VON"), Coll_s(List, Tuple_s({Inj("NACH"), Inj("W")}))}),
-      contents(Set, {T({G("VON", W("A")), C(List, Tuple_s({Inj("NACH"), Inj("W")}),
-                                              {T({G("NACH", W("B")), G("W", I(7))})})}),
-                     T({G("VON", W("B")), Lw("NACH", {"C"})})}));
+  const Tabment with_tuple =
+      Coll_t(Set, Tuple_s({Inj("VON"), Coll_s(List, Tuple_s({Inj("NACH"), Inj("W")}))}),
+             contents(Set, {T({G("VON", W("A")), C(List, Tuple_s({Inj("NACH"), Inj("W")}),
+                                                   {T({G("NACH", W("B")), G("W", I(7))})})}),
+                            T({G("VON", W("B")), Lw("NACH", {"C"})})}));
   const struct {
     Tabment table;
     std::string start;
     std::string paths;
   } cases[] = {
-      {chain, "A", "l{l{B,C},l{B}}"},        // prefixes are paths
-      {chain, "Z", "l{}"},                   // no tuple
-      {fan, "X", "l{}"},                     // no successors
-      {fan, "A", "l{l{D},l{C},l{B}}"},       // one path per successor, reversed
+      {chain, "A", "l{l{B,C},l{B}}"},                        // prefixes are paths
+      {chain, "Z", "l{}"},                                   // no tuple
+      {fan, "X", "l{}"},                                     // no successors
+      {fan, "A", "l{l{D},l{C},l{B}}"},                       // one path per successor, reversed
       {Tag0("E", Tag0("F", chain)), "A", "l{l{B,C},l{B}}"},  // tags removed
-      {with_tuple, "A", "l{l{(B,7),C},l{(B,7)}}"},            // a tuple node stays whole
+      {with_tuple, "A", "l{l{(B,7),C},l{(B,7)}}"},           // a tuple node stays whole
   };
   for (const auto& c : cases) EXPECT_EQ(wege(c.table, W(c.start)), c.paths) << c.start;
 }
@@ -137,7 +139,8 @@ TEST(Wege, RefusedOperands) {
   const Tabment unnamed = C(Set, Tuple_s({Coll_s(S1, Inj("X")), Coll_s(List, Inj("NACH"))}),
                             {T({C(S1, Inj("X"), {W("A")}), Lw("NACH", {"B"})}),
                              T({C(S1, Inj("X"), {W("B")}), Lw("NACH", {})})});
-  const Tabment with_atom = C(Set, edge_scheme, {T({G("VON", W("A")), Lw("NACH", {"B"})}), W("zz")});
+  const Tabment with_atom =
+      C(Set, edge_scheme, {T({G("VON", W("A")), Lw("NACH", {"B"})}), W("zz")});
   const Tabment tree_succ = C(Set, Tuple_s({Inj("VON"), Coll_s(Set, Inj("NACH"))}),
                               {T({G("VON", W("A")), C(Set, Inj("NACH"), {W("B"), W("C")})}),
                                T({G("VON", W("B")), C(Set, Inj("NACH"), {})})});
@@ -152,7 +155,8 @@ TEST(Wege, RefusedOperands) {
       {e, C(Set, Inj("VON"), {W("A")}), "impossible paths_t"},
       {e, C(List, Inj("VON"), {}), "impossible paths_t"},
       {e, C(List, Tuple_s({Inj("A"), Inj("B")}), {T({W("A"), W("B")})}), "impossible paths_t"},
-      {C(Bag, edge_scheme, {T({G("VON", W("A")), Lw("NACH", {"B"})})}), W("A"), "impossible paths_t"},
+      {C(Bag, edge_scheme, {T({G("VON", W("A")), Lw("NACH", {"B"})})}), W("A"),
+       "impossible paths_t"},
       {in_list, starts({"A"}), "path_t 44"},
       {in_list, starts({"A", "B"}), "path_t 44b"},
       {unnamed, starts({"A"}), "path_t 33"},
@@ -171,8 +175,8 @@ TEST(Wege, CyclesEndWhereAPathComesBackToARowItFollows) {
     Tabment table;
     std::string paths;
   } cases[] = {
-      {edges({{"A", {"B"}}, {"B", {"A"}}}), "l{l{B,A},l{B}}"},              // back to the start
-      {edges({{"A", {"A"}}, {"X", {}}}), "l{l{A}}"},                         // a loop
+      {edges({{"A", {"B"}}, {"B", {"A"}}}), "l{l{B,A},l{B}}"},  // back to the start
+      {edges({{"A", {"A"}}, {"X", {}}}), "l{l{A}}"},            // a loop
       {edges({{"A", {"B"}}, {"B", {"C"}}, {"C", {"B"}}}), "l{l{B,C,B},l{B,C},l{B}}"},
       {edges({{"A", {"B", "C"}}, {"B", {"D"}}, {"C", {"D"}}, {"D", {}}}),  // no cycle: D twice
        "l{l{C,D},l{C},l{B,D},l{B}}"},
@@ -209,25 +213,38 @@ Tabment naive_sel66(const tabc& ct, const Tabment& k) {
 
 TEST(Wege, TheIndexedLookupFindsWhatTheFilterFinds) {
   std::mt19937 rnd(7);
-  const std::vector<Tabment> keys{I(1), I(2), I(3), W("1"), W("a"), W("A"), El_tab(String_v("a")),
-                                  El_tab(Float_v(2.0)), G("X", I(3)), T({I(2)}), Empty_t};
+  const std::vector<Tabment> keys{I(1),
+                                  I(2),
+                                  I(3),
+                                  W("1"),
+                                  W("a"),
+                                  W("A"),
+                                  El_tab(String_v("a")),
+                                  El_tab(Float_v(2.0)),
+                                  G("X", I(3)),
+                                  T({I(2)}),
+                                  Empty_t};
   for (int round = 0; round < 200; ++round) {
     std::vector<Tabment> rows;
     const bool mixed = round % 4 == 0;
     for (int i = 0; i < 12; ++i) {
       const int v = static_cast<int>(rnd() % 4);
-      Tabment first = mixed && i % 3 == 0 ? El_tab(String_v(std::string(1, static_cast<char>('a' + v)))) : I(v);
+      Tabment first =
+          mixed && i % 3 == 0 ? El_tab(String_v(std::string(1, static_cast<char>('a' + v)))) : I(v);
       if (round % 5 == 0 && i % 2 == 0) first = G("T", first);
       rows.push_back(T({first, I(i)}));  // equal first components in distinct rows
     }
     const tabc ct = contents(Set, rows);
     for (const Tabment& k : keys) {
       Tabment want;
-      const std::string want_fail = text_of_failure<Velk::Exn>([&] { want = naive_sel66(ct, k); }, "");
+      const std::string want_fail =
+          text_of_failure<Velk::Exn>([&] { want = naive_sel66(ct, k); }, "");
       Tabment got;
-      const std::string got_fail = text_of_failure<Velk::Exn>([&] { got = Paths::sel66(ct, k); }, "");
+      const std::string got_fail =
+          text_of_failure<Velk::Exn>([&] { got = Paths::sel66(ct, k); }, "");
       ASSERT_EQ(got_fail, want_fail) << round << " " << show(k);
-      ASSERT_EQ(got.node(), want.node()) << round << " " << show(k) << " " << show(got) << " " << show(want);
+      ASSERT_EQ(got.node(), want.node())
+          << round << " " << show(k) << " " << show(got) << " " << show(want);
     }
   }
 }
@@ -241,19 +258,20 @@ TEST(Wegecyc, WorkedExampleEndsAtTheStopObject) {
 
 TEST(Wegecyc, PathsWithAStop) {
   const Tabment acyclic = edges({{"A", {"B", "C"}}, {"B", {"D"}}, {"D", {}}});
-  const Tabment set_succ = C(Set, Tuple_s({Inj("VON"), Coll_s(Set, Inj("NACH"))}),
-                             {T({G("VON", W("A")), C(Set, Inj("NACH"), {G("NACH", W("C")), G("NACH", W("B"))})}),
-                              T({G("VON", W("B")), C(Set, Inj("NACH"), {})})});
+  const Tabment set_succ =
+      C(Set, Tuple_s({Inj("VON"), Coll_s(Set, Inj("NACH"))}),
+        {T({G("VON", W("A")), C(Set, Inj("NACH"), {G("NACH", W("C")), G("NACH", W("B"))})}),
+         T({G("VON", W("B")), C(Set, Inj("NACH"), {})})});
   const struct {
     Tabment table;
     std::string start, stop, paths;
   } cases[] = {
-      {acyclic, "A", "Z", "l{l{C},l{B,D},l{B}}"},  // as wege when nothing stops
-      {acyclic, "A", "B", "l{l{C},l{B}}"},          // a successor that stops
+      {acyclic, "A", "Z", "l{l{C},l{B,D},l{B}}"},    // as wege when nothing stops
+      {acyclic, "A", "B", "l{l{C},l{B}}"},           // a successor that stops
       {edges({{"A", {"B"}}}), "A", "Z", "l{l{B}}"},  // one tuple
       {edges({}), "A", "Z", "l{}"},
       {as_list_contents(edges({{"A", {"B"}}, {"B", {"C"}}})), "A", "Z", "l{l{B,C},l{B}}"},
-      {set_succ, "A", "Z", "l{l{C},l{B}}"},          // a set followed in its order
+      {set_succ, "A", "Z", "l{l{C},l{B}}"},  // a set followed in its order
       {edges({{"A", {"B"}}, {"B", {"C"}}, {"C", {"B"}}}), "A", "Z", "l{l{B,C,B},l{B,C},l{B}}"},
   };
   for (const auto& c : cases) EXPECT_EQ(wegecyc(c.table, W(c.start), W(c.stop)), c.paths) << c.stop;
@@ -263,8 +281,9 @@ TEST(Wegecyc, PathsWithAStop) {
 
 TEST(Wegecyc, RefusedOperands) {
   const Tabment e = edges({{"A", {"B"}}, {"B", {"C"}}});
-  const Tabment atom_succ = C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
-                              {T({G("VON", W("A")), G("NACH", W("B"))}), T({G("VON", W("B")), G("NACH", W("C"))})});
+  const Tabment atom_succ =
+      C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
+        {T({G("VON", W("A")), G("NACH", W("B"))}), T({G("VON", W("B")), G("NACH", W("C"))})});
   const struct {
     Tabment operand;
     Tabment table;
@@ -293,35 +312,42 @@ Tabment node(int64_t k, const std::vector<std::pair<int64_t, int64_t>>& children
 }
 
 TEST(Tree, WorkedExampleNestsEveryChildUnderItsParent) {
-  const Tabment src = C(Set, kcw, {node(1, {{2, 5}, {3, 7}}), node(2, {{4, 1}}), node(3, {}), node(4, {})});
+  const Tabment src =
+      C(Set, kcw, {node(1, {{2, 5}, {3, 7}}), node(2, {{4, 1}}), node(3, {}), node(4, {})});
   EXPECT_EQ(show(Paths::tree_t(src, I(1))),
             "(<K>1,m{(<C>(<K>2,m{(<C>(<K>4,m{}),<W>1)}),<W>5),(<C>(<K>3,m{}),<W>7)})");
 }
 
 TEST(Tree, Trees) {
-  const Tabment flat = C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
-                         {T({G("VON", I(1)), G("NACH", I(2))}), T({G("VON", I(2)), G("NACH", I(3))})});
-  const Tabment dag = C(Set, kcw, {node(1, {{2, 1}, {3, 1}}), node(2, {{4, 1}}), node(3, {{4, 2}}), node(4, {})});
+  const Tabment flat =
+      C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
+        {T({G("VON", I(1)), G("NACH", I(2))}), T({G("VON", I(2)), G("NACH", I(3))})});
+  const Tabment dag =
+      C(Set, kcw, {node(1, {{2, 1}, {3, 1}}), node(2, {{4, 1}}), node(3, {{4, 2}}), node(4, {})});
   const struct {
     Tabment source;
     Tabment start;
     std::string tree;
   } cases[] = {
-      {C(Set, kcw, {node(1, {{2, 5}}), node(3, {})}), I(9), "_"},                     // no such key
-      {C(Set, kcw, {node(1, {{2, 5}}), node(3, {})}), I(1), "(1,m{(_,5)})"},           // a child without row
-      {flat, Tag0("NACH", I(1)), "(1,(2,_))"},                                         // a chain
-      {C(Set, kcw, {node(1, {{2, 5}})}), I(1), "(1,m{(_,5)})"},                         // one tuple
+      {C(Set, kcw, {node(1, {{2, 5}}), node(3, {})}), I(9), "_"},             // no such key
+      {C(Set, kcw, {node(1, {{2, 5}}), node(3, {})}), I(1), "(1,m{(_,5)})"},  // a child without row
+      {flat, Tag0("NACH", I(1)), "(1,(2,_))"},                                // a chain
+      {C(Set, kcw, {node(1, {{2, 5}})}), I(1), "(1,m{(_,5)})"},               // one tuple
       {C(List, kcw, {node(1, {{2, 5}}), node(2, {}), node(2, {})}), I(1), "(1,m{((2,m{}),5)})"},
-      {dag, I(1), "(1,m{((2,m{((4,m{}),1)}),1),((3,m{((4,m{}),2)}),1)})"},          // 4 under both
+      {dag, I(1), "(1,m{((2,m{((4,m{}),1)}),1),((3,m{((4,m{}),2)}),1)})"},  // 4 under both
   };
-  for (const auto& c : cases) EXPECT_EQ(bare(Paths::tree_t(c.source, c.start)), c.tree) << show(c.start);
+  for (const auto& c : cases)
+    EXPECT_EQ(bare(Paths::tree_t(c.source, c.start)), c.tree) << show(c.start);
 }
 
 TEST(Tree, Refusals) {
-  const Tabment flat = C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
-                         {T({G("VON", I(1)), G("NACH", I(2))}), T({G("VON", I(2)), G("NACH", I(3))})});
-  const Tabment untagged = C(Set, kcw, {T({G("K", I(1)), C(Set, Tuple_s({Inj("C"), Inj("W")}), {T({G("C", I(2)), I(5)})})}),
-                                        node(2, {})});
+  const Tabment flat =
+      C(Set, Tuple_s({Inj("VON"), Inj("NACH")}),
+        {T({G("VON", I(1)), G("NACH", I(2))}), T({G("VON", I(2)), G("NACH", I(3))})});
+  const Tabment untagged =
+      C(Set, kcw,
+        {T({G("K", I(1)), C(Set, Tuple_s({Inj("C"), Inj("W")}), {T({G("C", I(2)), I(5)})})}),
+         node(2, {})});
   const Tabment cycle = C(Set, kcw, {node(1, {{2, 1}}), node(2, {{3, 1}}), node(3, {{1, 1}})});
   const Tabment self = C(Set, kcw, {node(1, {{1, 1}}), node(2, {})});
   const struct {
@@ -336,8 +362,10 @@ TEST(Tree, Refusals) {
       {cycle, I(2), "tree: Zyklus bei Knoten 2"},
       {self, I(1), "tree: Zyklus bei Knoten 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fails([&] { Paths::tree_t(c.source, c.start); }), c.text) << show(c.source);
-  EXPECT_EQ(fails([&] { Paths::finde(I(1), C(Bag, kcw, {node(1, {})})); }), "finde nicht definiert");
+  for (const auto& c : cases)
+    EXPECT_EQ(fails([&] { Paths::tree_t(c.source, c.start); }), c.text) << show(c.source);
+  EXPECT_EQ(fails([&] { Paths::finde(I(1), C(Bag, kcw, {node(1, {})})); }),
+            "finde nicht definiert");
 }
 
 }  // namespace

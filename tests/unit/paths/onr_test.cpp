@@ -67,7 +67,8 @@ TEST(Onrs, Numberings) {
       {Tag0("TAB", t), W("b"), "l{(b,m{(1,d)})}"},
       {Tag0("", t), W("b"), "l{(b,m{(1,d)})}"},
   };
-  for (const auto& c : cases) EXPECT_EQ(bare(Paths::onrs_t(c.table, T({nr(), c.roots}))), c.result) << show(c.roots);
+  for (const auto& c : cases)
+    EXPECT_EQ(bare(Paths::onrs_t(c.table, T({nr(), c.roots}))), c.result) << show(c.roots);
   EXPECT_EQ(show(Paths::onrs_t(Tag0("TAB", t), T({nr(), W("b")}))).substr(0, 6), "<TAB>l");
 }
 
@@ -75,19 +76,26 @@ TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
   // A chain of 15 levels numbers to 29 characters; a 16th level, and any
   // cycle, runs over 30.
   std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-  for (int i = 0; i < 16; ++i) rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
+  for (int i = 0; i < 16; ++i)
+    rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
   const Tabment deep = children(rows);
   rows.pop_back();
   const Tabment r = Paths::onrs_t(children(rows), T({nr(), W("n0")}));
   EXPECT_NE(show(r).find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"), std::string::npos);
-  EXPECT_EQ(fails([&] { Paths::onrs_t(deep, T({nr(), W("n0")})); }), "NR zu lang: 1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1");
-  EXPECT_EQ(fails([&] { Paths::onrs_t(children({{"a", {"b"}}, {"b", {"a"}}}), T({nr(), W("a")})); }),
+  EXPECT_EQ(fails([&] {
+              Paths::onrs_t(deep, T({nr(), W("n0")}));
+            }),
+            "NR zu lang: 1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1");
+  EXPECT_EQ(fails([&] {
+              Paths::onrs_t(children({{"a", {"b"}}, {"b", {"a"}}}), T({nr(), W("a")}));
+            }),
             "NR zu lang: 1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1");
 }
 
 TEST(Onrs, Refusals) {
   const Tabment t = children({{"a", {"b"}}, {"b", {}}});
-  const Tabment with_empty_child = C(Set, row_scheme, {T({G("NODE", W("a")), C(Set, Inj("KID"), {Empty_t})})});
+  const Tabment with_empty_child =
+      C(Set, row_scheme, {T({G("NODE", W("a")), C(Set, Inj("KID"), {Empty_t})})});
   const struct {
     Tabment table;
     Tabment args;
@@ -98,14 +106,17 @@ TEST(Onrs, Refusals) {
       {t, T({G("NR", W("x")), W("a")}), "<name_of_tbt> must be invoked on a tagged empty tabment."},
       {t, T({nr(), W("z")}), "onrs_t 3"},
       {children({{"a", {"b"}}}, Bag), T({nr(), W("a")}), "onrs_t 3"},
-      {children({{"a", {"b"}}, {"b", {}}}, List), T({nr(), W("a")}), "Bei Listen sind nur Zahlwerte zugelassen."},
+      {children({{"a", {"b"}}, {"b", {}}}, List), T({nr(), W("a")}),
+       "Bei Listen sind nur Zahlwerte zugelassen."},
       {W("x"), T({nr(), W("a")}), " the table has to start with a collection"},
       {with_empty_child, T({nr(), W("a")}), "onrs0_t XYZ"},
-      {C(Set, row_scheme, {T({G("NODE", W("a")), C(Set, Inj("KID"), {G("KID", W("b"))})}),
-                           T({G("NODE", W("b")), C(Bag, Inj("KID"), {G("KID", W("c"))})})}),
+      {C(Set, row_scheme,
+         {T({G("NODE", W("a")), C(Set, Inj("KID"), {G("KID", W("b"))})}),
+          T({G("NODE", W("b")), C(Bag, Inj("KID"), {G("KID", W("c"))})})}),
        T({nr(), W("a")}), "onrs0_t add_snr 2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fails([&] { Paths::onrs_t(c.table, c.args); }), c.text) << show(c.args);
+  for (const auto& c : cases)
+    EXPECT_EQ(fails([&] { Paths::onrs_t(c.table, c.args); }), c.text) << show(c.args);
 }
 
 // ------------------------------------------------------ with repeat check
@@ -138,9 +149,11 @@ TEST(OnrsCyc, NumbersLikeOnrsAndEndsInCycles) {
             "m{(1,b,1),(1.1,c,1),(1.1.1,b,1)}");
   // No limit on the length of the numbers.
   std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-  for (int i = 0; i < 20; ++i) rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
-  EXPECT_NE(onrs_cyc(pair_rows(rows), "n0", "z").find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1,n20"),
-            std::string::npos);
+  for (int i = 0; i < 20; ++i)
+    rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
+  EXPECT_NE(
+      onrs_cyc(pair_rows(rows), "n0", "z").find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1,n20"),
+      std::string::npos);
 }
 
 TEST(OnrsCyc, TheRepeatCheckKeepsOutAStartWhoseNumberBeginsLikeOneBefore) {
@@ -148,7 +161,8 @@ TEST(OnrsCyc, TheRepeatCheckKeepsOutAStartWhoseNumberBeginsLikeOneBefore) {
   // comes first, and the start as its own last child (1) is kept out, as
   // "1" begins "12.1"; with an end of another value it stays.
   std::vector<std::string> kids;
-  for (int i = 1; i <= 11; ++i) kids.push_back(std::string(i < 10 ? "b0" : "b") + std::to_string(i));
+  for (int i = 1; i <= 11; ++i)
+    kids.push_back(std::string(i < 10 ? "b0" : "b") + std::to_string(i));
   kids.push_back("z");
   const Tabment t = pair_rows({{"z", kids}, {"b01", {"z"}}});
   const std::string same = onrs_cyc(t, "z", "z");
@@ -176,7 +190,8 @@ TEST(OnrsCyc, Refusals) {
       {t, T({nr(), W("e"), W("z")}), "Das Ergebnis ist leer"},
       {plain, T({nr(), W("a"), W("z")}), "PIPIPech"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fails([&] { Paths::onrs_cyc_t(c.table, c.args); }), c.text) << show(c.args);
+  for (const auto& c : cases)
+    EXPECT_EQ(fails([&] { Paths::onrs_cyc_t(c.table, c.args); }), c.text) << show(c.args);
 }
 
 // -------------------------------------------- from program text: the runner
@@ -220,8 +235,10 @@ a   1       2
 TEST_F(FromProgram, AccumulationWorkedExample) {
   const Tabment data = run(numbered_values);
   const auto params = [](const std::string& op) { return T({W("P"), W("x"), W(op), W("V")}); };
-  EXPECT_EQ(bare(Paths::onrrec_t(data, params("*"))), "m{(a,m{(1,2,2),(1.1,3,6),(1.1.1,4,24),(1.2,5,10)})}");
-  EXPECT_EQ(bare(Paths::onrrec_t(data, params("+"))), "m{(a,m{(1,2,2),(1.1,3,5),(1.1.1,4,9),(1.2,5,7)})}");
+  EXPECT_EQ(bare(Paths::onrrec_t(data, params("*"))),
+            "m{(a,m{(1,2,2),(1.1,3,6),(1.1.1,4,24),(1.2,5,10)})}");
+  EXPECT_EQ(bare(Paths::onrrec_t(data, params("+"))),
+            "m{(a,m{(1,2,2),(1.1,3,5),(1.1.1,4,9),(1.2,5,7)})}");
   const Tabment r = Paths::onrrec_t(Tag0("D", data), params("+"));
   EXPECT_EQ(test_builders::scheme_text(Tab_tree::type_t(r)), "Set([X; Set([NR; V; P])])");
   EXPECT_EQ(Runvelk::print_tbt("tab", 100, "normal", r),
@@ -240,7 +257,8 @@ TEST(Onrrec, Accumulations) {
     return C(Set, s, e);
   };
   const auto data = [](const Tabment& inner) {
-    return C(Set, Tuple_s({Inj("X"), Coll_s(Set, Tuple_s({Inj("NR"), Inj("V")}))}), {T({G("X", W("a")), inner})});
+    return C(Set, Tuple_s({Inj("X"), Coll_s(Set, Tuple_s({Inj("NR"), Inj("V")}))}),
+             {T({G("X", W("a")), inner})});
   };
   const auto p = [](const std::string& op) { return T({W("P"), W("x"), W(op), W("V")}); };
   const struct {
@@ -249,8 +267,8 @@ TEST(Onrrec, Accumulations) {
   } cases[] = {
       {data(set({{"1", I(2)}, {"1.1", El_tab(Float_v(0.5))}, {"1.1.1", I(3)}})), "*",
        "m{(a,m{(1,2,2),(1.1,0.5,1.),(1.1.1,3,3.)})}"},
-      {data(set({{"2", I(3)}, {"5", I(4)}})), "-", "m{(a,m{(2,3,3),(5,4,4)})}"},      // level 1 only
-      {data(set({{"1.1", I(3)}})), "+", "m{(a,m{(1.1,3,4)})}"},                      // no level above
+      {data(set({{"2", I(3)}, {"5", I(4)}})), "-", "m{(a,m{(2,3,3),(5,4,4)})}"},  // level 1 only
+      {data(set({{"1.1", I(3)}})), "+", "m{(a,m{(1.1,3,4)})}"},                   // no level above
       {data(set({{"1.1", I(3)}, {"1.2.1", I(4)}})), "+", "m{(a,m{(1.1,3,4),(1.2.1,4,8)})}"},
       {data(C(Set, s, {})), "+", "m{(a,m{})}"},
       {C(Set, Tuple_s({Inj("X"), Coll_s(Set, Inj("Y"))}), {}), "?", "m{}"},
@@ -263,7 +281,9 @@ TEST(Onrrec, Refusals) {
   const auto data = [&s](const Tabment& inner) {
     return C(Set, Tuple_s({Inj("X"), Coll_s(Set, s)}), {T({G("X", W("a")), inner})});
   };
-  const auto one = [&](const std::string& o, const Tabment& v) { return data(C(Set, s, {T({G("NR", O(o)), G("V", v)})})); };
+  const auto one = [&](const std::string& o, const Tabment& v) {
+    return data(C(Set, s, {T({G("NR", O(o)), G("V", v)})}));
+  };
   std::string parts39 = "1", parts40;
   for (int i = 1; i < 39; ++i) parts39 += ".1";
   parts40 = parts39 + ".1";
@@ -274,13 +294,16 @@ TEST(Onrrec, Refusals) {
     std::string text;
   } cases[] = {
       {one("1", I(1)), T({W("P"), W("x"), W("+")}), "Input muss insgesamt 5 Objekte beinhalten"},
-      {one("1", I(1)), T({W("P"), W("x"), W("+"), El_tab(String_v("V"))}), "falsche Eingabe für alten Namen"},
-      {one("1", I(1)), T({G("N", W("P")), W("x"), W("+"), W("V")}), "falsche Eingabe für neuen Name"},
+      {one("1", I(1)), T({W("P"), W("x"), W("+"), El_tab(String_v("V"))}),
+       "falsche Eingabe für alten Namen"},
+      {one("1", I(1)), T({G("N", W("P")), W("x"), W("+"), W("V")}),
+       "falsche Eingabe für neuen Name"},
       {W("a"), p("+"), ":onrrec_t :"},
       {C(Set, Inj("X"), {G("X", W("a"))}), p("+"), ":onrrec_t:"},
       {one("1", I(1)), T({W("P"), W("x"), I(1), W("V")}), "falsche Eingabe für Operation"},
       {data(C(List, s, {T({G("NR", O("1")), G("V", I(1))})})), p("+"), "onrrec 0"},
-      {one("1", El_tab(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(2)))), p("+"), "Wieso"},
+      {one("1", El_tab(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(2)))), p("+"),
+       "Wieso"},
       {one("1.1", I(1)), p("-"), "nur + und * sinnvoll"},
       {one("1", W("z")), p("+"), "Wieso"},
       {data(C(Set, s, {T({G("NR", O("1")), G("Q", I(1))})})), p("+"), "name nicht vorhanden"},
@@ -291,7 +314,8 @@ TEST(Onrrec, Refusals) {
       {C(Set, Tuple_s({Inj("X"), Mix_s}), {}), p("+"), "replace3_s"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(text_of_failure<Velk::Exn>([&] { Paths::onrrec_t(c.d, c.params); }, "no failure"), c.text)
+    EXPECT_EQ(text_of_failure<Velk::Exn>([&] { Paths::onrrec_t(c.d, c.params); }, "no failure"),
+              c.text)
         << show(c.d);
 }
 
@@ -333,9 +357,11 @@ TEST(Reonr, Renumberings) {
       {onr_set({"7"}), "m{<NR>1}", "lastonr:0\nresnew:1\n"},
       {onr_set({"1", "2"}), "m{<NR>1,<NR>1.1}", "lastonr:0\nresnew:1\nlastonr:1\nresnew:1.1\n"},
       // the second set continues from the first
-      {T({onr_set({"5"}), onr_set({"9"})}), "(m{<NR>1},m{<NR>2})", "lastonr:0\nresnew:1\nlastonr:1\nresnew:2\n"},
+      {T({onr_set({"5"}), onr_set({"9"})}), "(m{<NR>1},m{<NR>2})",
+       "lastonr:0\nresnew:1\nlastonr:1\nresnew:2\n"},
       // only the first component of a tuple changes
-      {C(Set, tup, {T({G("NR", O("4")), G("X", W("q"))})}), "m{(<NR>1,<X>q)}", "lastonr:0\nresnew:1\n"},
+      {C(Set, tup, {T({G("NR", O("4")), G("X", W("q"))})}), "m{(<NR>1,<X>q)}",
+       "lastonr:0\nresnew:1\n"},
       // not renumbered: a list, and untagged order numbers
       {C(List, Inj("NR"), {G("NR", O("4"))}), "l{<NR>4}", ""},
       {C(Set, Inj("ONR"), {O("4"), O("5")}), "m{4,5}", ""},
@@ -345,7 +371,8 @@ TEST(Reonr, Renumberings) {
       {onr_set({"3", "4", "5"}), "m{<NR>1,<NR>2,<NR>3}",
        "lastonr:0\nresnew:1\nlastonr:1\nresnew:2\nlastonr:2\nresnew:3\n"},
       {C(Set, Coll_s(Set, Inj("A")), {C(Set, Inj("A"), {})}), "re_onr hilf", ""},
-      {C(Set, Tuple_s({Inj("NR"), Inj("X")}), {T({W("x"), G("X", W("q"))}), T({G("NR", O("1")), G("X", W("q"))})}),
+      {C(Set, Tuple_s({Inj("NR"), Inj("X")}),
+         {T({W("x"), G("X", W("q"))}), T({G("NR", O("1")), G("X", W("q"))})}),
        "reonr_tl", "lastonr:0\nresnew:1\n"},
   };
   for (const auto& c : cases) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
-#include "../test_builders.hpp"
 
 namespace paths_builders {
 
@@ -28,11 +28,14 @@ inline Tabment T(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
 inline tabc contents(collsym c, const std::vector<Tabment>& l) {
   if (l.empty()) return Empty_c;
   if (l.size() == 1) return One_c(l.front());
-  if (c == List || c == Any || c == List_minus) return List_c(clist{static_cast<int64_t>(l.size()), l});
+  if (c == List || c == Any || c == List_minus)
+    return List_c(clist{static_cast<int64_t>(l.size()), l});
   const ctree t = c == Set ? Tab_tree::list_to_ctree(l, Set) : Tab_tree::list_to_ctree_bag(l, c);
   return Types_util::ctree_to_tabcont(t);
 }
-inline Tabment C(collsym c, const scheme& s, const std::vector<Tabment>& l) { return Coll_t(c, s, contents(c, l)); }
+inline Tabment C(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  return Coll_t(c, s, contents(c, l));
+}
 inline Tabment Lw(const std::string& n, const std::vector<std::string>& words) {
   std::vector<Tabment> l;
   for (const std::string& w : words) l.push_back(G(n, W(w)));
@@ -44,10 +47,14 @@ inline Tabment Lw(const std::string& n, const std::vector<std::string>& words) {
 inline std::string show(const Tabment& t) {
   static const char* const syms[] = {"m", "b", "l", "?", "a", "s", "m-", "b-", "l-"};
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return "_";
-    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
-    case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + show(t.tag_tbt());
-    case tbt_kind::Alternate_t: return "alt(" + show(t.alt_tbt()) + ")";
+    case tbt_kind::Empty_t:
+      return "_";
+    case tbt_kind::El_tab:
+      return Types_util::string_of_value(t.el());
+    case tbt_kind::Tag0:
+      return "<" + t.tag_name() + ">" + show(t.tag_tbt());
+    case tbt_kind::Alternate_t:
+      return "alt(" + show(t.alt_tbt()) + ")";
     case tbt_kind::Tuple_t:
     case tbt_kind::Coll_t: {
       const bool tup = t.kind() == tbt_kind::Tuple_t;
