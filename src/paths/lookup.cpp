@@ -2,6 +2,8 @@
 // the row of a key (row_of, sel77) and reading successor lists.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,36 +52,34 @@ bool is_tuple_with_comp(const Tabment& t) {
 // The form in which the node comparison of sel66 sees a Tabment.
 Tabment compared_form(const Tabment& t) { return Tab_oper::untagall_t(Tab_oper::norm_t(t)); }
 
-// Value kinds whose order among themselves is total, so that bisection by
-// it finds exactly the values that compare equal.
+bool is_text(value_kind k) { return k == value_kind::String_v || k == value_kind::Stringi_v; }
+
+// Value kinds whose order among themselves is total and cheap, so that
+// bisection by it finds exactly the values that compare equal.
 bool sortable_kind(value_kind k) {
-  switch (k) {
-    case value_kind::Int_v:
-    case value_kind::String_v:
-    case value_kind::Stringi_v:
-    case value_kind::Bool_v:
-    case value_kind::Onr_v:
-      return true;
-    default:
-      return false;
-  }
+  return k == value_kind::Int_v || k == value_kind::Bool_v || k == value_kind::Onr_v;
 }
 
 // Strictly before, for two values of one sortable kind, as the value order
-// (le_value) has it; the common kinds are compared directly.
+// (le_value) has it.
 bool value_less(const value& a, const value& b) {
   switch (a.kind()) {
     case value_kind::Int_v:
       return Strint::compare(a.as_int(), b.as_int()) < 0;
-    case value_kind::Stringi_v:
-      return a.as_text() < b.as_text();
     case value_kind::Onr_v:
       return Cmp_tab::cmp_onr(a.as_text(), b.as_text()) < 0;
-    case value_kind::Bool_v:
-      return !a.as_bool() && b.as_bool();
     default:
-      return !Types_util::le_value(b, a);
+      return !a.as_bool() && b.as_bool();
   }
+}
+
+// Texts and words that compare equal have the same text up to the case of
+// the letters A-Z: the bucket of a text.
+std::string text_bucket(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
 }
 
 }  // namespace
@@ -98,44 +98,58 @@ Edge_index::Edge_index(const tabc& contents) {
       preorder(contents.tree().tree, elems_);
       break;
   }
-  sorted_ok_ = true;
-  sorted_.reserve(elems_.size());
-  for (std::size_t i = 0; i < elems_.size() && sorted_ok_; ++i) {
-    if (!is_tuple_with_comp(elems_[i])) {
-      sorted_ok_ = false;
-      break;
-    }
+  // The index serves tables whose elements are all tuples with a single
+  // value first: of one sortable kind, or all texts and words.
+  firsts_.reserve(elems_.size());
+  for (std::size_t i = 0; i < elems_.size(); ++i) {
+    if (!is_tuple_with_comp(elems_[i])) return;
     const Tabment c = compared_form(elems_[i].tuple().front());
-    if (c.kind() != tbt_kind::El_tab || !sortable_kind(c.el().kind()) ||
-        (i > 0 && c.el().kind() != kind_)) {
-      sorted_ok_ = false;
-      break;
-    }
-    kind_ = c.el().kind();
-    sorted_.emplace_back(c.el(), static_cast<int64_t>(i));
+    if (c.kind() != tbt_kind::El_tab) return;
+    const value_kind k = c.el().kind();
+    if (i == 0) kind_ = k;
+    const bool same = sortable_kind(k) ? k == kind_ : is_text(k) && is_text(kind_);
+    if (!same) return;
+    firsts_.push_back(c.el());
   }
-  if (!sorted_ok_) {
-    sorted_.clear();
+  if (is_text(kind_)) {
+    mode_ = mode::texts;
+    for (std::size_t i = 0; i < firsts_.size(); ++i)
+      buckets_[text_bucket(firsts_[i].as_text())].push_back(static_cast<int64_t>(i));
     return;
   }
-  std::stable_sort(sorted_.begin(), sorted_.end(),
-                   [](const auto& a, const auto& b) { return value_less(a.first, b.first); });
+  mode_ = mode::sorted;
+  sorted_.reserve(firsts_.size());
+  for (std::size_t i = 0; i < firsts_.size(); ++i) sorted_.push_back(static_cast<int64_t>(i));
+  std::stable_sort(sorted_.begin(), sorted_.end(), [this](int64_t a, int64_t b) {
+    return value_less(firsts_[static_cast<std::size_t>(a)], firsts_[static_cast<std::size_t>(b)]);
+  });
 }
 
 int64_t Edge_index::find(const Tabment& k) const {
-  if (!sorted_ok_) return full_filter(k);
+  if (mode_ == mode::full) return full_filter(k);
   const Tabment kc = compared_form(k);
   // Every first component is a single value: a key that is none equals none
   // of them, and its comparison always gives a truth value.
   if (kc.kind() != tbt_kind::El_tab) return -1;
-  if (kc.el().kind() != kind_) return full_filter(k);
   const value& v = kc.el();
-  auto lo = std::lower_bound(sorted_.begin(), sorted_.end(), v,
-                             [](const auto& e, const value& x) { return value_less(e.first, x); });
-  auto hi = std::upper_bound(lo, sorted_.end(), v,
-                             [](const value& x, const auto& e) { return value_less(x, e.first); });
   std::vector<int64_t> matches;
-  for (auto it = lo; it != hi; ++it) matches.push_back(it->second);
+  if (mode_ == mode::texts) {
+    if (!is_text(v.kind())) return full_filter(k);
+    const auto b = buckets_.find(text_bucket(v.as_text()));
+    if (b == buckets_.end()) return -1;
+    for (const int64_t i : b->second)
+      if (Types_util::eq_v(v, firsts_[static_cast<std::size_t>(i)])) matches.push_back(i);
+    return root_of(matches);
+  }
+  if (v.kind() != kind_) return full_filter(k);
+  const auto at = [this](int64_t i) -> const value& {
+    return firsts_[static_cast<std::size_t>(i)];
+  };
+  auto lo = std::lower_bound(sorted_.begin(), sorted_.end(), v,
+                             [&at](int64_t i, const value& x) { return value_less(at(i), x); });
+  auto hi = std::upper_bound(lo, sorted_.end(), v,
+                             [&at](const value& x, int64_t i) { return value_less(x, at(i)); });
+  matches.assign(lo, hi);
   return root_of(matches);
 }
 

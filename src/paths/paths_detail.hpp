@@ -2,11 +2,12 @@
 //
 // Edge_index answers sel66 for many keys over one set: it lists the set's
 // elements once in the order the filter of sel66 visits them (pre-order for
-// trees) and, when every first component is a single value of one kind,
-// keeps them sorted by that value, so a key of that kind is found by
-// bisection. Any other key, and a table with an element that is no tuple,
-// is answered by the full filter, so the answers and failures are those of
-// sel66 in every case.
+// trees) and, when every first component is a single value, indexes them:
+// values of one kind sorted, so that a key of that kind is found by
+// bisection, or texts and words by their text up to case, the candidates
+// then compared as the filter compares. Any other key, and a table with
+// an element that is no tuple, is answered by the full filter, so the
+// answers and failures are those of sel66 in every case.
 //
 // Row is the answer of the key lookup (row_of) together with the element
 // of the table that was found, whose identity the walks use to see that a
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -33,9 +35,14 @@ class Edge_index {
   int64_t root_of(const std::vector<int64_t>& matches) const;
 
   std::vector<Types::Tabment> elems_;  // in the filter's order
-  bool sorted_ok_ = false;             // every element a tuple, first components of one kind
+  // full: every key goes through the filter; sorted: the first components
+  // are of one sortable kind (positions by value in sorted_); texts: they
+  // are texts and words (positions by bucket of their text).
+  enum class mode { full, sorted, texts } mode_ = mode::full;
   Types::value_kind kind_ = Types::value_kind::Bar;
-  std::vector<std::pair<Types::value, int64_t>> sorted_;  // by value, then position
+  std::vector<Types::value> firsts_;  // the compared first components
+  std::vector<int64_t> sorted_;
+  std::unordered_map<std::string, std::vector<int64_t>> buckets_;
 };
 
 // The key of a node: its first component when it is a tuple with one.

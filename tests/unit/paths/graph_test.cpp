@@ -38,6 +38,9 @@ Tabment as_list_contents(const Tabment& set) {
   return Coll_t(Set, set.coll_scheme(), List_c(clist{static_cast<int64_t>(l.size()), l}));
 }
 
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+Tabment F(double f) { return El_tab(Float_v(f)); }
+
 std::string wege(const Tabment& e, const Tabment& start) { return bare(Paths::paths_t(e, start)); }
 std::string wegecyc(const Tabment& e, const Tabment& start, const Tabment& stop) {
   return bare(Paths::paths_cyc_t(e, T({start, stop})));
@@ -213,24 +216,29 @@ Tabment naive_sel66(const tabc& ct, const Tabment& k) {
 
 TEST(Wege, TheIndexedLookupFindsWhatTheFilterFinds) {
   std::mt19937 rnd(7);
-  const std::vector<Tabment> keys{I(1),
-                                  I(2),
-                                  I(3),
-                                  W("1"),
-                                  W("a"),
-                                  W("A"),
-                                  El_tab(String_v("a")),
-                                  El_tab(Float_v(2.0)),
-                                  G("X", I(3)),
-                                  T({I(2)}),
-                                  Empty_t};
+  const std::vector<Tabment> keys{I(1),   I(2),         I(3),      W("1"),  W("a"),
+                                  W("A"), S("a"),       S("B"),    S("c"),  W("C"),
+                                  F(2.0), G("X", I(3)), T({I(2)}), Empty_t, El_tab(Bar)};
+  // Rounds of integers, of integers and texts, of words and texts that
+  // differ in case, of words alone; some first components tagged.
+  const auto first_of = [&rnd](int round, int i) {
+    const int v = static_cast<int>(rnd() % 4);
+    const std::string letter(1, static_cast<char>((rnd() % 2 ? 'a' : 'A') + v));
+    switch (round % 4) {
+      case 0:
+        return i % 3 == 0 ? S(letter) : I(v);
+      case 1:
+        return i % 2 == 0 ? S(letter) : W(letter);
+      case 2:
+        return W(letter);
+      default:
+        return I(v);
+    }
+  };
   for (int round = 0; round < 200; ++round) {
     std::vector<Tabment> rows;
-    const bool mixed = round % 4 == 0;
     for (int i = 0; i < 12; ++i) {
-      const int v = static_cast<int>(rnd() % 4);
-      Tabment first =
-          mixed && i % 3 == 0 ? El_tab(String_v(std::string(1, static_cast<char>('a' + v)))) : I(v);
+      Tabment first = first_of(round, i);
       if (round % 5 == 0 && i % 2 == 0) first = G("T", first);
       rows.push_back(T({first, I(i)}));  // equal first components in distinct rows
     }
