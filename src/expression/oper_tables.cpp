@@ -62,6 +62,7 @@
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "paths/paths.hpp"
 #include "ram/update.hpp"
 
 namespace Expression {
@@ -274,6 +275,7 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_dposjoin: return dposjoin_t(t);
     case Op1_names: return names_tt(t);
     case Op1_union2: return union2_t(t);
+    case Op1_reonr: return Paths::reonr_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
@@ -283,7 +285,6 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_satzl:
     case Op1_natsel:
     case Op1_create:
-    case Op1_reonr:
     case Op1_joincore:
     case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
@@ -423,6 +424,10 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op3_seleq: return seleq_t(a, b);
     case Op2_sel: return sel_t(a, b);
     case Op2_sel_minus: return sel_minus_t(a, b);
+    case Op2_paths: return Paths::paths_t(a, b);
+    case Op2_tree: return Paths::tree_t(a, b);
+    case Op3_paths_cyc: return Paths::paths_cyc_t(a, b);
+    case Op3_onrs: return Paths::onrs_t(a, b);
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
@@ -434,13 +439,9 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_cart:
     case Op2_update:
     case Op2_delete:
-    case Op2_paths:
-    case Op2_tree:
     case Op2_meta:
     case Op2_save:
-    case Op3_paths_cyc:
-    case Op3_verticols:
-    case Op3_onrs: unbuilt(Types_print::str_oper2(op));
+    case Op3_verticols: unbuilt(Types_print::str_oper2(op));
   }
   throw Velk::Never("Expression: binary operator outside its table");
 }
