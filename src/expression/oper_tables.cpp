@@ -46,7 +46,10 @@
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "ram/crosstable.hpp"
+#include "ram/satz.hpp"
 #include "ram/update.hpp"
+#include "ram/update_ops.hpp"
 
 namespace Expression {
 
@@ -151,7 +154,7 @@ Tabment rand_list(const std::string& name, const Tabment& low, const Tabment& hi
   return Tab_oper::rand_list_t(name, low, high, count);
 }
 Tabment eb(const Tabment&, const Tabment&) { unbuilt("Tab_oper.eb_t"); }
-Tabment insert(const Tabment&, const Tabment&) { unbuilt("Update.insert_t"); }
+Tabment insert(const Tabment& a, const Tabment& b) { return Update::insert_t(a, b); }
 
 // ------------------------------------------------------------ unary table
 
@@ -229,6 +232,8 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_strip: return strip_t(t);
     case Op1_permutations: return permutations_t(t);
     case Op1_route: return route_t(t);
+    case Op1_satzl: return Satz::satzl_t(t);
+    case Op1_create: return Update::create_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
@@ -242,10 +247,8 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx*) {
     case Op1_wortl:
     case Op1_wortm:
     case Op1_istup:
-    case Op1_satzl:
     case Op1_rgb:
     case Op1_natsel:
-    case Op1_create:
     case Op1_reonr:
     case Op1_transpose:
     case Op1_transpose1:
@@ -324,6 +327,11 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_gib: return Stroke::gib_t(a, b);
     case Op2_values: return Stroke::values_t(a, b);
     case Op2_load: return Update::load_t(a, b);
+    case Op2_update: return Update::update_t(a, b);
+    case Op2_delete: return Update::delete_t(a, b);
+    case Op2_save: return Update::save_t(a, b);
+    case Op2_meta: return Crosstable::meta_t(a, b);
+    case Op3_verticols: return Crosstable::verticols_t(a, b);
     case Op2_cut: return cut_t(a, b);
     case Op2_cutsplit: return cutsplit_t(a, b);
     case Op2_split: return split_t(a, b);
@@ -389,17 +397,12 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_inmath:
     case Op2_oneinmath:
     case Op2_onein:
-    case Op2_update:
-    case Op2_delete:
     case Op2_paths:
     case Op2_tree:
     case Op2_posjoin:
-    case Op2_meta:
-    case Op2_save:
     case Op2_index:
     case Op2_rindex:
     case Op3_paths_cyc:
-    case Op3_verticols:
     case Op3_onrs:
     case Op3_rename:
     case Op2_ext:
