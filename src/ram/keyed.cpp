@@ -110,6 +110,14 @@ std::vector<Tabment> merge_components(part_fn f, const std::vector<Tabment>& giv
 // The key of a row: its first k components.
 Tabment key_of(int64_t k, const Tabment& row) { return Types_util::first_comps_of_tup_t(k, row); }
 
+// The order of the key of a stored row against the key fe; a key of one
+// tuple component is compared where it stands, without building it.
+int cmp_key(int64_t k, const Tabment& row, const Tabment& fe) {
+  if (k == 1 && row.kind() == tbt_kind::Tuple_t && !row.tuple().empty())
+    return Cmp_tab::cmp_tabment(row.tuple().front(), fe);
+  return Cmp_tab::cmp_tabment(key_of(k, row), fe);
+}
+
 // ---------------------------------------------------------------- update
 
 Tabment update_part(const Tabment& n, const Tabment& s, const walk_ctx& r, int depth);
@@ -123,7 +131,7 @@ Tab_tree::t update_row(const Tabment& e, const Tab_tree::t& tree, const walk_ctx
   std::vector<std::pair<const Tab_tree::t*, int>> path;
   const Tab_tree::t* at = &tree;
   while (*at) {
-    const int c = Cmp_tab::cmp_tabment(key_of(k, (*at)->elem), fe);
+    const int c = cmp_key(k, (*at)->elem, fe);
     path.emplace_back(at, c);
     if (c == 0) break;
     at = c > 0 ? &(*at)->left : &(*at)->right;
@@ -212,7 +220,7 @@ Tab_tree::t delete_row(const Tabment& e, const Tab_tree::t& tree, int64_t& remov
   std::vector<std::pair<const Tab_tree::t*, int>> path;
   const Tab_tree::t* at = &tree;
   while (*at) {
-    const int c = Cmp_tab::cmp_tabment(key_of(k, (*at)->elem), fe);
+    const int c = cmp_key(k, (*at)->elem, fe);
     path.emplace_back(at, c);
     if (c == 0) break;
     at = c > 0 ? &(*at)->left : &(*at)->right;
