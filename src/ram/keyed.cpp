@@ -298,6 +298,15 @@ Tabment delete_t(const Tabment& keyrows, const Tabment& name_operand) {
   const ramstruct record = registered_table(name_operand, key);
   const scheme rs = Types_util::type_n(key, record->dtd);
   Trace::out("rscheme:" + Types_util::string_of_scheme(rs));
+  if (rs.kind() == scheme_kind::Coll_s && rs.coll_sym() == List) {
+    // A table that is a list has no key names, so a projection on them
+    // would leave nothing to delete: its key rows are the positions of the
+    // rows to remove, as they are.
+    const Tabment positions = keyrows.kind() == tbt_kind::Tag0 ? keyrows.tag_tbt() : keyrows;
+    const walk_ctx ctx{record, Empty_s};
+    record->change_table([&](const Tabment& stored) { return delete_part(positions, stored, ctx, 0); });
+    return positions;
+  }
   const std::vector<std::string> names =
       Util::intersect_l(Types_util::names_s(Tab_tree::type_t(keyrows)), record->keys);
   const Tabment reduced = Stroke::gib_s(keyrows, Types_util::project_s(rs, names));

@@ -425,6 +425,13 @@ class RamTables(unittest.TestCase):
         self.assertEqual(self.run_program(self.table(keys, ["3"]) + "delete kunden.ram\n"), self.HEAD + b"\n\n3")
         self.assertEqual(self.run_program("kunden.ram\n"),
                          self.HEAD + b"\n\n1   Ahrens Basel\n2   Bauer  Bern\n4   Dora   Bern")
+        # A table that is a list loses rows by position.
+        with open(self.srv.path("liste.tab"), "w", encoding="utf-8") as f:
+            f.write("<META!\nTABMENT ! NR,NAME l\nNR ! ZAHL\nNAME ! WORT\n!META>\nNR,NAME  l\n\n"
+                    "1  a\n2  b\n3  c\n4  d\n5  e\n")
+        self.assertEqual(self.run_program("liste.tab\nload liste.ram\n"), self.HEAD + b"\n\nLISTE.RAM  geladen")
+        self.assertEqual(self.run_program("{2 1}\ndelete liste.ram\n"), self.HEAD + b"\n\n1\n2")
+        self.assertEqual(self.run_program("liste.ram\n"), self.HEAD + b"\n\n2   b\n4   d\n5   e")
         # A name without a loaded table is refused and registers nothing.
         self.assertEqual(self.run_program(self.table(keys, ["3"]) + "delete leer.ram\n"),
                          self.HEAD + b"* [Fehler: leer.ram ist keine geladene ram-Struktur] in program Zeile: 10\n")

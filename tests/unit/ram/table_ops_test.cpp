@@ -313,6 +313,23 @@ TEST_F(Table_ops, DeleteReachesIntoNestedSets) {
   EXPECT_EQ(run("bestell.ram"), "\n\n1    8    Juni");
 }
 
+TEST_F(Table_ops, DeleteFromAListTakesPositions) {
+  write_file("liste.tab", table_file("NR,NAME l", {"NR ! ZAHL", "NAME ! WORT"}, "NR,NAME  l",
+                                     {"1  a", "2  b", "3  c", "4  d", "5  e"}));
+  run("liste.tab\nload liste.ram");
+  // The set {2 1} is walked ascending: position 2 counts after position 1
+  // has gone, so the first and third rows go.
+  EXPECT_EQ(run("{2 1}\ndelete liste.ram"), "\n\n1\n2");
+  EXPECT_EQ(run("liste.ram"), "\n\n2   b\n4   d\n5   e");
+  run("[-1]\ndelete liste.ram");
+  run("[0]\ndelete liste.ram");
+  run("[9]\ndelete liste.ram");
+  EXPECT_EQ(run("liste.ram"), "\n\n2   b\n4   d");
+  EXPECT_EQ(run("[\"x\"]\ndelete liste.ram"),
+            "* [Fehler: in der Liste dürfen nur Positionsnummern vorkommen] in program Zeile: 2\n");
+  EXPECT_EQ(run("liste.ram"), "\n\n2   b\n4   d");
+}
+
 TEST(Table_positions, DeletionByPositionIsRangeChecked) {
   std::vector<Tabment> l;
   for (int i = 1; i <= 5; ++i) l.push_back(El_tab(Int_v(Strint::strint_of_string(std::to_string(i)))));
