@@ -19,7 +19,8 @@ Types::Tabment rand_list(const std::string& name, const Types::Tabment& low,
                          const Types::Tabment& high, const Types::Tabment& count);
 // The power with the exponent first (Op3_ebm).
 Types::Tabment eb(const Types::Tabment& a, const Types::Tabment& b);
-// Insertion into a named in-memory table (Op2_insert, Insert_ex).
+// Insertion into a named in-memory table (Op2_insert, Insert_ex):
+// Update::insert_t.
 Types::Tabment insert(const Types::Tabment& a, const Types::Tabment& b);
 
 }  // namespace Expression

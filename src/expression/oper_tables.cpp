@@ -63,7 +63,10 @@
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
 #include "paths/paths.hpp"
+#include "ram/crosstable.hpp"
+#include "ram/satz.hpp"
 #include "ram/update.hpp"
+#include "ram/update_ops.hpp"
 
 namespace Expression {
 
@@ -168,7 +171,7 @@ Tabment rand_list(const std::string& name, const Tabment& low, const Tabment& hi
   return Tab_oper::rand_list_t(name, low, high, count);
 }
 Tabment eb(const Tabment& a, const Tabment& b) { return Tab_oper::eb_t(a, b); }
-Tabment insert(const Tabment&, const Tabment&) { unbuilt("Update.insert_t"); }
+Tabment insert(const Tabment& a, const Tabment& b) { return Update::insert_t(a, b); }
 
 // ------------------------------------------------------------ unary table
 
@@ -276,15 +279,15 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_names: return names_tt(t);
     case Op1_union2: return union2_t(t);
     case Op1_reonr: return Paths::reonr_t(t);
+    case Op1_satzl: return Satz::satzl_t(t);
+    case Op1_create: return Update::create_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
     case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
 
     // Operators whose implementing unit is not built yet.
-    case Op1_satzl:
     case Op1_natsel:
-    case Op1_create:
     case Op1_joincore:
     case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
@@ -356,6 +359,11 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_keyslike: return keyslike_t(a, b);
     case Op2_unionany: return unionany_t(a, b);
     case Op2_load: return Update::load_t(a, b);
+    case Op2_update: return Update::update_t(a, b);
+    case Op2_delete: return Update::delete_t(a, b);
+    case Op2_save: return Update::save_t(a, b);
+    case Op2_meta: return Crosstable::meta_t(a, b);
+    case Op3_verticols: return Crosstable::verticols_t(a, b);
     case Op2_cut: return cut_t(a, b);
     case Op2_cutsplit: return cutsplit_t(a, b);
     case Op2_split: return split_t(a, b);
@@ -436,12 +444,7 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_union:
     case Op2_except:
     case Op2_intersect:
-    case Op2_cart:
-    case Op2_update:
-    case Op2_delete:
-    case Op2_meta:
-    case Op2_save:
-    case Op3_verticols: unbuilt(Types_print::str_oper2(op));
+    case Op2_cart: unbuilt(Types_print::str_oper2(op));
   }
   throw Velk::Never("Expression: binary operator outside its table");
 }

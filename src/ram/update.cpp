@@ -76,6 +76,10 @@ void ramstruct_r::set_table(Tabment t) {
   locked([this, &t] { table_ = std::move(t); });
 }
 
+void ramstruct_r::change_table(const std::function<Tabment(const Tabment&)>& f) {
+  locked([this, &f] { table_ = f(table_); });
+}
+
 // ------------------------------------------------------------ the registry
 
 void init() {

@@ -12,6 +12,7 @@
 // without it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ class ramstruct_r {
   Types::Tabment table() const;
   // Replaces the stored table.
   void set_table(Types::Tabment t);
+  // Replaces the stored table by f of it, reading and storing under one
+  // hold of the interpreter lock, so that no other change of the table
+  // falls between the two. A failure of f leaves the table as it was.
+  void change_table(const std::function<Types::Tabment(const Types::Tabment&)>& f);
 
  private:
   Types::Tabment table_;

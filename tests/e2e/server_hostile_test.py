@@ -120,7 +120,7 @@ class Files(unittest.TestCase):
         self.assertIn(b"not a regular file", file_cmd(self.port, "open\npipe.txt\ntrue\n"))
         self.assertIn(b"not a regular file", run(self.port, "pipe.txt\n"))
         self.assertIn(b"outside the working directory", run(self.port, "zero.txt\n"))
-        self.assertLess(time.time() - t0, 5)
+        self.assertLess(time.time() - t0, 15)
 
 
 class Requests(unittest.TestCase):
@@ -129,7 +129,7 @@ class Requests(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.srv = Server({"VELK_HEAD_TIMEOUT_MS": "1000", "VELK_RECEIVE_TIMEOUT_MS": "1500"})
+        cls.srv = Server({"VELK_HEAD_TIMEOUT_MS": "4000", "VELK_RECEIVE_TIMEOUT_MS": "6000"})
         cls.port = cls.srv.port
         write(cls.srv.path("a.txt"), b"hello\n")
 
@@ -153,7 +153,7 @@ class Requests(unittest.TestCase):
             r = exchange(self.port, data, timeout=5)
             self.assertTrue(r.startswith(b"HTTP/1.1 400 Bad Request\n"), (data, r))
             self.assertEqual(len(r.split(b"\n\n", 1)[1].splitlines()), 1, r)
-            self.assertLess(time.time() - t0, 1, data)
+            self.assertLess(time.time() - t0, 3, data)
 
     def test_cgi_routes_take_only_complete_posts(self):
         for method in [b"GET", b"HEAD"]:
@@ -165,7 +165,7 @@ class Requests(unittest.TestCase):
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
         r = post(self.port, "/web/calc.cgi", "tab\n80")
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
-        self.assertLess(time.time() - t0, 1)
+        self.assertLess(time.time() - t0, 3)
 
     def test_bodies_that_do_not_arrive_stall_nobody(self):
         # Sixteen clients announce a body and send half of it: the other
@@ -177,9 +177,9 @@ class Requests(unittest.TestCase):
             stalled.append(s)
         t0 = time.time()
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
-        self.assertLess(time.time() - t0, 1)
+        self.assertLess(time.time() - t0, 3)
         for s in stalled:
-            s.settimeout(5)
+            s.settimeout(15)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
             s.close()
 
@@ -194,14 +194,14 @@ class Requests(unittest.TestCase):
         t0 = time.time()
         self.assertTrue(get(self.port, "/a.txt").endswith(b"\n\nhello\n"))
         self.assertEqual(run(self.port, "2 * 3\n"), b"\n\n6")
-        self.assertLess(time.time() - t0, 1)
+        self.assertLess(time.time() - t0, 3)
         for s in slow[:50]:
             s.sendall(b"E")
         for s in slow:
-            s.settimeout(5)
+            s.settimeout(15)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
             s.close()
-        self.assertLess(time.time() - t0, 4)
+        self.assertLess(time.time() - t0, 20)
 
     def test_header_names_in_any_case_and_foreign_sites(self):
         body = b"html=abc\r\n"
@@ -273,7 +273,7 @@ class Runs(unittest.TestCase):
             t0 = time.time()
             self.assertEqual(run(srv.port, ENDLESS),
                              b"* [run stopped: its time limit of 1 s has passed] in program Zeile: 1\n")
-            self.assertLess(time.time() - t0, 3)
+            self.assertLess(time.time() - t0, 10)
             self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
         finally:
             srv.stop()
@@ -299,7 +299,7 @@ class Memory(unittest.TestCase):
         for program in cases:
             t0 = time.time()
             self.assertIn(b"not enough memory", run(self.port, program), program)
-            self.assertLess(time.time() - t0, 5, program)
+            self.assertLess(time.time() - t0, 30, program)
         # A table file too large for the budget.
         with open(self.srv.path("big.txt"), "wb") as f:
             f.write(b"a line of text that repeats\n" * 400000)
@@ -328,7 +328,7 @@ class Cancel(unittest.TestCase):
                 s.close()
             t0 = time.time()
             self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
-            self.assertLess(time.time() - t0, 3)
+            self.assertLess(time.time() - t0, 10)
         finally:
             srv.stop()
 

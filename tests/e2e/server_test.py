@@ -396,6 +396,110 @@ class SchemeTreeStatements(unittest.TestCase):
                          self.HEAD + b"* [Fehler: XYZ kommt nicht in dem aktuellen Tabment vor] in program Zeile: 2\n")
 
 
+class RamTables(unittest.TestCase):
+    """Named in-memory tables through run requests: each request sees what
+    the requests before it registered and changed."""
+
+    HEAD = SchemeTreeStatements.HEAD
+    KUNDEN = ("<META!\nTABMENT ! NR,NAME,ORT m\nNR ! ZAHL\nNAME ! WORT\nORT ! WORT\n!META>\n"
+              "NR,NAME  ,ORT    m\n\n1  Ahrens Basel\n2  Bauer  Zuerich\n3  Curie  Genf\n")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server()
+        with open(cls.srv.path("kunden.tab"), "w", encoding="utf-8") as f:
+            f.write(cls.KUNDEN)
+        with open(cls.srv.path("zahlen.tab"), "w", encoding="utf-8") as f:
+            f.write("<META!\nTABMENT ! NR,WERT m\nNR ! ZAHL\nWERT ! ZAHL\n!META>\nNR     ,WERT    m\n\n0       0\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def run_program(self, program):
+        return post(self.srv.port, "/web/calc.cgi", "tab\n100\nno\n" + program)
+
+    @staticmethod
+    def table(header, rows):
+        return "<TAB!\n" + header + "".join(r + "\n" for r in rows) + "!TAB>\n"
+
+    def test_worked_examples_change_the_registry(self):
+        kunden = "<META!\nTABMENT ! NR,NAME,ORT m\nNR ! ZAHL\nNAME ! WORT\nORT ! WORT\n!META>\nNR,NAME  ,ORT    m\n\n"
+        self.assertEqual(self.run_program("kunden.tab\nload kunden.ram\n"), self.HEAD + b"\n\nKUNDEN.RAM  geladen")
+        self.assertEqual(self.run_program(self.table(kunden, ["4  Dora   Bern"]) + "insert kunden.ram\n"),
+                         self.HEAD + "\n\nDie Daten wurden in die RAM-Struktur eingefügt".encode())
+        self.assertEqual(self.run_program("kunden.ram\n"),
+                         self.HEAD + b"\n\n1   Ahrens Basel\n2   Bauer  Zuerich\n3   Curie  Genf\n4   Dora   Bern")
+        change = "<META!\nTABMENT ! NR,ORT m\nNR ! ZAHL\nORT ! WORT\n!META>\nNR,ORT   m\n\n"
+        self.assertEqual(self.run_program(self.table(change, ["2  Bern"]) + "update Kunden.RAM\n"),
+                         self.HEAD + b"\n\n2   Bern")
+        keys = "<META!\nTABMENT ! NR m\nNR ! ZAHL\n!META>\nNR m\n\n"
+        self.assertEqual(self.run_program(self.table(keys, ["3"]) + "delete kunden.ram\n"), self.HEAD + b"\n\n3")
+        self.assertEqual(self.run_program("kunden.ram\n"),
+                         self.HEAD + b"\n\n1   Ahrens Basel\n2   Bauer  Bern\n4   Dora   Bern")
+        # A table that is a list loses rows by position.
+        with open(self.srv.path("liste.tab"), "w", encoding="utf-8") as f:
+            f.write("<META!\nTABMENT ! NR,NAME l\nNR ! ZAHL\nNAME ! WORT\n!META>\nNR,NAME  l\n\n"
+                    "1  a\n2  b\n3  c\n4  d\n5  e\n")
+        self.assertEqual(self.run_program("liste.tab\nload liste.ram\n"), self.HEAD + b"\n\nLISTE.RAM  geladen")
+        self.assertEqual(self.run_program("{2 1}\ndelete liste.ram\n"), self.HEAD + b"\n\n1\n2")
+        self.assertEqual(self.run_program("liste.ram\n"), self.HEAD + b"\n\n2   b\n4   d\n5   e")
+        # A name without a loaded table is refused and registers nothing.
+        self.assertEqual(self.run_program(self.table(keys, ["3"]) + "delete leer.ram\n"),
+                         self.HEAD + b"* [Fehler: leer.ram ist keine geladene ram-Struktur] in program Zeile: 10\n")
+        self.assertEqual(self.run_program("leer.ram\n"), self.HEAD + b"\n\n")
+        # Kunden.ment is written as kunden.ment, and not while saving is locked.
+        self.assertEqual(self.run_program("kunden.ram\nsave Kunden.ment\n"), self.HEAD + b"empty_s \n\nempty_t")
+        with open(self.srv.path("kunden.ment"), encoding="utf-8") as f:
+            self.assertTrue(f.read().startswith("<META!\nTABMENT ! TABM\nTABM ! NR,NAME,ORT m\n"))
+        with open(self.srv.path("save_lock.txt"), "wb"):
+            pass
+        try:
+            self.assertEqual(self.run_program("kunden.ram\nsave gesperrt.tab\n"),
+                             self.HEAD + b"* [Fehler: saving files is disabled on this server] in program Zeile: 2\n")
+            self.assertFalse(os.path.exists(self.srv.path("gesperrt.tab")))
+        finally:
+            os.remove(self.srv.path("save_lock.txt"))
+
+    def test_concurrent_inserts_and_reads(self):
+        self.assertTrue(self.run_program("zahlen.tab\nload zahlen.ram\n").endswith(b"ZAHLEN.RAM  geladen"))
+        header = "<META!\nTABMENT ! NR,WERT m\nNR ! ZAHL\nWERT ! ZAHL\n!META>\nNR     ,WERT    m\n\n"
+        clients, rounds = 8, 25
+        errors = []
+
+        def rows_of(answer):
+            body = answer[len(self.HEAD):]
+            if not body.startswith(b"\n\n"):
+                raise AssertionError(body)
+            return [tuple(int(x) for x in line.split()) for line in body[2:].decode().split("\n") if line]
+
+        def client(i):
+            try:
+                for j in range(rounds):
+                    nr = 1000 * (i + 1) + j
+                    r = self.run_program(self.table(header, ["%-8d%d" % (nr, nr * 2)]) + "insert zahlen.ram\n")
+                    if not r.endswith("Die Daten wurden in die RAM-Struktur eingefügt".encode()):
+                        errors.append((i, j, r))
+                    rows = rows_of(self.run_program("zahlen.ram\n"))
+                    # Every row whole, in order, and this client's rows so far all there.
+                    if any(len(row) != 2 or row[1] != 2 * row[0] for row in rows) or rows != sorted(rows):
+                        errors.append((i, j, "torn", rows))
+                    mine = [row[0] for row in rows if row[0] // 1000 == i + 1]
+                    if mine != list(range(1000 * (i + 1), nr + 1)):
+                        errors.append((i, j, "lost", mine))
+            except Exception as e:  # noqa: BLE001 - any failure is a finding
+                errors.append((i, repr(e)))
+
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(clients)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+        rows = rows_of(self.run_program("zahlen.ram\n"))
+        self.assertEqual(len(rows), 1 + clients * rounds)
+
+
 if __name__ == "__main__":
     VELK = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)

@@ -1,0 +1,78 @@
+// Update: writing a Tabment to a file of the working directory ("save").
+//
+// The name comes from the program, so it passes the same checks as every
+// name a request or a program writes: it stays inside the working
+// directory, it is none of the files that steer the server, nothing is
+// written while "save_lock.txt" exists, and the file is replaced atomically
+// (a failed save leaves the older file as it was).
+#include <string>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/tab_oper/names.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/util/util.hpp"
+#include "io/tab_meta.hpp"
+#include "io/tabment2table.hpp"
+#include "io/tabment2table_hsq.hpp"
+#include "ram/update_ops.hpp"
+
+namespace Update {
+
+using namespace Types;
+
+namespace {
+
+const char* const wrong_name = "<Update.save_t> Falscher Dateiname";
+
+bool is_save_extension(const std::string& ext) {
+  return ext == "ment" || ext == "xml" || ext == "hsq" || ext == "tab";
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::string save_text(const Tabment& data, const std::string& ext, const std::string& base) {
+  if (!is_save_extension(ext)) throw Fehler("Dateinamensendung noch nicht implementiert");
+  if (ext == "ment") {
+    // Untagged data is written under the root element TABM; the rules name
+    // that root too, so that the file reads back.
+    const Tabment root = data.kind() == tbt_kind::Tag0 ? data : Tag0("TABM", data);
+    return "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) + "!META>\n" +
+           Maketbt::tbt2xml_string(root);
+  }
+  const dtd d = Types_util::dtd_t(data);
+  if (ext == "xml") return Maketbt::xmldtd_of_dtd(d, base) + Maketbt::tbt2xml_string(data);
+  if (ext == "hsq") {
+    if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
+    if (Types_util::recursive_dtd(d)) throw Fehler("Tabment ist rekursiv");
+    return Types_util::string_of_scheme(Tab_tree::type_t(data)) + Tabment2table::segmentsstr(false, data);
+  }
+  // "tab": the table file as the table reader reads it, a META block and the
+  // aligned table.
+  return Tabment2table::tab_of_tabment(false, 100, "both", data, d) + "\n";
+}
+
+Tabment save_t(const Tabment& data, const Tabment& name_operand) {
+  const std::string name = Tab_oper::name_of_tbt(name_operand);
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) throw Fehler("Dateiname muss einen Punkt enthalten");
+  const std::string base = name.substr(0, dot);
+  const std::string ext = name.substr(dot + 1);
+  if (!is_save_extension(ext)) throw Fehler("Dateinamensendung noch nicht implementiert");
+  const std::string file = lower_ascii(name);
+  if (!Util::isFileOK(file) || Util::is_control_file(file)) throw Fehler(wrong_name);
+  if (Util::locked()) throw Fehler("saving files is disabled on this server");
+  const Tabment& saved = data.kind() == tbt_kind::Tag0 ? data.tag_tbt() : data;
+  if (Util::write_file_atomically(file, save_text(saved, ext, base))) throw Fehler(wrong_name);
+  return Empty_t;
+}
+
+}  // namespace Update
