@@ -52,6 +52,14 @@ class conn {
   void flush();
   // Drops what was written but not flushed.
   void discard() { out_.clear(); }
+  // Hands the connection and what was written over (to the intake, which
+  // sends it without holding a worker); the conn is empty afterwards.
+  std::string take_output() { return std::move(out_); }
+  int release_fd() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // True once the client has closed (or shut down its sending side of)
   // the connection: then nobody reads the answer. Never blocks.
   bool client_gone() const;

@@ -313,14 +313,12 @@ constexpr int64_t large_run = int64_t{16} << 20;
 void answer_instead(Net::conn& c, const std::string& text) {
   c.discard();
   c.write(text);
-  try {
-    c.flush();
-  } catch (...) {
-  }
 }
 
 // One request: the lock is taken only now, with the whole request in
-// memory. Every failure ends only this request, with a clear answer.
+// memory, and every handler runs under the run limits (a run gets its
+// stop when the client has gone). Every failure ends only this request,
+// with a clear answer. The answer is sent by the intake.
 void work(job& j, const settings& s) {
   Net::conn c(j.fd, std::move(j.bytes), j.body_start, s.lim.receive_time);
   request r(c, c);
@@ -331,12 +329,11 @@ void work(job& j, const settings& s) {
   r.content_type = j.h.content_type;
   r.user_agent = j.h.user_agent;
   try {
-    {
-      Velk_lock::Guard g;
-      route(r);
-    }
-    c.flush();
+    const Velk_lock::Guard g;
+    const Run_limits::Scope limits([&c] { return c.client_gone(); });
+    route(r);
   } catch (const Net::Closed&) {
+    c.discard();
   } catch (const Refused& e) {
     answer_instead(c, refusal(e.status(), e.what()));
   } catch (const Velk::End_of_file&) {
@@ -348,6 +345,7 @@ void work(job& j, const settings& s) {
     Trace::err("request " + r.path + " failed");
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
+  send_answer(c.release_fd(), c.take_output());
   release_job(j);
   if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
 }

@@ -203,6 +203,25 @@ class Requests(unittest.TestCase):
             s.close()
         self.assertLess(time.time() - t0, 4)
 
+    def test_clients_that_do_not_read_their_answer_hold_no_worker(self):
+        # Twelve clients ask for a file larger than the socket buffers hold
+        # and read nothing of it; once the workers have handed the answers
+        # on, a run is answered at once.
+        write(self.srv.path("large.txt"), b"x" * (6 << 20))
+        readers = []
+        for _ in range(12):
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.connect(("127.0.0.1", self.port))
+            s.sendall(b"GET /large.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            readers.append(s)
+        time.sleep(1)
+        t0 = time.time()
+        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
+        self.assertLess(time.time() - t0, 0.5)
+        for s in readers:
+            s.close()
+
     def test_header_names_in_any_case_and_foreign_sites(self):
         body = b"html=abc\r\n"
         base = b"POST /forward.cgi HTTP/1.1\r\ncontent-length: %d\r\n" % len(body)
@@ -306,9 +325,14 @@ class Memory(unittest.TestCase):
         self.assertIn(b"not enough memory", run(self.port, "big.txt\n"))
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
         self.assertEqual(self.srv.proc.poll(), None)
-        # After the large runs their memory went back to the system.
-        with open("/proc/%d/status" % self.srv.proc.pid) as f:
-            rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+        # After the large runs their memory goes back to the system (once
+        # the answers are out).
+        for _ in range(40):
+            with open("/proc/%d/status" % self.srv.proc.pid) as f:
+                rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+            if rss_kb < 48 * 1024:
+                break
+            time.sleep(0.05)
         self.assertLess(rss_kb, 48 * 1024)
 
 
