@@ -203,25 +203,6 @@ class Requests(unittest.TestCase):
             s.close()
         self.assertLess(time.time() - t0, 4)
 
-    def test_clients_that_do_not_read_their_answer_hold_no_worker(self):
-        # Twelve clients ask for a file larger than the socket buffers hold
-        # and read nothing of it; once the workers have handed the answers
-        # on, a run is answered at once.
-        write(self.srv.path("large.txt"), b"x" * (6 << 20))
-        readers = []
-        for _ in range(12):
-            s = socket.socket()
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-            s.connect(("127.0.0.1", self.port))
-            s.sendall(b"GET /large.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            readers.append(s)
-        time.sleep(1)
-        t0 = time.time()
-        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
-        self.assertLess(time.time() - t0, 0.5)
-        for s in readers:
-            s.close()
-
     def test_header_names_in_any_case_and_foreign_sites(self):
         body = b"html=abc\r\n"
         base = b"POST /forward.cgi HTTP/1.1\r\ncontent-length: %d\r\n" % len(body)
@@ -243,6 +224,32 @@ class Requests(unittest.TestCase):
         self.assertTrue(get(self.port, "/a.txt", host="[::1]:%d" % self.port).startswith(b"HTTP/1.1 200"))
         r = exchange(self.port, b"GET /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n")
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
+
+
+class SlowReaders(unittest.TestCase):
+    def test_clients_that_do_not_read_their_answer_hold_no_worker(self):
+        # Sixteen clients (two for each worker) ask for a file larger than
+        # the socket buffers hold and read nothing of it, for longer than
+        # the run below may take: a worker that waited on them would hold
+        # it up for the whole minute of the send time limit.
+        srv = Server({"VELK_RECEIVE_TIMEOUT_MS": "60000"})
+        readers = []
+        try:
+            write(srv.path("large.txt"), b"x" * (3 << 20))
+            for _ in range(16):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.connect(("127.0.0.1", srv.port))
+                s.sendall(b"GET /large.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                readers.append(s)
+            time.sleep(0.2)
+            t0 = time.time()
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
+            self.assertLess(time.time() - t0, 5)
+        finally:
+            for s in readers:
+                s.close()
+            srv.stop()
 
 
 class Files23(unittest.TestCase):
