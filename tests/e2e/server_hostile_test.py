@@ -321,11 +321,13 @@ class Memory(unittest.TestCase):
             "defop myop.f = (TABMENT, TABMENT) myop.f\n1 myop.f\n",
             # A text doubled until it would take gigabytes.
             '"ab"\nfor $ N inside 1 .. 40 ! TABMENT, TABMENT ++text\n',
+            # A program of ten megabytes.
+            "1\n" * 5000000,
         ]
         for program in cases:
             t0 = time.time()
-            self.assertIn(b"not enough memory", run(self.port, program), program)
-            self.assertLess(time.time() - t0, 5, program)
+            self.assertIn(b"not enough memory", run(self.port, program), program[:60])
+            self.assertLess(time.time() - t0, 5, program[:60])
         # A table file too large for the budget.
         with open(self.srv.path("big.txt"), "wb") as f:
             f.write(b"a line of text that repeats\n" * 400000)
