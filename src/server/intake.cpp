@@ -328,6 +328,27 @@ void release_job(const job& j) {
 }
 
 void send_answer(int fd, std::string answer) {
+  // Most answers fit into the socket's buffer: they go out at once, and
+  // only the rest of a larger one waits for the loop.
+  size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      ::close(fd);  // the client is gone
+      return;
+    }
+  }
+  if (sent == answer.size()) {
+    ::close(fd);
+    return;
+  }
+  answer.erase(0, sent);
   outbox& o = answers_to_send();
   {
     const std::lock_guard lk(o.m);
