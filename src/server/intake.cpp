@@ -6,6 +6,7 @@
 #include "server/intake.hpp"
 
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -43,7 +45,22 @@ struct pending {
   Clock::time_point deadline;
   bool closing = false;  // answered; dropping input until the client closes
   size_t dropped = 0;
+  bool writing = false;  // sending a worker's answer
+  std::string out;
+  size_t out_pos = 0;
 };
+
+// Answers the workers hand back, waiting for the loop to send them.
+struct outbox {
+  std::mutex m;
+  std::vector<std::pair<int, std::string>> answers;
+  int wake = -1;  // eventfd that wakes the loop
+};
+
+outbox& answers_to_send() {
+  static outbox o;
+  return o;
+}
 
 size_t connection_bound() {
   rlimit rl{};
@@ -62,6 +79,11 @@ class Loop {
     ev.events = EPOLLIN;
     ev.data.fd = listen_fd_;
     ::epoll_ctl(ep_, EPOLL_CTL_ADD, listen_fd_, &ev);
+    outbox& o = answers_to_send();
+    o.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake_fd_ = o.wake;
+    ev.data.fd = wake_fd_;
+    ::epoll_ctl(ep_, EPOLL_CTL_ADD, wake_fd_, &ev);
   }
 
   [[noreturn]] void run() {
@@ -72,8 +94,14 @@ class Loop {
         const int fd = events[static_cast<size_t>(i)].data.fd;
         if (fd == listen_fd_) {
           accept_all();
+        } else if (fd == wake_fd_) {
+          take_answers();
         } else if (const auto it = conns_.find(fd); it != conns_.end()) {
-          readable(it->second);
+          if (it->second.writing) {
+            writable(it->second);
+          } else {
+            readable(it->second);
+          }
         }
       }
       expire();
@@ -82,7 +110,7 @@ class Loop {
 
  private:
   Clock::time_point due(const pending& p) const {
-    if (p.closing) return p.deadline;
+    if (p.closing || p.writing) return p.deadline;
     return p.head_done ? p.deadline : p.accepted + s_.lim.head_time;
   }
 
@@ -188,12 +216,65 @@ class Loop {
 
   void answer(pending& p, const std::string& text) {
     (void)!::send(p.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(p.fd, SHUT_WR);
     release(p);
     p.buf.clear();
     p.buf.shrink_to_fit();
+    linger(p);
+  }
+
+  // The answer is out: the sending side is shut, and what the client still
+  // sends is dropped until it closes or the linger time has passed.
+  void linger(pending& p) {
+    ::shutdown(p.fd, SHUT_WR);
+    p.writing = false;
+    p.out.clear();
+    p.out.shrink_to_fit();
     p.closing = true;
     p.deadline = Clock::now() + linger_time;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = p.fd;
+    ::epoll_ctl(ep_, EPOLL_CTL_MOD, p.fd, &ev);
+  }
+
+  // Takes the answers the workers finished and starts sending them.
+  void take_answers() {
+    uint64_t count = 0;
+    (void)!::read(wake_fd_, &count, sizeof count);
+    std::vector<std::pair<int, std::string>> batch;
+    {
+      outbox& o = answers_to_send();
+      const std::lock_guard lk(o.m);
+      batch.swap(o.answers);
+    }
+    for (auto& [fd, text] : batch) {
+      Net::set_nonblocking(fd, true);
+      pending& p = conns_[fd];
+      p = pending{};
+      p.fd = fd;
+      p.writing = true;
+      p.out = std::move(text);
+      p.deadline = Clock::now() + s_.lim.receive_time;
+      epoll_event ev{};
+      ev.events = EPOLLOUT;
+      ev.data.fd = fd;
+      ::epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);
+      writable(p);
+    }
+  }
+
+  void writable(pending& p) {
+    while (p.out_pos < p.out.size()) {
+      const ssize_t n = ::send(p.fd, p.out.data() + p.out_pos, p.out.size() - p.out_pos, MSG_NOSIGNAL);
+      if (n > 0) {
+        p.out_pos += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      return close_conn(p);  // the client is gone
+    }
+    linger(p);
   }
 
   void release(pending& p) {
@@ -216,7 +297,7 @@ class Loop {
       if (now >= due(p)) late.push_back(fd);
     for (const int fd : late) {
       pending& p = conns_.at(fd);
-      if (p.closing) {
+      if (p.closing || p.writing) {
         close_conn(p);
       } else {
         answer(p, refusal("408 Request Timeout", p.head_done ? "the request body did not arrive in time"
@@ -231,6 +312,7 @@ class Loop {
   size_t max_conns_;
   int64_t body_bound_;
   int ep_ = -1;
+  int wake_fd_ = -1;
   std::unordered_map<int, pending> conns_;
 };
 
@@ -243,6 +325,43 @@ void run_intake(int listen_fd, const settings& s, const std::function<void(job&&
 
 void release_job(const job& j) {
   if (j.reserved > 0) g_reserved.fetch_sub(j.reserved);
+}
+
+void send_answer(int fd, std::string answer) {
+  // Most answers fit into the socket's buffer: they go out at once, and
+  // only the rest of a larger one waits for the loop.
+  size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      ::close(fd);  // the client is gone
+      return;
+    }
+  }
+  if (sent == answer.size()) {
+    ::close(fd);
+    return;
+  }
+  answer.erase(0, sent);
+  outbox& o = answers_to_send();
+  {
+    const std::lock_guard lk(o.m);
+    if (o.wake < 0) {
+      // No loop runs (a test of the handlers alone): send it here.
+      (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(fd);
+      return;
+    }
+    o.answers.emplace_back(fd, std::move(answer));
+  }
+  const uint64_t one = 1;
+  (void)!::write(o.wake, &one, sizeof one);
 }
 
 }  // namespace Server

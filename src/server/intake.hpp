@@ -1,6 +1,7 @@
 // The intake: one thread that accepts every connection and reads its
-// request whole (head and body) with an event loop, so that a slow or idle
-// client never occupies a worker. A complete request goes to the workers
+// request whole (head and body) with an event loop, and sends the workers'
+// answers on the same loop, so that a slow or idle client never occupies a
+// worker. A complete request goes to the workers
 // as a job; a request that breaks a limit or a time limit is answered with
 // its 4xx status by the intake itself.
 #pragma once
@@ -31,5 +32,10 @@ struct job {
 // Gives back what a finished job held against the bound on the body bytes
 // that may be held at once.
 void release_job(const job& j);
+
+// Sends a worker's whole answer on the intake's loop and closes the
+// connection, so that a client that reads slowly holds no worker either;
+// the answer must arrive within the receive time limit. Takes `fd`.
+void send_answer(int fd, std::string answer);
 
 }  // namespace Server

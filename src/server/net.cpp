@@ -1,5 +1,4 @@
-// POSIX sockets for the server: listening, answered connections, buffered
-// writes under a send time limit.
+// POSIX sockets for the server: listening and answered connections.
 #include "server/net.hpp"
 
 #include <arpa/inet.h>
@@ -67,14 +66,7 @@ void set_nonblocking(int fd, bool on) {
   ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
-conn::conn(int fd, std::string request, size_t body_start, std::chrono::milliseconds send_time)
-    : fd_(fd), in_(std::move(request)), pos_(body_start) {
-  set_nonblocking(fd_, false);
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(send_time.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((send_time.count() % 1000) * 1000);
-  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
+conn::conn(int fd, std::string request, size_t body_start) : fd_(fd), in_(std::move(request)), pos_(body_start) {}
 
 conn::~conn() {
   if (fd_ >= 0) ::close(fd_);
@@ -101,20 +93,6 @@ std::string conn::read_exact(size_t n) {
   std::string s = in_.substr(pos_, n);
   pos_ += n;
   return s;
-}
-
-void conn::flush() {
-  size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::send(fd_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      out_.clear();
-      throw Closed(std::string("send: ") + std::strerror(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  out_.clear();
 }
 
 bool conn::client_gone() const {

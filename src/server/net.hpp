@@ -1,7 +1,7 @@
 // The small network layer of the server over POSIX sockets: the listening
 // TCP socket, and one answered connection: the request bytes that the
-// intake has already read whole, and a buffered output that reaches the
-// client only when it is flushed.
+// intake has already read whole, and the answer collected in memory until
+// the worker hands it on for sending.
 #pragma once
 
 #include <chrono>
@@ -11,10 +11,6 @@
 #include "core/types/exn.hpp"
 
 namespace Net {
-
-// The connection ended before what was asked for could be sent.
-inline constexpr char Closed_id[] = "Net.Closed";
-using Closed = Velk::Kind<Closed_id>;
 
 // Opens an IPv4 TCP socket with address reuse, bound to 0.0.0.0 (any) or
 // 127.0.0.1 and the port (0 picks a free one), listening with a long
@@ -30,11 +26,10 @@ void set_nonblocking(int fd, bool on);
 
 // One connection whose request has been read whole. Reads take the
 // request's bytes from memory: reading past them fails with End_of_file at
-// once, never waiting for the client. Writes collect in a buffer until
-// flush; a client that takes nothing for `send_time` is given up.
+// once, never waiting for the client. Writes collect in a buffer.
 class conn {
  public:
-  conn(int fd, std::string request, size_t body_start, std::chrono::milliseconds send_time);
+  conn(int fd, std::string request, size_t body_start);
   ~conn();
   conn(const conn&) = delete;
   conn& operator=(const conn&) = delete;
@@ -48,10 +43,16 @@ class conn {
 
   void write(const std::string& s) { out_ += s; }
   void write(const char* s, size_t n) { out_.append(s, n); }
-  // Sends what was written so far; Closed when the client is gone.
-  void flush();
-  // Drops what was written but not flushed.
+  // Drops what was written.
   void discard() { out_.clear(); }
+  // Hands the connection and what was written over (to the intake, which
+  // sends it without holding a worker); the conn is empty afterwards.
+  std::string take_output() { return std::move(out_); }
+  int release_fd() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // True once the client has closed (or shut down its sending side of)
   // the connection: then nobody reads the answer. Never blocks.
   bool client_gone() const;

@@ -313,16 +313,14 @@ constexpr int64_t large_run = int64_t{16} << 20;
 void answer_instead(Net::conn& c, const std::string& text) {
   c.discard();
   c.write(text);
-  try {
-    c.flush();
-  } catch (...) {
-  }
 }
 
 // One request: the lock is taken only now, with the whole request in
-// memory. Every failure ends only this request, with a clear answer.
-void work(job& j, const settings& s) {
-  Net::conn c(j.fd, std::move(j.bytes), j.body_start, s.lim.receive_time);
+// memory, and every handler runs under the run limits (a run gets its
+// stop when the client has gone). Every failure ends only this request,
+// with a clear answer. The answer is sent by the intake.
+void work(job& j) {
+  Net::conn c(j.fd, std::move(j.bytes), j.body_start);
   request r(c, c);
   r.is_post = j.h.is_post;
   r.host = j.h.host;
@@ -331,12 +329,9 @@ void work(job& j, const settings& s) {
   r.content_type = j.h.content_type;
   r.user_agent = j.h.user_agent;
   try {
-    {
-      Velk_lock::Guard g;
-      route(r);
-    }
-    c.flush();
-  } catch (const Net::Closed&) {
+    const Velk_lock::Guard g;
+    const Run_limits::Scope limits([&c] { return c.client_gone(); });
+    route(r);
   } catch (const Refused& e) {
     answer_instead(c, refusal(e.status(), e.what()));
   } catch (const Velk::End_of_file&) {
@@ -348,15 +343,16 @@ void work(job& j, const settings& s) {
     Trace::err("request " + r.path + " failed");
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
+  send_answer(c.release_fd(), c.take_output());
   release_job(j);
   if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
 }
 
-void worker(work_queue& q, const settings& s) {
+void worker(work_queue& q) {
   for (;;) {
     job j = q.pop();
     try {
-      work(j, s);
+      work(j);
     } catch (...) {
       // work ends every failure of its request; nothing may end the worker.
     }
@@ -375,27 +371,15 @@ void serve(int listen_fd, const settings& s, int workers) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256UL * 1024 * 1024);
     pthread_t t;
-    struct arg_t {
-      work_queue* q;
-      const settings* s;
-    };
-    auto* arg = new arg_t{&q, &s};
     const int rc = pthread_create(
         &t, &attr,
         [](void* p) -> void* {
-          auto* a = static_cast<arg_t*>(p);
-          work_queue* wq = a->q;
-          const settings* st = a->s;
-          delete a;
-          worker(*wq, *st);
+          worker(*static_cast<work_queue*>(p));
           return nullptr;
         },
-        arg);
+        &q);
     pthread_attr_destroy(&attr);
-    if (rc != 0) {
-      delete arg;
-      continue;
-    }
+    if (rc != 0) continue;
     pthread_detach(t);
     ++started;
   }

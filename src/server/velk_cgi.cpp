@@ -2,6 +2,7 @@
 #include "server/velk_cgi.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -69,9 +70,7 @@ void save_table(counting_reader& in, Net::conn& o) {
     o.write("this filename is not allowed (only .xml)");
     return;
   }
-  // The table and the XML made of it are bounded like a run; the console
-  // lines never wait for the console.
-  const Run_limits::Scope limits;
+  // The console lines never wait for the console.
   Trace::out(text);
   const Types::Tabment t = esc2tbt(text);
   Trace::out(Types_print::pptbt(t));
@@ -83,17 +82,17 @@ void save_table(counting_reader& in, Net::conn& o) {
   o.write("wrote " + name);
 }
 
-// Runs a program under the run limits: its time limit and memory budget,
-// and a stop when the client has gone. A stop that the driver could not
-// put into its own answer (it came while parsing or rendering) is answered
-// with the stop's text.
-std::string run_limited(Server::request& r, const std::string& output_type, int64_t width, const std::string& meta,
-                        const std::string& program) {
-  const Net::conn& c = r.inchan;
+// Runs a program; the worker has put the request under the run limits
+// (time limit, memory budget, a stop when the client has gone). A stop that
+// the driver could not put into its own answer (it came while parsing or
+// rendering) is answered with the stop's text.
+// `program` makes the program text from the body; copying a very large
+// body can already break the budget.
+std::string run_limited(const std::string& output_type, int64_t width, const std::string& meta,
+                        const std::function<std::string()>& program) {
   std::string answer;
   try {
-    const Run_limits::Scope limits([&c] { return c.client_gone(); });
-    answer = Runvelk::run_string(output_type, width, meta, program);
+    answer = Runvelk::run_string(output_type, width, meta, program());
     if (const auto stop = Run_limits::stop_text(); stop && answer.find(*stop) == std::string::npos)
       answer = "* [" + *stop + "]\n";
   } catch (const Run_limits::Stopped& x) {
@@ -128,9 +127,9 @@ void velk_cgi(Server::request& r) {
   if (output_type == "save") return save_table(in, r.outchan);
   const int64_t width = width_of(in.line());
   const std::string meta = in.line();
-  const std::string program = Util::normal_linebreak(in.rest()) + "\n";
   r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
-  r.outchan.write(run_limited(r, output_type, width, meta, program));
+  r.outchan.write(
+      run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; }));
 }
 
 std::string error_html(const std::string& message) {
@@ -155,8 +154,9 @@ void velk_direct_cgi(Server::request& r) {
     l = std::move(line);
     pos = next;
   }
-  const std::string program = value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
-  const std::string result = run_limited(r, lines[0], width_of(lines[1]), lines[2], program);
+  const std::string result = run_limited(lines[0], width_of(lines[1]), lines[2], [&value, pos] {
+    return value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
+  });
   cors_lines(r.outchan);
   r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");

@@ -226,6 +226,32 @@ class Requests(unittest.TestCase):
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
 
 
+class SlowReaders(unittest.TestCase):
+    def test_clients_that_do_not_read_their_answer_hold_no_worker(self):
+        # Sixteen clients (two for each worker) ask for a file larger than
+        # the socket buffers hold and read nothing of it, for longer than
+        # the run below may take: a worker that waited on them would hold
+        # it up for the whole minute of the send time limit.
+        srv = Server({"VELK_RECEIVE_TIMEOUT_MS": "60000"})
+        readers = []
+        try:
+            write(srv.path("large.txt"), b"x" * (3 << 20))
+            for _ in range(16):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.connect(("127.0.0.1", srv.port))
+                s.sendall(b"GET /large.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                readers.append(s)
+            time.sleep(0.2)
+            t0 = time.time()
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
+            self.assertLess(time.time() - t0, 5)
+        finally:
+            for s in readers:
+                s.close()
+            srv.stop()
+
+
 class Files23(unittest.TestCase):
     """The file request's save, exist and open accept one list of suffixes:
     every file that can be saved can be opened again."""
@@ -295,20 +321,27 @@ class Memory(unittest.TestCase):
             "defop myop.f = (TABMENT, TABMENT) myop.f\n1 myop.f\n",
             # A text doubled until it would take gigabytes.
             '"ab"\nfor $ N inside 1 .. 40 ! TABMENT, TABMENT ++text\n',
+            # A program of ten megabytes.
+            "1\n" * 5000000,
         ]
         for program in cases:
             t0 = time.time()
-            self.assertIn(b"not enough memory", run(self.port, program), program)
-            self.assertLess(time.time() - t0, 30, program)
+            self.assertIn(b"not enough memory", run(self.port, program), program[:60])
+            self.assertLess(time.time() - t0, 30, program[:60])
         # A table file too large for the budget.
         with open(self.srv.path("big.txt"), "wb") as f:
             f.write(b"a line of text that repeats\n" * 400000)
         self.assertIn(b"not enough memory", run(self.port, "big.txt\n"))
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
         self.assertEqual(self.srv.proc.poll(), None)
-        # After the large runs their memory went back to the system.
-        with open("/proc/%d/status" % self.srv.proc.pid) as f:
-            rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+        # After the large runs their memory goes back to the system (once
+        # the answers are out).
+        for _ in range(40):
+            with open("/proc/%d/status" % self.srv.proc.pid) as f:
+                rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+            if rss_kb < 48 * 1024:
+                break
+            time.sleep(0.05)
         self.assertLess(rss_kb, 48 * 1024)
 
 

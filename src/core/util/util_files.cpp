@@ -74,6 +74,15 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The error of a failed open of `step`: a symbolic link is reported as
+// one (ELOOP), whatever the open said about it.
+int link_error(int dirfd, const std::string& step) {
+  const int e = errno;
+  struct stat st {};
+  if (::fstatat(dirfd, step.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
+  return e;
+}
+
 // Opens `path` below the directory `dirfd` the way the kernel's
 // RESOLVE_BENEATH does, for kernels without openat2 (or where a sandbox
 // forbids it): each step is opened without following symbolic links, so a
@@ -99,16 +108,16 @@ int open_each_step(int dirfd, const std::string& path, int flags) {
   int cur = dirfd;
   for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
     const int next = ::openat(cur, steps[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int e = errno;
+    const int e = next < 0 ? link_error(cur, steps[i]) : 0;
     if (cur != dirfd) ::close(cur);
     if (next < 0) {
-      errno = e == ENOTDIR ? ELOOP : e;
+      errno = e;
       return -1;
     }
     cur = next;
   }
   const int fd = ::openat(cur, steps.back().c_str(), flags | O_NOFOLLOW);
-  const int e = errno;
+  const int e = fd < 0 ? link_error(cur, steps.back()) : 0;
   if (cur != dirfd) ::close(cur);
   errno = e;
   return fd;
@@ -166,7 +175,8 @@ std::string temp_name() {
 }  // namespace
 
 void goworkdir() {
-  const int fd = ::open("workdir.txt", O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO in the place of the file never holds the caller.
+  const int fd = ::open("workdir.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   std::string dir;
   bool got = false;
@@ -190,7 +200,8 @@ void goworkdir() {
 }
 
 bool locked() {
-  const int fd = ::open("save_lock.txt", O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO in the place of the file never holds the caller.
+  const int fd = ::open("save_lock.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ::close(fd);
   return true;
