@@ -236,7 +236,7 @@ class Replacer {
     if (m_ == mode::Coll && generic_equal(Coll_s(c, s), target_)) return replaced_coll(b, c, s);
     std::optional<Expression::Walk_bracket> bracket;
     if (c != S1 && contents.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, x);
-    tabc mapped = Types_util::tabc_map_cont([&](const Tabment& y) { return walk(b, y, depth + 1); }, c, contents);
+    tabc mapped = Extcommon::map_contents([&](const Tabment& y) { return walk(b, y, depth + 1); }, c, contents);
     const scheme es = m_ == mode::Frag ? replacefrag_s(path_, s) : s;
     if (bracket) bracket->end();
     return Coll_t(c, es, std::move(mapped));
@@ -248,7 +248,7 @@ class Replacer {
     const std::vector<std::string> names = Types_util::names_s(target_);
     if (names.empty()) throw Failure("hd");
     const std::string& first = names.front();
-    return Coll_t(c, s, Types_util::tabc_map_cont([&](const Tabment& y) { return Tag0(first, y); }, c,
+    return Coll_t(c, s, Extcommon::map_contents([&](const Tabment& y) { return Tag0(first, y); }, c,
                                                   v.coll_contents()));
   }
 

@@ -331,6 +331,18 @@ bool plain_expression(const ex& e) {
   return plain;
 }
 
+tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, const tabc& t) {
+  const bool many = t.kind() == tabc_kind::List_c || t.kind() == tabc_kind::Tree_c;
+  if (!many || (c != Set && c != Bag)) return Types_util::tabc_map_cont(f, c, t);
+  Types_util::cont b = Types_util::cont_new(c);
+  if (t.kind() == tabc_kind::List_c) {
+    for (const Tabment& x : t.list().elems) b = Types_util::cont_add_one(std::move(b), f(x));
+  } else {
+    Tab_tree::iter([&](const Tabment& x) { b = Types_util::cont_add_one(std::move(b), f(x)); }, t.tree().tree);
+  }
+  return Types_util::cont_to_tabcont(std::move(b));
+}
+
 Tabment strip_tag(const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v; }
 
 }  // namespace Extcommon

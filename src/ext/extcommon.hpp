@@ -128,6 +128,13 @@ class Open_tag {
   opentags& o_;
 };
 
+// The contents with f applied to every element, rebuilt for the symbol c:
+// the result of Types_util::tabc_map_cont, tree for tree. The trees of sets
+// and bags are grown in place by one builder instead of copying a path of
+// the tree for every element.
+Types::tabc map_contents(const std::function<Types::Tabment(const Types::Tabment&)>& f, Types::collsym c,
+                         const Types::tabc& t);
+
 // y for Tag0 (_, y), v otherwise: the one outer tag a new name replaces.
 Types::Tabment strip_tag(const Types::Tabment& v);
 

@@ -1033,7 +1033,11 @@ class Engine {
         std::vector<Tabment> out(parts.size());
         for (size_t i = parts.size(); i-- > 0;) out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
         if (node.info == info_kind::Dont_ex) return Tuple_t(std::move(out));
-        return Tuple_t(Util::add_sublist_to_list_at_pos(inserted(node, pending), out, node.place));
+        // The new values go before the part at index `place`, or at the end.
+        const std::vector<Tabment> adds = inserted(node, pending);
+        const size_t at = std::min(static_cast<size_t>(std::max(node.place, 0)), out.size());
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), adds.begin(), adds.end());
+        return Tuple_t(std::move(out));
       }
       case tbt_kind::Coll_t: {
         const tabc& c = t.coll_contents();
@@ -1050,7 +1054,7 @@ class Engine {
         std::optional<Expression::Walk_bracket> bracket;
         if (c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
         const int kid = next_single(node);
-        tabc c2 = node.mfollow ? Types_util::tabc_map_cont(
+        tabc c2 = node.mfollow ? Extcommon::map_contents(
                                      [&](const Tabment& y) { return walk(pending, kid, occ, y, depth + 1); },
                                      t.coll_sym(), c)
                                : c;

@@ -524,7 +524,7 @@ class Engine {
         std::optional<Expression::Walk_bracket> bracket;
         if (cs != S1 && c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
         tabc c2 = nodes_[n].follow
-                      ? Types_util::tabc_map_cont([&](const Tabment& y) { return walk(occ, kid, y, depth + 1); }, cs, c)
+                      ? Extcommon::map_contents([&](const Tabment& y) { return walk(occ, kid, y, depth + 1); }, cs, c)
                       : c;
         if ((cs == Set_minus || cs == Bag_minus) && c2.kind() == tabc_kind::List_c) {
           clist l = c2.list();
