@@ -282,7 +282,10 @@ class Replacer {
     if (selected) {
       const Tabment v = eval(b);
       if (v.kind() == tbt_kind::Empty_t) return empty_optional(n);
-      return Coll_t(S1, Inj(n), One_c(Tab_oper::tag0_t_n(Tab_oper::untagtup_t(v), n)));
+      // The value's own outer tag gives way to the name, as in the total
+      // replacement; untagtup_t keeps the tag around a single value, which
+      // would nest the name twice.
+      return Coll_t(S1, Inj(n), One_c(Tab_oper::tag0_t_n(Tab_oper::untagtup_t(Extcommon::strip_tag(v)), n)));
     }
     const Tabment r = walk(b, t.tag_tbt(), depth + 1);
     if (r.kind() == tbt_kind::Empty_t) return empty_optional(leaf_);

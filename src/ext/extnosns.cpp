@@ -944,15 +944,15 @@ class Engine {
     if (pending == nullptr) return out;
     for (const pending_add& p : *pending) {
       const Tabment v = Extcommon::strip_tag(p.value);
-      if (!p.optional) {
+      // An optional element needs a name: without one every value must be
+      // there, or some rows would lack the new element.
+      if (!p.optional || name_.empty()) {
         if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
         out.push_back(name_.empty() ? v : Tab_oper::tag0_t_n(v, name_));
       } else if (p.value.kind() == tbt_kind::Empty_t) {
         out.push_back(fake_value_);
       } else {
-        // Without a name the value stands in the optional element as it is:
-        // a tag with the empty name would not fit the element scheme.
-        out.push_back(Coll_t(S1, ext_type_, One_c(name_.empty() ? v : Tab_oper::tag0_t_n(v, name_))));
+        out.push_back(Coll_t(S1, ext_type_, One_c(Tab_oper::tag0_t_n(v, name_))));
       }
     }
     return out;
@@ -969,8 +969,10 @@ class Engine {
 
   std::vector<Tabment> inserted(const compact_node& node, const pending_adds* pending) const {
     if (node.info == info_kind::Ext) return get_add(pending);
-    if (node.info == info_kind::Fake_ext) return Util::list_create<Tabment>(node.count, fake_value_);
-    return {};
+    if (node.info != info_kind::Fake_ext) return {};
+    // A placeholder is an empty optional element of the name.
+    if (name_.empty()) throw Extcommon::Not_total();
+    return Util::list_create<Tabment>(node.count, fake_value_);
   }
 
   Tabment tail(const compact_node& node, const pending_adds* pending, const Tabment& r) const {
