@@ -153,7 +153,12 @@ struct pending_add {
   bool optional;
   Tabment value;
 };
-using pending_adds = std::vector<pending_add>;
+// The pending additions a node hands down: a range of the walk's stack of
+// them (indices, so that the stack may grow below the node).
+struct pending_range {
+  size_t begin = 0;
+  size_t end = 0;
+};
 
 class Engine {
  public:
@@ -197,7 +202,8 @@ class Engine {
     prepare();
     plain_ = Extcommon::plain_expression(expr_);
     open_.clear();
-    const Tabment r = walk(nullptr, 0, expr_, t_, 0);
+    pend_.clear();
+    const Tabment r = walk(pending_range{}, 0, expr_, t_, 0);
     return needs_norm_ ? Tab_oper::norm_t(r) : r;
   }
 
@@ -939,10 +945,10 @@ class Engine {
     throw Not_found();
   }
 
-  std::vector<Tabment> get_add(const pending_adds* pending) const {
-    std::vector<Tabment> out;
-    if (pending == nullptr) return out;
-    for (const pending_add& p : *pending) {
+  // The new elements of the pending additions, appended to out.
+  void get_add(pending_range pending, std::vector<Tabment>& out) const {
+    for (size_t i = pending.begin; i < pending.end; ++i) {
+      const pending_add& p = pend_[i];
       const Tabment v = Extcommon::strip_tag(p.value);
       // An optional element needs a name: without one every value must be
       // there, or some rows would lack the new element.
@@ -955,29 +961,29 @@ class Engine {
         out.push_back(Coll_t(S1, ext_type_, One_c(Tab_oper::tag0_t_n(v, name_))));
       }
     }
-    return out;
   }
 
-  static Tabment make_tuple_t(const Tabment& r, std::vector<Tabment> l, int place) {
-    if (place == 0) {
-      l.push_back(r);
-      return Tuple_t(std::move(l));
+  // The values a receiving node inserts, appended to out.
+  void inserted(const compact_node& node, pending_range pending, std::vector<Tabment>& out) const {
+    if (node.info == info_kind::Ext) {
+      get_add(pending, out);
+      return;
     }
-    l.insert(l.begin(), r);
-    return Tuple_t(std::move(l));
-  }
-
-  std::vector<Tabment> inserted(const compact_node& node, const pending_adds* pending) const {
-    if (node.info == info_kind::Ext) return get_add(pending);
-    if (node.info != info_kind::Fake_ext) return {};
+    if (node.info != info_kind::Fake_ext) return;
     // A placeholder is an empty optional element of the name.
     if (name_.empty()) throw Extcommon::Not_total();
-    return Util::list_create<Tabment>(node.count, fake_value_);
+    for (int i = 0; i < node.count; ++i) out.push_back(fake_value_);
   }
 
-  Tabment tail(const compact_node& node, const pending_adds* pending, const Tabment& r) const {
+  // The element with the node's values: in front of it for placement 0,
+  // after it otherwise.
+  Tabment tail(const compact_node& node, pending_range pending, const Tabment& r) const {
     if (node.info == info_kind::Dont_ex) return r;
-    return make_tuple_t(r, inserted(node, pending), node.place);
+    std::vector<Tabment> l;
+    if (node.place != 0) l.push_back(r);
+    inserted(node, pending, l);
+    if (node.place == 0) l.push_back(r);
+    return Tuple_t(std::move(l));
   }
 
   // Nothing at or below a node that is not followed, receives nothing and
@@ -994,27 +1000,43 @@ class Engine {
     }
   }
 
-  Tabment walk(pending_adds* received, int n, const ex& x, const Tabment& t, int depth) {
+  // Takes the pending additions of one node off the stack when its visit
+  // ends, also when the walk is left by a failure.
+  class Pending_frame {
+   public:
+    Pending_frame(std::vector<pending_add>& stack) : stack_(stack), size_(stack.size()) {}
+    ~Pending_frame() { stack_.resize(size_, pending_add{-1, false, Empty_t}); }
+    Pending_frame(const Pending_frame&) = delete;
+    Pending_frame& operator=(const Pending_frame&) = delete;
+
+   private:
+    std::vector<pending_add>& stack_;
+    size_t size_;
+  };
+
+  Tabment walk(pending_range received, int n, const ex& x, const Tabment& t, int depth) {
     check_depth(depth, "Extnosns.ext_boolt0");
     const compact_node& node = cnode(n);
     if (passed_over(node, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
     const bool empty_s1 = is_s1(t) && t.coll_contents().kind() == tabc_kind::Empty_c;
     const Tabment v = node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
-    pending_adds own;
-    pending_adds* pending = received;
+    // A node with registrations opens fresh pending additions for the
+    // values below it; the ones received are not kept.
+    const Pending_frame frame(pend_);
+    pending_range pending = received;
     if (!node.mext_with.empty()) {
-      own.reserve(node.mext_with.size());
-      for (const reg& r : node.mext_with) own.push_back({r.first, r.second, Empty_t});
-      pending = &own;
+      pending.begin = pend_.size();
+      for (const reg& r : node.mext_with) pend_.push_back({r.first, r.second, Empty_t});
+      pending.end = pend_.size();
     }
-    if (pending != nullptr)
-      for (pending_add& p : *pending)
-        if (p.anchor == node.mid) p.value = v;
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].anchor == node.mid) pend_[i].value = v;
 
     switch (t.kind()) {
       case tbt_kind::Empty_t: {
-        std::vector<Tabment> l = inserted(node, pending);
+        std::vector<Tabment> l;
+        inserted(node, pending, l);
         if (l.empty()) return Empty_t;
         if (l.size() == 1) return l.front();
         return Tuple_t(std::move(l));
@@ -1022,8 +1044,7 @@ class Engine {
       case tbt_kind::El_tab: {
         if (node.info == info_kind::Dont_ex) return t;
         std::vector<Tabment> l{t};
-        const std::vector<Tabment> adds = inserted(node, pending);
-        l.insert(l.end(), adds.begin(), adds.end());
+        inserted(node, pending, l);
         return Tuple_t(std::move(l));
       }
       case tbt_kind::Tuple_t: {
@@ -1036,7 +1057,8 @@ class Engine {
         for (size_t i = parts.size(); i-- > 0;) out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
         if (node.info == info_kind::Dont_ex) return Tuple_t(std::move(out));
         // The new values go before the part at index `place`, or at the end.
-        const std::vector<Tabment> adds = inserted(node, pending);
+        std::vector<Tabment> adds;
+        inserted(node, pending, adds);
         const size_t at = std::min(static_cast<size_t>(std::max(node.place, 0)), out.size());
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), adds.begin(), adds.end());
         return Tuple_t(std::move(out));
@@ -1156,6 +1178,7 @@ class Engine {
   std::map<position_key, int, key_less> fake_keys_;
   bool needs_norm_ = false;
   std::vector<compact_node> compact_;
+  std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
 };
 
 }  // namespace

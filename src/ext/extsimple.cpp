@@ -513,8 +513,20 @@ class Engine {
         if (kids.size() != parts.size())
           throw Fehler("error in extsimple/ext_boolt0: a tuple of " + std::to_string(parts.size()) +
                        " components where the scheme has " + std::to_string(kids.size()));
-        std::vector<Tabment> out(parts.size());
-        for (size_t i = parts.size(); i-- > 0;) out[i] = walk(occ, kids[i], parts[i], depth + 1);
+        std::vector<Tabment> results(parts.size());
+        for (size_t i = parts.size(); i-- > 0;) results[i] = walk(occ, kids[i], parts[i], depth + 1);
+        // A component that received a new element came back as the pair of
+        // both; the normalisation that follows the engine would splice the
+        // pair into this tuple, so it is spliced here at once.
+        std::vector<Tabment> out;
+        out.reserve(parts.size() + 1);
+        for (size_t i = 0; i < results.size(); ++i) {
+          if (nodes_[kids[i]].ext != ext_kind::Dont_ext && results[i].kind() == tbt_kind::Tuple_t) {
+            out.insert(out.end(), results[i].tuple().begin(), results[i].tuple().end());
+          } else {
+            out.push_back(std::move(results[i]));
+          }
+        }
         return Tuple_t(std::move(out));
       }
       case tbt_kind::Coll_t: {
