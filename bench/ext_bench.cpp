@@ -27,8 +27,9 @@ Tabment table(int64_t n, int64_t keys) {
   std::vector<Tabment> l;
   l.reserve(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i)
-    l.push_back(Tuple_t({Tag0("A", num(i)), Tag0("B", El_tab(Stringi_v("name" + std::to_string(i % 1000)))),
-                         Tag0("C", num(i % keys))}));
+    l.push_back(
+        Tuple_t({Tag0("A", num(i)), Tag0("B", El_tab(Stringi_v("name" + std::to_string(i % 1000)))),
+                 Tag0("C", num(i % keys))}));
   const scheme row = Tuple_s({Inj("A"), Inj("B"), Inj("C")});
   return Coll_t(Set, row, Tree_c(Tab_tree::list_to_ctree(l, Set)));
 }
@@ -65,7 +66,9 @@ void BM_ExtendColumn(benchmark::State& st) { run_statement(st, "X := A + C"); }
 // The same at a given position.
 void BM_ExtendColumnAt(benchmark::State& st) { run_statement(st, "X := A + C at A"); }
 // Count and average per key.
-void BM_GibCntAvg(benchmark::State& st) { run_statement(st, "gib (C, N, D) m N := C ! ++1 D := A ! ++:"); }
+void BM_GibCntAvg(benchmark::State& st) {
+  run_statement(st, "gib (C, N, D) m N := C ! ++1 D := A ! ++:");
+}
 // The grouping alone, for comparison: the sum of a column per key.
 void BM_GibSum(benchmark::State& st) { run_statement(st, "gib (C, A) m A := A ! ++"); }
 

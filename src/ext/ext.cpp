@@ -44,11 +44,13 @@ class Coll_test {
     check_depth(depth, "Ext.contain_colls");
     switch (s.kind()) {
       case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s: return false;
+      case scheme_kind::Mixe_s:
+        return false;
       case scheme_kind::Mix_s:
         Trace::out(Types_util::string_of_scheme(s));
         throw Fehler("contain_colls ext");
-      case scheme_kind::Coll_s: return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
+      case scheme_kind::Coll_s:
+        return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
         return std::any_of(s.schemes().begin(), s.schemes().end(),
@@ -72,13 +74,17 @@ class Coll_test {
     return reaches(n, it->second, entered, 0);
   }
 
-  bool reaches(const std::string& target, const scheme& s, std::vector<std::string>& entered, int depth) const {
+  bool reaches(const std::string& target, const scheme& s, std::vector<std::string>& entered,
+               int depth) const {
     check_depth(depth, "Ext.is_recursive");
     switch (s.kind()) {
-      case scheme_kind::Empty_s: return false;
+      case scheme_kind::Empty_s:
+        return false;
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler("is_recursive 1");
-      case scheme_kind::Coll_s: return reaches(target, s.coll_elem(), entered, depth + 1);
+      case scheme_kind::Mix_s:
+        throw Fehler("is_recursive 1");
+      case scheme_kind::Coll_s:
+        return reaches(target, s.coll_elem(), entered, depth + 1);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
         for (const scheme& m : s.schemes())
@@ -108,14 +114,18 @@ bool coll_in(const dtd& d, const Tabment& t, int depth) {
   check_depth(depth, "Ext.is_coll_t");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
-    case tbt_kind::El_tab: return false;
+    case tbt_kind::El_tab:
+      return false;
     case tbt_kind::Tuple_t:
-      return std::any_of(t.tuple().begin(), t.tuple().end(), [&](const Tabment& c) { return coll_in(d, c, depth + 1); });
-    case tbt_kind::Coll_t: return t.coll_sym() != S1 || scheme_contains_collection(d, t.coll_scheme());
+      return std::any_of(t.tuple().begin(), t.tuple().end(),
+                         [&](const Tabment& c) { return coll_in(d, c, depth + 1); });
+    case tbt_kind::Coll_t:
+      return t.coll_sym() != S1 || scheme_contains_collection(d, t.coll_scheme());
     case tbt_kind::Alternate_t:
       return std::any_of(t.alt_schemes().begin(), t.alt_schemes().end(),
                          [&](const scheme& s) { return scheme_contains_collection(d, s); });
-    case tbt_kind::Tag0: return coll_in(d, t.tag_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return coll_in(d, t.tag_tbt(), depth + 1);
   }
   return false;
 }
@@ -124,7 +134,8 @@ bool coll_in(const dtd& d, const Tabment& t, int depth) {
 
 Tabment empty_optional(const std::string& name) { return Coll_t(S1, Inj(name), Empty_c); }
 
-Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabment& t, const dtd& d, bool leftat) {
+Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabment& t,
+               const dtd& d, bool leftat) {
   const std::optional<dtd> given(d);
   Types_util::opentags open;
   const Tabment v = Expression::val_ex(e, Expression::occupy_ex(e, given, open, expr, t));
@@ -152,7 +163,8 @@ Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabm
   throw Fehler("One name of the expression is not contained in the input table");
 }
 
-Tabment automatic(const env& e, const std::string& name, const ex& expr, const Tabment& t, const dtd& d) {
+Tabment automatic(const env& e, const std::string& name, const ex& expr, const Tabment& t,
+                  const dtd& d) {
   try {
     return Extnosns::ext_boolt_new_no_sns(false, e, name, expr, d, t);
   } catch (const Cant_determine_position&) {
@@ -169,8 +181,8 @@ Tabment automatic(const env& e, const std::string& name, const ex& expr, const T
   }
 }
 
-Tabment at_positions(const env& e, const std::string& name, const ex& expr, const std::vector<mpath>& at,
-                     const Tabment& t, const dtd& d, bool leftat) {
+Tabment at_positions(const env& e, const std::string& name, const ex& expr,
+                     const std::vector<mpath>& at, const Tabment& t, const dtd& d, bool leftat) {
   try {
     return Tab_oper::norm_t(ext_boolt(e, name, expr, d, at, leftat, t));
   } catch (const Not_total&) {
@@ -185,7 +197,8 @@ enum class mode { Total, Frag, Coll };
 
 // Empty content: Empty_t, or a tag of Empty_t.
 bool empty_content(const Tabment& t) {
-  return t.kind() == tbt_kind::Empty_t || (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Empty_t);
+  return t.kind() == tbt_kind::Empty_t ||
+         (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Empty_t);
 }
 
 class Replacer {
@@ -199,17 +212,22 @@ class Replacer {
     check_depth(depth, "Ext.rec_replace0");
     const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
     switch (t.kind()) {
-      case tbt_kind::Empty_t: return Empty_t;
+      case tbt_kind::Empty_t:
+        return Empty_t;
       case tbt_kind::Tuple_t: {
         std::vector<Tabment> l;
         l.reserve(t.tuple().size());
         for (const Tabment& c : t.tuple()) l.push_back(walk(b, c, depth + 1));
         return Tuple_t(std::move(l));
       }
-      case tbt_kind::Alternate_t: return Alternate_t(t.alt_schemes(), walk(b, t.alt_tbt(), depth + 1));
-      case tbt_kind::Coll_t: return coll(x, b, t, depth);
-      case tbt_kind::El_tab: return value(b, t);
-      case tbt_kind::Tag0: return tag(b, t, depth);
+      case tbt_kind::Alternate_t:
+        return Alternate_t(t.alt_schemes(), walk(b, t.alt_tbt(), depth + 1));
+      case tbt_kind::Coll_t:
+        return coll(x, b, t, depth);
+      case tbt_kind::El_tab:
+        return value(b, t);
+      case tbt_kind::Tag0:
+        return tag(b, t, depth);
     }
     return t;
   }
@@ -236,7 +254,8 @@ class Replacer {
     if (m_ == mode::Coll && generic_equal(Coll_s(c, s), target_)) return replaced_coll(b, c, s);
     std::optional<Expression::Walk_bracket> bracket;
     if (c != S1 && contents.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, x);
-    tabc mapped = Extcommon::map_contents([&](const Tabment& y) { return walk(b, y, depth + 1); }, c, contents);
+    tabc mapped = Extcommon::map_contents([&](const Tabment& y) { return walk(b, y, depth + 1); },
+                                          c, contents);
     const scheme es = m_ == mode::Frag ? replacefrag_s(path_, s) : s;
     if (bracket) bracket->end();
     return Coll_t(c, es, std::move(mapped));
@@ -248,8 +267,9 @@ class Replacer {
     const std::vector<std::string> names = Types_util::names_s(target_);
     if (names.empty()) throw Failure("hd");
     const std::string& first = names.front();
-    return Coll_t(c, s, Extcommon::map_contents([&](const Tabment& y) { return Tag0(first, y); }, c,
-                                                  v.coll_contents()));
+    return Coll_t(c, s,
+                  Extcommon::map_contents([&](const Tabment& y) { return Tag0(first, y); }, c,
+                                          v.coll_contents()));
   }
 
   Tabment value(const ex& b, const Tabment& t) {
@@ -285,7 +305,8 @@ class Replacer {
       // The value's own outer tag gives way to the name, as in the total
       // replacement; untagtup_t keeps the tag around a single value, which
       // would nest the name twice.
-      return Coll_t(S1, Inj(n), One_c(Tab_oper::tag0_t_n(Tab_oper::untagtup_t(Extcommon::strip_tag(v)), n)));
+      return Coll_t(S1, Inj(n),
+                    One_c(Tab_oper::tag0_t_n(Tab_oper::untagtup_t(Extcommon::strip_tag(v)), n)));
     }
     const Tabment r = walk(b, t.tag_tbt(), depth + 1);
     if (r.kind() == tbt_kind::Empty_t) return empty_optional(leaf_);
@@ -306,11 +327,15 @@ class Replacer {
 scheme frag_s(const std::string& leaf, const scheme& s, int depth) {
   check_depth(depth, "Ext.replacefrag_s");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return Empty_s;
+    case scheme_kind::Empty_s:
+      return Empty_s;
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: throw Fehler("replacefrag_s");
-    case scheme_kind::Inj: return s.inj_name() == leaf ? Coll_s(S1, s) : s;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), frag_s(leaf, s.coll_elem(), depth + 1));
+    case scheme_kind::Mix_s:
+      throw Fehler("replacefrag_s");
+    case scheme_kind::Inj:
+      return s.inj_name() == leaf ? Coll_s(S1, s) : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), frag_s(leaf, s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> l;
@@ -324,9 +349,10 @@ scheme frag_s(const std::string& leaf, const scheme& s, int depth) {
 
 }  // namespace
 
-Tabment ext1(const env& e, const std::string& name, const ex& expr, const std::vector<mpath>& at_paths,
-             const Tabment& t, const dtd& d, bool leftat) {
-  if (at_paths.empty() && Expression::names_ex(expr).empty()) return direct(e, name, expr, t, d, leftat);
+Tabment ext1(const env& e, const std::string& name, const ex& expr,
+             const std::vector<mpath>& at_paths, const Tabment& t, const dtd& d, bool leftat) {
+  if (at_paths.empty() && Expression::names_ex(expr).empty())
+    return direct(e, name, expr, t, d, leftat);
   if (at_paths.empty()) return automatic(e, name, expr, t, d);
   return at_positions(e, name, expr, at_paths, t, d, leftat);
 }
@@ -343,13 +369,16 @@ Tabment ext_bools1(const env& e, const std::string& name, const ex& expr, const 
 
 bool is_coll_t(const dtd& d, const Tabment& t) { return coll_in(d, t, 0); }
 
-bool scheme_contains_collection(const dtd& d, const scheme& s) { return Coll_test(d).contain_colls(s, 0); }
+bool scheme_contains_collection(const dtd& d, const scheme& s) {
+  return Coll_test(d).contain_colls(s, 0);
+}
 
 Tabment replace0(const env& e, const mpath& path, const ex& expr, const dtd& d, const Tabment& t) {
   return Replacer(mode::Total, e, d, path, Empty_s).walk(expr, t, 0);
 }
 
-Tabment replacefrag(const env& e, const mpath& path, const ex& expr, const dtd& d, const Tabment& t) {
+Tabment replacefrag(const env& e, const mpath& path, const ex& expr, const dtd& d,
+                    const Tabment& t) {
   return Replacer(mode::Frag, e, d, path, Empty_s).walk(expr, t, 0);
 }
 
@@ -361,7 +390,8 @@ Tabment replace1(const env& e, const mpath& path, const ex& expr, const dtd& d, 
   return replacefrag(e, path, expr, d, t);
 }
 
-Tabment replace1c(const env& e, const scheme& target, const ex& expr, const dtd& d, const Tabment& t) {
+Tabment replace1c(const env& e, const scheme& target, const ex& expr, const dtd& d,
+                  const Tabment& t) {
   static const mpath no_path;
   return Replacer(mode::Coll, e, d, no_path, target).walk(expr, t, 0);
 }

@@ -33,8 +33,8 @@ bool marked_names(const std::vector<std::string>& names, bool (*marked)(const st
   return false;
 }
 
-bool marked_paths(opentags& o, const std::vector<mpath>& paths, char marker, mpath (*unmarked)(const mpath&),
-                  const dtd& d, const scheme& s) {
+bool marked_paths(opentags& o, const std::vector<mpath>& paths, char marker,
+                  mpath (*unmarked)(const mpath&), const dtd& d, const scheme& s) {
   for (const mpath& p : paths) {
     if (!Types_util::has_char_mpath(p, marker)) continue;
     if (Types_util::is_comp2_dtd_mpath(o, unmarked(p), d, s)) return true;
@@ -44,19 +44,25 @@ bool marked_paths(opentags& o, const std::vector<mpath>& paths, char marker, mpa
 
 // ------------------------------------------------------- scheme extension
 
-scheme beside(const scheme& p, const scheme& a, bool left) { return left ? Tuple_s({a, p}) : Tuple_s({p, a}); }
+scheme beside(const scheme& p, const scheme& a, bool left) {
+  return left ? Tuple_s({a, p}) : Tuple_s({p, a});
+}
 
 scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s, int depth) {
   check_depth(depth, "Extcommon.ext2_s");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return Empty_s;
+    case scheme_kind::Empty_s:
+      return Empty_s;
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: throw Fehler("ext2_s in extcommon");
-    case scheme_kind::Inj: return s.inj_name() == name ? beside(s, a, left) : s;
+    case scheme_kind::Mix_s:
+      throw Fehler("ext2_s in extcommon");
+    case scheme_kind::Inj:
+      return s.inj_name() == name ? beside(s, a, left) : s;
     case scheme_kind::Coll_s: {
       const scheme& e = s.coll_elem();
       if (s.coll_sym() != S1) {
-        if (Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), e)) return beside(s, a, left);
+        if (Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), e))
+          return beside(s, a, left);
       } else if (Util::quest(name) && generic_equal(s, Coll_s(S1, Inj(Util::ohne_quest(name))))) {
         return beside(s, a, left);
       }
@@ -77,11 +83,15 @@ scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s
 scheme update1p(const std::string& name, const scheme& s, int depth) {
   check_depth(depth, "Extcommon.update1p_s");
   switch (s.kind()) {
-    case scheme_kind::Empty_s: return Empty_s;
+    case scheme_kind::Empty_s:
+      return Empty_s;
     case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s: throw Fehler("update1_p_s in extcommon");
-    case scheme_kind::Inj: return s.inj_name() == name ? Coll_s(S1, s) : s;
-    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), depth + 1));
+    case scheme_kind::Mix_s:
+      throw Fehler("update1_p_s in extcommon");
+    case scheme_kind::Inj:
+      return s.inj_name() == name ? Coll_s(S1, s) : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> l;
@@ -97,13 +107,16 @@ scheme update1p(const std::string& name, const scheme& s, int depth) {
 
 class Probe {
  public:
-  Probe(const env& e, const dtd& d, const std::string& leaf) : env_(e), d_(d), given_(d), leaf_(leaf) {}
+  Probe(const env& e, const dtd& d, const std::string& leaf)
+      : env_(e), d_(d), given_(d), leaf_(leaf) {}
 
   void visit(const Tabment& t, const ex& x, int depth) {
     check_depth(depth, "Extcommon.type_e33");
     const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
     switch (t.kind()) {
-      case tbt_kind::Empty_t: test(b); return;
+      case tbt_kind::Empty_t:
+        test(b);
+        return;
       case tbt_kind::El_tab:
         if (Types_util::type_v(t.el()) == leaf_) test(b);
         return;
@@ -114,7 +127,8 @@ class Probe {
       case tbt_kind::Coll_t: {
         const tabc& c = t.coll_contents();
         std::optional<Expression::Walk_bracket> bracket;
-        if (t.coll_sym() != S1 && c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, x);
+        if (t.coll_sym() != S1 && c.kind() != tabc_kind::Empty_c)
+          bracket.emplace(env_, t, open_, d_, x);
         test(b);
         Types_util::tabc_iter([&](const Tabment& y) { visit(y, b, depth + 1); }, c);
         if (bracket) bracket->end();
@@ -161,12 +175,12 @@ struct Rec_eq {
   int depth;
   bool operator()(const std::monostate&, const std::monostate&) const { return true; }
   bool operator()(const succ1_r& a, const succ1_r& b) const {
-    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) && a.step == b.step &&
-           eq(a.expr, b.expr, depth + 1);
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.step == b.step && eq(a.expr, b.expr, depth + 1);
   }
   bool operator()(const succ2_r& a, const succ2_r& b) const {
-    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) && a.number == b.number &&
-           eq(a.expr, b.expr, depth + 1);
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.number == b.number && eq(a.expr, b.expr, depth + 1);
   }
   bool operator()(const pos_r& a, const pos_r& b) const {
     return generic_equal(a.path, b.path) && generic_equal(a.current, b.current);
@@ -178,13 +192,15 @@ struct Rec_eq {
     return eq_l(a.paths, b.paths) && generic_equal(a.current, b.current);
   }
   bool operator()(const vtup_fast_r& a, const vtup_fast_r& b) const {
-    return eq_l(a.paths, b.paths) && generic_equal(a.current, b.current) && generic_equal(a.work1, b.work1) &&
-           a.flag == b.flag && a.text == b.text;
+    return eq_l(a.paths, b.paths) && generic_equal(a.current, b.current) &&
+           generic_equal(a.work1, b.work1) && a.flag == b.flag && a.text == b.text;
   }
   bool operator()(const path_cur_r& a, const path_cur_r& b) const {
     return generic_equal(a.path, b.path) && generic_equal(a.current, b.current);
   }
-  bool operator()(const coll_r& a, const coll_r& b) const { return a.coll == b.coll && a.name == b.name; }
+  bool operator()(const coll_r& a, const coll_r& b) const {
+    return a.coll == b.coll && a.name == b.name;
+  }
   bool operator()(const el_type_r& a, const el_type_r& b) const {
     return a.name == b.name && generic_equal(a.current, b.current);
   }
@@ -193,8 +209,8 @@ struct Rec_eq {
            generic_equal(a.current, b.current);
   }
   bool operator()(const v_cse_r& a, const v_cse_r& b) const {
-    return a.coll == b.coll && generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
-           eq(a.expr, b.expr, depth + 1);
+    return a.coll == b.coll && generic_equal(a.path, b.path) &&
+           generic_equal(a.current, b.current) && eq(a.expr, b.expr, depth + 1);
   }
   bool operator()(const v2_r& a, const v2_r& b) const {
     return generic_equal(a.current, b.current) && a.number == b.number;
@@ -206,7 +222,9 @@ struct Rec_eq {
     return a.op == b.op && eq(a.arg1, b.arg1, depth + 1) && eq(a.arg2, b.arg2, depth + 1);
   }
   bool operator()(const nest_r& a, const nest_r& b) const { return a.com.node() == b.com.node(); }
-  bool operator()(const temp_r& a, const temp_r& b) const { return a.global == b.global && a.name == b.name; }
+  bool operator()(const temp_r& a, const temp_r& b) const {
+    return a.global == b.global && a.name == b.name;
+  }
   bool operator()(const save_coll_r& a, const save_coll_r& b) const {
     if (a.work2.size() != b.work2.size()) return false;
     for (size_t i = 0; i < a.work2.size(); ++i)
@@ -214,34 +232,43 @@ struct Rec_eq {
     return true;
   }
   bool operator()(const file_r& a, const file_r& b) const { return a.name == b.name; }
-  bool operator()(const files_r& a, const files_r& b) const { return a.first == b.first && a.last == b.last; }
+  bool operator()(const files_r& a, const files_r& b) const {
+    return a.first == b.first && a.last == b.last;
+  }
   bool operator()(const v_r& a, const v_r& b) const {
-    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) && a.number == b.number;
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.number == b.number;
   }
   bool operator()(const c_r& a, const c_r& b) const { return generic_equal(a.tbt, b.tbt); }
   bool operator()(const if_r& a, const if_r& b) const {
     if (a.pairs.size() != b.pairs.size()) return false;
     for (size_t i = 0; i < a.pairs.size(); ++i)
-      if (!eq(a.pairs[i].first, b.pairs[i].first, depth + 1) || !eq(a.pairs[i].second, b.pairs[i].second, depth + 1))
+      if (!eq(a.pairs[i].first, b.pairs[i].first, depth + 1) ||
+          !eq(a.pairs[i].second, b.pairs[i].second, depth + 1))
         return false;
     return true;
   }
   bool operator()(const expr_names_r& a, const expr_names_r& b) const {
     return a.names == b.names && eq(a.expr, b.expr, depth + 1);
   }
-  bool operator()(const tag0_r& a, const tag0_r& b) const { return a.name == b.name && eq(a.expr, b.expr, depth + 1); }
+  bool operator()(const tag0_r& a, const tag0_r& b) const {
+    return a.name == b.name && eq(a.expr, b.expr, depth + 1);
+  }
   bool operator()(const stroke_r& a, const stroke_r& b) const {
     return generic_equal(a.target, b.target) && eq(a.expr, b.expr, depth + 1);
   }
   bool operator()(const insert_r& a, const insert_r& b) const {
     return eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1);
   }
-  bool operator()(const infun_r& a, const infun_r& b) const { return a.name == b.name && eq(a.arg, b.arg, depth + 1); }
+  bool operator()(const infun_r& a, const infun_r& b) const {
+    return a.name == b.name && eq(a.arg, b.arg, depth + 1);
+  }
   bool operator()(const infun2_r& a, const infun2_r& b) const {
     return a.name == b.name && eq(a.arg1, b.arg1, depth + 1) && eq(a.arg2, b.arg2, depth + 1);
   }
   bool operator()(const ex3_r& a, const ex3_r& b) const {
-    return eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1) && eq(a.expr3, b.expr3, depth + 1);
+    return eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1) &&
+           eq(a.expr3, b.expr3, depth + 1);
   }
   bool operator()(const name_ex3_r& a, const name_ex3_r& b) const {
     return a.name == b.name && eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1) &&
@@ -286,7 +313,8 @@ scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme&
   return ext2(a, name, left, s, 0);
 }
 
-scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left, const scheme& s) {
+scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left,
+                   const scheme& s) {
   scheme r = s;
   for (const std::string& n : names) r = ext2_s(a, n, left, r);
   return r;
@@ -317,14 +345,17 @@ bool plain_expression(const ex& e) {
           case ex_kind::C_ex:
           case ex_kind::V_ex:
           case ex_kind::Empty_ex:
-          case ex_kind::Temp_ex: return;
+          case ex_kind::Temp_ex:
+            return;
           case ex_kind::Generic1_ex:
             if (x.as<generic1_r>().op.is_funname()) plain = false;
             return;
           case ex_kind::Generic2_ex:
             if (x.as<generic2_r>().op == Op3_zufall) plain = false;
             return;
-          default: plain = false; return;
+          default:
+            plain = false;
+            return;
         }
       },
       e);
@@ -338,7 +369,8 @@ tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, co
   if (t.kind() == tabc_kind::List_c) {
     for (const Tabment& x : t.list().elems) b = Types_util::cont_add_one(std::move(b), f(x));
   } else {
-    Tab_tree::iter([&](const Tabment& x) { b = Types_util::cont_add_one(std::move(b), f(x)); }, t.tree().tree);
+    Tab_tree::iter([&](const Tabment& x) { b = Types_util::cont_add_one(std::move(b), f(x)); },
+                   t.tree().tree);
   }
   return Types_util::cont_to_tabcont(std::move(b));
 }

@@ -61,7 +61,8 @@ bool is_comp7_mpath(opentags& o, const std::vector<Types::mpath>& paths, const T
 // s with a placed beside every place that `name` designates: beside p is
 // [p; a], or [a; p] when `left`. Tuples passed are flattened and freed of
 // Empty_s members. Fehler "ext2_s in extcommon" at Mixe_s or Mix_s.
-Types::scheme ext2_s(const Types::scheme& a, const std::string& name, bool left, const Types::scheme& s);
+Types::scheme ext2_s(const Types::scheme& a, const std::string& name, bool left,
+                     const Types::scheme& s);
 // ext2_s for each name in turn, each on the result of the one before.
 Types::scheme ext_names_s(const Types::scheme& a, const std::vector<std::string>& names, bool left,
                           const Types::scheme& s);
@@ -85,7 +86,8 @@ std::vector<std::vector<T>> filter2(const std::vector<std::vector<T>>& l, Eq eq 
   for (size_t i = 0; i < longs.size(); ++i) {
     const T& key = (*longs[i])[longs[i]->size() - 2];
     bool later = false;
-    for (size_t j = i + 1; j < longs.size() && !later; ++j) later = eq(key, (*longs[j])[longs[j]->size() - 2]);
+    for (size_t j = i + 1; j < longs.size() && !later; ++j)
+      later = eq(key, (*longs[j])[longs[j]->size() - 2]);
     if (!later) out.push_back(*longs[i]);
   }
   return out;
@@ -97,13 +99,13 @@ std::vector<std::vector<T>> filter2(const std::vector<std::vector<T>>& l, Eq eq 
 // expression gives where it is tested: at every element but an untagged
 // atomic value whose base type name is not `leaf`. Empty_s when every value
 // is empty. Failures of binding and evaluation pass through.
-Types::scheme type_e3(const Types::env& env, const Types::ex& e, const Types::dtd& d, const std::string& leaf,
-                      const Types::Tabment& t);
+Types::scheme type_e3(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+                      const std::string& leaf, const Types::Tabment& t);
 // The walk of type_e3: ends with Type_found, or returns when no element
 // gave a value. Every collection context it opens is closed again, also when
 // it ends early.
-void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d, const std::string& leaf,
-              const Types::Tabment& t);
+void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+              const std::string& leaf, const Types::Tabment& t);
 
 // ---------------------------------------------------- helpers of the walks
 
@@ -132,8 +134,8 @@ class Open_tag {
 // the result of Types_util::tabc_map_cont, tree for tree. The trees of sets
 // and bags are grown in place by one builder instead of copying a path of
 // the tree for every element.
-Types::tabc map_contents(const std::function<Types::Tabment(const Types::Tabment&)>& f, Types::collsym c,
-                         const Types::tabc& t);
+Types::tabc map_contents(const std::function<Types::Tabment(const Types::Tabment&)>& f,
+                         Types::collsym c, const Types::tabc& t);
 
 // y for Tag0 (_, y), v otherwise: the one outer tag a new name replaces.
 Types::Tabment strip_tag(const Types::Tabment& v);

@@ -48,9 +48,12 @@ using Extcommon::Open_tag;
 
 std::string string_of_erweitern(erweitern e) {
   switch (e) {
-    case erweitern::True: return "True";
-    case erweitern::True_optional: return "True_optional";
-    case erweitern::False: return "False";
+    case erweitern::True:
+      return "True";
+    case erweitern::True_optional:
+      return "True_optional";
+    case erweitern::False:
+      return "False";
   }
   return "";
 }
@@ -135,7 +138,8 @@ struct anchor_report {
 Tabment sample_value(const std::string& base) {
   if (base == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("0")));
   if (base == "PZAHL") return El_tab(Float_v(0.0));
-  if (base == "RATIO") return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
+  if (base == "RATIO")
+    return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
   if (base == "BOOL") return El_tab(Bool_v(true));
   if (base == "TEXT") return El_tab(String_v(""));
   if (base == "WORT") return El_tab(Stringi_v(""));
@@ -162,7 +166,8 @@ struct pending_range {
 
 class Engine {
  public:
-  Engine(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d, const Tabment& t)
+  Engine(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
+         const Tabment& t)
       : s1_mode_(s1_mode), env_(e), name_(name), expr_(expr), d_(d), given_(d), t_(t) {}
 
   // Steps 1 to 14 of the driver: the marked tree and its compact copy.
@@ -227,13 +232,16 @@ class Engine {
     std::vector<std::string> visited;
     return rec_recursive(n, visited, it->second, 0);
   }
-  bool rec_recursive(const std::string& n, std::vector<std::string>& visited, const scheme& s, int depth) {
+  bool rec_recursive(const std::string& n, std::vector<std::string>& visited, const scheme& s,
+                     int depth) {
     check_depth(depth, "Extnosns.rec_recursive");
     switch (s.kind()) {
       case scheme_kind::Empty_s:
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: return false;
-      case scheme_kind::Coll_s: return rec_recursive(n, visited, s.coll_elem(), depth + 1);
+      case scheme_kind::Mix_s:
+        return false;
+      case scheme_kind::Coll_s:
+        return rec_recursive(n, visited, s.coll_elem(), depth + 1);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
         for (const scheme& m : s.schemes())
@@ -242,7 +250,8 @@ class Engine {
       case scheme_kind::Inj: {
         const std::string& m = s.inj_name();
         if (m == n) return true;
-        if (Types_util::is_value_name(m) || std::find(visited.begin(), visited.end(), m) != visited.end())
+        if (Types_util::is_value_name(m) ||
+            std::find(visited.begin(), visited.end(), m) != visited.end())
           return false;
         const auto it = rules_.find(m);
         if (it == rules_.end()) return false;
@@ -261,9 +270,12 @@ class Engine {
     check_depth(depth, "Extnosns.contain_colls");
     switch (s.kind()) {
       case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s: return false;
-      case scheme_kind::Mix_s: return true;
-      case scheme_kind::Coll_s: return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
+      case scheme_kind::Mixe_s:
+        return false;
+      case scheme_kind::Mix_s:
+        return true;
+      case scheme_kind::Coll_s:
+        return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
         return std::any_of(s.schemes().begin(), s.schemes().end(),
@@ -283,7 +295,8 @@ class Engine {
 
   int new_node(int parentid) {
     if (static_cast<int64_t>(nodes_.size()) >= Syn_tree::max_nodes)
-      throw Fehler("Erweiterung: Schemabaum zu gross: mehr als " + std::to_string(Syn_tree::max_nodes) +
+      throw Fehler("Erweiterung: Schemabaum zu gross: mehr als " +
+                   std::to_string(Syn_tree::max_nodes) +
                    " Knoten (die Regeln verzweigen sich zu stark)");
     node_path n;
     n.id = static_cast<int>(nodes_.size());
@@ -292,13 +305,15 @@ class Engine {
     return nodes_.back().id;
   }
 
-  int build_paths(const std::vector<rec_entry>& rec_stack, int parentid, const scheme& s, int depth) {
+  int build_paths(const std::vector<rec_entry>& rec_stack, int parentid, const scheme& s,
+                  int depth) {
     check_depth(depth, "Extnosns.build_paths");
     const int id = new_node(parentid);
     switch (s.kind()) {
       case scheme_kind::Empty_s:
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: break;
+      case scheme_kind::Mix_s:
+        break;
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         if (Types_util::is_value_name(n)) {
@@ -311,7 +326,8 @@ class Engine {
         if (rule == rules_.end()) break;
         if (recursive_names_.count(n) != 0) {
           match_state m;
-          for (const mpath& p : ex_names_) m.push_back(Types_util::test_mpath_opentags_extended(p, open_));
+          for (const mpath& p : ex_names_)
+            m.push_back(Types_util::test_mpath_opentags_extended(p, open_));
           for (auto it = rec_stack.rbegin(); it != rec_stack.rend(); ++it) {
             if (it->name == n && it->state == m) {
               nodes_[id].rec_parent = it->id;
@@ -336,9 +352,11 @@ class Engine {
       }
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s: {
-        nodes_[id].dummy = s.kind() == scheme_kind::Tuple_s ? Tuple_t({}) : Alternate_t(s.schemes(), Empty_t);
+        nodes_[id].dummy =
+            s.kind() == scheme_kind::Tuple_s ? Tuple_t({}) : Alternate_t(s.schemes(), Empty_t);
         std::vector<int> children;
-        for (const scheme& m : s.schemes()) children.push_back(build_paths(rec_stack, id, m, depth + 1));
+        for (const scheme& m : s.schemes())
+          children.push_back(build_paths(rec_stack, id, m, depth + 1));
         nodes_[id].children = std::move(children);
         break;
       }
@@ -349,7 +367,9 @@ class Engine {
   bool is_tag(int n) const { return nodes_[n].dummy.kind() == tbt_kind::Tag0; }
   bool rec_end(int n) const { return nodes_[n].rec_parent != -1; }
   // The children a pass walks: none below a recursion end.
-  std::vector<int> walked_children(int n) const { return rec_end(n) ? std::vector<int>{} : nodes_[n].children; }
+  std::vector<int> walked_children(int n) const {
+    return rec_end(n) ? std::vector<int>{} : nodes_[n].children;
+  }
 
   // Pre-order over the tree, not below recursion ends; tag names pushed on
   // the open tags around a tag's children when `tags` is set. f is called
@@ -369,7 +389,8 @@ class Engine {
     check_depth(depth, "Extnosns.mark1");
     if (flag) nodes_[n].is_first_after_coll_t = true;
     const Tabment& d = nodes_[n].dummy;
-    const bool below = is_proper_coll(d) || (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0);
+    const bool below = is_proper_coll(d) ||
+                       (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0);
     for (int c : walked_children(n)) mark1(below, c, depth + 1);
   }
 
@@ -386,7 +407,8 @@ class Engine {
     const Tabment& own = nodes_[n].dummy;
     std::vector<int> finished;
     for (int i = 0; i < static_cast<int>(base_.size()); ++i)
-      if (Expression::does_change_expr(d_, open_, parent, own, base_[i])) finished.insert(finished.begin(), i);
+      if (Expression::does_change_expr(d_, open_, parent, own, base_[i]))
+        finished.insert(finished.begin(), i);
     nodes_[n].finished = finished;
     if (finished.empty()) return;
     bool optional = s1_mode_;
@@ -411,7 +433,8 @@ class Engine {
     std::vector<reg>& w = nodes_[cur].ext_with;
     if (std::any_of(w.begin(), w.end(), [&](const reg& r) { return r.first == anchor; })) return;
     w.insert(w.begin(), reg{anchor, optional});
-    std::stable_sort(w.begin(), w.end(), [](const reg& a, const reg& b) { return a.first < b.first; });
+    std::stable_sort(w.begin(), w.end(),
+                     [](const reg& a, const reg& b) { return a.first < b.first; });
     nodes_[cur].ext = static_cast<int>(w.size());
   }
 
@@ -436,8 +459,10 @@ class Engine {
         const auto it = copy.find(r.first);
         if (it != copy.end()) it->second = r.second ? 1 : 2;
       }
-      const bool all2 = std::all_of(copy.begin(), copy.end(), [](const auto& kv) { return kv.second == 2; });
-      const bool none0 = std::all_of(copy.begin(), copy.end(), [](const auto& kv) { return kv.second != 0; });
+      const bool all2 =
+          std::all_of(copy.begin(), copy.end(), [](const auto& kv) { return kv.second == 2; });
+      const bool none0 =
+          std::all_of(copy.begin(), copy.end(), [](const auto& kv) { return kv.second != 0; });
       if (all2) {
         node.all_expression_used = true;
         level_found = true;
@@ -485,7 +510,8 @@ class Engine {
     each(root_, 0, false, [&](int n) {
       const std::vector<int>& f = nodes_[n].finished;
       const bool hit = std::any_of(f.begin(), f.end(), [&](int i) {
-        return std::find(matched_indices.begin(), matched_indices.end(), i) != matched_indices.end();
+        return std::find(matched_indices.begin(), matched_indices.end(), i) !=
+               matched_indices.end();
       });
       if (!hit) return;
       nodes_[n].ext_real = erweitern::True;
@@ -517,15 +543,18 @@ class Engine {
     mark_anchors(root_, 0, chosen, 0);
     lift(root_, 0);
     for (int n = 1; n < static_cast<int>(nodes_.size()); ++n)
-      if (nodes_[n].ext_real != erweitern::False) register_anchor(n, nodes_[n].ext_real == erweitern::True_optional);
+      if (nodes_[n].ext_real != erweitern::False)
+        register_anchor(n, nodes_[n].ext_real == erweitern::True_optional);
     if (nodes_[root_].ext_real != erweitern::False)
       register_anchor(root_, nodes_[root_].ext_real == erweitern::True_optional);
   }
 
-  void count_reads(int n, bool active, const std::map<int, int>& found_state, std::vector<int>& counts, int depth) {
+  void count_reads(int n, bool active, const std::map<int, int>& found_state,
+                   std::vector<int>& counts, int depth) {
     check_depth(depth, "Extnosns.mark4");
     const node_path& node = nodes_[n];
-    if (node.is_first_after_coll_t) active = node.all_expression_used || node.all_expression_used_optional;
+    if (node.is_first_after_coll_t)
+      active = node.all_expression_used || node.all_expression_used_optional;
     if (active)
       for (int i : node.finished)
         if (found_state.count(i) != 0) ++counts[i];
@@ -537,7 +566,8 @@ class Engine {
     node_path& node = nodes_[n];
     if (node.is_first_after_coll_t)
       state = node.all_expression_used ? 2 : node.all_expression_used_optional ? 1 : 0;
-    if (state != 0 && std::find(node.finished.begin(), node.finished.end(), chosen) != node.finished.end())
+    if (state != 0 &&
+        std::find(node.finished.begin(), node.finished.end(), chosen) != node.finished.end())
       node.ext_real = state == 1 ? erweitern::True_optional : erweitern::True;
     for (int c : walked_children(n)) mark_anchors(c, state, chosen, depth + 1);
   }
@@ -552,13 +582,16 @@ class Engine {
       for (int c : children) lift(c, depth + 1);
       const node_path& node = nodes_[n];
       if (node.finished.empty()) return {};
-      if (node.finished.size() == 1 && node.ext_real != erweitern::False) return {anchor_kind::Anchor_one, n};
+      if (node.finished.size() == 1 && node.ext_real != erweitern::False)
+        return {anchor_kind::Anchor_one, n};
       return {anchor_kind::Anchor_many, -1};
     }
     if (!nodes_[n].finished.empty()) {
-      if (nodes_[n].ext_real == erweitern::False || nodes_[n].finished.size() >= 2) return {anchor_kind::Anchor_many, -1};
+      if (nodes_[n].ext_real == erweitern::False || nodes_[n].finished.size() >= 2)
+        return {anchor_kind::Anchor_many, -1};
       for (int c : children)
-        if (lift(c, depth + 1).kind != anchor_kind::Anchor_none) return {anchor_kind::Anchor_many, -1};
+        if (lift(c, depth + 1).kind != anchor_kind::Anchor_none)
+          return {anchor_kind::Anchor_many, -1};
       return {anchor_kind::Anchor_one, n};
     }
     if (is_s1(d)) {
@@ -572,7 +605,8 @@ class Engine {
       m.finished.clear();
       return {anchor_kind::Anchor_one, n};
     }
-    if (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0) return {anchor_kind::Anchor_many, -1};
+    if (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0)
+      return {anchor_kind::Anchor_many, -1};
     anchor_report r;
     for (int c : children)
       if (lift(c, depth + 1).kind != anchor_kind::Anchor_none) r = {anchor_kind::Anchor_many, -1};
@@ -627,7 +661,8 @@ class Engine {
   void mark6(int n, int depth) {
     each(n, depth, false, [this](int x) {
       node_path& node = nodes_[x];
-      if (node.ext == 0 || !node.finished.empty() || node.dummy.kind() != tbt_kind::Tag0 || node.children.empty())
+      if (node.ext == 0 || !node.finished.empty() || node.dummy.kind() != tbt_kind::Tag0 ||
+          node.children.empty())
         return;
       node_path& c = nodes_[node.children.front()];
       if (c.dummy.kind() == tbt_kind::El_tab) return;
@@ -670,14 +705,16 @@ class Engine {
         if (d.kind() == tbt_kind::Empty_t)
           node.pos_info = 0;
         else if (d.kind() == tbt_kind::Tuple_t)
-          node.pos_info = static_cast<int>(tuple_members(path_type(x)).size());  // the size is read at once
+          node.pos_info =
+              static_cast<int>(tuple_members(path_type(x)).size());  // the size is read at once
         else
           node.pos_info = 1;
         return;
       }
       switch (d.kind()) {
         case tbt_kind::Empty_t:
-        case tbt_kind::El_tab: break;
+        case tbt_kind::El_tab:
+          break;
         case tbt_kind::Tuple_t: {
           int count = 0;
           const scheme type = path_type(x);
@@ -691,8 +728,12 @@ class Engine {
         case tbt_kind::Coll_t:
           if (d.coll_sym() == S1) node.pos_info = contain_colls(d.coll_scheme(), 0) ? 0 : 1;
           break;
-        case tbt_kind::Alternate_t: node.pos_info = contain_colls(Alternate_s(d.alt_schemes()), 0) ? 0 : 1; break;
-        case tbt_kind::Tag0: node.pos_info = contain_colls(Inj(d.tag_name()), 0) ? 0 : 1; break;
+        case tbt_kind::Alternate_t:
+          node.pos_info = contain_colls(Alternate_s(d.alt_schemes()), 0) ? 0 : 1;
+          break;
+        case tbt_kind::Tag0:
+          node.pos_info = contain_colls(Inj(d.tag_name()), 0) ? 0 : 1;
+          break;
       }
     });
   }
@@ -741,29 +782,35 @@ class Engine {
     if (l.empty()) {
       switch (s.kind()) {
         case scheme_kind::Empty_s:
-        case scheme_kind::Inj: return s;
+        case scheme_kind::Inj:
+          return s;
         case scheme_kind::Mixe_s:
-        case scheme_kind::Mix_s: throw Fehler("..adjust_scheme");
-        case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
+        case scheme_kind::Mix_s:
+          throw Fehler("..adjust_scheme");
+        case scheme_kind::Coll_s:
+          return Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
         case scheme_kind::Tuple_s:
         case scheme_kind::Alternate_s: {
           std::vector<scheme> m;
           for (const scheme& x : s.schemes()) m.push_back(adjust(x, counter, depth + 1));
-          return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(m)) : Alternate_s(std::move(m));
+          return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(m))
+                                                  : Alternate_s(std::move(m));
         }
       }
       return s;
     }
     switch (s.kind()) {
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler(": adjust_scheme");
+      case scheme_kind::Mix_s:
+        throw Fehler(": adjust_scheme");
       case scheme_kind::Empty_s:
       case scheme_kind::Inj:
         return !result_has_colls_ && contain_colls(s, 0) ? joined(l, {s}) : joined({s}, l);
       case scheme_kind::Coll_s: {
         const scheme e2 = Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
         if (s.coll_sym() == S1)
-          return !result_has_colls_ && contain_colls(s.coll_elem(), 0) ? joined(l, {e2}) : joined({e2}, l);
+          return !result_has_colls_ && contain_colls(s.coll_elem(), 0) ? joined(l, {e2})
+                                                                       : joined({e2}, l);
         return result_has_colls_ ? joined({e2}, l) : joined(l, {e2});
       }
       case scheme_kind::Tuple_s: {
@@ -801,7 +848,8 @@ class Engine {
         std::vector<scheme> l;
         const std::vector<scheme>& alts = d.alt_schemes();
         const size_t m = std::min(alts.size(), node.children.size());
-        for (size_t i = 0; i < m; ++i) l.push_back(adjust_scheme(position_[node.children[i]] - 1, alts[i]));
+        for (size_t i = 0; i < m; ++i)
+          l.push_back(adjust_scheme(position_[node.children[i]] - 1, alts[i]));
         bool same = l.size() == alts.size();
         for (size_t i = 0; same && i < l.size(); ++i) same = generic_equal(l[i], alts[i]);
         if (!same) node.scheme_changed = true;
@@ -860,7 +908,8 @@ class Engine {
       next_nodes nx;
       switch (node.dummy.kind()) {
         case tbt_kind::Empty_t:
-        case tbt_kind::El_tab: break;
+        case tbt_kind::El_tab:
+          break;
         case tbt_kind::Tuple_t:
           nx.kind = next_kind::Next_tuple;
           nx.nodes = node.children;
@@ -887,8 +936,9 @@ class Engine {
     const node_path& node = nodes_[n];
     if (inside && node.ext_real != erweitern::False) return true;
     const Tabment& d = node.dummy;
-    const bool below = inside || (d.kind() == tbt_kind::Coll_t && (d.coll_sym() == Set || d.coll_sym() == Bag ||
-                                                                   d.coll_sym() == Set_minus || d.coll_sym() == Bag_minus));
+    const bool below = inside || (d.kind() == tbt_kind::Coll_t &&
+                                  (d.coll_sym() == Set || d.coll_sym() == Bag ||
+                                   d.coll_sym() == Set_minus || d.coll_sym() == Bag_minus));
     for (int c : walked_children(n))
       if (anchor_below_set(below, c, depth + 1)) return true;
     return false;
@@ -938,7 +988,8 @@ class Engine {
     return node.mnext.nodes;
   }
   int next_alternate(const compact_node& node, const scheme& s) const {
-    if (node.mnext.kind != next_kind::Next_alternate) throw Fehler("error in ext_boolt0/next_alternate");
+    if (node.mnext.kind != next_kind::Next_alternate)
+      throw Fehler("error in ext_boolt0/next_alternate");
     for (const auto& [alt, c] : node.mnext.alts)
       if (generic_equal(alt, s)) return c;
     if (s.kind() == scheme_kind::Empty_s) return -1;
@@ -990,13 +1041,17 @@ class Engine {
   // is no anchor changes; for a plain expression its binding has no effect
   // either, so the walk leaves such a value or tag as it is.
   bool passed_over(const compact_node& node, const Tabment& t) const {
-    if (!plain_ || node.mfollow || node.mext_real || node.info != info_kind::Dont_ex || !node.mext_with.empty())
+    if (!plain_ || node.mfollow || node.mext_real || node.info != info_kind::Dont_ex ||
+        !node.mext_with.empty())
       return false;
     switch (t.kind()) {
       case tbt_kind::Empty_t:
-      case tbt_kind::El_tab: return true;
-      case tbt_kind::Tag0: return !Types_util::is_value_name(t.tag_name());
-      default: return false;
+      case tbt_kind::El_tab:
+        return true;
+      case tbt_kind::Tag0:
+        return !Types_util::is_value_name(t.tag_name());
+      default:
+        return false;
     }
   }
 
@@ -1020,7 +1075,8 @@ class Engine {
     if (passed_over(node, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
     const bool empty_s1 = is_s1(t) && t.coll_contents().kind() == tabc_kind::Empty_c;
-    const Tabment v = node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
+    const Tabment v =
+        node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
     // A node with registrations opens fresh pending additions for the
     // values below it; the ones received are not kept.
     const Pending_frame frame(pend_);
@@ -1054,7 +1110,8 @@ class Engine {
           throw Fehler("error in ext_boolt0: a tuple of " + std::to_string(parts.size()) +
                        " components where the scheme has " + std::to_string(kids.size()));
         std::vector<Tabment> out(parts.size());
-        for (size_t i = parts.size(); i-- > 0;) out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
+        for (size_t i = parts.size(); i-- > 0;)
+          out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
         if (node.info == info_kind::Dont_ex) return Tuple_t(std::move(out));
         // The new values go before the part at index `place`, or at the end.
         std::vector<Tabment> adds;
@@ -1078,17 +1135,19 @@ class Engine {
         std::optional<Expression::Walk_bracket> bracket;
         if (c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
         const int kid = next_single(node);
-        tabc c2 = node.mfollow ? Extcommon::map_contents(
-                                     [&](const Tabment& y) { return walk(pending, kid, occ, y, depth + 1); },
-                                     t.coll_sym(), c)
-                               : c;
+        tabc c2 = node.mfollow
+                      ? Extcommon::map_contents(
+                            [&](const Tabment& y) { return walk(pending, kid, occ, y, depth + 1); },
+                            t.coll_sym(), c)
+                      : c;
         const Tabment r = Coll_t(t.coll_sym(), node.mschemes.front(), std::move(c2));
         if (bracket) bracket->end();
         return tail(node, pending, r);
       }
       case tbt_kind::Alternate_t: {
         const int kid = next_alternate(node, Tab_tree::type_t(t.alt_tbt()));
-        const Tabment r = Alternate_t(node.mschemes, walk(pending, kid, occ, t.alt_tbt(), depth + 1));
+        const Tabment r =
+            Alternate_t(node.mschemes, walk(pending, kid, occ, t.alt_tbt(), depth + 1));
         return tail(node, pending, r);
       }
       case tbt_kind::Tag0: {
@@ -1112,7 +1171,8 @@ class Engine {
   }
   static std::string regs(const std::vector<reg>& l) {
     std::string s;
-    for (size_t i = 0; i < l.size(); ++i) s += (i > 0 ? "." : "") + std::to_string(l[i].first) + (l[i].second ? "?" : "");
+    for (size_t i = 0; i < l.size(); ++i)
+      s += (i > 0 ? "." : "") + std::to_string(l[i].first) + (l[i].second ? "?" : "");
     return s;
   }
   static const char* b(bool x) { return x ? "true" : "false"; }
@@ -1122,25 +1182,29 @@ class Engine {
     const std::string indent(static_cast<size_t>(depth), ' ');
     out << indent << "----\n"
         << indent << Types_print::pptbt(node.dummy) << '\n'
-        << indent << "id:" << node.id << ",parentid:" << node.parentid << ",rec_parent:" << node.rec_parent
-        << ",ext_real:" << string_of_erweitern(node.ext_real) << ",ext:" << node.ext
-        << ",ext_with:" << regs(node.ext_with) << ",follow:" << b(node.follow) << ",finished:" << ints(node.finished)
+        << indent << "id:" << node.id << ",parentid:" << node.parentid
+        << ",rec_parent:" << node.rec_parent << ",ext_real:" << string_of_erweitern(node.ext_real)
+        << ",ext:" << node.ext << ",ext_with:" << regs(node.ext_with)
+        << ",follow:" << b(node.follow) << ",finished:" << ints(node.finished)
         << ",level_finished:" << regs(node.level_finished) << ",fake_ext:" << node.fake_ext
         << ",all_expression_used:" << b(node.all_expression_used)
         << ",all_expression_used_optional:" << b(node.all_expression_used_optional)
-        << ",pos_info:" << node.pos_info << ",is_first_after_coll_t:" << b(node.is_first_after_coll_t)
+        << ",pos_info:" << node.pos_info
+        << ",is_first_after_coll_t:" << b(node.is_first_after_coll_t)
         << ",scheme_changed:" << b(node.scheme_changed) << '\n'
         << indent << "----\n";
     for (int c : walked_children(n)) print_node(out, c, depth + 1);
   }
 
-  void print_compact(std::ostringstream& out, int n, int depth, std::unordered_set<int>& printed) const {
+  void print_compact(std::ostringstream& out, int n, int depth,
+                     std::unordered_set<int>& printed) const {
     if (!printed.insert(n).second) return;
     const compact_node& c = compact_[n];
     const std::string indent(static_cast<size_t>(depth), ' ');
     std::string info = "Dont_ex";
     if (c.info == info_kind::Ext) info = "Ext(" + std::to_string(c.place) + ")";
-    if (c.info == info_kind::Fake_ext) info = "Fake_ext(" + std::to_string(c.place) + "," + std::to_string(c.count) + ")";
+    if (c.info == info_kind::Fake_ext)
+      info = "Fake_ext(" + std::to_string(c.place) + "," + std::to_string(c.count) + ")";
     out << indent << "----\n"
         << indent << "mid:" << c.mid << ",mfollow:" << b(c.mfollow) << ",minfo:" << info
         << ",mext_with:" << regs(c.mext_with) << '\n'
@@ -1183,13 +1247,13 @@ class Engine {
 
 }  // namespace
 
-Tabment ext_boolt_new_no_sns(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
-                             const Tabment& t) {
+Tabment ext_boolt_new_no_sns(bool s1_mode, const env& e, const std::string& name, const ex& expr,
+                             const dtd& d, const Tabment& t) {
   return Engine(s1_mode, e, name, expr, d, t).run();
 }
 
-std::string print_node_path_ext(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
-                                const Tabment& t) {
+std::string print_node_path_ext(bool s1_mode, const env& e, const std::string& name, const ex& expr,
+                                const dtd& d, const Tabment& t) {
   return Engine(s1_mode, e, name, expr, d, t).print();
 }
 

@@ -29,11 +29,13 @@ std::string string_of_erweitern(erweitern e);
 // when the names of the expression determine no place to extend.
 // Normalised when a value lies below a set or bag.
 Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Types::env& env, const std::string& name,
-                                    const Types::ex& expr, const Types::dtd& d, const Types::Tabment& t);
+                                    const Types::ex& expr, const Types::dtd& d,
+                                    const Types::Tabment& t);
 
 // The marked node tree and its compact copy as an extension of t would make
 // them, printed for debugging.
 std::string print_node_path_ext(bool s1_mode, const Types::env& env, const std::string& name,
-                                const Types::ex& expr, const Types::dtd& d, const Types::Tabment& t);
+                                const Types::ex& expr, const Types::dtd& d,
+                                const Types::Tabment& t);
 
 }  // namespace Extnosns

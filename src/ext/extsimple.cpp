@@ -37,9 +37,12 @@ namespace {
 enum class ext_kind { Dont_ext, Ext, Fake_ext };
 const char* ext_kind_text(ext_kind k) {
   switch (k) {
-    case ext_kind::Dont_ext: return "Dont_ext";
-    case ext_kind::Ext: return "Ext";
-    case ext_kind::Fake_ext: return "Fake_ext";
+    case ext_kind::Dont_ext:
+      return "Dont_ext";
+    case ext_kind::Ext:
+      return "Ext";
+    case ext_kind::Fake_ext:
+      return "Fake_ext";
   }
   return "";
 }
@@ -47,8 +50,8 @@ const char* ext_kind_text(ext_kind k) {
 enum class next_kind { Next_none, Next_single, Next_tuple, Next_alternate };
 struct next_nodes {
   next_kind kind = next_kind::Next_none;
-  std::vector<int> nodes;                       // Next_single (one), Next_tuple
-  std::vector<std::pair<scheme, int>> alts;     // Next_alternate
+  std::vector<int> nodes;                    // Next_single (one), Next_tuple
+  std::vector<std::pair<scheme, int>> alts;  // Next_alternate
 };
 
 struct node_path {
@@ -84,7 +87,8 @@ struct rec_entry {
 Tabment sample_value(const std::string& base) {
   if (base == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("0")));
   if (base == "PZAHL") return El_tab(Float_v(0.0));
-  if (base == "RATIO") return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
+  if (base == "RATIO")
+    return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
   if (base == "BOOL") return El_tab(Bool_v(false));
   if (base == "TEXT") return El_tab(String_v(""));
   if (base == "WORT") return El_tab(Stringi_v(""));
@@ -96,14 +100,23 @@ class Engine {
  public:
   Engine(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
          const std::vector<mpath>& at_paths, bool leftat, const Tabment& t)
-      : s1_mode_(s1_mode), env_(e), name_(name), expr_(expr), d_(d), given_(d), at_paths_(at_paths),
-        leftat_(leftat), t_(t) {}
+      : s1_mode_(s1_mode),
+        env_(e),
+        name_(name),
+        expr_(expr),
+        d_(d),
+        given_(d),
+        at_paths_(at_paths),
+        leftat_(leftat),
+        t_(t) {}
 
   // Builds and marks the node tree.
   void prepare() {
     for (const mpath& p : at_paths_) at_leaves_.insert(Types_util::get_leaf_from_mpath(p));
-    ext_type_ = name_.empty() ? Extcommon::type_e3(env_, expr_, d_, Types_util::get_leaf_from_mpath(at_paths_.front()), t_)
-                              : Inj(name_);
+    ext_type_ = name_.empty()
+                    ? Extcommon::type_e3(env_, expr_, d_,
+                                         Types_util::get_leaf_from_mpath(at_paths_.front()), t_)
+                    : Inj(name_);
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
     const dtd truedtd = Types_util::true_dtd_t(t_);
@@ -152,13 +165,16 @@ class Engine {
     std::vector<std::string> visited;
     return reaches(n, it->second, visited, 0);
   }
-  bool reaches(const std::string& n, const scheme& s, std::vector<std::string>& visited, int depth) {
+  bool reaches(const std::string& n, const scheme& s, std::vector<std::string>& visited,
+               int depth) {
     check_depth(depth, "Extsimple.is_recursive");
     switch (s.kind()) {
       case scheme_kind::Empty_s:
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: return false;
-      case scheme_kind::Coll_s: return reaches(n, s.coll_elem(), visited, depth + 1);
+      case scheme_kind::Mix_s:
+        return false;
+      case scheme_kind::Coll_s:
+        return reaches(n, s.coll_elem(), visited, depth + 1);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
         for (const scheme& m : s.schemes())
@@ -167,7 +183,8 @@ class Engine {
       case scheme_kind::Inj: {
         const std::string& m = s.inj_name();
         if (m == n) return true;
-        if (Types_util::is_value_name(m) || std::find(visited.begin(), visited.end(), m) != visited.end())
+        if (Types_util::is_value_name(m) ||
+            std::find(visited.begin(), visited.end(), m) != visited.end())
           return false;
         const auto it = rules_.find(m);
         if (it == rules_.end()) return false;
@@ -183,7 +200,8 @@ class Engine {
   match_state state_now() const {
     match_state m;
     m.reserve(at_paths_.size());
-    for (const mpath& p : at_paths_) m.push_back(Types_util::test_mpath_opentags_extended(p, open_));
+    for (const mpath& p : at_paths_)
+      m.push_back(Types_util::test_mpath_opentags_extended(p, open_));
     return m;
   }
 
@@ -191,7 +209,8 @@ class Engine {
 
   int new_node(int parentid) {
     if (static_cast<int64_t>(nodes_.size()) >= Syn_tree::max_nodes)
-      throw Fehler("Erweiterung: Schemabaum zu gross: mehr als " + std::to_string(Syn_tree::max_nodes) +
+      throw Fehler("Erweiterung: Schemabaum zu gross: mehr als " +
+                   std::to_string(Syn_tree::max_nodes) +
                    " Knoten (die Regeln verzweigen sich zu stark)");
     node_path n;
     n.id = static_cast<int>(nodes_.size());
@@ -200,13 +219,16 @@ class Engine {
     return nodes_.back().id;
   }
 
-  int build_paths(const std::vector<rec_entry>& rec_stack, int parentid, const scheme& s, int depth) {
+  int build_paths(const std::vector<rec_entry>& rec_stack, int parentid, const scheme& s,
+                  int depth) {
     check_depth(depth, "Extsimple.build_paths");
     const int id = new_node(parentid);
     switch (s.kind()) {
-      case scheme_kind::Empty_s: break;
+      case scheme_kind::Empty_s:
+        break;
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler("build_paths");
+      case scheme_kind::Mix_s:
+        throw Fehler("build_paths");
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         if (Types_util::is_value_name(n)) {
@@ -244,9 +266,11 @@ class Engine {
       }
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s: {
-        nodes_[id].dummy = s.kind() == scheme_kind::Tuple_s ? Tuple_t({}) : Alternate_t(s.schemes(), Empty_t);
+        nodes_[id].dummy =
+            s.kind() == scheme_kind::Tuple_s ? Tuple_t({}) : Alternate_t(s.schemes(), Empty_t);
         std::vector<int> children;
-        for (const scheme& m : s.schemes()) children.push_back(build_paths(rec_stack, id, m, depth + 1));
+        for (const scheme& m : s.schemes())
+          children.push_back(build_paths(rec_stack, id, m, depth + 1));
         nodes_[id].children = std::move(children);
         break;
       }
@@ -313,19 +337,26 @@ class Engine {
   }
 
   // The scheme extension: the added scheme beside every marked position.
-  scheme pair_with(const scheme& s, const scheme& x) const { return leftat_ ? Tuple_s({x, s}) : Tuple_s({s, x}); }
-  bool marked(const position_key& k) const { return fake_keys_.count(k) != 0 || ext_keys_.count(k) != 0; }
+  scheme pair_with(const scheme& s, const scheme& x) const {
+    return leftat_ ? Tuple_s({x, s}) : Tuple_s({s, x});
+  }
+  bool marked(const position_key& k) const {
+    return fake_keys_.count(k) != 0 || ext_keys_.count(k) != 0;
+  }
 
   scheme ext2_s(const scheme& x, const scheme& s, int depth) const {
     check_depth(depth, "Extsimple.ext2_s");
     switch (s.kind()) {
-      case scheme_kind::Empty_s: return Empty_s;
+      case scheme_kind::Empty_s:
+        return Empty_s;
       case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler("ext2_s in extsimple.ml");
+      case scheme_kind::Mix_s:
+        throw Fehler("ext2_s in extsimple.ml");
       case scheme_kind::Inj: {
         if (marked({s, open_tag()})) return pair_with(s, x);
         const std::string& n = s.inj_name();
-        if (Types_util::is_value_name(n) && x.kind() == scheme_kind::Inj && x.inj_name() == n) return pair_with(s, x);
+        if (Types_util::is_value_name(n) && x.kind() == scheme_kind::Inj && x.inj_name() == n)
+          return pair_with(s, x);
         return s;
       }
       case scheme_kind::Coll_s: {
@@ -342,7 +373,9 @@ class Engine {
     }
     return s;
   }
-  scheme extend(const scheme& s) const { return ext2_s(s1_mode_ ? opt_ext_type_ : ext_type_, s, 0); }
+  scheme extend(const scheme& s) const {
+    return ext2_s(s1_mode_ ? opt_ext_type_ : ext_type_, s, 0);
+  }
 
   // mark3: the new schemes of collections and alternates.
   void mark3(int n, int depth) {
@@ -421,7 +454,8 @@ class Engine {
       next_nodes nx;
       switch (node.dummy.kind()) {
         case tbt_kind::Empty_t:
-        case tbt_kind::El_tab: break;
+        case tbt_kind::El_tab:
+          break;
         case tbt_kind::Tuple_t:
           nx.kind = next_kind::Next_tuple;
           nx.nodes = node.children;
@@ -471,9 +505,12 @@ class Engine {
     if (!plain_ || node.follow || node.ext != ext_kind::Dont_ext) return false;
     switch (t.kind()) {
       case tbt_kind::Empty_t:
-      case tbt_kind::El_tab: return true;
-      case tbt_kind::Tag0: return !Types_util::is_value_name(t.tag_name());
-      default: return false;
+      case tbt_kind::El_tab:
+        return true;
+      case tbt_kind::Tag0:
+        return !Types_util::is_value_name(t.tag_name());
+      default:
+        return false;
     }
   }
 
@@ -483,10 +520,12 @@ class Engine {
     if (passed_over(node, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
     const Tabment v = node.ext == ext_kind::Ext ? Expression::val_ex(env_, occ) : Empty_t;
-    if (!s1_mode_ && node.ext == ext_kind::Ext && v.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+    if (!s1_mode_ && node.ext == ext_kind::Ext && v.kind() == tbt_kind::Empty_t)
+      throw Extcommon::Not_total();
     const Tabment rebuilt = rebuild(occ, n, t, depth);
     switch (node.ext) {
-      case ext_kind::Dont_ext: return rebuilt;
+      case ext_kind::Dont_ext:
+        return rebuilt;
       case ext_kind::Ext: {
         Tabment nv;
         if (name_.empty())
@@ -494,11 +533,13 @@ class Engine {
         else if (!s1_mode_)
           nv = Tag0(name_, Extcommon::strip_tag(v));
         else
-          nv = v.kind() == tbt_kind::Empty_t ? fake_value_
-                                             : Coll_t(S1, Inj(name_), One_c(Tag0(name_, Extcommon::strip_tag(v))));
+          nv = v.kind() == tbt_kind::Empty_t
+                   ? fake_value_
+                   : Coll_t(S1, Inj(name_), One_c(Tag0(name_, Extcommon::strip_tag(v))));
         return leftat_ ? Tuple_t({nv, rebuilt}) : Tuple_t({rebuilt, nv});
       }
-      case ext_kind::Fake_ext: return leftat_ ? Tuple_t({fake_value_, rebuilt}) : Tuple_t({rebuilt, fake_value_});
+      case ext_kind::Fake_ext:
+        return leftat_ ? Tuple_t({fake_value_, rebuilt}) : Tuple_t({rebuilt, fake_value_});
     }
     return rebuilt;
   }
@@ -506,7 +547,8 @@ class Engine {
   Tabment rebuild(const ex& occ, int n, const Tabment& t, int depth) {
     switch (t.kind()) {
       case tbt_kind::Empty_t:
-      case tbt_kind::El_tab: return t;
+      case tbt_kind::El_tab:
+        return t;
       case tbt_kind::Tuple_t: {
         const std::vector<int> kids = next_tuple(n);
         const std::vector<Tabment>& parts = t.tuple();
@@ -514,7 +556,8 @@ class Engine {
           throw Fehler("error in extsimple/ext_boolt0: a tuple of " + std::to_string(parts.size()) +
                        " components where the scheme has " + std::to_string(kids.size()));
         std::vector<Tabment> results(parts.size());
-        for (size_t i = parts.size(); i-- > 0;) results[i] = walk(occ, kids[i], parts[i], depth + 1);
+        for (size_t i = parts.size(); i-- > 0;)
+          results[i] = walk(occ, kids[i], parts[i], depth + 1);
         // A component that received a new element came back as the pair of
         // both; the normalisation that follows the engine would splice the
         // pair into this tuple, so it is spliced here at once.
@@ -536,7 +579,8 @@ class Engine {
         std::optional<Expression::Walk_bracket> bracket;
         if (cs != S1 && c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
         tabc c2 = nodes_[n].follow
-                      ? Extcommon::map_contents([&](const Tabment& y) { return walk(occ, kid, y, depth + 1); }, cs, c)
+                      ? Extcommon::map_contents(
+                            [&](const Tabment& y) { return walk(occ, kid, y, depth + 1); }, cs, c)
                       : c;
         if ((cs == Set_minus || cs == Bag_minus) && c2.kind() == tabc_kind::List_c) {
           clist l = c2.list();
@@ -563,14 +607,15 @@ class Engine {
 
   // --------------------------------------------------------------- printer
 
-  void print_node(std::ostringstream& out, int n, int depth, std::unordered_set<int>& printed) const {
+  void print_node(std::ostringstream& out, int n, int depth,
+                  std::unordered_set<int>& printed) const {
     if (!printed.insert(n).second) return;
     const node_path& node = nodes_[n];
     const std::string indent(static_cast<size_t>(depth), ' ');
     out << indent << "----\n"
         << indent << Types_print::pptbt(node.dummy) << '\n'
-        << indent << "id:" << node.id << ",parentid:" << node.parentid << ",ext:" << ext_kind_text(node.ext)
-        << ",follow:" << (node.follow ? "true" : "false")
+        << indent << "id:" << node.id << ",parentid:" << node.parentid
+        << ",ext:" << ext_kind_text(node.ext) << ",follow:" << (node.follow ? "true" : "false")
         << ",scheme_changed:" << (node.scheme_changed ? "true" : "false") << '\n'
         << indent << "----\n\n\n";
     for (int c : node.children) print_node(out, c, depth + 1, printed);
@@ -602,8 +647,9 @@ class Engine {
 
 }  // namespace
 
-Tabment ext_boolt_new(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
-                      const std::vector<mpath>& at_paths, bool leftat, const Tabment& t) {
+Tabment ext_boolt_new(bool s1_mode, const env& e, const std::string& name, const ex& expr,
+                      const dtd& d, const std::vector<mpath>& at_paths, bool leftat,
+                      const Tabment& t) {
   return Engine(s1_mode, e, name, expr, d, at_paths, leftat, t).run();
 }
 

@@ -68,7 +68,8 @@ std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, co
     first = false;
     if (!needs_column(item)) continue;
     const dtd d = first_item && known ? *known : Types_util::dtd_t(cur);
-    cur = Ext::ext1(e, item.name, Generic1_ex(item.expr, column_operator(item.agg)), {}, cur, d, false);
+    const ex column = Generic1_ex(item.expr, column_operator(item.agg));
+    cur = Ext::ext1(e, item.name, column, {}, cur, d, false);
   }
   return {cur, std::move(p)};
 }

@@ -145,7 +145,8 @@ struct Evaluator {
           if (l.empty()) throw Failure("hd");
           texts.push_back(Types_util::string_from_mpath(l.front()));
         }
-        for (const std::string& n : Types_util::deepest_names(texts, d)) at.push_back(Types_util::mpath_from_string(n));
+        for (const std::string& n : Types_util::deepest_names(texts, d))
+          at.push_back(Types_util::mpath_from_string(n));
       }
     }
     return {std::nullopt, Tab_oper::normal2_t(Ext::ext1(e, name, x, at, cur, d, r.flag))};
@@ -159,7 +160,8 @@ struct Evaluator {
     if (g.arg2.kind() != ex_kind::C_ex) return {"", x};
     const Tabment& c = g.arg2.as<c_r>().tbt;
     if (g.op == Op2_rename_scheme && c.kind() == tbt_kind::Coll_t && c.coll_sym() == S1 &&
-        c.coll_scheme().kind() == scheme_kind::Inj && c.coll_contents().kind() == tabc_kind::Empty_c)
+        c.coll_scheme().kind() == scheme_kind::Inj &&
+        c.coll_contents().kind() == tabc_kind::Empty_c)
       return {c.coll_scheme().inj_name(), g.arg1};
     if (g.op == Op2_tag0 && c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::Empty_t)
       return {c.tag_name(), g.arg1};

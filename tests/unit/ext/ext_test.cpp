@@ -27,7 +27,9 @@ Tabment rows() { return coll(Set, row_s, {row(1, "x"), row(2, "y")}); }
 std::string extend(const Tabment& t, const std::string& line, bool leftat = false) {
   const ext_helpers::extension x = ext_helpers::extension_of(line);
   const env e = Runvelk::toplevel_env(std::nullopt, t);
-  return outcome([&] { return Ext::ext1(e, x.name, x.expr, x.at, t, Types_util::dtd_t(t), leftat || x.leftat); });
+  return outcome([&] {
+    return Ext::ext1(e, x.name, x.expr, x.at, t, Types_util::dtd_t(t), leftat || x.leftat);
+  });
 }
 
 // A whole program run on t; the result or the runner's message.
@@ -37,7 +39,8 @@ std::string run_program(const Tabment& t, const std::string& text) {
   testing::internal::CaptureStdout();
   std::string r;
   try {
-    r = tabment_text::text(Runvelk::run(false, tl, e, Velk_parser::parse_string(text), t, std::nullopt).second);
+    r = tabment_text::text(
+        Runvelk::run(false, tl, e, Velk_parser::parse_string(text), t, std::nullopt).second);
   } catch (const Runvelk::Run_error& x) {
     r = x.message;
   }
@@ -71,16 +74,20 @@ TEST_F(Ext_entry, DirectExtensionJoinsTheValueAtTheTop) {
 
 TEST_F(Ext_entry, CollectionTestsReadSchemesThroughTheRules) {
   const dtd d{{"TABMENT", I("K")}, {"K", T({I("Z"), Q(I("K"))})}, {"Z", I("ZAHL")}};
-  EXPECT_FALSE(Ext::is_coll_t(d, coll(S1, I("Z"), {G("Z", Z(1))})));        // an optional of no collection
-  EXPECT_TRUE(Ext::is_coll_t(d, coll(S1, I("K"), {})));                     // a recursive name counts
+  EXPECT_FALSE(
+      Ext::is_coll_t(d, coll(S1, I("Z"), {G("Z", Z(1))})));  // an optional of no collection
+  EXPECT_TRUE(Ext::is_coll_t(d, coll(S1, I("K"), {})));      // a recursive name counts
   EXPECT_TRUE(Ext::is_coll_t(d, coll(S1, M(I("Z")), {})));
   EXPECT_TRUE(Ext::is_coll_t(d, Alternate_t({I("Z"), M(I("Z"))}, G("Z", Z(1)))));  // by its schemes
   EXPECT_FALSE(Ext::is_coll_t(d, U({G("Z", Z(1)), Z(2)})));
   EXPECT_TRUE(Ext::is_coll_t(d, G("T", U({Z(1), coll(List, I("ZAHL"), {Z(1), Z(2)})}))));
   const dtd mixed{{"TABMENT", I("K")}, {"K", T({I("K"), Mixe_s})}};
-  EXPECT_EQ(test_builders::text_of_failure([&] { Ext::scheme_contains_collection(mixed, I("ZAHL")); }, "none"),
+  EXPECT_EQ(test_builders::text_of_failure(
+                [&] { Ext::scheme_contains_collection(mixed, I("ZAHL")); }, "none"),
             "is_recursive 1");
-  EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Ext::scheme_contains_collection(d, T({I("Z"), Mix_s})); }),
+  EXPECT_EQ(test_builders::quiet_text_of_failure([&] {
+              Ext::scheme_contains_collection(d, T({I("Z"), Mix_s}));
+            }),
             "contain_colls ext");
 }
 
@@ -90,17 +97,23 @@ TEST_F(Ext_entry, EngineChoiceAndMessages) {
   EXPECT_EQ(run_line(flat, "C := A + 1"), "Set{[A; B; C]}[(A:1, B:x, C:2), (A:2, B:y, C:3)]");
   // the engine for given positions, right and left of the selected element
   EXPECT_EQ(run_line(flat, "C := A + 1 at B"), "Set{[A; B; C]}[(A:1, B:x, C:2), (A:2, B:y, C:3)]");
-  EXPECT_EQ(run_line(flat, "C := A + 1 leftat A"), "Set{[C; A; B]}[(C:2, A:1, B:x), (C:3, A:2, B:y)]");
+  EXPECT_EQ(run_line(flat, "C := A + 1 leftat A"),
+            "Set{[C; A; B]}[(C:2, A:1, B:x), (C:3, A:2, B:y)]");
 
   // two sibling collections: no level reads both names
-  const Tabment two = U({coll(Set, I("A"), {G("A", Z(1)), G("A", Z(2))}), coll(Set, I("B"), {G("B", Z(5))})});
-  EXPECT_EQ(run_line(two, "C := A + B"), "Fehler: I can't determine the position to extend. Please use at/leftat");
-  EXPECT_EQ(run_line(two, "C := A + Q"), "Fehler: One name of the expression is not contained in the input table");
+  const Tabment two =
+      U({coll(Set, I("A"), {G("A", Z(1)), G("A", Z(2))}), coll(Set, I("B"), {G("B", Z(5))})});
+  EXPECT_EQ(run_line(two, "C := A + B"),
+            "Fehler: I can't determine the position to extend. Please use at/leftat");
+  EXPECT_EQ(run_line(two, "C := A + Q"),
+            "Fehler: One name of the expression is not contained in the input table");
 
   // a value that is empty for one row: total mode is impossible
   const std::string leer = "defop $ A myop.inc = empty_t\n";
-  EXPECT_EQ(run_program(flat, leer + ":= A myop.inc\n"), "Fehler: give the left hand side a name 1");
-  EXPECT_EQ(run_program(flat, leer + ":= A myop.inc at A\n"), "Fehler: give the left hand side a name 2");
+  EXPECT_EQ(run_program(flat, leer + ":= A myop.inc\n"),
+            "Fehler: give the left hand side a name 1");
+  EXPECT_EQ(run_program(flat, leer + ":= A myop.inc at A\n"),
+            "Fehler: give the left hand side a name 2");
   // with a name the element becomes optional
   EXPECT_EQ(run_program(flat, leer + "C := A myop.inc\n"),
             "Set{[A; B; S1(C)]}[(A:1, B:x, S1{C}[]), (A:2, B:y, S1{C}[])]");
@@ -111,8 +124,9 @@ TEST_F(Ext_entry, EngineChoiceAndMessages) {
 TEST_F(Ext_entry, OptionalModeWhereSomeValuesAreMissing) {
   // B is optional; the extension at A reads it
   const scheme s = T({I("A"), Q(I("B"))});
-  const Tabment t = coll(List, s, {U({G("A", Z(1)), coll(S1, I("B"), {G("B", Z(5))})}),
-                                   U({G("A", Z(2)), coll(S1, I("B"), {})})});
+  const Tabment t = coll(List, s,
+                         {U({G("A", Z(1)), coll(S1, I("B"), {G("B", Z(5))})}),
+                          U({G("A", Z(2)), coll(S1, I("B"), {})})});
   EXPECT_EQ(run_line(t, "C := B + A at A"),
             "List{[A; S1(C); S1(B)]}[(A:1, S1{C}[C:6], S1{B}[B:5]), (A:2, S1{C}[], S1{B}[])]");
   EXPECT_EQ(run_line(t, ":= B + A at A"), "Fehler: give the left hand side a name 2");
@@ -124,10 +138,12 @@ TEST_F(Ext_entry, OptionalModeWhereSomeValuesAreMissing) {
 // ------------------------------------------------------------- replace
 
 std::string replace(const Tabment& t, const std::string& path, const std::string& expression,
-                    Tabment (*op)(const env&, const mpath&, const ex&, const dtd&, const Tabment&)) {
+                    Tabment (*op)(const env&, const mpath&, const ex&, const dtd&,
+                                  const Tabment&)) {
   const ex x = ext_helpers::statement(expression).as<tc_ex_r>().expr;
   const env e = Runvelk::toplevel_env(std::nullopt, t);
-  return outcome([&] { return op(e, Types_util::mpath_from_string(path), x, Types_util::dtd_t(t), t); });
+  return outcome(
+      [&] { return op(e, Types_util::mpath_from_string(path), x, Types_util::dtd_t(t), t); });
 }
 
 TEST_F(Ext_entry, ReplacementAtTheTagsAPathSelects) {
@@ -136,7 +152,8 @@ TEST_F(Ext_entry, ReplacementAtTheTagsAPathSelects) {
   EXPECT_EQ(replace(t, "K/A", "A + 10", Ext::replace0), "(K:List{A}[A:11, A:12], A:7)");
   EXPECT_EQ(replace(t, "A", "A + 10", Ext::replace0), "(K:List{A}[A:11, A:12], A:17)");
   // values of a base type are replaced untagged
-  EXPECT_EQ(replace(coll(List, I("ZAHL"), {Z(1), Z(2)}), "ZAHL", "ZAHL * 2", Ext::replace0), "List{ZAHL}[2, 4]");
+  EXPECT_EQ(replace(coll(List, I("ZAHL"), {Z(1), Z(2)}), "ZAHL", "ZAHL * 2", Ext::replace0),
+            "List{ZAHL}[2, 4]");
   EXPECT_EQ(replace(Empty_t, "A", "7", Ext::replace0), "E");
 }
 
@@ -144,18 +161,23 @@ TEST_F(Ext_entry, ReplacementFallsBackToFragments) {
   // the value is empty: total replacement fails, fragments follow
   const Tabment one = coll(List, row_s, {row(1, "x"), row(2, "y")});
   EXPECT_EQ(replace(one, "A", "empty_t", Ext::replace0), "Extcommon.Not_total: ");
-  EXPECT_EQ(replace(one, "A", "empty_t", Ext::replace1), "List{[S1(A); B]}[(S1{A}[], B:x), (S1{A}[], B:y)]");
+  EXPECT_EQ(replace(one, "A", "empty_t", Ext::replace1),
+            "List{[S1(A); B]}[(S1{A}[], B:x), (S1{A}[], B:y)]");
   EXPECT_EQ(replace(one, "A", "A + 1", Ext::replacefrag),
             "List{[S1(A); B]}[(S1{A}[A:2], B:x), (S1{A}[A:3], B:y)]");
   EXPECT_EQ(replace(coll(List, I("ZAHL"), {Z(1), Z(2)}), "ZAHL", "ZAHL * 2", Ext::replacefrag),
             "List{S1(ZAHL)}[S1{ZAHL}[2], S1{ZAHL}[4]]");
   // an optional element is replaced without the path test, and stays empty
   // where the value is empty
-  const Tabment opt = coll(List, Q(I("A")), {coll(S1, I("A"), {G("A", Z(1))}), coll(S1, I("A"), {})});
+  const Tabment opt =
+      coll(List, Q(I("A")), {coll(S1, I("A"), {G("A", Z(1))}), coll(S1, I("A"), {})});
   EXPECT_EQ(replace(opt, "X/A", "A + 1", Ext::replace0), "List{S1(A)}[S1{A}[A:2], S1{A}[]]");
   EXPECT_EQ(replace(opt, "A", "empty_t", Ext::replace0), "List{S1(A)}[S1{A}[], S1{A}[]]");
-  EXPECT_EQ(test_builders::text_of_failure([] { Ext::replacefrag_s(Types_util::mpath_from_string("A"), T({I("A"), Mixe_s})); },
-                                           "none"),
+  EXPECT_EQ(test_builders::text_of_failure(
+                [] {
+                  Ext::replacefrag_s(Types_util::mpath_from_string("A"), T({I("A"), Mixe_s}));
+                },
+                "none"),
             "replacefrag_s");
 }
 
@@ -171,7 +193,8 @@ TEST_F(Ext_entry, CollectionReplacementByScheme) {
   EXPECT_EQ(rep(C(Set, I("V")), "[3 1]", t), text(t));  // no collection of that scheme
   EXPECT_EQ(rep(C(List, I("V")), "7", t), "Types.Fehler: replace1c*");
   EXPECT_EQ(rep(C(List, Empty_s), "[1]", coll(List, Empty_s, {Z(1), Z(2)})), "Failure: hd");
-  EXPECT_EQ(rep(C(List, I("V")), "[1]", U({G("K", Empty_t), coll(List, I("V"), {G("V", Z(1)), G("V", Z(2))})})),
+  EXPECT_EQ(rep(C(List, I("V")), "[1]",
+                U({G("K", Empty_t), coll(List, I("V"), {G("V", Z(1)), G("V", Z(2))})})),
             "Extcommon.Not_total: ");
   // the runner's statement
   EXPECT_EQ(run_line(t, "Vl ::= [5]"), "(K:k, List{V}[V:5])");

@@ -38,7 +38,8 @@ std::vector<std::string> node_lines(const Tabment& t, const std::string& line) {
 }
 
 TEST_F(Ext_simple, OneNodePerPositionOfTheActualScheme) {
-  const Tabment t = coll(Set, T({I("A"), I("B")}), {U({G("A", Z(1)), G("B", El_tab(String_v("x")))})});
+  const Tabment t =
+      coll(Set, T({I("A"), I("B")}), {U({G("A", Z(1)), G("B", El_tab(String_v("x")))})});
   const std::vector<std::string> nodes = node_lines(t, "C := A + 1 at A");
   const std::vector<std::string> expected{
       "id:0,parentid:0,ext:Dont_ext,follow:true,scheme_changed:true",
@@ -51,9 +52,10 @@ TEST_F(Ext_simple, OneNodePerPositionOfTheActualScheme) {
   EXPECT_EQ(nodes, expected);
   // a path whose leaf is a base type marks the value nodes of that type
   const Tabment values = coll(Set, I("ZAHL"), {Z(1), Z(2)});
-  EXPECT_EQ(node_lines(values, "C := ZAHL + 1 at ZAHL"),
-            (std::vector<std::string>{"id:0,parentid:0,ext:Dont_ext,follow:true,scheme_changed:false",
-                                      "id:1,parentid:0,ext:Ext,follow:false,scheme_changed:false"}));
+  EXPECT_EQ(
+      node_lines(values, "C := ZAHL + 1 at ZAHL"),
+      (std::vector<std::string>{"id:0,parentid:0,ext:Dont_ext,follow:true,scheme_changed:false",
+                                "id:1,parentid:0,ext:Ext,follow:false,scheme_changed:false"}));
   EXPECT_EQ(run_line(values, "C := ZAHL + 1 at ZAHL"), "Set{[ZAHL; C]}[(1, C:2), (2, C:3)]");
 }
 
@@ -83,12 +85,14 @@ TEST_F(Ext_simple, RecursionEndsAreFollowedWhenTheirTargetChanges) {
 
 TEST_F(Ext_simple, DataOfAnotherShapeIsAFailure) {
   // a tuple of three components where the scheme has two
-  const Tabment t = coll(List, T({I("A"), I("B")}),
-                         {U({G("A", Z(1)), G("B", Z(2))}), U({G("A", Z(3)), G("B", Z(4)), G("C", Z(5))})});
+  const Tabment t =
+      coll(List, T({I("A"), I("B")}),
+           {U({G("A", Z(1)), G("B", Z(2))}), U({G("A", Z(3)), G("B", Z(4)), G("C", Z(5))})});
   const ext_helpers::extension x = ext_helpers::extension_of("X := A + 1 at A");
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   const dtd d{{"TABMENT", C(List, T({I("A"), I("B")}))}, {"A", I("ZAHL")}, {"B", I("ZAHL")}};
-  const std::string r = outcome([&] { return Extsimple::ext_boolt_new(false, e, x.name, x.expr, d, x.at, false, t); });
+  const std::string r = outcome(
+      [&] { return Extsimple::ext_boolt_new(false, e, x.name, x.expr, d, x.at, false, t); });
   EXPECT_EQ(r.rfind("Types.Fehler: error in extsimple/", 0), 0u) << r;
   EXPECT_NE(r.find("components where the scheme has"), std::string::npos) << r;
 }
