@@ -478,6 +478,9 @@ class Engine {
 
   // Pass 3: the anchors and the level tops that receive their values.
   void mark3(const std::map<int, int>& found_state) {
+    std::vector<int> keys;
+    for (const auto& kv : found_state) keys.push_back(kv.first);
+    attempts_.push_back(std::move(keys));
     bool level_found = false;
     for (node_path& node : nodes_) {
       node.all_expression_used = false;
@@ -525,12 +528,12 @@ class Engine {
           if (base_[j].node() == b.node()) rest_state[j] = 0;
     }
     if (rest_state.empty()) return;
-    // The same set handed over again would give the same attempt, without
-    // end.
-    const bool same = rest_state.size() == found_state.size() &&
-                      std::equal(rest_state.begin(), rest_state.end(), found_state.begin(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; });
-    if (same) throw Cant_determine_position();
+    // A set of base expressions that an attempt has had already would
+    // repeat the attempts from there on, without end.
+    std::vector<int> keys;
+    for (const auto& kv : rest_state) keys.push_back(kv.first);
+    if (std::find(attempts_.begin(), attempts_.end(), keys) != attempts_.end())
+      throw Cant_determine_position();
     mark3(rest_state);
   }
 
@@ -1243,6 +1246,7 @@ class Engine {
   bool needs_norm_ = false;
   std::vector<compact_node> compact_;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
+  std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
 };
 
 }  // namespace
