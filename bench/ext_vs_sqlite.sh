@@ -55,10 +55,12 @@ timed() {
   t1=$(now)
   secs "$t0" "$t1"
 }
-# The real time of one benchmark case in seconds.
+# The real time of one benchmark case in seconds; with a third argument
+# "cpu" its processor time and its real time.
 velk_s() {
   "$bench" --benchmark_filter="^$1/$2/100/" --benchmark_format=csv 2>/dev/null |
-    awk -F, -v b="$1/$2/" 'index($1, b) { printf "%.3f", $3 / 1000 }'
+    awk -F, -v b="$1/$2/" -v cpu="${3:-}" 'index($1, b) {
+      if (cpu == "") printf "%.3f", $3 / 1000; else printf "%.3f %.3f", $4 / 1000, $3 / 1000 }'
 }
 
 query="SELECT c, count(*), avg(a) FROM r GROUP BY c ORDER BY c;"
@@ -93,9 +95,11 @@ awk -v v="$velk_stmt" -v s="$sqlite_stmt" -v ve="$velk_e2e" -v se="$sqlite_e2e" 
   printf "ratio velk / sqlite3 (end to end): %.2f\n", ve / se
 }'
 
-# Extension of the table by a computed column, X := A + C, per row.
+# Extension of the table by a computed column, X := A + C, per row; the
+# processor time is the steadier figure on a loaded machine.
 echo "extension by a computed column (X := A + C), in memory:"
 for n in 250000 500000 1000000; do
-  s=$(velk_s BM_ExtendColumn "$n")
-  awk -v n="$n" -v s="$s" 'BEGIN { printf "  %8d rows %8.3f s %8.0f ns per row\n", n, s, s * 1e9 / n }'
+  read -r cpu real < <(velk_s BM_ExtendColumn "$n" cpu)
+  awk -v n="$n" -v c="$cpu" -v r="$real" 'BEGIN {
+    printf "  %8d rows  cpu %7.3f s %6.0f ns per row   real %7.3f s\n", n, c, c * 1e9 / n, r }'
 done
