@@ -3,6 +3,7 @@
 // computed before the restructuring.
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "ext/ext.hpp"
 #include "runvelk/runvelk.hpp"
 
 namespace Runvelk {
@@ -30,20 +31,47 @@ bool needs_column(const Types::par& item) {
   return !(plain_aggregate(item.agg) && is_own_name(item.expr, item.name));
 }
 
+// The operator that prepares the values of a computed column.
+oper1 column_operator(Types_util::agg a) {
+  using Types_util::agg;
+  switch (a) {
+    case agg::Sum: return Op1_sum;
+    case agg::Max: return Op1_max;
+    case agg::Min: return Op1_min;
+    case agg::Prod: return Op1_prod;
+    case agg::Ex: return Op1_ex;
+    case agg::All: return Op1_all;
+    case agg::Cnt:
+    case agg::Cntstrich: return Op1_count1;
+    case agg::Avg: return Op1_avgagg;
+    case agg::Variance:
+    case agg::Mad:
+    case agg::Median:
+    case agg::Linreg: return Op1_zahlen2;
+  }
+  return Op1_sum;
+}
+
 }  // namespace
 
 dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Types_util::dtd_t(t); }
 
-std::pair<Tabment, Types_util::par> gen_parm(const env& /*e*/, Types_util::par p, const Tabment& t,
-                                             const known_dtd& /*known*/, const std::vector<Types::par>& items) {
+std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
+                                             const known_dtd& known, const std::vector<Types::par>& items) {
+  Tabment cur = t;
+  bool first = true;
   for (const Types::par& item : items) {
     Types_util::par_add(p, item.name, item.agg);
-    // A computed column is added by the column extension, which this build
-    // does not have yet.
-    if (needs_column(item))
-      throw Fehler("gib: berechnete Spalte " + item.name + " (Spaltenerweiterung) ist noch nicht verfuegbar");
+    // The dtd known before the statement holds for the first item only;
+    // later items see the columns that earlier items added.
+    const bool first_item = first;
+    first = false;
+    if (!needs_column(item)) continue;
+    const dtd d = first_item && known ? *known : Types_util::dtd_t(cur);
+    const ex column = Generic1_ex(item.expr, column_operator(item.agg));
+    cur = Ext::ext1(e, item.name, column, {}, cur, d, false);
   }
-  return {t, std::move(p)};
+  return {cur, std::move(p)};
 }
 
 }  // namespace Runvelk

@@ -10,17 +10,22 @@
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/logic.hpp"
 #include "core/tab_oper/rename.hpp"
+#include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/stats.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "ext/ext.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/syn_tree.hpp"
 #include "syntree/forget.hpp"
@@ -126,6 +131,44 @@ struct Evaluator {
     return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target)};
   }
 
+  // The extend statement: the new name and the expression from the
+  // statement's value, the at-paths given or derived from the segment and
+  // tuple references, the extension normalised.
+  result extend(const tc_ext_r& r, const Tabment& cur, const known_dtd& known) const {
+    auto [name, x] = new_name(r.expr);
+    const dtd d = get_dtd(cur, known);
+    std::vector<mpath> at = r.at;
+    if (at.empty()) {
+      const std::vector<std::vector<mpath>> refs = Types_util::spezial_at(x);
+      if (!refs.empty()) {
+        std::vector<std::string> texts;
+        for (const std::vector<mpath>& l : refs) {
+          if (l.empty()) throw Failure("hd");
+          texts.push_back(Types_util::string_from_mpath(l.front()));
+        }
+        for (const std::string& n : Types_util::deepest_names(texts, d))
+          at.push_back(Types_util::mpath_from_string(n));
+      }
+    }
+    return {std::nullopt, Tab_oper::normal2_t(Ext::ext1(e, name, x, at, cur, d, r.flag))};
+  }
+
+  // The name a statement gives its new element ("" for none) and the
+  // expression that computes it.
+  static std::pair<std::string, ex> new_name(const ex& x) {
+    if (x.kind() != ex_kind::Generic2_ex) return {"", x};
+    const auto& g = x.as<generic2_r>();
+    if (g.arg2.kind() != ex_kind::C_ex) return {"", x};
+    const Tabment& c = g.arg2.as<c_r>().tbt;
+    if (g.op == Op2_rename_scheme && c.kind() == tbt_kind::Coll_t && c.coll_sym() == S1 &&
+        c.coll_scheme().kind() == scheme_kind::Inj &&
+        c.coll_contents().kind() == tabc_kind::Empty_c)
+      return {c.coll_scheme().inj_name(), g.arg1};
+    if (g.op == Op2_tag0 && c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::Empty_t)
+      return {c.tag_name(), g.arg1};
+    return {"", x};
+  }
+
   result forget_minus(const tc_paths_r& f, const Tabment& cur, const known_dtd& known) const {
     const dtd d = get_dtd(cur, known);
     std::vector<std::string> kept;
@@ -177,7 +220,7 @@ struct Evaluator {
       }
       case tc_kind::TCForeach: return foreach_(s.as<tc_foreach_r>(), cur);
       case tc_kind::TCStroke: return stroke(s.as<tc_stroke_r>(), cur, known);
-      case tc_kind::TCExt: not_built("TCExt (Spaltenerweiterung)");
+      case tc_kind::TCExt: return extend(s.as<tc_ext_r>(), cur, known);
       case tc_kind::TCRecExt:
         if (s.as<tc_recext_r>().ats.empty()) throw Fehler("bitte at benutzen 1");
         not_built("TCRecExt (rekursive Erweiterung)");
@@ -201,8 +244,14 @@ struct Evaluator {
         return {known, cur};
       }
       case tc_kind::TCSelection3: return run_selection(e, s.as<tc_selection3_r>(), cur, known);
-      case tc_kind::TCReplace: not_built("TCReplace (Ersetzung)");
-      case tc_kind::TCReplace1c: not_built("TCReplace1c (Ersetzung)");
+      case tc_kind::TCReplace: {
+        const auto& r = s.as<tc_replace_r>();
+        return {std::nullopt, Ext::replace1(e, r.path, r.expr, get_dtd(cur, known), cur)};
+      }
+      case tc_kind::TCReplace1c: {
+        const auto& r = s.as<tc_replace1c_r>();
+        return {std::nullopt, Ext::replace1c(e, r.target, r.expr, get_dtd(cur, known), cur)};
+      }
       case tc_kind::TCRename: {
         const auto& r = s.as<tc_rename_r>();
         return {std::nullopt, Tab_oper::rename_t_def1(r.new_name, r.path, cur)};

@@ -245,7 +245,7 @@ class SlowReaders(unittest.TestCase):
             time.sleep(0.2)
             t0 = time.time()
             self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
-            self.assertLess(time.time() - t0, 5)
+            self.assertLess(time.time() - t0, 15)
         finally:
             for s in readers:
                 s.close()

@@ -1,0 +1,380 @@
+// Extcommon: name tests, scheme extension, the result-type probe and the
+// helpers that the extension walks share.
+#include "ext/extcommon.hpp"
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/walk.hpp"
+#include "core/util/util.hpp"
+#include "expression/expression.hpp"
+#include "expression/occupy.hpp"
+
+namespace Extcommon {
+
+using namespace Types;
+
+namespace {
+
+// ------------------------------------------------------------ name tests
+
+bool marked_names(const std::vector<std::string>& names, bool (*marked)(const std::string&),
+                  std::string (*unmarked)(const std::string&), const dtd& d, const scheme& s) {
+  for (const std::string& n : names) {
+    if (n.empty() || !marked(n)) continue;
+    if (Types_util::is_comp2_dtd(unmarked(n), d, s)) return true;
+  }
+  return false;
+}
+
+bool marked_paths(opentags& o, const std::vector<mpath>& paths, char marker,
+                  mpath (*unmarked)(const mpath&), const dtd& d, const scheme& s) {
+  for (const mpath& p : paths) {
+    if (!Types_util::has_char_mpath(p, marker)) continue;
+    if (Types_util::is_comp2_dtd_mpath(o, unmarked(p), d, s)) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------- scheme extension
+
+scheme beside(const scheme& p, const scheme& a, bool left) {
+  return left ? Tuple_s({a, p}) : Tuple_s({p, a});
+}
+
+scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s, int depth) {
+  check_depth(depth, "Extcommon.ext2_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return Empty_s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      throw Fehler("ext2_s in extcommon");
+    case scheme_kind::Inj:
+      return s.inj_name() == name ? beside(s, a, left) : s;
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() != S1) {
+        if (Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), e))
+          return beside(s, a, left);
+      } else if (Util::quest(name) && generic_equal(s, Coll_s(S1, Inj(Util::ohne_quest(name))))) {
+        return beside(s, a, left);
+      }
+      return Coll_s(s.coll_sym(), ext2(a, name, left, e, depth + 1));
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(ext2(a, name, left, m, depth + 1));
+      if (s.kind() == scheme_kind::Alternate_s) return Alternate_s(std::move(l));
+      return Tuple_s(Types_util::elim_Empty_s2(l));
+    }
+  }
+  return s;
+}
+
+scheme update1p(const std::string& name, const scheme& s, int depth) {
+  check_depth(depth, "Extcommon.update1p_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return Empty_s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      throw Fehler("update1_p_s in extcommon");
+    case scheme_kind::Inj:
+      return s.inj_name() == name ? Coll_s(S1, s) : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(update1p(name, m, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+  }
+  return s;
+}
+
+// ------------------------------------------------------ result-type probe
+
+class Probe {
+ public:
+  Probe(const env& e, const dtd& d, const std::string& leaf)
+      : env_(e), d_(d), given_(d), leaf_(leaf) {}
+
+  void visit(const Tabment& t, const ex& x, int depth) {
+    check_depth(depth, "Extcommon.type_e33");
+    const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        test(b);
+        return;
+      case tbt_kind::El_tab:
+        if (Types_util::type_v(t.el()) == leaf_) test(b);
+        return;
+      case tbt_kind::Tuple_t:
+        test(b);
+        for (const Tabment& m : t.tuple()) visit(m, b, depth + 1);
+        return;
+      case tbt_kind::Coll_t: {
+        const tabc& c = t.coll_contents();
+        std::optional<Expression::Walk_bracket> bracket;
+        if (t.coll_sym() != S1 && c.kind() != tabc_kind::Empty_c)
+          bracket.emplace(env_, t, open_, d_, x);
+        test(b);
+        Types_util::tabc_iter([&](const Tabment& y) { visit(y, b, depth + 1); }, c);
+        if (bracket) bracket->end();
+        return;
+      }
+      case tbt_kind::Alternate_t:
+        test(b);
+        visit(t.alt_tbt(), x, depth + 1);
+        return;
+      case tbt_kind::Tag0: {
+        const Open_tag tag(open_, t.tag_name());
+        test(b);
+        visit(t.tag_tbt(), b, depth + 1);
+        return;
+      }
+    }
+  }
+
+ private:
+  void test(const ex& b) {
+    const Tabment v = Expression::val_ex(env_, b);
+    if (v.kind() != tbt_kind::Empty_t) throw Type_found(Tab_tree::type_t(v));
+  }
+
+  const env& env_;
+  const dtd& d_;
+  const std::optional<dtd> given_;
+  const std::string& leaf_;
+  opentags open_;
+};
+
+// ------------------------------------------------------- expression equality
+
+bool eq(const ex& a, const ex& b, int depth);
+
+bool eq_l(const std::vector<mpath>& a, const std::vector<mpath>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!generic_equal(a[i], b[i])) return false;
+  return true;
+}
+
+struct Rec_eq {
+  int depth;
+  bool operator()(const std::monostate&, const std::monostate&) const { return true; }
+  bool operator()(const succ1_r& a, const succ1_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.step == b.step && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const succ2_r& a, const succ2_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.number == b.number && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const pos_r& a, const pos_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current);
+  }
+  bool operator()(const pos2_r& a, const pos2_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current);
+  }
+  bool operator()(const vseg_r& a, const vseg_r& b) const {
+    return eq_l(a.paths, b.paths) && generic_equal(a.current, b.current);
+  }
+  bool operator()(const vtup_fast_r& a, const vtup_fast_r& b) const {
+    return eq_l(a.paths, b.paths) && generic_equal(a.current, b.current) &&
+           generic_equal(a.work1, b.work1) && a.flag == b.flag && a.text == b.text;
+  }
+  bool operator()(const path_cur_r& a, const path_cur_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current);
+  }
+  bool operator()(const coll_r& a, const coll_r& b) const {
+    return a.coll == b.coll && a.name == b.name;
+  }
+  bool operator()(const el_type_r& a, const el_type_r& b) const {
+    return a.name == b.name && generic_equal(a.current, b.current);
+  }
+  bool operator()(const v_coll_r& a, const v_coll_r& b) const {
+    return a.target.first == b.target.first && generic_equal(a.target.second, b.target.second) &&
+           generic_equal(a.current, b.current);
+  }
+  bool operator()(const v_cse_r& a, const v_cse_r& b) const {
+    return a.coll == b.coll && generic_equal(a.path, b.path) &&
+           generic_equal(a.current, b.current) && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const v2_r& a, const v2_r& b) const {
+    return generic_equal(a.current, b.current) && a.number == b.number;
+  }
+  bool operator()(const generic1_r& a, const generic1_r& b) const {
+    return a.op == b.op && eq(a.arg, b.arg, depth + 1);
+  }
+  bool operator()(const generic2_r& a, const generic2_r& b) const {
+    return a.op == b.op && eq(a.arg1, b.arg1, depth + 1) && eq(a.arg2, b.arg2, depth + 1);
+  }
+  bool operator()(const nest_r& a, const nest_r& b) const { return a.com.node() == b.com.node(); }
+  bool operator()(const temp_r& a, const temp_r& b) const {
+    return a.global == b.global && a.name == b.name;
+  }
+  bool operator()(const save_coll_r& a, const save_coll_r& b) const {
+    if (a.work2.size() != b.work2.size()) return false;
+    for (size_t i = 0; i < a.work2.size(); ++i)
+      if (!generic_equal(a.work2[i], b.work2[i])) return false;
+    return true;
+  }
+  bool operator()(const file_r& a, const file_r& b) const { return a.name == b.name; }
+  bool operator()(const files_r& a, const files_r& b) const {
+    return a.first == b.first && a.last == b.last;
+  }
+  bool operator()(const v_r& a, const v_r& b) const {
+    return generic_equal(a.path, b.path) && generic_equal(a.current, b.current) &&
+           a.number == b.number;
+  }
+  bool operator()(const c_r& a, const c_r& b) const { return generic_equal(a.tbt, b.tbt); }
+  bool operator()(const if_r& a, const if_r& b) const {
+    if (a.pairs.size() != b.pairs.size()) return false;
+    for (size_t i = 0; i < a.pairs.size(); ++i)
+      if (!eq(a.pairs[i].first, b.pairs[i].first, depth + 1) ||
+          !eq(a.pairs[i].second, b.pairs[i].second, depth + 1))
+        return false;
+    return true;
+  }
+  bool operator()(const expr_names_r& a, const expr_names_r& b) const {
+    return a.names == b.names && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const tag0_r& a, const tag0_r& b) const {
+    return a.name == b.name && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const stroke_r& a, const stroke_r& b) const {
+    return generic_equal(a.target, b.target) && eq(a.expr, b.expr, depth + 1);
+  }
+  bool operator()(const insert_r& a, const insert_r& b) const {
+    return eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1);
+  }
+  bool operator()(const infun_r& a, const infun_r& b) const {
+    return a.name == b.name && eq(a.arg, b.arg, depth + 1);
+  }
+  bool operator()(const infun2_r& a, const infun2_r& b) const {
+    return a.name == b.name && eq(a.arg1, b.arg1, depth + 1) && eq(a.arg2, b.arg2, depth + 1);
+  }
+  bool operator()(const ex3_r& a, const ex3_r& b) const {
+    return eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1) &&
+           eq(a.expr3, b.expr3, depth + 1);
+  }
+  bool operator()(const name_ex3_r& a, const name_ex3_r& b) const {
+    return a.name == b.name && eq(a.expr1, b.expr1, depth + 1) && eq(a.expr2, b.expr2, depth + 1) &&
+           eq(a.expr3, b.expr3, depth + 1);
+  }
+};
+
+bool eq(const ex& a, const ex& b, int depth) {
+  check_depth(depth, "Extcommon.ex_equal");
+  if (a.node() == b.node()) return true;
+  if (a.kind() != b.kind() || a.node() == nullptr || b.node() == nullptr) return false;
+  const ex_rec& ra = a.node()->rec;
+  const ex_rec& rb = b.node()->rec;
+  if (ra.index() != rb.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using R = std::decay_t<decltype(x)>;
+        return Rec_eq{depth}(x, std::get<R>(rb));
+      },
+      ra);
+}
+
+}  // namespace
+
+bool is_comp5(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
+  return marked_names(names, Util::stern, Util::ohne_stern, d, s);
+}
+
+bool is_comp7(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
+  return marked_names(names, Util::quest, Util::ohne_quest, d, s);
+}
+
+bool is_comp5_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, const scheme& s) {
+  return marked_paths(o, paths, '*', Types_util::new_mpath_from_mpath_without_star, d, s);
+}
+
+bool is_comp7_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, const scheme& s) {
+  return marked_paths(o, paths, '?', Types_util::new_mpath_from_mpath_without_quest, d, s);
+}
+
+scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme& s) {
+  return ext2(a, name, left, s, 0);
+}
+
+scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left,
+                   const scheme& s) {
+  scheme r = s;
+  for (const std::string& n : names) r = ext2_s(a, n, left, r);
+  return r;
+}
+
+scheme update1p_s(const std::string& name, const scheme& s) { return update1p(name, s, 0); }
+
+void type_e33(const env& e, const ex& x, const dtd& d, const std::string& leaf, const Tabment& t) {
+  Probe(e, d, leaf).visit(t, x, 0);
+}
+
+scheme type_e3(const env& e, const ex& x, const dtd& d, const std::string& leaf, const Tabment& t) {
+  try {
+    type_e33(e, x, d, leaf, t);
+  } catch (const Type_found& f) {
+    return f.found;
+  }
+  return Empty_s;
+}
+
+bool ex_equal(const ex& a, const ex& b) { return eq(a, b, 0); }
+
+bool plain_expression(const ex& e) {
+  bool plain = true;
+  Types_util::expr_iter(
+      [&plain](const ex& x) {
+        switch (x.kind()) {
+          case ex_kind::C_ex:
+          case ex_kind::V_ex:
+          case ex_kind::Empty_ex:
+          case ex_kind::Temp_ex:
+            return;
+          case ex_kind::Generic1_ex:
+            if (x.as<generic1_r>().op.is_funname()) plain = false;
+            return;
+          case ex_kind::Generic2_ex:
+            if (x.as<generic2_r>().op == Op3_zufall) plain = false;
+            return;
+          default:
+            plain = false;
+            return;
+        }
+      },
+      e);
+  return plain;
+}
+
+tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, const tabc& t) {
+  const bool many = t.kind() == tabc_kind::List_c || t.kind() == tabc_kind::Tree_c;
+  if (!many || (c != Set && c != Bag)) return Types_util::tabc_map_cont(f, c, t);
+  Types_util::cont b = Types_util::cont_new(c);
+  if (t.kind() == tabc_kind::List_c) {
+    for (const Tabment& x : t.list().elems) b = Types_util::cont_add_one(std::move(b), f(x));
+  } else {
+    Tab_tree::iter([&](const Tabment& x) { b = Types_util::cont_add_one(std::move(b), f(x)); },
+                   t.tree().tree);
+  }
+  return Types_util::cont_to_tabcont(std::move(b));
+}
+
+Tabment strip_tag(const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v; }
+
+}  // namespace Extcommon

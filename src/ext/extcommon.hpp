@@ -1,0 +1,143 @@
+// Extcommon: what column extension and recursive extension share. The name
+// tests with the collection marker "*" and the optional marker "?", the
+// extension of schemes by a new component, the probe that finds the type an
+// expression yields over the data, and the two exceptions of the engines.
+//
+// A target name that ends in "*" designates a collection whose elements hold
+// the name without the marker; one that ends in "?" an optional (S1)
+// collection of it. Only the last character counts.
+//
+// Everything here is a pure function of its arguments, apart from the
+// balanced pushes and pops on the caller's open-tag stack.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/env.hpp"
+#include "core/types/exn.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/paths.hpp"
+
+namespace Extcommon {
+
+using opentags = Types_util::opentags;
+
+// An extension or replacement in total mode cannot be completed: a position
+// needs a placeholder, or the value at a selected position is empty.
+inline constexpr char Not_total_id[] = "Extcommon.Not_total";
+using Not_total = Velk::Kind<Not_total_id>;
+
+// The probe found the type of a value; only type_e3 catches it.
+inline constexpr char Type_found_id[] = "Extcommon.Type_found";
+class Type_found : public Velk::Kind<Type_found_id> {
+ public:
+  explicit Type_found(Types::scheme s) : found(std::move(s)) {}
+  Types::scheme found;
+};
+
+// ------------------------------------------------------------ name tests
+
+// Some name of the list ends in "*" (resp. "?") and, without that marker,
+// is reached in s through tuples, alternates, S1 collections and the rules
+// of d without crossing another collection. Fehler "is_comp2_dtd" for a
+// Mix_s met by the test.
+bool is_comp5(const std::vector<std::string>& names, const Types::dtd& d, const Types::scheme& s);
+bool is_comp7(const std::vector<std::string>& names, const Types::dtd& d, const Types::scheme& s);
+
+// The same for paths relative to the open tags o of a scheme walk: some path
+// whose leaf ends in "*" (resp. "?") names, without that marker, a tag
+// reached from s. o comes back as it was given.
+bool is_comp5_mpath(opentags& o, const std::vector<Types::mpath>& paths, const Types::dtd& d,
+                    const Types::scheme& s);
+bool is_comp7_mpath(opentags& o, const std::vector<Types::mpath>& paths, const Types::dtd& d,
+                    const Types::scheme& s);
+
+// ------------------------------------------------------- scheme extension
+
+// s with a placed beside every place that `name` designates: beside p is
+// [p; a], or [a; p] when `left`. Tuples passed are flattened and freed of
+// Empty_s members. Fehler "ext2_s in extcommon" at Mixe_s or Mix_s.
+Types::scheme ext2_s(const Types::scheme& a, const std::string& name, bool left,
+                     const Types::scheme& s);
+// ext2_s for each name in turn, each on the result of the one before.
+Types::scheme ext_names_s(const Types::scheme& a, const std::vector<std::string>& names, bool left,
+                          const Types::scheme& s);
+// Every Inj of the name made optional (wrapped in an S1 collection). Fehler
+// "update1_p_s in extcommon" at Mixe_s or Mix_s.
+Types::scheme update1p_s(const std::string& name, const Types::scheme& s);
+
+// The members with fewer than two elements first, in order; then those with
+// two or more, in order, each dropped when its second-to-last element equals
+// that of a later such member.
+template <class T, class Eq = std::equal_to<T>>
+std::vector<std::vector<T>> filter2(const std::vector<std::vector<T>>& l, Eq eq = Eq()) {
+  std::vector<std::vector<T>> out;
+  std::vector<const std::vector<T>*> longs;
+  for (const auto& m : l) {
+    if (m.size() < 2)
+      out.push_back(m);
+    else
+      longs.push_back(&m);
+  }
+  for (size_t i = 0; i < longs.size(); ++i) {
+    const T& key = (*longs[i])[longs[i]->size() - 2];
+    bool later = false;
+    for (size_t j = i + 1; j < longs.size() && !later; ++j)
+      later = eq(key, (*longs[j])[longs[j]->size() - 2]);
+    if (!later) out.push_back(*longs[i]);
+  }
+  return out;
+}
+
+// ------------------------------------------------------ result-type probe
+
+// The scheme of the first value, in pre-order of the data, that the
+// expression gives where it is tested: at every element but an untagged
+// atomic value whose base type name is not `leaf`. Empty_s when every value
+// is empty. Failures of binding and evaluation pass through.
+Types::scheme type_e3(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+                      const std::string& leaf, const Types::Tabment& t);
+// The walk of type_e3: ends with Type_found, or returns when no element
+// gave a value. Every collection context it opens is closed again, also when
+// it ends early.
+void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+              const std::string& leaf, const Types::Tabment& t);
+
+// ---------------------------------------------------- helpers of the walks
+
+// Structural equality of expressions; the working cells of path variables
+// are not compared.
+bool ex_equal(const Types::ex& a, const Types::ex& b);
+
+// A plain expression reads the data only through names and computes with
+// operators and constants: binding it has no effect besides its result, so
+// a walk may leave out the binding at places whose result it does not use.
+bool plain_expression(const Types::ex& e);
+
+// Pushes a tag name on an open-tag stack for the life of the object.
+class Open_tag {
+ public:
+  Open_tag(opentags& o, const std::string& name) : o_(o) { o_.push_back(name); }
+  ~Open_tag() { o_.pop_back(); }
+  Open_tag(const Open_tag&) = delete;
+  Open_tag& operator=(const Open_tag&) = delete;
+
+ private:
+  opentags& o_;
+};
+
+// The contents with f applied to every element, rebuilt for the symbol c:
+// the result of Types_util::tabc_map_cont, tree for tree. The trees of sets
+// and bags are grown in place by one builder instead of copying a path of
+// the tree for every element.
+Types::tabc map_contents(const std::function<Types::Tabment(const Types::Tabment&)>& f,
+                         Types::collsym c, const Types::tabc& t);
+
+// y for Tag0 (_, y), v otherwise: the one outer tag a new name replaces.
+Types::Tabment strip_tag(const Types::Tabment& v);
+
+}  // namespace Extcommon

@@ -1,0 +1,41 @@
+// Extnosns: the engine that finds by itself where the value of an extend
+// statement without at/leftat paths goes, from the names its expression
+// reads.
+//
+// One call unfolds the input scheme into a tree of path nodes and runs its
+// marking passes in a fixed order: level tops, the base expressions read at
+// each node, the choice of anchors (where the expression is evaluated) and
+// of the level tops that receive the value, position keys and twins, the
+// placement among a node's parts, the new schemes, follow marks and descent
+// links. The tree is then copied into compact nodes and one walk over the
+// data evaluates the expression at the anchors and inserts the values at
+// the receiving nodes. Everything belongs to the call.
+#pragma once
+
+#include <string>
+
+#include "core/types/env.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+
+namespace Extnosns {
+
+enum class erweitern { True, True_optional, False };
+std::string string_of_erweitern(erweitern e);
+
+// The input extended by the value of the expression under `name`: in total
+// mode by the value itself (Extcommon::Not_total when a value is missing),
+// in optional mode by an S1 collection of the name. Cant_determine_position
+// when the names of the expression determine no place to extend.
+// Normalised when a value lies below a set or bag.
+Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Types::env& env, const std::string& name,
+                                    const Types::ex& expr, const Types::dtd& d,
+                                    const Types::Tabment& t);
+
+// The marked node tree and its compact copy as an extension of t would make
+// them, printed for debugging.
+std::string print_node_path_ext(bool s1_mode, const Types::env& env, const std::string& name,
+                                const Types::ex& expr, const Types::dtd& d,
+                                const Types::Tabment& t);
+
+}  // namespace Extnosns

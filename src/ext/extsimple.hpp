@@ -1,0 +1,36 @@
+// Extsimple: the engine that extends a Tabment at the positions that the
+// at/leftat paths of an extend statement select.
+//
+// One call unfolds the actual scheme of the input into a tree of path nodes
+// (one per scheme position, numbered in pre-order, recursive tags unfolded
+// until the match state of the paths repeats), marks the tree in five
+// passes (selected positions, their twins, new schemes, follow marks,
+// descent links) and walks the data in step with it, evaluating the
+// expression where a value is added. Everything belongs to the call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/types/env.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+
+namespace Extsimple {
+
+// The input extended at the positions the paths select: in total mode
+// (s1_mode false) by the value itself, Extcommon::Not_total when that is
+// impossible; in optional mode by an S1 collection of the name. Not
+// normalised.
+Types::Tabment ext_boolt_new(bool s1_mode, const Types::env& env, const std::string& name,
+                             const Types::ex& expr, const Types::dtd& d,
+                             const std::vector<Types::mpath>& at_paths, bool leftat,
+                             const Types::Tabment& t);
+
+// The node tree an extension of t at the paths would mark, printed for
+// debugging, one block per node, each node once.
+std::string print_node_path(const Types::env& env, const std::string& name, const Types::ex& expr,
+                            const Types::dtd& d, const std::vector<Types::mpath>& at_paths,
+                            bool leftat, const Types::Tabment& t);
+
+}  // namespace Extsimple

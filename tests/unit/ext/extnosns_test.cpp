@@ -1,0 +1,152 @@
+// The engine that finds the position of an extension from the names its
+// expression reads: levels and anchors, the boolean split, twins, the
+// adjusted schemes and the placement of the new value.
+#include "ext/extnosns.hpp"
+
+#include <string>
+#include <vector>
+
+#include "ext_helpers.hpp"
+
+namespace {
+
+using namespace Types;
+using namespace test_builders::schemes;
+using namespace tabment_text;
+using ext_helpers::outcome;
+using ext_helpers::run_line;
+
+using Ext_nosns = ext_helpers::Unit;
+
+// Rows (N, Z, V l): a name, a number and a list of numbers.
+Tabment nzv() {
+  return coll(
+      Set, T({I("N"), I("Z"), C(List, I("V"))}),
+      {U({G("N", W("a")), G("Z", Z(1)), coll(List, I("V"), {G("V", Z(10)), G("V", Z(11))})}),
+       U({G("N", W("b")), G("Z", Z(2)), coll(List, I("V"), {G("V", Z(20))})})});
+}
+
+TEST_F(Ext_nosns, NewValuesGoBeforeCollectionsOrAfterEverything) {
+  const struct {
+    Tabment input;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      // a value without collections goes before the first part holding one
+      {nzv(), "X := Z + 1",
+       "Set{[N; Z; X; List(V)]}[(N:a, Z:1, X:2, List{V}[V:10, V:11]), (N:b, Z:2, X:3, "
+       "List{V}[V:20])]"},
+      // a value with collections after all parts
+      {nzv(), "X := Z, [1 2]",
+       "Set{[N; Z; List(V); X]}[(N:a, Z:1, List{V}[V:10, V:11], X:(Z:1, List{ZAHL}[1, 2])), "
+       "(N:b, Z:2, List{V}[V:20], X:(Z:2, List{ZAHL}[1, 2]))]"},
+      // elements that are tags of a value: (tag, new)
+      {coll(Set, I("S"), {G("S", Z(1)), G("S", Z(2))}), "X := S * 3",
+       "Set{[S; X]}[(S:1, X:3), (S:2, X:6)]"},
+      // elements that are tags of a tuple: the value goes inside the tag
+      {coll(Set, I("R"),
+            {G("R", U({G("A", Z(1)), G("B", Z(2))})), G("R", U({G("A", Z(3)), G("B", Z(4))}))}),
+       "X := A + B", "Set{R}[R:(A:1, B:2, X:3), R:(A:3, B:4, X:7)]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_line(c.input, c.line), c.expected) << c.line;
+
+  // elements that are lists: (new, list) without collections, (list, new) with
+  const Tabment lists =
+      coll(Set, C(List, I("V")),
+           {coll(List, I("V"), {G("V", Z(1)), G("V", Z(2))}), coll(List, I("V"), {G("V", Z(5))})});
+  EXPECT_EQ(run_line(lists, "X := Vl ++"),
+            "Set{[X; List(V)]}[(X:3, List{V}[V:1, V:2]), (X:5, List{V}[V:5])]");
+  EXPECT_EQ(run_line(lists, "X := Vl"),
+            "Set{[List(V); X]}[(List{V}[V:5], X:List{V}[V:5]), (List{V}[V:1, V:2], X:List{V}[V:1, "
+            "V:2])]");
+}
+
+TEST_F(Ext_nosns, OptionalReadsMakeTheNewValueOptional) {
+  // B is optional in every row: the value is optional from the first try
+  const Tabment t = coll(List, T({I("A"), Q(I("B"))}),
+                         {U({G("A", Z(1)), coll(S1, I("B"), {G("B", Z(5))})}),
+                          U({G("A", Z(2)), coll(S1, I("B"), {})})});
+  EXPECT_EQ(run_line(t, "X := B + A"),
+            "List{[A; S1(B); S1(X)]}[(A:1, S1{B}[B:5], S1{X}[X:6]), (A:2, S1{B}[], S1{X}[])]");
+  EXPECT_EQ(run_line(t, "X := A + 1"),
+            "List{[A; S1(B); X]}[(A:1, S1{B}[B:5], X:2), (A:2, S1{B}[], X:3)]");
+  // an optional element needs a name
+  EXPECT_EQ(run_line(t, ":= B + A"), "Fehler: give the left hand side a name 1");
+  EXPECT_EQ(run_line(t, ":= A + 1"),
+            "List{[A; S1(B); ZAHL]}[(A:1, S1{B}[B:5], 2), (A:2, S1{B}[], 3)]");
+}
+
+TEST_F(Ext_nosns, TwinsOfTheExtendedLevelGetPlaceholders) {
+  // K holds a set of W below P and below Q; the expression reads P's W only
+  const auto k = [](int64_t z, std::vector<Tabment> ws) {
+    return G("K", U({G("Z", Z(z)), coll(Set, I("W"), std::move(ws))}));
+  };
+  const Tabment t = U({G("P", k(1, {G("W", Z(2)), G("W", Z(3))})), G("Q", k(4, {G("W", Z(5))}))});
+  EXPECT_EQ(run_line(t, "X := P/K/W + 1"),
+            "(P:K:(Z:1, Set{[W; S1(X)]}[(W:2, S1{X}[X:3]), (W:3, S1{X}[X:4])]), "
+            "Q:K:(Z:4, Set{[W; S1(X)]}[(W:5, S1{X}[])]))");
+}
+
+TEST_F(Ext_nosns, BooleanConditionsAreSplitIntoTheirArguments) {
+  // A in one set, X and Y in another
+  const Tabment a =
+      coll(Set, I("A"), {G("A", El_tab(Bool_v(true))), G("A", El_tab(Bool_v(false)))});
+  const Tabment xy = coll(Set, T({I("X"), I("Y")}), {U({G("X", Z(1)), G("Y", Z(5))})});
+  const Tabment t = U({a, xy});
+  // each comparison is an anchor at its own level
+  EXPECT_EQ(run_line(U({coll(Set, I("X"), {G("X", Z(7))}), coll(Set, I("Y"), {G("Y", Z(1))})}),
+                     "R := (X > 3) & (Y < 5)"),
+            "(Set{[X; R]}[(X:7, R:no)], Set{[Y; R]}[(Y:1, R:no)])");
+  // a boolean name, then a further attempt for X and Y; every anchor gives
+  // its level one value (each is computed with the names of the other level
+  // unbound, so some come out empty and the new element is optional)
+  EXPECT_EQ(run_line(t, "R := A & (X + Y > 3)"),
+            "(Set{[A; S1(R)]}[(A:no, S1{R}[R:no]), (A:si, S1{R}[R:no])], Set{[X; Y; S1(R)]}[(X:1, "
+            "Y:5, S1{R}[])])");
+  // an argument that is also read inside the other argument would hand the
+  // same names over again
+  const Tabment b = coll(Set, I("B"), {G("B", Z(2))});
+  EXPECT_EQ(run_line(U({a, b}), "R := A & (A + B > 3)"),
+            "Fehler: I can't determine the position to extend. Please use at/leftat");
+  EXPECT_EQ(run_line(U({a, b}), "R := A + B > 3"),
+            "Fehler: I can't determine the position to extend. Please use at/leftat");
+}
+
+TEST_F(Ext_nosns, RecursionEndsAreFollowedWhenTheirTargetChanges) {
+  // K holds a set of K before a set of Z: the recursion end inside the
+  // first set comes before the level of Z in the walk over the nodes
+  const Tabment inner = G("K", U({coll(Set, I("K"), {}), coll(Set, I("Z"), {G("Z", Z(2))})}));
+  const Tabment outer = G("K", U({coll(Set, I("K"), {inner}), coll(Set, I("Z"), {G("Z", Z(1))})}));
+  const Tabment t = coll(Set, I("K"), {outer});
+  EXPECT_EQ(run_line(t, "X := Z * 10"),
+            "Set{K}[K:(Set{K}[K:(Set{K}[], Set{[Z; X]}[(Z:2, X:20)])], Set{[Z; X]}[(Z:1, X:10)])]");
+}
+
+TEST_F(Ext_nosns, SchemesAndDataOfAnotherShapeAreFailures) {
+  const Tabment mixed = U({G("A", Z(1)), coll(List, Mixe_s, {Z(1), W("x")})});
+  EXPECT_EQ(run_line(mixed, "X := A + 1"), "Fehler: ..adjust_scheme");
+  const Tabment t =
+      coll(List, T({I("A"), I("B")}),
+           {U({G("A", Z(1)), G("B", Z(2))}), U({G("A", Z(3)), G("B", Z(4)), G("C", Z(5))})});
+  const dtd d{{"TABMENT", C(List, T({I("A"), I("B")}))}, {"A", I("ZAHL")}, {"B", I("ZAHL")}};
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  const ext_helpers::extension x = ext_helpers::extension_of("X := A + B");
+  EXPECT_EQ(outcome([&] { return Extnosns::ext_boolt_new_no_sns(false, e, x.name, x.expr, d, t); }),
+            "Types.Fehler: error in ext_boolt0: a tuple of 3 components where the scheme has 2");
+  EXPECT_EQ(outcome([&] {
+              return Extnosns::ext_boolt_new_no_sns(false, e, x.name, x.expr, {{"K", I("A")}}, t);
+            }),
+            "Not_found: ");
+}
+
+TEST_F(Ext_nosns, GibAggregatesGetTheirColumns) {
+  const Tabment t = coll(Set, T({I("K"), I("V")}),
+                         {U({G("K", W("a")), G("V", Z(1))}), U({G("K", W("a")), G("V", Z(3))}),
+                          U({G("K", W("b")), G("V", Z(5))})});
+  EXPECT_EQ(run_line(t, "gib (K, N, D) m N := K ! ++1 D := V ! ++:"),
+            "Set{[K; N; D]}[(K:a, N:2, D:2.), (K:b, N:1, D:5.)]");
+  EXPECT_EQ(run_line(t, "gib (K, M) m M := V * 2 ! median"),
+            "Set{[K; M]}[(K:a, M:4.), (K:b, M:10.)]");
+}
+
+}  // namespace
