@@ -144,7 +144,8 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       Tab_oper::join_t_::state reference(false);
       const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
       const Tabment r_ref = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
-      EXPECT_EQ(fast.index.built(), 1) << test_builders::sym_text(ca) << test_builders::sym_text(cb);
+      EXPECT_EQ(fast.index.built(), 1)
+          << test_builders::sym_text(ca) << test_builders::sym_text(cb);
       EXPECT_EQ(reference.index.built(), 0);
       EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
       // The selection form (no new name) as well.
@@ -176,7 +177,8 @@ TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
                                    ? show(Tab_oper::join_t(ctx, a, b))
                                    : quiet_kind_and_text_of_failure([&] { join(a, b); });
       const std::string reference =
-          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) == "no failure"
+          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) ==
+                  "no failure"
               ? show(Tab_oper::join_reference_t(ctx, a, b))
               : quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
       EXPECT_EQ(fast, reference);
@@ -253,7 +255,8 @@ TEST(Ext, IndexGivesTheReferenceResult) {
       const Tabment fast = Tab_oper::ext_t(ctx, a, b);
       const Tabment reference = Tab_oper::ext_reference_t(ctx, a, b);
       EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
-      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
+      EXPECT_TRUE(
+          Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
     }
   }
 }
