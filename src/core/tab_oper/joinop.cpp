@@ -231,6 +231,11 @@ Tabment hsel1(const Tabment& a, const Tabment& b, state& st) {
 }
 
 Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
+  struct level {
+    int& d;
+    explicit level(int& depth) : d(depth) { check_depth(++d, "join_t"); }
+    ~level() { --d; }
+  } const guard(st.depth);
   const scheme sa = Tab_tree::type_t(a);
   const names na = Types_util::names_s(sa);
   const names ena = Types_util::names_s(Tuple_s(Types_util::ele_comps_s(sa)));
