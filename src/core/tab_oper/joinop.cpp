@@ -66,6 +66,15 @@ struct b_frame {
   }
 };
 
+bool is_base_name(const std::string& n) {
+  return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
+}
+
+// Whether r meets the condition of the tag over a value.
+bool meets_condition(const Tabment& r, const Tabment& condition) {
+  return holds_value_n(r, condition.tag_name(), condition.tag_tbt().el());
+}
+
 // The name a component of a row of values carries: its tag, or the base
 // type name of an untagged value; none for other components.
 const std::string* row_name(const Tabment& c, std::string& type_name) {
@@ -104,9 +113,104 @@ std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_in
   }
   if (!setwork::holds_values(sel)) return Empty_t;
   const Tabment x = setwork::proj_n_minus_t(sel, common);
-  const tabc rows = Types_util::tabc_map_cont([&ea](const Tabment& r) { return Tuple_t({ea, r}); },
-                                              f.b.coll_sym(), x.coll_contents());
+  const tabc rows = Types_util::tabc_map_cont(
+      [&ea](const Tabment& r) {
+        return Tuple_t({ea, r});
+      },
+      f.b.coll_sym(), x.coll_contents());
   return Coll_t(f.b.coll_sym(), Types_util::type_c(rows), rows);
+}
+
+// The walk of a List of rows of values against a List of rows of values
+// (rule by rule: every element joined with its partners, the parts
+// normalised and united), formed row by row. Each joined row is the row of
+// a followed by its partner's components that a does not name. Nothing when
+// the operands leave the general rules to decide: an element that is no row
+// of values or joins by untagged values only, names that lie deeper in b,
+// joined rows of different names or value kinds per column, fewer than two
+// elements with partners.
+std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_index& index) {
+  const collsym c = a.coll_sym();
+  if ((c != List && c != List_minus) || f.b.coll_sym() != List) return std::nullopt;
+  std::vector<Tabment> all;
+  std::vector<std::string> first_names;
+  std::vector<value_kind> first_kinds;
+  std::vector<std::string> row_names;
+  std::vector<value_kind> row_kinds;
+  int64_t parts = 0;
+  std::string type_name;
+  // The names and kinds of a joined row: its components must be values or
+  // tags (not named like a base type) over values, and all rows alike.
+  const auto same_as_first = [&](const std::vector<Tabment>& comps) {
+    row_names.clear();
+    row_kinds.clear();
+    for (const Tabment& x : comps) {
+      const std::string* n = row_name(x, type_name);
+      if (n == nullptr) return false;
+      if (x.kind() == tbt_kind::Tag0 && is_base_name(*n)) return false;
+      const value& v = x.kind() == tbt_kind::Tag0 ? x.tag_tbt().el() : x.el();
+      if (v.kind() == value_kind::Float_v && std::isnan(v.as_float())) return false;
+      row_names.push_back(*n);
+      row_kinds.push_back(v.kind());
+    }
+    if (all.empty()) {
+      first_names = row_names;
+      first_kinds = row_kinds;
+      return true;
+    }
+    return row_names == first_names && row_kinds == first_kinds;
+  };
+  const std::vector<Tabment> elements = Types_util::tabc_to_list(a.coll_contents());
+  for (const Tabment& e : elements) {
+    const std::vector<Tabment> single{e};
+    const std::vector<Tabment>& comps = e.kind() == tbt_kind::Tuple_t ? e.tuple() : single;
+    names common;
+    std::vector<const Tabment*> conditions;
+    for (const Tabment& x : comps) {
+      const std::string* n = row_name(x, type_name);
+      if (n == nullptr) return std::nullopt;
+      if (!has(f.nb, *n)) continue;
+      common.push_back(*n);
+      if (x.kind() != tbt_kind::Tag0) continue;
+      if (!has(f.b_el, *n)) return std::nullopt;
+      conditions.push_back(&x);
+    }
+    if (conditions.empty()) return std::nullopt;
+    const Tabment& first = *conditions.front();
+    std::optional<tabc> kept = index.filter(f.b, first.tag_name(), first.tag_tbt().el());
+    if (!kept)
+      kept = Types_util::tabc_filter([&](const Tabment& r) { return meets_condition(r, first); },
+                                     f.b.coll_contents());
+    std::vector<Tabment> partners = Types_util::tabc_to_list(*kept);
+    for (std::size_t k = 1; k < conditions.size() && !partners.empty(); ++k) {
+      std::vector<Tabment> still;
+      for (const Tabment& r : partners)
+        if (meets_condition(r, *conditions[k])) still.push_back(r);
+      partners = std::move(still);
+    }
+    if (partners.empty()) continue;
+    bool part_first = true;
+    for (const Tabment& r : partners) {
+      const std::vector<Tabment> r_single{r};
+      const std::vector<Tabment>& r_comps = r.kind() == tbt_kind::Tuple_t ? r.tuple() : r_single;
+      if (r_comps.empty()) return std::nullopt;
+      std::vector<Tabment> joined = comps;
+      for (const Tabment& x : r_comps) {
+        const std::string* n = row_name(x, type_name);
+        if (n == nullptr) return std::nullopt;
+        if (!has(common, *n)) joined.push_back(x);
+      }
+      // Every part takes the scheme of its first row; all must agree.
+      if (!same_as_first(joined)) return std::nullopt;
+      part_first = false;
+      all.push_back(joined.size() == 1 ? joined.front() : Tuple_t(std::move(joined)));
+    }
+    if (!part_first) ++parts;
+  }
+  if (parts < 2) return std::nullopt;
+  std::vector<scheme> s;
+  for (const std::string& n : first_names) s.push_back(Inj(n));
+  return Types_util::tbtl2tbt(c, s.size() == 1 ? s.front() : Tuple_s(std::move(s)), all);
 }
 
 }  // namespace
@@ -127,6 +231,11 @@ Tabment hsel1(const Tabment& a, const Tabment& b, state& st) {
 }
 
 Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
+  struct level {
+    int& d;
+    explicit level(int& depth) : d(depth) { check_depth(++d, "join_t"); }
+    ~level() { --d; }
+  } const guard(st.depth);
   const scheme sa = Tab_tree::type_t(a);
   const names na = Types_util::names_s(sa);
   const names ena = Types_util::names_s(Tuple_s(Types_util::ele_comps_s(sa)));
@@ -187,6 +296,8 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
   if (a_coll) {
     std::optional<b_frame> frame;
     if (b_coll && st.shortcuts) frame = b_frame::of(b);
+    if (frame)
+      if (std::optional<Tabment> r = list_rows_join(a, *frame, st.index)) return *std::move(r);
     const auto walk = [&](const Tabment& e) {
       if (frame)
         if (std::optional<Tabment> r = plain_row_walk(e, *frame, st.index)) return *std::move(r);
@@ -210,10 +321,6 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
 // ------------------------------------------------ flattening joined rows
 
 namespace {
-
-bool is_base_name(const std::string& n) {
-  return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
-}
 
 // Whether renaming x after s (after taking its tags away, or as it is)
 // gives x again, and every value has a kind that orders consistently; the
@@ -322,7 +429,9 @@ Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, bool fast
 
 }  // namespace
 
-Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return join_with(ctx, a, b, true); }
+Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
+  return join_with(ctx, a, b, true);
+}
 
 Tabment join_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
   return join_with(ctx, a, b, false);

@@ -41,6 +41,7 @@ struct state {
   explicit state(bool fast = true);
   sel_index index;
   bool shortcuts;
+  int depth = 0;  // of the walk, against outside data nested too deeply
 };
 // The join walk of a and b.
 Types::Tabment hilf(const Types::Tabment& a, const Types::Tabment& b, state& st);

@@ -102,11 +102,7 @@ void each_named_value(const Tabment& t, const std::string& name, int depth, cons
 // none for NaN, which equals nothing.
 std::optional<std::string> value_key(const value& v) {
   std::string k(1, static_cast<char>(v.kind()));
-  const auto add_int = [&k](const Strint::t& n) {
-    k += Strint::sign(n) ? '+' : '-';
-    const Strint::dlist d = Strint::digit_list(n);
-    k.append(d.begin(), d.end());
-  };
+  const auto add_int = [&k](const Strint::t& n) { k += Strint::string_of_strint(n); };
   switch (v.kind()) {
     case value_kind::Bar:
       break;
@@ -186,6 +182,7 @@ struct sel_index::impl {
     } else {
       e.elems = Types_util::tabc_to_list(k);
     }
+    e.positions.reserve(e.elems.size());
     for (uint32_t i = 0; i < e.elems.size(); ++i) {
       each_named_value(e.elems[i], name, 0, [&](const value& v) {
         const std::optional<std::string> key = value_key(v);
@@ -241,6 +238,10 @@ std::vector<value> value_helper_n(std::vector<value> found, const std::string& n
   out.insert(out.end(), std::make_move_iterator(found.begin()),
              std::make_move_iterator(found.end()));
   return out;
+}
+
+bool holds_value_n(const Tabment& t, const std::string& name, const value& v) {
+  return meets(t, name, v, 0);
 }
 
 namespace {

@@ -54,6 +54,10 @@ class sel_index {
 std::vector<Types::value> value_helper_n(std::vector<Types::value> found, const std::string& name,
                                          const Types::Tabment& t);
 
+// Whether v is among the values value_helper_n finds under the name in t
+// (the test by which a selection keeps an element).
+bool holds_value_n(const Types::Tabment& t, const std::string& name, const Types::value& v);
+
 // One condition on t: the collections whose elements hold the name keep the
 // elements meeting it; collections holding the name deeper are filtered and
 // their kept elements selected in turn (those that become Empty_t go). A

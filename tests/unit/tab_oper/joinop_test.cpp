@@ -17,6 +17,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/setwork.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "tagops_test_util.hpp"
 
@@ -144,7 +145,8 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       Tab_oper::join_t_::state reference(false);
       const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
       const Tabment r_ref = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
-      EXPECT_EQ(fast.index.built(), 1) << test_builders::sym_text(ca) << test_builders::sym_text(cb);
+      EXPECT_EQ(fast.index.built(), 1)
+          << test_builders::sym_text(ca) << test_builders::sym_text(cb);
       EXPECT_EQ(reference.index.built(), 0);
       EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
       // The selection form (no new name) as well.
@@ -176,11 +178,57 @@ TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
                                    ? show(Tab_oper::join_t(ctx, a, b))
                                    : quiet_kind_and_text_of_failure([&] { join(a, b); });
       const std::string reference =
-          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) == "no failure"
+          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) ==
+                  "no failure"
               ? show(Tab_oper::join_reference_t(ctx, a, b))
               : quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
       EXPECT_EQ(fast, reference);
     }
+  }
+}
+
+TEST(Join, RowsOfDifferentShapesGiveTheReferenceResult) {
+  // Lists of rows whose shapes, value kinds and common names vary: the
+  // row-by-row join must agree with the rule-by-rule one, or leave it to it.
+  std::mt19937_64 rng(19);
+  const auto value = [&rng](int k) -> Tabment {
+    switch (rng() % 4) {
+      case 0:
+        return F(static_cast<double>(k));
+      case 1:
+        return W("w" + std::to_string(k));
+      default:
+        return Z(k);
+    }
+  };
+  for (int round = 0; round < 12; ++round) {
+    const bool uniform = round % 3 == 0;
+    std::vector<Tabment> ra;
+    std::vector<Tabment> rb;
+    for (int i = 0; i < 40; ++i) {
+      const int k = static_cast<int>(rng() % 9);
+      std::vector<Tabment> r{G("K", Z(k)), G("X", uniform ? Z(i) : value(i))};
+      if (round % 2 == 1) r.push_back(G("L", Z(k % 3)));
+      if (!uniform && rng() % 5 == 0) r.push_back(Z(i));
+      ra.push_back(T(r));
+      std::vector<Tabment> q{G("K", Z(static_cast<int>(rng() % 9))),
+                             G("Y", uniform ? Z(i) : value(i))};
+      if (round % 4 == 1) q.push_back(G("L", Z(static_cast<int>(rng() % 3))));
+      rb.push_back(T(q));
+    }
+    const Tabment a = Coll(Types::List, Tab_tree::type_t(ra.front()), ra);
+    const Tabment b = Coll(Types::List, Tab_tree::type_t(rb.front()), rb);
+    Tab_oper::oper_ctx ctx;
+    const std::string fast = quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
+    const std::string reference =
+        quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
+    ASSERT_EQ(fast, reference) << round;
+    if (fast != "no failure") continue;
+    const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
+    const Tabment r_ref = Tab_oper::join_reference_t(ctx, a, b);
+    EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << round << "\n"
+                                                     << show(r_fast) << "\n"
+                                                     << show(r_ref);
   }
 }
 
@@ -253,7 +301,8 @@ TEST(Ext, IndexGivesTheReferenceResult) {
       const Tabment fast = Tab_oper::ext_t(ctx, a, b);
       const Tabment reference = Tab_oper::ext_reference_t(ctx, a, b);
       EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
-      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
+      EXPECT_TRUE(
+          Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
     }
   }
 }
