@@ -59,7 +59,12 @@ const T& at(const std::vector<T>& a, int64_t i) {
 
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.
-Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t);
+// With measure_only the column table is filled alike and Empty_t returned.
+// rows, when given, is a collection of rows of single values of one shape
+// whose first row alone is t (and which has t's scheme): the table is
+// worked out from t's scheme and rules and measured over all the rows.
+Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t, bool measure_only = false,
+                        const Types::Tabment* rows = nullptr);
 // The column walk of x from column i; values are measured under the same
 // format tags as the row writer writes them with.
 Types::Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const Types::dtd& d,

@@ -11,6 +11,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/chart_meta.hpp"
@@ -136,6 +137,74 @@ dtd without_type_named_values(const dtd& d) {
   return out;
 }
 
+// A value, or a value under one tag that is not a number-format tag.
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+         !Types_util::is_format_tag(x.tag_name());
+}
+
+const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
+
+// A collection whose elements are rows of single values, all of one shape:
+// the same number of columns, each column of one name and one value type
+// in every row (so that the rules of the table name one type per column).
+bool rows_of_single_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t) return false;
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment& first = Types_util::tabc_first(c);
+  const std::vector<Tabment> one{first};
+  const std::vector<Tabment>& cols0 = first.kind() == tbt_kind::Tuple_t ? first.tuple() : one;
+  if (cols0.empty() || (first.kind() == tbt_kind::Tuple_t && cols0.size() < 2)) return false;
+  bool ok = true;
+  std::vector<Tabment> single(1);
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (!ok) return;
+        const std::vector<Tabment>* cols = nullptr;
+        if (e.kind() == tbt_kind::Tuple_t) {
+          cols = &e.tuple();
+        } else {
+          single[0] = e;
+          cols = &single;
+        }
+        if ((e.kind() == tbt_kind::Tuple_t) != (first.kind() == tbt_kind::Tuple_t) || cols->size() != cols0.size()) {
+          ok = false;
+          return;
+        }
+        for (size_t k = 0; k < cols->size() && ok; ++k) {
+          const Tabment& x = (*cols)[k];
+          const Tabment& x0 = cols0[k];
+          ok = single_value(x) && x.kind() == x0.kind() && value_of(x).kind() == value_of(x0).kind() &&
+               (x.kind() != tbt_kind::Tag0 || x.tag_name() == x0.tag_name());
+        }
+      },
+      c);
+  return ok;
+}
+
+// The collection rows with its first element only.
+Tabment first_row_only(const Tabment& rows) {
+  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(Types_util::tabc_first(rows.coll_contents())));
+}
+
+// dtd_t (t, true) of a Tabment whose rows of single values (all of one
+// shape, see rows_of_single_values) stand under its tags: every row gives
+// the rules the first one gives, so the rules are read from that one.
+dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows) {
+  std::vector<std::string> tags;
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) {
+    tags.push_back(x->tag_name());
+    x = &x->tag_tbt();
+  }
+  if (x->node() != rows.node()) return Types_util::dtd_t(t, true);
+  Tabment one = first_row_only(rows);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
+  return Types_util::dtd_t(one, true);
+}
+
 }  // namespace
 
 // ------------------------------------------------------ tab and tabh
@@ -150,7 +219,9 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
                            const dtd&) {
   Tab_oper::oper_ctx ctx;
   const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
-  const dtd sd = Types_util::dtd_t(t, true);
+  const Tabment flat = Tab_oper::untag01_t(work);
+  const bool value_rows = rows_of_single_values(flat);
+  const dtd sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
   const scheme ws = Tab_tree::type_t(work);
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
@@ -162,9 +233,19 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     head = Types_util::string_of_scheme(ws);
   } else {
     colu_table ct;
-    const Tabment tagged = colu_tab(ct, tabh, work);
-    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-    body = tabstr(ct, tabh, tagged);
+    if (value_rows) {
+      // Every element is one row of single values: the rows come out the
+      // same from the Tabment itself as from its column-tagged copy, which
+      // is then only measured, not built.
+      colu_tab(ct, tabh, first_row_only(flat), true, &flat);
+      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+      const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
+      body = one_cell ? tabstr(ct, tabh, flat) : rows_of_values(ct, flat);
+    } else {
+      const Tabment tagged = colu_tab(ct, tabh, work);
+      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+      body = tabstr(ct, tabh, tagged);
+    }
   }
   const std::string meta_text = Util::trim(dtd2str(sd));
   if (meta == "no") return "\n\n" + body;
