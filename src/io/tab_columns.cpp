@@ -466,6 +466,74 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   return r;
 }
 
+// ------------------------------------------------ rows of single values
+
+// A value, or a value under one tag that is not a number-format tag.
+namespace {
+
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+         !Types_util::is_format_tag(x.tag_name());
+}
+
+const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
+
+}  // namespace
+
+bool rows_of_single_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t) return false;
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment& first = Types_util::tabc_first(c);
+  const std::vector<Tabment> one{first};
+  const std::vector<Tabment>& cols0 = first.kind() == tbt_kind::Tuple_t ? first.tuple() : one;
+  if (cols0.empty() || (first.kind() == tbt_kind::Tuple_t && cols0.size() < 2)) return false;
+  bool ok = true;
+  std::vector<Tabment> single(1);
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (!ok) return;
+        const std::vector<Tabment>* cols = nullptr;
+        if (e.kind() == tbt_kind::Tuple_t) {
+          cols = &e.tuple();
+        } else {
+          single[0] = e;
+          cols = &single;
+        }
+        if ((e.kind() == tbt_kind::Tuple_t) != (first.kind() == tbt_kind::Tuple_t) || cols->size() != cols0.size()) {
+          ok = false;
+          return;
+        }
+        for (size_t k = 0; k < cols->size() && ok; ++k) {
+          const Tabment& x = (*cols)[k];
+          const Tabment& x0 = cols0[k];
+          ok = single_value(x) && x.kind() == x0.kind() && value_of(x).kind() == value_of(x0).kind() &&
+               (x.kind() != tbt_kind::Tag0 || x.tag_name() == x0.tag_name());
+        }
+      },
+      c);
+  return ok;
+}
+
+Tabment first_row_only(const Tabment& rows) {
+  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(Types_util::tabc_first(rows.coll_contents())));
+}
+
+dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
+  std::vector<std::string> tags;
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) {
+    tags.push_back(x->tag_name());
+    x = &x->tag_tbt();
+  }
+  if (x->node() != rows.node()) return Types_util::dtd_t(t, no_ftags);
+  Tabment one = first_row_only(rows);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
+  return Types_util::dtd_t(one, no_ftags);
+}
+
+
 // ---------------------------------------------------- cell texts, widths
 
 std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,

@@ -90,6 +90,20 @@ class column_counter {
 // Whether a collection of element scheme s is written into one cell.
 bool is_horizontal(bool tabh, const Types::scheme& s);
 
+// ------------------------------------------------ rows of single values
+
+// A collection whose elements are rows of single values, all of one shape:
+// the same number of columns, each column of one name and one value type in
+// every row (a value, or a value under a tag that is no number-format tag,
+// or a tuple of two or more of those). Every row then gives the rules and
+// the columns the first one gives.
+bool rows_of_single_values(const Types::Tabment& t);
+// The collection rows with its first element only.
+Types::Tabment first_row_only(const Types::Tabment& rows);
+// Types_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
+// (rows being that collection's node): read from the first row only.
+Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows, bool no_ftags = true);
+
 // ---------------------------------------------------- cell texts, widths
 
 std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
