@@ -90,6 +90,36 @@ measure() {
   peak_mb[$name]=$(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }')
 }
 
+# measure_after BASE NAME COMMAND...: like measure, but each run of the
+# command follows a run of the last command given to measure BASE, and the
+# median of the differences (this run minus that one) is kept in
+# delta_s[NAME]; the two run under the same load of the machine.
+declare -A delta_s base_cmd
+measure_after() {
+  local base=$1 name=$2
+  shift 2
+  local times=() deltas=() peak=0 line t m b
+  for ((r = 0; r < runs; r++)); do
+    /usr/bin/time -o "$work/time.out" -f "%e %M" bash -c "${base_cmd[$base]}" >/dev/null 2>/dev/null || true
+    b=$(tail -1 "$work/time.out")
+    b=${b% *}
+    /usr/bin/time -o "$work/time.out" -f "%e %M" "$@" >/dev/null 2>/dev/null || true
+    line=$(tail -1 "$work/time.out")
+    t=${line% *}
+    m=${line#* }
+    times+=("$t")
+    deltas+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.3f", a - b }')")
+    ((m > peak)) && peak=$m
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  min_s[$name]=$(echo "$sorted" | head -1)
+  med_s[$name]=$(echo "$sorted" | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+  peak_mb[$name]=$(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }')
+  delta_s[$name]=$(printf '%s\n' "${deltas[@]}" | sort -g |
+    awk '{ a[NR] = $1 } END { d = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; if (d < 0.001) d = 0.001; printf "%.3f", d }')
+}
+
 row() {  # row NAME [NOTE]
   printf '%-44s %8s %8s %8s  %s\n' "$1" "${min_s[$1]}" "${med_s[$1]}" "${peak_mb[$1]}" "${2:-}"
 }
@@ -111,7 +141,8 @@ diff_s() {  # diff_s A B: median of A minus median of B (not below 0.001)
 run_velk() {  # run_velk FORM META DIR PROGRAM_FILE
   "$velk" "$1" 100 "$2" "$3" <"$4"
 }
-export -f run_velk
+read_base() { run_velk tab no "$base_dir" "$base_prog"; }
+export -f run_velk read_base
 export velk
 
 for keys in 1000 100000; do
@@ -129,8 +160,11 @@ for keys in 1000 100000; do
 
   measure "velk read .tab ($keys keys)" bash -c 'run_velk tab no "$0" "$1"' "$dir" "$read_prog"
   measure "velk gib group-sum ($keys keys)" bash -c 'run_velk tab no "$0" "$1"' "$dir" "$gib_prog"
-  measure "velk write tab ($keys keys)" bash -c 'run_velk tab both "$0" "$1"' "$dir" "$write_prog"
-  measure "velk write csv ($keys keys)" bash -c 'run_velk csv both "$0" "$1"' "$dir" "$write_prog"
+  # The read alone: the base of the writers' differences.
+  export base_dir=$dir base_prog=$read_prog
+  base_cmd[read]=read_base
+  measure_after read "velk write tab ($keys keys)" bash -c 'run_velk tab both "$0" "$1"' "$dir" "$write_prog"
+  measure_after read "velk write csv ($keys keys)" bash -c 'run_velk csv both "$0" "$1"' "$dir" "$write_prog"
   out_tab=$(run_velk tab both "$dir" "$write_prog" | wc -c)
   out_csv=$(run_velk csv both "$dir" "$write_prog" | wc -c)
 
@@ -175,10 +209,10 @@ EOF
   echo "  velk read / sqlite3 .import:                 $(ratio "velk read .tab ($keys keys)" "sqlite3 .import ($keys keys)")"
   echo "  velk gib / sqlite3 .import + GROUP BY:       $(ratio "velk gib group-sum ($keys keys)" "sqlite3 .import + GROUP BY ($keys keys)")"
   echo "  velk gib / python3 csv + dict:               $(ratio "velk gib group-sum ($keys keys)" "python3 csv + dict ($keys keys)")"
-  wt=$(diff_s "velk write tab ($keys keys)" "velk read .tab ($keys keys)")
-  wc_=$(diff_s "velk write csv ($keys keys)" "velk read .tab ($keys keys)")
-  echo "  writing tab (run minus read): ${wt} s, $(rate "$out_tab" "$wt") MB/s"
-  echo "  writing csv (run minus read): ${wc_} s, $(rate "$out_csv" "$wc_") MB/s"
+  wt=${delta_s["velk write tab ($keys keys)"]}
+  wc_=${delta_s["velk write csv ($keys keys)"]}
+  echo "  writing tab (median of run minus the read before it): ${wt} s, $(rate "$out_tab" "$wt") MB/s"
+  echo "  writing csv (median of run minus the read before it): ${wc_} s, $(rate "$out_csv" "$wc_") MB/s"
 done
 
 # --------------------------------------------------- .hsq and .xml of the rows
