@@ -820,8 +820,13 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
 
 }  // namespace
 
-Tabment fix_el_type(const Tabment& t, const dtd& d) { return fix_el(t, d, 0); }
-Tabment correct_type0_t(const type_fun& f, const Tabment& t) { return correct_type0(f, t, 0); }
+// The typings below are each timed as one typing step (see timed_typing).
+Tabment fix_el_type(const Tabment& t, const dtd& d) {
+  return Types_util::timed_typing([&] { return fix_el(t, d, 0); });
+}
+Tabment correct_type0_t(const type_fun& f, const Tabment& t) {
+  return Types_util::timed_typing([&] { return correct_type0(f, t, 0); });
+}
 
 Tabment empty_tup(const scheme& s) {
   switch (s.kind()) {
@@ -1051,14 +1056,14 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
 
   Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
   txt = std::string();
-  if (has_meta) t = type_unnamed_cells(t, 0);
+  if (has_meta) t = Types_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
   t = Maketbt::ohne3_t(t);
   if (has_meta) {
     t = fix_el_type(t, d);
     std::optional<Tabment> mixed = mixed_table(t, target);
     t = mixed ? std::move(*mixed) : Stroke::stroke(t, Stroke::empty_par(), target);
   } else {
-    t = Tab_oper::correct_types_t_def1(t);
+    t = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(t); });
     t = Tab_oper::float2onr_t(t);
     if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
     const tabc& k = t.coll_contents();

@@ -964,7 +964,7 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());
   }
-  r = Tab_oper::correct_types_t_def1(r);
+  r = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(r); });
   r = Tab_oper::float2onr_t(r);
   if (has_meta) {
     dtd target;

@@ -104,6 +104,9 @@ struct Walk {
   column_counter count;
   int coll_level = 0;
   static constexpr int repeated_levels = 2;
+  // Only measure: the same walk and the same measurements, without the
+  // column-tagged Tabment (every walk then answers Empty_t).
+  bool measure_only = false;
 };
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
@@ -119,15 +122,33 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
     if (n > vw.first) vw = {n, 0};
     return x;
   }
-  const scheme es = Tab_oper::colu_scheme1(i, Types_util::replace2_s(x.coll_scheme(), d));
   const auto f = [&](const Tabment& e) { return walk(w, i, fmt, e, depth + 1); };
+  const auto measure = [&] {
+    const bool was = w.measure_only;
+    w.measure_only = true;
+    // In the order the contents builders visit the elements (lists in
+    // order, trees ascending), as the measuring of the built walk.
+    Types_util::tabc_fold_left(
+        [&](int acc, const Tabment& e) {
+          walk(w, i, fmt, e, depth + 1);
+          return acc;
+        },
+        0, c);
+    w.measure_only = was;
+  };
   // The contents are measured twice, so that a value met late in the first
   // round widens the tail of values met before it. The lead widths and the
   // widest tails, which set the columns and the cells, are the same after
   // one more round; below the outer collection levels one round is taken, so
   // that nested collections do not cost 2 to the power of their depth.
   ++w.coll_level;
-  if (w.coll_level <= Walk::repeated_levels) Types_util::tabc_map_cont(f, x.coll_sym(), c);
+  if (w.coll_level <= Walk::repeated_levels) measure();
+  if (w.measure_only) {
+    measure();
+    --w.coll_level;
+    return Empty_t;
+  }
+  const scheme es = Tab_oper::colu_scheme1(i, Types_util::replace2_s(x.coll_scheme(), d));
   const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
   --w.coll_level;
   return Coll_t(x.coll_sym(), es, walked);
@@ -146,7 +167,9 @@ Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int d
     if (Types_util::equal_s(Types_util::ohnenum(n), ys)) chosen = Types_util::deepnum(n);
     start += static_cast<int64_t>(Types_util::names_s(r).size());
   }
-  return Alternate_t(numbered, walk(w, chosen, fmt, x.alt_tbt(), depth + 1));
+  Tabment y = walk(w, chosen, fmt, x.alt_tbt(), depth + 1);
+  if (w.measure_only) return Empty_t;
+  return Alternate_t(numbered, std::move(y));
 }
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
@@ -156,14 +179,18 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
       return x;
     case tbt_kind::El_tab:
       measure(w.ct, i, fmt, x.el());
+      if (w.measure_only) return Empty_t;
       return Tag0(Types_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
+      if (!w.measure_only) out.reserve(x.tuple().size());
       int64_t c = i;
       for (const Tabment& y : x.tuple()) {
-        out.push_back(walk(w, c, fmt, y, depth + 1));
+        Tabment r = walk(w, c, fmt, y, depth + 1);
+        if (!w.measure_only) out.push_back(std::move(r));
         c += w.count(y);
       }
+      if (w.measure_only) return Empty_t;
       return Tuple_t(std::move(out));
     }
     case tbt_kind::Coll_t:
@@ -173,7 +200,9 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
     case tbt_kind::Tag0: {
       const std::string& n = x.tag_name();
       const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
-      return Tag0(n, walk(w, i, f, x.tag_tbt(), depth + 1));
+      Tabment r = walk(w, i, f, x.tag_tbt(), depth + 1);
+      if (w.measure_only) return Empty_t;
+      return Tag0(n, std::move(r));
     }
   }
   return x;
@@ -392,7 +421,7 @@ void set_arrays(colu_table& ct, const scheme& cs) {
     at(ct.colu_begin, i + 1) = at(ct.colu_begin, i) + at(ct.colu_width, i) + 1;
 }
 
-Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t) {
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const dtd d = Types_util::dtd_t(t1, false);
   const scheme s = Tab_tree::type_t(t1);
@@ -411,7 +440,13 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t) {
   ct.name_width.assign(n, 0);
   ct.hl_begin.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
   ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
-  const Tabment r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+  Tabment r;
+  if (measure_only) {
+    Walk w{ct, tabh, d, column_counter(d), 0, true};
+    walk(w, 1, nullptr, rows ? *rows : t1, 0);
+  } else {
+    r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+  }
   set_arrays(ct, cs);
   int64_t j = 1;
   for (int64_t i = 1; i <= ct.colu_anz; ++i) {
@@ -430,6 +465,74 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t) {
   }
   return r;
 }
+
+// ------------------------------------------------ rows of single values
+
+// A value, or a value under one tag that is not a number-format tag.
+namespace {
+
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+         !Types_util::is_format_tag(x.tag_name());
+}
+
+const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
+
+}  // namespace
+
+bool rows_of_single_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t) return false;
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment& first = Types_util::tabc_first(c);
+  const std::vector<Tabment> one{first};
+  const std::vector<Tabment>& cols0 = first.kind() == tbt_kind::Tuple_t ? first.tuple() : one;
+  if (cols0.empty() || (first.kind() == tbt_kind::Tuple_t && cols0.size() < 2)) return false;
+  bool ok = true;
+  std::vector<Tabment> single(1);
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (!ok) return;
+        const std::vector<Tabment>* cols = nullptr;
+        if (e.kind() == tbt_kind::Tuple_t) {
+          cols = &e.tuple();
+        } else {
+          single[0] = e;
+          cols = &single;
+        }
+        if ((e.kind() == tbt_kind::Tuple_t) != (first.kind() == tbt_kind::Tuple_t) || cols->size() != cols0.size()) {
+          ok = false;
+          return;
+        }
+        for (size_t k = 0; k < cols->size() && ok; ++k) {
+          const Tabment& x = (*cols)[k];
+          const Tabment& x0 = cols0[k];
+          ok = single_value(x) && x.kind() == x0.kind() && value_of(x).kind() == value_of(x0).kind() &&
+               (x.kind() != tbt_kind::Tag0 || x.tag_name() == x0.tag_name());
+        }
+      },
+      c);
+  return ok;
+}
+
+Tabment first_row_only(const Tabment& rows) {
+  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(Types_util::tabc_first(rows.coll_contents())));
+}
+
+dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
+  std::vector<std::string> tags;
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) {
+    tags.push_back(x->tag_name());
+    x = &x->tag_tbt();
+  }
+  if (x->node() != rows.node()) return Types_util::dtd_t(t, no_ftags);
+  Tabment one = first_row_only(rows);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
+  return Types_util::dtd_t(one, no_ftags);
+}
+
 
 // ---------------------------------------------------- cell texts, widths
 

@@ -59,7 +59,12 @@ const T& at(const std::vector<T>& a, int64_t i) {
 
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.
-Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t);
+// With measure_only the column table is filled alike and Empty_t returned.
+// rows, when given, is a collection of rows of single values of one shape
+// whose first row alone is t (and which has t's scheme): the table is
+// worked out from t's scheme and rules and measured over all the rows.
+Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t, bool measure_only = false,
+                        const Types::Tabment* rows = nullptr);
 // The column walk of x from column i; values are measured under the same
 // format tags as the row writer writes them with.
 Types::Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const Types::dtd& d,
@@ -84,6 +89,20 @@ class column_counter {
 };
 // Whether a collection of element scheme s is written into one cell.
 bool is_horizontal(bool tabh, const Types::scheme& s);
+
+// ------------------------------------------------ rows of single values
+
+// A collection whose elements are rows of single values, all of one shape:
+// the same number of columns, each column of one name and one value type in
+// every row (a value, or a value under a tag that is no number-format tag,
+// or a tuple of two or more of those). Every row then gives the rules and
+// the columns the first one gives.
+bool rows_of_single_values(const Types::Tabment& t);
+// The collection rows with its first element only.
+Types::Tabment first_row_only(const Types::Tabment& rows);
+// Types_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
+// (rows being that collection's node): read from the first row only.
+Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows, bool no_ftags = true);
 
 // ---------------------------------------------------- cell texts, widths
 

@@ -13,6 +13,7 @@
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_text.hpp"
@@ -462,6 +463,42 @@ std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
     r.next(*c, 0);
   }
   return r.out;
+}
+
+std::string rows_of_values(colu_table& ct, const Tabment& t) {
+  std::string out;
+  const int64_t n = Cmp_tab::tabc_len(t.coll_contents());
+  const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
+  out.reserve(static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
+  std::string text;
+  bool first = true;
+  const auto row = [&](const Tabment& e) {
+    if (!first) out += '\n';
+    first = false;
+    ct.akt_pos = 0;
+    const auto cell = [&](int64_t col, const Tabment& x) {
+      const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
+      const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+      if (gap < 0) throw Velk::Invalid_argument("String.make");
+      out.append(static_cast<size_t>(gap), ' ');
+      ct.akt_pos += gap;
+      text = string_of_value2(ct, col, nullptr, v);
+      out += text;
+      ct.akt_pos += Utf8_util::length_unicode(text);
+    };
+    if (e.kind() != tbt_kind::Tuple_t) {
+      cell(1, e);
+      return;
+    }
+    int64_t col = 1;
+    for (const Tabment& x : e.tuple()) cell(col++, x);
+  };
+  const tabc& c = t.coll_contents();
+  // The order the rows take: a tree ascending (descending for the minus
+  // symbols, as its list is), a list in order.
+  if (c.kind() == tabc_kind::Tree_c && !is_minus(t.coll_sym())) Tab_tree::iter(row, c.tree().tree);
+  else for (const Tabment& e : Types_util::tabc_to_list(c)) row(e);
+  return out;
 }
 
 Tabment next_rows(bool tabh, const Tabment& t) {

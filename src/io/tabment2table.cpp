@@ -11,6 +11,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/chart_meta.hpp"
@@ -150,7 +151,9 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
                            const dtd&) {
   Tab_oper::oper_ctx ctx;
   const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
-  const dtd sd = Types_util::dtd_t(t, true);
+  const Tabment flat = Tab_oper::untag01_t(work);
+  const bool value_rows = rows_of_single_values(flat);
+  const dtd sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
   const scheme ws = Tab_tree::type_t(work);
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
@@ -162,9 +165,19 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     head = Types_util::string_of_scheme(ws);
   } else {
     colu_table ct;
-    const Tabment tagged = colu_tab(ct, tabh, work);
-    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-    body = tabstr(ct, tabh, tagged);
+    if (value_rows) {
+      // Every element is one row of single values: the rows come out the
+      // same from the Tabment itself as from its column-tagged copy, which
+      // is then only measured, not built.
+      colu_tab(ct, tabh, first_row_only(flat), true, &flat);
+      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+      const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
+      body = one_cell ? tabstr(ct, tabh, flat) : rows_of_values(ct, flat);
+    } else {
+      const Tabment tagged = colu_tab(ct, tabh, work);
+      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+      body = tabstr(ct, tabh, tagged);
+    }
   }
   const std::string meta_text = Util::trim(dtd2str(sd));
   if (meta == "no") return "\n\n" + body;

@@ -460,7 +460,7 @@ bool is_flat(const Tabment& t) { return is_flat_h(t, 0); }
 
 std::string content(const Tabment& t0) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = rows_of_single_values(t) ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) throw Failure("hd");
   column_counter width(d);
   if (width(t) > max_columns)
@@ -475,8 +475,15 @@ std::string content(const Tabment& t0) {
 
 std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   const Tabment u = Tab_oper::untag01_t(t);
-  const auto header = [&] { return csvstring_of_scheme(root_scheme(Types_util::dtd_t(u, true))); };
-  const auto meta_lines = [&] { return dtd2str(Types_util::dtd_t(t, true)); };
+  // Rows of single values give their rules with their first row.
+  const Tabment* table = &u;
+  while (table->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(table->tag_name())) table = &table->tag_tbt();
+  const bool value_rows = rows_of_single_values(*table);
+  const auto rules = [&](const Tabment& x) {
+    return value_rows ? dtd_of_value_rows(x, *table) : Types_util::dtd_t(x, true);
+  };
+  const auto header = [&] { return csvstring_of_scheme(root_scheme(rules(u))); };
+  const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
   const std::string rows = content(u);
   if (meta == "no") return "\n\n" + rows;

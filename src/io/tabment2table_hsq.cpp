@@ -45,6 +45,39 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
   throw Fehler(msg);
 }
 
+// Every value is written on its record's line, and the reader takes the
+// line ends and carriage returns out of the text: a text holding one would
+// come back as another. The writer refuses it, naming the cell (its tag, or
+// its type when it has none).
+void check_one_line(const Tabment& t, const std::string& name, int depth) {
+  check_depth(depth, "hsq");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v)
+        return;
+      const std::string& s = v.as_text();
+      if (s.find_first_of("\n\r") == std::string::npos) return;
+      const std::string cell = name.empty() ? Tab_tree::type_v(v) : name;
+      std::string shown;
+      for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+      throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"" +
+                   shown + "\"");
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) check_one_line(c, "", depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { check_one_line(e, "", depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Tag0:
+      check_one_line(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
+      return;
+    default:
+      return;
+  }
+}
+
 // The text of a record line that holds a single simple component: its
 // values joined by blanks, tags passed over.
 std::string seg1(const fmt_opt& f, const Tabment& t, int depth) {
@@ -129,6 +162,7 @@ struct Writer {
       case tbt_kind::Empty_t:
         return;
       case tbt_kind::El_tab:
+        check_one_line(t, "", depth);
         addhl(level);
         out += tupel(t, f);
         out += ' ';
@@ -150,6 +184,7 @@ struct Writer {
   void collection(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     const scheme& e = t.coll_scheme();
     if (horizontal && Types_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
+      check_one_line(t, "", depth);
       addhl(level);
       seg_hori(out, f, t, depth + 1);
       return;
@@ -172,6 +207,7 @@ struct Writer {
       segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
       return;
     }
+    check_one_line(p, "", depth);
     addhl(level);
     if (p.kind() == tbt_kind::Tuple_t) {
       out += segment(p, nullptr);
@@ -190,6 +226,7 @@ struct Writer {
     }
     const fmt_opt g = extended(f, t.tag_name());
     if (x.kind() == tbt_kind::El_tab) {
+      check_one_line(x, "", depth);
       addhl(level);
       out += tupel(x, g);
       out += ' ';

@@ -212,6 +212,9 @@ tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
   return Types_util::ctree_to_tabcont(acc);
 }
 
+template <class F>
+std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r);
+
 Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   Types::check_depth(depth, "sort_t2");
   switch (t.kind()) {
@@ -282,8 +285,12 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(out)));
   }
   const auto f = [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); };
-  tabc m = tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
-                                                            : Types_util::tabc_map_cont(f, c, tc);
+  std::optional<tabc> kept;
+  if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus))
+    kept = set_of_unchanged(f, c, tc.tree());
+  tabc m = kept                                              ? std::move(*kept)
+           : tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
+                                                              : Types_util::tabc_map_cont(f, c, tc);
   switch (c) {
     case collsym::Set:
     case collsym::Bag:
@@ -668,6 +675,31 @@ class set_shape {
   std::vector<slot> slots_;
   size_t used_ = 0;
 };
+
+// The contents remap_tree gives for a set whose elements f all keeps as they
+// are: the same elements, in the shape that inserting them one by one in
+// ascending order gives (each new element is greater than all before it),
+// built without comparing them again. Nothing when f changes an element.
+template <class F>
+std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
+  std::vector<Tabment> elems;
+  elems.reserve(static_cast<size_t>(r.count > 0 ? r.count : 0));
+  bool same = true;
+  Tab_tree::iter(
+      [&](const Tabment& x) {
+        if (!same) return;
+        Tabment y = f(x);
+        same = y.node() == x.node();
+        elems.push_back(std::move(y));
+      },
+      r.tree);
+  if (!same) return std::nullopt;
+  set_shape shape;
+  for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(std::nullopt, [](int) { return 1; });
+  const Types::ctree t{static_cast<int64_t>(elems.size()), c,
+                       shape.build([&](int i) { return elems[static_cast<size_t>(i)]; })};
+  return Types_util::ctree_to_tabcont(t);
+}
 
 // The set y with the elements elem(i) in the shape s.
 template <class Elem>

@@ -149,6 +149,24 @@ TEST(HsqWrite, Refusals) {
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::segmentsstr(c.horizontal, c.t); }),
               c.failure)
         << c.what;
+  // A text with a line end would read back as two lines: the writer
+  // refuses it and names the cell, in every position a value takes.
+  const std::string cut = "Der Text der Zelle B enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\"";
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const struct {
+    bool horizontal;
+    Tabment t;
+    std::string failure;
+  } lines[] = {
+      {false, Col(Set, ab, {Tup({Tg("A", I(1)), Tg("B", T("x\ny"))})}), cut},
+      {false, Col(Set, ab, {Tup({Tg("A", I(1)), Tg("B", T("x\ry"))})}),
+       "Der Text der Zelle B enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ry\""},
+      {true, Col(Set, Inj("B"), {Tg("B", T("x\ny")), Tg("B", T("z"))}), cut},
+      {false, Lst(Inj("TEXT"), {T("a"), T("x\ny")}),
+       "Der Text der Zelle TEXT enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\""},
+  };
+  for (const auto& c : lines)
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::segmentsstr(c.horizontal, c.t); }), c.failure);
   // Mode "only" does not walk the data.
   const Tabment with_alt = Tup({I(1), alt});
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(false, 0, "only", with_alt, {}); },

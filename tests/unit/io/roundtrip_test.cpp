@@ -136,10 +136,12 @@ TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
 }
 
 TEST(RoundTrip, TablesOfBareValuesReadBack) {
-  // Unnamed values carry their type name as column name ("ZAHL l"); with a
-  // META block and without one the table reads back equal. Texts holding a
-  // blank are left out of the one-name list columns of the .tabh form, which
-  // splits such cells at blanks.
+  // Unnamed values carry their type name as column name ("ZAHL l"), values
+  // of several types the name MIXE; with a META block and without one the
+  // table reads back equal. The one-name list columns of the .tabh form
+  // quote a text that holds a blank, as the reader cuts the cell at blanks.
+  // (A column of mixed values stands one value per line; under .tabh it is
+  // left out here, since its cells are cut at blanks too.)
   const auto z = [](int64_t v) { return El_tab(Int_v(Velk_int::big_int_of_int(v))); };
   const auto s = [](const char* v) { return El_tab(String_v(v)); };
   const auto w = [](const char* v) { return El_tab(Stringi_v(v)); };
@@ -156,6 +158,15 @@ TEST(RoundTrip, TablesOfBareValuesReadBack) {
       {"one integer", coll(List, Inj("ZAHL"), {z(7)}), true},
       {"no integers", coll(List, Inj("ZAHL"), {}), true},
       {"texts", coll(List, Inj("TEXT"), {s("a b"), s("cä d")}), false},
+      {"mixed values", coll(List, Mixe_s, {z(1), s("a b"), w("x"), El_tab(Float_v(2.5)), z(1)}), false},
+      {"set of mixed values", Stroke::gib_s(coll(List, Inj("ZAHL"), {z(3), z(1)}), Coll_s(Set, Inj("ZAHL"))),
+       true},
+      {"texts with blanks in a list column",
+       coll(List, Tuple_s({Inj("K"), Coll_s(List, Inj("V"))}),
+            {Tuple_t({word("K", "k1"), coll(List, Inj("V"), {text("V", "a b"), text("V", "\"q\" r"),
+                                                             text("V", "c d")})}),
+             Tuple_t({word("K", "k2"), coll(List, Inj("V"), {text("V", "d  e")})})}),
+       true},
       {"words", coll(List, Inj("WORT"), {w("ä"), w("b")}), true},
       {"pairs of integers", coll(List, zz, {Tuple_t({z(1), z(2)}), Tuple_t({z(3), z(-4)})}),
        true},

@@ -424,6 +424,8 @@ TEST(Tab2tbt, OnePassRowsAreTheGeneralReadersRows) {
       // Columns named by base types hold bare values, of one kind or mixed.
       "ZAHL,WORT l\n1 a\n2 b\n",
       "ZAHL,WORT l\n1 a\nx b\n2.5 c\n",
+      "MIXE l\n1\na b\n2.5\n",
+      "A,MIXE l\nk 1\nk x\n",
       // Order numbers in the first column make its numbers order numbers.
       "N    ,V l\n1.2.3 a\n3     b\n1.5   c\n",
       "ONR  ,V l\n1.2.3 a\n3     b\n",

@@ -2,9 +2,13 @@
 
 #include <functional>
 
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/tuples.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
 
@@ -324,3 +328,32 @@ TEST(SoundLimits, DeepData) {
 }
 
 }  // namespace
+
+// Rows of single values are written from the Tabment itself, without the
+// column-tagged copy: the rows are those of the copy.
+TEST(TabRows, RowsOfSingleValuesAsFromTheTaggedCopy) {
+  const scheme abc = Tuple_s({Inj("a"), Inj("b"), Inj("c")});
+  const auto row = [](const Tabment& a, const Tabment& b, const Tabment& c) {
+    return Tup({Tg("a", a), Tg("b", b), Tg("c", c)});
+  };
+  const std::vector<Tabment> tables = {
+      Lst(abc, {row(I(1), F(2.5), T("x y")), row(I(-123), F(10.125), T("ä")), row(I(7), F(0.5), T(""))}),
+      Col(Set, abc, {row(I(3), R(1, 3), W("w")), row(I(1), R(-22, 7), W("longer word"))}),
+      Col(Set, Tuple_s({Inj("ZAHL"), Inj("PZAHL")}), {Tup({I(1), F(1.5)}), Tup({I(22), F(-3.25)})}),
+      Lst(Inj("n"), {Tg("n", I(5)), Tg("n", I(12345))}),
+      Lst(Inj("ZAHL"), {I(5), I(-6)}),
+      Lst(Tuple_s({Inj("s"), Inj("t")}), {Tup({Tg("s", El_tab(Bar)), Tg("t", El_tab(Bool_v(true)))}),
+                                          Tup({Tg("s", El_tab(Bar)), Tg("t", El_tab(Bool_v(false)))})}),
+  };
+  for (const Tabment& t : tables) {
+    for (const bool tabh : {false, true}) {
+      Tab_oper::oper_ctx ctx;
+      const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
+      T2::colu_table ct;
+      const Tabment tagged = T2::colu_tab(ct, tabh, work);
+      const std::string want = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work))) + "\n\n" +
+                               T2::tabstr(ct, tabh, tagged);
+      EXPECT_EQ(tab(t, "normal", tabh), want) << Types_print::pptbt(t);
+    }
+  }
+}

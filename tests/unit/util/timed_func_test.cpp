@@ -110,6 +110,32 @@ TEST_F(UtilTimingLog, TimedFunctionAddsItsDurationUnlessToldNot) {
   EXPECT_EQ(Util::timed_function_totals().size(), 1u);
 }
 
+// A call made inside a call of the same label is part of the outer one's
+// time: it reads no clock and adds nothing of its own; other labels inside
+// are timed, and the label is open again after a failure.
+TEST_F(UtilTimingLog, NestedCallsOfOneLabelAreTimedOnce) {
+  int inner_calls = 0;
+  Util::timed_function(
+      [&] {
+        for (int k = 0; k < 1000; ++k) Util::timed_function([&] { ++inner_calls; }, "cell");
+        EXPECT_TRUE(Timed_func::detail::label_open("cell"));
+        Util::timed_function([] {}, "other");
+      },
+      "cell");
+  EXPECT_EQ(inner_calls, 1000);
+  EXPECT_FALSE(Timed_func::detail::label_open("cell"));
+  const Totals totals = Util::timed_function_totals();
+  ASSERT_EQ(totals.size(), 2u);
+  // The inner label ends first, so the outer one is the newer entry.
+  EXPECT_EQ(totals[0].first, "cell");
+  EXPECT_EQ(totals[1].first, "other");
+
+  EXPECT_THROW(Util::timed_function([]() -> int { throw std::runtime_error("x"); }, "cell"), std::runtime_error);
+  EXPECT_FALSE(Timed_func::detail::label_open("cell"));
+  EXPECT_EQ(Util::timed_function([] { return 7; }, "cell"), 7);
+  EXPECT_EQ(Util::timed_function_totals().size(), 2u);
+}
+
 TEST_F(UtilTimingLog, PrintersGetTheTextOnce) {
   Util::add_tft("a", 1.0);
   std::vector<std::string> got;
