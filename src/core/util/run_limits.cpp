@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 namespace Run_limits {
 
@@ -247,11 +248,23 @@ void give_back_memory() { ::malloc_trim(0); }
 
 }  // namespace Run_limits
 
-// The replaceable global allocation functions. The array, nothrow and
-// sized forms of the standard library call these two.
+// The replaceable global allocation functions. Every form that hands out
+// or takes back plain (not over-aligned) memory is replaced, so no block
+// is allocated by one allocator and freed by another (a sanitizer's
+// runtime supplies the forms a program leaves out).
 void* operator new(std::size_t n) { return Run_limits::take(n); }
 void* operator new[](std::size_t n) { return Run_limits::take(n); }
 void operator delete(void* p) noexcept { Run_limits::give(p); }
 void operator delete[](void* p) noexcept { Run_limits::give(p); }
 void operator delete(void* p, std::size_t n) noexcept { Run_limits::give_sized(p, n); }
 void operator delete[](void* p, std::size_t n) noexcept { Run_limits::give_sized(p, n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Run_limits::take(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Run_limits::give(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Run_limits::give(p); }
