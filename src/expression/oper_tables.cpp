@@ -62,6 +62,7 @@
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "join/gibplus.hpp"
 #include "paths/paths.hpp"
 #include "ram/update.hpp"
 
@@ -276,6 +277,8 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_names: return names_tt(t);
     case Op1_union2: return union2_t(t);
     case Op1_reonr: return Paths::reonr_t(t);
+    case Op1_natsel: return Gibplus::natsel_t(t);
+    case Op1_joincore: return Gibplus::joincore_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
@@ -283,9 +286,7 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
 
     // Operators whose implementing unit is not built yet.
     case Op1_satzl:
-    case Op1_natsel:
     case Op1_create:
-    case Op1_joincore:
     case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
   throw Velk::Never("Expression: unary operator outside its table");
