@@ -22,6 +22,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/velk_int.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"
@@ -34,32 +35,113 @@ using namespace detail;
 
 namespace {
 
-// The elements of a list with their key values, one per key name.
-struct keyed {
-  const std::vector<Tabment>& elems;
-  std::vector<std::vector<Tabment>> keys;
+// One key value of an element, untagged. An integer that fits a machine
+// word is held as one too, and two such compare as machine integers, which
+// is how the value comparison orders integers.
+struct key_cell {
+  const Tabment* v = nullptr;
+  int64_t n = 0;
+  bool is_int = false;
 };
 
-std::vector<Tabment> key_values(const names& k, const Tabment& x) {
-  std::vector<Tabment> v;
-  v.reserve(k.size());
-  for (const std::string& n : k) v.push_back(Tab_oper::project_comp_t(x, Types::Inj(n)));
-  return v;
+const Tabment& untagged(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  return *x;
+}
+
+// The elements of a list with their key values, one row of cells per
+// element, the rows one after the other.
+struct keyed {
+  std::size_t width = 0;
+  std::vector<Tabment> values;  // keeps the key values alive
+  std::vector<key_cell> cells;
+
+  const key_cell* row(std::size_t i) const { return cells.data() + i * width; }
+};
+
+bool machine_int(const Tabment& x, int64_t& out) {
+  if (x.kind() != tbt_kind::El_tab || x.el().kind() != Types::value_kind::Int_v) return false;
+  static const Strint::t hi = Velk_int::big_int_of_int(Velk_int::max_int);
+  static const Strint::t lo = Velk_int::big_int_of_int(Velk_int::min_int);
+  const Strint::t& z = x.el().as_int();
+  if (Strint::compare(z, hi) > 0 || Strint::compare(z, lo) < 0) return false;
+  out = Velk_int::int_of_big_int(z);
+  return true;
+}
+
+// The name of each component of a tuple whose components are values,
+// tagged values, collections and alternates (no tuples): its tag or its base
+// type name, none for the others. False for any other Tabment.
+bool flat_row_names(const Tabment& x, std::vector<const std::string*>& out) {
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  out.clear();
+  for (const Tabment& c : x.tuple()) {
+    switch (c.kind()) {
+      case tbt_kind::Tag0: out.push_back(&c.tag_name()); break;
+      case tbt_kind::El_tab: out.push_back(&Types::base_types[base_type_index(c.el())]); break;
+      case tbt_kind::Tuple_t: return false;
+      default: out.push_back(nullptr); break;
+    }
+  }
+  return true;
+}
+
+// project_comp_t of such a tuple on Inj n: the components named n; none
+// gives Empty_t, one itself, more their tuple.
+Tabment component_named(const Tabment& x, const std::vector<const std::string*>& comp_names,
+                        const std::string& n) {
+  const auto& comps = x.tuple();
+  const Tabment* first = nullptr;
+  std::vector<Tabment> more;
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    if (comp_names[i] == nullptr || *comp_names[i] != n) continue;
+    if (first == nullptr) {
+      first = &comps[i];
+    } else {
+      if (more.empty()) more.push_back(*first);
+      more.push_back(comps[i]);
+    }
+  }
+  if (!more.empty()) return Types::Tuple_t(std::move(more));
+  return first != nullptr ? *first : Types::Empty_t;
 }
 
 keyed with_keys(const names& k, const std::vector<Tabment>& l) {
-  keyed r{l, {}};
-  r.keys.reserve(l.size());
-  for (const Tabment& x : l) r.keys.push_back(key_values(k, x));
+  keyed r;
+  r.width = k.size();
+  std::vector<scheme> injs;
+  injs.reserve(k.size());
+  for (const std::string& n : k) injs.push_back(Types::Inj(n));
+  r.values.reserve(l.size() * k.size());
+  std::vector<const std::string*> comp_names;
+  for (const Tabment& x : l) {
+    if (!flat_row_names(x, comp_names)) {
+      for (const scheme& s : injs) r.values.push_back(Tab_oper::project_comp_t(x, s));
+      continue;
+    }
+    for (const std::string& n : k) r.values.push_back(component_named(x, comp_names, n));
+  }
+  r.cells.resize(r.values.size());
+  for (std::size_t i = 0; i < r.values.size(); ++i) {
+    key_cell& c = r.cells[i];
+    c.v = &untagged(r.values[i]);
+    c.is_int = machine_int(*c.v, c.n);
+  }
   return r;
+}
+
+int cmp_cell(const key_cell& a, const key_cell& b) {
+  if (a.is_int && b.is_int) return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
+  return Tab_oper::cmp_simple_t(*a.v, *b.v);
 }
 
 // cmp_cf on extracted key values: every name compared, then the last name
 // that is not 0 decides.
-int cmp_keys(const std::vector<Tabment>& x, const std::vector<Tabment>& y) {
+int cmp_rows(const key_cell* x, const key_cell* y, std::size_t width) {
   int total = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const int c = Tab_oper::cmp_simple_t(x[i], y[i]);
+  for (std::size_t i = 0; i < width; ++i) {
+    const int c = cmp_cell(x[i], y[i]);
     if (c != 0) total = c;
   }
   return total;
@@ -76,7 +158,7 @@ std::vector<std::size_t> merge_positions(const keyed& l, const std::vector<std::
   r.reserve(a.size() + b.size());
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    const int c = cmp_keys(l.keys[a[i]], l.keys[b[j]]);
+    const int c = cmp_rows(l.row(a[i]), l.row(b[j]), l.width);
     if (c == -1 || c == 0) {
       r.push_back(a[i++]);
     } else {
@@ -96,33 +178,43 @@ std::vector<std::size_t> sort_positions(const keyed& l, const std::vector<std::s
   return merge_positions(l, sort_positions(l, evens), sort_positions(l, odds));
 }
 
-std::vector<Tabment> sorted_by_keys(const names& k, const std::vector<Tabment>& l,
-                                    std::vector<std::vector<Tabment>>* keys_out) {
+// The list sorted by its keys, with its key rows in the same order.
+struct sorted_list {
+  std::vector<Tabment> elems;
+  keyed keys;
+};
+
+sorted_list sorted_by_keys(const names& k, const std::vector<Tabment>& l) {
   if (l.size() >= 2) check_keys(k);
   keyed kl = with_keys(k, l);
   std::vector<std::size_t> p(l.size());
   for (std::size_t i = 0; i < p.size(); ++i) p[i] = i;
   p = sort_positions(kl, p);
-  std::vector<Tabment> r;
-  r.reserve(l.size());
-  for (std::size_t i : p) r.push_back(l[i]);
-  if (keys_out != nullptr) {
-    keys_out->clear();
-    keys_out->reserve(l.size());
-    for (std::size_t i : p) keys_out->push_back(std::move(kl.keys[i]));
+  sorted_list r;
+  r.elems.reserve(l.size());
+  for (std::size_t i : p) r.elems.push_back(l[i]);
+  r.keys.width = kl.width;
+  r.keys.values = std::move(kl.values);
+  r.keys.cells.reserve(kl.cells.size());
+  for (std::size_t i : p) {
+    const key_cell* row = kl.row(i);
+    r.keys.cells.insert(r.keys.cells.end(), row, row + kl.width);
   }
   return r;
 }
 
-// The merge of two key-sorted lists with their key values.
-std::vector<Tabment> merge_join_keyed(const names& k, const names& rest,
-                                      const std::vector<Tabment>& la,
-                                      const std::vector<std::vector<Tabment>>& ka,
-                                      const std::vector<Tabment>& lb,
-                                      const std::vector<std::vector<Tabment>>& kb) {
+// The merge of two key-sorted lists with their key rows.
+std::vector<Tabment> merge_join_keyed(const names& k, const names& rest, const sorted_list& a,
+                                      const sorted_list& b) {
   std::vector<Tabment> r;
+  const std::vector<Tabment>& la = a.elems;
+  const std::vector<Tabment>& lb = b.elems;
   if (la.empty() || lb.empty()) return r;
   check_keys(k);
+  const std::size_t w = k.size();
+  const auto cmp = [&](std::size_t i, std::size_t j) {
+    return cmp_rows(a.keys.row(i), b.keys.row(j), w);
+  };
   const scheme rs = Stroke::inj2(rest);
   const auto combine = [&](const Tabment& x, const Tabment& y) {
     return Types_util::pair_t(x, Tab_oper::project_comp_t(y, rs));
@@ -133,13 +225,13 @@ std::vector<Tabment> merge_join_keyed(const names& k, const names& rest,
       // The last left element: when the whole rest of the right list
       // compares equal to it, each of them joins it.
       std::size_t e = j;
-      while (e < lb.size() && cmp_keys(ka[i], kb[e]) == 0) ++e;
+      while (e < lb.size() && cmp(i, e) == 0) ++e;
       if (e == lb.size()) {
         for (std::size_t m = j; m < lb.size(); ++m) r.push_back(combine(la[i], lb[m]));
         return r;
       }
     }
-    const int c = cmp_keys(ka[i], kb[j]);
+    const int c = cmp(i, j);
     if (c == -1) {
       ++i;
     } else if (c != 0) {
@@ -147,12 +239,17 @@ std::vector<Tabment> merge_join_keyed(const names& k, const names& rest,
     } else {
       // The run of right elements equal to the left one; the right list is
       // not advanced, so the next left element meets the same run.
-      for (std::size_t m = j; m < lb.size() && cmp_keys(ka[i], kb[m]) == 0; ++m)
+      for (std::size_t m = j; m < lb.size() && cmp(i, m) == 0; ++m)
         r.push_back(combine(la[i], lb[m]));
       ++i;
     }
   }
   return r;
+}
+
+// A list taken as it is, with its key rows.
+sorted_list as_given(const names& k, const std::vector<Tabment>& l) {
+  return sorted_list{l, with_keys(k, l)};
 }
 
 Tabment untagtop_d(const Tabment& t, int depth) {
@@ -225,8 +322,8 @@ struct natjoin {
     const Tabment& tj = at(t.tuple(), p.j);
     const names ki = key_names(si, p.ns);
     const names kj = key_names(sj, p.ns);
-    const Tabment qi = projection(ti, ki);
-    const Tabment qj = projection(tj, kj);
+    const Tabment qi = key_projection(ti, ki);
+    const Tabment qj = key_projection(tj, kj);
     return merge_join1_t(qi, qj);
   }
 
@@ -279,7 +376,9 @@ struct natjoin {
 
 int cmp_cf(const names& k, const Tabment& x, const Tabment& y) {
   check_keys(k);
-  return cmp_keys(key_values(k, x), key_values(k, y));
+  const keyed kx = with_keys(k, {x});
+  const keyed ky = with_keys(k, {y});
+  return cmp_rows(kx.row(0), ky.row(0), k.size());
 }
 
 std::vector<Tabment> merge_cf(const names& k, const std::vector<Tabment>& a,
@@ -298,14 +397,12 @@ std::vector<Tabment> merge_cf(const names& k, const std::vector<Tabment>& a,
 }
 
 std::vector<Tabment> merge_sort_cf(const names& k, const std::vector<Tabment>& l) {
-  return sorted_by_keys(k, l, nullptr);
+  return sorted_by_keys(k, l).elems;
 }
 
 std::vector<Tabment> merge_join_l(const names& k, const names& rest, const std::vector<Tabment>& la,
                                   const std::vector<Tabment>& lb) {
-  const keyed ka = with_keys(k, la);
-  const keyed kb = with_keys(k, lb);
-  return merge_join_keyed(k, rest, la, ka.keys, lb, kb.keys);
+  return merge_join_keyed(k, rest, as_given(k, la), as_given(k, lb));
 }
 
 Tabment merge_join1_t(const Tabment& a, const Tabment& b) {
@@ -316,10 +413,9 @@ Tabment merge_join1_t(const Tabment& a, const Tabment& b) {
   const names nb = names_of(sb);
   const names k = Util::intersect_l(names_of(sa), nb);
   const names rest = Util::minus_l(nb, k);
-  std::vector<std::vector<Tabment>> ka, kb;
-  const std::vector<Tabment> la = sorted_by_keys(k, Types_util::tabc_to_list(a.coll_contents()), &ka);
-  const std::vector<Tabment> lb = sorted_by_keys(k, Types_util::tabc_to_list(b.coll_contents()), &kb);
-  std::vector<Tabment> m = merge_join_keyed(k, rest, la, ka, lb, kb);
+  const sorted_list la = sorted_by_keys(k, Types_util::tabc_to_list(a.coll_contents()));
+  const sorted_list lb = sorted_by_keys(k, Types_util::tabc_to_list(b.coll_contents()));
+  std::vector<Tabment> m = merge_join_keyed(k, rest, la, lb);
   const scheme s = Types_util::pair_s(sa, Tab_oper::forget_comp_s(sb, Stroke::inj2(k)));
   return Types::Coll_t(Types::List, s, Types_util::tablist_to_tabcontainer(std::move(m)));
 }

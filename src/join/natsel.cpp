@@ -45,6 +45,29 @@ struct core_part {
   std::optional<Types::tab_tree> atoms;
 };
 
+// The tuple x with f applied to its components; x itself when every
+// component comes back as it was.
+template <class F>
+Tabment rebuilt_tuple(const Tabment& x, F&& f) {
+  const auto& l = x.tuple();
+  std::vector<Tabment> out;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    Tabment y = f(l[i]);
+    if (out.empty() && y.node() == l[i].node()) continue;
+    if (out.empty()) {
+      out.reserve(l.size());
+      out.insert(out.end(), l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    out.push_back(std::move(y));
+  }
+  return out.empty() ? x : Types::Tuple_t(std::move(out));
+}
+
+Tabment rebuilt_tag(const Tabment& x, Tabment inner) {
+  if (inner.node() == x.tag_tbt().node()) return x;
+  return Types::Tag0(x.tag_name(), std::move(inner));
+}
+
 // What intersecting a projection with a core projection gives.
 enum class meeting { no_collection, empty, not_empty };
 
@@ -57,14 +80,11 @@ class selection {
     switch (x.kind()) {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab: return x;
-      case tbt_kind::Tuple_t: {
-        std::vector<Tabment> l;
-        l.reserve(x.tuple().size());
-        for (const Tabment& y : x.tuple())
-          l.push_back(nsel2(y, Util::intersect_l(g, names_of(y)), depth + 1));
-        return Types::Tuple_t(std::move(l));
-      }
-      case tbt_kind::Tag0: return Types::Tag0(x.tag_name(), nsel2(x.tag_tbt(), g, depth + 1));
+      case tbt_kind::Tuple_t:
+        return rebuilt_tuple(x, [&](const Tabment& y) {
+          return nsel2(y, Util::intersect_l(g, names_of(y)), depth + 1);
+        });
+      case tbt_kind::Tag0: return rebuilt_tag(x, nsel2(x.tag_tbt(), g, depth + 1));
       case tbt_kind::Alternate_t:
         Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(x)));
         throw Types::Fehler("nsel2:");
@@ -84,14 +104,11 @@ class selection {
     switch (x.kind()) {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab: return x;
-      case tbt_kind::Tuple_t: {
-        std::vector<Tabment> l;
-        l.reserve(x.tuple().size());
-        for (const Tabment& y : x.tuple())
-          l.push_back(nsel(y, Util::intersect_l(g, names_of(y)), depth + 1));
-        return Types::Tuple_t(std::move(l));
-      }
-      case tbt_kind::Tag0: return Types::Tag0(x.tag_name(), nsel(x.tag_tbt(), g, depth + 1));
+      case tbt_kind::Tuple_t:
+        return rebuilt_tuple(x, [&](const Tabment& y) {
+          return nsel(y, Util::intersect_l(g, names_of(y)), depth + 1);
+        });
+      case tbt_kind::Tag0: return rebuilt_tag(x, nsel(x.tag_tbt(), g, depth + 1));
       case tbt_kind::Alternate_t:
         Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(x)));
         throw Types::Fehler("nsel");
@@ -118,11 +135,21 @@ class selection {
     for (const names& q : groups) cores.push_back(&core_on(q));
     if (Util::intersect_l(names_of(s), g).empty()) return x;
 
+    // Rows of names only are projected one by one without the
+    // restructuring: the projection of such a row is the set of its key
+    // components.
+    std::vector<bool> direct(groups.size(), false);
+    if (flat_scheme(s))
+      for (std::size_t i = 0; i < groups.size(); ++i) direct[i] = distinct_names(groups[i]);
     const auto survives = [&](const Tabment& e) {
-      const Tabment one = Types::Coll_t(c, s, Types::One_c(e));
       bool dropped = false;
       for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (meet(projection(one, groups[i]), *cores[i]) != meeting::not_empty) dropped = true;
+        std::optional<Tabment> row;
+        if (direct[i]) row = key_row(e, groups[i], nullptr);
+        const meeting m = row ? meet_row(*row, *cores[i])
+                              : meet(projection(Types::Coll_t(c, s, Types::One_c(e)), groups[i]),
+                                     *cores[i]);
+        if (m != meeting::not_empty) dropped = true;
       }
       return !dropped;
     };
@@ -162,7 +189,7 @@ class selection {
   core_part& core_on(const names& q) {
     auto it = cores_.find(q);
     if (it != cores_.end()) return it->second;
-    core_part part{projection(j_, q), std::nullopt};
+    core_part part{key_projection(j_, q), std::nullopt};
     return cores_.emplace(q, std::move(part)).first->second;
   }
 
@@ -189,6 +216,14 @@ class selection {
         [&](const Tabment& e) { return Tab_tree::mem(Tab_oper::atomic_value(e), atoms); },
         a.coll_contents());
     return any ? meeting::not_empty : meeting::empty;
+  }
+
+  // The survival test of a group whose projection is the set of one row.
+  meeting meet_row(const Tabment& row, core_part& core) {
+    if (core.proj.kind() == tbt_kind::Empty_t) throw Types::Fehler("is_not_empty_coll_t not defined ");
+    if (!core.atoms) core.atoms = Tab_oper::get_atomic_value_tree(core.proj);
+    return Tab_tree::mem(Tab_oper::atomic_value(row), *core.atoms) ? meeting::not_empty
+                                                                    : meeting::empty;
   }
 
   // The survival test of one group: the intersection must be a collection
