@@ -1,8 +1,8 @@
-// The sort-merge natural join on two collections of tagged rows held in
-// memory: the first (K, X) with K drawn by std::mt19937_64 seeded with 7
-// below 2n and X = 0 .. n-1, the second (K, Y) with K drawn likewise after
-// the first and Y = 0 .. n-1 (the rows bench/natjoin_vs_sqlite.sh gives
-// sqlite3). The collections are built before the clock starts.
+// The sort-merge natural join on two sets of tagged rows held in memory:
+// the first (K, X), the second (K, Y), X and Y = 0 .. n-1 and K the keys of
+// key_a and key_b below (the rows bench/natjoin_vs_sqlite.sh gives sqlite3;
+// about n/2 of the pairs of rows share their K). The sets are built before
+// the clock starts.
 //
 //   BM_MergeJoin   the natural join of the two collections (every pair of
 //                  rows with equal K, as one (K, X, Y) row), Gibplus's
@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -43,11 +42,17 @@ struct tables {
   Tabment b;
 };
 
+// The key of row i: a multiplicative hash below 2^32, taken below 2n (so
+// keys repeat and about half of them have partners).
+int64_t key_a(int64_t i, int64_t n) { return ((i * 2654435761LL + 1) % 4294967296LL) % (2 * n); }
+int64_t key_b(int64_t i, int64_t n) { return ((i * 2246822519LL + 7) % 4294967296LL) % (2 * n); }
+
 tables make(int64_t n) {
-  std::mt19937_64 rng(7);
   std::vector<int64_t> ka(static_cast<std::size_t>(n)), kb(static_cast<std::size_t>(n));
-  for (auto& k : ka) k = static_cast<int64_t>(rng() % static_cast<uint64_t>(2 * n));
-  for (auto& k : kb) k = static_cast<int64_t>(rng() % static_cast<uint64_t>(2 * n));
+  for (int64_t i = 0; i < n; ++i) {
+    ka[static_cast<std::size_t>(i)] = key_a(i, n);
+    kb[static_cast<std::size_t>(i)] = key_b(i, n);
+  }
   return {table("X", ka), table("Y", kb)};
 }
 

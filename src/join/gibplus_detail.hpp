@@ -71,8 +71,17 @@ std::optional<Tabment> key_row(const Tabment& row, const names& ns, std::vector<
 bool distinct_names(const names& ns);
 // A scheme made of names only: an Inj, or a tuple of Injs.
 bool flat_scheme(const scheme& s);
-// The projection of a non-empty collection of flat rows on distinct names,
-// made directly (see projection.cpp); nothing for any other Tabment.
+// The elements of the projection of a non-empty collection of flat rows on
+// distinct names, made directly (see projection.cpp), in ascending order;
+// nothing for any other Tabment.
+std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns);
+// A balanced tree of elements in ascending order.
+Types::tab_tree balanced_tree(const std::vector<Tabment>& sorted);
+// The set over the key scheme of the names holding the rows (ascending,
+// distinct): as a balanced tree, or, for a caller that only reads its
+// elements, held as a counted list.
+Tabment set_of_rows(const std::vector<Tabment>& rows, const names& ns, bool as_tree);
+// flat_rows as a set, or nothing.
 std::optional<Tabment> flat_projection(const Tabment& t, const names& ns);
 // flat_projection where it applies, the restructuring otherwise: the same
 // elements in the same order, for callers that read the set through its

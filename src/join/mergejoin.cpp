@@ -56,9 +56,26 @@ struct keyed {
   std::size_t width = 0;
   std::vector<Tabment> values;  // keeps the key values alive
   std::vector<key_cell> cells;
+  // Every key value is a value, each column of one kind whose comparison
+  // is a consistent order (so sorted rows stay as they are).
+  bool consistent = true;
 
   const key_cell* row(std::size_t i) const { return cells.data() + i * width; }
 };
+
+// A value kind that the key comparison orders consistently among values
+// of that kind alone.
+bool ordered_kind(Types::value_kind k) {
+  switch (k) {
+    case Types::value_kind::Int_v:
+    case Types::value_kind::Float_v:
+    case Types::value_kind::Ratio_v:
+    case Types::value_kind::Bool_v:
+    case Types::value_kind::String_v:
+    case Types::value_kind::Stringi_v: return true;
+    default: return false;
+  }
+}
 
 bool machine_int(const Tabment& x, int64_t& out) {
   if (x.kind() != tbt_kind::El_tab || x.el().kind() != Types::value_kind::Int_v) return false;
@@ -127,6 +144,10 @@ keyed with_keys(const names& k, const std::vector<Tabment>& l) {
     key_cell& c = r.cells[i];
     c.v = &untagged(r.values[i]);
     c.is_int = machine_int(*c.v, c.n);
+    if (!r.consistent) continue;
+    if (c.v->kind() != tbt_kind::El_tab || !ordered_kind(c.v->el().kind()) ||
+        (i >= r.width && r.cells[i - r.width].v->el().kind() != c.v->el().kind()))
+      r.consistent = false;
   }
   return r;
 }
@@ -178,6 +199,16 @@ std::vector<std::size_t> sort_positions(const keyed& l, const std::vector<std::s
   return merge_positions(l, sort_positions(l, evens), sort_positions(l, odds));
 }
 
+// The rows are in strictly ascending key order under a consistent
+// comparison: the merge sort would leave them as they are.
+bool ascending(const keyed& l) {
+  if (!l.consistent || l.width == 0) return false;
+  const std::size_t n = l.cells.size() / l.width;
+  for (std::size_t i = 1; i < n; ++i)
+    if (cmp_rows(l.row(i - 1), l.row(i), l.width) != -1) return false;
+  return true;
+}
+
 // The list sorted by its keys, with its key rows in the same order.
 struct sorted_list {
   std::vector<Tabment> elems;
@@ -189,7 +220,7 @@ sorted_list sorted_by_keys(const names& k, const std::vector<Tabment>& l) {
   keyed kl = with_keys(k, l);
   std::vector<std::size_t> p(l.size());
   for (std::size_t i = 0; i < p.size(); ++i) p[i] = i;
-  p = sort_positions(kl, p);
+  if (!ascending(kl)) p = sort_positions(kl, p);
   sorted_list r;
   r.elems.reserve(l.size());
   for (std::size_t i : p) r.elems.push_back(l[i]);
@@ -294,6 +325,12 @@ void topcollnames_d(const Tabment& t, names& out, int depth) {
   }
 }
 
+// A key projection that only the pair's join reads, through its elements.
+Tabment pair_projection(const Tabment& t, const names& ns) {
+  if (std::optional<std::vector<Tabment>> rows = flat_rows(t, ns)) return set_of_rows(*rows, ns, false);
+  return projection(t, ns);
+}
+
 // The join core, the pair cores combined from the last pair backwards.
 struct natjoin {
   const Tabment& t;
@@ -322,8 +359,8 @@ struct natjoin {
     const Tabment& tj = at(t.tuple(), p.j);
     const names ki = key_names(si, p.ns);
     const names kj = key_names(sj, p.ns);
-    const Tabment qi = key_projection(ti, ki);
-    const Tabment qj = key_projection(tj, kj);
+    const Tabment qi = pair_projection(ti, ki);
+    const Tabment qj = pair_projection(tj, kj);
     return merge_join1_t(qi, qj);
   }
 

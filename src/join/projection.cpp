@@ -70,15 +70,18 @@ Types::tab_tree balanced(const std::vector<Tabment>& l, std::size_t lo, std::siz
 }  // namespace
 
 std::optional<Tabment> key_row(const Tabment& row, const names& ns, std::vector<int>* kinds) {
-  std::vector<Tabment> picked(ns.size());
-  std::vector<bool> found(ns.size(), false);
+  // The components found for the names, in the order of the names.
+  constexpr std::size_t few = 4;
+  const Tabment* found_few[few] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<const Tabment*> found_many(ns.size() > few ? ns.size() : 0, nullptr);
+  const Tabment** found = ns.size() > few ? found_many.data() : found_few;
   const auto take = [&](const Tabment& c) -> bool {
     const std::string* n = component_name(c);
     if (n == nullptr) return true;
     for (std::size_t i = 0; i < ns.size(); ++i) {
       if (ns[i] != *n) continue;
       const Types::value* v = component_value(c);
-      if (found[i] || v == nullptr || !consistent_kind(v->kind())) return false;
+      if (found[i] != nullptr || v == nullptr || !consistent_kind(v->kind())) return false;
       if (kinds != nullptr) {
         // The kind of the value, and whether it is tagged, must be the
         // column's: the order compares bare values before tagged ones.
@@ -89,8 +92,7 @@ std::optional<Tabment> key_row(const Tabment& row, const names& ns, std::vector<
           return false;
         }
       }
-      picked[i] = c;
-      found[i] = true;
+      found[i] = &c;
     }
     return true;
   };
@@ -101,9 +103,12 @@ std::optional<Tabment> key_row(const Tabment& row, const names& ns, std::vector<
   } else if (!take(row)) {
     return std::nullopt;
   }
-  for (bool f : found)
-    if (!f) return std::nullopt;
-  if (picked.size() == 1) return picked.front();
+  for (std::size_t i = 0; i < ns.size(); ++i)
+    if (found[i] == nullptr) return std::nullopt;
+  if (ns.size() == 1) return *found[0];
+  std::vector<Tabment> picked;
+  picked.reserve(ns.size());
+  for (std::size_t i = 0; i < ns.size(); ++i) picked.push_back(*found[i]);
   return Types::Tuple_t(std::move(picked));
 }
 
@@ -165,7 +170,7 @@ bool distinct_names(const names& ns) {
   return true;
 }
 
-std::optional<Tabment> flat_projection(const Tabment& t, const names& ns) {
+std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns) {
   if (t.kind() != tbt_kind::Coll_t || ns.empty() || !distinct_names(ns)) return std::nullopt;
   if (!flat_scheme(t.coll_scheme())) return std::nullopt;
   const Types::tabc& c = t.coll_contents();
@@ -210,11 +215,26 @@ std::optional<Tabment> flat_projection(const Tabment& t, const names& ns) {
       last = i;
     }
   }
+  return distinct;
+}
+
+Types::tab_tree balanced_tree(const std::vector<Tabment>& sorted) {
+  return balanced(sorted, 0, sorted.size());
+}
+
+Tabment set_of_rows(const std::vector<Tabment>& rows, const names& ns, bool as_tree) {
   const scheme s = Stroke::inj2(ns);
-  if (distinct.size() == 1) return Types::Coll_t(Types::Set, s, Types::One_c(distinct.front()));
-  const int64_t n = static_cast<int64_t>(distinct.size());
-  return Types::Coll_t(Types::Set, s,
-                       Types::Tree_c(Types::ctree{n, Types::Set, balanced(distinct, 0, distinct.size())}));
+  const int64_t n = static_cast<int64_t>(rows.size());
+  if (n == 0) return Types::Coll_t(Types::Set, s, Types::Empty_c);
+  if (n == 1) return Types::Coll_t(Types::Set, s, Types::One_c(rows.front()));
+  if (!as_tree) return Types::Coll_t(Types::Set, s, Types::List_c(Types::clist{n, rows}));
+  return Types::Coll_t(Types::Set, s, Types::Tree_c(Types::ctree{n, Types::Set, balanced_tree(rows)}));
+}
+
+std::optional<Tabment> flat_projection(const Tabment& t, const names& ns) {
+  std::optional<std::vector<Tabment>> rows = flat_rows(t, ns);
+  if (!rows) return std::nullopt;
+  return set_of_rows(*rows, ns, true);
 }
 
 Tabment key_projection(const Tabment& t, const names& ns) {
