@@ -148,7 +148,8 @@ std::pair<std::vector<T>, std::vector<T>> halve(const std::vector<T>& l) {
 // missing on one side; the last key name decides first. Fehler "cmp_cf"
 // for no key name; Found_entry_exception for values that do not compare.
 int cmp_cf(const names& k, const Tabment& x, const Tabment& y);
-// Two key-sorted lists merged, ties and undecided pairs to the first.
+// Two key-sorted lists merged: on a tie the first list's head comes first,
+// on "greater" or an undecided comparison the second's.
 std::vector<Tabment> merge_cf(const names& k, const std::vector<Tabment>& a,
                               const std::vector<Tabment>& b);
 // The elements sorted by their keys (halved by even and odd positions, so

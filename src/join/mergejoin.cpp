@@ -133,6 +133,13 @@ keyed with_keys(const names& k, const std::vector<Tabment>& l) {
   r.values.reserve(l.size() * k.size());
   std::vector<const std::string*> comp_names;
   for (const Tabment& x : l) {
+    if (x.kind() == tbt_kind::Tag0 || x.kind() == tbt_kind::El_tab) {
+      // A single named value: its scheme is the Inj of its name.
+      const std::string& own =
+          x.kind() == tbt_kind::Tag0 ? x.tag_name() : Types::base_types[base_type_index(x.el())];
+      for (const std::string& n : k) r.values.push_back(own == n ? x : Types::Empty_t);
+      continue;
+    }
     if (!flat_row_names(x, comp_names)) {
       for (const scheme& s : injs) r.values.push_back(Tab_oper::project_comp_t(x, s));
       continue;
@@ -172,7 +179,8 @@ void check_keys(const names& k) {
   if (k.empty()) throw Types::Fehler("cmp_cf");
 }
 
-// Merges two sorted position lists, ties and undecided to the first.
+// Merges two sorted position lists: ties to the first, "greater" and
+// undecided to the second.
 std::vector<std::size_t> merge_positions(const keyed& l, const std::vector<std::size_t>& a,
                                          const std::vector<std::size_t>& b) {
   std::vector<std::size_t> r;

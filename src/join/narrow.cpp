@@ -75,10 +75,14 @@ std::vector<Tabment> narrows_t_d(const Tabment& t, int depth) {
   const scheme& es = t.coll_scheme();
   const Types::tabc& contents = t.coll_contents();
   std::vector<Tabment> r;
+  const bool no_element = contents.kind() == Types::tabc_kind::Empty_c ||
+                          (contents.kind() == Types::tabc_kind::List_c && contents.list().elems.empty());
+  if (no_element) {
+    for (const scheme& p : narrows_s(es)) r.push_back(Types::Coll_t(c, p, Types::Empty_c));
+    return r;
+  }
   switch (contents.kind()) {
-    case Types::tabc_kind::Empty_c:
-      for (const scheme& p : narrows_s(es)) r.push_back(Types::Coll_t(c, p, Types::Empty_c));
-      return r;
+    case Types::tabc_kind::Empty_c: break;
     case Types::tabc_kind::One_c: {
       const Tabment& e = contents.one();
       if (e.kind() != tbt_kind::Tuple_t || Types_util::coll_comps_l(es).size() != 1)

@@ -62,6 +62,12 @@ TEST(MergeJoin, UndecidedComparisonsEndTheMerge) {
   const std::vector<Tabment> lc{row({"K", "B"}, {1, 5}), row({"B"}, {6}), row({"K", "B"}, {1, 7})};
   EXPECT_EQ(bare(T(merge_join_l({"K"}, {"B"}, {la[0]}, lc))), "((1,1,5))");
   EXPECT_EQ(bare(T(merge_join_l({"K"}, {"B"}, la, lc))), "((1,1,5))");
+  // The sort and the merge of sorted lists take the second head on an
+  // undecided comparison, whichever list lacks the key.
+  const Tabment k1 = row({"K"}, {1}), k2 = row({"K"}, {2}), b7 = row({"B"}, {7});
+  EXPECT_EQ(bare(T(merge_cf({"K"}, {b7}, {k1}))), "(1,7)");
+  EXPECT_EQ(bare(T(merge_cf({"K"}, {k1}, {b7}))), "(7,1)");
+  EXPECT_EQ(bare(T(merge_sort_cf({"K"}, {k2, b7, k1}))), "(7,1,2)");
 }
 
 TEST(MergeJoin, EmptyOperandsAndNoCommonNames) {
