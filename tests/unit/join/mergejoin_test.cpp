@@ -219,14 +219,17 @@ TEST(MergeJoin, LongJoinsRunInBoundedStack) {
   std::string keys = "l{";
   for (int i = 0; i < 5000; ++i) keys += (i > 0 ? "," : "") + std::to_string(i);
   keys += "}";
-  int64_t count = 0;
+  int64_t count = 0, kept = 0;
   std::string core;
   on_small_stack([&] {
     count = merge_join1_t(a, b).coll_contents().list().count;
     core = bare(joincore_t(T({a, b})));
+    // The keys 1, 2 and 3 occur four times each in the first list.
+    kept = natsel_t(T({a, table(Set, {"K"}, {{1}, {2}, {3}})})).tuple()[0].coll_contents().list().count;
   });
   EXPECT_EQ(count, 20000 * 4);
   EXPECT_EQ(core, keys);
+  EXPECT_EQ(kept, 12);
 }
 
 }  // namespace
