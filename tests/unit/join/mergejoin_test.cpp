@@ -131,17 +131,27 @@ TEST(JoinCore, PreparationAndSmallOperations) {
   EXPECT_EQ(odds, (std::vector<int>{1, 3}));
 }
 
-// Rows of random values under the names: integers, words in two cases,
-// texts, and now and then a value of another kind in the same column.
+// Rows of random values under the names: integers (or, with other, decimal
+// numbers, truth values and ratios), words in two cases, texts, and now and
+// then a value of another kind in the same column.
 Tabment random_table(std::mt19937_64& rng, collsym c, const std::vector<std::string>& ns, int n,
-                     bool mixed) {
+                     bool mixed, int other = 0) {
+  const auto first = [other](int64_t v) {
+    switch (other) {
+      case 1: return El_tab(Float_v(static_cast<double>(v) / 2 - 1));
+      case 2: return El_tab(Bool_v(v % 2 == 0));
+      case 3:
+        return El_tab(Ratio_v(Velk_int::big_int_of_int(v - 2), Velk_int::big_int_of_int(3)));
+      default: return Z(v - 2);
+    }
+  };
   std::vector<Tabment> rows;
   for (int i = 0; i < n; ++i) {
     std::vector<Tabment> r;
     for (std::size_t k = 0; k < ns.size(); ++k) {
       const int64_t v = static_cast<int64_t>(rng() % 6);
       Tabment x = k == 1 ? W(std::string(1, static_cast<char>((v % 2 ? 'a' : 'A') + v / 2)))
-                         : (k == 2 ? S(std::to_string(v)) : Z(v - 2));
+                         : (k == 2 ? S(std::to_string(v)) : first(v));
       if (mixed && rng() % 7 == 0) x = W(std::to_string(v));
       r.push_back(G(ns[k], x));
     }
@@ -158,7 +168,7 @@ TEST(JoinCore, KeyProjectionsOfFlatRowsAreTheRestructuringsOnes) {
   const std::vector<std::vector<std::string>> keys{{"p"}, {"q"}, {"r", "p"}, {"q", "p", "r"}};
   for (int round = 0; round < 60; ++round) {
     const collsym c = round % 3 == 0 ? Set : (round % 3 == 1 ? List : Bag);
-    const Tabment t = random_table(rng, c, ns, 1 + round % 25, round % 4 == 3);
+    const Tabment t = random_table(rng, c, ns, 1 + round % 25, round % 4 == 3, round % 7 % 4);
     for (const auto& k : keys) {
       const Tabment want = detail::projection(t, k);
       const Tabment got = detail::key_projection(t, k);
