@@ -62,6 +62,7 @@
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "join/gibplus.hpp"
 #include "paths/paths.hpp"
 #include "ram/crosstable.hpp"
 #include "ram/satz.hpp"
@@ -281,14 +282,14 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_reonr: return Paths::reonr_t(t);
     case Op1_satzl: return Satz::satzl_t(t);
     case Op1_create: return Update::create_t(t);
+    case Op1_natsel: return Gibplus::natsel_t(t);
+    case Op1_joincore: return Gibplus::joincore_t(t);
 
     case Op1_undefined:
     case Op1_red_s:
     case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
 
     // Operators whose implementing unit is not built yet.
-    case Op1_natsel:
-    case Op1_joincore:
     case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
   throw Velk::Never("Expression: unary operator outside its table");

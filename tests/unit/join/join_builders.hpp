@@ -1,0 +1,124 @@
+// Pieces the join tests share: short builders for values, tags, tuples,
+// rows and collections, schemes, and compact texts of Tabments and schemes
+// to compare results with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/types/velk_int.hpp"
+#include "join/gibplus.hpp"
+
+namespace join_builders {
+
+using namespace Types;
+using test_builders::scheme_text;
+
+inline Tabment Z(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+inline Tabment W(const std::string& s) { return El_tab(Stringi_v(s)); }
+inline Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+inline Tabment G(const std::string& n, const Tabment& t) { return Tag0(n, t); }
+inline Tabment T(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
+
+// Contents in the form the symbol keeps them: lists in order, the others as
+// a tree in the Tabment order (a single element alone).
+inline tabc contents(collsym c, const std::vector<Tabment>& l) {
+  if (l.empty()) return Empty_c;
+  if (l.size() == 1) return One_c(l.front());
+  if (c == List || c == Any || c == List_minus || c == S1)
+    return List_c(clist{static_cast<int64_t>(l.size()), l});
+  const ctree t = c == Set ? Tab_tree::list_to_ctree(l, Set) : Tab_tree::list_to_ctree_bag(l, c);
+  return Types_util::ctree_to_tabcont(t);
+}
+inline Tabment C(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  return Coll_t(c, s, contents(c, l));
+}
+
+// A row of named integers, and a collection of such rows over the names.
+inline Tabment row(const std::vector<std::string>& ns, const std::vector<int64_t>& vs) {
+  std::vector<Tabment> l;
+  for (std::size_t i = 0; i < ns.size(); ++i) l.push_back(G(ns[i], Z(vs[i])));
+  return l.size() == 1 ? l.front() : T(l);
+}
+inline scheme row_s(const std::vector<std::string>& ns) {
+  std::vector<scheme> l;
+  for (const std::string& n : ns) l.push_back(Inj(n));
+  return l.size() == 1 ? l.front() : Tuple_s(l);
+}
+inline Tabment table(collsym c, const std::vector<std::string>& ns,
+                     const std::vector<std::vector<int64_t>>& rows) {
+  std::vector<Tabment> l;
+  for (const auto& r : rows) l.push_back(row(ns, r));
+  return C(c, row_s(ns), l);
+}
+
+// A compact text: values as written, a tag as <name>x, a tuple as (a,b),
+// a collection as its symbol letter and {a,b} (elements in iteration
+// order), Empty_t as _.
+inline std::string show(const Tabment& t) {
+  static const char* const syms[] = {"m", "b", "l", "?", "a", "s", "m-", "b-", "l-"};
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "_";
+    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
+    case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + show(t.tag_tbt());
+    case tbt_kind::Alternate_t: return "alt(" + show(t.alt_tbt()) + ")";
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Coll_t: {
+      const bool tup = t.kind() == tbt_kind::Tuple_t;
+      const std::vector<Tabment> l = tup ? t.tuple() : Types_util::tabc_to_list(t.coll_contents());
+      std::string r = tup ? "(" : std::string(syms[static_cast<int>(t.coll_sym())]) + "{";
+      for (std::size_t i = 0; i < l.size(); ++i) r += (i > 0 ? "," : "") + show(l[i]);
+      return r + (tup ? ")" : "}");
+    }
+  }
+  return "?";
+}
+
+// The same with every tag left out.
+inline std::string bare(const Tabment& t) {
+  const std::string s = show(t);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<') {
+      while (i < s.size() && s[i] != '>') ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+inline std::string schemes_text(const std::vector<scheme>& l) {
+  std::string r;
+  for (std::size_t i = 0; i < l.size(); ++i) r += (i > 0 ? " " : "") + scheme_text(l[i]);
+  return r;
+}
+
+inline std::string names_text(const std::vector<std::string>& l) {
+  std::string r;
+  for (std::size_t i = 0; i < l.size(); ++i) r += (i > 0 ? "," : "") + l[i];
+  return r;
+}
+
+inline std::string trips_text(const std::vector<Gibplus::trip>& l) {
+  std::string r;
+  for (const Gibplus::trip& t : l)
+    r += (r.empty() ? "" : " ") + std::string("(") + std::to_string(t.i) + "," +
+         std::to_string(t.j) + ",[" + names_text(t.ns) + "])";
+  return r;
+}
+
+// The text of the Fehler f raises, standard output swallowed.
+template <class F>
+std::string fails(F&& f) {
+  return test_builders::quiet_text_of_failure(std::forward<F>(f));
+}
+
+}  // namespace join_builders
