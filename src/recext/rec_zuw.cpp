@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 
 #include "core/stroke/driver.hpp"
@@ -147,13 +146,15 @@ class Assignment {
     bind_all(arriving.init, here.init);
     bind_all(arriving.step, here.step);
     bind_all(arriving.cond, here.cond);
-    const auto sequence = [&] { return h_ind_ext2(env_, d_, names_, here.cond, here.init, here.step, cap_); };
+    // Every node the walk visits generates its sequence, place or not, so
+    // a failure of the expressions at any node ends the statement.
+    const Tabment sequence = h_ind_ext2(env_, d_, names_, here.cond, here.init, here.step, cap_);
     const auto place = [&](const Tabment& p) {
-      return left_ ? Tuple_t({sequence(), p}) : Tuple_t({p, sequence()});
+      return left_ ? Tuple_t({sequence, p}) : Tuple_t({p, sequence});
     };
     switch (t.kind()) {
       case tbt_kind::Empty_t:
-        return sequence();
+        return sequence;
       case tbt_kind::El_tab:
         return is_at_name(Types_util::type_v(t.el())) ? place(t) : t;
       case tbt_kind::Tuple_t: {
@@ -165,17 +166,10 @@ class Assignment {
       case tbt_kind::Coll_t: {
         const collsym c = t.coll_sym();
         const scheme& s = t.coll_scheme();
-        std::deque<Expression::Walk_bracket> brackets;
-        if (c != S1 && t.coll_contents().kind() != tabc_kind::Empty_c) {
-          for (const std::vector<ex>* l : {&here.init, &here.step, &here.cond})
-            for (const ex& p : *l) brackets.emplace_back(env_, t, open, d_, p);
-        }
         tabc contents = Extcommon::map_contents(
             [&](const Tabment& x) { return walk(here, x, depth + 1); }, c, t.coll_contents());
-        for (Expression::Walk_bracket& b : brackets) b.end();
-        const bool is_place =
-            !at_names_.empty() && (c == S1 ? Extcommon::is_comp7(at_names_, d_, s)
-                                           : Extcommon::is_comp5(at_names_, d_, s));
+        const bool is_place = c == S1 ? Extcommon::is_comp7(at_names_, d_, s)
+                                      : Extcommon::is_comp5(at_names_, d_, s);
         Tabment r = Coll_t(c, Extcommon::ext_names_s(new_component_, at_names_, left_, s),
                            std::move(contents));
         return is_place ? place(r) : r;
@@ -211,9 +205,6 @@ Tabment rec_ext2(const env& e, const std::vector<std::string>& names, const ex& 
                  bool left, const Tabment& t, const dtd& d) {
   part_lists lists{Syn_tree::ex2exlist(cond_ex), Syn_tree::ex2exlist(init_ex),
                    Syn_tree::ex2exlist(step_ex)};
-  // The sequence is computed where it is placed only; a condition without a
-  // part fails here as it would at the first sequence.
-  if (lists.cond.empty()) throw Failure("nth");
   return Assignment(e, d, names, at_names, left).walk(lists, t, 0);
 }
 

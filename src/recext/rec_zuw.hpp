@@ -10,8 +10,8 @@
 // at-names mark; an empty Tabment is replaced by it.
 //
 // The expressions are bound to the data on the way from the root down to
-// each place, so a sequence may depend on the data around its place; the
-// sequence is computed only where it is placed.
+// each place, so a sequence may depend on the data around its place. Every
+// node on the way generates its sequence, also where it is not placed.
 //
 // A sequence of more terms than the setting VELK_MAX_REC_TERMS allows
 // (default 1,000,000) ends the statement with a Fehler, so that a condition
