@@ -1,10 +1,11 @@
-// Recursive extension over trees built in memory, as the runner runs the
-// statements (the reading of a file is left out).
+// Recursive extension over a tree read from an XML file, as the runner runs
+// the statements (the reading itself is done once, before the clock starts).
 //
-// The tree: node i (from 1) hangs below a node drawn among the 1000 nodes
-// before it, so the depth grows with the size (about 250 levels at 100,000
-// nodes). Each node is K ! (N, K l): its name N ("n" and its number) and
-// the list of its children. The root Tabment is the list of the top nodes.
+// The tree: node i (from 10) hangs below a node drawn among the 2000 nodes
+// before it; nodes 0 to 9 are the top nodes (bench/recext_tree.py draws the
+// same shape). Each node is <K><N>name</N> its children </K>, so the rules
+// are BAUM ! K l and K ! N, K l; the depth grows with the size (about 20
+// levels at 10,000 nodes, 120 at 100,000).
 //
 //   BM_RecextNumber/n    NR := 1 next NR pred + 1 at N
 //   BM_RecextTwoNames/n  NR, D := (1, 0) next ((NR pred + 1), (D pred - 1)) at N
@@ -25,6 +26,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/velk_lock.hpp"
+#include "expression/expression.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 
@@ -34,40 +36,47 @@ using namespace Types;
 
 Tabment num(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 
-// parent[i] for i >= 1; the same draws every time.
+// parent[i] for i >= 10 (-1 for the top nodes); the same draws every time.
 std::vector<int64_t> parents(int64_t n) {
   std::mt19937_64 g(7);
   std::vector<int64_t> p(static_cast<size_t>(n), -1);
-  for (int64_t i = 1; i < n; ++i) {
-    const int64_t lo = i > 1000 ? i - 1000 : 0;
+  for (int64_t i = 10; i < n; ++i) {
+    const int64_t lo = i > 2000 ? i - 2000 : 0;
     p[static_cast<size_t>(i)] = lo + static_cast<int64_t>(g() % static_cast<uint64_t>(i - lo));
   }
   return p;
 }
 
-Tabment list_of(std::vector<Tabment> l) {
-  Types_util::cont b = Types_util::cont_new(List);
-  for (Tabment& x : l) b = Types_util::cont_add_one(std::move(b), x);
-  return Coll_t(List, Inj("K"), Types_util::cont_to_tabcont(std::move(b)));
+// The tree as the text of an XML file, written without recursion: an open
+// node is closed after its children.
+std::string tree_xml(int64_t n) {
+  const std::vector<int64_t> p = parents(n);
+  std::vector<std::vector<int64_t>> kids(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i)
+    if (p[static_cast<size_t>(i)] >= 0) kids[static_cast<size_t>(p[static_cast<size_t>(i)])].push_back(i);
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE BAUM [<!ELEMENT BAUM (K*)>\n"
+      "<!ELEMENT K (N, K*)>\n<!ELEMENT N (#PCDATA)>\n]>\n<BAUM>";
+  std::vector<std::pair<int64_t, bool>> stack;
+  for (int64_t i = std::min<int64_t>(n, 10); i-- > 0;) stack.emplace_back(i, false);
+  while (!stack.empty()) {
+    const auto [i, closing] = stack.back();
+    stack.pop_back();
+    if (closing) {
+      x += "</K>";
+      continue;
+    }
+    x += "<K><N>n" + std::to_string(i) + "</N>";
+    stack.emplace_back(i, true);
+    const std::vector<int64_t>& k = kids[static_cast<size_t>(i)];
+    for (auto it = k.rbegin(); it != k.rend(); ++it) stack.emplace_back(*it, false);
+  }
+  return x + "</BAUM>\n";
 }
 
-// Nodes are built from the last to the first, so every child exists before
-// its parent: no recursion.
 Tabment tree(int64_t n) {
-  const std::vector<int64_t> p = parents(n);
-  std::vector<std::vector<Tabment>> kids(static_cast<size_t>(n));
-  std::vector<Tabment> top;
-  for (int64_t i = n - 1; i >= 0; --i) {
-    std::vector<Tabment> mine(kids[static_cast<size_t>(i)].rbegin(), kids[static_cast<size_t>(i)].rend());
-    kids[static_cast<size_t>(i)].clear();
-    Tabment node =
-        Tag0("K", Tuple_t({Tag0("N", El_tab(Stringi_v("n" + std::to_string(i)))), list_of(std::move(mine))}));
-    if (p[static_cast<size_t>(i)] < 0)
-      top.push_back(std::move(node));
-    else
-      kids[static_cast<size_t>(p[static_cast<size_t>(i)])].push_back(std::move(node));
-  }
-  return list_of(std::vector<Tabment>(top.rbegin(), top.rend()));
+  const Velk_lock::Guard lock;
+  return Expression::load_file_by_content("baum.xml", tree_xml(n));
 }
 
 // The same tree as a set of rows (NR, W): NR the node's order number, W its
@@ -127,6 +136,6 @@ void BM_ReconrextSums(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_RecextNumber)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RecextTwoNames)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReconrextSums)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecextNumber)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecextTwoNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReconrextSums)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -32,6 +32,9 @@ const dtd tree_dtd{{"TABMENT", C(List, I("K"))}, {"K", T({I("N"), C(List, I("K")
 Tabment node(const std::string& n, std::vector<Tabment> kids) {
   return G("K", U({G("N", W(n)), coll(List, I("K"), std::move(kids))}));
 }
+Tabment node_of(const std::string& n, Tabment kids) {
+  return G("K", U({G("N", W(n)), std::move(kids)}));
+}
 Tabment tree() {
   return coll(List, I("K"), {node("a1", {node("b1", {}), node("b2", {})}), node("a2", {})});
 }
@@ -222,6 +225,23 @@ TEST_F(Recext_unit, DescentAndDump) {
             "id:3,parentid:2,ext:1,ext_with:,follow:false,scheme_changed:false\n----\n"
             " ----\n El_tab (Bar)\n\n"
             " id:4,parentid:3,ext:0,ext_with:,follow:false,scheme_changed:false\n ----\n");
+}
+
+TEST_F(Recext_unit, DeepTreesEndWithStackOverflowOrAreExtended) {
+  // A chain of K, each the only child of the one before: three walk levels
+  // per K.
+  const auto chain = [](int levels) {
+    Tabment t = coll(List, I("K"), {});
+    for (int i = levels; i-- > 0;) t = coll(List, I("K"), {node_of(std::to_string(i), t)});
+    return t;
+  };
+  test_builders::on_worker_stack([&] {
+    const std::string fine = run_program(chain(1000), "NR := 1 next NR pred + 1 at N");
+    EXPECT_EQ(fine.find("Stack"), std::string::npos);
+    EXPECT_NE(fine.find("K:(N:0, NR:1000, "), std::string::npos) << fine.substr(0, 200);
+    EXPECT_NE(run_program(chain(5000), "NR := 1 next NR pred + 1 at N").find("Stackoverflow"),
+              std::string::npos);
+  });
 }
 
 }  // namespace
