@@ -8,6 +8,8 @@
 // levels at 10,000 nodes, 120 at 100,000).
 //
 //   BM_RecextNumber/n    NR := 1 next NR pred + 1 at N
+//   BM_RecextNumberSameDepth/n  the same over trees of one depth (the window
+//                        grows with the size), the cost per node alone
 //   BM_RecextTwoNames/n  NR, D := (1, 0) next ((NR pred + 1), (D pred - 1)) at N
 //   BM_ReconrextSums/n   S := W nextonr S pred + W at W, over a set of n
 //                        order-numbered rows (the same tree, numbered)
@@ -37,11 +39,11 @@ using namespace Types;
 Tabment num(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 
 // parent[i] for i >= 10 (-1 for the top nodes); the same draws every time.
-std::vector<int64_t> parents(int64_t n) {
+std::vector<int64_t> parents(int64_t n, int64_t window = 2000) {
   std::mt19937_64 g(7);
   std::vector<int64_t> p(static_cast<size_t>(n), -1);
   for (int64_t i = 10; i < n; ++i) {
-    const int64_t lo = i > 2000 ? i - 2000 : 0;
+    const int64_t lo = i > window ? i - window : 0;
     p[static_cast<size_t>(i)] = lo + static_cast<int64_t>(g() % static_cast<uint64_t>(i - lo));
   }
   return p;
@@ -49,8 +51,8 @@ std::vector<int64_t> parents(int64_t n) {
 
 // The tree as the text of an XML file, written without recursion: an open
 // node is closed after its children.
-std::string tree_xml(int64_t n) {
-  const std::vector<int64_t> p = parents(n);
+std::string tree_xml(int64_t n, int64_t window) {
+  const std::vector<int64_t> p = parents(n, window);
   std::vector<std::vector<int64_t>> kids(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i)
     if (p[static_cast<size_t>(i)] >= 0) kids[static_cast<size_t>(p[static_cast<size_t>(i)])].push_back(i);
@@ -74,9 +76,9 @@ std::string tree_xml(int64_t n) {
   return x + "</BAUM>\n";
 }
 
-Tabment tree(int64_t n) {
+Tabment tree(int64_t n, int64_t window) {
   const Velk_lock::Guard lock;
-  return Expression::load_file_by_content("baum.xml", tree_xml(n));
+  return Expression::load_file_by_content("baum.xml", tree_xml(n, window));
 }
 
 // The same tree as a set of rows (NR, W): NR the node's order number, W its
@@ -110,21 +112,28 @@ void run_statement(benchmark::State& st, const Tabment& t, const std::string& pr
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-const Tabment& cached(int64_t n, bool rows) {
+// The tree of n nodes (window 0: the rows numbered), read once per shape.
+const Tabment& cached(int64_t n, bool rows, int64_t window = 2000) {
   static int64_t size = -1;
-  static bool kind = false;
+  static int64_t shape = -1;
   static Tabment t;
-  if (size != n || kind != rows) {
+  const int64_t want = rows ? 0 : window;
+  if (size != n || shape != want) {
     t = Tabment();
-    t = rows ? numbered(n) : tree(n);
+    t = rows ? numbered(n) : tree(n, window);
     size = n;
-    kind = rows;
+    shape = want;
   }
   return t;
 }
 
 void BM_RecextNumber(benchmark::State& st) {
   run_statement(st, cached(st.range(0), false), "NR := 1 next NR pred + 1 at N");
+}
+// The window grows with the size, so the depth stays the same (about 120
+// levels at every size): the time per node alone.
+void BM_RecextNumberSameDepth(benchmark::State& st) {
+  run_statement(st, cached(st.range(0), false, st.range(0) / 50), "NR := 1 next NR pred + 1 at N");
 }
 void BM_RecextTwoNames(benchmark::State& st) {
   run_statement(st, cached(st.range(0), false),
@@ -137,5 +146,6 @@ void BM_ReconrextSums(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_RecextNumber)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecextNumberSameDepth)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecextTwoNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReconrextSums)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
