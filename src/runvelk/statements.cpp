@@ -26,6 +26,9 @@
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
+#include "recext/rec_zuw.hpp"
+#include "recext/recext1.hpp"
+#include "recext/reconrext1.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/syn_tree.hpp"
 #include "syntree/forget.hpp"
@@ -38,9 +41,12 @@ namespace {
 
 using result = std::pair<known_dtd, Tabment>;
 
-// Statements whose subsystem this build does not have yet.
-[[noreturn]] void not_built(const std::string& statement) {
-  throw Fehler(statement + " ist noch nicht verfuegbar");
+// The at-paths of a recursive extension, in order.
+std::vector<mpath> at_paths(const std::vector<std::string>& texts) {
+  std::vector<mpath> out;
+  out.reserve(texts.size());
+  for (const std::string& t : texts) out.push_back(Types_util::mpath_from_string(t));
+  return out;
 }
 
 // The value of an expression bound to the current Tabment.
@@ -221,16 +227,26 @@ struct Evaluator {
       case tc_kind::TCForeach: return foreach_(s.as<tc_foreach_r>(), cur);
       case tc_kind::TCStroke: return stroke(s.as<tc_stroke_r>(), cur, known);
       case tc_kind::TCExt: return extend(s.as<tc_ext_r>(), cur, known);
-      case tc_kind::TCRecExt:
-        if (s.as<tc_recext_r>().ats.empty()) throw Fehler("bitte at benutzen 1");
-        not_built("TCRecExt (rekursive Erweiterung)");
+      case tc_kind::TCRecExt: {
+        const auto& r = s.as<tc_recext_r>();
+        if (r.ats.empty()) throw Fehler("bitte at benutzen 1");
+        const dtd d = get_dtd(cur, known);
+        return {std::nullopt, Recext1::recext(e, r.names, r.expr1, r.expr2, d, at_paths(r.ats), r.flag, cur)};
+      }
       case tc_kind::TCRecExtOnr: {
         const auto& r = s.as<tc_recext_r>();
         if (r.ats.empty()) throw Fehler("bitte at benutzen 3");
         if (r.names.empty()) throw Failure("hd");
-        not_built("TCRecExtOnr (rekursive Erweiterung)");
+        const dtd d = get_dtd(cur, known);
+        return {std::nullopt, Reconrext1::reconrext(e, r.names.front(), r.expr1, r.expr2, d,
+                                                    at_paths(r.ats), r.flag, cur)};
       }
-      case tc_kind::TCRecExt2: not_built("TCRecExt2 (rekursive Erweiterung)");
+      case tc_kind::TCRecExt2: {
+        const auto& r = s.as<tc_recext2_r>();
+        const dtd d = get_dtd(cur, known);
+        return {std::nullopt, Tab_oper::norm_t(Rec_zuw::rec_ext2(e, r.names, r.expr1, r.expr2, r.expr3,
+                                                                 r.ats, r.flag, cur, d))};
+      }
       case tc_kind::TCInclude:
         Expression::velk_include(e, s.as<tc_ex_r>().expr, cur);
         return {std::nullopt, cur};
