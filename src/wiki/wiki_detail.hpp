@@ -2,7 +2,11 @@
 // and the lock around it, and the restructuring into a set.
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +47,36 @@ auto locked(F&& f) {
 // The Tabment restructured into the one-rule dtd TABMENT ! target, with an
 // empty parameter record.
 Types::Tabment restructure(const Types::Tabment& t, const Types::scheme& target);
+
+// The set of the elements (each once, in the Tabment order) with the given
+// element scheme: what restructuring a list of elements of that scheme into
+// a set of it gives, made directly.
+Types::Tabment set_of(const Types::scheme& elem, const std::vector<Types::Tabment>& elems);
+
+// Calls fn(i) for every i below n, shared out over a few threads (as many
+// as the machine has cores, at most 8). fn must not throw and may touch
+// only what belongs to its i; process-wide state waits for the caller.
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn);
+
+// While the start-up load builds the page entries, equal small parts of
+// them (link, category and file elements, section numbers and titles,
+// infobox entries) are made once and shared by every page that holds them:
+// Tabments never change, so a shared part is the same as a copy. Outside
+// the load, or for a part the cache does not know, make() builds it anew.
+class part_cache {
+ public:
+  Types::Tabment get(char kind, std::string_view key, const std::function<Types::Tabment()>& make);
+
+ private:
+  struct shard {
+    std::mutex m;
+    std::unordered_map<std::string, Types::Tabment> parts;
+  };
+  shard shards_[16];
+};
+// The cache of the load in progress (none otherwise).
+extern part_cache* load_cache;
+Types::Tabment shared_part(char kind, std::string_view key, const std::function<Types::Tabment()>& make);
 
 // A failure as a text: its kind and its message.
 std::string describe(const std::exception& e);

@@ -156,12 +156,11 @@ const std::string& word_text(const Tabment& x) {
   throw Velk::Failure("Oh, no!");
 }
 
-// The set of the given elements of the name: a list restructured into a
-// set, each element once, in the Tabment order.
+// The set of the given elements of the name, each once, in the Tabment
+// order: the restructuring of a list of them into a set of the name, made
+// directly.
 Tabment set_of(const std::string& name, std::vector<Tabment> elems) {
-  const Tabment list =
-      Coll_t(Types::List, Inj(name), Types_util::tablist_to_tabcontainer(std::move(elems)));
-  return detail::restructure(list, Coll_s(Types::Set, Inj(name)));
+  return detail::set_of(Inj(name), elems);
 }
 
 // What the second phase of one run works with.

@@ -1,11 +1,17 @@
 // The corpus state, the readers of "wiki.txt", index files and page files,
 // the page parse, the start-up load and the RAM objects that programs read.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/types/types_util/contents.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "parser/velk_parser.hpp"
@@ -114,11 +120,14 @@ std::string page_of_file(std::string data) {
 }
 
 // Progress of the start-up load on the start-up log: a line now and then
-// while a stage runs, and one when it ends.
+// while a stage runs, and one when it ends. Steps may come from the
+// threads that share a stage's pages.
 class progress {
  public:
   using clock = std::chrono::steady_clock;
-  void step(const char* what, std::size_t done, std::size_t total) {
+  void step(const char* what, std::size_t total) {
+    const std::size_t done = ++done_;
+    const std::lock_guard<std::mutex> lock(m_);
     const clock::time_point now = clock::now();
     if (now - last_ < std::chrono::seconds(2)) return;
     last_ = now;
@@ -130,32 +139,103 @@ class progress {
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.2f", std::chrono::duration<double>(now - stage_).count());
     Trace::err("wiki: " + what + " (" + secs + " s)");
+    const std::lock_guard<std::mutex> lock(m_);
     stage_ = last_ = now;
+    done_ = 0;
   }
 
  private:
+  std::mutex m_;
+  std::atomic<std::size_t> done_{0};
   clock::time_point stage_ = clock::now();
   clock::time_point last_ = stage_;
 };
 
 progress* current_progress = nullptr;
 
+void step(const char* what, std::size_t total) {
+  if (current_progress != nullptr) current_progress->step(what, total);
+}
+
+// The text of a page file, or the message that reports why it cannot be
+// read.
+std::optional<std::string> read_page_file(const std::string& dir, const std::string& blob,
+                                          std::string& message) {
+  const std::string path = dir + "/" + blob;
+  try {
+    return Wiki_util::replaceReferences(page_of_file(read_corpus_file(path)));
+  } catch (const Velk::Sys_error& e) {
+    message = "{read_wikiblob}[wiki]<Sys.Error> " + e.text();
+  } catch (const std::exception& e) {
+    // A file too large for memory, say: reported like a file that cannot
+    // be read, so the load goes on with the other pages.
+    message = "{read_wikiblob}[wiki]<Failure> " + path + ": " + detail::describe(e);
+  }
+  return std::nullopt;
+}
+
+// The page record of a page text, the messages of a rejected page in
+// `messages`.
+Wikitypes::wikidoc parse_page(const std::string& text, const std::string& source,
+                              std::vector<std::string>& messages);
+
+}  // namespace
+
+namespace detail {
+
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>({hw, 8, (n + 31) / 32});
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < n; i = next++) fn(i);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the others share the pages
+    }
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace detail
+
+namespace {
+
 std::vector<page_text> read_pages(
     const std::vector<std::pair<std::vector<index_entry>, std::string>>& infos) {
-  std::size_t total = 0;
-  for (const auto& [entries, dir] : infos) total += entries.size();
-  std::size_t done = 0;
+  struct slot {
+    const index_entry* entry;
+    const std::string* dir;
+    std::optional<std::string> text;
+    std::string message;
+  };
+  std::vector<slot> slots;
+  for (const auto& [entries, dir] : infos)
+    for (const index_entry& e : entries) slots.push_back(slot{&e, &dir, std::nullopt, {}});
+  detail::parallel_for(slots.size(), [&slots](std::size_t i) {
+    slot& x = slots[i];
+    x.text = read_page_file(*x.dir, x.entry->blob, x.message);
+    step("read", slots.size());
+  });
+  // The reports in the order of the sources and their index lines.
   std::vector<page_text> pages;
-  pages.reserve(total);
+  pages.reserve(slots.size());
+  std::size_t k = 0;
   for (const auto& [entries, dir] : infos) {
     const std::size_t first = pages.size();
-    for (const index_entry& e : entries) {
-      try {
-        pages.push_back(page_text{e.title, read_wikiblob(dir, e.blob)});
-      } catch (const MissingWikiblob&) {
-        register_missing_wikiblob(e.title);
+    for (std::size_t i = 0; i < entries.size(); ++i, ++k) {
+      slot& x = slots[k];
+      if (x.text) {
+        pages.push_back(page_text{x.entry->title, std::move(*x.text)});
+      } else {
+        register_exception(x.message);
+        register_missing_wikiblob(x.entry->title);
       }
-      if (current_progress != nullptr) current_progress->step("read", ++done, total);
     }
     // Within one source the pages come in the reverse order of the index.
     std::reverse(pages.begin() + static_cast<std::ptrdiff_t>(first), pages.end());
@@ -239,16 +319,10 @@ std::vector<std::pair<std::vector<index_entry>, std::string>> read_all_wikiblob_
 }
 
 std::string read_wikiblob(const std::string& dir, const std::string& blob) {
-  const std::string path = dir + "/" + blob;
-  try {
-    return Wiki_util::replaceReferences(page_of_file(read_corpus_file(path)));
-  } catch (const Velk::Sys_error& e) {
-    register_exception("{read_wikiblob}[wiki]<Sys.Error> " + e.text());
-  } catch (const std::exception& e) {
-    // A file too large for memory, say: reported like a file that cannot
-    // be read, so the load goes on with the other pages.
-    register_exception("{read_wikiblob}[wiki]<Failure> " + path + ": " + detail::describe(e));
-  }
+  std::string message;
+  std::optional<std::string> text = read_page_file(dir, blob, message);
+  if (text) return std::move(*text);
+  register_exception(message);
   throw MissingWikiblob();
 }
 
@@ -275,33 +349,54 @@ std::string position_text(const Wiki_pg_lexer::lexbuf& b) {
 
 }  // namespace
 
-Wikitypes::wikidoc parse_wiki_pg(const std::string& text, const std::string& source) {
+namespace {
+
+Wikitypes::wikidoc parse_page(const std::string& text, const std::string& source,
+                              std::vector<std::string>& messages) {
   Wiki_pg_lexer::lexbuf b(text, source);
   try {
     return Wiki_pg_parser::main(Wiki_pg_lexer::start, b);
   } catch (const Wiki_pg_lexer::SyntaxError& e) {
-    register_exception("{parse_wiki_pg}[wiki]<Syntax error>" + position_text(b));
-    register_exception(e.text());
+    messages.push_back("{parse_wiki_pg}[wiki]<Syntax error>" + position_text(b));
+    messages.push_back(e.text());
   } catch (const Wiki_pg_parser::Error&) {
-    register_exception("{parse_wiki_pg}[wiki]<Parser error>" + position_text(b));
+    messages.push_back("{parse_wiki_pg}[wiki]<Parser error>" + position_text(b));
   }
   return empty_page();
 }
 
+}  // namespace
+
+Wikitypes::wikidoc parse_wiki_pg(const std::string& text, const std::string& source) {
+  std::vector<std::string> messages;
+  Wikitypes::wikidoc d = parse_page(text, source, messages);
+  for (const std::string& m : messages) register_exception(m);
+  return d;
+}
+
 std::vector<parsed_page> parse_all_wikiblobs(std::vector<page_text>&& pages) {
-  std::vector<parsed_page> parsed;
-  parsed.reserve(pages.size());
-  std::size_t done = 0;
-  for (page_text& p : pages) {
+  struct slot {
+    std::optional<Wikitypes::wikidoc> doc;
+    std::vector<std::string> messages;
+  };
+  std::vector<slot> slots(pages.size());
+  detail::parallel_for(pages.size(), [&](std::size_t i) {
+    page_text& p = pages[i];
     // Any other failure of a page (memory, say) is reported; the page is
     // left out and the load goes on.
     try {
-      parsed.push_back(parsed_page{p.title, parse_wiki_pg(p.text, p.title)});
+      slots[i].doc = parse_page(p.text, p.title, slots[i].messages);
     } catch (const std::exception& e) {
-      register_exception("{parse_wiki_pg}[wiki]<Failure> " + p.title + ": " + detail::describe(e));
+      slots[i].messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + p.title + ": " + detail::describe(e));
     }
     std::string().swap(p.text);
-    if (current_progress != nullptr) current_progress->step("parsed", ++done, pages.size());
+    step("parsed", pages.size());
+  });
+  std::vector<parsed_page> parsed;
+  parsed.reserve(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (const std::string& m : slots[i].messages) register_exception(m);
+    if (slots[i].doc) parsed.push_back(parsed_page{std::move(pages[i].title), std::move(*slots[i].doc)});
   }
   return parsed;
 }
@@ -309,6 +404,93 @@ std::vector<parsed_page> parse_all_wikiblobs(std::vector<page_text>&& pages) {
 // ============================================================ the loads
 
 namespace {
+
+// The processor time this thread has used, in seconds.
+double thread_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The pairs of a page record that the WIKI table uses (links, categories,
+// files); the others are dropped as soon as the page is parsed, so the
+// records of the whole corpus take less memory.
+void keep_meta_pairs(std::vector<kv>& pairs) {
+  std::erase_if(pairs, [](const kv& p) {
+    return p.first != "Wikilink" && p.first != "Kategorie" && p.first != "Datei";
+  });
+  pairs.shrink_to_fit();
+}
+
+// Reads and parses every page: the page files in the order of the sources
+// and their index lines, each page parsed as soon as it is read (on a few
+// threads), so that a page's text is given up at once. The reports come as
+// the stages would give them one after the other: every message of the
+// page files (with the missing titles) first, then every message of the
+// parse, each in page order; the processor time of the reading and of the
+// parsing is added under "read blobs" and "parse blobs".
+std::vector<parsed_page> read_and_parse(
+    const std::vector<std::pair<std::vector<index_entry>, std::string>>& infos, std::size_t& bytes) {
+  struct slot {
+    const index_entry* entry;
+    const std::string* dir;
+    bool read = false;
+    std::string read_message;
+    std::optional<Wikitypes::wikidoc> doc;
+    std::vector<std::string> messages;
+    std::size_t bytes = 0;
+    double read_secs = 0;
+    double parse_secs = 0;
+  };
+  std::vector<slot> slots;
+  for (const auto& [entries, dir] : infos)
+    for (const index_entry& e : entries) slots.push_back(slot{&e, &dir, false, {}, std::nullopt, {}, 0, 0, 0});
+  detail::parallel_for(slots.size(), [&slots](std::size_t i) {
+    slot& x = slots[i];
+    const double t0 = thread_time();
+    std::optional<std::string> text = read_page_file(*x.dir, x.entry->blob, x.read_message);
+    const double t1 = thread_time();
+    x.read_secs = t1 - t0;
+    if (!text) return;
+    x.read = true;
+    x.bytes = text->size();
+    try {
+      x.doc = parse_page(*text, x.entry->title, x.messages);
+      keep_meta_pairs(x.doc->kvs);
+    } catch (const std::exception& e) {
+      x.messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + x.entry->title + ": " + detail::describe(e));
+    }
+    x.parse_secs = thread_time() - t1;
+    step("read and parsed", slots.size());
+  });
+  double read_secs = 0;
+  double parse_secs = 0;
+  for (const slot& x : slots) {
+    read_secs += x.read_secs;
+    parse_secs += x.parse_secs;
+    bytes += x.bytes;
+    if (!x.read) {
+      register_exception(x.read_message);
+      register_missing_wikiblob(x.entry->title);
+    }
+  }
+  Util::add_tft("read blobs", read_secs);
+  // The pages of a source come in the reverse order of its index lines.
+  std::vector<parsed_page> parsed;
+  parsed.reserve(slots.size());
+  std::size_t k = 0;
+  for (const auto& [entries, dir] : infos) {
+    for (std::size_t i = entries.size(); i-- > 0;) {
+      slot& x = slots[k + i];
+      if (!x.read) continue;
+      for (const std::string& m : x.messages) register_exception(m);
+      if (x.doc) parsed.push_back(parsed_page{x.entry->title, std::move(*x.doc)});
+    }
+    k += entries.size();
+  }
+  Util::add_tft("parse blobs", parse_secs);
+  return parsed;
+}
 
 void load_wiki_def1() {
   progress log;
@@ -320,23 +502,24 @@ void load_wiki_def1() {
   std::size_t listed = 0;
   for (const auto& [entries, dir] : infos) listed += entries.size();
   log.done(std::to_string(listed) + " pages listed in " + std::to_string(infos.size()) + " sources");
-  auto pages = force_seq([&infos] { return read_all_wikiblobs(infos); }, "read blobs");
   std::size_t bytes = 0;
-  for (const page_text& p : pages) bytes += p.text.size();
-  log.done(std::to_string(pages.size()) + " pages read, " + std::to_string(bytes) + " bytes");
-  auto parsed = force_seq([&pages] { return parse_all_wikiblobs(std::move(pages)); }, "parse blobs");
-  log.done(std::to_string(parsed.size()) + " pages parsed");
+  std::vector<parsed_page> parsed = read_and_parse(infos, bytes);
+  log.done(std::to_string(parsed.size()) + " pages read and parsed, " + std::to_string(bytes) + " bytes");
   std::vector<page_info> infos_of_pages;
   infos_of_pages.reserve(parsed.size());
   for (parsed_page& p : parsed) infos_of_pages.push_back(process_page_info(std::move(p)));
   parsed.clear();
-  const Tabment list = wiki_tbt_of_parsed_info(std::move(infos_of_pages));
+  Tabment list = wiki_tbt_of_parsed_info(std::move(infos_of_pages));
   const Tabment set = wikiset_tbt_of_wikilist_tbt(list);
+  list = Types::Empty_t;
   locked([&set] {
     state().wiki_tbt = set;
     state().wiki_loaded = true;
   });
   log.done("WIKI table built");
+  // The page texts and records are gone: their memory goes back to the
+  // system before the server starts.
+  Run_limits::give_back_memory();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/stroke/stroke.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -30,6 +31,33 @@ namespace detail {
 
 Tabment restructure(const Tabment& t, const scheme& target) {
   return Stroke::stroke(t, Stroke::empty_par(), Types::dtd{{"TABMENT", target}});
+}
+
+Tabment set_of(const scheme& elem, const std::vector<Tabment>& elems) {
+  return Coll_t(Types::Set, elem,
+                Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree(elems, Types::Set)));
+}
+
+part_cache* load_cache = nullptr;
+
+Tabment part_cache::get(char kind, std::string_view key, const std::function<Tabment()>& make) {
+  std::string k;
+  k.reserve(key.size() + 1);
+  k += kind;
+  k += key;
+  shard& s = shards_[std::hash<std::string>{}(k) % 16];
+  {
+    const std::lock_guard<std::mutex> lock(s.m);
+    const auto it = s.parts.find(k);
+    if (it != s.parts.end()) return it->second;
+  }
+  Tabment t = make();
+  const std::lock_guard<std::mutex> lock(s.m);
+  return s.parts.emplace(std::move(k), std::move(t)).first->second;
+}
+
+Tabment shared_part(char kind, std::string_view key, const std::function<Tabment()>& make) {
+  return load_cache != nullptr ? load_cache->get(kind, key, make) : make();
 }
 
 std::string describe(const std::exception& e) {
@@ -218,8 +246,10 @@ std::string string_of_rns(const std::vector<int64_t>& rns) {
 }
 
 Tabment sectup(const section_triple& s) {
-  return Tuple_t({Tag0(ANR, El_tab(Types::Onr_v(string_of_rns(s.snr)))),
-                  Tag0(ATITEL, text_tab(clean_text(s.title))),
+  const std::string anr = string_of_rns(s.snr);
+  std::string title = clean_text(s.title);
+  return Tuple_t({detail::shared_part('n', anr, [&] { return Tag0(ANR, El_tab(Types::Onr_v(anr))); }),
+                  detail::shared_part('t', title, [&] { return Tag0(ATITEL, text_tab(title)); }),
                   Tag0(INHALT, text_tab(clean_text(s.content)))});
 }
 
@@ -232,15 +262,31 @@ Tabment build_section_tuple(const std::vector<section_triple>& sections) {
 
 namespace {
 
-std::vector<std::string> split_on(const std::string& s, char sep) {
-  std::vector<std::string> r;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = s.find(sep, from);
-    r.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return r;
-    from = at + 1;
+// One element of a META column: a link split at "#" into the page and
+// the section, a picture at "|" into title and link, any other value as a
+// text, named by the column.
+Tabment meta_element(const std::string& name, const std::string& v) {
+  if (name == "WIKILINK") {
+    const std::size_t hash = v.find('#');
+    std::string rest;
+    if (hash != std::string::npos)
+      for (std::size_t i = hash + 1; i < v.size(); ++i)
+        if (v[i] != '#') rest += v[i];
+    return Tag0(name, Tuple_t({Tag0("WTITEL", text_tab(v.substr(0, hash))),
+                               Tag0("WATITEL", text_tab(std::move(rest)))}));
   }
+  if (name == "BILD") {
+    std::string titel;
+    std::string link;
+    const std::size_t first = v.find('|');
+    if (first != std::string::npos) {
+      titel = v.substr(v.rfind('|') + 1);
+      link = v.substr(0, first);
+    }
+    return Tag0(name, Tuple_t({Tag0("BTITEL", text_tab(std::move(titel))),
+                               Tag0("BLINK", text_tab(std::move(link)))}));
+  }
+  return Tag0(name, text_tab(v));
 }
 
 }  // namespace
@@ -249,55 +295,45 @@ Tabment make_meta_col(const std::string& key, const std::vector<std::string>& va
   const std::string name = Wiki_util::makename(key);
   std::vector<Tabment> elems;
   elems.reserve(values.size());
-  for (const std::string& v : values) {
-    if (name == "WIKILINK") {
-      const std::vector<std::string> pieces = split_on(v, '#');
-      std::string rest;
-      for (std::size_t i = 1; i < pieces.size(); ++i) rest += pieces[i];
-      elems.push_back(Tag0(name, Tuple_t({Tag0("WTITEL", text_tab(pieces[0])),
-                                          Tag0("WATITEL", text_tab(std::move(rest)))})));
-    } else if (name == "BILD") {
-      std::string titel;
-      std::string link;
-      if (v.find('|') != std::string::npos) {
-        const std::vector<std::string> pieces = split_on(v, '|');
-        titel = pieces.back();
-        link = pieces.front();
-      }
-      elems.push_back(Tag0(name, Tuple_t({Tag0("BTITEL", text_tab(std::move(titel))),
-                                          Tag0("BLINK", text_tab(std::move(link)))})));
-    } else {
-      elems.push_back(Tag0(name, text_tab(v)));
-    }
-  }
+  for (const std::string& v : values) elems.push_back(meta_element(name, v));
   return Coll_t(Types::List, Inj(name), Types_util::tablist_to_tabcontainer(std::move(elems)));
 }
 
+// The META tuple gathers the values of the keys "Kategorie", "Datei" and
+// "Wikilink" into one set each (KATEGORIE, DATEI, WIKILINK, in this order),
+// each value once and in the Tabment order; the pairs of all other keys
+// leave no trace. (This is the restructuring of the tuple of all key
+// columns into the tuple of the three sets, made directly.)
 Tabment build_meta_tbt_from_kvs(const std::vector<kv>& pairs, const std::string& name) {
-  static const std::vector<std::string> fixed{"Wikilink", "Datei", "Kategorie"};
-  // The key table: every value under its key, the latest first.
-  std::map<std::string, std::vector<std::string>> table;
-  for (const kv& p : pairs) {
-    std::vector<std::string>& vs = table[p.first];
-    vs.insert(vs.begin(), p.second);
+  static const std::string keys[3] = {"Kategorie", "Datei", "Wikilink"};
+  static const std::string names[3] = {Wiki_util::makename(keys[0]), Wiki_util::makename(keys[1]),
+                                       Wiki_util::makename(keys[2])};
+  // Equal values give equal elements: each value is made an element once.
+  std::vector<const std::string*> values[3];
+  for (const kv& p : pairs)
+    for (int k = 0; k < 3; ++k)
+      if (p.first == keys[k]) values[k].push_back(&p.second);
+  std::vector<Tabment> sets;
+  for (int k = 0; k < 3; ++k) {
+    auto& vs = values[k];
+    std::sort(vs.begin(), vs.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    vs.erase(std::unique(vs.begin(), vs.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+             vs.end());
+    std::vector<Tabment> elems;
+    elems.reserve(vs.size());
+    for (const std::string* v : vs)
+      elems.push_back(detail::shared_part(static_cast<char>('0' + k), *v,
+                                          [&] { return meta_element(names[k], *v); }));
+    sets.push_back(detail::set_of(Inj(names[k]), elems));
   }
-  std::vector<std::string> keys = fixed;
-  for (const auto& [k, vs] : table)
-    if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.insert(keys.begin(), k);
-  std::vector<Tabment> columns;
-  columns.reserve(keys.size());
-  for (const std::string& k : keys) {
-    const auto it = table.find(k);
-    columns.push_back(make_meta_col(k, it == table.end() ? std::vector<std::string>{} : it->second));
-  }
-  static const scheme target =
-      Tuple_s({sch_set(Inj(Wiki_util::makename(fixed[2]))), sch_set(Inj(Wiki_util::makename(fixed[1]))),
-               sch_set(Inj(Wiki_util::makename(fixed[0])))});
-  return Tag0(name, detail::restructure(Tuple_t(std::move(columns)), target));
+  return Tag0(name, Tuple_t(std::move(sets)));
 }
 
 Tabment make_tup_entry(const std::string& key, const std::string& value) {
-  return Tag0(Wiki_util::makename(key), text_tab(value));
+  std::string k = key;
+  k += '\0';
+  k += value;
+  return detail::shared_part('i', k, [&] { return Tag0(Wiki_util::makename(key), text_tab(value)); });
 }
 
 Tabment build_info_tbt_from_kvs(const std::vector<kv>& pairs, const std::string& name) {
@@ -312,25 +348,41 @@ Tabment handle_sequence_entry(const page_info& info) {
   const std::vector<kv>& ib = info.infobox_kvs.empty() ? no_infobox : info.infobox_kvs;
   return Tuple_t({Tag0(TITEL, wort_tab(Wiki_util::makespaceunderscore(info.title))),
                   Tag0(ABSCHNITTE, build_section_tuple(info.sections)),
-                  build_meta_tbt_from_kvs(info.kvs, META), Tag0(INFOBOX, wort_tab(ib.front().second)),
+                  build_meta_tbt_from_kvs(info.kvs, META),
+                  detail::shared_part('b', ib.front().second,
+                                      [&] { return Tag0(INFOBOX, wort_tab(ib.front().second)); }),
                   build_info_tbt_from_kvs(ib, INFO)});
 }
 
 Tabment wiki_tbt_of_parsed_info(std::vector<page_info>&& infos) {
   return Util::timed_function(
       [&infos] {
-        std::vector<Tabment> entries;
-        entries.reserve(infos.size());
-        for (page_info& info : infos) {
-          // A page whose entry cannot be made is reported and left out;
-          // the other pages still make the table.
+        detail::part_cache cache;
+        detail::load_cache = &cache;
+        struct unset {
+          ~unset() { detail::load_cache = nullptr; }
+        } unset_cache;
+        // The entries are made on a few threads; a page whose entry cannot
+        // be made is reported (in page order) and left out, and the other
+        // pages still make the table.
+        std::vector<Tabment> made(infos.size());
+        std::vector<std::string> failures(infos.size());
+        detail::parallel_for(infos.size(), [&](std::size_t i) {
           try {
-            entries.push_back(handle_sequence_entry(info));
+            made[i] = handle_sequence_entry(infos[i]);
           } catch (const std::exception& e) {
-            register_exception("{build_wiki_list}[wiki]<Failure> " + info.title + ": " +
-                               detail::describe(e));
+            failures[i] = "{build_wiki_list}[wiki]<Failure> " + infos[i].title + ": " + detail::describe(e);
           }
-          info = page_info{};
+          infos[i] = page_info{};
+        });
+        std::vector<Tabment> entries;
+        entries.reserve(made.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+          if (failures[i].empty()) {
+            entries.push_back(std::move(made[i]));
+          } else {
+            register_exception(failures[i]);
+          }
         }
         return Tag0(WIKI, Coll_t(Types::List, page_scheme(),
                                  Types_util::tablist_to_tabcontainer(std::move(entries))));
@@ -338,13 +390,29 @@ Tabment wiki_tbt_of_parsed_info(std::vector<page_info>&& infos) {
       "build_wiki_list");
 }
 
+namespace {
+
+// A tuple of five components whose second is named: the shape f rebuilds.
+bool is_page_entry(const Tabment& entry) {
+  return entry.kind() == Types::tbt_kind::Tuple_t && entry.tuple().size() == 5 &&
+         entry.tuple()[1].kind() == Types::tbt_kind::Tag0;
+}
+
+}  // namespace
+
 Tabment f(const Tabment& entry) {
-  if (entry.kind() == Types::tbt_kind::Tuple_t && entry.tuple().size() == 5 &&
-      entry.tuple()[1].kind() == Types::tbt_kind::Tag0) {
+  if (is_page_entry(entry)) {
     std::vector<Tabment> parts = entry.tuple();
     const Tabment& sections = parts[1];
-    static const scheme target = sch_set(section_scheme());
-    parts[1] = Tag0(sections.tag_name(), detail::restructure(sections.tag_tbt(), target));
+    const Tabment& list = sections.tag_tbt();
+    // The sections as a set of section tuples, each once, in the Tabment
+    // order: the restructuring into the set, made directly for a list of
+    // section tuples.
+    const Tabment set =
+        list.kind() == Types::tbt_kind::Coll_t && Types::generic_equal(list.coll_scheme(), section_scheme())
+            ? detail::set_of(section_scheme(), Types_util::tabc_to_array(list.coll_contents()))
+            : detail::restructure(list, sch_set(section_scheme()));
+    parts[1] = Tag0(sections.tag_name(), set);
     return Tuple_t(std::move(parts));
   }
   register_exception("<inner>[5]Didn't know that scheme too well after all!!! :)");
@@ -354,17 +422,27 @@ Tabment f(const Tabment& entry) {
 Tabment wikiset_tbt_of_wikilist_tbt(const Tabment& list) {
   return Util::timed_function(
       [&list] {
-        Tabment t = list;
         if (list.kind() == Types::tbt_kind::Tag0 &&
             list.tag_tbt().kind() == Types::tbt_kind::Coll_t) {
           const Tabment& c = list.tag_tbt();
-          t = Tag0(list.tag_name(),
-                   Coll_t(c.coll_sym(), c.coll_scheme(),
-                          Types_util::tabc_map_cont(f, c.coll_sym(), c.coll_contents())));
-        } else {
-          register_exception("Didn't know that scheme too well after all!!! :)");
+          std::vector<Tabment> entries = Types_util::tabc_to_array(c.coll_contents());
+          std::vector<std::string> odd(entries.size());
+          detail::parallel_for(entries.size(), [&](std::size_t i) {
+            if (is_page_entry(entries[i])) {
+              entries[i] = f(entries[i]);
+            } else {
+              odd[i] = "<inner>[5]Didn't know that scheme too well after all!!! :)";
+            }
+          });
+          for (const std::string& m : odd)
+            if (!m.empty()) register_exception(m);
+          // The entries as a set, each once, in the Tabment order: the
+          // restructuring of the list of page entries into the page set,
+          // made directly.
+          return Tag0(WIKI, detail::set_of(page_scheme(), entries));
         }
-        return Tag0(WIKI, detail::restructure(t, wiki_scheme()));
+        register_exception("Didn't know that scheme too well after all!!! :)");
+        return Tag0(WIKI, detail::restructure(list, wiki_scheme()));
       },
       "sort_wiki_set");
 }

@@ -30,9 +30,41 @@ std::unique_ptr<lexer_state> newLexerState(reader read, lexer_state* parent,
   return s;
 }
 
-lexer_state* delegate(lexer_state& parent, reader f, lexbuf& b, std::string Attribut) {
-  b.states.push_back(newLexerState(f, &parent, std::nullopt, std::move(Attribut)));
+namespace {
+
+// A state for a new context on the buffer's stack: a spare one made new
+// (its buffers keep their storage) or a new one.
+lexer_state* open_state(lexbuf& b, reader f, lexer_state* parent,
+                        std::optional<std::vector<index_pair>> index, std::string Attribut) {
+  if (b.spare_states.empty()) {
+    b.states.push_back(newLexerState(f, parent, std::move(index), std::move(Attribut)));
+    return b.states.back().get();
+  }
+  std::unique_ptr<lexer_state> s = std::move(b.spare_states.back());
+  b.spare_states.pop_back();
+  s->parent = parent;
+  s->index = std::move(index);
+  s->Attribut = std::move(Attribut);
+  clear_line(*s);
+  clear_key(*s);
+  s->kvs.clear();
+  s->infobox_kvs.clear();
+  s->curr_Section.snr.assign(1, 0);
+  s->curr_Section.level = 2;
+  s->curr_Section.title = "Einleitung";
+  s->curr_Section.content.clear();
+  s->sections.clear();
+  s->list_started = 0;
+  s->read = f;
+  s->buffer_symbols = true;
+  b.states.push_back(std::move(s));
   return b.states.back().get();
+}
+
+}  // namespace
+
+lexer_state* delegate(lexer_state& parent, reader f, lexbuf& b, std::string Attribut) {
+  return open_state(b, f, &parent, std::nullopt, std::move(Attribut));
 }
 
 lexer_state* continue_(lexer_state& s, lexbuf&) { return &s; }
@@ -53,12 +85,20 @@ void append_pairs(std::vector<kv>& to, std::vector<kv>& from) {
 
 bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-std::string trimmed(const std::string& v) {
-  std::size_t a = 0;
+std::string trimmed(std::string v) {
   std::size_t e = v.size();
-  while (a < e && is_trim_byte(v[a])) ++a;
-  while (e > a && is_trim_byte(v[e - 1])) --e;
-  return v.substr(a, e - a);
+  while (e > 0 && is_trim_byte(v[e - 1])) --e;
+  v.resize(e);
+  std::size_t a = 0;
+  while (a < v.size() && is_trim_byte(v[a])) ++a;
+  v.erase(0, a);
+  return v;
+}
+
+void add_pair(lexer_state& s, const std::string& selector, const std::string& key, std::string value) {
+  const bool infobox = selector.size() == 7 && (selector[0] == 'i' || selector[0] == 'I') &&
+                       selector.compare(1, 6, "nfobox") == 0;
+  (infobox ? s.infobox_kvs : s.kvs).emplace_back(key, trimmed(std::move(value)));
 }
 
 }  // namespace
@@ -68,12 +108,23 @@ lexer_state* return_(lexer_state& c, lexbuf& b, const std::optional<std::string>
   if (c.parent == nullptr) throw Velk::Not_found();
   lexer_state& p = *c.parent;
   if (flags.kv) append_pairs(p.kvs, c.kvs);
-  if (key) add_kv(p, "kv", *key, c.linebuffer + c.sepbuffer + c.wordbuffer);
+  if (key) {
+    // The value: line, separator and word text joined, then trimmed.
+    std::string v;
+    v.reserve(c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size());
+    v += c.linebuffer;
+    v += c.sepbuffer;
+    v += c.wordbuffer;
+    add_pair(p, "kv", *key, std::move(v));
+  }
   if (flags.line && p.buffer_symbols) p.linebuffer += c.linebuffer;
   if (flags.sep && p.buffer_symbols) p.sepbuffer += c.sepbuffer;
   if (flags.word && p.buffer_symbols) p.wordbuffer += c.wordbuffer;
   if (flags.infobox) append_pairs(p.infobox_kvs, c.infobox_kvs);
-  if (!b.states.empty() && b.states.back().get() == &c) b.states.pop_back();
+  if (!b.states.empty() && b.states.back().get() == &c) {
+    b.spare_states.push_back(std::move(b.states.back()));
+    b.states.pop_back();
+  }
   return &p;
 }
 
@@ -177,9 +228,7 @@ void gotoNextLitSection(lexer_state& s) {
 
 void add_kv(lexer_state& s, const std::string& selector, const std::string& key,
             const std::string& value) {
-  std::string sel = selector;
-  if (!sel.empty() && sel[0] >= 'A' && sel[0] <= 'Z') sel[0] = static_cast<char>(sel[0] - 'A' + 'a');
-  (sel == "infobox" ? s.infobox_kvs : s.kvs).emplace_back(key, trimmed(value));
+  add_pair(s, selector, key, value);
 }
 
 void add_k_ln(lexer_state& s, const std::string& key) {
@@ -1045,16 +1094,30 @@ token run(lexer_state* s, lexbuf& b) {
 
 namespace {
 
+// The states of the pages read on this thread, kept for the next page so
+// that their buffers are reused; a state that grew large is let go.
+thread_local std::vector<std::unique_ptr<lexer_state>> thread_spares;
+
+void keep_spares(lexbuf& b) {
+  for (auto* l : {&b.states, &b.spare_states}) {
+    for (std::unique_ptr<lexer_state>& s : *l)
+      if (thread_spares.size() < 64 && s->linebuffer.capacity() + s->curr_Section.content.capacity() < (1u << 20))
+        thread_spares.push_back(std::move(s));
+    l->clear();
+  }
+}
+
 token start_page(lexbuf& b, std::optional<std::vector<index_pair>> index) {
-  b.states.clear();
+  keep_spares(b);
+  b.spare_states.swap(thread_spares);
   b.result.reset();
-  b.states.push_back(newLexerState(read_main, nullptr, std::move(index)));
+  lexer_state* page = open_state(b, read_main, nullptr, std::move(index), "INHALT");
   try {
-    token t = run(b.states.front().get(), b);
-    b.states.clear();
+    token t = run(page, b);
+    keep_spares(b);
     return t;
   } catch (...) {
-    b.states.clear();
+    keep_spares(b);
     throw;
   }
 }

@@ -79,6 +79,9 @@ class lexbuf {
   // token once the last action has made it.
   std::vector<std::unique_ptr<lexer_state>> states;
   std::optional<token> result;
+  // States whose context has ended, kept for the next construct so that
+  // their buffers are reused.
+  std::vector<std::unique_ptr<lexer_state>> spare_states;
 
   // Where the runs end before which a line-break run, a "--...>" mark or a
   // heading is known not to start (the matchers keep them, so that a long

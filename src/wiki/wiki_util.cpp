@@ -11,7 +11,7 @@ namespace Wiki_util {
 namespace {
 
 // Every non-overlapping occurrence of `from`, left to right, replaced.
-std::string replace_all(const std::string& s, std::string_view from, std::string_view to) {
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
   std::size_t hit = s.find(from);
   if (hit == std::string::npos) return s;
   std::string r;
@@ -39,8 +39,8 @@ bool is_trim_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
-std::string replaceReferences(const std::string& text) {
-  return replace_all(replace_all(text, "&nbsp;", "&#160;"), "\xC2\xA0", "&#160;");
+std::string replaceReferences(std::string text) {
+  return replace_all(replace_all(std::move(text), "&nbsp;", "&#160;"), "\xC2\xA0", "&#160;");
 }
 
 std::string makespaceunderscore(const std::string& text) {
@@ -55,7 +55,7 @@ std::string makename(const std::string& key) {
       {"\xC3\x84", "AE"}, {"\xC3\x96", "OE"}, {"\xC3\x9C", "UE"}, {"\xC3\xA4", "AE"},
       {"\xC3\xB6", "OE"}, {"\xC3\xBC", "UE"}, {"\xC3\x9F", "SS"}};
   std::string s = key;
-  for (const auto& [from, to] : umlauts) s = replace_all(s, from, to);
+  for (const auto& [from, to] : umlauts) s = replace_all(std::move(s), from, to);
   for (const char c : {'\x80', '\x93', '\x9E', '\x9C', '\xEF', '\xBF', '\xBD', '<', '>', '!', '=', '"'})
     s = remove_byte(s, c);
   for (char& c : s)
@@ -68,7 +68,7 @@ std::string makename(const std::string& key) {
   for (char& c : s)
     if (c == '-') c = '_';
   s = Utf8_util::strip_nonascii(makespaceunderscore(s));
-  return replace_all(s, "__", "_");
+  return replace_all(std::move(s), "__", "_");
 }
 
 std::string fixpgtitle(const std::string& title) {
@@ -95,7 +95,7 @@ std::string fixpgtitle(const std::string& title) {
   // Every garbled form begins with C3; a title without it is kept as it is.
   if (title.find('\xC3') == std::string::npos) return title;
   std::string s = title;
-  for (const auto& [from, to] : rows) s = replace_all(s, from, to);
+  for (const auto& [from, to] : rows) s = replace_all(std::move(s), from, to);
   return s;
 }
 

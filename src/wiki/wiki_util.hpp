@@ -10,7 +10,7 @@
 namespace Wiki_util {
 
 // Every "&nbsp;" and every no-break space (C2 A0) written as "&#160;".
-std::string replaceReferences(const std::string& text);
+std::string replaceReferences(std::string text);
 
 // Every blank replaced by "_"; tabs, line breaks and no-break spaces stay.
 std::string makespaceunderscore(const std::string& text);
