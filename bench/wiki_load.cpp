@@ -66,10 +66,12 @@ int main(int argc, char** argv) {
   const double cpu = Timed_func::process_time() - cpu0;
   Trace::flush();
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("corpus %.1f MB, load %.2f s wall, %.2f s cpu, %.1f MB/s, peak memory %.0f MB (%.1fx the corpus), %.0f MB after\n",
-              mb, wall, cpu, mb / wall, static_cast<double>(peak_kb()) / 1024.0,
-              static_cast<double>(peak_kb()) * 1024.0 / static_cast<double>(bytes),
-              static_cast<double>(resident_kb()) / 1024.0);
+  std::printf(
+      "corpus %.1f MB, load %.2f s wall, %.2f s cpu, %.1f MB/s, peak memory %.0f MB (%.1fx the "
+      "corpus), %.0f MB after\n",
+      mb, wall, cpu, mb / wall, static_cast<double>(peak_kb()) / 1024.0,
+      static_cast<double>(peak_kb()) * 1024.0 / static_cast<double>(bytes),
+      static_cast<double>(resident_kb()) / 1024.0);
   for (const auto& [label, secs] : Util::timed_function_totals())
     std::printf("  %-24s %.2f s\n", label.c_str(), secs);
   for (int i = 2; i < argc; ++i) {

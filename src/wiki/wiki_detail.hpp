@@ -5,9 +5,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,7 +76,8 @@ class part_cache {
 };
 // The cache of the load in progress (none otherwise).
 extern part_cache* load_cache;
-Types::Tabment shared_part(char kind, std::string_view key, const std::function<Types::Tabment()>& make);
+Types::Tabment shared_part(char kind, std::string_view key,
+                           const std::function<Types::Tabment()>& make);
 
 // A failure as a text: its kind and its message.
 std::string describe(const std::exception& e);

@@ -63,12 +63,15 @@ uint32_t title_number(IdxAccu& a, const std::string& title) {
   return n;
 }
 
-void add_to_idx_accu(IdxAccu& a, std::string_view word, std::string_view attribute, uint32_t title) {
+void add_to_idx_accu(IdxAccu& a, std::string_view word, std::string_view attribute,
+                     uint32_t title) {
   if (a.no_attribute) attribute = "XD";
   auto it = a.value_table.find(word);
-  if (it == a.value_table.end()) it = a.value_table.emplace(std::string(word), attribute_table{}).first;
+  if (it == a.value_table.end())
+    it = a.value_table.emplace(std::string(word), attribute_table{}).first;
   attribute_table& attrs = it->second;
-  auto at = std::find_if(attrs.begin(), attrs.end(), [&](const auto& p) { return p.first == attribute; });
+  auto at =
+      std::find_if(attrs.begin(), attrs.end(), [&](const auto& p) { return p.first == attribute; });
   if (at == attrs.end()) {
     attrs.emplace_back(std::string(attribute), title_table{title});
     return;
@@ -114,7 +117,8 @@ struct extraction {
   }
 
   void general(const Tabment& t) {
-    if (selected(t.tag_name()) && is_text(t.tag_tbt())) add_text(t.tag_tbt().el().as_text(), t.tag_name());
+    if (selected(t.tag_name()) && is_text(t.tag_tbt()))
+      add_text(t.tag_tbt().el().as_text(), t.tag_name());
   }
 
   void extract_info(const Tabment& t) {
@@ -151,7 +155,8 @@ struct extraction {
 // console and the failure "Oh, no!".
 const std::string& word_text(const Tabment& x) {
   const Tabment& w = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
-  if (w.kind() == tbt_kind::El_tab && w.el().kind() == Types::value_kind::Stringi_v) return w.el().as_text();
+  if (w.kind() == tbt_kind::El_tab && w.el().kind() == Types::value_kind::Stringi_v)
+    return w.el().as_text();
   Trace::out("Oh,no!!");
   throw Velk::Failure("Oh, no!");
 }
@@ -184,7 +189,8 @@ struct builder {
     std::vector<Tabment> elems;
     elems.reserve(titles.size());
     for (const uint32_t n : titles) {
-      if (title_tabs[n].kind() == tbt_kind::Empty_t) title_tabs[n] = tag_tab(title_name, wort_tab(accu.titles[n]));
+      if (title_tabs[n].kind() == tbt_kind::Empty_t)
+        title_tabs[n] = tag_tab(title_name, wort_tab(accu.titles[n]));
       elems.push_back(title_tabs[n]);
     }
     return set_of(title_name, std::move(elems));
@@ -207,7 +213,8 @@ struct builder {
     if (set.kind() != tbt_kind::Coll_t) throw Velk::Failure("ERROR");
     const auto add_titl = [&](const Tabment& y) -> Tabment {
       const std::string& a = word_text(y);
-      const auto at = std::find_if(attrs->begin(), attrs->end(), [&](const auto& p) { return p.first == a; });
+      const auto at =
+          std::find_if(attrs->begin(), attrs->end(), [&](const auto& p) { return p.first == a; });
       if (at == attrs->end()) return Tuple_t({y, Types::Empty_t});
       return Tuple_t({y, title_set(at->second)});
     };
@@ -220,7 +227,8 @@ struct builder {
   Tabment add_deep(const Tabment& x) {
     const attribute_table* attrs = attributes_of(x);
     if (attrs == nullptr) return Tuple_t({x, Types::Empty_t});
-    const auto at = std::find_if(attrs->begin(), attrs->end(), [](const auto& p) { return p.first == "XD"; });
+    const auto at =
+        std::find_if(attrs->begin(), attrs->end(), [](const auto& p) { return p.first == "XD"; });
     if (at == attrs->end()) return Tuple_t({x, Types::Empty_t});
     return Tuple_t({x, title_set(at->second)});
   }
@@ -245,17 +253,19 @@ void load_idxN(bool tagged, bool is_index, cell table, const std::vector<std::st
             0};
   std::vector<Tabment> words;
   words.reserve(accu.value_table.size());
-  for (const auto& [w, attrs] : accu.value_table) words.push_back(b.tag_tab(b.value_name, wort_tab(w)));
+  for (const auto& [w, attrs] : accu.value_table)
+    words.push_back(b.tag_tab(b.value_name, wort_tab(w)));
   const Tabment values = set_of(b.value_name, std::move(words));
   if (values.kind() != tbt_kind::Coll_t) throw Velk::Failure("ERROR");
   const Types::collsym sym = values.coll_sym();
   Tabment built;
   if (is_index) {
-    built = Coll_t(sym,
-                   Tuple_s({Inj(b.value_name),
-                            Coll_s(sym, Tuple_s({Inj(b.attribute_name), Coll_s(sym, Inj(b.title_name))}))}),
-                   Types_util::tabc_map_cont([&b](const Tabment& x) { return b.add_attr(x); }, sym,
-                                             values.coll_contents()));
+    built = Coll_t(
+        sym,
+        Tuple_s({Inj(b.value_name),
+                 Coll_s(sym, Tuple_s({Inj(b.attribute_name), Coll_s(sym, Inj(b.title_name))}))}),
+        Types_util::tabc_map_cont([&b](const Tabment& x) { return b.add_attr(x); }, sym,
+                                  values.coll_contents()));
   } else {
     built = Coll_t(sym, Tuple_s({Inj(b.value_name), Coll_s(sym, Inj(b.title_name))}),
                    Types_util::tabc_map_cont([&b](const Tabment& x) { return b.add_deep(x); }, sym,
@@ -311,7 +321,8 @@ void load_idx_def1() {
           std::vector<Tabment> some = to_content_tabs(it->first, it->second);
           all.insert(all.end(), some.begin(), some.end());
         }
-        const Tabment list = Coll_t(Types::List, idx_scheme(), Types_util::tablist_to_tabcontainer(std::move(all)));
+        const Tabment list =
+            Coll_t(Types::List, idx_scheme(), Types_util::tablist_to_tabcontainer(std::move(all)));
         detail::locked([&list] { detail::state().cells[static_cast<int>(cell::idx)] = list; });
       },
       "build_index_list");

@@ -71,7 +71,8 @@ namespace {
 // text "name: reason" otherwise.
 std::string read_corpus_file(const std::string& name) {
   if (!Util::isFileOK(name))
-    throw Velk::Sys_error(name + ": not a name inside the start directory (absolute, or with \"..\")");
+    throw Velk::Sys_error(name +
+                          ": not a name inside the start directory (absolute, or with \"..\")");
   return Util::read_file_inside(name);
 }
 
@@ -273,7 +274,8 @@ std::vector<source> read_all_wikiblob_srcs(const std::vector<std::string>& confi
   std::vector<source> all;
   for (const std::string& name : config_files) {
     std::vector<source> some = read_wikiblob_srcs(name);
-    all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+    all.insert(all.end(), std::make_move_iterator(some.begin()),
+               std::make_move_iterator(some.end()));
   }
   return all;
 }
@@ -387,7 +389,8 @@ std::vector<parsed_page> parse_all_wikiblobs(std::vector<page_text>&& pages) {
     try {
       slots[i].doc = parse_page(p.text, p.title, slots[i].messages);
     } catch (const std::exception& e) {
-      slots[i].messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + p.title + ": " + detail::describe(e));
+      slots[i].messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + p.title + ": " +
+                                  detail::describe(e));
     }
     std::string().swap(p.text);
     step("parsed", pages.size());
@@ -396,7 +399,8 @@ std::vector<parsed_page> parse_all_wikiblobs(std::vector<page_text>&& pages) {
   parsed.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     for (const std::string& m : slots[i].messages) register_exception(m);
-    if (slots[i].doc) parsed.push_back(parsed_page{std::move(pages[i].title), std::move(*slots[i].doc)});
+    if (slots[i].doc)
+      parsed.push_back(parsed_page{std::move(pages[i].title), std::move(*slots[i].doc)});
   }
   return parsed;
 }
@@ -430,7 +434,8 @@ void keep_meta_pairs(std::vector<kv>& pairs) {
 // parse, each in page order; the processor time of the reading and of the
 // parsing is added under "read blobs" and "parse blobs".
 std::vector<parsed_page> read_and_parse(
-    const std::vector<std::pair<std::vector<index_entry>, std::string>>& infos, std::size_t& bytes) {
+    const std::vector<std::pair<std::vector<index_entry>, std::string>>& infos,
+    std::size_t& bytes) {
   struct slot {
     const index_entry* entry;
     const std::string* dir;
@@ -444,7 +449,8 @@ std::vector<parsed_page> read_and_parse(
   };
   std::vector<slot> slots;
   for (const auto& [entries, dir] : infos)
-    for (const index_entry& e : entries) slots.push_back(slot{&e, &dir, false, {}, std::nullopt, {}, 0, 0, 0});
+    for (const index_entry& e : entries)
+      slots.push_back(slot{&e, &dir, false, {}, std::nullopt, {}, 0, 0, 0});
   detail::parallel_for(slots.size(), [&slots](std::size_t i) {
     slot& x = slots[i];
     const double t0 = thread_time();
@@ -458,7 +464,8 @@ std::vector<parsed_page> read_and_parse(
       x.doc = parse_page(*text, x.entry->title, x.messages);
       keep_meta_pairs(x.doc->kvs);
     } catch (const std::exception& e) {
-      x.messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + x.entry->title + ": " + detail::describe(e));
+      x.messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + x.entry->title + ": " +
+                           detail::describe(e));
     }
     x.parse_secs = thread_time() - t1;
     step("read and parsed", slots.size());
@@ -501,10 +508,12 @@ void load_wiki_def1() {
   auto infos = force_seq([] { return read_all_wikiblob_infos(wikiblob_srcs()); }, "read info");
   std::size_t listed = 0;
   for (const auto& [entries, dir] : infos) listed += entries.size();
-  log.done(std::to_string(listed) + " pages listed in " + std::to_string(infos.size()) + " sources");
+  log.done(std::to_string(listed) + " pages listed in " + std::to_string(infos.size()) +
+           " sources");
   std::size_t bytes = 0;
   std::vector<parsed_page> parsed = read_and_parse(infos, bytes);
-  log.done(std::to_string(parsed.size()) + " pages read and parsed, " + std::to_string(bytes) + " bytes");
+  log.done(std::to_string(parsed.size()) + " pages read and parsed, " + std::to_string(bytes) +
+           " bytes");
   std::vector<page_info> infos_of_pages;
   infos_of_pages.reserve(parsed.size());
   for (parsed_page& p : parsed) infos_of_pages.push_back(process_page_info(std::move(p)));
@@ -607,7 +616,8 @@ Tabment list_of(const scheme& elem, std::vector<Tabment> l) {
 
 Tabment miss_tbt() {
   std::vector<Tabment> l{Types::Tag0("WIKIBLOB", wort_tab("TEST"))};
-  for (const std::string& m : missing_wikiblobs()) l.push_back(Types::Tag0("WIKIBLOB", wort_tab(m)));
+  for (const std::string& m : missing_wikiblobs())
+    l.push_back(Types::Tag0("WIKIBLOB", wort_tab(m)));
   return Types::Tag0("FEHLENDE_WIKIBLOBS", list_of(Types::Inj("WIKIBLOB"), std::move(l)));
 }
 
@@ -623,8 +633,9 @@ Tabment tft_to_tbt(const Timed_func::totals& totals) {
   for (const auto& [label, secs] : totals)
     l.push_back(Types::Tuple_t({Types::Tag0("LABEL", wort_tab(label)),
                                 Types::Tag0("TIME", Types::El_tab(Types::Float_v(secs)))}));
-  return Types::Tag0("TIME_FUNCTION_TOTALS",
-                     list_of(Types::Tuple_s({Types::Inj("LABEL"), Types::Inj("TIME")}), std::move(l)));
+  return Types::Tag0(
+      "TIME_FUNCTION_TOTALS",
+      list_of(Types::Tuple_s({Types::Inj("LABEL"), Types::Inj("TIME")}), std::move(l)));
 }
 
 Tabment open_ram(const std::string& name) {
@@ -641,10 +652,11 @@ Tabment open_ram(const std::string& name) {
 }
 
 Tabment init_ram(const std::string& name) {
-  static const std::pair<const char*, void (*)()> loads[] = {
-      {"index.ram", try_load_idx},     {"index1.ram", try_load_idx1},
-      {"index2.ram", try_load_idx2},   {"content1.ram", try_load_cnt1},
-      {"content2.ram", try_load_cnt2}};
+  static const std::pair<const char*, void (*)()> loads[] = {{"index.ram", try_load_idx},
+                                                             {"index1.ram", try_load_idx1},
+                                                             {"index2.ram", try_load_idx2},
+                                                             {"content1.ram", try_load_cnt1},
+                                                             {"content2.ram", try_load_cnt2}};
   for (const auto& [n, load] : loads) {
     if (name == n) {
       load();

@@ -78,7 +78,8 @@ const scheme& section_scheme() {
   return s;
 }
 const scheme& page_scheme() {
-  static const scheme s = Tuple_s({Inj(TITEL), Inj(ABSCHNITTE), Inj(META), Inj(INFOBOX), Inj(INFO)});
+  static const scheme s =
+      Tuple_s({Inj(TITEL), Inj(ABSCHNITTE), Inj(META), Inj(INFOBOX), Inj(INFO)});
   return s;
 }
 const scheme& wiki_scheme() {
@@ -102,8 +103,7 @@ const scheme& cnt2_scheme() {
   return s;
 }
 const scheme& idx_tree_scheme() {
-  static const scheme s =
-      sch_tupset({Inj(WERT), sch_tupset({Inj(ATTRIBUT), sch_set(Inj(TITEL))})});
+  static const scheme s = sch_tupset({Inj(WERT), sch_tupset({Inj(ATTRIBUT), sch_set(Inj(TITEL))})});
   return s;
 }
 
@@ -219,7 +219,9 @@ std::function<scheme(scheme)> sch_col(bool set) { return set ? sch_set : sch_lst
 scheme sch_tup(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
 scheme sch_tupset(std::vector<scheme> l) { return sch_set(Tuple_s(std::move(l))); }
 scheme sch_tuplst(std::vector<scheme> l) { return sch_lst(Tuple_s(std::move(l))); }
-std::function<scheme(std::vector<scheme>)> sch_tupcol(bool set) { return set ? sch_tupset : sch_tuplst; }
+std::function<scheme(std::vector<scheme>)> sch_tupcol(bool set) {
+  return set ? sch_tupset : sch_tuplst;
+}
 
 bool trickery(const std::string& name) {
   if (!Util::isFileOK(name)) return false;
@@ -248,9 +250,10 @@ std::string string_of_rns(const std::vector<int64_t>& rns) {
 Tabment sectup(const section_triple& s) {
   const std::string anr = string_of_rns(s.snr);
   std::string title = clean_text(s.title);
-  return Tuple_t({detail::shared_part('n', anr, [&] { return Tag0(ANR, El_tab(Types::Onr_v(anr))); }),
-                  detail::shared_part('t', title, [&] { return Tag0(ATITEL, text_tab(title)); }),
-                  Tag0(INHALT, text_tab(clean_text(s.content)))});
+  return Tuple_t(
+      {detail::shared_part('n', anr, [&] { return Tag0(ANR, El_tab(Types::Onr_v(anr))); }),
+       detail::shared_part('t', title, [&] { return Tag0(ATITEL, text_tab(title)); }),
+       Tag0(INHALT, text_tab(clean_text(s.content)))});
 }
 
 Tabment build_section_tuple(const std::vector<section_triple>& sections) {
@@ -316,8 +319,10 @@ Tabment build_meta_tbt_from_kvs(const std::vector<kv>& pairs, const std::string&
   std::vector<Tabment> sets;
   for (int k = 0; k < 3; ++k) {
     auto& vs = values[k];
-    std::sort(vs.begin(), vs.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    vs.erase(std::unique(vs.begin(), vs.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+    std::sort(vs.begin(), vs.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    vs.erase(std::unique(vs.begin(), vs.end(),
+                         [](const std::string* a, const std::string* b) { return *a == *b; }),
              vs.end());
     std::vector<Tabment> elems;
     elems.reserve(vs.size());
@@ -333,7 +338,8 @@ Tabment make_tup_entry(const std::string& key, const std::string& value) {
   std::string k = key;
   k += '\0';
   k += value;
-  return detail::shared_part('i', k, [&] { return Tag0(Wiki_util::makename(key), text_tab(value)); });
+  return detail::shared_part('i', k,
+                             [&] { return Tag0(Wiki_util::makename(key), text_tab(value)); });
 }
 
 Tabment build_info_tbt_from_kvs(const std::vector<kv>& pairs, const std::string& name) {
@@ -371,7 +377,8 @@ Tabment wiki_tbt_of_parsed_info(std::vector<page_info>&& infos) {
           try {
             made[i] = handle_sequence_entry(infos[i]);
           } catch (const std::exception& e) {
-            failures[i] = "{build_wiki_list}[wiki]<Failure> " + infos[i].title + ": " + detail::describe(e);
+            failures[i] =
+                "{build_wiki_list}[wiki]<Failure> " + infos[i].title + ": " + detail::describe(e);
           }
           infos[i] = page_info{};
         });
@@ -409,7 +416,8 @@ Tabment f(const Tabment& entry) {
     // order: the restructuring into the set, made directly for a list of
     // section tuples.
     const Tabment set =
-        list.kind() == Types::tbt_kind::Coll_t && Types::generic_equal(list.coll_scheme(), section_scheme())
+        list.kind() == Types::tbt_kind::Coll_t &&
+                Types::generic_equal(list.coll_scheme(), section_scheme())
             ? detail::set_of(section_scheme(), Types_util::tabc_to_array(list.coll_contents()))
             : detail::restructure(list, sch_set(section_scheme()));
     parts[1] = Tag0(sections.tag_name(), set);
@@ -454,9 +462,8 @@ void load_wikiblob_srcs() {
 }
 
 void add_content_list_to_index(std::vector<kv> pairs, std::string title) {
-  detail::locked([&] {
-    detail::state().content_list_index.emplace_back(std::move(pairs), std::move(title));
-  });
+  detail::locked(
+      [&] { detail::state().content_list_index.emplace_back(std::move(pairs), std::move(title)); });
 }
 
 }  // namespace Wiki

@@ -13,7 +13,9 @@ using Wikitypes::section;
 
 // ======================================================= lexing buffer
 
-lexbuf::lexbuf(std::string_view t, std::string source) : text(t) { curr_p.fname = std::move(source); }
+lexbuf::lexbuf(std::string_view t, std::string source) : text(t) {
+  curr_p.fname = std::move(source);
+}
 
 lexbuf::~lexbuf() = default;
 
@@ -95,7 +97,8 @@ std::string trimmed(std::string v) {
   return v;
 }
 
-void add_pair(lexer_state& s, const std::string& selector, const std::string& key, std::string value) {
+void add_pair(lexer_state& s, const std::string& selector, const std::string& key,
+              std::string value) {
   const bool infobox = selector.size() == 7 && (selector[0] == 'i' || selector[0] == 'I') &&
                        selector.compare(1, 6, "nfobox") == 0;
   (infobox ? s.infobox_kvs : s.kvs).emplace_back(key, trimmed(std::move(value)));
@@ -211,7 +214,8 @@ void gotoNextSection(lexer_state& s, int64_t level, const std::string& title) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t blank = title.find(' ', from);
-    add_kv(s, "kv", "ATITEL", title.substr(from, blank == std::string::npos ? std::string::npos : blank - from));
+    add_kv(s, "kv", "ATITEL",
+           title.substr(from, blank == std::string::npos ? std::string::npos : blank - from));
     if (blank == std::string::npos) break;
     from = blank + 1;
   }
@@ -236,7 +240,9 @@ void add_k_ln(lexer_state& s, const std::string& key) {
   add_kv(s, "kv", key, s.linebuffer);
 }
 
-void add_k_ln_to_ib(lexer_state& s, const std::string& key) { add_kv(s, "infobox", key, s.linebuffer); }
+void add_k_ln_to_ib(lexer_state& s, const std::string& key) {
+  add_kv(s, "infobox", key, s.linebuffer);
+}
 
 void push_ib_key(lexer_state& s) { s.keybuffer += s.wordbuffer; }
 
@@ -285,10 +291,10 @@ void add_lineno(lexbuf& b) {
 
 std::string ppstate(const lexer_state& s) {
   return "Parent, lexbuf & index not shown.\n Attribut: \"" + s.Attribut +
-         "\"\n curr_Section.title: \"" + s.curr_Section.title + "\"\n sepbuffer: \"" +
-         s.sepbuffer + "\"\n wordbuffer: \"" + s.wordbuffer + "\"\n keybuffer: \"" +
-         s.keybuffer + "\"\n linebuffer: \"" + s.linebuffer + "\"\n buffer_symbols: " +
-         (s.buffer_symbols ? "true" : "false") + " \nRest not shown.";
+         "\"\n curr_Section.title: \"" + s.curr_Section.title + "\"\n sepbuffer: \"" + s.sepbuffer +
+         "\"\n wordbuffer: \"" + s.wordbuffer + "\"\n keybuffer: \"" + s.keybuffer +
+         "\"\n linebuffer: \"" + s.linebuffer +
+         "\"\n buffer_symbols: " + (s.buffer_symbols ? "true" : "false") + " \nRest not shown.";
 }
 
 // ======================================================== the matching
@@ -301,9 +307,7 @@ using uc = unsigned char;
 // Byte classes.
 bool is_blank(uc c) { return c == ' ' || c == '\t' || c == 0xA0; }
 bool is_lb(uc c) { return c == '\n' || c == '\r' || c == '\\'; }
-bool is_punct(uc c) {
-  return c == '!' || c == ',' || c == '.' || c == ':' || c == ';' || c == '?';
-}
+bool is_punct(uc c) { return c == '!' || c == ',' || c == '.' || c == ':' || c == ';' || c == '?'; }
 
 // The byte at i, or -1 beyond the end.
 int at(sv t, std::size_t i) { return i < t.size() ? static_cast<uc>(t[i]) : -1; }
@@ -555,18 +559,50 @@ void take_eof(lexbuf& b) {
 // ================================================ main and literature modes
 
 enum main_pattern : int {
-  M_LBR, M_LBR_STAR, M_BRACE2, M_INFOBOX, M_CLOSE_BRACE2, M_BRACK2, M_FILE, M_CAT,
-  M_CLOSE_BRACK2, M_HEADING, M_COMMENT, M_DASH_CLOSE, M_MATH, M_REF_SELF, M_REF_OPEN,
-  M_PUNCT, M_PUNCT_SPACES, M_WORD, M_LT
+  M_LBR,
+  M_LBR_STAR,
+  M_BRACE2,
+  M_INFOBOX,
+  M_CLOSE_BRACE2,
+  M_BRACK2,
+  M_FILE,
+  M_CAT,
+  M_CLOSE_BRACK2,
+  M_HEADING,
+  M_COMMENT,
+  M_DASH_CLOSE,
+  M_MATH,
+  M_REF_SELF,
+  M_REF_OPEN,
+  M_PUNCT,
+  M_PUNCT_SPACES,
+  M_WORD,
+  M_LT
 };
 
 // A byte at which no pattern of the running text but the single word byte
 // can start: a run of them is one word byte after the other.
 bool plain_in_main(uc c) {
   switch (c) {
-    case ' ': case '\t': case 0xA0: case '\n': case '\r': case '\\': case '{': case '}':
-    case '[': case ']': case '=': case '<': case '-': case '!': case ',': case '.': case ':':
-    case ';': case '?':
+    case ' ':
+    case '\t':
+    case 0xA0:
+    case '\n':
+    case '\r':
+    case '\\':
+    case '{':
+    case '}':
+    case '[':
+    case ']':
+    case '=':
+    case '<':
+    case '-':
+    case '!':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
       return false;
     default:
       return true;
@@ -592,15 +628,23 @@ choice match_main(lexbuf& b, bool lit_mode) {
       c.consider(M_BRACE2, lit(t, p, "{{"));
       c.consider(M_INFOBOX, lit(t, p, "{{Infobox"));
       break;
-    case '}': c.consider(M_CLOSE_BRACE2, lit(t, p, "}}")); break;
+    case '}':
+      c.consider(M_CLOSE_BRACE2, lit(t, p, "}}"));
+      break;
     case '[':
       c.consider(M_BRACK2, lit(t, p, "[["));
       c.consider(M_FILE, std::max(lit(t, p, "[[Datei:"), lit(t, p, "[[Image:")));
       c.consider(M_CAT, lit(t, p, "[[Kategorie:"));
       break;
-    case ']': c.consider(M_CLOSE_BRACK2, lit(t, p, "]]")); break;
-    case '=': c.consider(M_HEADING, heading(b, p)); break;
-    case '-': c.consider(M_DASH_CLOSE, dash_close(b, p)); break;
+    case ']':
+      c.consider(M_CLOSE_BRACK2, lit(t, p, "]]"));
+      break;
+    case '=':
+      c.consider(M_HEADING, heading(b, p));
+      break;
+    case '-':
+      c.consider(M_DASH_CLOSE, dash_close(b, p));
+      break;
     case '<': {
       c.consider(M_COMMENT, lit(t, p, "<!--"));
       c.consider(M_MATH, math_open(t, p));
@@ -609,7 +653,8 @@ choice match_main(lexbuf& b, bool lit_mode) {
       c.consider(M_REF_OPEN, r.opening);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (b0 >= 0 && is_punct(static_cast<uc>(b0))) c.consider(M_PUNCT, 1);
   c.consider(M_PUNCT_SPACES, punct_spaces(t, p, true));
@@ -649,22 +694,44 @@ lexer_state* main_common(int id, lexer_state& s, lexbuf& b) {
       flush_word(s);
       add_string_line(s, "\n");
       return continue_(s, b);
-    case M_BRACE2: return delegate(s, read_bracebox, b);
-    case M_INFOBOX: return delegate(s, read_infobox, b);
-    case M_CLOSE_BRACE2: fail_with("{read_main} Unexpected symbol (missing {{): ", b);
-    case M_BRACK2: flush_word(s); return delegate(s, read_brackbox, b, "Wikilink");
-    case M_FILE: flush_word(s); return delegate(s, read_brackbox_file, b);
-    case M_CAT: flush_word(s); return delegate(s, read_brackbox_cat, b);
-    case M_CLOSE_BRACK2: fail_with("{read_main} Unexpected symbol (missing [[): ", b);
-    case M_COMMENT: return delegate(s, read_comment, b);
-    case M_DASH_CLOSE: fail_with("{read_main} Unexpected symbol (missing <!--): ", b);
-    case M_MATH: return delegate(s, ignore_math, b);
-    case M_REF_SELF: return continue_(s, b);
-    case M_REF_OPEN: return delegate(s, ignore_ref, b);
-    case M_PUNCT: add_sep_flush_word(s, b.lexeme()); return continue_(s, b);
-    case M_PUNCT_SPACES: add_sep_flush_word(s, mark_and_space(b.lexeme())); return continue_(s, b);
-    case M_WORD: add_string_word(s, b.lexeme()); return continue_(s, b);
-    default: break;
+    case M_BRACE2:
+      return delegate(s, read_bracebox, b);
+    case M_INFOBOX:
+      return delegate(s, read_infobox, b);
+    case M_CLOSE_BRACE2:
+      fail_with("{read_main} Unexpected symbol (missing {{): ", b);
+    case M_BRACK2:
+      flush_word(s);
+      return delegate(s, read_brackbox, b, "Wikilink");
+    case M_FILE:
+      flush_word(s);
+      return delegate(s, read_brackbox_file, b);
+    case M_CAT:
+      flush_word(s);
+      return delegate(s, read_brackbox_cat, b);
+    case M_CLOSE_BRACK2:
+      fail_with("{read_main} Unexpected symbol (missing [[): ", b);
+    case M_COMMENT:
+      return delegate(s, read_comment, b);
+    case M_DASH_CLOSE:
+      fail_with("{read_main} Unexpected symbol (missing <!--): ", b);
+    case M_MATH:
+      return delegate(s, ignore_math, b);
+    case M_REF_SELF:
+      return continue_(s, b);
+    case M_REF_OPEN:
+      return delegate(s, ignore_ref, b);
+    case M_PUNCT:
+      add_sep_flush_word(s, b.lexeme());
+      return continue_(s, b);
+    case M_PUNCT_SPACES:
+      add_sep_flush_word(s, mark_and_space(b.lexeme()));
+      return continue_(s, b);
+    case M_WORD:
+      add_string_word(s, b.lexeme());
+      return continue_(s, b);
+    default:
+      break;
   }
   throw Velk::Never("Wiki_pg_lexer: no action for a pattern of the running text");
 }
@@ -695,8 +762,10 @@ lexer_state* read_main(lexer_state& s, lexbuf& b) {
       if (title.find("Literatur") != std::string::npos) return delegate(s, main_lit, b);
       return continue_(s, b);
     }
-    case M_LT: fail_with("{read_main} Illegal character: ", b);
-    default: return main_common(c.id, s, b);
+    case M_LT:
+      fail_with("{read_main} Illegal character: ", b);
+    default:
+      return main_common(c.id, s, b);
   }
 }
 
@@ -735,8 +804,10 @@ lexer_state* main_lit(lexer_state& s, lexbuf& b) {
       gotoNextSection(*s.parent, level, title);
       return return_(s, b, std::string("Literatur"), {true, true, true, true, false});
     }
-    case M_LT: fail_with("{main_lit} Illegal character: ", b);
-    default: return main_common(c.id, s, b);
+    case M_LT:
+      fail_with("{main_lit} Illegal character: ", b);
+    default:
+      return main_common(c.id, s, b);
   }
 }
 
@@ -745,9 +816,26 @@ lexer_state* main_lit(lexer_state& s, lexbuf& b) {
 namespace {
 
 enum nested_pattern : int {
-  N_LBR, N_CLOSE_BRACE2, N_BRACE2, N_BRACK2, N_FILE, N_CAT, N_CLOSE_BRACK2, N_COMMENT,
-  N_DASH_CLOSE, N_MATH, N_REF_SELF, N_REF_OPEN, N_BAR, N_EQ, N_CLOSE_BRACK2_LINK, N_SPACES,
-  N_PUNCT, N_PUNCT_SPACES, N_WORD, N_LT
+  N_LBR,
+  N_CLOSE_BRACE2,
+  N_BRACE2,
+  N_BRACK2,
+  N_FILE,
+  N_CAT,
+  N_CLOSE_BRACK2,
+  N_COMMENT,
+  N_DASH_CLOSE,
+  N_MATH,
+  N_REF_SELF,
+  N_REF_OPEN,
+  N_BAR,
+  N_EQ,
+  N_CLOSE_BRACK2_LINK,
+  N_SPACES,
+  N_PUNCT,
+  N_PUNCT_SPACES,
+  N_WORD,
+  N_LT
 };
 
 const return_flags only_kv{true, false, false, false, false};
@@ -755,25 +843,46 @@ const return_flags only_kv{true, false, false, false, false};
 // The constructs that templates and infoboxes open.
 lexer_state* brace_opening(int id, lexer_state& s, lexbuf& b) {
   switch (id) {
-    case N_BRACE2: flush_word(s); return delegate(s, read_bracebox, b);
-    case N_BRACK2: flush_word(s); return delegate(s, read_brackbox, b);
-    case N_FILE: flush_word(s); return delegate(s, read_brackbox_file, b);
-    case N_CAT: flush_word(s); return delegate(s, read_brackbox_cat, b);
-    case N_CLOSE_BRACK2: fail_with("Unexpected symbol (missing [[): ", b);
-    case N_COMMENT: return delegate(s, read_comment, b);
-    case N_DASH_CLOSE: fail_with("Unexpected symbol (missing <!--): ", b);
-    case N_MATH: return delegate(s, ignore_math, b);
-    case N_REF_SELF: return continue_(s, b);
-    case N_REF_OPEN: return delegate(s, ignore_ref, b);
-    case N_PUNCT: add_sep_flush_word(s, b.lexeme()); return continue_(s, b);
-    case N_PUNCT_SPACES: add_sep_flush_word(s, mark_and_space(b.lexeme())); return continue_(s, b);
-    case N_WORD: add_string_word(s, b.lexeme()); return continue_(s, b);
+    case N_BRACE2:
+      flush_word(s);
+      return delegate(s, read_bracebox, b);
+    case N_BRACK2:
+      flush_word(s);
+      return delegate(s, read_brackbox, b);
+    case N_FILE:
+      flush_word(s);
+      return delegate(s, read_brackbox_file, b);
+    case N_CAT:
+      flush_word(s);
+      return delegate(s, read_brackbox_cat, b);
+    case N_CLOSE_BRACK2:
+      fail_with("Unexpected symbol (missing [[): ", b);
+    case N_COMMENT:
+      return delegate(s, read_comment, b);
+    case N_DASH_CLOSE:
+      fail_with("Unexpected symbol (missing <!--): ", b);
+    case N_MATH:
+      return delegate(s, ignore_math, b);
+    case N_REF_SELF:
+      return continue_(s, b);
+    case N_REF_OPEN:
+      return delegate(s, ignore_ref, b);
+    case N_PUNCT:
+      add_sep_flush_word(s, b.lexeme());
+      return continue_(s, b);
+    case N_PUNCT_SPACES:
+      add_sep_flush_word(s, mark_and_space(b.lexeme()));
+      return continue_(s, b);
+    case N_WORD:
+      add_string_word(s, b.lexeme());
+      return continue_(s, b);
     case N_LBR:
       nextline(b);
       flush_word(s);
       add_string_line(s, "\n");
       return continue_(s, b);
-    default: break;
+    default:
+      break;
   }
   throw Velk::Never("Wiki_pg_lexer: no action for a pattern of a template");
 }
@@ -826,9 +935,12 @@ lexer_state* read_bracebox(lexer_state& s, lexbuf& b) {
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
-    case N_CLOSE_BRACE2: return return_(s, b, std::string("Vorlage"), only_kv);
-    case N_LT: fail_with("{read_bracebox} Illegal bracebox character: ", b);
-    default: return brace_opening(c.id, s, b);
+    case N_CLOSE_BRACE2:
+      return return_(s, b, std::string("Vorlage"), only_kv);
+    case N_LT:
+      fail_with("{read_bracebox} Illegal bracebox character: ", b);
+    default:
+      return brace_opening(c.id, s, b);
   }
 }
 
@@ -850,8 +962,8 @@ lexer_state* read_infobox(lexer_state& s, lexbuf& b) {
   c.consider(N_REF_OPEN, r.opening);
   c.consider(N_PUNCT, at(t, p) >= 0 && is_punct(static_cast<uc>(t[p])) ? 1 : 0);
   c.consider(N_PUNCT_SPACES, punct_spaces(t, p, false));
-  c.consider(N_WORD, std::max({run_of(t, p, infobox_excluded), lt_pair(t, p, "!m"),
-                               single_bracket(t, p)}));
+  c.consider(N_WORD,
+             std::max({run_of(t, p, infobox_excluded), lt_pair(t, p, "!m"), single_bracket(t, p)}));
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
@@ -866,8 +978,10 @@ lexer_state* read_infobox(lexer_state& s, lexbuf& b) {
       return continue_(s, b);
     case N_CLOSE_BRACE2:
       return return_(s, b, std::string("Vorlage"), {true, false, false, false, true});
-    case N_LT: fail_with("{read_infobox} Illegal bracebox character: ", b);
-    default: return brace_opening(c.id, s, b);
+    case N_LT:
+      fail_with("{read_infobox} Illegal bracebox character: ", b);
+    default:
+      return brace_opening(c.id, s, b);
   }
 }
 
@@ -896,14 +1010,27 @@ std::size_t single_square(sv t, std::size_t p) {
 
 lexer_state* link_common(int id, lexer_state& s, lexbuf& b) {
   switch (id) {
-    case N_BRACK2: flush_word(s); return delegate(s, read_brackbox, b);
-    case N_COMMENT: return delegate(s, read_comment, b);
-    case N_DASH_CLOSE: fail_with("Unexpected symbol (missing <!--): ", b);
-    case N_SPACES: add_sep_flush_word(s, " "); return continue_(s, b);
-    case N_PUNCT: add_sep_flush_word(s, b.lexeme()); return continue_(s, b);
-    case N_PUNCT_SPACES: add_sep_flush_word(s, mark_and_space(b.lexeme())); return continue_(s, b);
-    case N_WORD: add_string_word(s, b.lexeme()); return continue_(s, b);
-    default: break;
+    case N_BRACK2:
+      flush_word(s);
+      return delegate(s, read_brackbox, b);
+    case N_COMMENT:
+      return delegate(s, read_comment, b);
+    case N_DASH_CLOSE:
+      fail_with("Unexpected symbol (missing <!--): ", b);
+    case N_SPACES:
+      add_sep_flush_word(s, " ");
+      return continue_(s, b);
+    case N_PUNCT:
+      add_sep_flush_word(s, b.lexeme());
+      return continue_(s, b);
+    case N_PUNCT_SPACES:
+      add_sep_flush_word(s, mark_and_space(b.lexeme()));
+      return continue_(s, b);
+    case N_WORD:
+      add_string_word(s, b.lexeme());
+      return continue_(s, b);
+    default:
+      break;
   }
   throw Velk::Never("Wiki_pg_lexer: no action for a pattern of a link");
 }
@@ -922,19 +1049,24 @@ lexer_state* read_brackbox(lexer_state& s, lexbuf& b) {
   c.consider(N_BAR, at(t, p) == '|' ? 1 : 0);
   consider_comment_marks(c, b, t, p);
   c.consider(N_SPACES, spaces(t, p));
-  const auto excluded = [](uc x) { return x == ' ' || x == '<' || x == '[' || x == ']' || x == '|'; };
+  const auto excluded = [](uc x) {
+    return x == ' ' || x == '<' || x == '[' || x == ']' || x == '|';
+  };
   c.consider(N_WORD, std::max({run_of(t, p, excluded), lt_pair(t, p, "!"), single_square(t, p)}));
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
-    case N_CLOSE_BRACK2_LINK: return return_(s, b, std::string("Wikilink"), link_flags);
+    case N_CLOSE_BRACK2_LINK:
+      return return_(s, b, std::string("Wikilink"), link_flags);
     case N_BAR:
       add_k_ln(s, "Wikilink");
       clear_line(s);
       switch_read(s, read_brackboxalt);
       return continue_(s, b);
-    case N_LT: fail_with("{read_brackbox} Illegal bracketbox character: ", b);
-    default: return link_common(c.id, s, b);
+    case N_LT:
+      fail_with("{read_brackbox} Illegal bracketbox character: ", b);
+    default:
+      return link_common(c.id, s, b);
   }
 }
 
@@ -954,9 +1086,12 @@ lexer_state* read_brackboxalt(lexer_state& s, lexbuf& b) {
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
-    case N_CLOSE_BRACK2_LINK: return return_(s, b, std::nullopt, link_flags);
-    case N_LT: fail_with("{read_brackboxalt} Illegal character: ", b);
-    default: return link_common(c.id, s, b);
+    case N_CLOSE_BRACK2_LINK:
+      return return_(s, b, std::nullopt, link_flags);
+    case N_LT:
+      fail_with("{read_brackboxalt} Illegal character: ", b);
+    default:
+      return link_common(c.id, s, b);
   }
 }
 
@@ -973,15 +1108,22 @@ lexer_state* read_brackbox_cat(lexer_state& s, lexbuf& b) {
   c.consider(N_BAR, at(t, p) == '|' ? 1 : 0);
   c.consider(N_PUNCT, at(t, p) >= 0 && is_punct(static_cast<uc>(t[p])) ? 1 : 0);
   c.consider(N_PUNCT_SPACES, punct_spaces(t, p, true));
-  const auto excluded = [](uc x) { return is_punct(x) || x == '<' || x == '[' || x == ']' || x == '|'; };
+  const auto excluded = [](uc x) {
+    return is_punct(x) || x == '<' || x == '[' || x == ']' || x == '|';
+  };
   c.consider(N_WORD, std::max({run_of(t, p, excluded), lt_pair(t, p, "!"), single_square(t, p)}));
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
-    case N_CLOSE_BRACK2_LINK: return return_(s, b, std::string("Kategorie"), only_kv);
-    case N_BAR: stop_buffering(s); return continue_(s, b);
-    case N_LT: fail_with("{read_brackbox_cat} Illegal character: ", b);
-    default: return link_common(c.id, s, b);
+    case N_CLOSE_BRACK2_LINK:
+      return return_(s, b, std::string("Kategorie"), only_kv);
+    case N_BAR:
+      stop_buffering(s);
+      return continue_(s, b);
+    case N_LT:
+      fail_with("{read_brackbox_cat} Illegal character: ", b);
+    default:
+      return link_common(c.id, s, b);
   }
 }
 
@@ -1002,9 +1144,12 @@ lexer_state* read_brackbox_file(lexer_state& s, lexbuf& b) {
   c.consider(N_LT, at(t, p) == '<' ? 1 : 0);
   take(b, c.len);
   switch (c.id) {
-    case N_CLOSE_BRACK2_LINK: return return_(s, b, std::string("Datei"), only_kv);
-    case N_LT: fail_with("{read_brackbox_file} Illegal character: ", b);
-    default: return link_common(c.id, s, b);
+    case N_CLOSE_BRACK2_LINK:
+      return return_(s, b, std::string("Datei"), only_kv);
+    case N_LT:
+      fail_with("{read_brackbox_file} Illegal character: ", b);
+    default:
+      return link_common(c.id, s, b);
   }
 }
 
@@ -1074,13 +1219,13 @@ lexer_state* ignore_until(lexer_state& s, lexbuf& b, sv closing, const char* pla
 }  // namespace
 
 lexer_state* ignore_math(lexer_state& s, lexbuf& b) {
-  return ignore_until(s, b, "</math>", "[[Math]]", "Math", "{ignore_math} Illegal character: ",
-                      "{ignore_math} Not terminated.");
+  return ignore_until(s, b, "</math>", "[[Math]]", "Math",
+                      "{ignore_math} Illegal character: ", "{ignore_math} Not terminated.");
 }
 
 lexer_state* ignore_ref(lexer_state& s, lexbuf& b) {
-  return ignore_until(s, b, "</ref>", "[[Ref]]", "Ref", "{ignore_ref} Illegal character: ",
-                      "{ignore_ref} Not terminated.");
+  return ignore_until(s, b, "</ref>", "[[Ref]]", "Ref",
+                      "{ignore_ref} Illegal character: ", "{ignore_ref} Not terminated.");
 }
 
 // ========================================================= entry rules
@@ -1101,7 +1246,8 @@ thread_local std::vector<std::unique_ptr<lexer_state>> thread_spares;
 void keep_spares(lexbuf& b) {
   for (auto* l : {&b.states, &b.spare_states}) {
     for (std::unique_ptr<lexer_state>& s : *l)
-      if (thread_spares.size() < 64 && s->linebuffer.capacity() + s->curr_Section.content.capacity() < (1u << 20))
+      if (thread_spares.size() < 64 &&
+          s->linebuffer.capacity() + s->curr_Section.content.capacity() < (1u << 20))
         thread_spares.push_back(std::move(s));
     l->clear();
   }

@@ -36,9 +36,9 @@ inline constexpr char version[] = "WIKI PG LEXER VERSION 2021-05-11 kw19 (wiki_l
 inline constexpr char SyntaxError_id[] = "Wiki_pg_lexer.SyntaxError";
 using SyntaxError = Velk::Kind<SyntaxError_id>;
 
+using Wiki_pg_parser::token;
 using Wikitypes::index_pair;
 using Wikitypes::kv;
-using Wiki_pg_parser::token;
 
 struct lexer_state;
 class lexbuf;
@@ -150,7 +150,7 @@ void replace_string(lexer_state& s, std::string_view text);   // empties linebuf
 void add_string_word(lexer_state& s, std::string_view text);  // wordbuffer, only while collecting
 void add_string_sep(lexer_state& s, std::string_view text);   // sepbuffer, only while collecting
 void stop_buffering(lexer_state& s);
-void push_sep(lexer_state& s);   // sepbuffer onto linebuffer
+void push_sep(lexer_state& s);  // sepbuffer onto linebuffer
 void clear_sep(lexer_state& s);
 void flush_sep(lexer_state& s);  // push_sep, clear_sep
 // With an index, (Attribut, wordbuffer) into it, also for an empty word;

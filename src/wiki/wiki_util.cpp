@@ -56,7 +56,8 @@ std::string makename(const std::string& key) {
       {"\xC3\xB6", "OE"}, {"\xC3\xBC", "UE"}, {"\xC3\x9F", "SS"}};
   std::string s = key;
   for (const auto& [from, to] : umlauts) s = replace_all(std::move(s), from, to);
-  for (const char c : {'\x80', '\x93', '\x9E', '\x9C', '\xEF', '\xBF', '\xBD', '<', '>', '!', '=', '"'})
+  for (const char c :
+       {'\x80', '\x93', '\x9E', '\x9C', '\xEF', '\xBF', '\xBD', '<', '>', '!', '=', '"'})
     s = remove_byte(s, c);
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -87,7 +87,9 @@ std::string joined_words(const std::vector<wikidata>& l) {
 
 }  // namespace
 
-wikidata WikiContent(std::vector<wikidata> items) { return with_items(K::WikiContent, std::move(items)); }
+wikidata WikiContent(std::vector<wikidata> items) {
+  return with_items(K::WikiContent, std::move(items));
+}
 wikidata TEMPLATE(std::vector<wikidata> items) { return with_items(K::TEMPLATE, std::move(items)); }
 
 wikidata NAME(std::vector<std::string> texts) {
@@ -134,24 +136,31 @@ std::string ppwikidatalist(const std::vector<wikidata>& l) {
 
 std::string ppwikidata(const wikidata& w) {
   switch (w.kind) {
-    case K::WikiContent: return "WikiContent[" + ppwikidatalist(w.items) + "]";
-    case K::TEMPLATE: return "\nTEMPLATE{" + ppwikidatalist(w.items) + "}\n";
+    case K::WikiContent:
+      return "WikiContent[" + ppwikidatalist(w.items) + "]";
+    case K::TEMPLATE:
+      return "\nTEMPLATE{" + ppwikidatalist(w.items) + "}\n";
     case K::NAME: {
       std::string r = "NAME[\"";
       for (const std::string& t : w.texts) r += t;
       return r + "\"]";
     }
-    case K::ARGS: return "ARGS[\"" + ppwikidata(w.items[0]) + "," + ppwikidata(w.items[1]) + "\"]";
-    case K::HEADING: return "HEADING[" + w.texts[0] + "]\n";
+    case K::ARGS:
+      return "ARGS[\"" + ppwikidata(w.items[0]) + "," + ppwikidata(w.items[1]) + "\"]";
+    case K::HEADING:
+      return "HEADING[" + w.texts[0] + "]\n";
     case K::LINK:
       return "LINK[" + ppwikidatalist(link_list(w, 0)) + ":" + ppwikidatalist(link_list(w, 1)) +
              "|" + ppwikidatalist(link_list(w, 2)) + "]";
     case K::Wort1:
     case K::Wort2:
     case K::Wort3:
-    case K::Wort4: return "\nWort[" + w.texts[0] + "]";
-    case K::Quoted: return "'" + w.texts[0] + "'";
-    case K::Nothing: return {};
+    case K::Wort4:
+      return "\nWort[" + w.texts[0] + "]";
+    case K::Quoted:
+      return "'" + w.texts[0] + "'";
+    case K::Nothing:
+      return {};
   }
   return {};
 }
@@ -161,14 +170,19 @@ void printwikis(const std::vector<wikidata>& l) { Trace::out(ppwikidatalist(l));
 
 std::string zuwort(const wikidata& w) {
   switch (w.kind) {
-    case K::WikiContent: return joined_words(w.items);
-    case K::HEADING: return w.texts[0];
-    case K::LINK: return joined_words(link_list(w, 2));
+    case K::WikiContent:
+      return joined_words(w.items);
+    case K::HEADING:
+      return w.texts[0];
+    case K::LINK:
+      return joined_words(link_list(w, 2));
     case K::Wort1:
     case K::Wort2:
     case K::Wort3:
-    case K::Wort4: return w.texts[0];
-    default: return {};
+    case K::Wort4:
+      return w.texts[0];
+    default:
+      return {};
   }
 }
 
@@ -187,7 +201,8 @@ std::pair<std::vector<wikidata>, std::vector<wikidata>> splitWikiTemplate(const 
   if (w.kind != K::TEMPLATE) return {};
   std::vector<wikidata> before;
   std::size_t i = 0;
-  for (; i < w.items.size() && w.items[i].kind != K::ARGS; ++i) before.insert(before.begin(), w.items[i]);
+  for (; i < w.items.size() && w.items[i].kind != K::ARGS; ++i)
+    before.insert(before.begin(), w.items[i]);
   return {std::move(before), {w.items.begin() + static_cast<std::ptrdiff_t>(i), w.items.end()}};
 }
 

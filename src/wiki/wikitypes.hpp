@@ -76,7 +76,18 @@ struct wikidoc {
 // these values; the operations below are offered for whoever does.
 struct wikidata {
   enum class kind_t : uint8_t {
-    WikiContent, TEMPLATE, NAME, ARGS, HEADING, LINK, Wort1, Wort2, Wort3, Wort4, Quoted, Nothing
+    WikiContent,
+    TEMPLATE,
+    NAME,
+    ARGS,
+    HEADING,
+    LINK,
+    Wort1,
+    Wort2,
+    Wort3,
+    Wort4,
+    Quoted,
+    Nothing
   };
   kind_t kind = kind_t::Nothing;
   // WikiContent, TEMPLATE: the items; ARGS: the pair as two items; LINK:

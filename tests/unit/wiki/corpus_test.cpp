@@ -33,14 +33,19 @@ using strings = std::vector<std::string>;
 // tuples in parentheses, collections in braces (in iteration order).
 std::string brief(const Tabment& t) {
   switch (t.kind()) {
-    case tbt_kind::Empty_t: return "E";
-    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
-    case tbt_kind::Tag0: return t.tag_name() + ":" + brief(t.tag_tbt());
-    case tbt_kind::Alternate_t: return "<" + brief(t.alt_tbt()) + ">";
+    case tbt_kind::Empty_t:
+      return "E";
+    case tbt_kind::El_tab:
+      return Types_util::string_of_value(t.el());
+    case tbt_kind::Tag0:
+      return t.tag_name() + ":" + brief(t.tag_tbt());
+    case tbt_kind::Alternate_t:
+      return "<" + brief(t.alt_tbt()) + ">";
     case tbt_kind::Tuple_t:
     case tbt_kind::Coll_t: {
       const bool tup = t.kind() == tbt_kind::Tuple_t;
-      const std::vector<Tabment> parts = tup ? t.tuple() : Types_util::tabc_to_array(t.coll_contents());
+      const std::vector<Tabment> parts =
+          tup ? t.tuple() : Types_util::tabc_to_array(t.coll_contents());
       std::string r = tup ? "(" : "{";
       for (std::size_t i = 0; i < parts.size(); ++i) r += (i > 0 ? ", " : "") + brief(parts[i]);
       return r + (tup ? ")" : "}");
@@ -118,31 +123,38 @@ TEST_F(Corpus, FixtureLoad) {
   const std::vector<Tabment> pages = elements(Wiki::open_ram("wiki.ram"));
   strings titles;
   for (const Tabment& p : pages) titles.push_back(brief(p.tuple()[0]));
-  EXPECT_EQ(titles, (strings{"TITEL:Berlin_Mitte", "TITEL:München", "TITEL:Paris", "TITEL:Rom", "TITEL:Stray"}));
+  EXPECT_EQ(titles, (strings{"TITEL:Berlin_Mitte", "TITEL:München", "TITEL:Paris", "TITEL:Rom",
+                             "TITEL:Stray"}));
   const Tabment& mitte = pages[0];
   strings sections;
-  for (const Tabment& s : elements(mitte.tuple()[1])) sections.push_back(brief(s.tuple()[0]) + " " + brief(s.tuple()[1]));
-  EXPECT_EQ(sections, (strings{"ANR:0 ATITEL:Einleitung", "ANR:1 ATITEL:Geschichte", "ANR:1.1 ATITEL:Mittelalter",
-                               "ANR:2 ATITEL:Literatur", "ANR:2.1 ATITEL:list_element",
-                               "ANR:2.2 ATITEL:list_element", "ANR:3 ATITEL:Weblinks"}));
+  for (const Tabment& s : elements(mitte.tuple()[1]))
+    sections.push_back(brief(s.tuple()[0]) + " " + brief(s.tuple()[1]));
+  EXPECT_EQ(sections, (strings{"ANR:0 ATITEL:Einleitung", "ANR:1 ATITEL:Geschichte",
+                               "ANR:1.1 ATITEL:Mittelalter", "ANR:2 ATITEL:Literatur",
+                               "ANR:2.1 ATITEL:list_element", "ANR:2.2 ATITEL:list_element",
+                               "ANR:3 ATITEL:Weblinks"}));
   EXPECT_EQ(brief(elements(mitte.tuple()[1])[0].tuple()[2]),
             "INHALT:'''Mitte''' ist ein Bezirk von Berlin[[Ref]]. Die Fläche ist[[Math]]  groß.");
-  EXPECT_EQ(brief(mitte.tuple()[2]),
-            "META:({KATEGORIE:Bezirk von Berlin, KATEGORIE:Ort}, {DATEI:Mitte.png|mini|Karte von Mitte}, "
-            "{WIKILINK:(WTITEL:Berlin, WATITEL:Bezirke), WIKILINK:(WTITEL:Bezirk, WATITEL:), "
-            "WIKILINK:(WTITEL:Mitte, WATITEL:)})");
+  EXPECT_EQ(
+      brief(mitte.tuple()[2]),
+      "META:({KATEGORIE:Bezirk von Berlin, KATEGORIE:Ort}, {DATEI:Mitte.png|mini|Karte von Mitte}, "
+      "{WIKILINK:(WTITEL:Berlin, WATITEL:Bezirke), WIKILINK:(WTITEL:Bezirk, WATITEL:), "
+      "WIKILINK:(WTITEL:Mitte, WATITEL:)})");
   EXPECT_EQ(brief(mitte.tuple()[3]), "INFOBOX:Ort");
-  EXPECT_EQ(brief(mitte.tuple()[4]), "INFO:(INFOBOX_TYP:Ort, NAME:Berlin-Mitte, EINWOHNER:[[Ref]] 100000)");
+  EXPECT_EQ(brief(mitte.tuple()[4]),
+            "INFO:(INFOBOX_TYP:Ort, NAME:Berlin-Mitte, EINWOHNER:[[Ref]] 100000)");
   EXPECT_EQ(brief(pages[4]),
             "(TITEL:Stray, ABSCHNITTE:{(ANR:0, ATITEL:Einleitung, INHALT:)}, META:({}, {}, {}), "
             "INFOBOX:leer, INFO:(INFOBOX_TYP:leer))");
   // A page file with CRLF line ends and a no-break space entity.
-  EXPECT_EQ(brief(elements(pages[2].tuple()[1])[1].tuple()[2]), "INHALT:An der Seine&#160;gelegen.");
+  EXPECT_EQ(brief(elements(pages[2].tuple()[1])[1].tuple()[2]),
+            "INHALT:An der Seine&#160;gelegen.");
 
   // The steps of the load in the timing totals: each label goes to the
   // front when first recorded, and the whole load ends last.
   strings labels;
-  for (const Tabment& e : elements(Wiki::open_ram("time.ram"))) labels.push_back(brief(e.tuple()[0]));
+  for (const Tabment& e : elements(Wiki::open_ram("time.ram")))
+    labels.push_back(brief(e.tuple()[0]));
   const strings load{"LABEL:loadwiki",    "LABEL:sort_wiki_set", "LABEL:build_wiki_list",
                      "LABEL:parse blobs", "LABEL:read blobs",    "LABEL:read info"};
   auto it = labels.begin();
@@ -162,9 +174,12 @@ TEST_F(Corpus, FixtureLoad) {
   strings idx;
   for (const Tabment& e : elements(index1)) idx.push_back(brief(e));
   EXPECT_EQ(idx.size(), 17u);
-  EXPECT_EQ(idx[0], "(WERT:berlin, {(ATTRIBUT:KATEGORIE, {TITEL:Berlin_Mitte}), (ATTRIBUT:WTITEL, {TITEL:Berlin_Mitte})})");
+  EXPECT_EQ(idx[0],
+            "(WERT:berlin, {(ATTRIBUT:KATEGORIE, {TITEL:Berlin_Mitte}), (ATTRIBUT:WTITEL, "
+            "{TITEL:Berlin_Mitte})})");
   EXPECT_NE(std::find(idx.begin(), idx.end(),
-                      "(WERT:lage, {(ATTRIBUT:ATITEL, {TITEL:Paris, TITEL:Rom}), (ATTRIBUT:WATITEL, {TITEL:Rom})})"),
+                      "(WERT:lage, {(ATTRIBUT:ATITEL, {TITEL:Paris, TITEL:Rom}), "
+                      "(ATTRIBUT:WATITEL, {TITEL:Rom})})"),
             idx.end());
   Wiki::init_ram("index2.ram");
   EXPECT_EQ(brief(elements(Wiki::open_ram("index2.ram"))[0]),
@@ -174,10 +189,13 @@ TEST_F(Corpus, FixtureLoad) {
   EXPECT_EQ(content1.tag_name(), "INHALT");
   strings cnt;
   for (const Tabment& e : elements(content1)) cnt.push_back(brief(e));
-  EXPECT_NE(std::find(cnt.begin(), cnt.end(), "(WERT:die, {TITEL:Berlin_Mitte, TITEL:Paris, TITEL:Rom})"), cnt.end());
+  EXPECT_NE(
+      std::find(cnt.begin(), cnt.end(), "(WERT:die, {TITEL:Berlin_Mitte, TITEL:Paris, TITEL:Rom})"),
+      cnt.end());
   // Words of section titles, categories and links stay out of the content
   // tables.
-  EXPECT_EQ(std::find(cnt.begin(), cnt.end(), "(WERT:mittelalter, {TITEL:Berlin_Mitte})"), cnt.end());
+  EXPECT_EQ(std::find(cnt.begin(), cnt.end(), "(WERT:mittelalter, {TITEL:Berlin_Mitte})"),
+            cnt.end());
   // A second build gives the same table.
   Wiki::init_ram("content1.ram");
   EXPECT_EQ(brief(Wiki::open_ram("content1.ram")), brief(content1));
@@ -188,8 +206,10 @@ TEST_F(Corpus, FixtureLoad) {
   EXPECT_EQ(brief(Wiki::open_ram("index.ram")), "INDEX:{}");
 
   // Names that are not RAM objects.
-  EXPECT_EQ(brief(Wiki::init_ram("wiki.ram")), "Warning: Unknown identifier. No RAM-Obj initialized.");
-  EXPECT_EQ(Wiki::wiki_exceptions().front(), "Warning: Unknown identifier. No RAM-Obj initialized.");
+  EXPECT_EQ(brief(Wiki::init_ram("wiki.ram")),
+            "Warning: Unknown identifier. No RAM-Obj initialized.");
+  EXPECT_EQ(Wiki::wiki_exceptions().front(),
+            "Warning: Unknown identifier. No RAM-Obj initialized.");
   EXPECT_EQ(brief(Wiki::open_ram("Wiki.ram")), "The requested RAM object is not available.");
 }
 
@@ -198,7 +218,8 @@ TEST_F(Corpus, StartWithoutWikiTxt) {
   EXPECT_FALSE(Wiki::wiki_loaded());
   EXPECT_EQ(Wiki::open_ram("wiki.ram").kind(), tbt_kind::Empty_t);
   EXPECT_EQ(brief(Wiki::open_ram("error.ram")),
-            "{EXCEPTION:TEST, EXCEPTION:{read_wikiblob_srcs}[wiki]<Sys.Error>wiki.txt: No such file or directory}");
+            "{EXCEPTION:TEST, EXCEPTION:{read_wikiblob_srcs}[wiki]<Sys.Error>wiki.txt: No such "
+            "file or directory}");
   EXPECT_EQ(brief(Wiki::open_ram("missing.ram")), "FEHLENDE_WIKIBLOBS:{WIKIBLOB:TEST}");
   EXPECT_EQ(brief(Wiki::init_ram("index.ram")), "Tabment initialized.");
   EXPECT_EQ(Wiki::wiki_exceptions().front(),
@@ -239,17 +260,26 @@ TEST_F(Corpus, IndexWords) {
 
 TEST(PageTabments, Entries) {
   Wiki::page_info p{"Berlin Mitte", {{{0}, "Einleitung", " a "}, {{2, 1}, " T ", "b"}}, {}, {}};
-  p.kvs = {{"Wikilink", "Berlin#Geschichte"}, {"Wikilink", "Berlin"}, {"Wikilink", "#Geschichte"},
-           {"Wikilink", "a#b#c"},             {"Wikilink", "Berlin"}, {"Kategorie", "K"},
-           {"Kategorie", "K"},                {"ATITEL", "T"},        {"Vorlage", "V"}};
+  p.kvs = {{"Wikilink", "Berlin#Geschichte"},
+           {"Wikilink", "Berlin"},
+           {"Wikilink", "#Geschichte"},
+           {"Wikilink", "a#b#c"},
+           {"Wikilink", "Berlin"},
+           {"Kategorie", "K"},
+           {"Kategorie", "K"},
+           {"ATITEL", "T"},
+           {"Vorlage", "V"}};
   EXPECT_EQ(brief(Wiki::handle_sequence_entry(p)),
-            "(TITEL:Berlin_Mitte, ABSCHNITTE:{(ANR:0, ATITEL:Einleitung, INHALT:a), (ANR:1.2, ATITEL:T, INHALT:b)}, "
-            "META:({KATEGORIE:K}, {}, {WIKILINK:(WTITEL:, WATITEL:Geschichte), WIKILINK:(WTITEL:a, WATITEL:bc), "
+            "(TITEL:Berlin_Mitte, ABSCHNITTE:{(ANR:0, ATITEL:Einleitung, INHALT:a), (ANR:1.2, "
+            "ATITEL:T, INHALT:b)}, "
+            "META:({KATEGORIE:K}, {}, {WIKILINK:(WTITEL:, WATITEL:Geschichte), WIKILINK:(WTITEL:a, "
+            "WATITEL:bc), "
             "WIKILINK:(WTITEL:Berlin, WATITEL:), WIKILINK:(WTITEL:Berlin, WATITEL:Geschichte)}), "
             "INFOBOX:leer, INFO:(INFOBOX_TYP:leer))");
   p.infobox_kvs = {{"Infobox-Typ", "Person"}, {"Name", "A"}, {"name", "B"}};
   const Tabment e = Wiki::handle_sequence_entry(p);
-  EXPECT_EQ(brief(e.tuple()[3]) + " " + brief(e.tuple()[4]), "INFOBOX:Person INFO:(INFOBOX_TYP:Person, NAME:A, NAME:B)");
+  EXPECT_EQ(brief(e.tuple()[3]) + " " + brief(e.tuple()[4]),
+            "INFOBOX:Person INFO:(INFOBOX_TYP:Person, NAME:A, NAME:B)");
   EXPECT_EQ(Wiki::string_of_rns({3, 2, 1}), "1.2.3");
   EXPECT_EQ(Wiki::string_of_rns({}), "");
 }
@@ -257,8 +287,13 @@ TEST(PageTabments, Entries) {
 // The sets the load builds directly are what restructuring the lists into
 // sets gives.
 TEST(PageTabments, SetsAreTheRestructuredLists) {
-  Wiki::page_info a{"B", {{{0}, "Einleitung", "x"}, {{1}, "T", "y"}, {{0}, "Einleitung", "x"}}, {}, {}};
-  a.kvs = {{"Wikilink", "Z"}, {"Kategorie", "K"}, {"Wikilink", "A#s"}, {"Datei", "d"}, {"Wikilink", "Z"}};
+  Wiki::page_info a{
+      "B", {{{0}, "Einleitung", "x"}, {{1}, "T", "y"}, {{0}, "Einleitung", "x"}}, {}, {}};
+  a.kvs = {{"Wikilink", "Z"},
+           {"Kategorie", "K"},
+           {"Wikilink", "A#s"},
+           {"Datei", "d"},
+           {"Wikilink", "Z"}};
   Wiki::page_info b{"A", {{{0}, "Einleitung", "z"}}, {}, {}};
   const Tabment list = Wiki::wiki_tbt_of_parsed_info({a, b, a});
   const Tabment set = Wiki::wikiset_tbt_of_wikilist_tbt(list);
@@ -268,10 +303,12 @@ TEST(PageTabments, SetsAreTheRestructuredLists) {
   std::vector<Tabment> entries = elements(list);
   for (Tabment& e : entries) {
     std::vector<Tabment> parts = e.tuple();
-    parts[1] = Types::Tag0(parts[1].tag_name(), Stroke::stroke(parts[1].tag_tbt(), Stroke::empty_par(), sections));
+    parts[1] = Types::Tag0(parts[1].tag_name(),
+                           Stroke::stroke(parts[1].tag_tbt(), Stroke::empty_par(), sections));
     e = Types::Tuple_t(parts);
   }
-  const Tabment relist = Types::Coll_t(Types::List, Wiki::page_scheme(), Types_util::tablist_to_tabcontainer(entries));
+  const Tabment relist =
+      Types::Coll_t(Types::List, Wiki::page_scheme(), Types_util::tablist_to_tabcontainer(entries));
   const Tabment restructured =
       Stroke::stroke(relist, Stroke::empty_par(), Types::dtd{{"TABMENT", Wiki::wiki_scheme()}});
   EXPECT_EQ(Types_print::pptbt(set.tag_tbt()), Types_print::pptbt(restructured));
@@ -285,24 +322,29 @@ TEST(PageTabments, SetsAreTheRestructuredLists) {
       if (key == k) vs.push_back(v);
     columns.push_back(Wiki::make_meta_col(k, vs));
   }
-  const Types::scheme meta = Types::Tuple_s({Wiki::sch_set(Types::Inj("KATEGORIE")), Wiki::sch_set(Types::Inj("DATEI")),
-                                             Wiki::sch_set(Types::Inj("WIKILINK"))});
+  const Types::scheme meta =
+      Types::Tuple_s({Wiki::sch_set(Types::Inj("KATEGORIE")), Wiki::sch_set(Types::Inj("DATEI")),
+                      Wiki::sch_set(Types::Inj("WIKILINK"))});
   EXPECT_EQ(Types_print::pptbt(Wiki::build_meta_tbt_from_kvs(a.kvs).tag_tbt()),
-            Types_print::pptbt(Stroke::stroke(Types::Tuple_t(columns), Stroke::empty_par(), Types::dtd{{"TABMENT", meta}})));
+            Types_print::pptbt(Stroke::stroke(Types::Tuple_t(columns), Stroke::empty_par(),
+                                              Types::dtd{{"TABMENT", meta}})));
 }
 
 TEST(PageTabments, TextCleaningAndIndexEntries) {
   const struct {
     std::string text, cleaned;
   } cases[] = {{"  \\n&#160;Wort &#160;  ", "Wort"},
-               {"a&#160;b 1\xE2\x88\x92" "2", "a&#160;b 1-2"},
+               {"a&#160;b 1\xE2\x88\x92"
+                "2",
+                "a&#160;b 1-2"},
                {" a \n b ", "a\nb"},
                {"x\\n\n\\ny", "x\ny"}};
   for (const auto& c : cases) EXPECT_EQ(Wiki::clean_text(c.text), c.cleaned) << c.text;
   EXPECT_EQ(Wiki::chstr_to_codestr("AB\xC3\xA4"), "\\65\\66\\195\\164");
   EXPECT_EQ(Wiki::chstr_to_codestr(""), "");
   strings entries;
-  for (const Tabment& e : Wiki::to_content_tabs({}, "Rhein-Main_Gebiet")) entries.push_back(brief(e));
+  for (const Tabment& e : Wiki::to_content_tabs({}, "Rhein-Main_Gebiet"))
+    entries.push_back(brief(e));
   EXPECT_EQ(entries, (strings{"(WERT:gebiet, ATTRIBUT:TITEL, TITEL:Rhein-Main_Gebiet)",
                               "(WERT:main, ATTRIBUT:TITEL, TITEL:Rhein-Main_Gebiet)",
                               "(WERT:rhein, ATTRIBUT:TITEL, TITEL:Rhein-Main_Gebiet)"}));

@@ -45,7 +45,8 @@ std::string lex(const std::string& text) {
     return show(Wiki_pg_parser::main(start, b));
   } catch (const SyntaxError& e) {
     return "(" + b.curr_p.fname + ":" + std::to_string(b.curr_p.lnum) + ":" +
-           std::to_string(b.curr_p.cnum - b.curr_p.bol) + "):" + std::string(b.lexeme()) + " " + e.text();
+           std::to_string(b.curr_p.cnum - b.curr_p.bol) + "):" + std::string(b.lexeme()) + " " +
+           e.text();
   }
 }
 
@@ -136,24 +137,31 @@ TEST(Markup, RunningTextHeadingsAndLiterature) {
   const std::vector<lex_case> cases{
       {"a heading opens a section; its title's pieces are pairs", "Text\n== Geschichte ==\nMehr",
        "0|Einleitung|Text\n / 1| Geschichte |\nMehr / ATITEL= / ATITEL=Geschichte / ATITEL= / "},
-      {"a heading needs no line start", "a == b ==", "0|Einleitung|a  / 1| b | / ATITEL= / ATITEL=b / ATITEL= / "},
+      {"a heading needs no line start",
+       "a == b ==", "0|Einleitung|a  / 1| b | / ATITEL= / ATITEL=b / ATITEL= / "},
       {"a single = inside is no heading", "==a=b==", "0|Einleitung|==a=b== / "},
       {"the shorter run is the level", "===T==\n===U===\nx",
        "0|Einleitung| / 1|T|\n / 1.1|U|\nx / ATITEL=T / ATITEL=U / "},
       {"a run of spaces is one space", "a   b.   c", "0|Einleitung|a b. c / "},
       {"the literature list", "== Literatur ==\n* A\n* B\n== Weblinks ==\nx",
-       "0|Einleitung| / 1| Literatur | / 1.1|list_element| A / 1.2|list_element| B\n / 2| Weblinks |\nx / "
-       "ATITEL= / ATITEL=Literatur / ATITEL= / ATITEL= / ATITEL=Weblinks / ATITEL= / Literatur= / "},
-      {"a page that ends in its list keeps the list and its pairs", "==Literaturhinweise==\n* A [[L]]",
-       "0|Einleitung| / 1|Literaturhinweise| / 1.1|list_element| A L / ATITEL=Literaturhinweise / Wikilink=L / "},
-      {"a lower-case literature is running text", "==literatur==\n* A", "0|Einleitung| / 1|literatur|\n* A / ATITEL=literatur / "},
+       "0|Einleitung| / 1| Literatur | / 1.1|list_element| A / 1.2|list_element| B\n / 2| Weblinks "
+       "|\nx / "
+       "ATITEL= / ATITEL=Literatur / ATITEL= / ATITEL= / ATITEL=Weblinks / ATITEL= / Literatur= "
+       "/ "},
+      {"a page that ends in its list keeps the list and its pairs",
+       "==Literaturhinweise==\n* A [[L]]",
+       "0|Einleitung| / 1|Literaturhinweise| / 1.1|list_element| A L / ATITEL=Literaturhinweise / "
+       "Wikilink=L / "},
+      {"a lower-case literature is running text", "==literatur==\n* A",
+       "0|Einleitung| / 1|literatur|\n* A / ATITEL=literatur / "},
       {"formula and reference placeholders", "w<math>m<b</math> a <ref>r</ref>b",
        "0|Einleitung|[[Math]]w a[[Ref]] b / Math=[[Math]] / Ref=[[Ref]] / "},
       {"a reference with one / in a quoted value closes itself", "a<ref name=\"x/y\">b</ref>",
        "0|Einleitung|ab</ref> / "},
       {"a web address keeps a reference open; the pending word follows the placeholder",
        "a<ref name=\"http://x\">b</ref>", "0|Einleitung|[[Ref]]a / Ref=[[Ref]] / "},
-      {"references tags and other tags are word text", "<b>x</b> <references />", "0|Einleitung|<b>x</b> <references /> / "},
+      {"references tags and other tags are word text", "<b>x</b> <references />",
+       "0|Einleitung|<b>x</b> <references /> / "},
       {"comments leave an empty pair", "a<!-- x -- y -->b", "0|Einleitung|ab / Kommentar= / "},
   };
   for (const lex_case& c : cases) EXPECT_EQ(lex(c.text), c.expected) << c.what;
@@ -161,8 +169,10 @@ TEST(Markup, RunningTextHeadingsAndLiterature) {
 
 TEST(Markup, NestedConstructs) {
   const std::vector<lex_case> cases{
-      {"a link continues the running text", "[[Berlin]] Mitte", "0|Einleitung|Berlin Mitte / Wikilink=Berlin / "},
-      {"a label stands for the target", "[[Ziel|zwei Worte]].", "0|Einleitung|zwei Worte. / Wikilink=Ziel / "},
+      {"a link continues the running text", "[[Berlin]] Mitte",
+       "0|Einleitung|Berlin Mitte / Wikilink=Berlin / "},
+      {"a label stands for the target", "[[Ziel|zwei Worte]].",
+       "0|Einleitung|zwei Worte. / Wikilink=Ziel / "},
       {"a link over a line feed", "[[a\nb]]", "0|Einleitung|a\nb / Wikilink=a\nb / "},
       {"a category keeps its name, not its sort key", "[[Kategorie:Drei Wort Name|Sort, key]]",
        "0|Einleitung| / Kategorie=Drei Wort Name / "},
@@ -186,20 +196,26 @@ TEST(Markup, NestedConstructs) {
 
 TEST(Markup, FailuresAndTheirPositions) {
   const std::vector<lex_case> cases{
-      {"}} in running text", "Ein Text }} mehr", "(T:1:11):}} {read_main} Unexpected symbol (missing {{): }}"},
+      {"}} in running text", "Ein Text }} mehr",
+       "(T:1:11):}} {read_main} Unexpected symbol (missing {{): }}"},
       {"]] in running text", "a\n]]", "(T:2:2):]] {read_main} Unexpected symbol (missing [[): ]]"},
-      {"three line feeds are one line", "a\n\n\n}}", "(T:2:2):}} {read_main} Unexpected symbol (missing {{): }}"},
-      {"--> outside a comment", "a -->", "(T:1:5):--> {read_main} Unexpected symbol (missing <!--): -->"},
+      {"three line feeds are one line", "a\n\n\n}}",
+       "(T:2:2):}} {read_main} Unexpected symbol (missing {{): }}"},
+      {"--> outside a comment", "a -->",
+       "(T:1:5):--> {read_main} Unexpected symbol (missing <!--): -->"},
       {"< before m that is no formula", "<mark>", "(T:1:1):< {read_main} Illegal character: <"},
       {"< in the literature list (a list item does not count a line)", "==Literatur==\n* <mark>",
        "(T:1:17):< {main_lit} Illegal character: <"},
       {"< at the end", "a<", "(T:1:2):< {read_main} Illegal character: <"},
-      {"]] after a blank in a template", "{{T| ]]}}", "(T:1:7):]] Unexpected symbol (missing [[): ]]"},
+      {"]] after a blank in a template", "{{T| ]]}}",
+       "(T:1:7):]] Unexpected symbol (missing [[): ]]"},
       {"a formula tag with attributes in a template", "{{T|<math x=1>}}",
        "(T:1:5):< {read_bracebox} Illegal bracebox character: <"},
-      {"= before the first bar of an infobox", "{{Infobox X = y}}", "(T:1:13):= Unexpected symbol in Infobox Title: ="},
+      {"= before the first bar of an infobox", "{{Infobox X = y}}",
+       "(T:1:13):= Unexpected symbol in Infobox Title: ="},
       {"-> in a comment", "<!-- a -> b -->", "(T:1:8):- {read_comment} Illegal character: -"},
-      {"< before the closing tag of a formula", "<math>a<</math>", "(T:1:15): {ignore_math} Not terminated."},
+      {"< before the closing tag of a formula", "<math>a<</math>",
+       "(T:1:15): {ignore_math} Not terminated."},
       {"an open template", "{{T|a", "(T:1:5): {read_bracebox} Bracebox is not terminated."},
       {"an open link label", "[[a|b", "(T:1:5): {read_brackboxalt} Bracketbox is not terminated."},
       {"an open reference", "<ref>x</re", "(T:1:7):< {ignore_ref} Illegal character: <"},
@@ -259,8 +275,8 @@ TEST(Markup, DeepNestingInBoundedStack) {
 // A long run of bytes that each begin a longer pattern only to fail (tabs
 // before no line break, "=" and "-" runs) is read in linear time.
 TEST(Markup, LongRunsAreScannedOnce) {
-  const std::string runs = std::string(200000, '\t') + std::string(200000, '=') + "x" +
-                           std::string(200000, '-') + "y";
+  const std::string runs =
+      std::string(200000, '\t') + std::string(200000, '=') + "x" + std::string(200000, '-') + "y";
   lexbuf b(runs);
   EXPECT_EQ(Wiki_pg_parser::main(start, b).sections.front().content.size(), runs.size());
 }
@@ -313,7 +329,8 @@ TEST(Wikitypes, ContentTree) {
   EXPECT_EQ(ppwikidata(LINK({}, {Wort(1, "t")}, {Wort(3, "l")})), "LINK[:\nWort[t]|\nWort[l]]");
   EXPECT_EQ(zuwort(LINK({}, {Wort(1, "t")}, {})), "");
   EXPECT_EQ(zuwort(WikiContent({TEMPLATE({}), Wort(4, "w")})), " w");
-  const auto [before, rest] = splitWikiTemplate(TEMPLATE({Wort(1, "A"), Wort(1, "B"), ARGS(Wort(1, "X"), Wort(1, "Y")), Wort(1, "C")}));
+  const auto [before, rest] = splitWikiTemplate(
+      TEMPLATE({Wort(1, "A"), Wort(1, "B"), ARGS(Wort(1, "X"), Wort(1, "Y")), Wort(1, "C")}));
   EXPECT_EQ(ppwikidatalist(before), "\nWort[B],\nWort[A]");
   EXPECT_EQ(rest.size(), 2u);
   EXPECT_TRUE(splitWikiTemplate(LINK({}, {}, {})).first.empty());
@@ -326,16 +343,24 @@ TEST(Wikitypes, ContentTree) {
 TEST(WikiUtil, NamesTitlesAndReferences) {
   const struct {
     std::string key, name;
-  } names[] = {{"Infobox-Typ", "INFOBOX_TYP"},   {"Höhe über NN", "HOEHE_UEBER_NN"},
-               {"Straße", "STRASSE"},             {"Einwohner<ref>", "EINWOHNERREF"},
-               {" a  b ", "A_B"},                 {"a   b", "A__B"},
-               {"a - b", "A__B"},                 {"São Paulo", "SO_PAULO"},
-               {"a \xE2\x80\x93 b", "A_B"},       {"", ""},
+  } names[] = {{"Infobox-Typ", "INFOBOX_TYP"},
+               {"Höhe über NN", "HOEHE_UEBER_NN"},
+               {"Straße", "STRASSE"},
+               {"Einwohner<ref>", "EINWOHNERREF"},
+               {" a  b ", "A_B"},
+               {"a   b", "A__B"},
+               {"a - b", "A__B"},
+               {"São Paulo", "SO_PAULO"},
+               {"a \xE2\x80\x93 b", "A_B"},
+               {"", ""},
                {"a\tb", "A\tB"}};
   for (const auto& c : names) EXPECT_EQ(Wiki_util::makename(c.key), c.name) << c.key;
-  EXPECT_EQ(Wiki_util::replaceReferences("a&nbsp;b a&NBSP;b a\xC2\xA0" "b"), "a&#160;b a&NBSP;b a&#160;b");
+  EXPECT_EQ(Wiki_util::replaceReferences("a&nbsp;b a&NBSP;b a\xC2\xA0"
+                                         "b"),
+            "a&#160;b a&NBSP;b a&#160;b");
   EXPECT_EQ(Wiki_util::makespaceunderscore("Berlin Mitte\tx"), "Berlin_Mitte\tx");
-  const std::string garbled_ue = "M\xC3\xA2\xE2\x80\x9D\xC5\x93\xC3\xA2\xE2\x80\xA2\xEF\x86\x9Dnchen";
+  const std::string garbled_ue =
+      "M\xC3\xA2\xE2\x80\x9D\xC5\x93\xC3\xA2\xE2\x80\xA2\xEF\x86\x9Dnchen";
   EXPECT_EQ(Wiki_util::fixpgtitle(garbled_ue), "München");
   EXPECT_EQ(Wiki_util::fixpgtitle("München"), "München");
 }

@@ -50,6 +50,7 @@ void read_page(const char* name, const std::string& text, Entry entry) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   read_page("start", text, Wiki_pg_lexer::start);
-  read_page("start_with_index", Wiki_util::replaceReferences(text), Wiki_pg_lexer::start_with_index);
+  read_page("start_with_index", Wiki_util::replaceReferences(text),
+            Wiki_pg_lexer::start_with_index);
   return 0;
 }
