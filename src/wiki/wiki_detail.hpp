@@ -68,9 +68,35 @@ class part_cache {
   Types::Tabment get(char kind, std::string_view key, const std::function<Types::Tabment()>& make);
 
  private:
+  // A part is known by its kind and its key text; lookups need no copy of
+  // the text.
+  struct key_view {
+    char kind;
+    std::string_view text;
+  };
+  struct key {
+    char kind;
+    std::string text;
+  };
+  struct key_hash {
+    using is_transparent = void;
+    std::size_t operator()(const key_view& k) const {
+      return std::hash<std::string_view>{}(k.text) * 31 + static_cast<unsigned char>(k.kind);
+    }
+    std::size_t operator()(const key& k) const { return (*this)(key_view{k.kind, k.text}); }
+  };
+  struct key_equal {
+    using is_transparent = void;
+    static key_view view(const key& k) { return {k.kind, k.text}; }
+    static key_view view(const key_view& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return view(a).kind == view(b).kind && view(a).text == view(b).text;
+    }
+  };
   struct shard {
     std::mutex m;
-    std::unordered_map<std::string, Types::Tabment> parts;
+    std::unordered_map<key, Types::Tabment, key_hash, key_equal> parts;
   };
   shard shards_[16];
 };

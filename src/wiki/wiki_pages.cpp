@@ -40,12 +40,10 @@ Tabment set_of(const scheme& elem, const std::vector<Tabment>& elems) {
 
 part_cache* load_cache = nullptr;
 
-Tabment part_cache::get(char kind, std::string_view key, const std::function<Tabment()>& make) {
-  std::string k;
-  k.reserve(key.size() + 1);
-  k += kind;
-  k += key;
-  shard& s = shards_[std::hash<std::string>{}(k) % 16];
+Tabment part_cache::get(char kind, std::string_view text, const std::function<Tabment()>& make) {
+  const key_view k{kind, text};
+  const std::size_t h = key_hash{}(k);
+  shard& s = shards_[h % 16];
   {
     const std::lock_guard<std::mutex> lock(s.m);
     const auto it = s.parts.find(k);
@@ -53,7 +51,7 @@ Tabment part_cache::get(char kind, std::string_view key, const std::function<Tab
   }
   Tabment t = make();
   const std::lock_guard<std::mutex> lock(s.m);
-  return s.parts.emplace(std::move(k), std::move(t)).first->second;
+  return s.parts.emplace(key{kind, std::string(text)}, std::move(t)).first->second;
 }
 
 Tabment shared_part(char kind, std::string_view key, const std::function<Tabment()>& make) {
@@ -154,14 +152,18 @@ std::size_t trailing_units_start(std::string_view s, std::size_t from, std::size
 
 }  // namespace
 
-std::string clean_text(const std::string& text) {
+namespace {
+
+// clean_text within the text's own storage: the cleaned text is never
+// longer, so it is written over the text from its start.
+void clean_in_place(std::string& text) {
   std::size_t a = 0;
   std::size_t e = text.size();
   while (a < e && is_outer_space(text[a])) ++a;
   while (e > a && is_outer_space(text[e - 1])) --e;
   const std::string_view s(text.data() + a, e - a);
-  std::string r;
-  r.reserve(s.size());
+  static constexpr std::string_view minus = "\xE2\x88\x92";
+  std::size_t w = 0;
   std::size_t line = 0;
   for (;;) {
     const std::size_t lf = s.find('\n', line);
@@ -169,25 +171,29 @@ std::string clean_text(const std::string& text) {
     std::size_t from = line;
     while (const std::size_t n = unit_at(s.substr(0, end), from)) from += n;
     const std::size_t to = trailing_units_start(s, from, end);
-    r.append(s.substr(from, to - from));
+    // The minus sign U+2212 as "-" (it holds no byte of the units, so it
+    // may be replaced line by line).
+    for (std::size_t i = from; i < to;) {
+      if (s[i] == '\xE2' && s.substr(i, 3) == minus) {
+        text[w++] = '-';
+        i += 3;
+      } else {
+        text[w++] = s[i++];
+      }
+    }
     if (lf == std::string_view::npos) break;
-    r += '\n';
+    text[w++] = '\n';
     line = lf + 1;
   }
-  // The minus sign U+2212 as "-".
-  static constexpr std::string_view minus = "\xE2\x88\x92";
-  if (r.find(minus) == std::string::npos) return r;
-  std::string out;
-  out.reserve(r.size());
-  for (std::size_t i = 0; i < r.size();) {
-    if (std::string_view(r).substr(i).starts_with(minus)) {
-      out += '-';
-      i += minus.size();
-    } else {
-      out += r[i++];
-    }
-  }
-  return out;
+  text.resize(w);
+}
+
+}  // namespace
+
+std::string clean_text(const std::string& text) {
+  std::string r = text;
+  clean_in_place(r);
+  return r;
 }
 
 std::string clean_text_title(const std::string& text) { return clean_text(text); }
@@ -247,20 +253,33 @@ std::string string_of_rns(const std::vector<int64_t>& rns) {
   return r;
 }
 
-Tabment sectup(const section_triple& s) {
+namespace {
+
+// A section tuple made of a section triple that is given up: its text is
+// cleaned in its own storage.
+Tabment section_tuple(section_triple&& s) {
   const std::string anr = string_of_rns(s.snr);
-  std::string title = clean_text(s.title);
+  clean_in_place(s.title);
+  clean_in_place(s.content);
   return Tuple_t(
       {detail::shared_part('n', anr, [&] { return Tag0(ANR, El_tab(Types::Onr_v(anr))); }),
-       detail::shared_part('t', title, [&] { return Tag0(ATITEL, text_tab(title)); }),
-       Tag0(INHALT, text_tab(clean_text(s.content)))});
+       detail::shared_part('t', s.title, [&] { return Tag0(ATITEL, text_tab(s.title)); }),
+       Tag0(INHALT, text_tab(std::move(s.content)))});
 }
 
-Tabment build_section_tuple(const std::vector<section_triple>& sections) {
+Tabment section_list(std::vector<section_triple>&& sections) {
   std::vector<Tabment> l;
   l.reserve(sections.size());
-  for (const section_triple& s : sections) l.push_back(sectup(s));
+  for (section_triple& s : sections) l.push_back(section_tuple(std::move(s)));
   return Coll_t(Types::List, section_scheme(), Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+}  // namespace
+
+Tabment sectup(const section_triple& s) { return section_tuple(section_triple(s)); }
+
+Tabment build_section_tuple(const std::vector<section_triple>& sections) {
+  return section_list(std::vector<section_triple>(sections));
 }
 
 namespace {
@@ -349,16 +368,24 @@ Tabment build_info_tbt_from_kvs(const std::vector<kv>& pairs, const std::string&
   return Tag0(name, Tuple_t(std::move(entries)));
 }
 
-Tabment handle_sequence_entry(const page_info& info) {
+namespace {
+
+// The entry of a page info that is given up: its section texts are
+// cleaned in their own storage.
+Tabment page_entry(page_info&& info) {
   static const std::vector<kv> no_infobox{{"Infobox-Typ", "leer"}};
   const std::vector<kv>& ib = info.infobox_kvs.empty() ? no_infobox : info.infobox_kvs;
   return Tuple_t({Tag0(TITEL, wort_tab(Wiki_util::makespaceunderscore(info.title))),
-                  Tag0(ABSCHNITTE, build_section_tuple(info.sections)),
+                  Tag0(ABSCHNITTE, section_list(std::move(info.sections))),
                   build_meta_tbt_from_kvs(info.kvs, META),
                   detail::shared_part('b', ib.front().second,
                                       [&] { return Tag0(INFOBOX, wort_tab(ib.front().second)); }),
                   build_info_tbt_from_kvs(ib, INFO)});
 }
+
+}  // namespace
+
+Tabment handle_sequence_entry(const page_info& info) { return page_entry(page_info(info)); }
 
 Tabment wiki_tbt_of_parsed_info(std::vector<page_info>&& infos) {
   return Util::timed_function(
@@ -375,7 +402,7 @@ Tabment wiki_tbt_of_parsed_info(std::vector<page_info>&& infos) {
         std::vector<std::string> failures(infos.size());
         detail::parallel_for(infos.size(), [&](std::size_t i) {
           try {
-            made[i] = handle_sequence_entry(infos[i]);
+            made[i] = page_entry(std::move(infos[i]));
           } catch (const std::exception& e) {
             failures[i] =
                 "{build_wiki_list}[wiki]<Failure> " + infos[i].title + ": " + detail::describe(e);

@@ -338,7 +338,12 @@ TEST(PageTabments, TextCleaningAndIndexEntries) {
                 "2",
                 "a&#160;b 1-2"},
                {" a \n b ", "a\nb"},
-               {"x\\n\n\\ny", "x\ny"}};
+               {"x\\n\n\\ny", "x\ny"},
+               // Minus signs at the ends of lines, a line of units only, the
+               // cleaned text written over the text's own storage.
+               {"\xE2\x88\x92 \n&#160; \n \xE2\x88\x92\xE2\x88\x92x\\n", "-\n\n--x"},
+               {"", ""},
+               {" \t\n ", ""}};
   for (const auto& c : cases) EXPECT_EQ(Wiki::clean_text(c.text), c.cleaned) << c.text;
   EXPECT_EQ(Wiki::chstr_to_codestr("AB\xC3\xA4"), "\\65\\66\\195\\164");
   EXPECT_EQ(Wiki::chstr_to_codestr(""), "");
