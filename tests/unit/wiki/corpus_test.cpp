@@ -231,6 +231,37 @@ TEST_F(Corpus, StartWithoutWikiTxt) {
             Types_print::ppscheme(Wiki::idx2_scheme()));
 }
 
+// Names of the corpus files that lead out of the start directory (a
+// source with "..", a page named absolutely, a page file that is a link to
+// a file outside) or name no regular file are refused one by one: each is
+// reported, its title goes to the missing list, the other pages load.
+TEST_F(Corpus, NamesLeadingOutAreRefused) {
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside.txt");
+  std::ofstream(outside) << "geheim\n";
+  write("wiki.txt", "s\n../" + dir_.filename().string() + "/s\n");
+  write("s/idx.csv",
+        "file;title;x\nok.txt;Gut;1\nlink.txt;Link;2\n/etc/hostname;Absolut;3\nsub;Ordner;4\n");
+  write("s/ok.txt", "Text.\n");
+  write("s/sub/x.txt", "");
+  fs::create_symlink(outside, dir_ / "s" / "link.txt");
+  Wiki::init();
+  fs::remove(outside);
+  ASSERT_TRUE(Wiki::wiki_loaded());
+  strings titles;
+  for (const Tabment& p : elements(Wiki::open_ram("wiki.ram")))
+    titles.push_back(brief(p.tuple()[0]));
+  EXPECT_EQ(titles, strings{"TITEL:Gut"});
+  EXPECT_EQ(Wiki::missing_wikiblobs(), (strings{"Ordner", "Absolut", "Link"}));
+  const strings errors = Wiki::wiki_exceptions();
+  ASSERT_EQ(errors.size(), 4u);
+  for (const std::string& e : errors) EXPECT_EQ(e.find("geheim"), std::string::npos) << e;
+  EXPECT_EQ(errors[0].rfind("{read_wikiblob}[wiki]<Sys.Error> s/sub: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("{read_wikiblob}[wiki]<Sys.Error> s//etc/hostname: ", 0), 0u)
+      << errors[1];
+  EXPECT_EQ(errors[2].rfind("{read_wikiblob}[wiki]<Sys.Error> s/link.txt: ", 0), 0u) << errors[2];
+  EXPECT_EQ(errors[3].rfind("{read_wikiblob_infos}[wiki]<Sys.Error> ../", 0), 0u) << errors[3];
+}
+
 // The words of the indexed texts: cut at blanks, line feeds and full stops,
 // ASCII letters in lower case, each (word, attribute, title) once.
 TEST_F(Corpus, IndexWords) {
