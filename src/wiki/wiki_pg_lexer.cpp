@@ -104,6 +104,24 @@ void add_pair(lexer_state& s, const std::string& selector, const std::string& ke
   (infobox ? s.infobox_kvs : s.kvs).emplace_back(key, trimmed(std::move(value)));
 }
 
+// The name of a reading rule, for failure texts.
+const char* mode_name(reader r) {
+  static const std::pair<reader, const char*> names[] = {{read_main, "read_main"},
+                                                         {main_lit, "main_lit"},
+                                                         {read_bracebox, "read_bracebox"},
+                                                         {read_infobox, "read_infobox"},
+                                                         {read_brackbox, "read_brackbox"},
+                                                         {read_brackboxalt, "read_brackboxalt"},
+                                                         {read_brackbox_cat, "read_brackbox_cat"},
+                                                         {read_brackbox_file, "read_brackbox_file"},
+                                                         {read_comment, "read_comment"},
+                                                         {ignore_math, "ignore_math"},
+                                                         {ignore_ref, "ignore_ref"}};
+  for (const auto& [f, name] : names)
+    if (f == r) return name;
+  return "return";
+}
+
 }  // namespace
 
 lexer_state* return_(lexer_state& c, lexbuf& b, const std::optional<std::string>& key,
@@ -112,6 +130,11 @@ lexer_state* return_(lexer_state& c, lexbuf& b, const std::optional<std::string>
   lexer_state& p = *c.parent;
   if (flags.kv) append_pairs(p.kvs, c.kvs);
   if (key) {
+    b.pair_bytes += c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size();
+    if (b.pair_bytes > b.pair_budget())
+      throw SyntaxError("{" + std::string(mode_name(c.read)) +
+                        "} Nested too deeply: the texts of the page's constructs exceed " +
+                        std::to_string(b.pair_budget()) + " bytes.");
     // The value: line, separator and word text joined, then trimmed.
     std::string v;
     v.reserve(c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size());

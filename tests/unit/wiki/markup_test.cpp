@@ -272,6 +272,38 @@ TEST(Markup, DeepNestingInBoundedStack) {
   EXPECT_EQ(job.failure, "{read_bracebox} Bracebox is not terminated.");
 }
 
+// The value of a link or category holds the text of the constructs inside
+// it, so nested ones make values that grow with the square of the depth: a
+// page of 2,000 nested categories (30 KB) would make 22 MB of pairs, one of
+// 1 MB tens of gigabytes. Past a budget of 16 MB and 16 times the page the
+// page fails instead; shallow nesting and deep nesting with short values
+// stay well inside it.
+TEST(Markup, NestedValuesHaveABudget) {
+  const auto nested = [](const std::string& open, const std::string& close, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += open;
+    t += "x";
+    for (int i = 0; i < n; ++i) t += close;
+    return t;
+  };
+  for (const auto& [open, depth] : {std::pair{"[[Kategorie: ", 2500}, std::pair{"[[a ", 5000}}) {
+    const std::string page = nested(open, "]]", depth);
+    lexbuf b(page, "T");
+    try {
+      Wiki_pg_parser::main(start, b);
+      ADD_FAILURE() << open << " read without failure";
+    } catch (const SyntaxError& e) {
+      EXPECT_NE(e.text().find("} Nested too deeply: the texts of the page's constructs exceed "),
+                std::string::npos)
+          << e.text();
+      EXPECT_LE(b.pair_bytes, b.pair_budget() + page.size()) << open;
+    }
+  }
+  const std::string shallow = nested("[[Kategorie: ", "]]", 300);
+  lexbuf b(shallow, "T");
+  EXPECT_EQ(Wiki_pg_parser::main(start, b).kvs.size(), 300u);
+}
+
 // A long run of bytes that each begin a longer pattern only to fail (tabs
 // before no line break, "=" and "-" runs) is read in linear time.
 TEST(Markup, LongRunsAreScannedOnce) {
