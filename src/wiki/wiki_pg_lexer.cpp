@@ -128,13 +128,22 @@ lexer_state* return_(lexer_state& c, lexbuf& b, const std::optional<std::string>
                      return_flags flags) {
   if (c.parent == nullptr) throw Velk::Not_found();
   lexer_state& p = *c.parent;
+  // What the return copies and moves: the pair value, the line text handed
+  // up, and the pairs moved behind the parent's own (a child's pairs take
+  // the parent's place when it has none). Nested constructs hand these up
+  // level by level.
+  std::size_t moved = 0;
+  if (key) moved += c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size();
+  if (flags.line) moved += c.linebuffer.size();
+  if (flags.kv && !p.kvs.empty()) moved += c.kvs.size() * sizeof(kv);
+  if (flags.infobox && !p.infobox_kvs.empty()) moved += c.infobox_kvs.size() * sizeof(kv);
+  b.pair_bytes += moved;
+  if (b.pair_bytes > b.pair_budget())
+    throw SyntaxError("{" + std::string(mode_name(c.read)) +
+                      "} Nested too deeply: the texts of the page's constructs exceed " +
+                      std::to_string(b.pair_budget()) + " bytes.");
   if (flags.kv) append_pairs(p.kvs, c.kvs);
   if (key) {
-    b.pair_bytes += c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size();
-    if (b.pair_bytes > b.pair_budget())
-      throw SyntaxError("{" + std::string(mode_name(c.read)) +
-                        "} Nested too deeply: the texts of the page's constructs exceed " +
-                        std::to_string(b.pair_budget()) + " bytes.");
     // The value: line, separator and word text joined, then trimmed.
     std::string v;
     v.reserve(c.linebuffer.size() + c.sepbuffer.size() + c.wordbuffer.size());

@@ -90,10 +90,11 @@ class lexbuf {
   std::size_t no_dash_close_before = 0;
   std::size_t no_heading_before = 0;
 
-  // The bytes of the pair values that ended constructs have made so far.
-  // A construct's value holds the text of the constructs inside it, so
-  // deeply nested links or categories would make values whose sizes grow
-  // with the square of the depth; past pair_budget() the page fails.
+  // The bytes that ended constructs have handed to their parents so far
+  // (pair values, line text, pairs moved). A construct's value and pairs
+  // hold those of the constructs inside it, so deeply nested markup would
+  // copy and keep an amount that grows with the square of the depth; past
+  // pair_budget() the page fails.
   std::size_t pair_bytes = 0;
   std::size_t pair_budget() const { return (std::size_t{16} << 20) + 16 * text.size(); }
 };

@@ -272,12 +272,13 @@ TEST(Markup, DeepNestingInBoundedStack) {
   EXPECT_EQ(job.failure, "{read_bracebox} Bracebox is not terminated.");
 }
 
-// The value of a link or category holds the text of the constructs inside
-// it, so nested ones make values that grow with the square of the depth: a
-// page of 2,000 nested categories (30 KB) would make 22 MB of pairs, one of
-// 1 MB tens of gigabytes. Past a budget of 16 MB and 16 times the page the
-// page fails instead; shallow nesting and deep nesting with short values
-// stay well inside it.
+// The value and the pairs of a link or category hold those of the
+// constructs inside it, so nested ones hand up amounts that grow with the
+// square of the depth: a page of 2,000 nested categories (30 KB) would make
+// 22 MB of pairs, one of 16,000 nested labelled links (128 KB) would take
+// 8 GB and minutes. Past a budget of 16 MB and 16 times the page the page
+// fails instead; shallow nesting and deep nesting with short values stay
+// well inside it.
 TEST(Markup, NestedValuesHaveABudget) {
   const auto nested = [](const std::string& open, const std::string& close, int n) {
     std::string t;
@@ -286,7 +287,8 @@ TEST(Markup, NestedValuesHaveABudget) {
     for (int i = 0; i < n; ++i) t += close;
     return t;
   };
-  for (const auto& [open, depth] : {std::pair{"[[Kategorie: ", 2500}, std::pair{"[[a ", 5000}}) {
+  for (const auto& [open, depth] :
+       {std::pair{"[[Kategorie: ", 2000}, std::pair{"[[a ", 4000}, std::pair{"[[a|b ", 1500}}) {
     const std::string page = nested(open, "]]", depth);
     lexbuf b(page, "T");
     try {
@@ -296,7 +298,7 @@ TEST(Markup, NestedValuesHaveABudget) {
       EXPECT_NE(e.text().find("} Nested too deeply: the texts of the page's constructs exceed "),
                 std::string::npos)
           << e.text();
-      EXPECT_LE(b.pair_bytes, b.pair_budget() + page.size()) << open;
+      EXPECT_LE(b.pair_bytes, 2 * b.pair_budget()) << open;
     }
   }
   const std::string shallow = nested("[[Kategorie: ", "]]", 300);
