@@ -231,6 +231,37 @@ TEST_F(Corpus, StartWithoutWikiTxt) {
             Types_print::ppscheme(Wiki::idx2_scheme()));
 }
 
+// Index files: the first well-formed line is the header, also when a
+// broken line stands before it; a title may hold ";" (the last field is
+// not used); a page file listed twice is read twice; the pages of a source come
+// in the reverse order of its lines, the sources in their order.
+TEST_F(Corpus, IndexLinesAndPageOrder) {
+  write("a/idx.csv", "kurz\nkopf;zeile;0\nx.txt;Eins;1\ny.txt;Zwei;Drei;2\nx.txt;Nochmal;3\n");
+  const std::size_t reported = Wiki::wiki_exceptions().size();
+  std::vector<Wiki::index_entry> entries = Wiki::read_wikiblob_infos("a/idx.csv");
+  strings seen;
+  for (const auto& e : entries) seen.push_back(e.blob + ">" + e.title);
+  EXPECT_EQ(seen, (strings{"x.txt>Eins", "y.txt>Zwei;Drei", "x.txt>Nochmal"}));
+  ASSERT_EQ(Wiki::wiki_exceptions().size(), reported + 1);
+  EXPECT_EQ(Wiki::wiki_exceptions().front(),
+            "{read_wikiblob_infos}[wiki]<Warning> Incorrectly formatted line in "
+            "wikiblob-index-file 'a/idx.csv':\"kurz\".");
+  write("a/x.txt", "eins");
+  write("a/y.txt", "zwei");
+  write("b/idx.csv", "kopf;zeile;0\n");
+  write("c/idx.csv", "kopf;zeile;0\nz.txt;Z;1\n");
+  write("c/z.txt", "z");
+  write("wiki.txt", "a\nb\nc\n");
+  Wiki::init();
+  // The page set is ordered by title; the list before it keeps the order
+  // of reading, seen here through the pages as parsed.
+  const auto infos = Wiki::read_all_wikiblob_infos(Wiki::wikiblob_srcs());
+  strings order;
+  for (const auto& p : Wiki::read_all_wikiblobs(infos)) order.push_back(p.title + ":" + p.text);
+  EXPECT_EQ(order, (strings{"Nochmal:eins", "Zwei;Drei:zwei", "Eins:eins", "Z:z"}));
+  EXPECT_EQ(elements(Wiki::open_ram("wiki.ram")).size(), 4u);
+}
+
 // Names of the corpus files that lead out of the start directory (a
 // source with "..", a page named absolutely, a page file that is a link to
 // a file outside) or name no regular file are refused one by one: each is
