@@ -26,17 +26,18 @@ test: build
 	@$(MAKE) --no-print-directory fuzz
 
 # Fuzzes the lexer and parser, then the readers of outside data (table
-# files, XML, .ment, the table editor's text) and the JPEG decoder, each for
-# FUZZ_SECONDS, from the seeds in tests/fuzz/; the inputs found stay in
-# $(FUZZ_BUILD)/*_corpus for the next run. A crash, leak, hang or undefined
-# behaviour fails with the end of the log; the input that caused it is
-# written to $(FUZZ_BUILD)/crash-* (or leak-, timeout-, oom-).
-FUZZ_TARGETS := parser_fuzz:tests/unit/parser reader_fuzz:tests/unit/io jpg_fuzz:tests/unit/jpg
+# files, XML, .ment, the table editor's text), the JPEG decoder and the wiki
+# markup lexer, each for FUZZ_SECONDS, from the seeds in tests/fuzz/; the
+# inputs found stay in $(FUZZ_BUILD)/*_corpus for the next run. A crash,
+# leak, hang or undefined behaviour fails with the end of the log; the input
+# that caused it is written to $(FUZZ_BUILD)/crash-* (or leak-, timeout-,
+# oom-).
+FUZZ_TARGETS := parser_fuzz:tests/unit/parser reader_fuzz:tests/unit/io jpg_fuzz:tests/unit/jpg wiki_fuzz:tests/unit/wiki
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DVELK_FUZZ=ON -DVELK_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target parser_fuzz reader_fuzz jpg_fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target parser_fuzz reader_fuzz jpg_fuzz wiki_fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  name=$${t%%:*}; dir=$${t#*:}; seeds=tests/fuzz/$${name%_fuzz}_corpus; \
 	  mkdir -p $(FUZZ_BUILD)/$${name%_fuzz}_corpus; \

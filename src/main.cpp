@@ -10,6 +10,7 @@
 #include "runvelk/runvelk.hpp"
 #include "server/server.hpp"
 #include "server/web_files.hpp"
+#include "wiki/wiki.hpp"
 
 int main(int argc, char** argv) {
   // Foundation first: the debug switches and special float words, then the
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   Update::init();
   Tab2tbt::init();
   Maketbt::init();
+  // The wiki corpus that "wiki.txt" in the start directory names.
+  Wiki::init();
   // The runner's hooks into the expression engine.
   Runvelk::init();
   // The embedded client files, before any worker reads them.
