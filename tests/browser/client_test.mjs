@@ -810,7 +810,9 @@ async function runChecks(context, base, workdir) {
   await check("the page of the output form edit saves a changed cell", async () => {
     const edit = await context.newPage();
     const seen = watchDialogs(edit);
-    await edit.goto(`${base}/web/index.html`);
+    // Waits for the start page's question whether saving is locked: leaving
+    // the page before its answer aborts it, which the page reports in a dialog.
+    await edit.goto(`${base}/web/index.html`, { waitUntil: "networkidle" });
     // The page comes from the form run, as a result page of the client does.
     await Promise.all([edit.waitForNavigation(), edit.evaluate(() => {
       const f = document.getElementById("hiddenvelkform");

@@ -145,7 +145,10 @@ async function runProgram(page, program, { output = "web", meta = "normal" } = {
 // Opens the answer page of a form run in `page`, as the client's hidden
 // form posts it (the road of the image view and of result pages).
 async function openFormRun(page, base, form, meta, program) {
-  await page.goto(`${base}/web/index.html`);
+  // The start page asks the server at once whether saving is locked; leaving
+  // it before that answer arrives aborts the request, which the page reports
+  // in a dialog.
+  await page.goto(`${base}/web/index.html`, { waitUntil: "networkidle" });
   await Promise.all([page.waitForNavigation(), page.evaluate((value) => {
     const f = document.getElementById("hiddenvelkform");
     f.target = "_self";
