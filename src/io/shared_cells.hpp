@@ -2,7 +2,8 @@
 // JSON) kept by their text while a table is read, so that a text met again
 // gives the same immutable node instead of a new one. The table copies the
 // texts it keeps (the readers' field buffers are reused), looks a text up
-// with one probe of an open-addressed array in the usual case, and stops
+// in an open-addressed array whose slots hold the first bytes of their
+// texts (a lookup usually touches one slot and nothing else), and stops
 // keeping cells when they are rarely met again, so that it never costs much
 // more than it saves.
 //
@@ -33,12 +34,11 @@ class table {
     if (!on_) return nullptr;
     ++lookups_;
     if (slots_.empty()) return nullptr;
-    const uint64_t h = hash(text);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
       const slot& s = slots_[i];
-      if (!s.used) return nullptr;
-      if (s.hash == h && s.len == text.size() && std::memcmp(texts_.data() + s.at, text.data(), text.size()) == 0) {
+      if (s.len == unused) return nullptr;
+      if (holds(s, text)) {
         ++hits_;
         return &s.cell;
       }
@@ -59,23 +59,44 @@ class table {
       }
     }
     if (count_ >= std::max(min_capacity, expected / 4)) return;
+    if (text.size() >= unused || texts_.size() + text.size() > UINT32_MAX) return;
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    const size_t at = texts_.size();
-    texts_.append(text);
-    insert(slot{hash(text), at, static_cast<uint32_t>(text.size()), true, cell});
+    slot s;
+    s.cell = cell;
+    s.len = static_cast<uint32_t>(text.size());
+    std::memcpy(s.head, text.data(), std::min(text.size(), sizeof s.head));
+    if (text.size() > sizeof s.head) {
+      s.at = static_cast<uint32_t>(texts_.size());
+      texts_.append(text);
+    }
+    insert(std::move(s));
   }
 
  private:
   static constexpr uint64_t check_every = 4096;
   static constexpr size_t min_capacity = 65536;
 
+  static constexpr uint32_t unused = UINT32_MAX;  // the length of a free slot
+
+  // A kept text: its first bytes in the slot itself, so that most lookups
+  // touch the slot alone; a longer text is also kept whole in texts_.
   struct slot {
-    uint64_t hash = 0;
-    size_t at = 0;  // where the text is in texts_
-    uint32_t len = 0;
-    bool used = false;
     Types::Tabment cell;
+    uint32_t len = unused;
+    uint32_t at = 0;  // where a text longer than head is in texts_
+    char head[16] = {};
   };
+
+  std::string_view text_of(const slot& s) const {
+    if (s.len <= sizeof s.head) return {s.head, s.len};
+    return {texts_.data() + s.at, s.len};
+  }
+
+  bool holds(const slot& s, std::string_view text) const {
+    if (s.len != text.size() || std::memcmp(s.head, text.data(), std::min(text.size(), sizeof s.head)) != 0)
+      return false;
+    return text.size() <= sizeof s.head || std::memcmp(texts_.data() + s.at, text.data(), text.size()) == 0;
+  }
 
   bool worth_it(size_t expected) const {
     if (hits_ * 8 >= lookups_) return true;
@@ -88,8 +109,8 @@ class table {
 
   void insert(slot s) {
     const size_t mask = slots_.size() - 1;
-    size_t i = s.hash & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
+    size_t i = hash(text_of(s)) & mask;
+    while (slots_[i].len != unused) i = (i + 1) & mask;
     slots_[i] = std::move(s);
     ++count_;
   }
@@ -99,7 +120,7 @@ class table {
     old.swap(slots_);
     count_ = 0;
     for (slot& s : old)
-      if (s.used) insert(std::move(s));
+      if (s.len != unused) insert(std::move(s));
   }
 
   std::vector<slot> slots_;  // a power of two of them, at most half used

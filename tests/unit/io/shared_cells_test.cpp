@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/shared_cells.hpp"
 
@@ -16,15 +17,19 @@ Tabment cell(const std::string& s) { return Tag0("A", El_tab(String_v(s))); }
 
 TEST(SharedCells, FoundOnlyForTheSameText) {
   Shared_cells::table t;
-  for (const std::string s : {"1", "", "10", "a;b"}) t.keep(s, cell(s), 100);
-  for (const std::string s : {"1", "", "10", "a;b"}) {
+  // Texts of up to 16 bytes are held in the slot; longer ones that begin
+  // alike differ only in the part kept aside.
+  const std::vector<std::string> kept = {"1", "", "10", "a;b", "0123456789abcdef", "0123456789abcdef-long one"};
+  for (const std::string& s : kept) t.keep(s, cell(s), 100);
+  for (const std::string& s : kept) {
     const Tabment* kept = t.find(s);
     ASSERT_NE(kept, nullptr) << s;
     EXPECT_TRUE(generic_equal(*kept, cell(s))) << s;
   }
   const Tabment* first = t.find("1");
   EXPECT_EQ(first->node(), t.find("1")->node());
-  for (const std::string s : {"100", "0", "a", " "}) EXPECT_EQ(t.find(s), nullptr) << s;
+  for (const std::string s : {"100", "0", "a", " ", "0123456789abcde", "0123456789abcdef-long two"})
+    EXPECT_EQ(t.find(s), nullptr) << s;
   // Many texts: the table grows and still finds each.
   for (int i = 0; i < 3000; ++i) {
     const std::string s = "x" + std::to_string(i);
