@@ -8,12 +8,12 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
@@ -25,7 +25,18 @@ struct job {
   double seconds = 0;
   size_t rows = 0;
   std::string failure;
+  Types::Tabment* table = nullptr;
 };
+
+size_t rows_of(const Types::tabc& c) {
+  switch (c.kind()) {
+    case Types::tabc_kind::Empty_c: return 0;
+    case Types::tabc_kind::One_c: return 1;
+    case Types::tabc_kind::List_c: return static_cast<size_t>(c.list().count);
+    case Types::tabc_kind::Tree_c: return static_cast<size_t>(c.tree().count);
+  }
+  return 0;
+}
 
 void* run(void* arg) {
   auto& j = *static_cast<job*>(arg);
@@ -34,7 +45,10 @@ void* run(void* arg) {
     Types::Tabment t = Expression::load_file_by_name(j.name);
     j.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (t.kind() == Types::tbt_kind::Tag0) t = t.tag_tbt();
-    if (t.kind() == Types::tbt_kind::Coll_t) j.rows = Types_util::tabc_to_list(t.coll_contents()).size();
+    if (t.kind() == Types::tbt_kind::Coll_t) j.rows = rows_of(t.coll_contents());
+    // The table is not taken apart: the process ends once the figures
+    // are printed, and its teardown is no part of the reading.
+    j.table = new Types::Tabment(std::move(t));
   } catch (const std::exception& e) {
     j.failure = e.what();
   }
@@ -63,5 +77,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%.3f %zu %ju\n", j.seconds, j.rows, static_cast<uintmax_t>(std::filesystem::file_size(j.name)));
-  return 0;
+  std::fflush(stdout);
+  std::_Exit(0);
 }

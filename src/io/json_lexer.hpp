@@ -57,6 +57,9 @@ class lexer {
   int64_t line() const { return line_; }
   int64_t column() const { return static_cast<int64_t>(pos_ - line_start_); }
   std::string_view last_matched() const { return s_.substr(last_, pos_ - last_); }
+  // How far the text is read, and its size.
+  size_t offset() const { return pos_; }
+  size_t size() const { return s_.size(); }
 
  private:
   token read(bool typed);

@@ -15,6 +15,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "io/shared_cells.hpp"
 
 namespace Json_parser {
 
@@ -84,42 +85,25 @@ Tabment typed_string_value(const std::string& s) {
 
 namespace {
 
-// The members of single values read so far under one name, by the kind and
-// text of the value's token: equal members share one node. A name whose
-// members repeat less than one time in eight (looked at every 4096 members)
-// is not remembered any more, and at most 65536 values are kept per name.
+// The members of single values read so far under one name, by the kind
+// of the value's token and its text: equal members share one node (see
+// shared_cells.hpp for when a name's values stop being kept).
 class shared_values {
  public:
   const Tabment* find(tok kind, std::string_view text) {
-    if (!on_) return nullptr;
-    ++lookups_;
-    const auto& m = by_kind_[static_cast<size_t>(kind)];
-    const auto it = m.find(text);
-    if (it == m.end()) return nullptr;
-    ++hits_;
-    return &it->second;
+    ++seen_;
+    return by_kind_[static_cast<size_t>(kind)].find(text);
   }
-  void add(tok kind, std::string_view text, const Tabment& t) {
-    if (lookups_ % 4096 == 0 && hits_ * 8 < lookups_) {
-      on_ = false;
-      by_kind_ = {};
-    } else if (size_ < 65536) {
-      by_kind_[static_cast<size_t>(kind)].emplace(std::string(text), t);
-      ++size_;
-    }
+  // `read`, `size`: how far the text is read, of how many bytes: the members
+  // of the name to come are estimated from those seen so far.
+  void add(tok kind, std::string_view text, const Tabment& t, size_t read, size_t size) {
+    const double expected = static_cast<double>(seen_) * static_cast<double>(size) / static_cast<double>(std::max<size_t>(read, 1));
+    by_kind_[static_cast<size_t>(kind)].keep(text, t, static_cast<size_t>(expected));
   }
 
  private:
-  struct text_hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using values = std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>>;
-  std::array<values, static_cast<size_t>(tok::SNR) + 1> by_kind_;
-  bool on_ = true;
-  size_t size_ = 0;
-  size_t lookups_ = 0;
-  size_t hits_ = 0;
+  std::array<Shared_cells::table, static_cast<size_t>(tok::SNR) + 1> by_kind_;
+  size_t seen_ = 0;
 };
 
 // The shared members by member name, for at most 1024 names.
@@ -200,7 +184,7 @@ class parser {
     if (cache != nullptr)
       if (const Tabment* hit = cache->find(t.kind, t.text)) return *hit;
     Tabment m = Tag0(name, t.kind == tok::NULL_ ? Empty_t : scalar(t, false));
-    if (cache != nullptr) cache->add(t.kind, t.text, m);
+    if (cache != nullptr) cache->add(t.kind, t.text, m, lx_.offset(), lx_.size());
     return m;
   }
 

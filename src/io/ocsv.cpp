@@ -10,13 +10,13 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
+#include "io/shared_cells.hpp"
 
 namespace Ocsv {
 
@@ -230,6 +230,10 @@ class row_reader {
     emit(line_, fields);
   }
 
+  // The rows come from a text that is UTF-8 as a whole: so is every cell
+  // (cells are cut at ASCII characters), and none is looked at again.
+  void all_utf8() { all_utf8_ = true; }
+
   bool any_nonblank() const { return any_nonblank_; }
   const std::vector<std::string>& names() const { return names_; }
 
@@ -243,7 +247,7 @@ class row_reader {
     converted_.reserve(fields.size());  // the views below point into it
     cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
     for (std::string_view& c : cells_)
-      if (!Utf8_util::is_utf8_string(c)) {
+      if (!all_utf8_ && !Utf8_util::is_utf8_string(c)) {
         converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
         c = converted_.back();
       }
@@ -256,6 +260,7 @@ class row_reader {
   bool first_ = true;
   bool have_header_ = false;
   bool any_nonblank_ = false;
+  bool all_utf8_ = false;
   size_t line_ = 1;
   std::vector<std::string> names_;
   std::vector<std::pair<size_t, csv_row>> held_;
@@ -419,19 +424,22 @@ namespace {
 
 enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
 
-// Hashes texts and their views alike, so that a cell is looked up without
-// a copy.
-struct text_hash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+// An optional minus and digits (an integer and a float to both readings,
+// and a word), digits around one point (a float and a word, no integer), or
+// another text.
+enum class plain_number : uint8_t { integer, decimal, other };
 
-// Equal cells of a column share their node: the first distinct texts of a
-// column are remembered, up to shared_cells_per_column of them. A column
-// whose cells are found there less than one time in eight (looked at
-// every sharing_check_every cells) is not looked up any more.
-constexpr size_t shared_cells_per_column = 65536;
-constexpr size_t sharing_check_every = 4096;
+plain_number plain_number_of(std::string_view s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first) return plain_number::other;
+  if (i == s.size()) return plain_number::integer;
+  if (s[i] != '.') return plain_number::other;
+  const size_t point = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > point && i == s.size() ? plain_number::decimal : plain_number::other;
+}
 
 struct column {
   bool word = true, flt = true, boo = true, integ = true;
@@ -440,10 +448,8 @@ struct column {
   bool optional = false;
   std::string name;
   scheme inj;  // Inj of the name, for the cells of an optional column
-  std::unordered_map<std::string, Tabment, text_hash, std::equal_to<>> shared;
-  bool sharing = true;
-  size_t lookups = 0;
-  size_t hits = 0;
+  Shared_cells::table shared;  // equal cells share their node
+  size_t rows = 0;             // how many cells the column gets
 
   void see(std::string_view c) {
     if (c.empty()) {
@@ -451,9 +457,16 @@ struct column {
       has_empty = true;
       return;
     }
+    if (boo && !is_bool(c)) boo = false;
+    // Most number cells are plain digits, or digits around one point: both
+    // readings are known from the text, without reading the number.
+    switch (plain_number_of(c)) {
+      case plain_number::integer: return;
+      case plain_number::decimal: integ = false; return;
+      case plain_number::other: break;
+    }
     if (word && !is_wort(c)) word = false;
     if (flt && !is_float(c)) flt = false;
-    if (boo && !is_bool(c)) boo = false;
     if (integ && !is_int(c)) integ = false;
   }
   void settle() {
@@ -484,20 +497,9 @@ struct column {
 
   // The component of a row for the cell.
   Tabment component(std::string_view cell) {
-    if (!sharing) return make(cell);
-    ++lookups;
-    const auto it = shared.find(cell);
-    if (it != shared.end()) {
-      ++hits;
-      return it->second;
-    }
+    if (const Tabment* kept = shared.find(cell)) return *kept;
     Tabment t = make(cell);
-    if (lookups % sharing_check_every == 0 && hits * 8 < lookups) {
-      sharing = false;
-      shared = {};
-    } else if (shared.size() < shared_cells_per_column) {
-      shared.emplace(std::string(cell), t);
-    }
+    shared.keep(cell, t, rows);
     return t;
   }
 };
@@ -534,7 +536,10 @@ class table_builder {
     for (size_t j = 0; j < cols_.size(); ++j) comps.push_back(cols_[j].component(cell_at(j)));
     rows_.push_back(Tuple_t(std::move(comps)));
   }
-  void reserve(size_t n) { rows_.reserve(n); }
+  void reserve(size_t n) {
+    rows_.reserve(n);
+    for (column& c : cols_) c.rows = n;
+  }
 
   Tabment finish() {
     const size_t n = rows_.size();
@@ -578,6 +583,8 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
         for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
         ++n;
       });
+  const bool utf8 = Utf8_util::is_utf8_string(content);
+  if (utf8) first.all_utf8();
   file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); });
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
@@ -590,6 +597,7 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
                     [&](const std::vector<std::string_view>& cells) {
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
+  if (utf8) second.all_utf8();
   file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); });
   return b->finish();
 }

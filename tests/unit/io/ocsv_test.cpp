@@ -145,6 +145,11 @@ TEST(Ocsv, ColumnTypes) {
       {"the largest numbers stay values", M({"z", "p"}, {{nines, "1e308"}, {"1", "1.7976931348623157e308"}}),
        table({Tup({Tg("z", El_tab(Int_v(Strint::strint_of_string(nines)))), Tg("p", F(1e308))}),
               Tup({Tg("z", I(1)), Tg("p", F(std::numeric_limits<double>::max()))})})},
+      {"plain numbers and the texts next to them",
+       M({"z", "p", "q", "w"}, {{"007", "1.", "1.5", "-"}, {"-3", ".5", "2", "1.2.3"}, {"+5", "-0.25", "-7", "5"}}),
+       table({Tup({Tg("z", I(7)), Tg("p", F(1.0)), Tg("q", F(1.5)), Tg("w", W("-"))}),
+              Tup({Tg("z", I(-3)), Tg("p", F(0.5)), Tg("q", F(2.0)), Tg("w", W("1.2.3"))}),
+              Tup({Tg("z", I(5)), Tg("p", F(-0.25)), Tg("q", F(-7.0)), Tg("w", W("5"))})})},
       {"same name twice", M({"a", "a"}, {{"1", "2"}, {"", "3"}}),
        table({Tup({Opt("a", I(1)), Opt("a", I(2))}), Tup({None("a"), Opt("a", I(3))})})},
   };
