@@ -378,8 +378,7 @@ bool plain_row(const scheme& s, const Tabment& x, std::vector<value_kind>& kinds
 namespace join_t_ {
 
 Tabment flatten_joined(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t || Cmp_tab::tabc_len(t.coll_contents()) < 2)
-    return flatten_t(t);
+  if (t.kind() != tbt_kind::Coll_t || Cmp_tab::tabc_len(t.coll_contents()) < 2) return flatten_t(t);
   std::vector<Tabment> parts;
   Types_util::tabc_iter([&parts](const Tabment& x) { parts.push_back(x); }, t.coll_contents());
   // The shortcut needs collections of one non-empty element scheme holding
@@ -395,8 +394,7 @@ Tabment flatten_joined(const Tabment& t) {
   std::vector<value_kind> kinds;
   bool first_row = true;
   for (const Tabment& p : parts) {
-    if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1))
-      return flatten_t(t);
+    if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1)) return flatten_t(t);
     rows.push_back(Types_util::tbt2list(p));
     for (const Tabment& x : rows.back()) {
       kinds.clear();

@@ -60,9 +60,7 @@ Tabment intersect_t(const Tabment& a, const Tabment& b) {
 
 Tabment cart_t(const Tabment& a, const Tabment& b) { return by_left_symbol(cart_t_def1, a, b); }
 
-Tabment except_t(const Tabment& a, const Tabment& b) {
-  return by_left_symbol(except_t_def1, a, b);
-}
+Tabment except_t(const Tabment& a, const Tabment& b) { return by_left_symbol(except_t_def1, a, b); }
 
 // ------------------------------------------------------------- union2
 

@@ -251,8 +251,7 @@ TEST(Join, OnePassFlatteningGivesTheStepwiseUnion) {
       // The flattening as its rule states it: the first element united
       // with the flattening of the rest, union by union.
       std::vector<Tabment> elems;
-      Types_util::tabc_iter([&elems](const Tabment& x) { elems.push_back(x); },
-                            t.coll_contents());
+      Types_util::tabc_iter([&elems](const Tabment& x) { elems.push_back(x); }, t.coll_contents());
       Tabment stepwise = elems.back();
       for (std::size_t i = elems.size() - 1; i-- > 0;)
         stepwise = Tab_oper::union_t_def1(t.coll_sym(), elems[i], stepwise);
