@@ -14,5 +14,11 @@ Types::Tabment coll_of(Types::collsym c, const Types::scheme& s,
                        const std::vector<Types::Tabment>& l);
 // The counted tree of l by set insertion (set) or bag insertion, for c.
 Types::ctree tree_of(const std::vector<Types::Tabment>& l, bool set, Types::collsym c);
+// The same tree when l[0 .. m-1] and l[m ..] are each in ascending order
+// and the Tabment order among all of l is one consistent order: the two
+// runs are merged once and the insertions compare their places in the
+// merged order. Runs out of order fall back to tree_of.
+Types::ctree tree_of_two_runs(const std::vector<Types::Tabment>& l, std::size_t m, bool set,
+                              Types::collsym c);
 
 }  // namespace Tab_oper::sets_detail
