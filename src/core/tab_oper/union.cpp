@@ -90,9 +90,12 @@ class Growing_tree {
 
   int64_t count() const { return count_; }
 
-  // The tree nodes, the element of node i being l[i]; the depth of the
+  // The tree nodes, the element of node k being elem (k); the depth of the
   // recursion is the height of the tree.
-  Tab_tree::t build(const std::vector<Tabment>& l) const { return make(l, root_); }
+  template <class Elem>
+  Tab_tree::t build(const Elem& elem) const {
+    return make(elem, root_);
+  }
 
  private:
   struct node {
@@ -155,11 +158,12 @@ class Growing_tree {
     return n;
   }
 
-  Tab_tree::t make(const std::vector<Tabment>& l, int32_t k) const {
+  template <class Elem>
+  Tab_tree::t make(const Elem& elem, int32_t k) const {
     if (k < 0) return Tab_tree::empty;
-    const Tab_tree::t left = make(l, nodes_[k].left);
-    const Tab_tree::t right = make(l, nodes_[k].right);
-    return Tab_tree::create(left, l[static_cast<std::size_t>(k)], right);
+    const Tab_tree::t left = make(elem, nodes_[k].left);
+    const Tab_tree::t right = make(elem, nodes_[k].right);
+    return Tab_tree::create(left, elem(k), right);
   }
 
   std::vector<node> nodes_;
@@ -170,18 +174,6 @@ class Growing_tree {
 
 bool fits_growing_tree(const std::vector<Tabment>& l) {
   return l.size() < static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
-}
-
-ctree tree_by_ranks(const std::vector<Tabment>& l, const std::vector<int32_t>& rank, bool set,
-                    collsym c) {
-  Growing_tree g(l.size());
-  const auto cmp = [&rank](int32_t i, int32_t k) {
-    return rank[static_cast<std::size_t>(i)] < rank[static_cast<std::size_t>(k)]   ? -1
-           : rank[static_cast<std::size_t>(i)] > rank[static_cast<std::size_t>(k)] ? 1
-                                                                                   : 0;
-  };
-  for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
-  return ctree{g.count(), c, g.build(l)};
 }
 
 }  // namespace
@@ -200,29 +192,61 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
     return Cmp_tab::cmp_tabment(l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(k)]);
   };
   for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
-  return ctree{g.count(), c, g.build(l)};
+  return ctree{g.count(), c, g.build([&l](int32_t k) -> const Tabment& {
+                 return l[static_cast<std::size_t>(k)];
+               })};
 }
 
 ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m, bool set,
                                     collsym c) {
   const std::size_t n = l.size();
   if (!fits_growing_tree(l) || m > n) return tree_of(l, set, c);
-  const auto le = [&l](std::size_t i, std::size_t k) {
-    return Cmp_tab::cmp_tabment(l[i], l[k]) <= 0;
-  };
-  for (std::size_t i = 1; i < n; ++i)
-    if (i != m && !le(i - 1, i)) return tree_of(l, set, c);
-  // The two runs merged; equal elements share their rank.
-  std::vector<int32_t> rank(n);
-  std::size_t i = 0, k = m, prev = n;
-  int32_t r = -1;
-  while (i < m || k < n) {
-    const std::size_t next = k == n || (i < m && le(i, k)) ? i++ : k++;
-    if (prev == n || Cmp_tab::cmp_tabment(l[prev], l[next]) != 0) ++r;
-    rank[next] = r;
-    prev = next;
+  const auto cmp = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); };
+  // Each run ascending; same[i]: l[i] equals the element before it in its run.
+  std::vector<char> same(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i == m) continue;
+    const int d = cmp(i - 1, i);
+    if (d > 0) return tree_of(l, set, c);
+    same[i] = d == 0;
   }
-  return tree_by_ranks(l, rank, set, c);
+  // The runs merged, equal elements of the first run first. Node k of the
+  // tree is the k-th element of the merged order, so the insertions compare
+  // node numbers: under set insertion an element takes the number of the
+  // first of its equals (inserted first, as the first run is), under bag
+  // insertion its own (its equals inserted before it have smaller ones).
+  std::vector<int32_t> node_of(n), elem_at(n);
+  std::size_t i = 0, k = m;
+  bool prev_from_first = false;
+  int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
+  int32_t lead = -1;
+  for (int32_t p = 0; i < m || k < n; ++p) {
+    int c_now = 1;
+    const bool from_first = k == n || (i < m && (c_now = cmp(i, k)) <= 0);
+    const std::size_t next = from_first ? i++ : k++;
+    // Whether next equals the element merged before it: within a run its
+    // neighbour tells; across runs the comparison that ordered them does
+    // (an element of the second run merged before one of the first is
+    // smaller than it).
+    bool equal = false;
+    if (p > 0) {
+      if (from_first)
+        equal = prev_from_first && same[next];
+      else
+        equal = prev_from_first ? last_c == 0 : same[next] != 0;
+    }
+    last_c = c_now;
+    if (!equal) lead = p;
+    elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
+    node_of[next] = set ? lead : p;
+    prev_from_first = from_first;
+  }
+  Growing_tree g(n);
+  const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
+  for (std::size_t x = 0; x < n; ++x) g.insert(node_of[x], set, by_number);
+  return ctree{g.count(), c, g.build([&](int32_t q) -> const Tabment& {
+                 return l[static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)])];
+               })};
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
