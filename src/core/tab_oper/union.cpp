@@ -507,6 +507,22 @@ Tabment plain_union(collsym c, const scheme& s, std::vector<std::vector<Tabment>
 
 }  // namespace
 
+Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
+  std::string kinds0, kinds;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    kinds.clear();
+    if (!plain_row(s, l[i], &kinds, 0)) return coll_of(c, s, l);
+    if (i == 0) {
+      if (!orderly_kinds(kinds)) return coll_of(c, s, l);
+      kinds0 = kinds;
+    } else if (kinds != kinds0) {
+      return coll_of(c, s, l);
+    }
+  }
+  return Coll_t(c, s, Tree_c(tree_of_two_runs(l, l.size(), c == Set || c == Set_minus, c)));
+}
+
 Tabment newname(const scheme& s, const Tabment& t) { return newname_at(s, t, 0); }
 
 Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {

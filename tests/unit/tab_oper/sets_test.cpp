@@ -421,7 +421,7 @@ TEST(OnePass, ResultTreesHaveTheShapeOfOneByOneInsertion) {
   }
 }
 
-TEST(OnePass, UnionOfLargeSetsIsTheRuleTakenLiterally) {
+TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
   // Sets built in a scattered order, as the table readers build them; the
   // union of texts keeps the left one of two that differ in letter case.
   const auto scattered = [](int from, int n, bool text) {
@@ -441,6 +441,11 @@ TEST(OnePass, UnionOfLargeSetsIsTheRuleTakenLiterally) {
       for (const Tabment& x : Types_util::tbt2list(b)) l.push_back(x);
       EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, l)))
           << sym_text(c) << " " << text;
+      const tabments la = Types_util::tbt2list(a), lb = Types_util::tbt2list(b);
+      EXPECT_TRUE(
+          generic_equal(except_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, except_l(la, lb))));
+      EXPECT_TRUE(generic_equal(intersect_t_def1(c, a, b),
+                                Types_util::tbtl2tbt(c, s, intersect0_l(la, lb))));
     }
   }
 }
