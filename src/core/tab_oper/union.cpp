@@ -197,17 +197,24 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
                })};
 }
 
-ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m, bool set,
-                                    collsym c) {
-  const std::size_t n = l.size();
-  if (!fits_growing_tree(l) || m > n) return tree_of(l, set, c);
-  const auto cmp = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); };
+namespace {
+
+// tree_of_two_runs of the n elements elem (0) .. elem (n-1); fallback ()
+// gives the tree when the runs are out of order.
+template <class Elem, class Fallback>
+ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem,
+               const Fallback& fallback) {
+  if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
+    return fallback();
+  const auto cmp = [&elem](std::size_t i, std::size_t k) {
+    return Cmp_tab::cmp_tabment(elem(i), elem(k));
+  };
   // Each run ascending; same[i]: l[i] equals the element before it in its run.
   std::vector<char> same(n, 0);
   for (std::size_t i = 1; i < n; ++i) {
     if (i == m) continue;
     const int d = cmp(i - 1, i);
-    if (d > 0) return tree_of(l, set, c);
+    if (d > 0) return fallback();
     same[i] = d == 0;
   }
   // The runs merged, equal elements of the first run first. Node k of the
@@ -245,8 +252,17 @@ ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m
   const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
   for (std::size_t x = 0; x < n; ++x) g.insert(node_of[x], set, by_number);
   return ctree{g.count(), c, g.build([&](int32_t q) -> const Tabment& {
-                 return l[static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)])];
+                 return elem(static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]));
                })};
+}
+
+}  // namespace
+
+ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m, bool set,
+                                    collsym c) {
+  return two_runs(
+      l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
+      [&] { return tree_of(l, set, c); });
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
@@ -379,13 +395,14 @@ bool orderly_kinds(const std::string& kinds) {
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
   if (!untagging_keeps_order(b)) return std::nullopt;
   const scheme& sa = a.coll_scheme();
-  // One pass over the elements checks and collects them; a row that is not
-  // plain gives up, and the union is built by the rules. Rows whose values
-  // have the same kinds position by position are in one consistent order.
+  // One pass over the elements checks them and collects where they are (a
+  // and b hold them while the union is built); a row that is not plain
+  // gives up, and the union is built by the rules. Rows whose values have
+  // the same kinds position by position are in one consistent order.
   bool plain = true;
   bool one_order = true;
   std::string kinds0, kinds;
-  std::vector<Tabment> l;
+  std::vector<const Tabment*> l;
   l.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
                                      Cmp_tab::tabc_len(b.coll_contents())));
   const auto take = [&](bool b_side) {
@@ -402,7 +419,7 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
       } else if (kinds != kinds0) {
         one_order = false;
       }
-      l.push_back(x);
+      l.push_back(&x);
       return acc;
     };
   };
@@ -410,8 +427,18 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   const std::size_t m = l.size();
   Types_util::tabc_fold_left(take(true), 0, b.coll_contents());
   if (!plain) return std::nullopt;
-  if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, l);
-  return Coll_t(c, sa, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+  const auto elements = [&l] {
+    std::vector<Tabment> v;
+    v.reserve(l.size());
+    for (const Tabment* x : l) v.push_back(*x);
+    return v;
+  };
+  if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
+  const bool set = c == Set || c == Set_minus;
+  return Coll_t(c, sa,
+                Tree_c(two_runs(
+                    l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return *l[i]; },
+                    [&] { return sets_detail::tree_of(elements(), set, c); })));
 }
 
 // Both collections with element schemes of their own.
