@@ -45,13 +45,14 @@ using namespace Types;
 
 namespace {
 
-// The tree that inserting the elements of l one after the other gives, laid
-// out in an array while it grows: node i holds l[i], its children are node
-// numbers (-1 for the leaf). Every insertion makes the comparisons of
-// Tab_tree::add (set insertion) or Tab_tree::add_bag in the same order and
-// rebalances on the way back up as Tab_tree::bal does, so the shape is the
-// one those give; the tree nodes themselves are made once, at the end,
-// instead of one node per step and a copied path per rebalancing.
+// The tree that inserting elements one after the other gives, laid out in
+// an array while it grows: a node is a number that stands for an element
+// (the caller says which), its children are node numbers (-1 for the leaf).
+// Every insertion walks down as Tab_tree::add (set insertion) or
+// Tab_tree::add_bag does, with the caller's comparison, and rebalances on
+// the way back up as Tab_tree::bal does, so the shape is the one those give;
+// the tree nodes themselves are made once, at the end, instead of one node
+// per step and a copied path per rebalancing.
 class Growing_tree {
  public:
   explicit Growing_tree(std::size_t n) : nodes_(n) {}
