@@ -1,7 +1,5 @@
 // Expression engine: the few functions of other units that the engine calls
-// itself but whose units are not built yet. Each fails with a Fehler naming
-// what is missing, so a program that needs one stops with a clear message
-// instead of a wrong result; wiring a unit in means changing only its entry.
+// through one entry each, so wiring a unit in means changing only its entry.
 #pragma once
 
 #include <string>
@@ -9,9 +7,6 @@
 #include "core/types/types.hpp"
 
 namespace Expression {
-
-// Fehler "<what> nicht verfuegbar".
-[[noreturn]] void unbuilt(const std::string& what);
 
 // The random sequence of count numbers between low and high (Op3_zufall,
 // Rand_ex, Name_rand_ex): Tab_oper::rand_list_t.

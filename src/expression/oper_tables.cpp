@@ -163,9 +163,7 @@ Tabment mbe_t(const Tabment& a, const Tabment& p) {
 
 }  // namespace
 
-// --------------------------------------------------------- not yet available
-
-void unbuilt(const std::string& what) { throw Velk::Fehler(what + " nicht verfuegbar"); }
+// ------------------------------------------------------ entries of other units
 
 Tabment rand_list(const std::string& name, const Tabment& low, const Tabment& high,
                   const Tabment& count) {
@@ -278,6 +276,7 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_toquest: return toquest_t(t);
     case Op1_dposjoin: return dposjoin_t(t);
     case Op1_names: return names_tt(t);
+    case Op1_namel: return namel_t(t);
     case Op1_union2: return union2_t(t);
     case Op1_reonr: return Paths::reonr_t(t);
     case Op1_satzl: return Satz::satzl_t(t);
@@ -289,8 +288,6 @@ Tabment apply_oper1(const oper1& op, const Tabment& t, oper_ctx* ctx) {
     case Op1_red_s:
     case Op1_scheme_s: throw Velk::Fehler("Op1_.. nicht definiert");
 
-    // Operators whose implementing unit is not built yet.
-    case Op1_namel: unbuilt(Types_print::str_oper1(op));
   }
   throw Velk::Never("Expression: unary operator outside its table");
 }
@@ -419,6 +416,10 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
     case Op2_posjoin: return posjoin_t(a, b);
     case Op2_index: return index_t(a, b);
     case Op2_rindex: return rindex_t(a, b);
+    case Op2_union: return union_t(a, b);
+    case Op2_except: return except_t(a, b);
+    case Op2_intersect: return intersect_t(a, b);
+    case Op2_cart: return cart_t(a, b);
     case Op2_ext: {
       if (ctx != nullptr) return ext_t(*ctx, a, b);
       oper_ctx fresh;
@@ -440,12 +441,6 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
 
     case Op2_then:
     case Op2_tag: throw Velk::Fehler("oper2fun **");
-
-    // Operators whose implementing unit is not built yet.
-    case Op2_union:
-    case Op2_except:
-    case Op2_intersect:
-    case Op2_cart: unbuilt(Types_print::str_oper2(op));
   }
   throw Velk::Never("Expression: binary operator outside its table");
 }

@@ -820,7 +820,10 @@ class parser {
         return Generic2_ex(left, name_tag(verbinden(names)), Op2_untag);
       }
       case tok::SAVE:
-        return Generic2_ex(left, C_ex(El_tab(String_v(expect(tok::NAME).text))), Op2_save);
+        // The file name is the name operand that save reads, as in the
+        // statement form: a name tag, never a text value.
+        if (kind() != tok::NAME && !is_filename(kind())) error();
+        return Generic2_ex(left, name_tag(take().text), Op2_save);
       case tok::RENAME: {
         const std::string x = path_name();
         expect(tok::AUSRUFE);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/tab_oper/norm.hpp"
-#include "core/tab_oper/setwork.hpp"
 #include "core/tab_oper/split.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag_names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -59,7 +59,7 @@ struct ext_walk {
       return r;
     }
     if (a.kind() == tbt_kind::Tuple_t) {
-      const Tabment p = setwork::proj_n_minus_t(deep, Util::minus_l(na, nb));
+      const Tabment p = proj_n_minus_t(deep, Util::minus_l(na, nb));
       const Tabment s = selprojeq(b, p, &index);
       if (Types_util::names_s(Tab_tree::type_t(s)).empty()) return a;
       const bool at_this_level = std::all_of(common.begin(), common.end(),

@@ -5,11 +5,13 @@
 
 #include "core/tab_oper/logic.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/oper_init.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/words.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/value_text.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tab_oper {
@@ -18,10 +20,26 @@ using namespace Types;
 
 namespace {
 
-// The lower-cased texts of the word set of t.
+// The lower-cased texts of the word set of t (wortm_t), collected without
+// building the set, in no particular order and with repeats: texts and
+// words cut at the word separators, every other value one word of its text.
 std::vector<std::string> word_list(const Tabment& t) {
-  std::vector<std::string> l = tree2list(wortm_t(t));
-  for (std::string& w : l) w = Utf8_util::unicode_lowercase(w);
+  std::vector<std::string> l;
+  for (const value& v : value_helper({}, t)) {
+    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) {
+      const std::string w = v.kind() == value_kind::Bool_v ? (v.as_bool() ? "true" : "false")
+                                                           : Types_util::string_of_value(v);
+      l.push_back(Utf8_util::unicode_lowercase(w));
+      continue;
+    }
+    const std::string& s = v.as_text();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+      if (i < s.size() && !is_sep_char(s[i])) continue;
+      if (i > start) l.push_back(Utf8_util::unicode_lowercase(s.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
   return l;
 }
 

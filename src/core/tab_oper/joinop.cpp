@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "core/tab_oper/norm.hpp"
-#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag_names.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -37,6 +38,29 @@ bool has(const names& l, const std::string& n) {
 
 bool all_in(const names& l, const names& in) {
   return std::all_of(l.begin(), l.end(), [&in](const std::string& n) { return has(in, n); });
+}
+
+// Whether t holds at least one atomic value (value_helper would find one);
+// the walk stops at the first.
+bool holds_values(const Tabment& t, int depth = 0) {
+  check_depth(depth, "value_helper");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return false;
+    case tbt_kind::El_tab:
+      return true;
+    case tbt_kind::Tuple_t:
+      return std::any_of(t.tuple().begin(), t.tuple().end(),
+                         [depth](const Tabment& c) { return holds_values(c, depth + 1); });
+    case tbt_kind::Coll_t:
+      return Types_util::tabc_exists(
+          [depth](const Tabment& x) { return holds_values(x, depth + 1); }, t.coll_contents());
+    case tbt_kind::Alternate_t:
+      return holds_values(t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      return holds_values(t.tag_tbt(), depth + 1);
+  }
+  return false;
 }
 
 bool not_empty_t(const Tabment& x) { return x.kind() != tbt_kind::Empty_t; }
@@ -111,8 +135,8 @@ std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_in
     if (!has(f.b_el, n)) return std::nullopt;
     sel = hsel0(sel, n, c.tag_tbt().el(), &index);
   }
-  if (!setwork::holds_values(sel)) return Empty_t;
-  const Tabment x = setwork::proj_n_minus_t(sel, common);
+  if (!holds_values(sel)) return Empty_t;
+  const Tabment x = proj_n_minus_t(sel, common);
   const tabc rows = Types_util::tabc_map_cont(
       [&ea](const Tabment& r) {
         return Tuple_t({ea, r});
@@ -221,7 +245,7 @@ state::state(bool fast) : index(fast ? 16 : std::numeric_limits<int64_t>::max())
 
 bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
   if (e.kind() == tbt_kind::Coll_t) return true;
-  return setwork::holds_values(seleq(b, e, &st.index));
+  return holds_values(seleq(b, e, &st.index));
 }
 
 Tabment hsel1(const Tabment& a, const Tabment& b, state& st) {
@@ -258,8 +282,8 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
     if (b_coll) {
       const std::vector<Tabment> cc = Types_util::coll_comps_t(a);
       const Tabment sel = seleq(b, ea, &st.index);
-      if (!setwork::holds_values(sel)) return Empty_t;
-      const Tabment x = setwork::proj_n_minus_t(sel, common_el);
+      if (!holds_values(sel)) return Empty_t;
+      const Tabment x = proj_n_minus_t(sel, common_el);
       const tabc rows = Types_util::tabc_map_cont(
           [&](const Tabment& e) {
             std::vector<Tabment> row{ea, e};
@@ -270,8 +294,8 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
       return Coll_t(b.coll_sym(), Types_util::type_c(rows), rows);
     }
     const Tabment sel = seleq(b, ea, &st.index);
-    if (!setwork::holds_values(sel)) return Empty_t;
-    return Tuple_t({a, setwork::proj_n_minus_t(sel, common_el)});
+    if (!holds_values(sel)) return Empty_t;
+    return Tuple_t({a, proj_n_minus_t(sel, common_el)});
   }
   if (a.kind() == tbt_kind::Tuple_t && !a.tuple().empty()) {
     const std::vector<Tabment>& cs = a.tuple();
@@ -287,8 +311,8 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
     }
     if (first.kind() == tbt_kind::Tag0) {
       const std::string& n = first.tag_name();
-      const Tabment y = setwork::proj_n_minus_t(seleq(b, first, &st.index), {n});
-      if (!setwork::holds_values(y)) return Empty_t;
+      const Tabment y = proj_n_minus_t(seleq(b, first, &st.index), {n});
+      if (!holds_values(y)) return Empty_t;
       return Tuple_t({first, hilf(rest, has(common, n) ? y : b, st)});
     }
     if (cs.size() == 1) return hilf(first, b, st);
@@ -303,7 +327,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
         if (std::optional<Tabment> r = plain_row_walk(e, *frame, st.index)) return *std::move(r);
       return hilf(e, b, st);
     };
-    const scheme b_rest = setwork::proj_n_minus_s(b_coll ? b.coll_scheme() : sb, common);
+    const scheme b_rest = proj_n_minus_s(b_coll ? b.coll_scheme() : sb, common);
     const scheme rest_s = b_coll ? Types_util::red(b_rest) : b_rest;
     const tabc walked = Types_util::tabc_filter(
         not_empty_t, Types_util::tabc_map_cont(walk, a.coll_sym(), a.coll_contents()));
@@ -311,7 +335,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
         Coll_t(a.coll_sym(), Types_util::pair_s(a.coll_scheme(), rest_s), walked);
     if (!b_coll) return joined;
     const Tabment normal = norm_t(joined);
-    return st.shortcuts ? flatten_joined(normal) : setwork::flatten_t(normal);
+    return st.shortcuts ? flatten_joined(normal) : flatten_t(normal);
   }
   throw Fehler("hilf von join_t nicht definiert");
 }
@@ -354,34 +378,32 @@ bool plain_row(const scheme& s, const Tabment& x, std::vector<value_kind>& kinds
 namespace join_t_ {
 
 Tabment flatten_joined(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t || Cmp_tab::tabc_len(t.coll_contents()) < 2)
-    return setwork::flatten_t(t);
+  if (t.kind() != tbt_kind::Coll_t || Cmp_tab::tabc_len(t.coll_contents()) < 2) return flatten_t(t);
   std::vector<Tabment> parts;
   Types_util::tabc_iter([&parts](const Tabment& x) { parts.push_back(x); }, t.coll_contents());
   // The shortcut needs collections of one non-empty element scheme holding
   // rows that the union's renaming leaves as they are, with values of one
   // kind per column (so that the order the union sorts by is consistent).
   const Tabment& first = parts.front();
-  if (first.kind() != tbt_kind::Coll_t) return setwork::flatten_t(t);
+  if (first.kind() != tbt_kind::Coll_t) return flatten_t(t);
   const scheme s1 = first.coll_scheme();
-  if (s1.kind() == scheme_kind::Empty_s) return setwork::flatten_t(t);
+  if (s1.kind() == scheme_kind::Empty_s) return flatten_t(t);
   std::vector<std::vector<Tabment>> rows;
   rows.reserve(parts.size());
   std::vector<value_kind> kinds0;
   std::vector<value_kind> kinds;
   bool first_row = true;
   for (const Tabment& p : parts) {
-    if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1))
-      return setwork::flatten_t(t);
+    if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1)) return flatten_t(t);
     rows.push_back(Types_util::tbt2list(p));
     for (const Tabment& x : rows.back()) {
       kinds.clear();
-      if (!plain_row(s1, x, kinds)) return setwork::flatten_t(t);
+      if (!plain_row(s1, x, kinds)) return flatten_t(t);
       if (first_row) {
         kinds0 = kinds;
         first_row = false;
       } else if (kinds != kinds0) {
-        return setwork::flatten_t(t);
+        return flatten_t(t);
       }
     }
   }

@@ -24,7 +24,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/select.hpp"
-#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/transpose.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/strint.hpp"
@@ -576,8 +576,8 @@ Tabment multmat_t(const Tabment& a, const Tabment& b0) {
   const bool tagged = b0.kind() == tbt_kind::Tag0 && (b0.tag_tbt().kind() == tbt_kind::Tuple_t ||
                                                       b0.tag_tbt().kind() == tbt_kind::Coll_t);
   const Tabment& b = tagged ? b0.tag_tbt() : b0;
-  const Tabment ma = setwork::ele2coll_t(a, Types::List);
-  const Tabment mb = setwork::ele2coll_t(b, Types::List);
+  const Tabment ma = ele2coll_t(a, Types::List);
+  const Tabment mb = ele2coll_t(b, Types::List);
   const std::vector<std::string> names = Types_util::names_s(Types_util::red(Tab_tree::type_t(mb)));
   std::vector<scheme> comps;
   for (const std::string& n : names) comps.push_back(Types::Inj(n));

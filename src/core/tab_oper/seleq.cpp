@@ -11,9 +11,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/tab_oper/inclusion.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
-#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/untag_names.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -350,7 +351,7 @@ Tabment seleq_t(const Tabment& data, const Tabment& arg) {
 Tabment selprojeq(const Tabment& data, const Tabment& sel, sel_index* index) {
   const std::vector<std::string> names =
       Types_util::names_dtd_s(Types_util::dtd_t(sel), Tab_tree::type_t(sel));
-  return setwork::proj_n_minus_t(seleq(data, sel, index), names);
+  return proj_n_minus_t(seleq(data, sel, index), names);
 }
 
 // ------------------------------------------------------- by word lists
@@ -369,8 +370,8 @@ struct word_sel {
   const dtd& d;
   const Tabment& entry;
 
-  bool contains(const Tabment& x) const { return is_true(setwork::in_t(entry, x)); }
-  bool lacks(const Tabment& x) const { return is_false(setwork::in_t(entry, x)); }
+  bool contains(const Tabment& x) const { return is_true(in_t(entry, x)); }
+  bool lacks(const Tabment& x) const { return is_false(in_t(entry, x)); }
 
   Tabment walk(const Tabment& t, int depth) const {
     check_depth(depth, keep ? "sel_t" : "sel_minus_t");

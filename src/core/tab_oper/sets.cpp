@@ -471,7 +471,8 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return sets_detail::coll_of(c, s, except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of_ordered(c, s,
+                                     except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment unionany_t(const Tabment& a, const Tabment& b) {
@@ -549,8 +550,8 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Types_util::red(Tab_tree::type_t(ca));
-  return sets_detail::coll_of(c, s,
-                              intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+  return sets_detail::coll_of_ordered(
+      c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

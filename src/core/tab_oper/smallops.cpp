@@ -8,6 +8,7 @@
 
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -22,6 +23,44 @@
 namespace Tab_oper {
 
 using namespace Types;
+
+// ------------------------------------------------------- set operators
+
+namespace {
+
+bool tag_over_coll(const Tabment& t) {
+  return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Coll_t;
+}
+
+// The rule that intersect_t, cart_t and except_t share: the symbol of a's
+// collection, a tag around it taken off and put back on the result.
+template <class Worker>
+Tabment by_left_symbol(const Worker& worker, const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::Coll_t) return worker(a.coll_sym(), a, b);
+  if (tag_over_coll(a)) {
+    const Tabment& x = a.tag_tbt();
+    return Tag0(a.tag_name(), worker(x.coll_sym(), x, b));
+  }
+  return worker(List, a, b);
+}
+
+}  // namespace
+
+Tabment union_t(const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::Coll_t && b.kind() == tbt_kind::Coll_t)
+    return union_t_def1(a.coll_sym(), a, b);
+  if (tag_over_coll(a) && tag_over_coll(b))
+    return union_t_def1(a.tag_tbt().coll_sym(), a.tag_tbt(), b.tag_tbt());
+  return union_t_def1(List, a, b);
+}
+
+Tabment intersect_t(const Tabment& a, const Tabment& b) {
+  return by_left_symbol(intersect_t_def1, a, b);
+}
+
+Tabment cart_t(const Tabment& a, const Tabment& b) { return by_left_symbol(cart_t_def1, a, b); }
+
+Tabment except_t(const Tabment& a, const Tabment& b) { return by_left_symbol(except_t_def1, a, b); }
 
 // ------------------------------------------------------------- union2
 
@@ -85,13 +124,15 @@ Tabment rindex_t(const Tabment& t, const Tabment& c) {
 
 // ------------------------------------------------------------ names
 
-Tabment names_tt(const Tabment& t) {
+Tabment namel_t(const Tabment& t) {
   const Tabment& x = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   std::vector<Tabment> words;
   for (const std::string& n : Types_util::names_s(Tab_tree::type_t(x)))
     words.push_back(El_tab(Stringi_v(n)));
   return Coll_t(List, Inj("WORT"), Types_util::tablist_to_tabcontainer(std::move(words)));
 }
+
+Tabment names_tt(const Tabment& t) { return namel_t(t); }
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Small structural operators: the components of a tuple as a list, the
-// position of a character in the text of every value, the names of a
+// Small structural operators: the set operators on whole collections
+// (union, intersection, cartesian product, difference) and the components
+// of a tuple as a list, the position of a character in the text of every value, the names of a
 // Tabment as words, the placeholder name "#" replaced by given names, the
 // tags that hold numbers, values as one-element optionals, the tuple test
 // and decimal numbers written with a decimal comma.
@@ -14,6 +15,22 @@
 
 namespace Tab_oper {
 
+// The set operators: each picks the collection symbol of its result and
+// hands the operands to its worker (union_t_def1, intersect_t_def1,
+// cart_t_def1, except_t_def1), whose failures pass through.
+// union_t: two collections give a's symbol; two tags directly over
+// collections are both taken off (the result carries no tag) and give the
+// symbol of a's collection; anything else goes to the worker as it is with
+// the symbol List.
+Types::Tabment union_t(const Types::Tabment& a, const Types::Tabment& b);
+// intersect_t, cart_t, except_t: a collection a gives its symbol; a tag n
+// directly over a collection is taken off a, the symbol is that of its
+// collection and the result is put back under the tag n; anything else
+// gives List. b reaches the worker unchanged.
+Types::Tabment intersect_t(const Types::Tabment& a, const Types::Tabment& b);
+Types::Tabment cart_t(const Types::Tabment& a, const Types::Tabment& b);
+Types::Tabment except_t(const Types::Tabment& a, const Types::Tabment& b);
+
 // The operator union2: the components of a tuple as the elements of a List
 // with element scheme Empty_s, in their order; anything else unchanged.
 Types::Tabment union2_t(const Types::Tabment& t);
@@ -27,9 +44,11 @@ Types::Tabment union2_t(const Types::Tabment& t);
 Types::Tabment index_t(const Types::Tabment& t, const Types::Tabment& c);
 Types::Tabment rindex_t(const Types::Tabment& t, const Types::Tabment& c);
 
-// The operator names (the names list): the names of the scheme of t (of
+// The operator namel (the names list): the names of the scheme of t (of
 // its content when t is a tag), in order and with repeats, as a List of
 // WORT.
+Types::Tabment namel_t(const Types::Tabment& t);
+// The operator names: the same list as namel_t.
 Types::Tabment names_tt(const Types::Tabment& t);
 
 // The placeholder "#" replaced by the names: in element schemes by the one

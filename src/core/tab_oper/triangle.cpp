@@ -5,7 +5,7 @@
 #include "core/tab_oper/arith.hpp"
 #include "core/tab_oper/math.hpp"
 #include "core/tab_oper/select.hpp"
-#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/words.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace Tab_oper {
@@ -34,7 +34,7 @@ Tabment areatriangle_t(const Tabment& t) {
   const Tabment p1 = nth_t(x, zahl(1));
   const Tabment p2 = nth_t(x, zahl(2));
   const Tabment p3 = nth_t(x, zahl(3));
-  const std::size_t dims = setwork::value_helper({}, p1).size();
+  const std::size_t dims = value_helper({}, p1).size();
   Tabment a;
   Tabment b;
   Tabment c;

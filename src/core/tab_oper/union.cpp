@@ -20,7 +20,10 @@
 // such rows hold the rows themselves: naming them after the scheme and
 // taking their tags off changes nothing. Every other chain is taken step by
 // step in a loop.
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,13 +43,227 @@ namespace Tab_oper {
 
 using namespace Types;
 
+namespace {
+
+// The tree that inserting elements one after the other gives, laid out in
+// an array while it grows: a node is a number that stands for an element
+// (the caller says which), its children are node numbers (-1 for the leaf).
+// Every insertion walks down as Tab_tree::add (set insertion) or
+// Tab_tree::add_bag does, with the caller's comparison, and rebalances on
+// the way back up as Tab_tree::bal does, so the shape is the one those give;
+// the tree nodes themselves are made once, at the end, instead of one node
+// per step and a copied path per rebalancing.
+class Growing_tree {
+ public:
+  explicit Growing_tree(std::size_t n) : nodes_(n) {}
+
+  // Inserts node i; cmp (i, k) compares its element with that of node k as
+  // Cmp_tab::cmp_tabment does. Under set insertion an element equal to one
+  // in the tree leaves the tree as it is.
+  template <class Cmp>
+  void insert(int32_t i, bool set, const Cmp& cmp) {
+    path_.clear();
+    for (int32_t k = root_; k >= 0;) {
+      const int c = cmp(i, k);
+      if (set && c == 0) return;
+      path_.push_back({k, c < 0});
+      k = c < 0 ? nodes_[k].left : nodes_[k].right;
+    }
+    nodes_[i] = node{-1, -1, 1};
+    ++count_;
+    int32_t sub = i;
+    for (std::size_t d = path_.size(); d-- > 0;) {
+      const step at = path_[d];
+      const int before = nodes_[at.node].height;
+      child(at) = sub;
+      sub = balance(at.node);
+      // A subtree of unchanged height leaves every node above it as it was.
+      if (nodes_[sub].height == before) {
+        if (d > 0) {
+          child(path_[d - 1]) = sub;
+          return;
+        }
+        break;
+      }
+    }
+    root_ = sub;
+  }
+
+  int64_t count() const { return count_; }
+
+  // The tree nodes, the element of node k being elem (k); the depth of the
+  // recursion is the height of the tree.
+  template <class Elem>
+  Tab_tree::t build(const Elem& elem) const {
+    return make(elem, root_);
+  }
+
+ private:
+  struct node {
+    int32_t left = -1, right = -1;
+    int height = 0;
+  };
+  struct step {
+    int32_t node;
+    bool to_left;
+  };
+
+  int32_t& child(const step& s) { return s.to_left ? nodes_[s.node].left : nodes_[s.node].right; }
+  int h(int32_t k) const { return k < 0 ? 0 : nodes_[k].height; }
+  void fix(int32_t k) { nodes_[k].height = std::max(h(nodes_[k].left), h(nodes_[k].right)) + 1; }
+
+  // Tab_tree::bal of the children of n around the element of n; the root of
+  // the balanced subtree.
+  int32_t balance(int32_t n) {
+    const int32_t l = nodes_[n].left;
+    const int32_t r = nodes_[n].right;
+    const int hl = h(l);
+    const int hr = h(r);
+    if (hl > hr + 2) {
+      if (h(nodes_[l].left) >= h(nodes_[l].right)) {
+        nodes_[n].left = nodes_[l].right;
+        fix(n);
+        nodes_[l].right = n;
+        fix(l);
+        return l;
+      }
+      const int32_t lr = nodes_[l].right;
+      nodes_[l].right = nodes_[lr].left;
+      fix(l);
+      nodes_[n].left = nodes_[lr].right;
+      fix(n);
+      nodes_[lr].left = l;
+      nodes_[lr].right = n;
+      fix(lr);
+      return lr;
+    }
+    if (hr > hl + 2) {
+      if (h(nodes_[r].right) >= h(nodes_[r].left)) {
+        nodes_[n].right = nodes_[r].left;
+        fix(n);
+        nodes_[r].left = n;
+        fix(r);
+        return r;
+      }
+      const int32_t rl = nodes_[r].left;
+      nodes_[n].right = nodes_[rl].left;
+      fix(n);
+      nodes_[r].left = nodes_[rl].right;
+      fix(r);
+      nodes_[rl].left = n;
+      nodes_[rl].right = r;
+      fix(rl);
+      return rl;
+    }
+    nodes_[n].height = std::max(hl, hr) + 1;
+    return n;
+  }
+
+  template <class Elem>
+  Tab_tree::t make(const Elem& elem, int32_t k) const {
+    if (k < 0) return Tab_tree::empty;
+    const Tab_tree::t left = make(elem, nodes_[k].left);
+    const Tab_tree::t right = make(elem, nodes_[k].right);
+    return Tab_tree::create(left, elem(k), right);
+  }
+
+  std::vector<node> nodes_;
+  std::vector<step> path_;
+  int32_t root_ = -1;
+  int64_t count_ = 0;
+};
+
+bool fits_growing_tree(const std::vector<Tabment>& l) {
+  return l.size() < static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+}
+
+}  // namespace
+
 ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
-  // Tab_tree::cadd inserts by set insertion under Set and by bag insertion
-  // under every other symbol; the tree takes the symbol c afterwards.
-  ctree r{0, set ? Set : Bag, Tab_tree::empty};
-  for (const Tabment& x : l) r = Tab_tree::cadd(x, std::move(r));
-  r.cs = c;
-  return r;
+  // Set insertion under Set and Set_minus, bag insertion under every other
+  // symbol, as Tab_tree::cadd does; the tree takes the symbol c.
+  if (!fits_growing_tree(l)) {
+    ctree r{0, set ? Set : Bag, Tab_tree::empty};
+    for (const Tabment& x : l) r = Tab_tree::cadd(x, std::move(r));
+    r.cs = c;
+    return r;
+  }
+  Growing_tree g(l.size());
+  const auto cmp = [&l](int32_t i, int32_t k) {
+    return Cmp_tab::cmp_tabment(l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(k)]);
+  };
+  for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
+  return ctree{g.count(), c, g.build([&l](int32_t k) -> const Tabment& {
+                 return l[static_cast<std::size_t>(k)];
+               })};
+}
+
+namespace {
+
+// tree_of_two_runs of the n elements elem (0) .. elem (n-1); fallback ()
+// gives the tree when the runs are out of order.
+template <class Elem, class Fallback>
+ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem,
+               const Fallback& fallback) {
+  if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
+    return fallback();
+  const auto cmp = [&elem](std::size_t i, std::size_t k) {
+    return Cmp_tab::cmp_tabment(elem(i), elem(k));
+  };
+  // Each run ascending; same[i]: l[i] equals the element before it in its run.
+  std::vector<char> same(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i == m) continue;
+    const int d = cmp(i - 1, i);
+    if (d > 0) return fallback();
+    same[i] = d == 0;
+  }
+  // The runs merged, equal elements of the first run first. Node k of the
+  // tree is the k-th element of the merged order, so the insertions compare
+  // node numbers: under set insertion an element takes the number of the
+  // first of its equals (inserted first, as the first run is), under bag
+  // insertion its own (its equals inserted before it have smaller ones).
+  std::vector<int32_t> node_of(n), elem_at(n);
+  std::size_t i = 0, k = m;
+  bool prev_from_first = false;
+  int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
+  int32_t lead = -1;
+  for (int32_t p = 0; i < m || k < n; ++p) {
+    int c_now = 1;
+    const bool from_first = k == n || (i < m && (c_now = cmp(i, k)) <= 0);
+    const std::size_t next = from_first ? i++ : k++;
+    // Whether next equals the element merged before it: within a run its
+    // neighbour tells; across runs the comparison that ordered them does
+    // (an element of the second run merged before one of the first is
+    // smaller than it).
+    bool equal = false;
+    if (p > 0) {
+      if (from_first)
+        equal = prev_from_first && same[next];
+      else
+        equal = prev_from_first ? last_c == 0 : same[next] != 0;
+    }
+    last_c = c_now;
+    if (!equal) lead = p;
+    elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
+    node_of[next] = set ? lead : p;
+    prev_from_first = from_first;
+  }
+  Growing_tree g(n);
+  const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
+  for (std::size_t x = 0; x < n; ++x) g.insert(node_of[x], set, by_number);
+  return ctree{g.count(), c, g.build([&](int32_t q) -> const Tabment& {
+                 return elem(static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]));
+               })};
+}
+
+}  // namespace
+
+ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m, bool set,
+                                    collsym c) {
+  return two_runs(
+      l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
+      [&] { return tree_of(l, set, c); });
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
@@ -161,39 +378,68 @@ bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth)
   }
 }
 
+bool list_symbol(collsym c) { return c == List || c == List_minus; }
+
+// Kinds of values whose Tabment order is a total order among values of the
+// same kind (no order number, whose comparison may fail, and no ratio).
+bool orderly_kinds(const std::string& kinds) {
+  for (const char k : kinds) {
+    const auto v = static_cast<value_kind>(k);
+    if (v == value_kind::Onr_v || v == value_kind::Ratio_v) return false;
+  }
+  return true;
+}
+
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
   if (!untagging_keeps_order(b)) return std::nullopt;
   const scheme& sa = a.coll_scheme();
-  const int64_t n = Cmp_tab::tabc_len(a.coll_contents()) + Cmp_tab::tabc_len(b.coll_contents());
-  const bool tree = n >= 2 && c != List && c != List_minus;
-  // One pass over the elements checks them and collects or inserts them;
-  // a row that is not plain gives up, and the union is built by the rules.
+  // One pass over the elements checks them and collects where they are (a
+  // and b hold them while the union is built); a row that is not plain
+  // gives up, and the union is built by the rules. Rows whose values have
+  // the same kinds position by position are in one consistent order.
   bool plain = true;
-  std::vector<Tabment> l;
-  // Tab_tree::cadd: set insertion under Set, bag insertion otherwise.
-  ctree r{0, c == Set || c == Set_minus ? Set : Bag, Tab_tree::empty};
+  bool one_order = true;
+  std::string kinds0, kinds;
+  std::vector<const Tabment*> l;
+  l.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
+                                     Cmp_tab::tabc_len(b.coll_contents())));
   const auto take = [&](bool b_side) {
     return [&, b_side](int acc, const Tabment& x) {
       if (!plain) return acc;
-      if (!plain_row(sa, x, nullptr, 0) || (b_side && !untagged_row(x))) {
+      kinds.clear();
+      if (!plain_row(sa, x, &kinds, 0) || (b_side && !untagged_row(x))) {
         plain = false;
-      } else if (tree) {
-        r = Tab_tree::cadd(x, std::move(r));
-      } else {
-        l.push_back(x);
+        return acc;
       }
+      if (l.empty()) {
+        kinds0 = kinds;
+        one_order = orderly_kinds(kinds0);
+      } else if (kinds != kinds0) {
+        one_order = false;
+      }
+      l.push_back(&x);
       return acc;
     };
   };
   Types_util::tabc_fold_left(take(false), 0, a.coll_contents());
+  const std::size_t m = l.size();
   Types_util::tabc_fold_left(take(true), 0, b.coll_contents());
   if (!plain) return std::nullopt;
-  if (!tree) return coll_of(c, sa, l);
-  r.cs = c;
-  return Coll_t(c, sa, Tree_c(std::move(r)));
+  const auto elements = [&l] {
+    std::vector<Tabment> v;
+    v.reserve(l.size());
+    for (const Tabment* x : l) v.push_back(*x);
+    return v;
+  };
+  if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
+  const bool set = c == Set || c == Set_minus;
+  return Coll_t(c, sa,
+                Tree_c(two_runs(
+                    l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return *l[i]; },
+                    [&] { return sets_detail::tree_of(elements(), set, c); })));
 }
 
 // Both collections with element schemes of their own.
@@ -266,8 +512,6 @@ std::optional<std::vector<std::vector<Tabment>>> plain_chain(const std::vector<c
   return lists;
 }
 
-bool list_symbol(collsym c) { return c == List || c == List_minus; }
-
 // The chain over plain rows in one pass (see the head of this file).
 Tabment plain_union(collsym c, const scheme& s, std::vector<std::vector<Tabment>>& lists) {
   std::vector<Tabment> all = std::move(lists.front());
@@ -290,6 +534,22 @@ Tabment plain_union(collsym c, const scheme& s, std::vector<std::vector<Tabment>
 }
 
 }  // namespace
+
+Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
+  std::string kinds0, kinds;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    kinds.clear();
+    if (!plain_row(s, l[i], &kinds, 0)) return coll_of(c, s, l);
+    if (i == 0) {
+      if (!orderly_kinds(kinds)) return coll_of(c, s, l);
+      kinds0 = kinds;
+    } else if (kinds != kinds0) {
+      return coll_of(c, s, l);
+    }
+  }
+  return Coll_t(c, s, Tree_c(tree_of_two_runs(l, l.size(), c == Set || c == Set_minus, c)));
+}
 
 Tabment newname(const scheme& s, const Tabment& t) { return newname_at(s, t, 0); }
 

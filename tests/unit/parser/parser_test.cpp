@@ -120,7 +120,8 @@ TEST(Parser, NamesPathsAndOperands) {
       {"time", "TCBlock (0, [ TCExpr (1, Time_ex ) ])"},
       {"3 myop.sum2", "TCBlock (0, [ TCExpr (1, Velk_infun_ex( .SUM2; 3) ) ])"},
       {"X untag A, B", "TCBlock (0, [ TCExpr (1, Generic2_ex ( X, C_ex Tag0 (\"A!B\", Empty_t ) , Op2_untag) ) ])"},
-      {"X save N", "TCBlock (0, [ TCExpr (1, Generic2_ex ( X, C_ex El_tab (String_v (\"N\")) , Op2_save) ) ])"},
+      {"X save N", "TCBlock (0, [ TCExpr (1, Generic2_ex ( X, C_ex Tag0 (\"N\", Empty_t ) , Op2_save) ) ])"},
+      {"X save out.ment", "TCBlock (0, [ TCExpr (1, Generic2_ex ( X, C_ex Tag0 (\"out.ment\", Empty_t ) , Op2_save) ) ])"},
       {"X sel= A ! 1", "TCBlock (0, [ TCExpr (1, Generic2_ex ( X, Generic2_ex ( C_ex Coll_t (S1,Inj \"A\", Empty_c ) , 1, Op2_comma), Op3_seleq) ) ])"},
       {"a.tab", "TCBlock (0, [ TCExpr (1, File_ex(a.tab) ) ])"},
       {"a.tab ,.., b.tab", "TCBlock (0, [ TCExpr (1, Files_ex(a.tab,..,b.tab) ) ])"},
@@ -327,6 +328,7 @@ TEST(Parser, SyntaxErrorsNameLineAndPosition) {
       {"A subtext 1", "* Syntaktischer Fehler (Zeile 1, Position 11): \"\"\n"},
       {"++ X", "* Syntaktischer Fehler (Zeile 1, Position 3): \"X\"\n"},
       {"save x.ram", "* Syntaktischer Fehler (Zeile 1, Position 5): \"x.ram\"\n"},
+      {"X save x.ram", "* Syntaktischer Fehler (Zeile 1, Position 7): \"x.ram\"\n"},
       {"gib A X := 1 ! foo", "* Syntaktischer Fehler (Zeile 1, Position 15): \"foo\"\n"},
       {"X @", "* Syntaktischer Fehler (Zeile 1, Position 2): \"@\"\n"},
       // line ends inside a text literal are counted

@@ -30,6 +30,11 @@ TEST(WordInclusion, AllOrOneWordIgnoringCase) {
                       {"Empty_t right", Txt("a"), Empty_t, "_"},
                       {"no words", Txt(""), Txt("a"), "si"},
                       {"umlaut case", Txt("\xc3\x84pfel"), Txt("\xc3\xa4pfel"), "si"},
+                      {"truth value as word", Bo(true), Txt("True story"), "si"},
+                      {"decimal as one word", P(2.5), Txt("2.5"), "no"},
+                      {"words of a tagged row", Tu({Txt("rot"), Z(5)}),
+                       Tg("R", Tu({Tg("A", Txt("Zimmer 5")), L({Z(1)}), W("Rot")})), "si"},
+                      {"empty list right", Txt("a"), L({}), "no"},
                   });
   check_op2(onein_t, {
                          {"one word", Txt("Haus"), Txt("ein Dach, ein HAUS"), "si"},

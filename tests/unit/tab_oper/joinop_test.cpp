@@ -15,8 +15,9 @@
 
 #include "core/tab_oper/extop.hpp"
 #include "core/tab_oper/norm.hpp"
-#include "core/tab_oper/setwork.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag_names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "tagops_test_util.hpp"
@@ -152,7 +153,7 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       // The selection form (no new name) as well.
       Tab_oper::join_t_::state fast2;
       Tab_oper::join_t_::state reference2(false);
-      const Tabment keys = Tab_oper::setwork::proj_n_minus_t(b, {"Y"});
+      const Tabment keys = Tab_oper::proj_n_minus_t(b, {"Y"});
       const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
       EXPECT_TRUE(Types::generic_equal(selected, Tab_oper::join_t_::hilf(a, keys, reference2)));
       EXPECT_EQ(fast2.index.built(), 1);
@@ -247,7 +248,13 @@ TEST(Join, OnePassFlatteningGivesTheStepwiseUnion) {
       }
       const Tabment t = Tab_oper::norm_t(Coll(outer, Types::Coll_s(Types::Set, s), l));
       const Tabment one_pass = Tab_oper::join_t_::flatten_joined(t);
-      const Tabment stepwise = Tab_oper::setwork::flatten_t(t);
+      // The flattening as its rule states it: the first element united
+      // with the flattening of the rest, union by union.
+      std::vector<Tabment> elems;
+      Types_util::tabc_iter([&elems](const Tabment& x) { elems.push_back(x); }, t.coll_contents());
+      Tabment stepwise = elems.back();
+      for (std::size_t i = elems.size() - 1; i-- > 0;)
+        stepwise = Tab_oper::union_t_def1(t.coll_sym(), elems[i], stepwise);
       EXPECT_TRUE(Types::generic_equal(one_pass, stepwise))
           << test_builders::sym_text(outer) << " " << parts << "\n"
           << show(one_pass) << "\n"

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
 #include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "norm_test_util.hpp"
@@ -360,6 +363,89 @@ TEST(OnePass, UnionOfPlainRowsIsTheRuleTakenLiterally) {
                                               << Types_print::pptbt(got) << "\n"
                                               << Types_print::pptbt(want);
       }
+    }
+  }
+}
+
+// The trees the set operators build from element lists have the shape that
+// inserting the elements one by one gives (the shape can be read), whether
+// the insertions compare the elements or their places in two merged runs.
+TEST(OnePass, ResultTreesHaveTheShapeOfOneByOneInsertion) {
+  std::mt19937_64 rng{11};
+  const auto ints = [&rng](std::size_t n, int range) {
+    tabments l;
+    for (std::size_t i = 0; i < n; ++i) l.push_back(Z(static_cast<int>(rng() % range)));
+    return l;
+  };
+  // Texts that differ only in letter case are equal in the Tabment order:
+  // the first one inserted stays.
+  const auto texts_of = [&rng](std::size_t n) {
+    tabments l;
+    for (std::size_t i = 0; i < n; ++i)
+      l.push_back(Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 20))));
+    return l;
+  };
+  const auto by_insertion = [](const tabments& l, bool set, collsym c) {
+    return set ? Tab_tree::list_to_ctree(l, c) : Tab_tree::list_to_ctree_bag(l, c);
+  };
+  const auto ascending = [](tabments l) {
+    std::stable_sort(l.begin(), l.end(), [](const Tabment& x, const Tabment& y) {
+      return Cmp_tab::cmp_tabment(x, y) < 0;
+    });
+    return l;
+  };
+  for (const auto& [set, c] : {std::pair{true, Set}, {true, Set_minus}, {false, Bag}}) {
+    std::vector<tabments> cases = {ints(2000, 1000000), ints(2000, 50), texts_of(300)};
+    tabments up, down;
+    for (int i = 0; i < 1500; ++i) up.push_back(Z(i)), down.push_back(Z(1500 - i));
+    cases.push_back(up);
+    cases.push_back(down);
+    for (const tabments& l : cases)
+      EXPECT_TRUE(generic_equal(sets_detail::tree_of(l, set, c), by_insertion(l, set, c)))
+          << sym_text(c) << " " << l.size();
+    // Two ascending runs, as a union of two sets meets them; runs out of
+    // order are inserted as they come.
+    for (const auto& [x, y] :
+         {std::pair{ascending(ints(1500, 3000)), ascending(ints(1000, 3000))},
+          {ascending(ints(700, 40)), ascending(ints(900, 40))},
+          {ascending(texts_of(200)), ascending(texts_of(150))},
+          {ascending(ints(500, 100)), tabments{}},
+          {tabments{}, ascending(ints(500, 100))},
+          {ints(300, 1000), ascending(ints(300, 1000))}}) {
+      tabments l = x;
+      l.insert(l.end(), y.begin(), y.end());
+      EXPECT_TRUE(generic_equal(sets_detail::tree_of_two_runs(l, x.size(), set, c),
+                                by_insertion(l, set, c)))
+          << sym_text(c) << " " << x.size() << "+" << y.size();
+    }
+  }
+}
+
+TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
+  // Sets built in a scattered order, as the table readers build them; the
+  // union of texts keeps the left one of two that differ in letter case.
+  const auto scattered = [](int from, int n, bool text) {
+    tabments l;
+    for (int i = 0; i < n; ++i) {
+      const int k = from + (i * 7919) % n;
+      l.push_back(text ? Txt((k % 2 ? "W" : "w") + std::to_string(k)) : Z(k));
+    }
+    return l;
+  };
+  for (const bool text : {false, true}) {
+    const scheme s = text ? I("TEXT") : Z_s;
+    for (const collsym c : {Set, Bag}) {
+      const Tabment a = Tr(c, s, scattered(0, 3000, text));
+      const Tabment b = Tr(Set, s, scattered(1500, 3000, text));
+      tabments l = Types_util::tbt2list(a);
+      for (const Tabment& x : Types_util::tbt2list(b)) l.push_back(x);
+      EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, l)))
+          << sym_text(c) << " " << text;
+      const tabments la = Types_util::tbt2list(a), lb = Types_util::tbt2list(b);
+      EXPECT_TRUE(
+          generic_equal(except_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, except_l(la, lb))));
+      EXPECT_TRUE(generic_equal(intersect_t_def1(c, a, b),
+                                Types_util::tbtl2tbt(c, s, intersect0_l(la, lb))));
     }
   }
 }

@@ -227,6 +227,10 @@ TEST(CharacterPosition, FirstAndLast) {
 TEST(Names, ListsReplacementAndNumberTags) {
   const Tabment people = Coll(Types::Set, S::T({S::I("NAME"), S::I("AGE")}),
                               {T({G("NAME", Tx("a")), G("AGE", Z(3))})});
+  EXPECT_EQ(show(Tab_oper::namel_t(people)), "List<WORT>['NAME'; 'AGE']");
+  EXPECT_EQ(
+      show(Tab_oper::namel_t(T({G("A", Z(1)), Coll(Types::List, S::I("A"), {G("A", Z(2))})}))),
+      "List<WORT>['A'; 'A']");
   EXPECT_EQ(show(Tab_oper::names_tt(people)), "List<WORT>['NAME'; 'AGE']");
   EXPECT_EQ(show(Tab_oper::names_tt(G("P", people))), "List<WORT>['NAME'; 'AGE']");
   EXPECT_EQ(show(Tab_oper::names_tt(Types::Empty_t)), "List<WORT>[]");
@@ -282,6 +286,65 @@ TEST(SmallOperators, OptionalsTuplesCommasAndLists) {
   EXPECT_EQ(show(Tab_oper::union2_t(T({Zl({1}), Zl({2}), Zl({3})}))),
             "List<E>[List<ZAHL>[1]; List<ZAHL>[2]; List<ZAHL>[3]]");
   EXPECT_EQ(show(Tab_oper::union2_t(Zl({1}))), "List<ZAHL>[1]");
+}
+
+// ------------------------------------------------------- set operators
+
+TEST(SetOperators, SymbolsAndTagsOfTheOperands) {
+  const auto coll = [](Types::collsym c, const std::vector<int64_t>& l) {
+    std::vector<Tabment> r;
+    for (const int64_t x : l) r.push_back(Z(x));
+    return Coll(c, S::I("ZAHL"), r);
+  };
+  const Tabment s12 = coll(Types::Set, {1, 2});
+  const Types::scheme pair = S::T({S::I("ZAHL"), S::I("ZAHL")});
+  const Tabment pairs = Coll(Types::Set, pair, {T({Z(1), Z(2)}), T({Z(3), Z(4)})});
+  using op = Tabment (*)(const Tabment&, const Tabment&);
+  const op un = Tab_oper::union_t, in = Tab_oper::intersect_t, ca = Tab_oper::cart_t,
+           ex = Tab_oper::except_t;
+  const struct {
+    op f;
+    Tabment a, b;
+    const char* result;
+  } cases[] = {
+      // Union: the first operand's symbol when both are collections.
+      {un, s12, coll(Types::Set, {2, 3}), "Set<ZAHL>[1; 2; 3]"},
+      {un, s12, coll(Types::List, {3, 1}), "Set<ZAHL>[1; 2; 3]"},
+      {un, coll(Types::List, {1}), coll(Types::Set, {2, 1}), "List<ZAHL>[1; 1; 2]"},
+      {un, coll(Types::Bag, {1}), coll(Types::Bag, {1}), "Bag<ZAHL>[1; 1]"},
+      // Two tagged collections lose both tags; one tag sends both to the
+      // worker as they are, with the symbol List.
+      {un, G("A", s12), G("B", coll(Types::Set, {3})), "Set<ZAHL>[1; 2; 3]"},
+      {un, G("A", s12), coll(Types::Set, {3}), "List<ZAHL>[1; 2; 3]"},
+      {un, s12, Z(3), "List<ZAHL>[1; 2; 3]"},
+      {un, Z(1), Z(2), "List<ZAHL>[1; 2]"},
+      // Intersection, product, difference: a's symbol, a's tag put back.
+      {in, G("A", s12), coll(Types::List, {2, 3}), "A(Set<ZAHL>[2])"},
+      {in, coll(Types::Bag, {1, 1, 2}), coll(Types::List, {1, 1, 1}), "Bag<ZAHL>[1; 1]"},
+      {in, coll(Types::List, {3, 1, 2}), s12, "List<ZAHL>[1; 2]"},
+      {in, T({Z(1), Z(2)}), pairs, "List<[ZAHL; ZAHL]>[(1, 2)]"},
+      {in, s12, Types::Empty_t, "_"},
+      {ca, coll(Types::List, {1, 2}), coll(Types::List, {3, 4}),
+       "List<[ZAHL; ZAHL]>[(1, 3); (1, 4); (2, 3); (2, 4)]"},
+      {ca, G("A", coll(Types::List, {1, 2})), coll(Types::List, {3}),
+       "A(List<[ZAHL; ZAHL]>[(1, 3); (2, 3)])"},
+      // The second operand reaches the worker with its tag.
+      {ca, coll(Types::List, {1}), G("B", Z(2)), "List<[ZAHL; B]>[(1, B(2))]"},
+      {ca, pairs, coll(Types::Set, {5}), "Set<[ZAHL; ZAHL; ZAHL]>[(1, 2, 5); (3, 4, 5)]"},
+      {ca, Types::Empty_t, s12, "_"},
+      {ex, coll(Types::Set, {1, 2, 3}), G("B", coll(Types::List, {2})), "Set<ZAHL>[1; 3]"},
+      {ex, coll(Types::Bag, {1, 1, 2}), coll(Types::List, {1}), "Bag<ZAHL>[1; 2]"},
+      {ex, G("A", s12), s12, "A(Set<ZAHL>[])"},
+      {ex, Z(1), coll(Types::Set, {1}), "List<ZAHL>[]"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(show(c.f(c.a, c.b)), c.result) << show(c.a) << " " << show(c.b);
+
+  // The worker's failures pass through.
+  EXPECT_EQ(fails([&] { Tab_oper::union_t(pairs, s12); }),
+            "Types.Fehler: Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
+  EXPECT_EQ(fails([] { Tab_oper::union_t(Types::Empty_t, Z(1)); }),
+            "Types.Fehler: union_t nicht definiert");
 }
 
 // -------------------------------------------------------------- triangle
