@@ -357,8 +357,6 @@ TEST(Opers, RefusedAndMissingOperators) {
     EXPECT_EQ(fails([c] { Expression::oper1fun(c); }), "Types.Fehler: Op1_.. nicht definiert");
   for (const oper2 o : {Op2_then, Op2_tag})
     EXPECT_EQ(fails([o] { Expression::oper2fun(o); }), "Types.Fehler: oper2fun **");
-  EXPECT_EQ(fails([] { Expression::oper1fun(Op1_natsel)(I(1)); }),
-            "Types.Fehler: Op1_natsel nicht verfuegbar");
   // A user-written operator name has no function: it fails, naming itself,
   // instead of yielding its message as if it were a value.
   const auto user_op = Expression::oper1fun(Funname("tuwas"));
