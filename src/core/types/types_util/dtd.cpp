@@ -129,7 +129,11 @@ class Rule_acc {
     return false;
   }
 
+  // Whether the rules changed since generation g.
+  uint64_t generation() const { return generation_; }
+
   void add(const std::string& n, scheme s) {
+    ++generation_;
     Name_rules& r = by_name_[n];
     r.live.push_back(rules_.size());
     std::vector<std::size_t>& bucket = r.by_hash[scheme_hash(s)];
@@ -142,6 +146,7 @@ class Rule_acc {
   }
 
   void remove_all(const std::string& n) {
+    ++generation_;
     auto it = by_name_.find(n);
     if (it == by_name_.end()) return;
     for (std::size_t i : it->second.live) alive_[i] = false;
@@ -166,9 +171,39 @@ class Rule_acc {
   std::vector<rule> rules_;
   std::vector<bool> alive_;
   std::unordered_map<std::string, Name_rules> by_name_;
+  uint64_t generation_ = 0;
 };
 
 // A name met again with the scheme s.
+void rule_step(Rule_acc& acc, const std::string& n, scheme s);
+
+// The steps that changed nothing, by name and scheme node, while the rules
+// stay as they were: a step repeats its answer for the same rules, so the
+// cells of a long table, whose value schemes are shared nodes, are looked up
+// in the rules once per column instead of once per cell.
+class Quiet_steps {
+ public:
+  void step(Rule_acc& acc, const std::string& n, scheme s) {
+    if (acc.generation() != generation_) {
+      seen_.clear();
+      generation_ = acc.generation();
+    }
+    for (const auto& [name, kept] : seen_)
+      if (kept.node() == s.node() && name == n) return;
+    const scheme kept = s;
+    rule_step(acc, n, std::move(s));
+    if (acc.generation() != generation_) return;
+    if (seen_.size() == max_seen) seen_.erase(seen_.begin());
+    // The scheme is held, so that its node is not given to another scheme.
+    seen_.emplace_back(n, kept);
+  }
+
+ private:
+  static constexpr size_t max_seen = 16;
+  std::vector<std::pair<std::string, scheme>> seen_;
+  uint64_t generation_ = 0;
+};
+
 void rule_step(Rule_acc& acc, const std::string& n, scheme s) {
   const scheme* newest = acc.newest(n);
   if (newest == nullptr || newest->kind() == scheme_kind::Empty_s) {
@@ -191,9 +226,10 @@ dtd dtd_t(const Tabment& t, bool no_ftags) {
   };
   Rule_acc acc;
   acc.add("TABMENT", type_of(t));
+  Quiet_steps quiet;
   each_tag(t, [&](const std::string& n, const Tabment& c) {
     if (no_ftags && is_format_tag(n)) return;
-    rule_step(acc, n, type_of(c));
+    quiet.step(acc, n, type_of(c));
   });
   return std::move(acc).result();
 }
