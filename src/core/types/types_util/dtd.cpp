@@ -23,30 +23,44 @@ namespace {
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
 // the tags inside it, tuple components left to right, collection elements in
 // their iteration order, only the chosen alternative. The walk keeps its
-// own stack, so the depth of the data is bounded only by memory.
+// own stack, so the depth of the data is bounded only by memory. A stack
+// entry is a run of Tabments still to visit, left to right: the members of
+// a tuple or the elements of a list are visited where they stand, not
+// copied onto the stack one by one.
 template <class Visit>
 void each_tag(const Tabment& t, Visit&& visit) {
-  std::vector<const Tabment*> todo{&t};
+  struct run {
+    const Tabment* next;
+    const Tabment* end;
+  };
+  std::vector<run> todo{{&t, &t + 1}};
   std::vector<const Tabment*> els;
+  // Tree elements, in order, each kept as a run of one.
+  const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
   while (!todo.empty()) {
-    const Tabment& x = *todo.back();
-    todo.pop_back();
+    run& top = todo.back();
+    const Tabment& x = *top.next++;
+    if (top.next == top.end) todo.pop_back();
     switch (x.kind()) {
       case tbt_kind::Tuple_t:
-        for (auto it = x.tuple().rbegin(); it != x.tuple().rend(); ++it) todo.push_back(&*it);
+        if (!x.tuple().empty()) todo.push_back({x.tuple().data(), x.tuple().data() + x.tuple().size()});
         break;
-      case tbt_kind::Coll_t:
+      case tbt_kind::Coll_t: {
+        const tabc& c = x.coll_contents();
+        if (c.kind() == tabc_kind::List_c) {
+          const std::vector<Tabment>& l = c.list().elems;
+          if (!l.empty()) todo.push_back({l.data(), l.data() + l.size()});
+          break;
+        }
         els.clear();
-        dtd_walk::element_ptrs(x.coll_contents(),
-                               x.coll_contents().kind() == tabc_kind::Tree_c &&
-                                   dtd_walk::is_minus_tree(x.coll_contents().tree().cs),
-                               els);
-        todo.insert(todo.end(), els.rbegin(), els.rend());
+        dtd_walk::element_ptrs(c, c.kind() == tabc_kind::Tree_c && dtd_walk::is_minus_tree(c.tree().cs), els);
+        for (auto it = els.rbegin(); it != els.rend(); ++it) push_one(*it);
         break;
-      case tbt_kind::Alternate_t: todo.push_back(&x.alt_tbt()); break;
+      }
+      case tbt_kind::Alternate_t: push_one(&x.alt_tbt()); break;
       case tbt_kind::Tag0:
         visit(x.tag_name(), x.tag_tbt());
-        todo.push_back(&x.tag_tbt());
+        push_one(&x.tag_tbt());
         break;
       default: break;
     }
