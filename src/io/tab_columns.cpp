@@ -536,26 +536,27 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
 
 // ---------------------------------------------------- cell texts, widths
 
-std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
-                             const value& v) {
-  const int64_t lead = at(ct.value_width, col).first;
+int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
   const std::string s = text_of(fmt, v);
+  const int64_t lead = at(ct.value_width, col).first;
   int64_t pad = 0;
-  switch (v.kind()) {
-    case value_kind::Int_v:
-      pad = lead - ulen(s);
-      break;
-    case value_kind::Float_v:
-    case value_kind::Ratio_v: {
-      const int64_t k0 = find_byte(s, v.kind() == value_kind::Float_v ? '.' : '/');
-      pad = lead - (k0 < 0 ? ulen(s) : k0) - 1;
-      break;
-    }
-    default:
-      return s;
+  if (v.kind() == value_kind::Int_v) {
+    pad = lead - ulen(s);
+  } else if (v.kind() == value_kind::Float_v || v.kind() == value_kind::Ratio_v) {
+    const int64_t k0 = find_byte(s, v.kind() == value_kind::Float_v ? '.' : '/');
+    pad = lead - (k0 < 0 ? ulen(s) : k0) - 1;
   }
   if (pad < 0) throw Velk::Invalid_argument("String.make");
-  return std::string(static_cast<size_t>(pad), ' ') + s;
+  out.append(static_cast<size_t>(pad), ' ');
+  out += s;
+  return pad + ulen(s);
+}
+
+std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
+                             const value& v) {
+  std::string out;
+  append_value2(out, ct, col, fmt, v);
+  return out;
 }
 
 int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {

@@ -106,6 +106,9 @@ Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows
 
 // ---------------------------------------------------- cell texts, widths
 
+// Appends string_of_value2's text to out; answers its length in characters.
+int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt,
+                      const Types::value& v);
 std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
                              const Types::value& v);
 int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const Types::value& v);

@@ -470,7 +470,6 @@ std::string rows_of_values(colu_table& ct, const Tabment& t) {
   const int64_t n = Cmp_tab::tabc_len(t.coll_contents());
   const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
   out.reserve(static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
-  std::string text;
   bool first = true;
   const auto row = [&](const Tabment& e) {
     if (!first) out += '\n';
@@ -482,9 +481,7 @@ std::string rows_of_values(colu_table& ct, const Tabment& t) {
       if (gap < 0) throw Velk::Invalid_argument("String.make");
       out.append(static_cast<size_t>(gap), ' ');
       ct.akt_pos += gap;
-      text = string_of_value2(ct, col, nullptr, v);
-      out += text;
-      ct.akt_pos += Utf8_util::length_unicode(text);
+      ct.akt_pos += append_value2(out, ct, col, nullptr, v);
     };
     if (e.kind() != tbt_kind::Tuple_t) {
       cell(1, e);

@@ -180,10 +180,20 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     }
   }
   const std::string meta_text = Util::trim(dtd2str(sd));
-  if (meta == "no") return "\n\n" + body;
+  // The body is the bulk of the answer: it is copied once, behind the rest.
+  const auto joined = [&body](std::initializer_list<std::string_view> front) {
+    size_t n = body.size();
+    for (const std::string_view x : front) n += x.size();
+    std::string out;
+    out.reserve(n);
+    for (const std::string_view x : front) out += x;
+    out += body;
+    return out;
+  };
+  if (meta == "no") return joined({"\n\n"});
   if (meta == "only") return meta_text + "\n\n";
-  if (meta == "normal") return head + "\n\n" + body;
-  if (meta == "both") return "<META!\n" + meta_text + "\n!META>\n" + head + "\n\n" + body;
+  if (meta == "normal") return joined({head, "\n\n"});
+  if (meta == "both") return joined({"<META!\n", meta_text, "\n!META>\n", head, "\n\n"});
   return "FEHLER tab_of_tabment";
 }
 

@@ -66,8 +66,15 @@ std::string remove_xml_comments(const std::string& text, int64_t start) {
   return out;
 }
 
-Tabment xmlstring2tbt(const std::string& text) {
-  const std::string t = remove_xml_comments(text);
+namespace {
+
+// The Tabment of a document text. The text is let go of as soon as the
+// document no longer needs it: *drop (the caller's text, when it has no
+// further use for it) once the comments are out, and the text without
+// them once the document is parsed.
+Tabment read_xml_text(const std::string& text, std::string* drop) {
+  std::string t = remove_xml_comments(text);
+  if (drop != nullptr) std::string().swap(*drop);
   std::string dtd_text;
   try {
     dtd_text = finddtd(t);
@@ -75,18 +82,30 @@ Tabment xmlstring2tbt(const std::string& text) {
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
   const element_map m = xml_failure([&] { return dtd2StringMap(Xml::parse_dtd(dtd_text)); });
-  const Xml::xml root = Xml::parse_string(t);
-  const Tabment raw = xml_failure([&] { return xml2tbt_def1(root, m); });
+  Tabment raw;
+  {
+    const Xml::xml root = Xml::parse_string(t);
+    std::string().swap(t);
+    raw = xml_failure([&] { return xml2tbt_def1(root, m); });
+  }
   return Tab_oper::correct_types_t(raw);
 }
 
+}  // namespace
+
+Tabment xmlstring2tbt(const std::string& text) { return read_xml_text(text, nullptr); }
+
 Tabment string2tbt_nur_text(const std::string& text) { return xmlstring2tbt(text); }
 
-Tabment file2tbt(const std::string& name) { return xmlstring2tbt(file2string(name)); }
+Tabment file2tbt(const std::string& name) {
+  std::string text = file2string(name);
+  return read_xml_text(text, &text);
+}
 
 Tabment tabment_of_xml(const std::string& name) {
   if (!Util::isFileOK(name)) throw Velk::Fehler("file not allowed");
-  const Tabment t = xmlstring2tbt(file2string(name));
+  std::string text = file2string(name);
+  const Tabment t = read_xml_text(text, &text);
   return Types::Tag0(cut_end(name, 4), untag_top(t));
 }
 

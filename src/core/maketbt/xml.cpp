@@ -432,7 +432,9 @@ void add_text(std::vector<xml>& out, std::string t) {
   out.push_back(PCData(t.substr(i)));
 }
 
-xml convert(const xmlNode* n, int depth) {
+// Each child of n is freed as soon as it is converted, so that the
+// document and its converted twin are never both held whole.
+xml convert(xmlNode* n, int depth) {
   Types::check_depth(depth, "Xml.parse_string");
   std::vector<std::pair<std::string, std::string>> attrs;
   for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
@@ -445,27 +447,34 @@ xml convert(const xmlNode* n, int depth) {
   for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
     attrs.emplace_back(qualified(a->ns, a->name), attr_value(a));
   std::vector<xml> children;
+  // Room for the elements at once: a long list of rows is not moved while
+  // it grows.
+  children.reserve(static_cast<size_t>(xmlChildElementCount(n)));
   std::string pending;
   bool in_text = false;
-  for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+  for (xmlNode* c = n->children; c != nullptr;) {
+    xmlNode* const next = c->next;
     switch (c->type) {
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
         pending += node_text(c);
         in_text = true;
-        continue;
+        break;
       case XML_ELEMENT_NODE:
         if (in_text) add_text(children, std::move(pending));
         pending.clear();
         in_text = false;
         children.push_back(convert(c, depth + 1));
-        continue;
+        break;
       case XML_ENTITY_REF_NODE:
         raise("entity reference not allowed: &" +
               std::string(reinterpret_cast<const char*>(c->name)) + ";");
       default:
-        continue;  // comments, processing instructions
+        break;  // comments, processing instructions
     }
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+    c = next;
   }
   if (in_text) add_text(children, std::move(pending));
   return Element(qualified(n->ns, n->name), std::move(attrs), std::move(children));
@@ -557,7 +566,7 @@ xml parse_string(const std::string& text) {
     raise(std::string("external DTD not loaded: ") + id);
   }
   refuse_other_entities(sub);
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) raise("document without root element");
   return convert(root, 0);
 }

@@ -530,6 +530,15 @@ class set_shape {
   }
 
   size_t size() const { return links_.size(); }
+  void reserve(size_t n) { links_.reserve(n); }
+
+  // Whether the tree has this shape: the same nodes with the same heights,
+  // node i of the shape at the i-th place of the tree in order (as a set
+  // built by adding ascending elements numbers them).
+  bool same_shape(const Tab_tree::t& tree) const {
+    int next = 0;
+    return same_at(root_, tree, next);
+  }
 
   // The node the index holds under h (-1: none), and a prefetch of its slot.
   int peek(uint64_t h) const { return indexed_ ? lookup(h) : -1; }
@@ -615,6 +624,14 @@ class set_shape {
     return bal(at(t).left, t, r);
   }
 
+  bool same_at(int i, const Tab_tree::t& x, int& next) const {
+    if (i < 0 || !x) return i < 0 && !x;
+    const link& n = links_[static_cast<size_t>(i)];
+    if (n.height != x->height || !same_at(n.left, x->left, next)) return false;
+    if (i != next++) return false;
+    return same_at(n.right, x->right, next);
+  }
+
   template <class Elem>
   Tab_tree::t build_at(int i, Elem& elem) const {
     if (i < 0) return Tab_tree::empty;
@@ -695,7 +712,12 @@ std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
       r.tree);
   if (!same) return std::nullopt;
   set_shape shape;
+  shape.reserve(elems.size());
   for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(std::nullopt, [](int) { return 1; });
+  // A set that has this shape already (one built from ascending rows) is
+  // given back as it is, its nodes shared.
+  if (c == r.cs && shape.same_shape(r.tree))
+    return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(elems.size()), c, r.tree});
   const Types::ctree t{static_cast<int64_t>(elems.size()), c,
                        shape.build([&](int i) { return elems[static_cast<size_t>(i)]; })};
   return Types_util::ctree_to_tabcont(t);
@@ -732,6 +754,13 @@ class set_batch {
     if (ev.node() != kview.node()) shape_.changed(kview, ev);
     views_.push_back(std::move(ev));
     elems_.push_back(std::move(e));
+  }
+
+  // Room for n distinct rows (reserved, not yet touched).
+  void reserve(size_t n) {
+    shape_.reserve(n);
+    elems_.reserve(n);
+    views_.reserve(n);
   }
 
   // The set y with the placed rows.
@@ -1107,6 +1136,7 @@ class inserter {
         return g->run(rows, y);
     }
     set_batch b;
+    b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
     bool batching = true;
     Tabment acc = Types_util::tabc_fold_left(
         [&](Tabment acc, const Tabment& xi) {

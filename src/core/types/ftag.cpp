@@ -321,8 +321,26 @@ std::string ratio_part(const handler& lh, const Strint::t& x) {
 
 }  // namespace
 
+namespace {
+
+// An integer under a configuration that neither groups, cuts nor restyles
+// its digits: its sign when negative and its digits without leading zeros
+// ("0" for none), which is what the general layout below gives.
+std::string plain_int_text(const Strint::t& n) {
+  std::string t = Strint::string_of_strint(n);
+  const size_t b = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const bool neg = b == 1 && t[0] == '-';
+  const size_t z = t.find_first_not_of('0', b);
+  if (z == std::string::npos) return neg ? "-0" : "0";
+  if (z == b && (b == 0 || neg)) return t;
+  return neg ? "-" + t.substr(z) : t.substr(z);
+}
+
+}  // namespace
+
 std::string string_of_fmt_nmr(const format_config& c, const Types::value& v) {
   using K = Types::value_kind;
+  if (v.kind() == K::Int_v && !c.apo && !c.trunc_precision && !c.float_style) return plain_int_text(v.as_int());
   const handler lh = left_handler(c);
   if (v.kind() == K::Ratio_v) {
     return ratio_part(lh, v.as_ratio().num) + "/" + ratio_part(lh, v.as_ratio().den);

@@ -655,6 +655,24 @@ TEST(Ordering, RebuildsAsTheContainerOperations) {
   }
 }
 
+// A set whose tree has the shape that ordering builds (its elements added
+// ascending) comes out with that tree itself; built in another order it is
+// rebuilt in that shape.
+TEST(Ordering, SetBuiltAscendingKeepsItsTree) {
+  const Stroke::par p;
+  std::vector<Tabment> up;
+  for (int i = 1; i <= 100; ++i) up.push_back(I(i));
+  std::vector<Tabment> down(up.rbegin(), up.rend());
+  const ctree asc = Tab_tree::list_to_ctree(up, Set);
+  const Tabment a = Coll_t(Set, J("ZAHL"), Types_util::ctree_to_tabcont(asc));
+  const Tabment got_a = Stroke::sort_t2(p, a);
+  EXPECT_EQ(got_a.coll_contents().tree().tree.get(), asc.tree.get());
+  const Tabment d = Coll_t(Set, J("ZAHL"), Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree(down, Set)));
+  const Tabment got_d = Stroke::sort_t2(p, d);
+  EXPECT_EQ(generic_compare(got_d, got_a), 0);
+  EXPECT_NE(generic_compare(d, a), 0);  // the two shapes differ
+}
+
 // A row that already has the element scheme, inner list included, is
 // placed once: its list starts empty in the key and the insertion fills
 // it, so the values are not taken twice.

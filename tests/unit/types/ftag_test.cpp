@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {
@@ -127,6 +128,21 @@ TEST(FtagFormat, DefaultFormatEntryPoints) {
   EXPECT_EQ(Types_util::get_string_by_fmt_opt(nullptr, I("1234567")), "1234567");
   EXPECT_EQ(Types_util::get_string_by_fmt_opt(&apo, I("1234567")), "1'234'567");
   EXPECT_EQ(Types_util::get_string_by_format(apo, F(1234.5)), "1'234.5");
+}
+
+// Integers without a format take a short way; it must give what the digit
+// layout gives, which the explicit integer style still takes. Integers are
+// held as written, leading zeros and a lone sign included.
+TEST(FtagFormat, PlainIntegersMatchTheDigitLayout) {
+  format_config bigint;
+  bigint.float_style = "bigint";
+  for (const char* s : {"0", "7", "-7", "1234567", "-1234567", "0042", "-0042", "000", "-0", "-000", "+5",
+                        "+0", "99999999999999999999999999", "-0000000000000000000000012"}) {
+    SCOPED_TRACE(s);
+    const value v = Types::Int_v(Strint::strint_of_string(s));
+    EXPECT_EQ(Ftag::string_of_fmt_nmr(format_config{}, v), Ftag::string_of_fmt_nmr(bigint, v));
+  }
+  EXPECT_EQ(Ftag::string_of_fmt_nmr(format_config{}, Types::Int_v(Strint::strint_of_string("-0042"))), "-42");
 }
 
 TEST(FtagFormat, StylesAndSegments) {

@@ -23,30 +23,44 @@ namespace {
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
 // the tags inside it, tuple components left to right, collection elements in
 // their iteration order, only the chosen alternative. The walk keeps its
-// own stack, so the depth of the data is bounded only by memory.
+// own stack, so the depth of the data is bounded only by memory. A stack
+// entry is a run of Tabments still to visit, left to right: the members of
+// a tuple or the elements of a list are visited where they stand, not
+// copied onto the stack one by one.
 template <class Visit>
 void each_tag(const Tabment& t, Visit&& visit) {
-  std::vector<const Tabment*> todo{&t};
+  struct run {
+    const Tabment* next;
+    const Tabment* end;
+  };
+  std::vector<run> todo{{&t, &t + 1}};
   std::vector<const Tabment*> els;
+  // Tree elements, in order, each kept as a run of one.
+  const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
   while (!todo.empty()) {
-    const Tabment& x = *todo.back();
-    todo.pop_back();
+    run& top = todo.back();
+    const Tabment& x = *top.next++;
+    if (top.next == top.end) todo.pop_back();
     switch (x.kind()) {
       case tbt_kind::Tuple_t:
-        for (auto it = x.tuple().rbegin(); it != x.tuple().rend(); ++it) todo.push_back(&*it);
+        if (!x.tuple().empty()) todo.push_back({x.tuple().data(), x.tuple().data() + x.tuple().size()});
         break;
-      case tbt_kind::Coll_t:
+      case tbt_kind::Coll_t: {
+        const tabc& c = x.coll_contents();
+        if (c.kind() == tabc_kind::List_c) {
+          const std::vector<Tabment>& l = c.list().elems;
+          if (!l.empty()) todo.push_back({l.data(), l.data() + l.size()});
+          break;
+        }
         els.clear();
-        dtd_walk::element_ptrs(x.coll_contents(),
-                               x.coll_contents().kind() == tabc_kind::Tree_c &&
-                                   dtd_walk::is_minus_tree(x.coll_contents().tree().cs),
-                               els);
-        todo.insert(todo.end(), els.rbegin(), els.rend());
+        dtd_walk::element_ptrs(c, c.kind() == tabc_kind::Tree_c && dtd_walk::is_minus_tree(c.tree().cs), els);
+        for (auto it = els.rbegin(); it != els.rend(); ++it) push_one(*it);
         break;
-      case tbt_kind::Alternate_t: todo.push_back(&x.alt_tbt()); break;
+      }
+      case tbt_kind::Alternate_t: push_one(&x.alt_tbt()); break;
       case tbt_kind::Tag0:
         visit(x.tag_name(), x.tag_tbt());
-        todo.push_back(&x.tag_tbt());
+        push_one(&x.tag_tbt());
         break;
       default: break;
     }
@@ -129,7 +143,11 @@ class Rule_acc {
     return false;
   }
 
+  // Whether the rules changed since generation g.
+  uint64_t generation() const { return generation_; }
+
   void add(const std::string& n, scheme s) {
+    ++generation_;
     Name_rules& r = by_name_[n];
     r.live.push_back(rules_.size());
     std::vector<std::size_t>& bucket = r.by_hash[scheme_hash(s)];
@@ -142,6 +160,7 @@ class Rule_acc {
   }
 
   void remove_all(const std::string& n) {
+    ++generation_;
     auto it = by_name_.find(n);
     if (it == by_name_.end()) return;
     for (std::size_t i : it->second.live) alive_[i] = false;
@@ -166,9 +185,39 @@ class Rule_acc {
   std::vector<rule> rules_;
   std::vector<bool> alive_;
   std::unordered_map<std::string, Name_rules> by_name_;
+  uint64_t generation_ = 0;
 };
 
 // A name met again with the scheme s.
+void rule_step(Rule_acc& acc, const std::string& n, scheme s);
+
+// The steps that changed nothing, by name and scheme node, while the rules
+// stay as they were: a step repeats its answer for the same rules, so the
+// cells of a long table, whose value schemes are shared nodes, are looked up
+// in the rules once per column instead of once per cell.
+class Quiet_steps {
+ public:
+  void step(Rule_acc& acc, const std::string& n, scheme s) {
+    if (acc.generation() != generation_) {
+      seen_.clear();
+      generation_ = acc.generation();
+    }
+    for (const auto& [name, kept] : seen_)
+      if (kept.node() == s.node() && name == n) return;
+    const scheme kept = s;
+    rule_step(acc, n, std::move(s));
+    if (acc.generation() != generation_) return;
+    if (seen_.size() == max_seen) seen_.erase(seen_.begin());
+    // The scheme is held, so that its node is not given to another scheme.
+    seen_.emplace_back(n, kept);
+  }
+
+ private:
+  static constexpr size_t max_seen = 16;
+  std::vector<std::pair<std::string, scheme>> seen_;
+  uint64_t generation_ = 0;
+};
+
 void rule_step(Rule_acc& acc, const std::string& n, scheme s) {
   const scheme* newest = acc.newest(n);
   if (newest == nullptr || newest->kind() == scheme_kind::Empty_s) {
@@ -191,9 +240,10 @@ dtd dtd_t(const Tabment& t, bool no_ftags) {
   };
   Rule_acc acc;
   acc.add("TABMENT", type_of(t));
+  Quiet_steps quiet;
   each_tag(t, [&](const std::string& n, const Tabment& c) {
     if (no_ftags && is_format_tag(n)) return;
-    rule_step(acc, n, type_of(c));
+    quiet.step(acc, n, type_of(c));
   });
   return std::move(acc).result();
 }
