@@ -112,7 +112,7 @@ class Probe {
 
   void visit(const Tabment& t, const ex& x, int depth) {
     check_depth(depth, "Extcommon.type_e33");
-    const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex b = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         test(b);
@@ -156,6 +156,7 @@ class Probe {
   const env& env_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const std::string& leaf_;
   opentags open_;
 };

@@ -1076,7 +1076,7 @@ class Engine {
     check_depth(depth, "Extnosns.ext_boolt0");
     const compact_node& node = cnode(n);
     if (passed_over(node, t)) return t;
-    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     const bool empty_s1 = is_s1(t) && t.coll_contents().kind() == tabc_kind::Empty_c;
     const Tabment v =
         node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
@@ -1224,6 +1224,7 @@ class Engine {
   const ex& expr_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const Tabment& t_;
   bool plain_ = false;
 

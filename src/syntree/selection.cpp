@@ -250,7 +250,9 @@ class Walker {
     Syn_tree::opentags& o_;
   };
 
-  ex bind(const ex& e, const Tabment& x) { return Expression::occupy_ex(env_, d_, open_, e, x); }
+  ex bind(const ex& e, const Tabment& x) {
+    return Expression::occupy_ex(env_, d_, open_, e, x, memo_);
+  }
   bool holds(const ex& b) {
     const Tabment v = Expression::val_ex(env_, b);
     return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
@@ -461,6 +463,7 @@ class Walker {
 
   const env& env_;
   const std::optional<dtd>& d_;
+  Expression::Bind_memo memo_{d_};
   const Syn_tree::stree& t_;
   const bool plain_;
   Syn_tree::opentags open_;
