@@ -26,6 +26,7 @@
 #include "core/types/types_util/walk.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "syntree/ordered_cont.hpp"
 
 namespace Selection {
 
@@ -341,7 +342,7 @@ class Walker {
     const collsym c = x.coll_sym();
     const size_t d = found_.size();
     found_.push_back(false);
-    Types_util::cont kept = Types_util::cont_new(c);
+    Ordered_cont::builder kept(c);
     bool changed = false;
     Types_util::tabc_iter(
         [&](const Tabment& y) {
@@ -349,22 +350,22 @@ class Walker {
             found_[d] = false;
             const Tabment r = mit_step(b, elem, y, depth + 1);
             if (found_[d]) {
-              kept = Types_util::cont_add_one(std::move(kept), r);
+              kept.add(r);
               changed = changed || r.node() != y.node();
             } else {
               changed = true;
             }
           } else if (truth(b, b_holds, elem, y, depth + 1)) {
-            kept = Types_util::cont_add_one(std::move(kept), y);
+            kept.add(y);
           } else {
             changed = true;
           }
         },
         x.coll_contents());
-    if (d > 0 && Types_util::cont_len_greater_zero(kept)) found_[d - 1] = true;
+    if (d > 0 && kept.count() > 0) found_[d - 1] = true;
     found_.pop_back();
     same = !changed && shareable_after_build(c, x.coll_contents());
-    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
+    return same ? x.coll_contents() : std::move(kept).done();
   }
 
   Tabment sans_step(const ex& e, nref n, const Tabment& x, int depth) {
@@ -384,18 +385,18 @@ class Walker {
     same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
-    Types_util::cont kept = Types_util::cont_new(c);
+    Ordered_cont::builder kept(c);
     bool changed = false;
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           if (truth(b, false, elem, y, depth + 1))
             changed = true;
           else
-            kept = Types_util::cont_add_one(std::move(kept), y);
+            kept.add(y);
         },
         x.coll_contents());
     same = !changed && shareable_after_build(c, x.coll_contents());
-    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
+    return same ? x.coll_contents() : std::move(kept).done();
   }
 
   // The datum rebuilt from the steps on its parts; a collection at a
