@@ -651,7 +651,12 @@ Syn_tree::stree build_path(const dtd& d, bool full_level_test, const std::vector
 
 Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
                     bool full_level_test) {
-  const std::optional<dtd> d = Types_util::true_dtd_t(t);
+  return sel_common3(e, t, levels, cond, mit, full_level_test, std::nullopt);
+}
+
+Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
+                    bool full_level_test, std::optional<dtd> true_dtd) {
+  const std::optional<dtd> d = true_dtd ? std::move(true_dtd) : Types_util::true_dtd_t(t);
   const std::vector<mpath> read = Expression::names_ex2(cond);
   const bool relative = std::any_of(read.begin(), read.end(), Types_util::mpath_is_relative_to_sel);
   if (relative && levels.empty()) throw Fehler("selection level required for relative paths");

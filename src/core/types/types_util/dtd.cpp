@@ -235,6 +235,45 @@ dtd true_dtd_t(const Tabment& t) {
   return std::move(acc).result();
 }
 
+dtd_pair dtd_and_true_dtd_t(const Tabment& t) {
+  Rule_acc acc;
+  Rule_acc tacc;
+  bool true_ok = true;
+  // A failure of the unmerged rules is left to a call of true_dtd_t of its
+  // own, so that it is raised where that call stands.
+  const auto true_step = [&](auto&& step) {
+    if (!true_ok) return;
+    try {
+      step();
+    } catch (...) {
+      true_ok = false;
+    }
+  };
+  const auto is_any = [](const Tabment& x) {
+    return x.kind() == tbt_kind::Coll_t &&
+           (x.coll_sym() == Types::Any || x.coll_sym() == Types::AnySet);
+  };
+  const scheme top = dtd_walk::scheme_of(t);
+  acc.add("TABMENT", top);
+  true_step([&] { tacc.add("TABMENT", is_any(t) ? true_type_t(t) : top); });
+  each_tag(t, [&](const std::string& n, const Tabment& c) {
+    const scheme s = dtd_walk::scheme_of(c);
+    rule_step(acc, n, s);
+    true_step([&] {
+      scheme ts = is_any(c) ? true_type_t(c) : s;
+      if (tacc.quiet(n, ts)) return;
+      if (tacc.has(n, ts))
+        tacc.keep_quiet(n, ts);
+      else
+        tacc.add(n, std::move(ts));
+    });
+  });
+  dtd_pair r;
+  r.merged = std::move(acc).result();
+  if (true_ok) r.unmerged = std::move(tacc).result();
+  return r;
+}
+
 // ------------------------------------------ scheme without format tags
 
 namespace {
