@@ -74,7 +74,7 @@ void BM_GibSum(benchmark::State& st) { run_statement(st, "gib (C, A) m A := A ! 
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(3);
-  for (int64_t n : {250000, 500000, 1000000}) b->Args({n, 100});
+  for (int64_t n : {50000, 250000, 500000, 1000000}) b->Args({n, 100});
 }
 
 }  // namespace

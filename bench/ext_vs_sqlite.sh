@@ -60,7 +60,7 @@ timed() {
 velk_s() {
   "$bench" --benchmark_filter="^$1/$2/100/" --benchmark_format=csv 2>/dev/null |
     awk -F, -v b="$1/$2/" -v cpu="${3:-}" 'index($1, b) {
-      if (cpu == "") printf "%.3f", $3 / 1000; else printf "%.3f %.3f", $4 / 1000, $3 / 1000 }'
+      if (cpu == "") printf "%.3f", $3 / 1000; else printf "%.3f %.3f\n", $4 / 1000, $3 / 1000 }'
 }
 
 query="SELECT c, count(*), avg(a) FROM r GROUP BY c ORDER BY c;"

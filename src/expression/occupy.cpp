@@ -167,9 +167,33 @@ ex Ctx::occ_v(int64_t depth, const ex& e, const Tabment& t) {
 
 }  // namespace Occ
 
+const bool* Bind_memo::find(const std::string& leaf, const std::string& name) const {
+  for (const leaf_answers& l : leaves_) {
+    if (l.leaf != leaf) continue;
+    const auto it = l.names.find(name);
+    return it == l.names.end() ? nullptr : &it->second;
+  }
+  return nullptr;
+}
+
+void Bind_memo::keep(const std::string& leaf, const std::string& name, bool answer) {
+  for (leaf_answers& l : leaves_) {
+    if (l.leaf != leaf) continue;
+    l.names.emplace(name, answer);
+    return;
+  }
+  leaves_.push_back(leaf_answers{leaf, {{name, answer}}});
+}
+
 ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
              const Tabment& t) {
   Occ::Ctx c(env, d, o, t);
+  return c.occ(0, e, t);
+}
+
+ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
+             const Tabment& t, Bind_memo& memo) {
+  Occ::Ctx c(env, d, o, t, &memo);
   return c.occ(0, e, t);
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,37 @@ class Walk_bracket {
 
 // ------------------------------------------------------------------ binding
 
+// The answers of the component test of the path searches (can the leaf of
+// a path lie in a component of this name, through the rules?) for one rule
+// list, kept from one binding to the next. An engine that binds an
+// expression at every element of a walk under one rule list hands the same
+// memo to each binding, so the test runs once per leaf and component name
+// instead of once per element. The answer depends on nothing but the leaf,
+// the name and the rules, so a binding gives the same result with or
+// without it. The memo answers only for the rule list it was made for
+// (the very object `d`, which must outlive it); a binding under another
+// rule list asks afresh.
+class Bind_memo {
+ public:
+  explicit Bind_memo(const std::optional<Types::dtd>& d) : d_(&d) {}
+  Bind_memo(const Bind_memo&) = delete;
+  Bind_memo& operator=(const Bind_memo&) = delete;
+
+  // The rule list the memo answers for.
+  const std::optional<Types::dtd>* rules() const { return d_; }
+  // The kept answer for (leaf, name), or nullptr.
+  const bool* find(const std::string& leaf, const std::string& name) const;
+  void keep(const std::string& leaf, const std::string& name, bool answer);
+
+ private:
+  struct leaf_answers {
+    std::string leaf;
+    std::unordered_map<std::string, bool> names;
+  };
+  const std::optional<Types::dtd>* d_;
+  std::vector<leaf_answers> leaves_;
+};
+
 // Binds e to the Tabment t at binding depth 0 and returns the bound copy.
 // d: the rule list of the walked input; when absent it is computed from t on
 // first need (at most once per call). o: the tags open above t, outermost
@@ -126,6 +158,11 @@ class Walk_bracket {
 // The statement runner passes no dtd and a fresh empty stack.
 Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
                     const Types::ex& e, const Types::Tabment& t);
+
+// The same with the answers of memo (made for the rule list d) kept and
+// reused across calls.
+Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
+                    const Types::ex& e, const Types::Tabment& t, Bind_memo& memo);
 
 // The same with a fresh empty open-tag stack (the expression statement).
 Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d,

@@ -28,8 +28,9 @@ struct word_entry {
 class Ctx {
  public:
   Ctx(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
-      const Types::Tabment& input)
-      : env_(env), given_(d), input_(input), o_(o) {}
+      const Types::Tabment& input, Bind_memo* memo = nullptr)
+      : env_(env), given_(d), input_(input), o_(o),
+        memo_(memo != nullptr && memo->rules() == &d && d.has_value() ? memo : nullptr) {}
 
   // Binds e to t at binding depth `depth`.
   Types::ex occ(int64_t depth, const Types::ex& e, const Types::Tabment& t);
@@ -37,6 +38,11 @@ class Ctx {
   // The input's rule list: the one given, else computed from the input on
   // first need and kept for the rest of the call.
   const Types::dtd& rules();
+  // Whether the leaf can lie in the component c (its scheme read through
+  // the rules without entering recursive rules): Tab_oper::is_unrec_comp_s
+  // of the component's scheme, the answer for a tagged element or a value
+  // kept in the memo when there is one.
+  bool component_holds(const std::string& leaf, const Types::Tabment& c);
   opentags& tags() { return o_; }
   Types::ex_cells& cells() { return *env_.global->cells; }
   const Types::env& env() const { return env_; }
@@ -55,6 +61,7 @@ class Ctx {
   const Types::Tabment& input_;
   opentags& o_;
   std::vector<word_entry> words_;
+  Bind_memo* memo_;
   int nesting_ = 0;  // expression levels entered, for the depth limit
 };
 

@@ -65,6 +65,13 @@ const Tabment* first_component(const Tabment& x, Test&& test) {
   return nullptr;
 }
 
+// The first component of a tuple in which the leaf can lie, or null.
+const Tabment* first_holding(Ctx& c, const Tabment& x, const std::string& leaf) {
+  for (const Tabment& m : x.tuple())
+    if (c.component_holds(leaf, m)) return &m;
+  return nullptr;
+}
+
 Tabment zahl(int64_t n) {
   return Types::El_tab(Types::Int_v(Strint::strint_of_string(std::to_string(n))));
 }
@@ -84,9 +91,7 @@ class V_search {
       case tbt_kind::Empty_t: return e_;
       case tbt_kind::El_tab: return leaf_ == Types_util::type_v(x.el()) ? bind(x) : e_;
       case tbt_kind::Tuple_t: {
-        const Tabment* c = first_component(x, [&](const Types::scheme& s) {
-          return Tab_oper::is_unrec_comp_s(leaf_, c_.rules(), s);
-        });
+        const Tabment* c = first_holding(c_, x, leaf_);
         return c == nullptr ? e_ : go(*c, level + 1);
       }
       case tbt_kind::Coll_t:
@@ -146,9 +151,7 @@ class Count_search {
       case tbt_kind::Empty_t: return e_;
       case tbt_kind::El_tab: return leaf_ == Types_util::type_v(x.el()) ? hit_(nested) : e_;
       case tbt_kind::Tuple_t: {
-        const Tabment* c = first_component(x, [&](const Types::scheme& s) {
-          return Tab_oper::is_unrec_comp_s(leaf_, c_.rules(), s);
-        });
+        const Tabment* c = first_holding(c_, x, leaf_);
         return c == nullptr ? e_ : go(*c, true, level + 1);
       }
       case tbt_kind::Coll_t:
@@ -205,9 +208,7 @@ class S1_search {
       case tbt_kind::El_tab:
         return e_;
       case tbt_kind::Tuple_t: {
-        const Tabment* c = first_component(x, [&](const Types::scheme& s) {
-          return Tab_oper::is_unrec_comp_s(bare_leaf_, c_.rules(), s);
-        });
+        const Tabment* c = first_holding(c_, x, bare_leaf_);
         return c == nullptr ? e_ : go(*c, level + 1);
       }
       case tbt_kind::Coll_t:
@@ -311,6 +312,17 @@ class Coll_search {
 };
 
 }  // namespace
+
+bool Ctx::component_holds(const std::string& leaf, const Tabment& c) {
+  if (memo_ == nullptr || (c.kind() != tbt_kind::Tag0 && c.kind() != tbt_kind::El_tab))
+    return Tab_oper::is_unrec_comp_s(leaf, rules(), Tab_tree::type_t(c));
+  // The scheme of a tagged element or a value is the Inj of its name.
+  const std::string name = c.kind() == tbt_kind::Tag0 ? c.tag_name() : Tab_tree::type_v(c.el());
+  if (const bool* known = memo_->find(leaf, name)) return *known;
+  const bool answer = Tab_oper::is_unrec_comp_s(leaf, rules(), Types::Inj(name));
+  memo_->keep(leaf, name, answer);
+  return answer;
+}
 
 ex occ_rec_v(Ctx& c, const ex& e, const Tabment& t) { return V_search(c, e).go(t, 0); }
 

@@ -210,7 +210,7 @@ class Replacer {
 
   Tabment walk(const ex& x, const Tabment& t, int depth) {
     check_depth(depth, "Ext.rec_replace0");
-    const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex b = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         return Empty_t;
@@ -318,6 +318,7 @@ class Replacer {
   const env& env_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const mpath& path_;
   const scheme& target_;
   std::string leaf_;

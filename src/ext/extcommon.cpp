@@ -15,6 +15,7 @@
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "syntree/ordered_cont.hpp"
 
 namespace Extcommon {
 
@@ -112,7 +113,7 @@ class Probe {
 
   void visit(const Tabment& t, const ex& x, int depth) {
     check_depth(depth, "Extcommon.type_e33");
-    const ex b = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex b = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         test(b);
@@ -156,6 +157,7 @@ class Probe {
   const env& env_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const std::string& leaf_;
   opentags open_;
 };
@@ -365,14 +367,13 @@ bool plain_expression(const ex& e) {
 tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, const tabc& t) {
   const bool many = t.kind() == tabc_kind::List_c || t.kind() == tabc_kind::Tree_c;
   if (!many || (c != Set && c != Bag)) return Types_util::tabc_map_cont(f, c, t);
-  Types_util::cont b = Types_util::cont_new(c);
+  Ordered_cont::builder b(c);
   if (t.kind() == tabc_kind::List_c) {
-    for (const Tabment& x : t.list().elems) b = Types_util::cont_add_one(std::move(b), f(x));
+    for (const Tabment& x : t.list().elems) b.add(f(x));
   } else {
-    Tab_tree::iter([&](const Tabment& x) { b = Types_util::cont_add_one(std::move(b), f(x)); },
-                   t.tree().tree);
+    Tab_tree::iter([&](const Tabment& x) { b.add(f(x)); }, t.tree().tree);
   }
-  return Types_util::cont_to_tabcont(std::move(b));
+  return std::move(b).done();
 }
 
 Tabment strip_tag(const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v; }

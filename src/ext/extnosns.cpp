@@ -177,6 +177,7 @@ class Engine {
     ext_type_ = name_.empty() ? result_type_ : Inj(name_);
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
+    name_is_value_ = Types_util::is_value_name(name_);
     for (const rule& r : d_) rules_[r.first] = r.second;
     for (const rule& r : d_)
       if (is_recursive(r.first)) recursive_names_.insert(r.first);
@@ -999,6 +1000,19 @@ class Engine {
     throw Not_found();
   }
 
+  // The value under the new name (Tab_oper::tag0_t_n with the name tested
+  // once per statement).
+  Tabment tagged(const Tabment& v) const { return name_is_value_ ? v : Tag0(name_, v); }
+
+  // Whether a tag name is that of a value type, remembered per name.
+  bool value_tag(const std::string& n) const {
+    for (const auto& [m, answer] : value_tags_)
+      if (m == n) return answer;
+    const bool answer = Types_util::is_value_name(n);
+    if (value_tags_.size() < 16) value_tags_.emplace_back(n, answer);
+    return answer;
+  }
+
   // The new elements of the pending additions, appended to out.
   void get_add(pending_range pending, std::vector<Tabment>& out) const {
     for (size_t i = pending.begin; i < pending.end; ++i) {
@@ -1008,11 +1022,11 @@ class Engine {
       // there, or some rows would lack the new element.
       if (!p.optional || name_.empty()) {
         if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-        out.push_back(name_.empty() ? v : Tab_oper::tag0_t_n(v, name_));
+        out.push_back(name_.empty() ? v : tagged(v));
       } else if (p.value.kind() == tbt_kind::Empty_t) {
         out.push_back(fake_value_);
       } else {
-        out.push_back(Coll_t(S1, ext_type_, One_c(Tab_oper::tag0_t_n(v, name_))));
+        out.push_back(Coll_t(S1, ext_type_, One_c(tagged(v))));
       }
     }
   }
@@ -1052,7 +1066,7 @@ class Engine {
       case tbt_kind::El_tab:
         return true;
       case tbt_kind::Tag0:
-        return !Types_util::is_value_name(t.tag_name());
+        return !value_tag(t.tag_name());
       default:
         return false;
     }
@@ -1076,7 +1090,7 @@ class Engine {
     check_depth(depth, "Extnosns.ext_boolt0");
     const compact_node& node = cnode(n);
     if (passed_over(node, t)) return t;
-    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     const bool empty_s1 = is_s1(t) && t.coll_contents().kind() == tabc_kind::Empty_c;
     const Tabment v =
         node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
@@ -1113,14 +1127,16 @@ class Engine {
           throw Fehler("error in ext_boolt0: a tuple of " + std::to_string(parts.size()) +
                        " components where the scheme has " + std::to_string(kids.size()));
         std::vector<Tabment> out(parts.size());
+        if (node.info != info_kind::Dont_ex)
+          out.reserve(parts.size() + (pending.end - pending.begin) + static_cast<size_t>(std::max(node.count, 0)));
         for (size_t i = parts.size(); i-- > 0;)
           out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
         if (node.info == info_kind::Dont_ex) return Tuple_t(std::move(out));
         // The new values go before the part at index `place`, or at the end.
-        std::vector<Tabment> adds;
-        inserted(node, pending, adds);
-        const size_t at = std::min(static_cast<size_t>(std::max(node.place, 0)), out.size());
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), adds.begin(), adds.end());
+        const size_t at = std::min(static_cast<size_t>(std::max(node.place, 0)), parts.size());
+        inserted(node, pending, out);
+        std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
+                    out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
         return Tuple_t(std::move(out));
       }
       case tbt_kind::Coll_t: {
@@ -1224,8 +1240,11 @@ class Engine {
   const ex& expr_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const Tabment& t_;
   bool plain_ = false;
+  bool name_is_value_ = false;
+  mutable std::vector<std::pair<std::string, bool>> value_tags_;
 
   std::vector<mpath> ex_names_;
   scheme result_type_;

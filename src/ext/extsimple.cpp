@@ -518,7 +518,7 @@ class Engine {
     check_depth(depth, "Extsimple.ext_boolt0");
     const node_path& node = nodes_[n];
     if (passed_over(node, t)) return t;
-    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t);
+    const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     const Tabment v = node.ext == ext_kind::Ext ? Expression::val_ex(env_, occ) : Empty_t;
     if (!s1_mode_ && node.ext == ext_kind::Ext && v.kind() == tbt_kind::Empty_t)
       throw Extcommon::Not_total();
@@ -627,6 +627,7 @@ class Engine {
   const ex& expr_;
   const dtd& d_;
   const std::optional<dtd> given_;
+  Expression::Bind_memo memo_{given_};
   const std::vector<mpath>& at_paths_;
   const bool leftat_;
   const Tabment& t_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/types/strint.hpp"
+#include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
@@ -276,7 +277,17 @@ std::vector<std::string> erstenamen(const Tabment& t) {
 
 std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r& r, const Tabment& cur,
                                             const known_dtd& known) {
-  const dtd d = get_dtd(cur, known);
+  // Without a known dtd, the one walk over the data gives the unmerged
+  // rules the selection needs as well.
+  std::optional<dtd> unmerged;
+  dtd d;
+  if (known) {
+    d = *known;
+  } else {
+    Types_util::dtd_pair both = Types_util::dtd_and_true_dtd_t(cur);
+    d = std::move(both.merged);
+    unmerged = std::move(both.unmerged);
+  }
   const std::vector<std::string> names = Expression::names_ex(r.cond);
   check_names(names, d);
   std::vector<mpath> a = r.paths;
@@ -293,7 +304,7 @@ std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r&
     const std::vector<mpath> first = First_paths::get_first_paths_from_dtd(d, r.cond);
     cond = Syn_tree::sel_replacer_vtup_fast(Syn_tree::sel_replacer_vtup(r.cond, first));
   }
-  return {d, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag)};
+  return {d, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag, std::move(unmerged))};
 }
 
 }  // namespace Runvelk

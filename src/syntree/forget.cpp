@@ -24,6 +24,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/util_generic.hpp"
+#include "syntree/ordered_cont.hpp"
 
 namespace Forget {
 
@@ -93,13 +94,17 @@ class Statement {
         if (ns.kind() == scheme_kind::Empty_s) return Empty_t;
         const nref elem = Syn_tree::next_single(tree_, n);
         bool same = true;
-        const tabc contents = Types_util::tabc_map_without_empty_t(
+        // The images without the empty ones (Types_util::tabc_map_without_empty_t).
+        Ordered_cont::builder kept(c);
+        Types_util::tabc_iter(
             [&](const Tabment& e) {
               Tabment r = forget_p(elem, e, depth + 1);
-              same = same && r.node() == e.node() && !Types_util::is_empty_t_full(r);
-              return r;
+              const bool empty = Types_util::is_empty_t_full(r);
+              same = same && r.node() == e.node() && !empty;
+              if (!empty) kept.add(std::move(r));
             },
-            c, x.coll_contents());
+            x.coll_contents());
+        const tabc contents = std::move(kept).done();
         if (same && rebuilt_alike(c, x.coll_contents()) && generic_equal(ns, x.coll_scheme())) return x;
         return Coll_t(c, ns, contents);
       }

@@ -26,6 +26,7 @@
 #include "core/types/types_util/walk.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "syntree/ordered_cont.hpp"
 
 namespace Selection {
 
@@ -250,7 +251,9 @@ class Walker {
     Syn_tree::opentags& o_;
   };
 
-  ex bind(const ex& e, const Tabment& x) { return Expression::occupy_ex(env_, d_, open_, e, x); }
+  ex bind(const ex& e, const Tabment& x) {
+    return Expression::occupy_ex(env_, d_, open_, e, x, memo_);
+  }
   bool holds(const ex& b) {
     const Tabment v = Expression::val_ex(env_, b);
     return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
@@ -339,7 +342,7 @@ class Walker {
     const collsym c = x.coll_sym();
     const size_t d = found_.size();
     found_.push_back(false);
-    Types_util::cont kept = Types_util::cont_new(c);
+    Ordered_cont::builder kept(c);
     bool changed = false;
     Types_util::tabc_iter(
         [&](const Tabment& y) {
@@ -347,22 +350,22 @@ class Walker {
             found_[d] = false;
             const Tabment r = mit_step(b, elem, y, depth + 1);
             if (found_[d]) {
-              kept = Types_util::cont_add_one(std::move(kept), r);
+              kept.add(r);
               changed = changed || r.node() != y.node();
             } else {
               changed = true;
             }
           } else if (truth(b, b_holds, elem, y, depth + 1)) {
-            kept = Types_util::cont_add_one(std::move(kept), y);
+            kept.add(y);
           } else {
             changed = true;
           }
         },
         x.coll_contents());
-    if (d > 0 && Types_util::cont_len_greater_zero(kept)) found_[d - 1] = true;
+    if (d > 0 && kept.count() > 0) found_[d - 1] = true;
     found_.pop_back();
     same = !changed && shareable_after_build(c, x.coll_contents());
-    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
+    return same ? x.coll_contents() : std::move(kept).done();
   }
 
   Tabment sans_step(const ex& e, nref n, const Tabment& x, int depth) {
@@ -382,18 +385,18 @@ class Walker {
     same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
-    Types_util::cont kept = Types_util::cont_new(c);
+    Ordered_cont::builder kept(c);
     bool changed = false;
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           if (truth(b, false, elem, y, depth + 1))
             changed = true;
           else
-            kept = Types_util::cont_add_one(std::move(kept), y);
+            kept.add(y);
         },
         x.coll_contents());
     same = !changed && shareable_after_build(c, x.coll_contents());
-    return same ? x.coll_contents() : Types_util::cont_to_tabcont(std::move(kept));
+    return same ? x.coll_contents() : std::move(kept).done();
   }
 
   // The datum rebuilt from the steps on its parts; a collection at a
@@ -461,6 +464,7 @@ class Walker {
 
   const env& env_;
   const std::optional<dtd>& d_;
+  Expression::Bind_memo memo_{d_};
   const Syn_tree::stree& t_;
   const bool plain_;
   Syn_tree::opentags open_;
@@ -647,7 +651,12 @@ Syn_tree::stree build_path(const dtd& d, bool full_level_test, const std::vector
 
 Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
                     bool full_level_test) {
-  const std::optional<dtd> d = Types_util::true_dtd_t(t);
+  return sel_common3(e, t, levels, cond, mit, full_level_test, std::nullopt);
+}
+
+Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
+                    bool full_level_test, std::optional<dtd> true_dtd) {
+  const std::optional<dtd> d = true_dtd ? std::move(true_dtd) : Types_util::true_dtd_t(t);
   const std::vector<mpath> read = Expression::names_ex2(cond);
   const bool relative = std::any_of(read.begin(), read.end(), Types_util::mpath_is_relative_to_sel);
   if (relative && levels.empty()) throw Fehler("selection level required for relative paths");

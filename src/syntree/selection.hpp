@@ -14,6 +14,7 @@
 // to the one call.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ std::string string_of_annot_sel(const annot_sel& a);
 Types::Tabment sel_common3(const Types::env& e, const Types::Tabment& t,
                            const std::vector<Types::mpath>& levels, const Types::ex& cond, bool mit,
                            bool full_level_test);
+// The same with the unmerged rules of t (Types_util::true_dtd_t) when the
+// caller has them already.
+Types::Tabment sel_common3(const Types::env& e, const Types::Tabment& t,
+                           const std::vector<Types::mpath>& levels, const Types::ex& cond, bool mit,
+                           bool full_level_test, std::optional<Types::dtd> true_dtd);
 Types::Tabment sel23(const Types::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
                      const Types::ex& cond, bool mit);
 Types::Tabment sel33(const Types::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,

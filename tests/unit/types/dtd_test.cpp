@@ -59,6 +59,10 @@ TEST(Dtd, DerivedRules) {
        "TABMENT ! List(p)\np ! [age; name]\nname ! TEXT\nage ! PZAHL\n"},
       {"widened rule moves behind", tup({tag("r", ratio("1", "2")), tag("x", zahl("1")), tag("r", zahl("1"))}),
        false, "TABMENT ! [r; x; r]\nx ! ZAHL\nr ! RATIO\n"},
+      {"a scheme met before is widened again after the rule changed",
+       tup({tag("r", zahl("1")), tag("r", zahl("2")), tag("x", zahl("1")), tag("r", ratio("1", "2")),
+            tag("y", zahl("1")), tag("r", zahl("3"))}),
+       false, "TABMENT ! [r; r; x; r; y; r]\nx ! ZAHL\ny ! ZAHL\nr ! RATIO\n"},
       {"same scheme keeps its place", tup({tag("r", zahl("1")), tag("x", zahl("1")), tag("r", zahl("2"))}),
        false, "TABMENT ! [r; x; r]\nr ! ZAHL\nx ! ZAHL\n"},
       {"empty contents", tup({tag("e", Empty_t), tag("e", Empty_t), tag("e", zahl("1")), tag("e", Empty_t),
@@ -109,6 +113,32 @@ TEST(Dtd, TrueDtdKeepsEveryScheme) {
                          tag("m", coll(Any, Empty_s, {tup({zahl("1"), text("x")}), tup({text("y")})}))});
   EXPECT_EQ(str(true_dtd_t(t)),
             "TABMENT ! [t; t; t; _APO3; m]\nt ! ZAHL\nt ! PZAHL\n_APO3 ! ZAHL\nm ! Any([ZAHL; TEXT])\n");
+}
+
+// Both rule lists from one walk equal those of the two derivations; a
+// failure of the unmerged ones is left to true_dtd_t.
+TEST(Dtd, BothRuleListsFromOneWalk) {
+  const Tabment any_member = coll(Any, Empty_s, {tup({zahl("1"), text("x")}), tup({text("y")})});
+  const std::vector<Tabment> cases = {
+      Empty_t,
+      tup({tag("t", zahl("1")), tag("t", pzahl(1.5)), tag("t", zahl("2")), tag("m", any_member)}),
+      any_member,
+      tup({tag("e", Empty_t), tag("e", Empty_t), tag("e", zahl("1")), tag("e", text("t")), tag("e", zahl("2"))}),
+      tup({tag("r", ratio("1", "2")), tag("x", zahl("1")), tag("r", zahl("1")), tag("r", zahl("1"))}),
+      coll(Set, Empty_s, {tag("a", zahl("1")), tag("b", zahl("1"))}),
+  };
+  for (const Tabment& t : cases) {
+    const dtd_pair both = dtd_and_true_dtd_t(t);
+    EXPECT_EQ(str(both.merged), str(dtd_t(t)));
+    ASSERT_TRUE(both.unmerged.has_value());
+    EXPECT_EQ(str(*both.unmerged), str(true_dtd_t(t)));
+  }
+  // An any-collection whose member is neither a tuple nor optional.
+  const Tabment broken = tup({tag("k", zahl("1")), tag("m", coll(Any, Empty_s, {zahl("1")}))});
+  const dtd_pair both = dtd_and_true_dtd_t(broken);
+  EXPECT_EQ(str(both.merged), str(dtd_t(broken)));
+  EXPECT_FALSE(both.unmerged.has_value());
+  EXPECT_NE(fehler_text([&] { true_dtd_t(broken); }), "(no failure)");
 }
 
 // ------------------------------------------ scheme without format tags

@@ -1,5 +1,6 @@
 #include "core/types/types_util/dtd.hpp"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -131,6 +132,21 @@ class Rule_acc {
     return &rules_[it->second.live.back()].second;
   }
 
+  // Whether n was last found to take s (this very scheme node) without a
+  // change, and no rule of n has changed since.
+  bool quiet(const std::string& n, const scheme& s) const {
+    auto it = by_name_.find(n);
+    return it != by_name_.end() && it->second.quiet && it->second.quiet->node() == s.node();
+  }
+
+  // Notes that the rules of n take s without a change: while they stay as
+  // they are, every later meeting of n with the same scheme node is answered
+  // by quiet() instead of a search of the rules.
+  void keep_quiet(const std::string& n, const scheme& s) {
+    auto it = by_name_.find(n);
+    if (it != by_name_.end()) it->second.quiet = s;
+  }
+
   // A live rule named n whose scheme equals s.
   bool has(const std::string& n, const scheme& s) const {
     auto it = by_name_.find(n);
@@ -149,6 +165,7 @@ class Rule_acc {
   void add(const std::string& n, scheme s) {
     ++generation_;
     Name_rules& r = by_name_[n];
+    r.quiet.reset();
     r.live.push_back(rules_.size());
     std::vector<std::size_t>& bucket = r.by_hash[scheme_hash(s)];
     // Rules of one name and scheme are alike; one of them answers has().
@@ -164,6 +181,7 @@ class Rule_acc {
     auto it = by_name_.find(n);
     if (it == by_name_.end()) return;
     for (std::size_t i : it->second.live) alive_[i] = false;
+    it->second.quiet.reset();
     it->second.live.clear();
     it->second.by_hash.clear();
   }
@@ -179,6 +197,7 @@ class Rule_acc {
 
  private:
   struct Name_rules {
+    std::optional<scheme> quiet;  // held, so that its node stays this scheme's
     std::vector<std::size_t> live;
     std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash;
   };
@@ -219,14 +238,18 @@ class Quiet_steps {
 };
 
 void rule_step(Rule_acc& acc, const std::string& n, scheme s) {
+  if (acc.quiet(n, s)) return;
   const scheme* newest = acc.newest(n);
   if (newest == nullptr || newest->kind() == scheme_kind::Empty_s) {
     acc.add(n, std::move(s));
     return;
   }
   const scheme k = *newest;
-  if (k.kind() == scheme_kind::Mixe_s || k.kind() == scheme_kind::Mix_s || is_inj(k, "TEXT")) return;
-  if (acc.has(n, s)) return;
+  if (k.kind() == scheme_kind::Mixe_s || k.kind() == scheme_kind::Mix_s || is_inj(k, "TEXT") ||
+      acc.has(n, s)) {
+    acc.keep_quiet(n, s);
+    return;
+  }
   scheme w = widen(s, k);
   acc.remove_all(n);
   acc.add(n, std::move(w));
@@ -253,9 +276,52 @@ dtd true_dtd_t(const Tabment& t) {
   acc.add("TABMENT", true_type_t(t));
   each_tag(t, [&](const std::string& n, const Tabment& c) {
     scheme s = true_type_t(c);
-    if (!acc.has(n, s)) acc.add(n, std::move(s));
+    if (acc.quiet(n, s)) return;
+    if (acc.has(n, s))
+      acc.keep_quiet(n, s);
+    else
+      acc.add(n, std::move(s));
   });
   return std::move(acc).result();
+}
+
+dtd_pair dtd_and_true_dtd_t(const Tabment& t) {
+  Rule_acc acc;
+  Rule_acc tacc;
+  bool true_ok = true;
+  // A failure of the unmerged rules is left to a call of true_dtd_t of its
+  // own, so that it is raised where that call stands.
+  const auto true_step = [&](auto&& step) {
+    if (!true_ok) return;
+    try {
+      step();
+    } catch (...) {
+      true_ok = false;
+    }
+  };
+  const auto is_any = [](const Tabment& x) {
+    return x.kind() == tbt_kind::Coll_t &&
+           (x.coll_sym() == Types::Any || x.coll_sym() == Types::AnySet);
+  };
+  const scheme top = dtd_walk::scheme_of(t);
+  acc.add("TABMENT", top);
+  true_step([&] { tacc.add("TABMENT", is_any(t) ? true_type_t(t) : top); });
+  each_tag(t, [&](const std::string& n, const Tabment& c) {
+    const scheme s = dtd_walk::scheme_of(c);
+    rule_step(acc, n, s);
+    true_step([&] {
+      scheme ts = is_any(c) ? true_type_t(c) : s;
+      if (tacc.quiet(n, ts)) return;
+      if (tacc.has(n, ts))
+        tacc.keep_quiet(n, ts);
+      else
+        tacc.add(n, std::move(ts));
+    });
+  });
+  dtd_pair r;
+  r.merged = std::move(acc).result();
+  if (true_ok) r.unmerged = std::move(tacc).result();
+  return r;
 }
 
 // ------------------------------------------ scheme without format tags

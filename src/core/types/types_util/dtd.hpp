@@ -4,6 +4,7 @@
 // schemes, and the small tests for zero and for collection-only schemes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace Types_util {
 Types::dtd dtd_t(const Types::Tabment& t, bool no_ftags = false);
 // The unmerged rules of t, any-collections described by their members.
 Types::dtd true_dtd_t(const Types::Tabment& t);
+// dtd_t (t) and true_dtd_t (t) from one walk over t. The unmerged rules are
+// absent when their derivation fails; true_dtd_t then raises that failure.
+struct dtd_pair {
+  Types::dtd merged;
+  std::optional<Types::dtd> unmerged;
+};
+dtd_pair dtd_and_true_dtd_t(const Types::Tabment& t);
 
 // ------------------------------------------ scheme without format tags
 

@@ -1,0 +1,208 @@
+#include "syntree/ordered_cont.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+
+namespace Ordered_cont {
+
+using namespace Types;
+
+namespace {
+
+// ------------------------------------------------ the shape of the tree
+
+// The tree of an ascending insertion, simulated on element indices: node i
+// holds element i. Each step applies the rules of Tab_tree::bal to the
+// nodes on the right spine, as the insertion does on its way back up.
+class Shape {
+ public:
+  explicit Shape(size_t n) : nodes_(n) {}
+
+  int build() {
+    int root = -1;
+    std::vector<int> spine;
+    for (int k = 0; k < static_cast<int>(nodes_.size()); ++k) {
+      spine.clear();
+      for (int x = root; x != -1; x = nodes_[x].right) spine.push_back(x);
+      int child = create(-1, k, -1);
+      bool done = false;
+      for (size_t i = spine.size(); i-- > 0;) {
+        const int p = spine[i];
+        const int before = nodes_[p].height;
+        const int sub = bal(nodes_[p].left, p, child);
+        if (sub == p && nodes_[p].height == before) {
+          // The node kept its place and height: nothing above it changes.
+          done = true;
+          break;
+        }
+        child = sub;
+      }
+      if (!done) root = child;
+    }
+    return root;
+  }
+
+  int left(int i) const { return nodes_[i].left; }
+  int right(int i) const { return nodes_[i].right; }
+
+ private:
+  struct node {
+    int left = -1;
+    int right = -1;
+    int height = 0;
+  };
+
+  int h(int i) const { return i < 0 ? 0 : nodes_[i].height; }
+
+  int create(int l, int v, int r) {
+    nodes_[v].left = l;
+    nodes_[v].right = r;
+    nodes_[v].height = std::max(h(l), h(r)) + 1;
+    return v;
+  }
+
+  int bal(int l, int v, int r) {
+    const int hl = h(l);
+    const int hr = h(r);
+    if (hl > hr + 2) {
+      const int ll = nodes_[l].left;
+      const int lr = nodes_[l].right;
+      if (h(ll) >= h(lr)) {
+        const int b = create(lr, v, r);
+        return create(ll, l, b);
+      }
+      const int lrl = nodes_[lr].left;
+      const int lrr = nodes_[lr].right;
+      const int a = create(ll, l, lrl);
+      const int b = create(lrr, v, r);
+      return create(a, lr, b);
+    }
+    if (hr > hl + 2) {
+      const int rl = nodes_[r].left;
+      const int rr = nodes_[r].right;
+      if (h(rr) >= h(rl)) {
+        const int a = create(l, v, rl);
+        return create(a, r, rr);
+      }
+      const int rll = nodes_[rl].left;
+      const int rlr = nodes_[rl].right;
+      const int a = create(l, v, rll);
+      const int b = create(rlr, r, rr);
+      return create(a, rl, b);
+    }
+    return create(l, v, r);
+  }
+
+  std::vector<node> nodes_;
+};
+
+tab_tree materialise(const Shape& s, int i, std::vector<Tabment>& elems) {
+  if (i < 0) return Tab_tree::empty;
+  tab_tree l = materialise(s, s.left(i), elems);
+  tab_tree r = materialise(s, s.right(i), elems);
+  return Tab_tree::create(l, std::move(elems[static_cast<size_t>(i)]), r);
+}
+
+// ------------------------------------------------------ the form test
+
+bool total_kind(value_kind k) {
+  switch (k) {
+    case value_kind::Bar:
+    case value_kind::Int_v:
+    case value_kind::Bool_v:
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Deeper forms are left to the ordinary builder.
+constexpr int max_form_depth = 64;
+
+bool form(const Tabment& a, const Tabment& b, int depth) {
+  if (depth > max_form_depth || a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::Empty_t:
+      return true;
+    case tbt_kind::El_tab:
+      return a.el().kind() == b.el().kind() && total_kind(a.el().kind());
+    case tbt_kind::Tuple_t: {
+      const std::vector<Tabment>& x = a.tuple();
+      const std::vector<Tabment>& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!form(x[i], y[i], depth + 1)) return false;
+      return true;
+    }
+    case tbt_kind::Tag0:
+      return a.tag_name() == b.tag_name() && form(a.tag_tbt(), b.tag_tbt(), depth + 1);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool one_total_form(const Tabment& a, const Tabment& b) { return form(a, b, 0); }
+
+tab_tree ascending_tree(std::vector<Tabment>& elems) {
+  Shape s(elems.size());
+  const int root = s.build();
+  return materialise(s, root, elems);
+}
+
+// --------------------------------------------------------------- builder
+
+builder::builder(collsym c) : c_(c), run_(c == Set || c == Bag) {
+  if (!run_) cont_.emplace(Types_util::cont_new(c));
+}
+
+void builder::add(Tabment x) {
+  if (run_) {
+    // Set insertion of x goes right at a node whose element x follows
+    // strictly, bag insertion at one x does not precede. Within one total
+    // form, following the newest element means following every element.
+    if (asc_.empty()) {
+      asc_.push_back(std::move(x));
+      return;
+    }
+    if (one_total_form(asc_.back(), x)) {
+      const int c = Cmp_tab::cmp_tabment(x, asc_.back());
+      if (c > 0 || (c == 0 && c_ == Bag)) {
+        asc_.push_back(std::move(x));
+        return;
+      }
+    }
+    leave_run();
+  }
+  cont_ = Types_util::cont_add_one(std::move(*cont_), x);
+}
+
+void builder::leave_run() {
+  run_ = false;
+  Types_util::cont b = Types_util::cont_new(c_);
+  for (const Tabment& y : asc_) b = Types_util::cont_add_one(std::move(b), y);
+  asc_.clear();
+  asc_.shrink_to_fit();
+  cont_.emplace(std::move(b));
+}
+
+int64_t builder::count() const {
+  return run_ ? static_cast<int64_t>(asc_.size()) : Types_util::cont_len(*cont_);
+}
+
+tabc builder::done() && {
+  if (run_ && asc_.size() < 2) leave_run();
+  if (!run_) return Types_util::cont_to_tabcont(std::move(*cont_));
+  const int64_t n = static_cast<int64_t>(asc_.size());
+  tab_tree tree = ascending_tree(asc_);
+  asc_.clear();
+  return Tree_c(ctree{n, c_, std::move(tree)});
+}
+
+}  // namespace Ordered_cont
