@@ -1,3 +1,8 @@
+// The two timing logs: totals of processor time per label, and the optional
+// trace of every timed call.
+//
+// Invariants: the totals lists are changed and read only under the
+// interpreter lock; the nesting depth of timed calls only indents the trace.
 #include "dev/timed_func.hpp"
 
 #include <time.h>

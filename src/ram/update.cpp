@@ -1,3 +1,8 @@
+// The registry of named in-memory (".ram") tables: lookup, registration and
+// in-place replacement of a record's table.
+//
+// Invariants: records are kept newest first; every access takes the
+// interpreter lock when the calling thread does not hold it already.
 #include "ram/update.hpp"
 
 #include <utility>

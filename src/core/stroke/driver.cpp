@@ -1,3 +1,11 @@
+// The restructuring pipeline: the engine's own parameter record (built from
+// the runner's, with the injection names turned into schemes and indexed),
+// the name and rule helpers of the driver, tally strokes for counts, and the
+// entries stroke, stroke0, stroke2 and gib_s.
+//
+// Invariants: the parameter record is read, never changed, once the pipeline
+// runs; the walks count their depth and end with Stack_overflow on data
+// nested too deep.
 #include "core/stroke/driver.hpp"
 
 #include <string_view>

@@ -1,3 +1,9 @@
+// Type conversions of every value of a Tabment (to ZAHL, PZAHL, RATIO, TEXT,
+// WORT, ONR), tallies of strokes, and the type repair after loading a table.
+//
+// Invariants: the structure stays as it was (tuple order, collection symbols,
+// tag names); values under a format tag keep that format; the walks count
+// their depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/convert.hpp"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The width of a scheme in value columns (rule names followed through the
+// dtd, each at most once on a path), the test for Tabments made of numbers
+// only, and the count of value columns of a Tabment.
+//
+// Invariants: pure functions over their arguments; the walks count their
+// depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/counts.hpp"
 
 #include <iostream>

@@ -1,3 +1,10 @@
+// Names, schemes and rule lists carried inside Tabments (the carriers the
+// operators receive as operands), and the common scheme of two schemes or of
+// a list of schemes.
+//
+// Invariants: a carrier of the wrong shape fails with Fehler; the common
+// scheme of equal schemes is that scheme; the walks count their depth and end
+// with Stack_overflow on schemes nested too deep.
 #include "core/tab_oper/names.hpp"
 
 #include <iostream>

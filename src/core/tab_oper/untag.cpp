@@ -1,3 +1,10 @@
+// Removing tags except the number-format tags, walkers that apply a function
+// to every value, and setting a format tag over every value.
+//
+// Invariants: format tags survive every untagging here; an operation returns
+// its argument itself when nothing changes and shares what it does not touch;
+// the walks count their depth and end with Stack_overflow on data nested too
+// deep.
 #include "core/tab_oper/untag.hpp"
 
 #include <utility>

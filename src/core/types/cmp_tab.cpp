@@ -1,3 +1,13 @@
+// The Tabment order (cmp_tabment and its relatives), the order of dotted order
+// numbers, element counts of collection contents and the element lists of
+// collection trees.
+//
+// Invariants: two values compare directly, other pairs first by the shallow
+// order and deep only where it cannot decide; identical nodes compare equal
+// without a walk; the order
+// is not transitive across value kinds, so nothing here sorts with it through
+// the standard library; the walks count their depth and end with
+// Stack_overflow on data nested too deep.
 #include "core/types/cmp_tab.hpp"
 
 #include <cmath>

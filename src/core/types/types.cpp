@@ -1,3 +1,11 @@
+// The node types behind the handles of values, schemes and Tabments, their
+// constructors and accessors, the shared constants, the depth check of
+// recursive walks, and the generic structural order.
+//
+// Invariants: nodes never change after construction; releasing a deeply
+// nested Tabment runs in bounded stack (children go to a per-thread reclaim
+// loop instead of being freed inside their parent's destructor); an accessor
+// used on the wrong kind fails with Assert_failure.
 #include "core/types/types.hpp"
 
 #include <pthread.h>

@@ -1,3 +1,9 @@
+// The printers of the shared types: values, schemes, Tabments in constructor,
+// flat and text form, operator names, expressions, statements and dtds, as
+// used by diagnostics, the "ocaml" form and error texts.
+//
+// Invariants: printing never changes its argument; every recursive printer
+// counts its depth and ends with Stack_overflow on data nested too deep.
 #include "core/types/types_print.hpp"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Tests of single characters (ASCII, UTF-8 code points) and of texts of
+// letters and dots.
+//
+// Invariants: pure functions of their arguments; no test reads past the end
+// of its text.
 #include "core/util/unicode_util.hpp"
 
 #include "core/types/exn.hpp"

@@ -1,3 +1,9 @@
+// UTF-8 texts: lengths, positions and substrings counted in characters, case
+// mapping, validity tests, the character-list form and the conversion from
+// ISO 8859-1.
+//
+// Invariants: each function uses the one byte rule its group names in the
+// header; no function reads past the end of its text, whatever bytes it holds.
 #include "core/util/utf8_util.hpp"
 
 #include <algorithm>

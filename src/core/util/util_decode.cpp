@@ -1,3 +1,9 @@
+// Decoding request bodies: form decoding, line-end normalisation and reading
+// a text line by line.
+//
+// Invariants: positions count bytes from 0; a "%" escape that is cut short or
+// not hexadecimal fails with the failure the header names, it is never passed
+// through.
 #include "core/util/util_decode.hpp"
 
 #include "core/types/exn.hpp"

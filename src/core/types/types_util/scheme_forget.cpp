@@ -1,3 +1,11 @@
+// Forgetting and projecting named leaves of schemes, removing empty
+// components and collapsing tuples, the name computations over the rules of a
+// dtd that forgetting needs, and the shared walk pieces of dtd_walk.
+//
+// Invariants: a scheme that loses nothing comes back itself; a rule name is
+// followed through the dtd at most once on a path, so recursive rules end;
+// the recursive walks count their depth (dtd_walk::Depth) and end with
+// Stack_overflow on data nested too deep.
 #include "core/types/types_util/scheme_forget.hpp"
 
 #include <pthread.h>
