@@ -19,6 +19,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/fused.hpp"
@@ -65,19 +66,8 @@ namespace {
 // with Stack_overflow instead of ending the process.
 thread_local int eval_depth = 0;
 
-struct depth_guard {
-  depth_guard() {
-    ++eval_depth;
-    try {
-      check_depth(eval_depth, "val_ex");
-    } catch (...) {
-      --eval_depth;
-      throw;
-    }
-  }
-  ~depth_guard() { --eval_depth; }
-  depth_guard(const depth_guard&) = delete;
-  depth_guard& operator=(const depth_guard&) = delete;
+struct depth_guard : Depth_guard::Level {
+  depth_guard() : Depth_guard::Level(eval_depth, "val_ex") {}
 };
 
 double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }

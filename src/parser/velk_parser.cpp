@@ -49,7 +49,10 @@ constexpr int bp_tight = 30;     // other binary, unary, ternary and named-opera
 constexpr int bp_nearest = 40;   // "cross-" "if" "nthzahl" "rename" "tag"
 
 // The stack a parse may take for its nesting, well below the smallest stack
-// a parse runs on.
+// a parse runs on. This is a budget of the parse, measured from its start,
+// not the depth guard's probe of the stack's end: it fixes how deep a
+// program may nest whatever stack the parse runs on, so that the answer to
+// a deep program does not depend on the thread that parses it.
 constexpr uintptr_t max_stack_bytes = 4u << 20;
 
 bool is_doubled_comparison(tok t) {

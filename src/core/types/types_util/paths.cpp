@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/types/types_util/contents.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
@@ -38,16 +39,7 @@ bool has_name(MK k) { return k == MK::Mchild || k == MK::Mdesc || k == MK::Mleaf
 
 // Counts the levels of one recursive walk; past the limit the walk ends with
 // Stack_overflow instead of exhausting the stack.
-class Level {
- public:
-  Level(int& depth, const char* walk) : depth_(depth) { check_depth(++depth_, walk); }
-  ~Level() { --depth_; }
-  Level(const Level&) = delete;
-  Level& operator=(const Level&) = delete;
-
- private:
-  int& depth_;
-};
+using Level = Depth_guard::Level;
 
 // Keeps a name on the open-tag stack for as long as it lives, so that the
 // stack is restored however the walk leaves the node.
