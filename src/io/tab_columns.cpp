@@ -19,6 +19,8 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tabment2table {
@@ -300,7 +302,7 @@ std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
     const std::string& n = t.tag_name();
     return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), depth + 1);
   }
-  std::cout << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
+  Trace::out_text() << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
   throw Fehler("format_string_of_tbt *");
 }
 
@@ -554,7 +556,7 @@ std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& f
     default:
       return s;
   }
-  if (pad < 0) throw Velk::Invalid_argument("String.make");
+  if (pad < 0) Raise::string_make();
   return std::string(static_cast<size_t>(pad), ' ') + s;
 }
 

@@ -21,6 +21,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
 #include "parser/velk_parser_actions.hpp"
 
 namespace Velk_parser {
@@ -458,7 +459,7 @@ class parser {
       const ex cond = expr(0);
       auto [items, leftat] = where2();
       const std::vector<std::string> names = Types_util::names_s(s);
-      if (names.empty()) throw Failure("hd");
+      if (names.empty()) Raise::hd();
       if (names.size() > 1) throw Fehler("Die linke Seite muss vom Typ NAMEl  sein ");
       const std::string& f = names.front();
       const ex start = first_ex(f, Empty_ex);
@@ -503,7 +504,7 @@ class parser {
         const ex e3 = expr(0);
         auto [items, leftat] = where2();
         const std::vector<std::string> names = Types_util::names_s(s);
-        if (names.empty()) throw Failure("hd");
+        if (names.empty()) Raise::hd();
         const std::string& f = names.front();
         const ex start = first_ex(f, e1);
         const ex step =

@@ -22,6 +22,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Stroke {
 
@@ -365,7 +366,7 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);
   injnames = minus_all(injnames, aggnames);
   if (Types_util::any_in_dtd(d)) append(injnames, additional_atomic(Types_util::dtd_t(t)));
-  if (d.empty()) throw Types::Failure("tl");
+  if (d.empty()) Raise::tl();
   par cp = p;
   cp.injs = inj(injnames);
   append(cp.injs, p.injs);

@@ -14,6 +14,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -51,7 +52,7 @@ int64_t columns(const scheme& s, const Types::dtd& d, std::vector<std::string>& 
       return k;
     }
     case scheme_kind::Alternate_s:
-      std::cout << Types_util::string_of_scheme(s) << std::endl;
+      Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
       throw Types::Fehler(" colanz nicht definiert");
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Utf8_util {
 
@@ -190,7 +191,7 @@ std::vector<std::string> splitoncharlist_utf8(std::string_view s,
 
 std::vector<std::string> splitoncharlist_utf8_sep(std::string_view s,
                                                   const std::vector<std::string>& seps) {
-  if (seps.empty()) throw Velk::Failure("hd");
+  if (seps.empty()) Raise::hd();
   return split(s, seps, &seps.front());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types/exn.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_generic.hpp"
 #include "core/util/util_list.hpp"
 
@@ -156,7 +157,7 @@ std::vector<T> list_mems(const std::vector<T>& l1, const std::vector<T>& l2) {
 
 namespace detail {
 inline void warn_unequal(const char* text) {
-  if (debug_verbose) std::fprintf(stderr, "%s\n", text);
+  if (debug_verbose) Trace::err(text);
 }
 }  // namespace detail
 
