@@ -1,3 +1,8 @@
+// The two timing logs: totals of processor time per label, and the optional
+// trace of every timed call.
+//
+// Invariants: the totals lists are changed and read only under the
+// interpreter lock; the nesting depth of timed calls only indents the trace.
 #include "dev/timed_func.hpp"
 
 #include <time.h>
@@ -7,6 +12,8 @@
 #include <iostream>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/velk_lock.hpp"
 
@@ -56,7 +63,7 @@ void print_text(const Timed_func::printer& print, const std::string& text) {
     print(text);
     return;
   }
-  std::cout << text << '\n' << std::flush;
+  Trace::out_text() << text << '\n' << std::flush;
 }
 
 // Each log's totals; touched only under the interpreter lock.
@@ -98,12 +105,12 @@ std::string str_tft() { return totals_text(timed_function_totals()); }
 void println_timed_function_totals(const printer& print) { print_text(print, str_tft()); }
 
 void println_with_indent(int64_t n, std::string_view text) {
-  std::cout << std::string(static_cast<std::size_t>(n < 0 ? 0 : n), ' ') << text << '\n'
+  Trace::out_text() << std::string(static_cast<std::size_t>(n < 0 ? 0 : n), ' ') << text << '\n'
             << std::flush;
 }
 
 std::string print_truncated(int64_t n, std::string_view text) {
-  if (n < 0) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  if (n < 0) Raise::sub();
   std::string out(text.substr(0, static_cast<std::size_t>(n)));
   out.resize(static_cast<std::size_t>(n), ' ');
   return out;
@@ -153,7 +160,7 @@ void println_timed_function_totals(const Timed_func::printer& print) {
 }
 
 void print_if_verbose(std::string_view text) {
-  if (debug) std::cout << text << '\n' << std::flush;
+  if (debug) Trace::out_text() << text << '\n' << std::flush;
 }
 
 void println_with_indent(int64_t n, std::string_view text) {

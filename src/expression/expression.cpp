@@ -19,6 +19,8 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/depth_guard.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/fused.hpp"
@@ -65,26 +67,15 @@ namespace {
 // with Stack_overflow instead of ending the process.
 thread_local int eval_depth = 0;
 
-struct depth_guard {
-  depth_guard() {
-    ++eval_depth;
-    try {
-      check_depth(eval_depth, "val_ex");
-    } catch (...) {
-      --eval_depth;
-      throw;
-    }
-  }
-  ~depth_guard() { --eval_depth; }
-  depth_guard(const depth_guard&) = delete;
-  depth_guard& operator=(const depth_guard&) = delete;
+struct depth_guard : Depth_guard::Level {
+  depth_guard() : Depth_guard::Level(eval_depth, "val_ex") {}
 };
 
 double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 const Tabment& variable(const StringMap<Tabment>& vars, const std::string& name) {
   const auto it = vars.find(name);
-  if (it == vars.end()) throw Velk::Not_found("Not_found");
+  if (it == vars.end()) Raise::not_found();
   return it->second;
 }
 
@@ -94,15 +85,15 @@ Tabment files_series(const env& e, const std::string& first, const std::string& 
   std::size_t i = 0;
   const std::size_t common = std::min(first.size(), last.size());
   while (i < common && first[i] == last[i]) ++i;
-  if (i == common) throw Velk::Invalid_argument("index out of bounds");
+  if (i == common) Raise::index_out_of_bounds();
   const auto number_part = [i](const std::string& s) {
-    if (s.size() < i + 4) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    if (s.size() < i + 4) Raise::sub();
     return s.substr(i, s.size() - 4 - i);
   };
   const int64_t low = Util::int_of_string(number_part(first));
   const int64_t high = Util::int_of_string(number_part(last));
   const std::size_t dot = first.rfind('.');
-  if (dot == std::string::npos) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  if (dot == std::string::npos) Raise::sub();
   const std::string suffix = first.substr(dot);
   const std::string prefix = first.substr(0, i);
   Tabment acc = Empty_t;

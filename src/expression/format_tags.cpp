@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/types/types_print.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 
 namespace Expression {
@@ -37,7 +38,7 @@ Tabment push_down(const oper1& op, const ex& x, oper_ctx* ctx, int depth) {
       const auto& r = x.as<generic2_r>();
       if (const generic2_r* ab = comma_pure_pair(r.arg2)) {
         if (r.op == Op3_if) throw Velk::Fehler(" apo3 fuer if nicht definiert");
-        std::cout << "OP3" << std::endl;
+        Trace::out_text() << "OP3" << std::endl;
         const Tabment hb = push_down(op, ab->arg2, ctx, depth + 1);
         const Tabment ha = push_down(op, ab->arg1, ctx, depth + 1);
         const Tabment h1 = push_down(op, r.arg1, ctx, depth + 1);
@@ -50,7 +51,7 @@ Tabment push_down(const oper1& op, const ex& x, oper_ctx* ctx, int depth) {
     case ex_kind::File_ex:
     case ex_kind::Files_ex: throw Velk::Fehler("Format Tag bitte ans Ende des Programms setzen");
     default:
-      std::cout << "add_Format:" << Types_print::str_ex(x) << std::endl;
+      Trace::out_text() << "add_Format:" << Types_print::str_ex(x) << std::endl;
       throw Velk::Fehler("add_format_tag_ftag nicht definiert");
   }
 }
@@ -85,7 +86,7 @@ Tabment format_ex(const env& e, const oper1& op, const ex& x, const std::optiona
       return apply_oper2(Op3_if, hc, Tuple_t({va, hb}), ctx);
     }
     default:
-      std::cout << "add_Format val_ex:" << Types_print::str_ex(x) << std::endl;
+      Trace::out_text() << "add_Format val_ex:" << Types_print::str_ex(x) << std::endl;
       throw Velk::Fehler("add_format_tag_ftag in val_ex nicht definiert");
   }
 }
@@ -114,7 +115,7 @@ Tabment omit_C_ex(const ex& x) {
     if (r.op == Op2_comma && r.arg1.kind() == ex_kind::C_ex && r.arg2.kind() == ex_kind::C_ex)
       return Tuple_t({r.arg1.as<c_r>().tbt, r.arg2.as<c_r>().tbt});
   }
-  std::cout << Types_print::str_ex(x) << std::endl;
+  Trace::out_text() << Types_print::str_ex(x) << std::endl;
   throw Velk::Fehler("omit_C_ex_t +");
 }
 

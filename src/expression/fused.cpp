@@ -19,6 +19,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
@@ -69,7 +70,7 @@ bool is_el(const Tabment& t, value_kind k) {
 const Tabment& variable(const env& e, const temp_r& r) {
   const StringMap<Tabment>& vars = r.global ? *e.global->globals : *e.vars;
   const auto it = vars.find(r.name);
-  if (it == vars.end()) throw Velk::Not_found("Not_found");
+  if (it == vars.end()) Raise::not_found();
   return it->second;
 }
 
@@ -410,7 +411,7 @@ void int_random(const Strint::t& low, const Strint::t& high, const Strint::t& co
   const int64_t n = Velk_int::int_of_big_int(count);
   if (n <= 0) return;
   const __int128 bound = static_cast<__int128>(hi) - lo + 1;
-  if (bound < 1 || bound > (1 << 30) - 1) throw Velk::Invalid_argument("Random.int");
+  if (bound < 1 || bound > (1 << 30) - 1) Raise::random_int();
   yield_ticker tick;
   for (int64_t i = 0; i < n; ++i) {
     run.drawn = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/maketbt/maketbt.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
@@ -29,7 +30,7 @@ std::string lower_ascii(std::string s) {
 // The last n characters of the name; a name shorter than n fails the way a
 // substring out of range does.
 std::string last_chars(const std::string& name, std::size_t n) {
-  if (name.size() < n) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  if (name.size() < n) Raise::sub();
   return lower_ascii(name.substr(name.size() - n));
 }
 

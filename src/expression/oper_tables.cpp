@@ -60,6 +60,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_unbuilt.hpp"
 #include "join/gibplus.hpp"
@@ -91,8 +92,8 @@ const std::vector<Tabment>* pair_of(const Tabment& p) {
 // The two debug lines written before an own three-operand operator refuses
 // its second operand.
 void print_operands(const Tabment& a, const Tabment& p) {
-  std::cout << "y1:" << Types_print::pptbt(a) << "\n";
-  std::cout << "y2:" << Types_print::pptbt(p) << "\n";
+  Trace::out_text() << "y1:" << Types_print::pptbt(a) << "\n";
+  Trace::out_text() << "y2:" << Types_print::pptbt(p) << "\n";
 }
 
 // A user-written operator name reached evaluation: there is no function of

@@ -19,6 +19,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "expression/occupy_ctx.hpp"
 
@@ -183,7 +184,7 @@ ex count_search(Ctx& c, const ex& e, const Types::mpath& path, const Tabment& t,
 // The top of a position stack; an empty one (no collection entered) is the
 // list-head failure.
 int64_t& top_position(Types::int_stack& p) {
-  if (p.empty()) throw Types::Failure("hd");
+  if (p.empty()) Raise::hd();
   return p.back();
 }
 

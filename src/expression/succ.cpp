@@ -15,6 +15,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy_ctx.hpp"
 #include "expression/succ_scheme.hpp"
@@ -69,7 +70,7 @@ class Succ_scheme {
       if (leads_back(r.first, visited, r.second, 0)) recursive_.insert(r.first);
     }
     const auto root = rules_.find("TABMENT");
-    if (root == rules_.end()) throw Types::Not_found("Not_found");
+    if (root == rules_.end()) Raise::not_found();
     build({}, 0, root->second, 0);
     mark(0, 0);
     if (found_.empty()) return Types::Inj(no_scheme);

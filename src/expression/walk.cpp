@@ -25,6 +25,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "expression/occupy_ctx.hpp"
 
@@ -166,7 +167,7 @@ T& stack(Types::ex_cells& cells, Types::cell_id id) {
 template <class T>
 void pop(Types::ex_cells& cells, Types::cell_id id) {
   T& s = cells.get<T>(id);
-  if (s.empty()) throw Types::Failure("tl");
+  if (s.empty()) Raise::tl();
   s.pop_back();
 }
 
@@ -616,7 +617,7 @@ ex occ_walk(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
       auto& pending = cells.get<rest_stack>(r.counters);
       if (pending.empty() || !step(cells.get<rest_stack>(r.contents), t)) return e;
       walk_rest& p = pending.back();
-      if (p.next >= p.elems.size()) throw Types::Failure("hd");
+      if (p.next >= p.elems.size()) Raise::hd();
       return with_value(e, r, p.elems[p.next++]);
     }
     case ex_kind::Vseg_ex:

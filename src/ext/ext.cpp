@@ -15,6 +15,7 @@
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
@@ -265,7 +266,7 @@ class Replacer {
     const Tabment v = Tab_oper::untagallexceptformat_t(eval(b));
     if (v.kind() != tbt_kind::Coll_t) throw Fehler("replace1c*");
     const std::vector<std::string> names = Types_util::names_s(target_);
-    if (names.empty()) throw Failure("hd");
+    if (names.empty()) Raise::hd();
     const std::string& first = names.front();
     return Coll_t(c, s,
                   Extcommon::map_contents([&](const Tabment& y) { return Tag0(first, y); }, c,

@@ -17,6 +17,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 #include "html/png.hpp"
@@ -367,7 +368,7 @@ rgb getcolor(const Tabment& desc) {
   }
   if (d.kind() == tbt_kind::Tuple_t && d.tuple().size() == 3)
     return rgb{getFloat(d.tuple()[0]), getFloat(d.tuple()[1]), getFloat(d.tuple()[2])};
-  std::cout << "color?\n" << Types_print::pptbt(d) << '\n' << std::flush;
+  Trace::out_text() << "color?\n" << Types_print::pptbt(d) << '\n' << std::flush;
   throw FormatException("expected color tuple");
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Png {
 
@@ -158,7 +159,7 @@ void write_dword(std::string& out, uint32_t v) {
 void write_png_chnl(std::string& out, std::span<const int64_t> pixels, int64_t w, int64_t h) {
   check_picture_size(w, h);
   if (static_cast<uint64_t>(pixels.size()) < static_cast<uint64_t>(w) * static_cast<uint64_t>(h))
-    throw Velk::Invalid_argument("index out of bounds");
+    Raise::index_out_of_bounds();
   const int64_t idat = idat_length(w, h);
   if (idat > std::numeric_limits<int32_t>::max())
     throw Velk::Fehler("Bild zu gross fuer eine PNG-Datei: " + std::to_string(w) + " x " +
@@ -223,7 +224,7 @@ std::string pngb64(std::span<const int64_t> pixels, int64_t w, int64_t h) {
 }
 
 std::string toBase64Char(int i) {
-  if (i < 0 || i > 63) throw Velk::Invalid_argument("index out of bounds");
+  if (i < 0 || i > 63) Raise::index_out_of_bounds();
   return std::string(1, alphabet[i]);
 }
 

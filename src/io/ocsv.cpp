@@ -14,6 +14,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "io/shared_cells.hpp"
@@ -390,7 +391,7 @@ bool is_int(std::string_view s) {
 }
 
 Strint::t get_int(std::string_view s) {
-  if (!looks_int(s)) throw Failure("int_of_string");
+  if (!looks_int(s)) Raise::int_of_string();
   return Velk_int::big_int_of_string(s);
 }
 
@@ -398,7 +399,7 @@ bool is_float(std::string_view s) { return read_float(s).has_value(); }
 
 double get_float(std::string_view s) {
   const std::optional<double> f = read_float(s);
-  if (!f) throw Failure("float_of_string");
+  if (!f) Raise::float_of_string();
   return *f;
 }
 
@@ -611,7 +612,7 @@ Tabment tabment_of_csv1(const std::string& text) {
 }
 
 Tabment tabment_of_csv(const std::string& name) {
-  if (name.size() < 4) throw Invalid_argument("String.sub / Bytes.sub");
+  if (name.size() < 4) Raise::sub();
   // The kind of file goes by its last suffix alone: every name ending in
   // "csv" is read as CSV, also "daten.tabh.csv" (tagged DATEN.TABH).
   return Tag0(upper_ascii(name.substr(0, name.size() - 4)), tabment_of_csv0(name));
@@ -631,7 +632,7 @@ std::string matrix_to_tabh(const csv_rows& rows) {
   const size_t cols = rows.empty() ? 0 : rows[0].size();
   std::vector<int64_t> width(cols, 0);
   for (const csv_row& row : rows) {
-    if (row.size() < cols) throw Failure("nth");
+    if (row.size() < cols) Raise::nth();
     for (size_t j = 0; j < cols; ++j) width[j] = std::max(width[j], Utf8_util::length_unicode(row[j]));
   }
   std::string out;

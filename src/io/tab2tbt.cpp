@@ -37,6 +37,8 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
 
@@ -61,13 +63,13 @@ std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
   const size_t m = x.find("<META!");
   if (m != std::string::npos) {
     const size_t e = x.find("!META>", m);
-    if (e == std::string::npos) throw Invalid_argument("index out of bounds");
+    if (e == std::string::npos) Raise::index_out_of_bounds();
     const size_t body = e + 6 + 1;
-    if (body > x.size()) throw Invalid_argument("String.sub / Bytes.sub");
+    if (body > x.size()) Raise::sub();
     return {x.substr(m + 6, e - m - 6), x.substr(body)};
   }
   const size_t nl = x.find('\n');
-  if (nl == std::string::npos) throw Invalid_argument("index out of bounds");
+  if (nl == std::string::npos) Raise::index_out_of_bounds();
   return {x.substr(0, nl), x.substr(nl + 1)};
 }
 
@@ -244,7 +246,7 @@ int64_t char_count(const std::string& s) {
 
 std::string drop_last_chars(const std::string& s, int64_t n) {
   const int64_t len = char_count(s);
-  if (len < n) throw Invalid_argument("String.sub / Bytes.sub");
+  if (len < n) Raise::sub();
   // Position of the first byte of character len - n.
   int64_t chars = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -403,7 +405,7 @@ Tabment sub_to_alternate(const std::vector<scheme>& l, const Tabment& x) {
   for (const scheme& a : l)
     if (a.kind() == scheme_kind::Coll_s && generic_equal(a.coll_elem(), sx))
       return Coll_t(a.coll_sym(), a.coll_elem(), One_c(x));
-  std::cerr << "error in sub_to_alternate" << std::endl;
+  Trace::err_text() << "error in sub_to_alternate" << std::endl;
   return Empty_t;
 }
 
@@ -494,7 +496,7 @@ namespace {
 // The column number of the first name of a scheme's names; Failure "hd"
 // when there is none.
 int64_t first_col(const std::vector<std::string>& names) {
-  if (names.empty()) throw Failure("hd");
+  if (names.empty()) Raise::hd();
   return Types_util::int_of_colu(names.front());
 }
 
@@ -554,7 +556,7 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
         std::string n;
         bool found = false;
         for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
-        if (!found) throw Failure("hd");
+        if (!found) Raise::hd();
         if (k < Types_util::int_of_colu(n)) break;
       }
       add_into(x, sx, l[i], settle, depth + 1);
@@ -745,16 +747,16 @@ table_text split_table_text(std::string_view x) {
     // The META block starts the text; its content ends at the first
     // "!META>", and one more character is dropped after that.
     const size_t e = x.find("!META>");
-    if (e == std::string_view::npos) throw Invalid_argument("index out of bounds");
+    if (e == std::string_view::npos) Raise::index_out_of_bounds();
     const size_t body = e + 6 + 1;
-    if (body > x.size()) throw Invalid_argument("String.sub / Bytes.sub");
+    if (body > x.size()) Raise::sub();
     out.meta = x.substr(6, e - 6);
     rest = x.substr(body);
   }
   size_t p = 0;
   while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t' || rest[p] == '\n')) ++p;
   const size_t nl = rest.find('\n', p);
-  if (nl == std::string_view::npos) throw Not_found("Not_found");
+  if (nl == std::string_view::npos) Raise::not_found();
   out.line = rest.substr(p, nl - p);
   out.body = rest.substr(nl);
   return out;
@@ -788,7 +790,7 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
       if (s.kind() == scheme_kind::Inj)
         return Tag0(t.tag_name(), El_tab(Types_util::text2value(u.el().as_text(), s.inj_name())));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
-      std::cout << Types_util::string_of_scheme(s) << std::endl;
+      Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
       throw Fehler("fix_el_type 0");
     }
   }
@@ -868,7 +870,7 @@ Tabment text2final_type_tab(const Tabment& t) {
   return correct_type0_t(
       [&](const std::string& n) {
         const int64_t k = Util::int_of_string(n.substr(0, 3));
-        if (k < 1 || static_cast<size_t>(k) > types.size()) throw Invalid_argument("index out of bounds");
+        if (k < 1 || static_cast<size_t>(k) > types.size()) Raise::index_out_of_bounds();
         return types[static_cast<size_t>(k - 1)];
       },
       t);
@@ -886,10 +888,10 @@ Tabment text2final_type_tab_meta(const Tabment& t, const dtd& d) {
 }
 
 std::string read_tag(const std::string& x) {
-  if (x.empty()) throw Invalid_argument("index out of bounds");
+  if (x.empty()) Raise::index_out_of_bounds();
   if (x[0] != '<') return "";
   const size_t bang = x.find('!');
-  if (bang == std::string::npos) throw Not_found("Not_found");
+  if (bang == std::string::npos) Raise::not_found();
   return x.substr(1, bang - 1);
 }
 
@@ -912,8 +914,8 @@ std::vector<std::pair<std::string, std::string>> tag_string_pairs(const std::str
         break;
       }
     }
-    if (j == std::string::npos) throw Not_found("Not_found");
-    if (j < 2 * l + 5) throw Invalid_argument("String.sub / Bytes.sub");
+    if (j == std::string::npos) Raise::not_found();
+    if (j < 2 * l + 5) Raise::sub();
     out.emplace_back(g, x.substr(l + 3, j - 2 * l - 5));
     const size_t lt = x.find('<', j);
     if (lt == std::string::npos) return out;
@@ -1025,7 +1027,7 @@ Tabment named(const std::string& f, bool h, Tabment t) {
 }  // namespace
 
 Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
-  if (!Util::isFileOK(f)) throw Fehler("file not allowed");
+  if (!Util::isFileOK(f)) Raise::file_not_allowed();
   std::string txt = f.empty() ? x : text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
@@ -1074,7 +1076,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   if (opt_name) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
         t.coll_contents().kind() == tabc_kind::Tree_c) {
-      std::cout << Types_print::pptbt(t) << std::endl;
+      Trace::out_text() << Types_print::pptbt(t) << std::endl;
       throw Fehler("yyyy");
     }
     const tabc& k = t.coll_contents();
@@ -1131,7 +1133,7 @@ Tabment taggi(const Tabment& t, const dtd& d) {
 }
 
 bool is_b(const std::string& s) {
-  if (s.empty()) throw Invalid_argument("index out of bounds");
+  if (s.empty()) Raise::index_out_of_bounds();
   const char c = s[0];
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
@@ -1141,7 +1143,7 @@ value string_to_v(const std::string& s, const std::string& typ) {
   if (typ == "PZAHL") return Float_v(Util::f_of_str(s));
   if (typ == "RATIO") {
     const size_t sl = s.find('/');
-    if (sl == std::string::npos) throw Not_found("Not_found");
+    if (sl == std::string::npos) Raise::not_found();
     return Ratio_v(Velk_int::big_int_of_string(s.substr(0, sl)), Velk_int::big_int_of_string(s.substr(sl + 1)));
   }
   if (typ == "BOOL") return Bool_v(s == "si");

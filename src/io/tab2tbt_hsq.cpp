@@ -25,6 +25,8 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_build.hpp"
@@ -295,7 +297,7 @@ struct inserter {
 }  // namespace
 
 scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
-  if (k < 0 || static_cast<size_t>(k) >= arr.size()) throw Invalid_argument("index out of bounds");
+  if (k < 0 || static_cast<size_t>(k) >= arr.size()) Raise::index_out_of_bounds();
   const scheme& g = arr[static_cast<size_t>(k)];
   if (g.kind() != scheme_kind::Tuple_s || g.schemes().empty()) throw Fehler("inserthl");
   const std::vector<scheme>& gl = g.schemes();
@@ -342,7 +344,7 @@ void updatearr(std::vector<scheme>& arr) {
     const scheme& si = arr[i];
     if (si.kind() != scheme_kind::Tuple_s || si.schemes().empty() ||
         si.schemes().front().kind() != scheme_kind::Inj) {
-      std::cout << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
+      Trace::out_text() << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
       throw Fehler("updatearr");
     }
     const auto k = static_cast<int>(Util::int_of_string(si.schemes().front().inj_name()));
@@ -365,7 +367,7 @@ std::vector<int> top_nos(const scheme& s) {
   if (s.kind() == scheme_kind::Coll_s) return {0};
   if (s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) return {};
   if (s.kind() != scheme_kind::Tuple_s || s.schemes().front().kind() != scheme_kind::Coll_s) {
-    std::cout << Types_util::string_of_scheme(s) << std::endl;
+    Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
     throw Fehler("top_nos");
   }
   const std::vector<scheme>& l = s.schemes();
@@ -379,7 +381,7 @@ std::vector<int> top_nos(const scheme& s) {
     d += static_cast<int>(extsegs_s(l[i]).size());
   }
   if (i < l.size()) {
-    std::cout << Types_util::string_of_scheme(tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())))
+    Trace::out_text() << Types_util::string_of_scheme(tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())))
               << std::endl;
     throw Fehler("top_nos");
   }
@@ -456,7 +458,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   const scheme segscheme = Types_util::is_true_coll_tup(hs.file_scheme)
                                ? to_l(hs.file_scheme)
                                : Coll_s(List, to_l(hs.file_scheme));
-  std::cout << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
+  Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
     reject_huge_header(hs.segment_schemes);
@@ -490,7 +492,7 @@ bool multi_mode(const HsqStruct& hs, const std::string& first_name, bool horizon
 }
 
 const scheme& level_scheme(const HsqStruct& hs, size_t level) {
-  if (level >= hs.segment_schemes.size()) throw Invalid_argument("index out of bounds");
+  if (level >= hs.segment_schemes.size()) Raise::index_out_of_bounds();
   return hs.segment_schemes[level];
 }
 
@@ -508,7 +510,7 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
     const std::vector<std::string> n = Types_util::ele_names_s(c);
     names.insert(names.end(), n.begin(), n.end());
   }
-  if (names.empty()) throw Failure("hd");
+  if (names.empty()) Raise::hd();
   const bool one = names.size() == 1;
   const bool multi = multi_mode(hs, names.front(), horizontal);
   std::vector<std::string> comps;
@@ -548,7 +550,7 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
   const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
-  if (c.empty()) throw Failure("hd");
+  if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
   const auto named = [](const scheme& cs, const std::string& t) -> Tabment {
@@ -564,7 +566,7 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
     return out;
   }
   if (texts.size() != c.size()) {
-    if (texts.empty()) throw Failure("hd");
+    if (texts.empty()) Raise::hd();
     throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
                  Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   }
@@ -640,7 +642,7 @@ void place(const std::vector<Tabment>& r, std::vector<node>& members, size_t fro
   const size_t k = members.size() - from;
   if (r.empty()) return;
   if (r.size() == 1) {
-    if (k < 2) throw Invalid_argument("index out of bounds");
+    if (k < 2) Raise::index_out_of_bounds();
     members[from + 1] = build::thaw(r.front());
     return;
   }
@@ -648,7 +650,7 @@ void place(const std::vector<Tabment>& r, std::vector<node>& members, size_t fro
   const size_t limit = k >= r.size() ? k - r.size() : 0;
   size_t j = 0;
   while (j < limit && !Types_util::equal_s(scheme_of(members[from + j]), s0)) ++j;
-  if (j + r.size() > k) throw Invalid_argument("index out of bounds");
+  if (j + r.size() > k) Raise::index_out_of_bounds();
   for (size_t i = 0; i < r.size(); ++i) members[from + j + i] = build::thaw(r[i]);
 }
 
@@ -707,7 +709,7 @@ struct line_adder {
     if (m == line.level) {
       node e = build::thaw(empty_elem);
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
-      else throw Invalid_argument("index out of bounds");
+      else Raise::index_out_of_bounds();
       build::append(t, std::move(e), settle);
       return;
     }
@@ -888,7 +890,7 @@ Tabment text2final_type_hsq(const Tabment& t) {
         size_t pos = 0;
         for (size_t i = 0; i < names.size(); ++i)
           if (names[i] == n) pos = i;
-        if (pos >= types.size()) throw Invalid_argument("index out of bounds");
+        if (pos >= types.size()) Raise::index_out_of_bounds();
         return types[pos];
       },
       t);
@@ -910,7 +912,7 @@ Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
 Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text0,
                          bool horizontal) {
   const std::string n = name == "0" ? "" : name;
-  if (!content && !Util::isFileOK(n)) throw Fehler("file not allowed");
+  if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
   std::string t = !n.empty() && !content ? text::file2string(n) : text0;
   t = Util::left_trim(t);
   t += '\n';
@@ -928,7 +930,7 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   }
   const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
   if (t.size() < 6)
-    std::cout << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
+    Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
   auto [header, body, hs] = createHsqStruct1(t, false);
   t.clear();
   t.shrink_to_fit();
@@ -1004,7 +1006,7 @@ bool translate(const Velk::Exn& e, std::string& msg) {
 }
 
 Tabment error_tbt(const std::string& msg) {
-  std::cout << msg << std::endl;
+  Trace::out_text() << msg << std::endl;
   return Tag0("_ERROR_", El_tab(String_v(msg)));
 }
 

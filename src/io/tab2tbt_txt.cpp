@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/util/util.hpp"
+#include "core/util/raisers.hpp"
 #include "io/tab2tbt.hpp"
 
 namespace Tab2tbt {
@@ -61,7 +62,7 @@ Tabment rows_of(const std::string& s) {
 }  // namespace
 
 Tabment txt2tbt(const std::string& name, const std::string& text) {
-  if (!Util::isFileOK(name)) throw Fehler("file not allowed");
+  if (!Util::isFileOK(name)) Raise::file_not_allowed();
   std::string s = name.empty() ? text : read_txt_file(name);
   s += '\n';
   return rows_of(s);

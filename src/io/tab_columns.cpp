@@ -19,6 +19,8 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tabment2table {
@@ -300,7 +302,7 @@ std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
     const std::string& n = t.tag_name();
     return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), depth + 1);
   }
-  std::cout << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
+  Trace::out_text() << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
   throw Fehler("format_string_of_tbt *");
 }
 
@@ -546,7 +548,7 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
     const int64_t k0 = find_byte(s, v.kind() == value_kind::Float_v ? '.' : '/');
     pad = lead - (k0 < 0 ? ulen(s) : k0) - 1;
   }
-  if (pad < 0) throw Velk::Invalid_argument("String.make");
+  if (pad < 0) Raise::string_make();
   out.append(static_cast<size_t>(pad), ' ');
   out += s;
   return pad + ulen(s);

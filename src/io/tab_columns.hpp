@@ -16,6 +16,7 @@
 
 #include "core/types/ftag.hpp"
 #include "core/types/types.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Tabment2table {
 
@@ -46,12 +47,12 @@ struct colu_table {
 // bounds" for an index outside the array.
 template <class T>
 T& at(std::vector<T>& a, int64_t i) {
-  if (i < 0 || i >= static_cast<int64_t>(a.size())) throw Velk::Invalid_argument("index out of bounds");
+  if (i < 0 || i >= static_cast<int64_t>(a.size())) Raise::index_out_of_bounds();
   return a[static_cast<size_t>(i)];
 }
 template <class T>
 const T& at(const std::vector<T>& a, int64_t i) {
-  if (i < 0 || i >= static_cast<int64_t>(a.size())) throw Velk::Invalid_argument("index out of bounds");
+  if (i < 0 || i >= static_cast<int64_t>(a.size())) Raise::index_out_of_bounds();
   return a[static_cast<size_t>(i)];
 }
 

@@ -17,6 +17,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tabment2table {
@@ -274,7 +275,7 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
 
 void Rows::pad_to(int64_t col) {
   const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
-  if (gap < 0) throw Velk::Invalid_argument("String.make");
+  if (gap < 0) Raise::string_make();
   out.append(static_cast<size_t>(gap), ' ');
   ct.akt_pos += gap;
 }
@@ -478,7 +479,7 @@ std::string rows_of_values(colu_table& ct, const Tabment& t) {
     const auto cell = [&](int64_t col, const Tabment& x) {
       const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
       const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
-      if (gap < 0) throw Velk::Invalid_argument("String.make");
+      if (gap < 0) Raise::string_make();
       out.append(static_cast<size_t>(gap), ' ');
       ct.akt_pos += gap;
       ct.akt_pos += append_value2(out, ct, col, nullptr, v);

@@ -24,6 +24,7 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_array.hpp"
@@ -343,7 +344,7 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
       return;
     }
     case scheme_kind::Alternate_s:
-      std::cout << Types_util::string_of_scheme(s) << std::flush;
+      Trace::out_text() << Types_util::string_of_scheme(s) << std::flush;
       throw Fehler("scheme2segstrs nicht definiert");
   }
 }
@@ -393,7 +394,7 @@ bool is_colour_name(const std::string& n) { return Util::is_rgb(n); }
 std::string suffix3(int64_t n) { return Types_util::str_of_int3(n); }
 
 [[noreturn]] void print_and_fail(const Tabment& t, const char* msg) {
-  std::cout << Types_print::pptbt(t) << std::flush;
+  Trace::out_text() << Types_print::pptbt(t) << std::flush;
   throw Fehler(msg);
 }
 
@@ -522,7 +523,7 @@ scheme place(const std::string& r, const scheme& s, const dtd& d, int depth) {
     default:
       break;
   }
-  std::cout << Types_print::ppscheme(s) << std::flush;
+  Trace::out_text() << Types_print::ppscheme(s) << std::flush;
   throw Fehler("place nicht definiert");
 }
 

@@ -24,6 +24,8 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
 
@@ -156,7 +158,7 @@ struct Numbering {
 // -------------------------------------------------------------- cell pass
 
 [[noreturn]] void refuse(const Tabment& t, const char* msg) {
-  std::cout << Types_print::pptbt(t) << std::endl;
+  Trace::out_text() << Types_print::pptbt(t) << std::endl;
   throw Fehler(msg);
 }
 
@@ -461,14 +463,14 @@ bool is_flat(const Tabment& t) { return is_flat_h(t, 0); }
 std::string content(const Tabment& t0) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = rows_of_single_values(t) ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
-  if (Types_util::names_s(Tab_tree::type_t(t)).empty()) throw Failure("hd");
+  if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
   column_counter width(d);
   if (width(t) > max_columns)
     throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
   Layout layout;
   Cells cells{d, width, layout, {}};
   cells.of(cells.of_part(1, t, 0), 0);
-  if (layout.first) throw Failure("hd");
+  if (layout.first) Raise::hd();
   layout.out += '\n';
   return std::move(layout.out);
 }

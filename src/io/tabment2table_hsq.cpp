@@ -20,6 +20,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
@@ -41,7 +42,7 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
 // Writes the scheme of the piece that a walk cannot write as one console
 // line, then fails with the walk's message.
 [[noreturn]] void refuse(const Tabment& t, const char* msg) {
-  std::cout << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+  Trace::out_text() << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
   throw Fehler(msg);
 }
 

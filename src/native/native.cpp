@@ -20,6 +20,7 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 
 namespace Native {
 
@@ -213,7 +214,7 @@ void* my_calloc(memory_registry& r, size_t size) { return my_alloc(r, size); }
 void my_free(memory_registry& r, void* p) {
   if (p == nullptr) return;
   if (hash_delete(r.blocks, p, identity_hash(p)) != 0)
-    std::fputs("dubious error in my_free. Memory leak?\n", stderr);
+    Trace::err_text() << "dubious error in my_free. Memory leak?\n";
   std::free(p);
 }
 
@@ -504,7 +505,7 @@ snode* content_node(context& c, const xmlElementContent* ct, int depth) {
       inner = group_node(c, ct, depth);
       break;
     default:
-      std::fputs("Internal: ELEMENT content corrupted invalid type\n", stderr);
+      Trace::err_text() << "Internal: ELEMENT content corrupted invalid type\n";
       return nullptr;
   }
   return occurrence(c, ct, inner);
@@ -860,7 +861,7 @@ class element_reader {
     std::vector<item> items = collect(el, s);
     if (items.empty() && s->kind == K_NAME) return leaf_value(c_, s->name, "");
     if (match(s, items, 0, items.size(), 0, depth) != 0) {
-      std::fprintf(stderr, "typ:%d,childs:%zu,%s\n", s->kind, items.size(), ename.c_str());
+      Trace::err_text() << "typ:" << s->kind << ",childs:" << items.size() << "," << ename << "\n";
       fail(format1("content of element %s does not match its declaration\n", ename));
     }
     if (items.empty()) return build_empty(s, depth);

@@ -25,6 +25,8 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/walk.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "parser/velk_parser_actions.hpp"
@@ -445,7 +447,7 @@ Tabment empty_coll(collsym c) { return Coll_t(c, Empty_s, Empty_c); }
 Tabment make_coll(bool first, const scheme& s, const Tabment& t) {
   if (t.kind() == tbt_kind::El_tab) return Coll_t(List, s, One_c(t));
   if (t.kind() == tbt_kind::Coll_t) return Coll_t(List, s, t.coll_contents());
-  std::cout << Types_print::pptbt(t) << std::endl;
+  Trace::out_text() << Types_print::pptbt(t) << std::endl;
   throw Fehler(first ? "Valuetabs t1" : "Valuetabs t2");
 }
 
@@ -610,7 +612,7 @@ int64_t index_digits(const std::string& n) {
   size_t k = n.size();
   while (k > 0 && n[k - 1] >= '0' && n[k - 1] <= '9') --k;
   if (k == n.size()) return -1;
-  if (k == 0) throw Failure("nth");
+  if (k == 0) Raise::nth();
   return static_cast<int64_t>(k);
 }
 

@@ -99,7 +99,7 @@ struct scanner {
 
   // ---- number rules; each gives the end of its match, or 0 ----
 
-  // 6: -?G.[0-9']*
+  // float_: -?G.[0-9']*
   size_t float_(size_t p) const {
     const size_t a = opt_minus(p);
     const size_t b = digit_group(a);
@@ -108,7 +108,7 @@ struct scanner {
     while (digit_apo(c)) ++c;
     return c;
   }
-  // 7: rule 6, then e -? [0-9]+
+  // float_e: float_, then e -? [0-9]+
   size_t floate(size_t p) const {
     const size_t f = float_(p);
     if (f == 0 || !at(f, 'e')) return 0;
@@ -116,7 +116,7 @@ struct scanner {
     const size_t b = digits(a);
     return b == a ? 0 : b;
   }
-  // 8: -? [0-9]+ m -? G . [0-9']*
+  // float_m: -? [0-9]+ m -? G . [0-9']*
   size_t floatm(size_t p) const {
     const size_t a = opt_minus(p);
     const size_t b = digits(a);
@@ -128,7 +128,7 @@ struct scanner {
     while (digit_apo(e)) ++e;
     return e;
   }
-  // 9: [0-9]+ (. [0-9]+){2,}
+  // onr: [0-9]+ (. [0-9]+){2,}
   size_t onr(size_t p) const {
     size_t a = digits(p);
     if (a == p) return 0;
@@ -139,14 +139,14 @@ struct scanner {
     }
     return groups >= 2 ? a : 0;
   }
-  // 10: myop. [a-z0-9]*
+  // funname: myop. [a-z0-9]*
   size_t funname(size_t p) const {
     if (s.substr(p, 5) != "myop.") return 0;
     size_t a = p + 5;
     while (ascii_lower(a) || digit(a)) ++a;
     return a;
   }
-  // 11: -? G / [0-9']+
+  // ratio: -? G / [0-9']+
   size_t ratio(size_t p) const {
     const size_t a = opt_minus(p);
     const size_t b = digit_group(a);
@@ -155,19 +155,19 @@ struct scanner {
     while (digit_apo(c)) ++c;
     return c;
   }
-  // 12: -? G
+  // integer: -? G
   size_t integer(size_t p) const {
     const size_t a = opt_minus(p);
     const size_t b = digit_group(a);
     return b == a ? 0 : b;
   }
-  // 13: -? G e [0-9]+
+  // integer_e: -? G e [0-9]+
   size_t integere(size_t p) const {
     const size_t i = integer(p);
     if (i == 0 || !at(i, 'e') || !digit(i + 1)) return 0;
     return digits(i + 1);
   }
-  // 14: [0-9]+ m -? G
+  // integer_m: [0-9]+ m -? G
   size_t integerm(size_t p) const {
     const size_t a = digits(p);
     if (a == p || !at(a, 'm')) return 0;
@@ -178,7 +178,7 @@ struct scanner {
 
   // ---- names ----
 
-  // 19: the longest of: letter namechar* "?"?; upper uppernamechar* [abslm] "-";
+  // name: the longest of: letter namechar* "?"?; upper uppernamechar* [abslm] "-";
   // upper uppernamechar* "?" "-".
   size_t name(size_t p) const {
     size_t best = 0;
@@ -198,7 +198,7 @@ struct scanner {
     }
     return best;
   }
-  // 20: a hyphenated name; only matches that reach past the first lower
+  // hyphen_name: a hyphenated name; only matches that reach past the first lower
   // letter by at least one end character count.
   size_t hyphen_name(size_t p) const {
     size_t first_lower_end = 0;
@@ -223,7 +223,7 @@ struct scanner {
     }
     return best;
   }
-  // 21: [0-9]+ letter+
+  // digit_name: [0-9]+ letter+
   size_t digit_name(size_t p) const {
     const size_t a = digits(p);
     if (a == p) return 0;
@@ -231,7 +231,7 @@ struct scanner {
     while (const size_t l = letter(b)) b += l;
     return b == a ? 0 : b;
   }
-  // 17: a path.
+  // path: a path.
   size_t path(size_t p) const {
     size_t a = 0;
     if (s.substr(p, 3) == ".//") a = p + 3;
@@ -260,7 +260,7 @@ struct scanner {
   }
 };
 
-// The fixed texts of rule 16, in rule order; `ci` marks the letters that
+// The fixed texts of the rule `fixed`, in rule order; `ci` marks the letters that
 // match in either case by their position range [ci_from, ci_to).
 struct fixed_text {
   std::string_view text;
@@ -395,6 +395,36 @@ size_t table_body_end(std::string_view s, size_t p, std::string_view close,
   return result;
 }
 
+// The lexer's rules. Every rule that matches at a position offers the end
+// of its match; the longest match wins, and of two equally long ones the
+// rule that rule_at offers first. A new rule gets a name here, its offer
+// in rule_at and its token in apply.
+enum class rule {
+  none,
+  indented_line_end,  // a line end and four blanks: the line goes on
+  blank,              // one blank or tab
+  line_end,           // a line end
+  line_comment,       // "#" to the end of the line
+  block_comment,      // "(#" to the matching "#)"
+  float_,             // -?G.[0-9']*
+  float_e,            // float_, then e -? [0-9]+
+  float_m,            // -? [0-9]+ m -? G . [0-9']*
+  onr,                // [0-9]+ (. [0-9]+){2,}
+  funname,            // myop. [a-z0-9]*
+  ratio,              // -? G / [0-9']+
+  integer,            // -? G
+  integer_e,          // -? G e [0-9]+
+  integer_m,          // [0-9]+ m -? G
+  string,             // a quoted text
+  fixed,              // the keywords and operator texts of the fixed table
+  path,               // a path
+  tilde_name,         // "~" and a name
+  name,               // a name, a word or a keyword read as a name
+  hyphen_name,        // a hyphenated name
+  digit_name,         // [0-9]+ letter+
+  table,              // an inline table literal
+};
+
 // ------------------------------------------------------------ the lexer
 
 class lexer {
@@ -474,31 +504,31 @@ class lexer {
       A::pos(b_) = p + 1;
       return std::nullopt;
     }
-    // Candidates: (end, rule number); the longest wins, ties by rule order.
+    // Candidates: (end, rule); the longest wins, ties by the order of offering.
     size_t best = 0;
-    int rule = 0;
-    auto offer = [&](size_t e, int r) {
+    rule chosen = rule::none;
+    auto offer = [&](size_t e, rule r) {
       if (e > best) {
         best = e;
-        rule = r;
+        chosen = r;
       }
     };
     if (const size_t le = sc_.lineend(p)) {
-      if (s.substr(p + le, 4) == "    ") offer(p + le + 4, 1);
-      offer(p + le, 3);
+      if (s.substr(p + le, 4) == "    ") offer(p + le + 4, rule::indented_line_end);
+      offer(p + le, rule::line_end);
     }
-    if (sc_.at(p, ' ') || sc_.at(p, '\t')) offer(p + 1, 2);
-    if (sc_.at(p, '#')) offer(p + 1, 4);
-    if (s.substr(p, 2) == "(#") offer(p + 2, 5);
-    offer(sc_.float_(p), 6);
-    offer(sc_.floate(p), 7);
-    offer(sc_.floatm(p), 8);
-    offer(sc_.onr(p), 9);
-    offer(sc_.funname(p), 10);
-    offer(sc_.ratio(p), 11);
-    offer(sc_.integer(p), 12);
-    offer(sc_.integere(p), 13);
-    offer(sc_.integerm(p), 14);
+    if (sc_.at(p, ' ') || sc_.at(p, '\t')) offer(p + 1, rule::blank);
+    if (sc_.at(p, '#')) offer(p + 1, rule::line_comment);
+    if (s.substr(p, 2) == "(#") offer(p + 2, rule::block_comment);
+    offer(sc_.float_(p), rule::float_);
+    offer(sc_.floate(p), rule::float_e);
+    offer(sc_.floatm(p), rule::float_m);
+    offer(sc_.onr(p), rule::onr);
+    offer(sc_.funname(p), rule::funname);
+    offer(sc_.ratio(p), rule::ratio);
+    offer(sc_.integer(p), rule::integer);
+    offer(sc_.integere(p), rule::integer_e);
+    offer(sc_.integerm(p), rule::integer_m);
     size_t string_end = 0;
     if (sc_.at(p, '"')) {
       // The longest literal: it may end at every quote up to the first one
@@ -508,23 +538,23 @@ class lexer {
         string_end = i + 1;
         if (i == p + 1 || s[i - 1] != '\\') break;
       }
-      offer(string_end, 15);
+      offer(string_end, rule::string);
     }
     const fixed_text* fixed = nullptr;
     for (const fixed_text* f : fixed_by_first()[static_cast<unsigned char>(s[p])]) {
       if (fixed_matches(s, p, *f) && p + f->text.size() > best) {
         best = p + f->text.size();
-        rule = 16;
+        chosen = rule::fixed;
         fixed = f;
       }
     }
-    offer(sc_.path(p), 17);
+    offer(sc_.path(p), rule::path);
     if (sc_.at(p, '~')) {
-      if (const size_t n = sc_.name(p + 1)) offer(n, 18);
+      if (const size_t n = sc_.name(p + 1)) offer(n, rule::tilde_name);
     }
-    offer(sc_.name(p), 19);
-    offer(sc_.hyphen_name(p), 20);
-    offer(sc_.digit_name(p), 21);
+    offer(sc_.name(p), rule::name);
+    offer(sc_.hyphen_name(p), rule::hyphen_name);
+    offer(sc_.digit_name(p), rule::digit_name);
     const table_mark* table = nullptr;
     bool ment = false;
     for (const table_mark& m : table_marks) {
@@ -532,7 +562,7 @@ class lexer {
       const size_t e = table_body_end(s, p + m.open.size(), m.close, memo(m.close));
       if (e > best) {
         best = e;
-        rule = 22;
+        chosen = rule::table;
         table = &m;
       }
     }
@@ -541,7 +571,7 @@ class lexer {
       const size_t e = m1 == 0 ? 0 : table_body_end(s, m1, "!MENT>", memo("!MENT>"));
       if (e > best) {
         best = e;
-        rule = 22;
+        chosen = rule::table;
         ment = true;
       }
     }
@@ -549,32 +579,32 @@ class lexer {
       const size_t n = sc_.multi(p);
       fail(p, p + (n == 0 ? 1 : n));
     }
-    return apply(rule, p, best, fixed, table, ment);
+    return apply(chosen, p, best, fixed, table, ment);
   }
 
-  std::optional<token> apply(int rule, size_t p, size_t e, const fixed_text* fixed,
+  std::optional<token> apply(rule r, size_t p, size_t e, const fixed_text* fixed,
                              const table_mark* table, bool ment) {
     const std::string_view s = sc_.s;
     const std::string_view text = s.substr(p, e - p);
-    switch (rule) {
-      case 1: {
+    switch (r) {
+      case rule::indented_line_end: {
         const size_t le = sc_.lineend(p);
         A::pos(b_) = e;
         incr_lineno(p + le);
         if (b_.depth >= 1) return make_at(tok::EOL, p, p + le, e);
         return std::nullopt;
       }
-      case 2:
+      case rule::blank:
         A::pos(b_) = e;
         return std::nullopt;
-      case 3: {
+      case rule::line_end: {
         token t = make(tok::EOL, p, e);
         incr_lineno(e);
         return t;
       }
-      case 4: return line_comment(p);
-      case 5: return block_comment(p);
-      case 6: {
+      case rule::line_comment: return line_comment(p);
+      case rule::block_comment: return block_comment(p);
+      case rule::float_: {
         token t = make(tok::FLOAT, p, e);
         try {
           t.fl = Util::float_of_string(std::string(text));
@@ -583,11 +613,11 @@ class lexer {
         }
         return t;
       }
-      case 7: return with_text(tok::FLOATE, p, e);
-      case 8: return with_text(tok::FLOATM, p, e);
-      case 9: return with_text(tok::ONR2, p, e);
-      case 10: return with_text(tok::FUNNAME, p, e);
-      case 11: {
+      case rule::float_e: return with_text(tok::FLOATE, p, e);
+      case rule::float_m: return with_text(tok::FLOATM, p, e);
+      case rule::onr: return with_text(tok::ONR2, p, e);
+      case rule::funname: return with_text(tok::FUNNAME, p, e);
+      case rule::ratio: {
         const size_t slash = text.find('/');
         const Strint::t n = big(p, e, text.substr(0, slash));
         const Strint::t d = big(p, e, text.substr(slash + 1));
@@ -596,15 +626,15 @@ class lexer {
         t.den = d;
         return t;
       }
-      case 12: {
+      case rule::integer: {
         const Strint::t n = big(p, e, text);
         token t = make(tok::INTEGER, p, e);
         t.num = n;
         return t;
       }
-      case 13: return with_text(tok::INTEGERE, p, e);
-      case 14: return with_text(tok::INTEGERM, p, e);
-      case 15: {
+      case rule::integer_e: return with_text(tok::INTEGERE, p, e);
+      case rule::integer_m: return with_text(tok::INTEGERM, p, e);
+      case rule::string: {
         std::string body;
         for (size_t i = p + 1; i + 1 < e; ++i) {
           if (s[i] == '\\' && i + 2 < e && s[i + 1] == '"') {
@@ -621,19 +651,19 @@ class lexer {
         count_lines(p, e);
         return t;
       }
-      case 16: {
+      case rule::fixed: {
         token t = make(fixed->t, p, e);
         t.coll = fixed->coll;
         if (fixed->t == tok::BEGIN) ++b_.depth;
         if (fixed->t == tok::END) --b_.depth;
         return t;
       }
-      case 17: return with_text(tok::PATHNAME, p, e);
-      case 18: return with_text(tok::NAME, p, e);
-      case 19: return named(0, p, e);
-      case 20: return named(1, p, e);
-      case 21: return named(2, p, e);
-      case 22: {
+      case rule::path: return with_text(tok::PATHNAME, p, e);
+      case rule::tilde_name: return with_text(tok::NAME, p, e);
+      case rule::name: return named(0, p, e);
+      case rule::hyphen_name: return named(1, p, e);
+      case rule::digit_name: return named(2, p, e);
+      case rule::table: {
         token t = with_text(ment ? tok::MENTTABLE : table->t, p, e);
         count_lines(p, e);
         return t;

@@ -21,6 +21,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
 #include "parser/velk_parser_actions.hpp"
 
 namespace Velk_parser {
@@ -49,7 +50,10 @@ constexpr int bp_tight = 30;     // other binary, unary, ternary and named-opera
 constexpr int bp_nearest = 40;   // "cross-" "if" "nthzahl" "rename" "tag"
 
 // The stack a parse may take for its nesting, well below the smallest stack
-// a parse runs on.
+// a parse runs on. This is a budget of the parse, measured from its start,
+// not the depth guard's probe of the stack's end: it fixes how deep a
+// program may nest whatever stack the parse runs on, so that the answer to
+// a deep program does not depend on the thread that parses it.
 constexpr uintptr_t max_stack_bytes = 4u << 20;
 
 bool is_doubled_comparison(tok t) {
@@ -455,7 +459,7 @@ class parser {
       const ex cond = expr(0);
       auto [items, leftat] = where2();
       const std::vector<std::string> names = Types_util::names_s(s);
-      if (names.empty()) throw Failure("hd");
+      if (names.empty()) Raise::hd();
       if (names.size() > 1) throw Fehler("Die linke Seite muss vom Typ NAMEl  sein ");
       const std::string& f = names.front();
       const ex start = first_ex(f, Empty_ex);
@@ -500,7 +504,7 @@ class parser {
         const ex e3 = expr(0);
         auto [items, leftat] = where2();
         const std::vector<std::string> names = Types_util::names_s(s);
-        if (names.empty()) throw Failure("hd");
+        if (names.empty()) Raise::hd();
         const std::string& f = names.front();
         const ex start = first_ex(f, e1);
         const ex step =

@@ -14,6 +14,7 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/par.hpp"
+#include "core/util/depth_guard.hpp"
 #include "parser/velk_lexer.hpp"
 
 namespace Velk_parser {
@@ -36,7 +37,7 @@ std::string syntax_error_text(int64_t line, int64_t col, const std::string& lexe
 
 // Deepest nesting of expressions, schemes and blocks a program may have;
 // deeper programs fail with Fehler.
-inline constexpr int max_nesting = 10000;
+inline constexpr int max_nesting = Depth_guard::max_depth;
 
 // Parses the program of the buffer: the statements in source order in one
 // TCBlock with line 0. A syntax or lexical error raises Error; failures of

@@ -20,6 +20,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "paths/paths.hpp"
 #include "paths/paths_detail.hpp"
 
@@ -182,7 +183,7 @@ const Tabment& key_of(const Tabment& node) {
 }
 
 const Tabment& last_comp(const Tabment& row) {
-  if (row.tuple().empty()) throw Failure("hd");
+  if (row.tuple().empty()) Raise::hd();
   return row.tuple().back();
 }
 
@@ -250,7 +251,7 @@ const Tabment* by_position(const Key& k, const std::vector<Tabment>& l) {
     throw Fehler("Bei Listen sind nur Zahlwerte zugelassen.");
   const int64_t pos = Velk_int::int_of_big_int(k.lead.el().as_int());
   if (pos > static_cast<int64_t>(l.size())) return nullptr;
-  if (pos <= 0) throw Invalid_argument("List.nth");
+  if (pos <= 0) Raise::list_nth();
   return &l[static_cast<std::size_t>(pos - 1)];
 }
 

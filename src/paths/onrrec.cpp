@@ -21,6 +21,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "paths/paths.hpp"
 
 namespace Paths {
@@ -88,7 +89,7 @@ Tabment onrrec(const Tabment& set, const Tabment& new_name, const Tabment&,
   for (const Tabment& x : Types_util::tabc_to_list(set.coll_contents())) {
     const std::size_t level = level_of(x);
     const Tabment y = own_value(x, a);
-    if (level - 1 >= levels.size()) throw Invalid_argument("index out of bounds");
+    if (level - 1 >= levels.size()) Raise::index_out_of_bounds();
     const Tabment prev = El_tab(levels[level - 1]);
     Tabment r;
     if (level == 1) {
@@ -102,7 +103,7 @@ Tabment onrrec(const Tabment& set, const Tabment& new_name, const Tabment&,
     }
     out.push_back(Types_util::pair_t(x, Tag0(n, r)));
     if (!is_number(r)) throw Fehler("Wieso");
-    if (level >= levels.size()) throw Invalid_argument("index out of bounds");
+    if (level >= levels.size()) Raise::index_out_of_bounds();
     levels[level] = r.el();
   }
   if (out.empty()) return Coll_t(Set, Empty_s, Empty_c);

@@ -19,6 +19,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
 #include "paths/paths_detail.hpp"
 
 namespace Paths {
@@ -93,7 +94,7 @@ bool is_start_list(const Tabment& t) {
 // The node scheme of the result: the successor scheme of the tuples.
 scheme node_scheme(const Tabment& edges) {
   const std::vector<scheme>& cs = edges.coll_scheme().schemes();
-  if (cs.empty()) throw Failure("hd");
+  if (cs.empty()) Raise::hd();
   return Types_util::red(cs.back());
 }
 

@@ -15,6 +15,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "paths/paths.hpp"
@@ -28,9 +29,9 @@ namespace {
 // The decimal text one greater than the digits d; Failure "int_of_string"
 // when d is no non-empty run of digits.
 std::string successor_digits(std::string d) {
-  if (d.empty()) throw Failure("int_of_string");
+  if (d.empty()) Raise::int_of_string();
   for (const char c : d)
-    if (c < '0' || c > '9') throw Failure("int_of_string");
+    if (c < '0' || c > '9') Raise::int_of_string();
   for (std::size_t i = d.size(); i-- > 0;) {
     if (d[i] != '9') {
       ++d[i];

@@ -16,6 +16,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
 #include "paths/paths.hpp"
 #include "paths/paths_detail.hpp"
 
@@ -40,9 +41,9 @@ std::string child_name_of(const Tabment& table) {
   if (s.kind() != scheme_kind::Coll_s || s.coll_elem().kind() != scheme_kind::Tuple_s)
     throw Fehler("Quelltabelle nicht richtig strukturiert");
   const std::vector<scheme>& cs = s.coll_elem().schemes();
-  if (cs.empty()) throw Failure("hd");
+  if (cs.empty()) Raise::hd();
   const std::vector<scheme> l = Types_util::elim_tup_s(Types_util::red(cs.back()));
-  if (l.empty()) throw Failure("hd");
+  if (l.empty()) Raise::hd();
   if (l.front().kind() != scheme_kind::Inj) throw Fehler("f nicht definiert");
   return l.front().inj_name();
 }

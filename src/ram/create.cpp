@@ -14,6 +14,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"
 #include "ram/update_ops.hpp"
@@ -157,7 +158,7 @@ void elanz_walk(const std::string& name, const scheme& s, int64_t& result, int d
       if (s.coll_sym() == S1) return;
       const scheme& e = s.coll_elem();
       const std::vector<std::string> names = Types_util::names_s(e);
-      if (names.empty()) throw Failure("hd");
+      if (names.empty()) Raise::hd();
       if (names.front() == name) {
         result = static_cast<int64_t>(Types_util::el_comps_l(e).size());
         return;
@@ -242,7 +243,7 @@ int64_t cnt_int(const Tabment& t) {
 }
 
 ram_index index2ram(const std::string& name) {
-  if (name.size() < 4) throw Invalid_argument("String.sub / Bytes.sub");
+  if (name.size() < 4) Raise::sub();
   return tab2ramstruct(name.substr(0, name.size() - 4) + ".ram")->index;
 }
 

@@ -23,6 +23,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
 namespace Crosstable {
@@ -221,7 +222,7 @@ class Normal_colls {
     std::vector<scheme> comps;
     for (const scheme& c : u)
       if (!is_empty_component(c)) comps.push_back(c);
-    if (comps.empty()) throw Failure("tl");
+    if (comps.empty()) Raise::tl();
     for (std::size_t i = 1; i < comps.size(); ++i)
       if (!shared_first && comps[i].kind() != scheme_kind::Coll_s) comps[i] = Coll_s(S1, comps[i]);
     const scheme target = Types_util::normal_s(Tuple_s(std::move(comps)));
@@ -237,7 +238,7 @@ class Verticols {
  public:
   Verticols(scheme row, scheme start, scheme end) : row_(std::move(row)), s2_(std::move(start)), s3_(std::move(end)) {
     const std::vector<std::string> names = Types_util::names_s(row_);
-    if (names.size() < 2) throw Failure("hd");
+    if (names.size() < 2) Raise::hd();
     k_ = names[0];
     v_ = names[1];
     coll_columns_ = s2_.kind() == scheme_kind::Coll_s;
@@ -303,7 +304,7 @@ class Verticols {
   // The tuple of the head, the row list of the stretch and the tail.
   Tabment vertical(const std::vector<Tabment>& l) const {
     const auto start = first_of(l, 0, s2_, scheme_of_tbt);
-    if (!start) throw Failure("hd");  // the stretch is empty
+    if (!start) Raise::hd();  // the stretch is empty
     const auto stretch_end = first_of(l, *start, s3_, scheme_of_tbt);
     const auto any_end = first_of(l, 0, s3_, scheme_of_tbt);
     const std::size_t stop = stretch_end ? *stretch_end + 1 : l.size();

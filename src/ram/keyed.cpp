@@ -21,6 +21,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"
 #include "ram/update_ops.hpp"
@@ -213,7 +214,7 @@ Tab_tree::t delete_row(const Tabment& e, const Tab_tree::t& tree, int64_t& remov
   const int64_t k = keyanz(e, r.record);
   const Tabment fe = key_of(k, e);
   const std::vector<std::string> fe_names = Types_util::names_s(Tab_tree::type_t(fe));
-  if (fe_names.empty()) throw Failure("hd");
+  if (fe_names.empty()) Raise::hd();
   const int64_t m = elanz_s(fe_names.front(), r.key_root);
   const std::vector<Tabment> rest = Types_util::rest_comps_of_tup(m, e);
 

@@ -1,3 +1,8 @@
+// The registry of named in-memory (".ram") tables: lookup, registration and
+// in-place replacement of a record's table.
+//
+// Invariants: records are kept newest first; every access takes the
+// interpreter lock when the calling thread does not hold it already.
 #include "ram/update.hpp"
 
 #include <utility>
@@ -6,6 +11,7 @@
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/velk_lock.hpp"
 #include "parser/velk_parser.hpp"
 
@@ -89,7 +95,7 @@ void init() {
 }
 
 std::string ram_key(const std::string& name) {
-  if (name.size() < 4) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  if (name.size() < 4) Raise::sub();
   std::string k = name.substr(0, name.size() - 4);
   for (char& c : k)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -127,7 +133,7 @@ std::vector<std::string> keys1_s(const scheme& s) {
 
 Tabment load_t(const Tabment& data, const Tabment& target) {
   const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(target));
-  if (names.empty()) throw Velk::Failure("hd");
+  if (names.empty()) Raise::hd();
   const std::string& name = names.front();
   const Tabment content = data.kind() == Types::tbt_kind::Tag0 ? data.tag_tbt() : data;
   const Tabment table = Types::Tag0(name, content);

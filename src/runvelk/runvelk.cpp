@@ -12,6 +12,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "dev/timed_func.hpp"
 #include "expression/expression.hpp"
@@ -178,7 +179,7 @@ env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
 Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
                      const Tabment& start) {
   const env e = toplevel_env(files, start);
-  if (Util::debug) std::cout << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
+  if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
   return run(trace, tl, e, s, start, std::nullopt).second;
 }
 
@@ -217,7 +218,7 @@ std::string run_lexbuf(const std::optional<files_map>& files, const std::string&
 
 std::string run_string_files(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
                              const std::string& meta, const std::string& program) {
-  std::cout << "called Runvelk.run_string_files;\n" << std::flush;
+  Trace::out_text() << "called Runvelk.run_string_files;\n" << std::flush;
   Velk_lexer::lexbuf b(program);
   return run_lexbuf(files, output_type, width, meta, b);
 }

@@ -21,6 +21,8 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
@@ -61,7 +63,7 @@ bool holds(const env& e, const ex& cond, const Tabment& cur) {
 }
 
 void print_statement(const tree_com& s) {
-  std::cout << "\n----------------------------------\n" << Types_print::str_tree_com(s) << '\n' << std::flush;
+  Trace::out_text() << "\n----------------------------------\n" << Types_print::str_tree_com(s) << '\n' << std::flush;
 }
 
 // The base type name an aggregate statement carries as its operand.
@@ -149,7 +151,7 @@ struct Evaluator {
       if (!refs.empty()) {
         std::vector<std::string> texts;
         for (const std::vector<mpath>& l : refs) {
-          if (l.empty()) throw Failure("hd");
+          if (l.empty()) Raise::hd();
           texts.push_back(Types_util::string_from_mpath(l.front()));
         }
         for (const std::string& n : Types_util::deepest_names(texts, d))
@@ -236,7 +238,7 @@ struct Evaluator {
       case tc_kind::TCRecExtOnr: {
         const auto& r = s.as<tc_recext_r>();
         if (r.ats.empty()) throw Fehler("bitte at benutzen 3");
-        if (r.names.empty()) throw Failure("hd");
+        if (r.names.empty()) Raise::hd();
         const dtd d = get_dtd(cur, known);
         return {std::nullopt, Reconrext1::reconrext(e, r.names.front(), r.expr1, r.expr2, d,
                                                     at_paths(r.ats), r.flag, cur)};

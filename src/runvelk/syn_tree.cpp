@@ -4,6 +4,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/types/types_util/walk.hpp"
+#include "core/util/raisers.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "runvelk/syn_tree.hpp"
@@ -80,7 +81,7 @@ ex insert2comp_ex(const ex& e, const std::vector<mpath>& paths) {
     }
     case ex_kind::C_ex:
       if (!is_preds(e)) return e;
-      if (paths.empty()) throw Failure("hd");
+      if (paths.empty()) Raise::hd();
       return V_recext_ex(path_cur_r{paths.front(), Empty_t});
     default:
       return e;

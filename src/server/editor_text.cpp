@@ -11,6 +11,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_read.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Velk_cgi {
@@ -78,7 +79,7 @@ class reader {
 
  private:
   char at(size_t i) const {
-    if (i >= s_.size()) throw Velk::Invalid_argument("index out of bounds");
+    if (i >= s_.size()) Raise::index_out_of_bounds();
     return s_[i];
   }
 
@@ -106,7 +107,7 @@ class reader {
       if (find_char(',')) ++pos_;
     }
     ++pos_;
-    if (rows.empty()) throw Velk::Failure("tl");
+    if (rows.empty()) Raise::tl();
     const scheme head = head_scheme(rows.front());
     std::vector<Tabment> data;
     data.reserve(rows.size() - 1);
@@ -130,7 +131,7 @@ class reader {
     require('[');
     std::vector<Tabment> cells;
     while (!find_char(']')) {
-      if (pos_ >= s_.size()) throw Velk::Invalid_argument("index out of bounds");
+      if (pos_ >= s_.size()) Raise::index_out_of_bounds();
       if (s_[pos_] == '}') throw Velk::Failure("editor table text: ']' expected");
       cells.push_back(decide(m, depth + 1));
       if (find_char(',')) {
@@ -155,7 +156,7 @@ class reader {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw Velk::Failure("int_of_string");
+    Raise::int_of_string();
   }
 
   // One cell text. The browser escapes characters from 128 to 255 as

@@ -15,6 +15,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "server/velk_cgi.hpp"
@@ -153,7 +154,7 @@ void cmd_save(counting_reader& in, Server::request& r) {
     return;
   }
   const int64_t size = r.content_length - in.count;
-  if (size < 0) throw Velk::Invalid_argument("Bytes.create");
+  if (size < 0) Raise::bytes_create();
   const std::string data = r.inchan.read_exact(static_cast<size_t>(size));
   if (const auto err = Util::write_file_atomically(name, data)) {
     o.write(*err);

@@ -10,6 +10,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -39,7 +40,7 @@ struct counting_reader {
   // The rest of the body, exactly as announced.
   std::string rest() {
     const int64_t n = r.content_length - count;
-    if (n < 0) throw Velk::Invalid_argument("Bytes.create");
+    if (n < 0) Raise::bytes_create();
     return r.inchan.read_exact(static_cast<size_t>(n));
   }
 };
@@ -141,7 +142,7 @@ std::string error_html(const std::string& message) {
 
 void velk_direct_cgi(Server::request& r) {
   Server::enter_workdir();
-  if (r.content_length < 5) throw Velk::Invalid_argument("Bytes.create");
+  if (r.content_length < 5) Raise::bytes_create();
   r.inchan.read_exact(5);
   std::string value = r.inchan.read_exact(static_cast<size_t>(r.content_length - 5));
   if (r.content_type == "application/x-www-form-urlencoded") value = Util::urldecoding(value);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util_decode.hpp"
 #include "server/velk_cgi.hpp"
 
@@ -21,7 +22,7 @@ void cors_lines(Net::conn& o) {
 // dropped, the line end after the field (two bytes) left unread.
 std::string form_field(Server::request& r) {
   const int64_t n = r.content_length - 7;
-  if (n < 0) throw Velk::Invalid_argument("Bytes.create");
+  if (n < 0) Raise::bytes_create();
   r.inchan.read_exact(5);
   std::string data = r.inchan.read_exact(static_cast<size_t>(n));
   if (r.content_type == "application/x-www-form-urlencoded") data = Util::urldecoding(data);

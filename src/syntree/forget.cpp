@@ -23,6 +23,8 @@
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_generic.hpp"
 #include "syntree/ordered_cont.hpp"
 
@@ -72,7 +74,7 @@ class Statement {
         const std::vector<nref>& children = Syn_tree::next_tuple(tree_, n);
         const std::vector<Tabment>& parts = x.tuple();
         if (children.size() != parts.size()) {
-          std::cout << "s1len :" << children.size() << '\n'
+          Trace::out_text() << "s1len :" << children.size() << '\n'
                     << "s2" << Types_util::string_of_scheme(Tab_tree::type_t(x)) << '\n';
           throw Fehler("beide forget_tups haben verschiedene Länge ");
         }
@@ -87,7 +89,7 @@ class Statement {
         return Types_util::elim_Tuple_t(Tuple_t(Types_util::elim_Empty_t(out)));
       }
       case tbt_kind::Coll_t: {
-        if (a.new_schemes.empty()) throw Failure("hd");
+        if (a.new_schemes.empty()) Raise::hd();
         const scheme& ns = a.new_schemes.front();
         const collsym c = x.coll_sym();
         if (c == S1 && a.forget_fake) return Coll_t(S1, ns, Empty_c);
@@ -183,7 +185,7 @@ class Statement {
       case scheme_kind::Empty_s: return false;
       case scheme_kind::Mixe_s: return !is_leaf("MIXE");
       case scheme_kind::Mix_s:
-        std::cout << Types_util::string_of_scheme(s) << '\n';
+        Trace::out_text() << Types_util::string_of_scheme(s) << '\n';
         throw Fehler("look_deeper");
       case scheme_kind::Coll_s: return look_deeper(s.coll_elem(), depth + 1);
       case scheme_kind::Tuple_s:

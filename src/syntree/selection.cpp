@@ -24,6 +24,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/walk.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "syntree/ordered_cont.hpp"
@@ -532,8 +533,8 @@ class Relative {
         throw Fehler("relative Pfade: die Auswahlebene ist von keinem Tag umschlossen");
       const ex c = resolve_relative(cond_, g.prefix);
       const Syn_tree::stree tree = build_path(*d_, full_, g.levels, c);
-      for (const mpath& p : g.levels) std::cout << "sel_level:" << Types_util::string_from_mpath(p);
-      std::cout << std::flush;
+      for (const mpath& p : g.levels) Trace::out_text() << "sel_level:" << Types_util::string_from_mpath(p);
+      Trace::out_text() << std::flush;
       Walker w(env_, d_, tree, c);
       cur = mit_ ? w.mit(c, cur) : w.sans(c, cur);
     }
@@ -591,7 +592,7 @@ class Relative {
       case scheme_kind::Mix_s: throw Fehler("get_sel_levels");
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
-        std::cout << "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): " << n << '\n';
+        Trace::out_text() << "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): " << n << '\n';
         if (Types_util::is_value_name(n) || tags.insert(n).second) out.push_back(n);
         return;
       }
@@ -618,9 +619,9 @@ class Relative {
     level_group g{position, prefix_of(position), {}};
     for (const std::string& n : names) {
       g.levels.push_back(level_path(g.prefix, n));
-      std::cout << "new_nas:" << Types_util::string_from_mpath(g.levels.back()) << '\n';
+      Trace::out_text() << "new_nas:" << Types_util::string_from_mpath(g.levels.back()) << '\n';
     }
-    std::cout << "new_nas_prefix:" << Types_util::string_from_mpath(g.prefix) << '\n' << std::flush;
+    Trace::out_text() << "new_nas_prefix:" << Types_util::string_from_mpath(g.prefix) << '\n' << std::flush;
     return g;
   }
 

@@ -20,6 +20,8 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Syn_tree {
 
@@ -29,7 +31,7 @@ namespace {
 
 constexpr const char* source = "syntree/syn_tree";
 
-[[noreturn]] void index_error() { throw Invalid_argument("index out of bounds"); }
+[[noreturn]] void index_error() { Raise::index_out_of_bounds(); }
 
 [[noreturn]] void too_many_nodes() {
   throw Fehler("Schemabaum zu gross: mehr als " + std::to_string(max_nodes) +
@@ -155,7 +157,7 @@ class Builder {
         e.name = "MIXE";
         break;
       case scheme_kind::Mix_s:
-        std::cout << Types_util::string_of_scheme(s) << '\n';
+        Trace::out_text() << Types_util::string_of_scheme(s) << '\n';
         throw Fehler("::build_paths");
       case scheme_kind::Inj:
         if (Types_util::is_value_name(s.inj_name())) {
@@ -496,7 +498,7 @@ std::string print_text(const std::function<std::string(const annotation&)>& pa, 
 }
 
 void print(const std::function<std::string(const annotation&)>& pa, const stree& t, nref n) {
-  std::cerr << print_text(pa, t, n) << std::endl;
+  Trace::err_text() << print_text(pa, t, n) << std::endl;
 }
 
 // ------------------------------------------------------------ reparenting

@@ -11,6 +11,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Maketbt {
@@ -28,9 +29,9 @@ std::string file2string(const std::string& name) { return Util::read_file_inside
 int64_t findp(const std::string& pattern, const std::string& text, int64_t start) {
   if (pattern.empty()) return start;
   if (start < 0 || static_cast<uint64_t>(start) >= text.size())
-    throw Velk::Invalid_argument("index out of bounds");
+    Raise::index_out_of_bounds();
   const size_t p = text.find(pattern, static_cast<size_t>(start));
-  if (p == std::string::npos) throw Velk::Invalid_argument("index out of bounds");
+  if (p == std::string::npos) Raise::index_out_of_bounds();
   return static_cast<int64_t>(p);
 }
 

@@ -17,6 +17,8 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Maketbt {
@@ -58,7 +60,7 @@ std::vector<Tabment> map_tuple(const Tabment& t, const std::function<Tabment(con
 }
 
 std::string drop3(const std::string& n) {
-  if (n.size() < 3) throw Invalid_argument("String.sub / Bytes.sub");
+  if (n.size() < 3) Raise::sub();
   return n.substr(3);
 }
 
@@ -72,7 +74,7 @@ std::vector<std::string> ele_types(const std::vector<Tabment>& cells) {
   for (size_t i = 0; i < cells.size(); ++i) {
     const std::string* text = cell_text(cells[i]);
     if (!text) {
-      std::cout << Types_print::pptbt(cells[i]) << std::endl;
+      Trace::out_text() << Types_print::pptbt(cells[i]) << std::endl;
       throw Fehler("<ele_types>");
     }
     const std::string n = Types_util::suggest2str(Types_util::suggestType(*text));
@@ -115,7 +117,7 @@ std::map<std::string, std::string> meta2TypeMapeinfach(const dtd& d) {
   std::map<std::string, std::string> m;
   for (const rule& r : d) {
     const std::vector<std::string> names = Types_util::names_s(r.second);
-    if (names.empty()) throw Failure("hd");
+    if (names.empty()) Raise::hd();
     if (std::all_of(names.begin(), names.end(), is_base_name)) m[r.first] = names.front();
   }
   return m;
@@ -126,11 +128,11 @@ std::map<std::string, value> meta2TypeMap(const std::string& text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) throw Not_found("Not_found");
+    if (nl == std::string::npos) Raise::not_found();
     const std::string line = text.substr(pos, nl - pos);
     pos = nl + 1;
     const size_t bang = line.find('!');
-    if (bang == std::string::npos) throw Not_found("Not_found");
+    if (bang == std::string::npos) Raise::not_found();
     const std::string typ = Util::trim(line.substr(bang + 1));
     value v = Bool_v(false);
     if (typ == "TEXT") v = String_v("");
@@ -327,7 +329,7 @@ Tabment text2original(const Tabment& t, int depth) {
     case tbt_kind::Empty_t: return t;
     case tbt_kind::El_tab:
       if (t.el().kind() != value_kind::String_v) {
-        std::cout << Types_print::pptbt(t) << std::endl;
+        Trace::out_text() << Types_print::pptbt(t) << std::endl;
         throw Fehler("text2originaltype_t 2");
       }
       return El_tab(original_value(t.el().as_text()));

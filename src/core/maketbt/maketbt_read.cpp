@@ -3,6 +3,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_read.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Maketbt {
@@ -14,7 +15,7 @@ using Types::tbt_kind;
 
 namespace {
 
-[[noreturn]] void sub_failure() { throw Velk::Invalid_argument("String.sub / Bytes.sub"); }
+[[noreturn]] void sub_failure() { Raise::sub(); }
 
 // s.substr(b, n) with the failure of a piece outside the text.
 std::string sub(const std::string& s, int64_t b, int64_t n) {
@@ -103,7 +104,7 @@ Tabment file2tbt(const std::string& name) {
 }
 
 Tabment tabment_of_xml(const std::string& name) {
-  if (!Util::isFileOK(name)) throw Velk::Fehler("file not allowed");
+  if (!Util::isFileOK(name)) Raise::file_not_allowed();
   std::string text = file2string(name);
   const Tabment t = read_xml_text(text, &text);
   return Types::Tag0(cut_end(name, 4), untag_top(t));
@@ -231,7 +232,7 @@ Tabment mentstring2tbt(const std::string& text) {
 }
 
 Tabment tabment_of_ment(const std::string& name) {
-  if (!Util::isFileOK(name)) throw Velk::Fehler("file not allowed");
+  if (!Util::isFileOK(name)) Raise::file_not_allowed();
   const Tabment t = mentstring2tbt(file2string(name));
   return Types::Tag0(cut_end(name, 5), untag_top(t));
 }

@@ -8,6 +8,8 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Maketbt {
 
@@ -46,7 +48,7 @@ xml_piece piece_list(std::vector<xml_piece> l) {
   return p;
 }
 
-[[noreturn]] void bad_name() { throw Velk::Invalid_argument("index out of bounds"); }
+[[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
 
 std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   switch (v.kind()) {
@@ -211,7 +213,7 @@ content content_of_scheme(const scheme& s, int depth) {
     case scheme_kind::Mixe_s:
       return {{Xml::DTDPCData()}, {}};
     case scheme_kind::Mix_s:
-      std::cout << "scheme: " << Types_print::ppscheme(s) << std::endl;
+      Trace::out_text() << "scheme: " << Types_print::ppscheme(s) << std::endl;
       throw Velk::Fehler("::handle");
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();

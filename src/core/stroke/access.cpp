@@ -1,3 +1,12 @@
+// How the restructuring engine sees a source part through the target: which
+// components the target takes over (at_comp_*), which of them carry aggregate
+// values (at_agg_comp_*), which collections still have to be taken apart
+// (non_at_coll_st), and the merge of a part into the running aggregate values
+// of a target part (agg).
+//
+// Invariants: a view returns its argument itself when it keeps every part as
+// it is, and shares every unchanged subtree; the walks count their depth and
+// end with Stack_overflow on data nested too deep.
 #include "core/stroke/access.hpp"
 
 #include <array>

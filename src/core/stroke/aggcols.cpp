@@ -1,3 +1,10 @@
+// Finishing the aggregate columns after restructuring: running averages and
+// statistics become their final values (update, upd_s), and an aggregate name
+// that occurs more than once in the result gets numbered copies (allaggs_t).
+//
+// Invariants: scheme and data are finished by the same rules, so the finished
+// Tabment still has the finished scheme; the walks count their depth and end
+// with Stack_overflow on data nested too deep.
 #include "core/stroke/aggcols.hpp"
 
 #include <utility>

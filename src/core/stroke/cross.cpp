@@ -25,6 +25,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"
 
 namespace Stroke {
@@ -412,9 +413,9 @@ class rerenamer {
       const std::size_t k = std::stoul(n.substr(1));
       if (k >= 1 && k <= names_.size()) return names_[k - 1];
     }
-    std::cout << Types_print::pptbt(whole_) << "\n";
-    for (const std::string& m : names_) std::cout << m << " ";
-    std::cout << "\n";
+    Trace::out_text() << Types_print::pptbt(whole_) << "\n";
+    for (const std::string& m : names_) Trace::out_text() << m << " ";
+    Trace::out_text() << "\n";
     throw Fehler("rerename_ns **");
   }
 
@@ -555,7 +556,7 @@ bool is_deepest_cross_s(const scheme& s, const dtd& d) { return new_aggcols_s(s,
 
 bool is_deepest_cross_ohneaggs_s(const scheme& s, const dtd& d) {
   if (s.kind() != scheme_kind::Tuple_s) {
-    std::cout << Types_util::string_of_scheme(s) << "\n";
+    Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
     throw Fehler("is_deepest_cross_ohneaggs_s *");
   }
   std::vector<scheme> l = s.schemes();
@@ -588,13 +589,13 @@ void firsts_walk(const scheme& s, std::vector<std::string>& out, int depth) {
     } else if (f.kind() == scheme_kind::Coll_s && f.coll_elem().kind() == scheme_kind::Inj) {
       out.push_back(f.coll_elem().inj_name());
     } else {
-      std::cout << Types_util::string_of_scheme(s) << "\n";
+      Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
       throw Fehler("firstsnicht definiert");
     }
     for (std::size_t i = 1; i < c.size(); ++i) firsts_walk(c[i], out, depth + 1);
     return;
   }
-  std::cout << Types_util::string_of_scheme(s) << "\n";
+  Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
   throw Fehler("firstsnicht definiert");
 }
 }  // namespace

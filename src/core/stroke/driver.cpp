@@ -1,3 +1,11 @@
+// The restructuring pipeline: the engine's own parameter record (built from
+// the runner's, with the injection names turned into schemes and indexed),
+// the name and rule helpers of the driver, tally strokes for counts, and the
+// entries stroke, stroke0, stroke2 and gib_s.
+//
+// Invariants: the parameter record is read, never changed, once the pipeline
+// runs; the walks count their depth and end with Stack_overflow on data
+// nested too deep.
 #include "core/stroke/driver.hpp"
 
 #include <string_view>
@@ -14,6 +22,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Stroke {
 
@@ -357,7 +366,7 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);
   injnames = minus_all(injnames, aggnames);
   if (Types_util::any_in_dtd(d)) append(injnames, additional_atomic(Types_util::dtd_t(t)));
-  if (d.empty()) throw Types::Failure("tl");
+  if (d.empty()) Raise::tl();
   par cp = p;
   cp.injs = inj(injnames);
   append(cp.injs, p.injs);

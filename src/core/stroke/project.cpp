@@ -15,6 +15,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util_list.hpp"
 
 namespace Stroke {
@@ -325,7 +326,7 @@ Tabment forget_comp2_t(const Tabment& t, const std::vector<std::string>& a,
     return Tag0(t.tag_name(), Tuple_t(process(t.tag_tbt().tuple())));
   }
   const std::vector<Tabment> one = process({t});
-  if (one.empty()) throw Failure("hd");
+  if (one.empty()) Raise::hd();
   return one[0];
 }
 

@@ -13,6 +13,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util_list.hpp"
 
 namespace Stroke {
@@ -156,7 +157,7 @@ Tabment letzten(const Tabment& t, int64_t n) { return letzten_walk(t, n, 0); }
 
 std::vector<Tabment> letzten_n(const std::vector<Tabment>& l, int64_t n) {
   const int64_t len = static_cast<int64_t>(l.size());
-  if (n > len) throw Invalid_argument("List.nth");
+  if (n > len) Raise::list_nth();
   if (n <= 0) return {};
   return std::vector<Tabment>(l.end() - n, l.end());
 }

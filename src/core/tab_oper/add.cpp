@@ -25,6 +25,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -333,7 +334,7 @@ Tabment alt_with_alt(const arith_frame& f, const Tabment& a, const Tabment& b, i
   if (!f.alt_pair_scheme) return Types::Alternate_t(a.alt_schemes(), std::move(u));
   const std::vector<scheme>& la = a.alt_schemes();
   const std::vector<scheme>& lb = b.alt_schemes();
-  if (la.size() != lb.size()) throw Types::Invalid_argument("List.map2");
+  if (la.size() != lb.size()) Raise::list_map2();
   std::vector<scheme> sl;
   sl.reserve(la.size());
   for (std::size_t i = 0; i < la.size(); ++i) sl.push_back(f.alt_pair_scheme(la[i], lb[i]));

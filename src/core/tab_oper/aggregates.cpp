@@ -22,6 +22,7 @@
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tab_oper {
@@ -271,7 +272,7 @@ Tabment max2_at(const Tabment& a, const Tabment& b, extreme e, int depth) {
         for (const Tabment& c : la) l.push_back(step(c, b));
       } else if (b.kind() == tbt_kind::Tuple_t) {
         const std::vector<Tabment>& lb = b.tuple();
-        if (la.size() != lb.size()) throw Types::Invalid_argument("List.map2");
+        if (la.size() != lb.size()) Raise::list_map2();
         for (std::size_t i = 0; i < la.size(); ++i) l.push_back(step(la[i], lb[i]));
       } else {
         return undefined();

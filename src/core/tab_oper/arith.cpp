@@ -31,6 +31,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -321,7 +322,7 @@ Tabment not_at(const Tabment& t, int depth) {
 const char* const power_undefined = "Potenz (hoch) nicht definiert";
 
 [[noreturn]] void power_fails(const Tabment& a, const Tabment& b) {
-  std::cout << Types_util::string_of_scheme(Tab_tree::type_t(a)) << '\n'
+  Trace::out_text() << Types_util::string_of_scheme(Tab_tree::type_t(a)) << '\n'
             << Types_util::string_of_scheme(Tab_tree::type_t(b)) << std::endl;
   throw Types::Fehler(power_undefined);
 }

@@ -9,6 +9,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -158,9 +159,9 @@ class Namer {
         break;
     }
     if (!restore_) throw Fehler("rename_ns **");
-    std::cout << Types_print::pptbt(t) << "\n";
-    for (const std::string& n : l) std::cout << n << "\n";
-    std::cout << std::flush;
+    Trace::out_text() << Types_print::pptbt(t) << "\n";
+    for (const std::string& n : l) Trace::out_text() << n << "\n";
+    Trace::out_text() << std::flush;
     throw Fehler("rerename_ns **");
   }
 

@@ -1,3 +1,9 @@
+// Type conversions of every value of a Tabment (to ZAHL, PZAHL, RATIO, TEXT,
+// WORT, ONR), tallies of strokes, and the type repair after loading a table.
+//
+// Invariants: the structure stays as it was (tuple order, collection symbols,
+// tag names); values under a format tag keep that format; the walks count
+// their depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/convert.hpp"
 
 #include <algorithm>
@@ -18,6 +24,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -401,7 +408,7 @@ Tabment onrs1(const Tabment& t, int depth) {
     case tbt_kind::Tag0: return with_tag(t, onrs1(t.tag_tbt(), depth + 1));
     default: break;
   }
-  std::cout << Types_print::pptbt(t) << std::endl;
+  Trace::out_text() << Types_print::pptbt(t) << std::endl;
   throw Types::Fehler("onrs1 nicht definiert");
 }
 

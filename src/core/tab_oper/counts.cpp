@@ -1,3 +1,9 @@
+// The width of a scheme in value columns (rule names followed through the
+// dtd, each at most once on a path), the test for Tabments made of numbers
+// only, and the count of value columns of a Tabment.
+//
+// Invariants: pure functions over their arguments; the walks count their
+// depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/counts.hpp"
 
 #include <iostream>
@@ -8,6 +14,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -45,7 +52,7 @@ int64_t columns(const scheme& s, const Types::dtd& d, std::vector<std::string>& 
       return k;
     }
     case scheme_kind::Alternate_s:
-      std::cout << Types_util::string_of_scheme(s) << std::endl;
+      Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
       throw Types::Fehler(" colanz nicht definiert");
   }
   return 0;

@@ -20,6 +20,8 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -104,7 +106,7 @@ struct ext_walk {
       const Tabment walked = hilf(a, y, depth + 1);
       return tag(ctx, walked, b.tag_name(), Tab_tree::type_t(y));
     }
-    std::cout << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
+    Trace::out_text() << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
     throw Fehler("ext_t nicht definiert");
   }
 };
@@ -143,7 +145,7 @@ Tabment ext_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
 
 Tabment extext_t(oper_ctx& ctx, const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  if (t.tuple().empty()) throw Failure("hd");
+  if (t.tuple().empty()) Raise::hd();
   Tabment acc = t.tuple().front();
   for (std::size_t i = 1; i < t.tuple().size(); ++i) acc = ext_t(ctx, acc, t.tuple()[i]);
   return acc;

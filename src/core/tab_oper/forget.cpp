@@ -1,3 +1,10 @@
+// Forgetting named components (forget_op_t and its variants), adding one
+// element to a collection in its symbol's manner (add1_t), and the slash and
+// double-slash path steps over Tabments.
+//
+// Invariants: an operation returns its argument itself when nothing changes
+// and shares what it does not touch; the walks count their depth and end with
+// Stack_overflow on data nested too deep.
 #include "core/tab_oper/forget.hpp"
 
 #include <algorithm>

@@ -21,6 +21,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -461,7 +462,7 @@ Tabment join_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
 
 Tabment joinjoin_t(oper_ctx& ctx, const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  if (t.tuple().empty()) throw Failure("hd");
+  if (t.tuple().empty()) Raise::hd();
   Tabment acc = t.tuple().front();
   for (std::size_t i = 1; i < t.tuple().size(); ++i) acc = join_t(ctx, acc, t.tuple()[i]);
   return acc;

@@ -22,6 +22,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Tab_oper {
 
@@ -317,7 +318,7 @@ class Walk {
         throw Fehler(like_ ? "hilf1l" : "Bei Listen sind nur Zahlwerte zugelassen.");
       const int64_t pos = Velk_int::int_of_big_int(p.lead.el().as_int());
       if (pos > static_cast<int64_t>(l.size())) continue;
-      if (pos <= 0) throw Invalid_argument("List.nth");
+      if (pos <= 0) Raise::list_nth();
       const Tabment& x = l[static_cast<std::size_t>(pos - 1)];
       Tabment r = p.has_rest ? walk(p.rest, x, depth + 1) : x;
       if (r.kind() != tbt_kind::Empty_t) found.push_back(std::move(r));

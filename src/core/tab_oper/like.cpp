@@ -11,6 +11,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -99,7 +100,7 @@ Tabment like_walk(const Tabment& text, const Tabment& pattern, int depth) {
 }
 
 [[noreturn]] void tuple_mismatch(const Tabment& a, const Tabment& b) {
-  std::cout << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << "\n";
+  Trace::out_text() << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << "\n";
   throw Fehler("liketup_t");
 }
 

@@ -34,6 +34,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util_array.hpp"
 
 namespace Tab_oper {
@@ -91,7 +92,7 @@ imat list2mat(int64_t rows, int64_t cols, const std::vector<Tabment>& l, const c
 
 imat tab2mat(const Tabment& t, const char* failure) {
   const std::vector<std::vector<Tabment>> rows = coll2listlist(t);
-  if (rows.empty()) throw Failure("hd");
+  if (rows.empty()) Raise::hd();
   const auto cols = static_cast<int64_t>(rows.front().size());
   return list2mat(static_cast<int64_t>(rows.size()), cols, get_tab_ival(t), failure);
 }
@@ -292,7 +293,7 @@ imat create_imat(int64_t rows, int64_t cols) {
 const Tabment& access_imat(const imat& m, int64_t i, int64_t j) {
   if (i < 0 || j < 0 || i >= static_cast<int64_t>(m.cells.size()) ||
       j >= static_cast<int64_t>(m.cells[static_cast<std::size_t>(i)].size()))
-    throw Types::Invalid_argument("index out of bounds");
+    Raise::index_out_of_bounds();
   return cell(m, i, j);
 }
 

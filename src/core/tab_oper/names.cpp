@@ -1,3 +1,10 @@
+// Names, schemes and rule lists carried inside Tabments (the carriers the
+// operators receive as operands), and the common scheme of two schemes or of
+// a list of schemes.
+//
+// Invariants: a carrier of the wrong shape fails with Fehler; the common
+// scheme of equal schemes is that scheme; the walks count their depth and end
+// with Stack_overflow on schemes nested too deep.
 #include "core/tab_oper/names.hpp"
 
 #include <iostream>
@@ -5,6 +12,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -27,7 +35,7 @@ scheme scheme_of_tbt(const Tabment& t) {
   if (t.kind() == tbt_kind::Coll_t && t.coll_sym() == Types::S1 &&
       t.coll_contents().kind() == Types::tabc_kind::Empty_c)
     return t.coll_scheme();
-  std::cout << Types_print::pptbt(t) << std::endl;
+  Trace::out_text() << Types_print::pptbt(t) << std::endl;
   throw Types::Fehler("<scheme_of_tbt> must be invoked on an empty collection.");
 }
 
@@ -80,8 +88,8 @@ scheme common_of_equal(const scheme& s1, const scheme& s2, int depth) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) l.push_back(common(a[i], b[i], depth + 1));
     return Types::Tuple_s(std::move(l));
   }
-  std::cout << Types_print::ppscheme(s1) << std::endl;
-  std::cout << Types_print::ppscheme(s2) << std::endl;
+  Trace::out_text() << Types_print::ppscheme(s1) << std::endl;
+  Trace::out_text() << Types_print::ppscheme(s2) << std::endl;
   throw Types::Fehler("select_new_scheme_of");
 }
 

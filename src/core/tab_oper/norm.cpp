@@ -1,3 +1,9 @@
+// The normal form of Tabments (norm_t and its helpers), fragment schemes,
+// unwrapping of values and duplicate elimination in list order.
+//
+// Invariants: values and tag names never change; an argument that is already
+// normal comes back itself and unchanged subtrees are shared; the walks count
+// their depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 

@@ -11,6 +11,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -341,7 +342,7 @@ Tabment nthzahl_t(const Tabment& t, const Tabment& p) {
   if (p.kind() == tbt_kind::Empty_t) return t;
   const Tabment& x = p.kind() == tbt_kind::Tag0 ? p.tag_tbt() : p;
   if (x.kind() != tbt_kind::El_tab || x.el().kind() != value_kind::Int_v) {
-    std::cout << Types_print::pptbt(p) << "\n";
+    Trace::out_text() << Types_print::pptbt(p) << "\n";
     throw Types::Fehler("nthzahl_t nicht definiert zweiter Inputwert muss Zahl sein");
   }
   return zahln_t(Velk_int::int_of_big_int(x.el().as_int()))(t);

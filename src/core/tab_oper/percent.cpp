@@ -6,6 +6,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/arith.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Tab_oper {
 
@@ -40,7 +41,7 @@ Tabment paired(const Tabment& a, const Tabment& p, const F& formula, int depth) 
   const std::vector<Tabment>* as = components(a);
   const std::vector<Tabment>* ps = components(p);
   if (as == nullptr || ps == nullptr) return formula(a, p);
-  if (as->size() != ps->size()) throw Invalid_argument("List.map2");
+  if (as->size() != ps->size()) Raise::list_map2();
   std::vector<Tabment> l;
   l.reserve(as->size());
   for (std::size_t i = 0; i < as->size(); ++i)

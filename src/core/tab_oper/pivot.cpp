@@ -16,6 +16,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 
 namespace Tab_oper {
@@ -46,7 +47,7 @@ Tabment mult_pivot_t(const Tabment& a0, const Tabment& b0) {
   if (b.kind() == tbt_kind::Empty_t) return Empty_t;
   if (a.kind() == tbt_kind::Tuple_t && is_list(b)) return pivot_list(a, b);
   if (is_list(a) && b.kind() == tbt_kind::Tuple_t) return pivot_list(b, a);
-  std::cout << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
+  Trace::out_text() << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
   throw Fehler(" *pivot nicht definiert ");
 }
 

@@ -12,6 +12,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_array.hpp"
 
@@ -27,7 +28,7 @@ tabc draw_ints(int64_t a, int64_t b, int64_t n) {
   std::vector<Tabment> l;
   if (n == 0) return Empty_c;
   const __int128 bound = static_cast<__int128>(b) - a + 1;
-  if (bound < 1 || bound > (int64_t{1} << 30) - 1) throw Invalid_argument("Random.int");
+  if (bound < 1 || bound > (int64_t{1} << 30) - 1) Raise::random_int();
   l.reserve(static_cast<std::size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const int64_t r = Util::random_int(static_cast<int64_t>(bound));
@@ -61,7 +62,7 @@ tabc drawn(const value& va, const value& vb, const value& vc) {
       list_n(Inj(Types_util::type_v(va)), Inj(Types_util::type_v(vb)), Inj(Types_util::type_v(vc)));
   const auto count = [&vc] {
     const int64_t n = Types_util::int_of_v(vc);
-    if (n < 0) throw Invalid_argument("Array.make");
+    if (n < 0) Raise::array_make();
     check_generated(n, "rand_list_t");
     return n;
   };

@@ -17,6 +17,7 @@
 #include "core/tab_oper/seq_detail.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 
 namespace Tab_oper {
@@ -79,7 +80,7 @@ void leg(const Tabment& p, const Tabment& q, std::vector<Tabment>& out) {
     ys.assign(xs.size(), p2);
   }
   if (xs.size() != ys.size() && Util::debug_verbose)
-    std::cerr << "(Test)WARNING: unequal list length. Any-collection?\n";
+    Trace::err_text() << "(Test)WARNING: unequal list length. Any-collection?\n";
   const std::size_t n = std::min(xs.size(), ys.size());
   for (std::size_t i = 0; i < n; ++i) out.push_back(Tuple_t({xs[i], ys[i]}));
 }
@@ -103,7 +104,7 @@ Tabment route_t(const Tabment& t) {
   const Tabment* coll = &c;
   if (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::Coll_t) coll = &c.tag_tbt();
   if (coll->kind() != tbt_kind::Coll_t) {
-    std::cout << "ERG" << Types_print::pptbt(c) << "\n";
+    Trace::out_text() << "ERG" << Types_print::pptbt(c) << "\n";
     throw Fehler("route_t not defined2");
   }
   std::vector<Tabment> r = legs(Types_util::tabc_to_list(coll->coll_contents()));

@@ -22,6 +22,7 @@
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tab_oper {
@@ -329,7 +330,7 @@ void row_values(const Tabment& t, std::vector<Tabment>& out, int depth) {
       return;
     case tbt_kind::Tag0: row_values(t.tag_tbt(), out, depth + 1); return;
     default:
-      std::cout << Types_print::pptbt(t) << "\n";
+      Trace::out_text() << Types_print::pptbt(t) << "\n";
       throw Fehler("tup2list");
   }
 }

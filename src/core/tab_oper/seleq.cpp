@@ -23,6 +23,8 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -322,7 +324,7 @@ Tabment seleq_at(const Tabment& data, const Tabment& sel, sel_index* index, int 
   const bool shared = std::any_of(in_data.begin(), in_data.end(),
                                   [&in_sel](const std::string& n) { return has(in_sel, n); });
   if (!shared) return data;
-  std::cout << Types_print::ppflat(data) << "\n" << Types_print::ppflat(sel) << std::endl;
+  Trace::out_text() << Types_print::ppflat(data) << "\n" << Types_print::ppflat(sel) << std::endl;
   throw Fehler("seleq nicht definiert");
 }
 
@@ -340,7 +342,7 @@ Tabment seleq_t(const Tabment& data, const Tabment& arg) {
   if (arg.kind() != tbt_kind::Tuple_t || arg.tuple().empty()) throw Fehler("seleq_t");
   const std::vector<std::string> names = Types_util::names_s(scheme_of_tbt(arg.tuple().front()));
   const std::size_t nvalues = arg.tuple().size() - 1;
-  if (names.size() != nvalues) throw Invalid_argument("List.map2");
+  if (names.size() != nvalues) Raise::list_map2();
   std::vector<Tabment> tags;
   tags.reserve(nvalues);
   for (std::size_t i = 0; i < nvalues; ++i) tags.push_back(Tag0(names[i], arg.tuple()[i + 1]));

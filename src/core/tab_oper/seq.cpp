@@ -21,6 +21,8 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -69,7 +71,7 @@ Tabment if_walk(const Tabment& a, const Tabment& b, const Tabment& c, int depth)
     case tbt_kind::El_tab:
       if (is_bool(c, true)) return a;
       if (is_bool(c, false)) return b;
-      std::cout << Types_print::pptbt(c) << "\n";
+      Trace::out_text() << Types_print::pptbt(c) << "\n";
       throw Fehler("keine Bedingung");
     case tbt_kind::Tuple_t:
       return detail::map_tuple(c, [&](const Tabment& x) { return if_walk(a, b, x, depth + 1); });
@@ -195,7 +197,7 @@ scheme deepest_s(scheme s) {
     if (s.kind() == scheme_kind::Coll_s) {
       s = s.coll_elem();
     } else if (s.kind() == scheme_kind::Tuple_s) {
-      if (s.schemes().empty()) throw Failure("hd");
+      if (s.schemes().empty()) Raise::hd();
       s = s.schemes().back();
     } else {
       throw Fehler("deepest_s");
@@ -241,7 +243,7 @@ struct Deepest {
         return union0(std::move(rs), depth);
       }
       case tbt_kind::Tuple_t:
-        if (x.tuple().empty()) throw Failure("hd");
+        if (x.tuple().empty()) Raise::hd();
         return walk(x.tuple().back(), depth + 1);
       default:
         throw Fehler("deepest_t");
@@ -283,7 +285,7 @@ Tabment mal_t(const Tabment& a, const Tabment& n) {
     throw Fehler("*l nicht definiert");
   }
   const int64_t count = Velk_int::int_of_big_int(k.el().as_int());
-  if (count < 0) throw Invalid_argument("Array.make");
+  if (count < 0) Raise::array_make();
   check_generated(count, "*l");
   return Coll_t(List, Tab_tree::type_t(a),
                 from_elems(std::vector<Tabment>(static_cast<std::size_t>(count), a)));

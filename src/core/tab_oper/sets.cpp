@@ -28,6 +28,7 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -123,7 +124,7 @@ Tabment atomic(const Tabment& t0, int depth) {
       return Coll_t(List, Empty_s, Types_util::tablist_to_tabcontainer(std::move(l)));
     }
     case tbt_kind::Alternate_t:
-      std::cerr << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
+      Trace::err_text() << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
       throw Fehler("unzulaessiges Argument fuer atomic_value");
     case tbt_kind::Tag0:
       break;

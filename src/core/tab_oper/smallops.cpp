@@ -16,6 +16,8 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_array.hpp"
@@ -188,7 +190,7 @@ Tabment replace_t(const Tabment& t, const std::vector<std::string>& names, int d
               return Tag0(n, c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c);
             },
             names, x.tuple()));
-      if (names.empty()) throw Failure("hd");
+      if (names.empty()) Raise::hd();
       return Tag0(names.front(), x);
     }
   }
@@ -265,7 +267,7 @@ Tabment toquest_t(const Tabment& t) {
     default:
       break;
   }
-  std::cout << "XXXXX" << std::endl;
+  Trace::out_text() << "XXXXX" << std::endl;
   throw Fehler("toquest*");
 }
 

@@ -1,3 +1,10 @@
+// Splitting tuples into the components of a reference scheme and the rest,
+// and stripping collection levels that never hold more than one element
+// (strip_t, hstrip_t and the scheme tests they rely on).
+//
+// Invariants: an operation returns its argument itself when nothing changes;
+// the walks count their depth and end with Stack_overflow on data nested too
+// deep.
 #include "core/tab_oper/split.hpp"
 
 #include <algorithm>

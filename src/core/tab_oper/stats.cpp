@@ -16,6 +16,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"
 
 namespace Tab_oper {
@@ -433,7 +434,7 @@ std::vector<Tabment> ohntup(const Tabment& t) {
         default: return {};
       }
     default:
-      std::cout << Types_print::pptbt(t) << std::endl;
+      Trace::out_text() << Types_print::pptbt(t) << std::endl;
       throw Types::Fehler("ohntup nicht definiert");
   }
 }

@@ -17,6 +17,8 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
@@ -126,7 +128,7 @@ bool is_s1_inj(const scheme& s) {
 
 Tabment refuse(const Tabment& u, const scheme& s) {
   if (Types_util::comp_no(s) > Types_util::comp_no(Tab_tree::type_t(u))) return Empty_t;
-  std::cout << Types_print::pptbt(u) << "\n" << Types_print::ppscheme(s) << "\n";
+  Trace::out_text() << Types_print::pptbt(u) << "\n" << Types_print::ppscheme(s) << "\n";
   throw Fehler("Schemen der linken und rechten Seite der Zuweisung müssen kompatibel sein");
 }
 
@@ -254,10 +256,10 @@ int64_t index_digits(const std::string& name) {
   std::size_t k = name.size();
   while (k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9') --k;
   if (k == name.size()) {
-    if (name.empty()) throw Failure("nth");
+    if (name.empty()) Raise::nth();
     return -1;
   }
-  if (k == 0) throw Failure("nth");
+  if (k == 0) Raise::nth();
   return static_cast<int64_t>(k);
 }
 

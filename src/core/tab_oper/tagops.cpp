@@ -18,6 +18,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 
 namespace Tab_oper {
@@ -339,7 +340,7 @@ scheme merge_s(const scheme& e, const scheme& e2, int depth) {
                                              return merge_s(a, b, depth + 1);
                                            }));
   }
-  std::cout << "s: " << Types_print::ppscheme(e) << "\n"
+  Trace::out_text() << "s: " << Types_print::ppscheme(e) << "\n"
             << "news: " << Types_print::ppscheme(e2) << "\n";
   throw Fehler("tagall_s nicht definiert");
 }

@@ -10,6 +10,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
@@ -435,7 +436,7 @@ Tabment addtag_t(const std::string& name, const Tabment& t) {
 }
 
 std::vector<std::string> split_str1(const std::string& s, const std::string& d) {
-  if (d.empty()) throw Types::Invalid_argument("index out of bounds");
+  if (d.empty()) Raise::index_out_of_bounds();
   std::vector<std::string> out;
   std::size_t from = 0;
   for (std::size_t i = s.find(d[0]); i != std::string::npos; i = s.find(d[0], from)) {

@@ -17,6 +17,8 @@
 #include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -90,7 +92,7 @@ Tabment column_list(const row_list& rows) {
   std::vector<Tabment> l;
   l.reserve(rows.size());
   for (const std::vector<Tabment>& r : rows) {
-    if (r.empty()) throw Failure("hd");
+    if (r.empty()) Raise::hd();
     l.push_back(r.front());
   }
   return Coll_t(List, Tab_tree::type_t(rows.front().front()),
@@ -107,7 +109,7 @@ std::vector<Tabment> row_tuples(const row_list& rows) {
 }  // namespace
 
 Tabment listlist2tbt_t(const row_list& rows) {
-  if (rows.empty()) throw Failure("hd");
+  if (rows.empty()) Raise::hd();
   const std::size_t m = rows.front().size();
   if (rows.size() == 1) return m == 1 ? rows.front().front() : Tuple_t(rows.front());
   if (m == 1) return column_list(rows);
@@ -187,7 +189,7 @@ Tabment unify(const Tabment& t, bool header, int depth) {
   switch (t.kind()) {
     case tbt_kind::Tuple_t: {
       const std::vector<Tabment>& cs = t.tuple();
-      if (header && cs.empty()) throw Failure("tl");
+      if (header && cs.empty()) Raise::tl();
       const scheme s = Tab_tree::type_t(t);
       collsym to;
       const char* refused;
@@ -237,7 +239,7 @@ row_list transpose(const row_list& rows) {
   for (std::size_t j = 0; j < width; ++j) {
     // The rests of all rows are taken before the column is gathered.
     for (const std::vector<Tabment>& r : rows)
-      if (r.size() <= j) throw Failure("tl");
+      if (r.size() <= j) Raise::tl();
     std::vector<Tabment> column;
     column.reserve(rows.size());
     for (const std::vector<Tabment>& r : rows) column.push_back(r[j]);
@@ -280,7 +282,7 @@ std::string column_name(const Tabment& head) {
                           (head.tag_tbt().el().kind() == value_kind::Stringi_v ||
                            head.tag_tbt().el().kind() == value_kind::String_v);
   if (!named_text) {
-    std::cout << Types_print::pptbt(head) << std::endl;
+    Trace::out_text() << Types_print::pptbt(head) << std::endl;
     throw Fehler("in erster Spalte dürfen nur Wörter oder Texte stehen");
   }
   const value& v = head.tag_tbt().el();
@@ -294,7 +296,7 @@ std::string column_name(const Tabment& head) {
 
 std::string first_name(const scheme& s) {
   const std::vector<std::string> l = Types_util::names_s(s);
-  if (l.empty()) throw Failure("hd");
+  if (l.empty()) Raise::hd();
   return l.front();
 }
 
@@ -312,7 +314,7 @@ row_list newtypesll(const std::vector<std::string>& names, const row_list& rows)
   row_list out;
   out.reserve(rows.size());
   for (const std::vector<Tabment>& r : rows) {
-    if (r.size() != names.size()) throw Invalid_argument("List.map2");
+    if (r.size() != names.size()) Raise::list_map2();
     std::vector<Tabment> named;
     named.reserve(r.size());
     for (std::size_t k = 0; k < r.size(); ++k) named.push_back(name_cell(names[k], r[k]));
@@ -328,7 +330,7 @@ row_list newtypesll2(const Tabment& t) {
   heads.reserve(rows.size());
   tails.reserve(rows.size());
   for (const std::vector<Tabment>& r : rows) {
-    if (r.empty()) throw Failure("hd");
+    if (r.empty()) Raise::hd();
     heads.push_back(r.front());
     tails.emplace_back(r.begin() + 1, r.end());
   }
@@ -340,8 +342,8 @@ row_list newtypesll2(const Tabment& t) {
   std::vector<Tabment> firsts;
   firsts.reserve(comps.size());
   for (const scheme& c : comps) firsts.push_back(Tag0(name0, El_tab(Stringi_v(first_name(c)))));
-  if (firsts.empty()) throw Failure("tl");
-  if (firsts.size() - 1 != rest.size()) throw Invalid_argument("List.map2");
+  if (firsts.empty()) Raise::tl();
+  if (firsts.size() - 1 != rest.size()) Raise::list_map2();
   for (std::size_t k = 0; k < rest.size(); ++k) rest[k].insert(rest[k].begin(), firsts[k + 1]);
   std::vector<std::string> names{name0};
   for (const Tabment& h : heads) names.push_back(column_name(h));
@@ -358,7 +360,7 @@ Tabment transpose0_t(const Tabment& t, bool header) {
   if (n == 1) names.push_back(base);
   for (int64_t i = 1; n >= 2 && i <= n; ++i) names.push_back(base + std::to_string(i));
   const row_list split_rows = comp_split(v);
-  if (split_rows.empty() || split_rows.front().empty()) throw Failure("hd");
+  if (split_rows.empty() || split_rows.front().empty()) Raise::hd();
   const row_list rows = header ? newtypesll2(v) : newtypesll(names, transpose(split_rows));
   return float2onr_t(correct_types_t_def1(listlist2tbt_t(rows)));
 }

@@ -38,6 +38,8 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Tab_oper {
 
@@ -300,14 +302,14 @@ Tabment newname_at(const scheme& s, const Tabment& t, int depth) {
                                   t.coll_sym(), t.coll_contents()));
   }
   if (s.kind() == scheme_kind::Tuple_s && k == tbt_kind::Tuple_t) {
-    if (s.schemes().size() != t.tuple().size()) throw Invalid_argument("List.map2");
+    if (s.schemes().size() != t.tuple().size()) Raise::list_map2();
     std::vector<Tabment> l;
     l.reserve(t.tuple().size());
     for (std::size_t i = 0; i < t.tuple().size(); ++i)
       l.push_back(newname_at(s.schemes()[i], t.tuple()[i], depth + 1));
     return Tuple_t(std::move(l));
   }
-  std::cout << Types_util::string_of_scheme(s) << "\n"
+  Trace::out_text() << Types_util::string_of_scheme(s) << "\n"
             << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
   throw Fehler("newname * * ");
 }
@@ -320,7 +322,7 @@ bool tag_around(const Tabment& t, tbt_kind inner) {
 }
 
 [[noreturn]] void refuse(const Tabment& a, const Tabment& b, const char* text) {
-  std::cout << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
+  Trace::out_text() << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
   throw Fehler(text);
 }
 

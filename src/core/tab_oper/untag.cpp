@@ -1,3 +1,10 @@
+// Removing tags except the number-format tags, walkers that apply a function
+// to every value, and setting a format tag over every value.
+//
+// Invariants: format tags survive every untagging here; an operation returns
+// its argument itself when nothing changes and shares what it does not touch;
+// the walks count their depth and end with Stack_overflow on data nested too
+// deep.
 #include "core/tab_oper/untag.hpp"
 
 #include <utility>
@@ -7,6 +14,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Tab_oper {
 
@@ -116,7 +124,7 @@ Tabment untag0_except_format_t(const Tabment& t) {
   if (c.kind() != tabc_kind::One_c || !is_tag(c.one())) return t;
   const Tabment& v = c.one().tag_tbt();
   const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(v));
-  if (names.empty()) throw Types::Failure("hd");
+  if (names.empty()) Raise::hd();
   return Types::Coll_t(Types::S1, Types::Inj(names.front()), Types::One_c(v));
 }
 

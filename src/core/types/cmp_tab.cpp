@@ -1,3 +1,13 @@
+// The Tabment order (cmp_tabment and its relatives), the order of dotted order
+// numbers, element counts of collection contents and the element lists of
+// collection trees.
+//
+// Invariants: two values compare directly, other pairs first by the shallow
+// order and deep only where it cannot decide; identical nodes compare equal
+// without a walk; the order
+// is not transitive across value kinds, so nothing here sorts with it through
+// the standard library; the walks count their depth and end with
+// Stack_overflow on data nested too deep.
 #include "core/types/cmp_tab.hpp"
 
 #include <cmath>
@@ -6,6 +16,8 @@
 #include <optional>
 
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util_generic.hpp"
 
 namespace Cmp_tab {
@@ -141,7 +153,7 @@ std::vector<int64_t> onr_parts(const std::string& s, const char* failure) {
   for (const std::string& part : split_str(s)) {
     const std::optional<int64_t> n = read_int63(part);
     if (!n) {
-      std::cout << s << std::endl;
+      Trace::out_text() << s << std::endl;
       throw Types::Fehler(failure);
     }
     out.push_back(*n);
@@ -411,7 +423,7 @@ void elements_rev_ar(std::vector<Tabment>& ar, const tab_tree& t) {
   std::size_t i = ar.size();
   Cursor walk(Types::Tree_c(ctree{0, Types::Set, t}));
   for (const Tabment* x = walk.next(); x != nullptr; x = walk.next()) {
-    if (i == 0) throw Types::Invalid_argument("index out of bounds");
+    if (i == 0) Raise::index_out_of_bounds();
     ar[--i] = *x;
   }
   if (i != 0) Types::assert_failure("core/types/cmp_tab");
@@ -422,7 +434,7 @@ std::vector<Tabment> celements_ar(const ctree& c) {
   std::size_t i = 0;
   Cursor walk(Types::Tree_c(c));
   for (const Tabment* x = walk.next(); x != nullptr; x = walk.next()) {
-    if (i >= ar.size()) throw Types::Invalid_argument("index out of bounds");
+    if (i >= ar.size()) Raise::index_out_of_bounds();
     ar[i++] = *x;
   }
   if (i != ar.size()) Types::assert_failure("core/types/cmp_tab");

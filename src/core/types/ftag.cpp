@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/types/strint.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
@@ -231,7 +232,7 @@ segmented_number& adjust_seg_nr_style(segmented_number& s, const std::string& st
     to_positional(s);
     if (!s.right.empty() || s.left.size() >= 7) to_engineering(s);
   } else {
-    std::cout << style << "\nWarning: format string not valid: \"" << style << "\"" << std::endl;
+    Trace::out_text() << style << "\nWarning: format string not valid: \"" << style << "\"" << std::endl;
   }
   return s;
 }
@@ -264,7 +265,7 @@ std::string str_of_adj_nr(const std::string& style, const handler& lh, const han
   if (style == "norm10e" && s.exp != 0) return positional + "e" + plain_exp;
   if (style == "norm10m" && s.exp != 0) return plain_exp + "m" + positional;
   if (style != "float" && style != "norm10e" && style != "norm10m") {
-    std::cout << "Warning: Unkown number format: \"" << style << "\"." << std::endl;
+    Trace::out_text() << "Warning: Unkown number format: \"" << style << "\"." << std::endl;
   }
   return s.exp == 0 ? positional : positional + "e" + exponent_text(s.exp);
 }

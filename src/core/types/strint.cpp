@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Strint {
 
@@ -427,7 +428,7 @@ int64_t digits(const t& x) { return static_cast<int64_t>(text_of(x).size()); }
 double float_of_strint(const t& x) {
   if (canonical(x) && !A::big(x)) return static_cast<double>(A::small(x));
   const std::string s = string_of_strint(x);
-  if (text_of(x).empty()) throw Velk::Failure("float_of_string");
+  if (text_of(x).empty()) Raise::float_of_string();
   return std::strtod(s.c_str(), nullptr);
 }
 

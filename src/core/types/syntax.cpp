@@ -1,3 +1,10 @@
+// Builders of the syntax trees: operator sequences, the expression and
+// statement constructors, and the ids of the working cells of path-bearing
+// expressions.
+//
+// Invariants: trees are immutable once built; every node that needs working
+// cells gets fresh cell ids when it is first built, and every node rebuilt
+// from it copies them, so all copies of one expression share one set of cells.
 #include "core/types/syntax.hpp"
 
 #include <atomic>

@@ -1,3 +1,10 @@
+// The balanced search tree of set, bag and any-set contents, its counted form
+// (ctree), and the scheme of a Tabment (type_t).
+//
+// Invariants: ordered by the Tabment order, smaller to the left; the heights
+// of a node's children differ by at most 2; the shape of a tree is visible in
+// results, so the rotation rules are kept exactly; trees are immutable and
+// every operation shares the unchanged subtrees of its input.
 #include "core/types/tab_tree.hpp"
 
 #include <algorithm>

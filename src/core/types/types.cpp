@@ -1,11 +1,18 @@
+// The node types behind the handles of values, schemes and Tabments, their
+// constructors and accessors, the shared constants, the depth check of
+// recursive walks, and the generic structural order.
+//
+// Invariants: nodes never change after construction; releasing a deeply
+// nested Tabment runs in bounded stack (children go to a per-thread reclaim
+// loop instead of being freed inside their parent's destructor); an accessor
+// used on the wrong kind fails with Assert_failure.
 #include "core/types/types.hpp"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/types/velk_int.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/util/run_limits.hpp"
 
 namespace Types {
@@ -222,38 +229,9 @@ namespace Types {
 const Strint::t& zahl_max() { return Velk_int::greatest_big_int(); }
 const Strint::t& zahl_min() { return Velk_int::least_big_int(); }
 
-void too_deep(const char* walk) { throw Stack_overflow(walk); }
+void too_deep(const char* walk) { Depth_guard::overflow(walk); }
 
-namespace {
-
-// The lowest frame address this thread may reach and still leave room for
-// the walk to unwind; null when the stack's bounds are unknown.
-const char* find_stack_floor() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
-  void* addr = nullptr;
-  std::size_t size = 0;
-  const int rc = pthread_attr_getstack(&attr, &addr, &size);
-  pthread_attr_destroy(&attr);
-  if (rc != 0 || addr == nullptr) return nullptr;
-  const std::size_t margin = std::min<std::size_t>(size / 4, std::size_t{1} << 20);
-  return static_cast<const char*>(addr) + margin;
-}
-
-thread_local const char* stack_floor = nullptr;
-thread_local bool stack_floor_known = false;
-
-}  // namespace
-
-void check_deep(int depth, const char* walk) {
-  if (depth > max_depth) too_deep(walk);
-  if (!stack_floor_known) {
-    stack_floor = find_stack_floor();
-    stack_floor_known = true;
-  }
-  const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
-  if (stack_floor != nullptr && frame < stack_floor) too_deep(walk);
-}
+void check_deep(int depth, const char* walk) { Depth_guard::check(depth, walk); }
 
 void assert_failure(const char* source, src_loc loc) {
   throw Assert_failure("\"" + std::string(source) + "\", line " + std::to_string(loc.line) +

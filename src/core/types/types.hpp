@@ -16,6 +16,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/rc.hpp"
 #include "core/types/strint.hpp"
+#include "core/util/depth_guard.hpp"
 
 namespace Types {
 
@@ -269,7 +270,7 @@ inline const mpath empty_mpath =
 // give up with Stack_overflow beyond max_depth levels, or earlier when the
 // thread's stack is nearly used up, so that deep outside data ends a request
 // instead of the process.
-inline constexpr int max_depth = 10000;
+inline constexpr int max_depth = Depth_guard::max_depth;
 [[noreturn]] void too_deep(const char* walk);
 // The limits, checked once a walk is deeper than a few hundred levels.
 void check_deep(int depth, const char* walk);

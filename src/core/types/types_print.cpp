@@ -1,3 +1,9 @@
+// The printers of the shared types: values, schemes, Tabments in constructor,
+// flat and text form, operator names, expressions, statements and dtds, as
+// used by diagnostics, the "ocaml" form and error texts.
+//
+// Invariants: printing never changes its argument; every recursive printer
+// counts its depth and ends with Stack_overflow on data nested too deep.
 #include "core/types/types_print.hpp"
 
 #include <algorithm>
@@ -9,6 +15,7 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Types_print {
@@ -120,7 +127,7 @@ std::vector<Tabment> iter_order(const tabc& c) {
         case Bag:
         case AnySet: return ascending(t);
         default:
-          std::cerr << "error in tabc_iter!" << std::endl;
+          Trace::err_text() << "error in tabc_iter!" << std::endl;
           return ascending(t);
       }
     }
@@ -937,8 +944,7 @@ std::string ppscheme(const scheme& s) {
 std::string hilf(const scheme& s) { return ppscheme(s); }
 
 void ppdtd(const dtd& d) {
-  for (const rule& r : d) std::cout << rule_line(r) << "\n";
-  std::cout.flush();
+  for (const rule& r : d) Trace::out_text() << rule_line(r) << "\n";
 }
 
 std::string str_of_dtd(const dtd& d) {
@@ -951,13 +957,11 @@ std::string str_of_dtd(const dtd& d) {
 }
 
 void ppschemelist(const std::vector<scheme>& l) {
-  for (const scheme& s : l) std::cout << ppscheme(s) << "\n";
-  std::cout.flush();
+  for (const scheme& s : l) Trace::out_text() << ppscheme(s) << "\n";
 }
 
 void ppstringlist(const std::vector<std::string>& l) {
-  for (const std::string& s : l) std::cout << s << "\n";
-  std::cout.flush();
+  for (const std::string& s : l) Trace::out_text() << s << "\n";
 }
 
 // ---------------------------------------------------------- operators

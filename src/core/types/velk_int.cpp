@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Velk_int {
 
@@ -37,7 +38,7 @@ std::string remove_nullenvorn(const std::string& s) {
   return r;
 }
 
-[[noreturn]] void fail_int_of_string() { throw Velk::Failure("int_of_string"); }
+[[noreturn]] void fail_int_of_string() { Raise::int_of_string(); }
 
 const big_int& max_int_big() {
   static const big_int v = Strint::strint_of_string("4611686018427387903");

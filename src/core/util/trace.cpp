@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/util/run_limits.hpp"
+
 namespace Trace {
 
 namespace {
@@ -62,9 +64,9 @@ void writer() {
   }
 }
 
-void push(int fd, std::string line) {
+void push_raw(int fd, std::string line) {
+  if (line.empty()) return;
   Queue& q = queue();
-  line += '\n';
   const std::lock_guard lk(q.m);
   if (q.bytes + line.size() > queue_bound) {
     ++q.dropped;
@@ -85,10 +87,27 @@ void push(int fd, std::string line) {
   q.more.notify_one();
 }
 
+void push(int fd, std::string line) {
+  line += '\n';
+  push_raw(fd, std::move(line));
+}
+
 }  // namespace
 
 void out(std::string line) { push(1, std::move(line)); }
 void err(std::string line) { push(2, std::move(line)); }
+void out_raw(std::string text) { push_raw(1, std::move(text)); }
+void err_raw(std::string text) { push_raw(2, std::move(text)); }
+
+Text::~Text() {
+  // A destructor must not throw: the text is dropped rather than ending the
+  // process when it cannot be queued (a run past its memory budget).
+  try {
+    const Run_limits::No_throw quiet;
+    push_raw(fd_, s_.str());
+  } catch (...) {
+  }
+}
 
 void flush() {
   Queue& q = queue();

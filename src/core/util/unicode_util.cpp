@@ -1,6 +1,12 @@
+// Tests of single characters (ASCII, UTF-8 code points) and of texts of
+// letters and dots.
+//
+// Invariants: pure functions of their arguments; no test reads past the end
+// of its text.
 #include "core/util/unicode_util.hpp"
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Unicode_util {
@@ -24,7 +30,7 @@ bool is_string_utf8_letter_dot(std::string_view s) {
     const int n = utf8_headbyte_length(static_cast<unsigned char>(s[i]));
     if (n <= 0) break;
     const std::size_t len = static_cast<std::size_t>(n);
-    if (len > s.size() - i) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    if (len > s.size() - i) Raise::sub();
     const std::string_view ch = s.substr(i, len);
     passed = passed || (len == 1 ? is_ascii_letterdot(static_cast<unsigned char>(ch[0]))
                                  : is_utf8_codepoint(ch));

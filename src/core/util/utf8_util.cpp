@@ -1,8 +1,15 @@
+// UTF-8 texts: lengths, positions and substrings counted in characters, case
+// mapping, validity tests, the character-list form and the conversion from
+// ISO 8859-1.
+//
+// Invariants: each function uses the one byte rule its group names in the
+// header; no function reads past the end of its text, whatever bytes it holds.
 #include "core/util/utf8_util.hpp"
 
 #include <algorithm>
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Utf8_util {
 
@@ -184,7 +191,7 @@ std::vector<std::string> splitoncharlist_utf8(std::string_view s,
 
 std::vector<std::string> splitoncharlist_utf8_sep(std::string_view s,
                                                   const std::vector<std::string>& seps) {
-  if (seps.empty()) throw Velk::Failure("hd");
+  if (seps.empty()) Raise::hd();
   return split(s, seps, &seps.front());
 }
 

@@ -1,4 +1,5 @@
 // Util: start-up switches, characters and trimming, and the random generator.
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 #include <cstdlib>
@@ -96,7 +97,7 @@ std::string right_trim(const std::string& s) {
 // ---- random generator ----
 
 int64_t random_int(int64_t bound) {
-  if (bound <= 0 || bound >= (int64_t{1} << 30)) throw Velk::Invalid_argument("Random.int");
+  if (bound <= 0 || bound >= (int64_t{1} << 30)) Raise::random_int();
   // Rejection keeps the draw uniform: drop the top partial block of outputs.
   const uint64_t b = static_cast<uint64_t>(bound);
   const uint64_t limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % b;

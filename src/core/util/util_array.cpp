@@ -1,7 +1,11 @@
 // Util: single-purpose integer and text helpers and the simple text split.
 #include "core/util/util.hpp"
 
+#include "core/util/trace.hpp"
+
 namespace Util {
+
+void detail::warn_unequal_line(const char* text) { Trace::err(text); }
 
 namespace {
 // Machine integers have 63 bits; sums and powers wrap around silently.

@@ -155,8 +155,10 @@ std::vector<T> list_mems(const std::vector<T>& l1, const std::vector<T>& l2) {
 // ---- walking lists in step --------------------------------------------------------
 
 namespace detail {
+// The warning line, on the console through Trace.
+void warn_unequal_line(const char* text);
 inline void warn_unequal(const char* text) {
-  if (debug_verbose) std::fprintf(stderr, "%s\n", text);
+  if (debug_verbose) warn_unequal_line(text);
 }
 }  // namespace detail
 

@@ -1,6 +1,13 @@
+// Decoding request bodies: form decoding, line-end normalisation and reading
+// a text line by line.
+//
+// Invariants: positions count bytes from 0; a "%" escape that is cut short or
+// not hexadecimal fails with the failure the header names, it is never passed
+// through.
 #include "core/util/util_decode.hpp"
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Util {
 
@@ -25,11 +32,11 @@ char escaped_byte(char a, char b) {
     if (c == '\'') continue;
     if (c == '_' && digit_seen) continue;
     const int d = hex_digit(c);
-    if (d < 0) throw Velk::Failure("int_of_string");
+    if (d < 0) Raise::int_of_string();
     value = value * 16 + d;
     digit_seen = true;
   }
-  if (!digit_seen) throw Velk::Failure("int_of_string");
+  if (!digit_seen) Raise::int_of_string();
   return static_cast<char>(value);
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
 namespace Util {
@@ -17,8 +18,8 @@ namespace {
 
 const char* const sub_failure = "String.sub / Bytes.sub";
 
-[[noreturn]] void fail_int() { throw Velk::Failure("int_of_string"); }
-[[noreturn]] void fail_float() { throw Velk::Failure("float_of_string"); }
+[[noreturn]] void fail_int() { Raise::int_of_string(); }
+[[noreturn]] void fail_float() { Raise::float_of_string(); }
 
 // Value of a digit in bases up to 36, or -1.
 int digit_value(char c) {

@@ -1,3 +1,9 @@
+// The interpreter lock: a fair ticket lock over a mutex and a condition
+// variable, the holder's thread, and the yield of long runs.
+//
+// Invariants: tickets are served in the order they were drawn; only the
+// holding thread may release; asking again while holding fails with
+// Assert_failure.
 #include "core/util/velk_lock.hpp"
 
 #include <condition_variable>

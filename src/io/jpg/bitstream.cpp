@@ -2,10 +2,11 @@
 #include "io/jpg/bitstream.hpp"
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Bitstream {
 
-void bitstream::past_end() { throw Velk::Invalid_argument("index out of bounds"); }
+void bitstream::past_end() { Raise::index_out_of_bounds(); }
 
 bitstream create_bitstream(std::string_view data) { return bitstream(data); }
 

@@ -2,6 +2,7 @@
 #include "io/jpg/bytestream.hpp"
 
 #include "core/types/exn.hpp"
+#include "core/util/raisers.hpp"
 
 namespace Bytestream {
 
@@ -11,7 +12,7 @@ bytestream copy_bytestream(const bytestream& r) { return r; }
 
 std::string take_bytestream(bytestream& r, long n) {
   if (n < 0 || static_cast<std::size_t>(n) > r.data.size() - r.pos)
-    throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    Raise::sub();
   std::string out = r.data.substr(r.pos, static_cast<std::size_t>(n));
   r.pos += static_cast<std::size_t>(n);
   return out;

@@ -1,4 +1,5 @@
 // Jpegdata: the decoder state record and its printer.
+#include "core/util/trace.hpp"
 #include "io/jpg/jpegdata.hpp"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string string_of_iaa(const quant_matrix& m) {
 }
 
 std::string string_of_jpegdata(const jpegdata& d) {
-  std::cout << "<string_of_jpegdata>" << std::endl;
+  Trace::out_text() << "<string_of_jpegdata>" << std::endl;
   std::string out = "Width: " + std::to_string(d.width) + "\nHeight: " + std::to_string(d.height) + "\n";
   for (auto it = d.huffman_tables.rbegin(); it != d.huffman_tables.rend(); ++it)
     out += "Huffmantable ID: " + std::to_string(it->first) + "->\n" +
@@ -45,6 +46,6 @@ std::string string_of_jpegdata(const jpegdata& d) {
   return out;
 }
 
-void println_jpegdata(const jpegdata& d) { std::cout << string_of_jpegdata(d) << std::endl; }
+void println_jpegdata(const jpegdata& d) { Trace::out_text() << string_of_jpegdata(d) << std::endl; }
 
 }  // namespace Jpegdata

@@ -9,6 +9,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/tab_meta.hpp"
@@ -93,7 +94,7 @@ Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, byt
 
 Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   const Jpegdata::picture pic = decode_named(source, bytes);
-  if (pic.width <= 0 || pic.height <= 0) throw Failure("hd");
+  if (pic.width <= 0 || pic.height <= 0) Raise::hd();
   std::array<Tabment, 256> channel;
   for (int i = 0; i < 256; ++i) channel[i] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
   // Y of the j-th pixel of a column, counted from the lowest line.

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "core/util/trace.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 
 namespace Jpg_jpeg {
@@ -53,7 +54,7 @@ seq string_seq_at(std::shared_ptr<const std::string> text, std::size_t i) {
 }  // namespace
 
 void println_segment(const segment& s) {
-  std::cout << "Marker:\n"
+  Trace::out_text() << "Marker:\n"
             << hexstring(s.marker) << " (" << get_marker_name(s.marker) << ")\nLength:\n"
             << int_of_segwidth(s.length_field) << "\nContent:\n"
             << hexstring(s.content) << "\n"
@@ -99,11 +100,11 @@ void println_segment2(const processed_segment& p) {
     }
     text += ")";
   }
-  std::cout << text << std::endl;
+  Trace::out_text() << text << std::endl;
 }
 
 void println_segments2(const std::vector<processed_segment>& l) {
-  std::cout << "###<println_segments2>###\n" << l.size() << std::endl;
+  Trace::out_text() << "###<println_segments2>###\n" << l.size() << std::endl;
   for (const processed_segment& p : l) println_segment2(p);
 }
 
@@ -144,7 +145,7 @@ void doubleprintln(const seq& s) {
 
 void formattedprintseq(const seq&, int) {}
 
-void formattedprintlnseq(const seq&, int) { std::cout << std::endl; }
+void formattedprintlnseq(const seq&, int) { Trace::out_text() << std::endl; }
 
 void formattedprintstr(const std::string& s, int width) {
   if (width < 1) throw Velk::Invalid_argument("formattedprintstr: the width must be at least 1");
@@ -154,7 +155,7 @@ void formattedprintstr(const std::string& s, int width) {
 
 void formattedprintlnstr(const std::string& s, int width) {
   formattedprintstr(s, width);
-  std::cout << std::endl;
+  Trace::out_text() << std::endl;
 }
 
 }  // namespace Jpg_jpeg

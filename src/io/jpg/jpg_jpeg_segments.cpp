@@ -8,6 +8,7 @@
 // data. The cut stops after the end-of-image marker.
 #include <cstring>
 
+#include "core/util/raisers.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 
 namespace Jpg_jpeg {
@@ -64,7 +65,7 @@ std::string get_marker_name(std::string_view m) {
 }
 
 std::pair<std::string, std::string> str_splitat(long n, std::string_view s) {
-  if (n < 0) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+  if (n < 0) Raise::sub();
   const std::size_t k = static_cast<std::size_t>(n) < s.size() ? static_cast<std::size_t>(n) : s.size();
   return {std::string(s.substr(0, k)), std::string(s.substr(k))};
 }

@@ -290,6 +290,7 @@ TEST(Load, EndingsWithoutReader) {
 }
 
 TEST(Load, DatabaseEndingsWarnAndYieldEmpty) {
+  Trace::flush();
   testing::internal::CaptureStderr();
   const Tabment t = Expression::load_file_by_name("x.rel");
   Trace::flush();  // the warning goes through the console queue
@@ -335,6 +336,7 @@ TEST(Opers, ThreeOperandOwnOperatorsRefuseOtherSecondOperands) {
   const std::vector<std::pair<oper2, std::string>> cases{
       {Op3_bisschritt, "Op3_..."}, {Op3_zufall, "Op3_..x"}, {Op3_ebm, "Op3_ebm"}, {Op3_mbe, "Op3_mbe"}};
   for (const auto& [op, msg] : cases) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     std::string got;
     try {
@@ -342,6 +344,7 @@ TEST(Opers, ThreeOperandOwnOperatorsRefuseOtherSecondOperands) {
     } catch (const Velk::Fehler& f) {
       got = f.text();
     }
+    Trace::flush();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(got, msg);
     if (op == Op3_zufall)
@@ -425,8 +428,10 @@ TEST(FormatTags, Refusals) {
        "Types.Fehler: add_format_tag_ftag nicht definiert"},
   };
   for (const auto& [x, want] : cases) EXPECT_EQ(outcome(env{}, x), want);
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(val_ex(env{}, apo3(pos)), Velk::Fehler);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "add_Format val_ex:" + Types_print::str_ex(pos) + "\n");
 }
@@ -437,17 +442,21 @@ TEST(FormatTags, ThreeOperandFormsWritePerApplication) {
         Generic2_ex(C_ex(S("abcdef")), Generic2_ex(C_ex(I(1)), C_ex(I(2)), join), Op3_substr),
         Op1_apo3);
   };
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     val_ex(env{}, three(Op2_comma_pure));
   } catch (const Velk::Exn&) {
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "OP3\n");
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     val_ex(env{}, three(Op2_comma));
   } catch (const Velk::Exn&) {
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -8,6 +8,7 @@
 #include "core/types/types_util/paths.hpp"
 #include "ext/extcommon.hpp"
 #include "ext_helpers.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::string extend(const Tabment& t, const std::string& line, bool leftat = fals
 std::string run_program(const Tabment& t, const std::string& text) {
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   Runvelk::trace_list tl;
+  Trace::flush();
   testing::internal::CaptureStdout();
   std::string r;
   try {
@@ -44,6 +46,7 @@ std::string run_program(const Tabment& t, const std::string& text) {
   } catch (const Runvelk::Run_error& x) {
     r = x.message;
   }
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   return r;
 }

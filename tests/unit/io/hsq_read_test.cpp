@@ -11,6 +11,7 @@
 #include "core/types/types_util/scheme_read.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using test_builders::quiet_kind_and_text_of_failure;
@@ -22,15 +23,19 @@ std::string pp(const scheme& s) { return Types_print::ppscheme(s); }
 
 // Reads a given text (empty name) with standard output swallowed.
 Tabment read(const std::string& text, bool horizontal = false, const std::string& name = "") {
+  Trace::flush();
   testing::internal::CaptureStdout();
   const Tabment t = Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   return t;
 }
 
 Tab2tbt::HsqStruct header(const std::string& text) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   auto r = std::get<2>(Tab2tbt::createHsqStruct1(text, false));
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   return r;
 }
@@ -146,8 +151,10 @@ TEST(HsqHeader, Failures) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::top_nos(Tuple_s({Inj("A"), Inj("B")})); }),
             "Types.Fehler: top_nos");
   // Without the marker insertion every segment scheme keeps only its own.
+  Trace::flush();
   testing::internal::CaptureStdout();
   const auto unmarked = std::get<2>(Tab2tbt::createHsqStruct1("(A,(C,D l)) l\n", true));
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(pp(unmarked.segment_schemes[0]),
             "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"C\";Inj \"D\"])]");
@@ -295,8 +302,10 @@ TEST(HsqRead, FailuresBecomeTheErrorTabment) {
   for (const error_case& c : cases)
     EXPECT_EQ(flat(read(c.text)), "<_ERROR_>(\"" + std::string(c.message) + "\")") << c.text;
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   const Tabment t = Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "<hsqfile2tbt> Fehler: file not allowed\n");
   EXPECT_EQ(flat(t), "<_ERROR_>(\"<hsqfile2tbt> Fehler: file not allowed\")");
 
@@ -338,8 +347,10 @@ TEST_F(hsq_files, FilesAreNamedAfterThemselves) {
   EXPECT_EQ(flat(read("", true, "dir/data.hsqh")), "<dir/data>({<A>('x');<A>('y');})");
   // Given content is read as it is, under the name.
   EXPECT_EQ(flat(read("Al\nq\n", false, "data.hsq")), "<data>({<A>('x');})");
+  Trace::flush();
   testing::internal::CaptureStdout();
   const Tabment given = Tab2tbt::hsqfile2tbt(true, "given.hsq", "Al\nq\n", false);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(flat(given), "<given>({<A>('q');})");
   const std::string missing = flat(read("", false, "none.hsq"));

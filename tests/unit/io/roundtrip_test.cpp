@@ -10,6 +10,7 @@
 #include "io/tab2tbt.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_hsq.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 
@@ -113,8 +114,10 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
     for (const bool horizontal : {false, true}) {
       const std::string written = Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
                                   Tabment2table::segmentsstr(horizontal, c.t);
+      Trace::flush();
       testing::internal::CaptureStdout();
       const Tabment back = Tab2tbt::hsqfile2tbt(true, "", written, horizontal);
+      Trace::flush();
       testing::internal::GetCapturedStdout();
       EXPECT_EQ(show(back), show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
     }
@@ -129,8 +132,10 @@ TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   const std::string answer = Tabment2table::tabment2hsq(false, 0, "both", t, {});
   const size_t meta_end = answer.find("!META>") + 6;
   const std::string saved = answer.substr(0, meta_end) + "\n" + answer.substr(answer.find("\n\n") + 2);
+  Trace::flush();
   testing::internal::CaptureStdout();
   const Tabment back = Tab2tbt::hsqfile2tbt(true, "", saved, false);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(show(back), show(t)) << saved;
 }

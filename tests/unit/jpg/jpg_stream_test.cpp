@@ -7,6 +7,7 @@
 #include "io/jpg/bytestream.hpp"
 #include "io/jpg/jpg.hpp"
 #include "jpg_fixture.hpp"
+#include "core/util/trace.hpp"
 
 using jpg_fixture::cut;
 using jpg_fixture::hex;
@@ -286,14 +287,18 @@ TEST(JpgReaders, BytesForwardOnly) {
 
 TEST(JpgPrinters, StateAndSegments) {
   Jpegdata::jpegdata d = Jpegdata::newJPEGdata();
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string fresh = Jpegdata::string_of_jpegdata(d);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "<string_of_jpegdata>\n");
   EXPECT_EQ(fresh, "Width: 0\nHeight: 0\nQuantMapping:\n");
 
   for (const segment& s : segmentize(Jpg::hacksample())) process_segment(d, s);
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string text = Jpegdata::string_of_jpegdata(d);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(text.substr(0, text.find("Huffmantable ID: 0")),
             "Width: 6\nHeight: 2\n"
@@ -303,9 +308,11 @@ TEST(JpgPrinters, StateAndSegments) {
   EXPECT_NE(text.find("Quant ID: 1->\n\t  1   1   1   1   1   1   1   1 \n"), std::string::npos);
   EXPECT_EQ(text.substr(text.find("QuantMapping:")), "QuantMapping:\n  1  34   0\n  2  17   1\n  3  17   1\n");
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   println_segment(segment{hex("ff d8"), "  ", ""});
   println_segment(segment{"", "", hex("ab ff")});
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Marker:\nff d8 (Start of Image)\nLength:\n8224\nContent:\n\n\n"
             "Marker:\n (<?>)\nLength:\n0\nContent:\nab ff\n\n");
@@ -314,8 +321,10 @@ TEST(JpgPrinters, StateAndSegments) {
 TEST(JpgPrinters, HandledSegments) {
   Jpegdata::jpegdata d = Jpegdata::newJPEGdata();
   const auto handled = process_segments(d, segmentize(Jpg::hacksample()));
+  Trace::flush();
   testing::internal::CaptureStdout();
   println_segments2(handled);
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.substr(0, out.find("QuantizationMatrix")), "###<println_segments2>###\n12\nUnprocessedSegment\nUnprocessedSegment\n");
   EXPECT_NE(out.find("StartOfFrame\n\t(h:2,w:6,qtbid:(1, 34, 0); (2, 17, 1); (3, 17, 1))\n"), std::string::npos);
@@ -340,12 +349,14 @@ TEST(JpgPrinters, TextAndSequenceOperations) {
   EXPECT_EQ(text(front), "abc");
   EXPECT_EQ(text(back), "d");
   EXPECT_EQ(transpose(42), 42);
+  Trace::flush();
   testing::internal::CaptureStdout();
   doubleprintln(seq_of_string("abc"));
   formattedprintseq(seq_of_string("abc"));
   formattedprintstr("abcdefghij", 3);
   formattedprintlnseq(seq_of_string("abc"));
   formattedprintlnstr("abc");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n");
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { formattedprintstr("abc", 0); }),
             "Invalid_argument: formattedprintstr: the width must be at least 1");

@@ -323,6 +323,7 @@ TEST(Onrrec, Refusals) {
 
 // The result and the trace lines of one renumbering.
 std::pair<std::string, std::string> reonr(const std::function<Tabment()>& f) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   std::string r;
   try {

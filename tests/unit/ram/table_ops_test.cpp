@@ -21,6 +21,7 @@
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
 #include "runvelk/runvelk.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -87,8 +88,10 @@ class Table_ops : public testing::Test {
   }
   // run with whatever the run writes on standard output swallowed.
   static std::string quiet(const std::string& program) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     std::string answer = run(program);
+    Trace::flush();
     testing::internal::GetCapturedStdout();
     return answer;
   }
@@ -168,8 +171,10 @@ TEST_F(Table_ops, SchemeHelpersOfTheKeyedOperators) {
   const scheme nested = Coll_s(Set, Tuple_s({Inj("NR"), Coll_s(Set, Tuple_s({Inj("BNR"), Inj("DATUM")}))}));
   EXPECT_EQ(Update::elanz_s("NR", nested), 1);
   EXPECT_EQ(Update::elanz_s("BNR", nested), 2);
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(Update::elanz_s("X", nested), -1);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(quiet_text_of_failure([] { Update::elanz_s("Z", Tuple_s({Alternate_s({Inj("A"), Inj("B")})})); }),
             " | nicht erlaubt ");

@@ -27,6 +27,7 @@
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/syn_tree.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -456,8 +457,10 @@ TEST_F(Runner, RunErrorsNameTheInnermostStatement) {
 
 TEST_F(Runner, DebugSwitchLetsFailuresReachTheDriver) {
   const Debug_on debug;
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string answer = Runvelk::run_string("tab", 100, "both", "1 myop.f\n");
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer, "VelkFehler: \"function .F not defined\"\n");
 }
@@ -465,8 +468,10 @@ TEST_F(Runner, DebugSwitchLetsFailuresReachTheDriver) {
 TEST_F(Runner, VerboseDebugWritesEveryNestedEvaluation) {
   const bool saved = Util::debug_verbose;
   Util::debug_verbose = true;
+  Trace::flush();
   testing::internal::CaptureStdout();
   run_tree(TCBlock(1, {TCExpr(1, C(I(1))), TCExpr(2, C(I(2)))}));
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   Util::debug_verbose = saved;
   size_t separators = 0;

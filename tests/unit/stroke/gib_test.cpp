@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(Gib, RefusesOtherTargets) {
   const std::string message = "<scheme_of_tbt> must be invoked on an empty collection.";
   const std::vector<Tabment> bad{Li(S1, I("ZAHL"), {Z(1)}), Li(Set, I("ZAHL"), {}), Z(1)};
   for (const Tabment& target : bad) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     try {
       // A source that cannot be restructured: the target fails first.
@@ -38,6 +40,7 @@ TEST(Gib, RefusesOtherTargets) {
     } catch (const Fehler& e) {
       EXPECT_EQ(std::string(e.what()), message);
     }
+    Trace::flush();
     EXPECT_FALSE(testing::internal::GetCapturedStdout().empty()) << str(target);
   }
 }

@@ -9,6 +9,7 @@
 #include "core/types/types_util/paths.hpp"
 #include "parser/velk_parser.hpp"
 #include "tabment_text.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace test_builders::schemes;
@@ -155,9 +156,11 @@ TEST(SelectionRelative, GroupsAndFailures) {
     return G("C", U({G("S", W(name)), coll(List, I("N"), l)}));
   };
   const Tabment t = G("K", coll(List, I("C"), {town("a", {1, 5}), town("b", {2})}));
+  Trace::flush();
   testing::internal::CaptureStdout();
   // The relative path is read below the tag that encloses each level.
   const std::string r = select(t, "sel S N ! .//N > 1");
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(r, "K:List{C}[C:(S:a, List{N}[N:5]), C:(S:b, List{N}[N:2])]");
   EXPECT_EQ(out,
@@ -170,8 +173,10 @@ TEST(SelectionRelative, GroupsAndFailures) {
             "sel_level:/K/Csel_level:/K/C/N");
 
   // No level collection named: the input unchanged, nothing printed.
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(select(t, "sel Q ! .//N > 1"), text(t));
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   EXPECT_EQ(test_builders::quiet_text_of_failure([&] { select(t, "sel ./N > 1"); }),

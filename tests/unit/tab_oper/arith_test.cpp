@@ -11,6 +11,7 @@
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/compare.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -149,8 +150,10 @@ TEST(BeT, Powers) {
 
 TEST(BeT, Failures) {
   const auto fails_printing = [](const Tabment& a, const Tabment& b, const char* printed) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     const std::string f = failure_of([&] { be_t(a, b); });
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), printed) << str(a);
     EXPECT_EQ(f, "Fehler: Potenz (hoch) nicht definiert") << str(a);
   };

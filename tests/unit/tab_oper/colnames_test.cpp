@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -47,11 +48,13 @@ TEST(RerenameNs, GivesNamesBack) {
   EXPECT_EQ(str(rerename_ns(Tg("x", Z(5)), {"a"})), "a:5");
   EXPECT_EQ(str(rerename_ns(Z(5), {"ZAHL"})), "5");
   EXPECT_EQ(str(rerename_ns(Tu({Tg("#1", Z(1)), Tg("SUM", Z(12))}), {"a"})), "[a:1; SUM:12]");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] {
               rerename_ns(Tu({Tg("#1", Z(1)), Tg("TOTAL", Z(12))}), {"a"});
             }),
             "rerename_ns **");
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("TOTAL"), std::string::npos) << out;
   EXPECT_EQ(out.find("\na\n"), std::string::npos) << out;

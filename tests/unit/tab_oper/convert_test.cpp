@@ -8,6 +8,7 @@
 
 #include "core/types/ftag.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -218,8 +219,10 @@ TEST(CorrectTypesT, RepairAfterLoading) {
 TEST(CorrectTypesT, OrderNumberRepairFailsOnAFirstPartWithoutValue) {
   const Tabment t = Li(Ts({Cs(Set, I("ZAHL")), I("ZAHL")}),
                        {Tu({O("1.2"), Z(1)}), Tu({Li(Set, I("ZAHL"), {}), Z(2)})});
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(Tab_oper::float2onr_t(t), Velk::Fehler);
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Coll_t"), std::string::npos) << out;
   EXPECT_EQ(failure_of([&] { Tab_oper::float2onr_t(t); }), "Types.Fehler: onrs1 nicht definiert");

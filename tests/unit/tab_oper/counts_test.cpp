@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -42,8 +43,10 @@ TEST(ColAnz, AlternatesAndRecursiveRulesFail) {
   const dtd twice{{"A", I("ZAHL")}, {"B", Ts({I("A"), I("A")})}};
   EXPECT_EQ(col_anz(I("B"), twice), 2);
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(col_anz(As({I("A"), I("B")}), {}), Velk::Fehler);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -121,11 +122,13 @@ TEST(Keyslike, MatchesPatterns) {
   EXPECT_EQ(str(keyslike_t(Z(5), Txt("x"))), "5");
   EXPECT_EQ(str(keyslike_t(Empty_t, Txt("x"))), "_");
   EXPECT_EQ(fehler_of([] { keyslike_t(abc, Txt("a*")); }), "hilf1l");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([&] {
               keyslike_t(fruit, Tu({Txt("A*"), Txt("1"), Txt("x")}));
             }),
             "liketup_t");
+  Trace::flush();
   EXPECT_NE(testing::internal::GetCapturedStdout(), "");
   // One element, two patterns with their own nested keys: the first
   // pattern's result stays.

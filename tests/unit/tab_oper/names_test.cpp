@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -46,14 +47,18 @@ TEST(Carriers, WrongCarriersFail) {
       {[] { Tab_oper::tt_of_tbt(Tu({Tu({Tab_oper::tbt_of_name("A")})})); }, "tt_of_tbt 1"},
       {[] { Tab_oper::tt_of_tbt(Tu({Tu({Z(1), Tab_oper::tbt_of_scheme(I("A"))})})); }, name_msg},
   };
+  Trace::flush();
   testing::internal::CaptureStdout();
   for (const auto& k : cases) EXPECT_EQ(fehler_of(k.f), k.want);
+  Trace::flush();
   testing::internal::GetCapturedStdout();
 }
 
 TEST(Carriers, SchemeOfTbtWritesTheTabmentFirst) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(Tab_oper::scheme_of_tbt(Li(Set, I("ZAHL"), {})), Velk::Fehler);
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Coll_t"), std::string::npos) << out;
   EXPECT_EQ(out.back(), '\n');
@@ -109,8 +114,10 @@ TEST(SelectNewSchemeOf, CommonSchemeOfTwo) {
 TEST(SelectNewSchemeOf, EqualAlternatesFailAfterWritingBoth) {
   const scheme alt = As({I("A"), I("B")});
   for (const scheme& s : {alt, Cs(List, alt)}) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     EXPECT_EQ(fehler_of([&] { select_new_scheme_of(s, s); }), "select_new_scheme_of");
+    Trace::flush();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
   }

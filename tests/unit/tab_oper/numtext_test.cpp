@@ -9,6 +9,7 @@
 #include "core/tab_oper/math.hpp"
 #include "core/tab_oper/numtext.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -316,9 +317,11 @@ TEST(Liketup, ComponentWise) {
               Tab_oper::liketup_t(Tu({Txt("a"), Txt("b"), Txt("c")}), Tu({W("a*"), W("b*")}));
             }, "none"),
             "verschieden lange Komponenten bei liketup_t");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(text_of_failure([] { Tab_oper::liketup_t(Tu({Txt("a"), Txt("b")}), Li(I("WORT"), {W("a")})); }, "none"),
             "liketup_t");
+  Trace::flush();
   EXPECT_NE(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/tab_oper/distribute.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -64,8 +65,10 @@ TEST(RouteT, DegenerateAndTaggedLegs) {
 }
 
 TEST(RouteT, Failures) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(test_builders::text_of_failure([] { route_t(Z(1)); }, ""), "route_t not defined2");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 3), "ERG");
   EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Z(0)), Tu({Z(1)})})); }), "hilf1");
   EXPECT_EQ(fehler_of([] { route_t(points({Z(1)})); }), "route_t not defined");

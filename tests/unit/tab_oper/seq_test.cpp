@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -25,8 +26,10 @@ TEST(IfT, ReplacesBooleans) {
   EXPECT_EQ(str(if_t(Z(1), pair(Li(Set, I("BOOL"), {Bo(true)}), Txt("x")))), "Set(ZAHL){1}");
   EXPECT_EQ(str(if_t(Z(1), pair(Tg("c", Tu({Bo(true), Bo(false)})), Z(0)))), "[1; 0]");
   EXPECT_EQ(str(if_t(Z(1), pair(Li(I("BOOL"), {}), Z(0)))), "List(BOOL){}");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([&] { if_t(a, pair(Z(5), b)); }), "keine Bedingung");
+  Trace::flush();
   EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
   EXPECT_EQ(fehler_of([&] { if_t(a, Tu({Bo(true)})); }), "if_t nicht definiert");
 }

@@ -17,6 +17,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -87,11 +88,13 @@ TEST(AtomicValue, StripsTagsAndSingleTuplesAndListsCollections) {
   EXPECT_EQ(str(atomic_value(Tu({Tg("a", Z(5))}))), "5");
   EXPECT_EQ(str(atomic_value(S({Tu({Tg("x", Z(1))})}))), "List(E){1}");
   EXPECT_EQ(str(atomic_value(Tu({Tg("a", Z(1)), Tu({Txt("b")})}))), "[1; \"b\"]");
+  Trace::flush();
   testing::internal::CaptureStderr();
   EXPECT_EQ(fehler_of([] {
               atomic_value(Tu({Z(1), Al({Z_s, I("TEXT")}, Z(1))}));
             }),
             "unzulaessiges Argument fuer atomic_value");
+  Trace::flush();
   EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Tab_tree::count(get_atomic_value_tree(B({Z(3), Z(3)}))), 1);
   EXPECT_TRUE(Tab_tree::is_empty(get_atomic_value_tree(Empty_t)));
@@ -201,12 +204,14 @@ TEST(Union, TheWorkedExamples) {
                 {"tagged pairs", Tg("p", Tu({Z(1), Z(2)})), Tg("q", Tu({Z(3), Z(4)})),
                  "List([ZAHL; ZAHL]){[1; 2]; [3; 4]}"},
             });
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { union_op(Empty_t, Z(1)); }), "union_t nicht definiert");
   EXPECT_EQ(fehler_of([] {
               union_op(Tr(Set, Ts({Z_s, Z_s}), {Tu({Z(1), Z(2)})}), S({Z(1)}));
             }),
             "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Empty_t"), std::string::npos) << out;
 }

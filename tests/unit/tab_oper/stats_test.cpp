@@ -8,6 +8,7 @@
 
 #include "core/types/types_print.hpp"
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -279,8 +280,10 @@ TEST(LinearRegression, Pairs) {
   EXPECT_TRUE(Tab_oper::ohntup(Txt("a")).empty());
   EXPECT_EQ(Tab_oper::ohntup(R(1, 2)).size(), 1u);
   EXPECT_EQ(Tab_oper::ohntup(Tu({Z(1), Z(2), Z(3)})).size(), 3u);
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(Tab_oper::ohntup(Li(I("ZAHL"), {Z(1), Z(2)})), Velk::Fehler);
+  Trace::flush();
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, Types_print::pptbt(Li(I("ZAHL"), {Z(1), Z(2)})) + "\n");
   EXPECT_EQ(fehler_of([] { Tab_oper::linreg2_t(Tg("a", Tu({P(1.0), P(2.0)}))); }), "ohntup nicht definiert");

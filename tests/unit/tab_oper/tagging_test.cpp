@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -78,11 +79,13 @@ TEST(TagT, OperandShapes) {
               tag_t(ctx, row, Tu({Z(1), carrier(I("ZAHL"))}));
             }),
             "<name_of_tbt> must be invoked on a tagged empty tabment.");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([&] {
               tag_t(ctx, row, Tu({bare("Z"), Z(1)}));
             }),
             "<scheme_of_tbt> must be invoked on an empty collection.");
+  Trace::flush();
   EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
   EXPECT_TRUE(is_ele_list({}));
   EXPECT_TRUE(is_ele_list({Z(1), Txt("a")}));
@@ -136,8 +139,10 @@ TEST(RenameSchemeT, Refusals) {
       {"collection against a name", Tu({Li(I("ZAHL"), {Z(1)}), Z(3)}), Ts({I("p"), I("c")}), msg},
   };
   for (const Case& c : cases) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     EXPECT_EQ(fehler_of([&] { rename_scheme_t(c.t, carrier(c.s)); }), c.want) << c.name;
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout().empty(), c.want.empty()) << c.name;
   }
 }

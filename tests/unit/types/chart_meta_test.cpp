@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -93,6 +94,7 @@ TEST(ChartMeta, Header) {
 TEST(ChartMeta, Failures) {
   const scheme alt = Alternate_s({I("A"), I("B")});
   // an alternate member is written, then refused
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     write_meta(I("T"), T({I("A"), alt}), {});
@@ -100,8 +102,10 @@ TEST(ChartMeta, Failures) {
   } catch (const Velk::Fehler& e) {
     EXPECT_EQ(e.text(), "write_f0");
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
   // an alternate data scheme fails in the level records first
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     write_meta(I("T"), alt, {});
@@ -109,6 +113,7 @@ TEST(ChartMeta, Failures) {
   } catch (const Velk::Fehler& e) {
     EXPECT_EQ(e.text(), "first_ele_comps_s nicht definiert");
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
   // a field whose rule is no base type
   try {

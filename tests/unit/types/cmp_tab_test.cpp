@@ -8,6 +8,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST(ValueOrder, AcrossKinds) {
 }
 
 TEST(ValueOrder, Failures) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc"));
@@ -86,8 +88,10 @@ TEST(ValueOrder, Failures) {
   } catch (const Fehler& f) {
     EXPECT_EQ(f.text(), "kein ONR-Wort (2)");
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     Cmp_tab::cmp_onr("1..2.", "x");  // the left text fails first
@@ -95,10 +99,13 @@ TEST(ValueOrder, Failures) {
   } catch (const Fehler& f) {
     EXPECT_EQ(f.text(), "kein ONR-Wort (1)");
   }
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1..2\n");
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(Cmp_tab::cmp_onr("1", "4611686018427387904"), Fehler);  // beyond 63 bits
+  Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
 

@@ -10,6 +10,7 @@
 
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -25,12 +26,15 @@ Tabment W(const std::string& w) { return El_tab(Stringi_v(w)); }
 
 template <class F>
 void expect_fehler(F f, const std::string& msg, const std::string& printed = "") {
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     f();
+    Trace::flush();
     testing::internal::GetCapturedStdout();
     ADD_FAILURE() << "expected " << msg;
   } catch (const Velk::Fehler& e) {
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), printed) << msg;
     EXPECT_EQ(e.text(), msg);
   }

@@ -13,6 +13,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -149,8 +150,10 @@ TEST(ContentsOrder, EveryOperationForEverySymbol) {
   for (const auto& [op, rec] : recorders()) {
     ASSERT_EQ(expected.count(op), 1u) << op;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
+      Trace::flush();
       testing::internal::CaptureStderr();
       const std::string got = rec(tree123(symbols[i]));
+      Trace::flush();
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(got, orders.at(expected.at(op)[i])) << op << " under symbol " << i;
       // Tree contents under a list symbol: one warning per walk that reads the symbol.
@@ -241,17 +244,22 @@ TEST(Building, ContentsAsCountedTree) {
   EXPECT_EQ(U::tabc_to_ctree(Bag, One_c(I(1))).cs, Bag);
   EXPECT_EQ(U::tabc_to_ctree(List, tree123(Set)).cs, Set);  // a tree keeps its own symbol
 
+  Trace::flush();
   testing::internal::CaptureStderr();
   const ctree set = U::tabc_to_ctree(Set, list({I(2), I(2), I(1)}));
   const ctree bag = U::tabc_to_ctree(Set_minus, list({I(2), I(2)}));
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "avoid this  call/tabc_to_tree\navoid this  call/tabc_to_tree\n");
   EXPECT_EQ(set.count, 2);
   EXPECT_EQ(bag.count, 2);
 
+  Trace::flush();
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   EXPECT_THROW(U::tabc_to_ctree(AnySet, list({I(1), I(2)})), Assert_failure);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "{types_util}[tabc_to_ctree] Warning! AnySet Variant not implemented.\n");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "avoid this  call/tabc_to_tree\n");
 
   EXPECT_EQ(form(U::ctree_to_tabcont(ctree{1, Bag, Tab_tree::singleton(I(4))})), "One_c 4");

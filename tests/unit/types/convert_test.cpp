@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numbers_test_show.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -57,8 +58,10 @@ TEST(TextToValue, StrictReading) {
     EXPECT_EQ(failure == "no failure" ? got : failure, c.result) << c.text << " as " << c.name;
   }
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string refused = failure_of([] { TU::text2value("1.2.a", "ONR"); });
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.2.a\n");
   EXPECT_EQ(refused, "Types.Fehler: Fehler: 1.2.a ist keine velk Nummer");
 }
@@ -201,9 +204,11 @@ TEST(Converters, ElementsAndTaggedElements) {
   EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(Types::String_v("1.2")), "ONR")), "Onr 1.2");
   EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(Types::String_v("si")), "BOOL")), "Bool si");
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string tuple_fails =
       failure_of([] { TU::to_new_el_type(nullptr, Types::Tuple_t({}), "ZAHL"); });
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZAHL\n");
   EXPECT_EQ(tuple_fails, "Types.Fehler: to_new_el_type");
 
@@ -215,9 +220,11 @@ TEST(Converters, ElementsAndTaggedElements) {
   const Types::Tabment bars = Types::Coll_t(Types::List, Types::Inj("BAR"), Types::Empty_c);
   EXPECT_EQ(failure_of([&] { TU::to_new_type(Tag0("n", bars), "TEXT"); }),
             "Types.Fehler: to_new_type0");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(failure_of([&] { TU::to_new_type(Tag0("n", bars), "ZAHL"); }),
             "Types.Fehler: to_new_el_type");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZAHL\n");
   const Types::Tabment others[] = {
       El_tab(I("5")), Tag0("a", Types::Empty_t), Tag0("a", Types::Tuple_t({El_tab(I("5"))})),

@@ -9,6 +9,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -166,9 +167,11 @@ TEST(FtagFormat, StylesAndSegments) {
   // An unknown style warns and leaves the number as it was, then writes it
   // as a float.
   Ftag::segmented_number u = Ftag::seg_nr_v(I("42"));
+  Trace::flush();
   testing::internal::CaptureStdout();
   Ftag::adjust_seg_nr_style(u, "fancy");
   const std::string text = Ftag::str_of_adj_nr("fancy", id, id, u);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "fancy\nWarning: format string not valid: \"fancy\"\n"
             "Warning: Unkown number format: \"fancy\".\n");

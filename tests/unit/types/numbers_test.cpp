@@ -14,6 +14,7 @@
 #include "core/util/util.hpp"
 #include "dev/timed_func.hpp"
 #include "numbers_test_show.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -209,8 +210,10 @@ TEST(OrderNumbers, TestAndConversion) {
   };
   for (const auto& c : conversions) EXPECT_EQ(show(TU::to_onr_v(c.in)), c.out) << c.out;
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   const std::string refused = failure_of([] { TU::to_onr_v(Types::String_v("1.2.a")); });
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.2.a\n");
   EXPECT_EQ(refused, "Types.Fehler: keine ONR");
   for (const value& v : {Types::Bar, R("1", "2"), Types::Bool_v(true)}) {

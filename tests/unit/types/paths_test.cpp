@@ -12,6 +12,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -372,9 +373,11 @@ TEST(PathScheme, MixedSchemeIsReported) {
   const dtd d = {{"TABMENT", T({I("a"), opt(Mix_s)})}, {"a", I("TEXT")}};
   const scheme s = type_n("TABMENT", d);
   opentags o{"TABMENT"};
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fails<Fehler>([&] { is_comp2_dtd_mpath(o, P("x/b"), d, s); }),
             " Fkt: is_comp2_dtd_mpath");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "mpath:x/b\nscheme:" + string_of_scheme(s) + "\n");
 }
@@ -447,6 +450,7 @@ TEST(PathScheme, OpenTagsRestoredOnFailure) {
       [&](opentags& o) { is_first_comp_in_list_mpath(o, {data}, P(".//a")); },
   };
   const opentags before{"TABMENT", "x"};
+  Trace::flush();
   testing::internal::CaptureStdout();
   int i = 0;
   for (const auto& w : walks) {
@@ -455,6 +459,7 @@ TEST(PathScheme, OpenTagsRestoredOnFailure) {
     EXPECT_EQ(o, before) << "walk " << i;
     ++i;
   }
+  Trace::flush();
   testing::internal::GetCapturedStdout();
 
   // nesting beyond the depth limit ends the walk, and the stack is restored
@@ -536,11 +541,13 @@ TEST(RuleTables, BaseTypesAndUnknownNames) {
             (names{"s", "m", "e", "z"}));
   EXPECT_TRUE(type_contains_only_base_types(T({})));
   EXPECT_FALSE(type_contains_only_base_types(T({I("TEXT"), I("row")})));
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fails<Fehler>([] {
               type_contains_only_base_types(T({I("TEXT"), Mix_s}));
             }),
             "type_contains_only_base_types1");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), string_of_scheme(Mix_s) + "\n");
 
   EXPECT_EQ(get_all_subtypes_from_scheme({}, T({I("a"), I("ZAHL"), set(I("b"))})),

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "scheme_comp_test_util.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -40,11 +41,15 @@ TEST(SchemeComp, CountAndPosition) {
 }
 
 TEST(SchemeComp, CompNoOfMixWritesZeroThenFails) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { comp_no(Mix_s); }), "comp_no nicht definiert");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "0\n");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { nthcomp_s(Mix_s, 0); }), "comp_no nicht definiert");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "0\n");
 }
 
@@ -282,8 +287,10 @@ TEST(SchemeComp, IsInnCompS) {
   for (const auto& k : cases)
     EXPECT_EQ(is_inn_comp_s(k.x, k.y), k.want) << show(k.x) << " in " << show(k.y);
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { is_inn_comp_s(Mix_s, I("A")); }), "comp_no nicht definiert");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "0\n");
 }
 

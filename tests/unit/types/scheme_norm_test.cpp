@@ -12,6 +12,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "scheme_comp_test_util.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -225,9 +226,11 @@ TEST(SchemeNorm, FirstElement) {
   EXPECT_EQ(element(coll(List, z, {num(5), num(4)})).el().as_int(), num(5).el().as_int());
   EXPECT_EQ(element(coll(S1, z, {num(7)})).el().as_int(), num(7).el().as_int());
   EXPECT_EQ(fehler_of([&] { element(coll(Set, z, {})); }), "element-Operation:Tabelle leer");
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { element(Tuple_t({num(1), txt("a")})); }),
             "element-Operation:Tabelle keine Kollektion");
+  Trace::flush();
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_NE(line.find("ZAHL"), std::string::npos) << line;
   EXPECT_EQ(line.back(), '\n');

@@ -10,6 +10,7 @@
 
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -25,12 +26,15 @@ std::string show(const scheme& s) { return string_of_scheme5(s); }
 // Runs f, expecting Fehler with text `msg` and the line `printed` on stdout.
 template <class F>
 void expect_fehler_printing(F f, const std::string& msg, const std::string& printed) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   try {
     f();
+    Trace::flush();
     testing::internal::GetCapturedStdout();
     ADD_FAILURE() << "no failure, expected " << msg;
   } catch (const Velk::Fehler& e) {
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
     EXPECT_EQ(e.text(), msg);
   }

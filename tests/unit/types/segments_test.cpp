@@ -12,6 +12,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -60,6 +61,7 @@ TEST(Segments, FirstRestLevelsCounts) {
 
 TEST(Segments, MixedAndAlternateSchemesFail) {
   for (const scheme& s : {Alternate_s({I("A"), I("B")}), Mix_s}) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     try {
       first_ele_comps_s(s);
@@ -67,7 +69,9 @@ TEST(Segments, MixedAndAlternateSchemesFail) {
     } catch (const Velk::Fehler& e) {
       EXPECT_EQ(e.text(), "first_ele_comps_s nicht definiert");
     }
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), string_of_scheme(s) + "\n");
+    Trace::flush();
     testing::internal::CaptureStdout();
     try {
       rest_comps_s(s);
@@ -75,9 +79,12 @@ TEST(Segments, MixedAndAlternateSchemesFail) {
     } catch (const Velk::Fehler& e) {
       EXPECT_EQ(e.text(), "rest_comps_s nicht definiert");
     }
+    Trace::flush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Trace::flush();
     testing::internal::CaptureStdout();
     EXPECT_THROW(anz_hl(s), Velk::Fehler);
+    Trace::flush();
     testing::internal::GetCapturedStdout();
   }
 }

@@ -7,6 +7,7 @@
 #include "core/types/exn.hpp"
 #include "core/types/types_util/par.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -156,10 +157,12 @@ TEST(TypesPrint, SchemesAndDtds) {
       {str_of_dtd({}), ""},
       {str_of_dtd(d), "TABMENT! Coll_s (Set, Inj \"a\")\na! Inj \"ZAHL\""},
   });
+  Trace::flush();
   testing::internal::CaptureStdout();
   ppdtd(d);
   ppschemelist({Inj("A"), Empty_s});
   ppstringlist({"x", ""});
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "TABMENT! Coll_s (Set, Inj \"a\")\na! Inj \"ZAHL\"\nInj \"A\"\nEmpty_s\nx\n\n");
 }

@@ -9,6 +9,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "scheme_comp_test_util.hpp"
+#include "core/util/trace.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -181,6 +182,7 @@ TEST(ValueCompare, RefusedPairs) {
       {Stringi_v("a"), Bar},
   };
   for (const auto& [a, b] : le_refused) {
+    Trace::flush();
     testing::internal::CaptureStdout();
     std::string text;
     try {
@@ -190,14 +192,17 @@ TEST(ValueCompare, RefusedPairs) {
     } catch (const Velk::Fehler& e) {
       text = "Fehler " + e.text();  // a text that is no order number
     }
+    Trace::flush();
     testing::internal::GetCapturedStdout();
     if (a.kind() == value_kind::Onr_v)
       EXPECT_EQ(text, "Fehler kein ONR-Wort (2)");
     else
       EXPECT_EQ(text, "kleiner gleich (Value)") << string_of_value(a) << " " << string_of_value(b);
   }
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { le_value(Bar, Onr_v("1.2")); }), "kein ONR-Wort (1)");
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "|\n");
 }
 

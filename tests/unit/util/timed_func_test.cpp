@@ -12,6 +12,7 @@
 #include "core/types/exn.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/velk_lock.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST_F(UtilTimingLog, PrintTruncated) {
 
 TEST_F(UtilTimingLog, ConsoleLines) {
   const bool saved = Util::debug;
+  Trace::flush();
   testing::internal::CaptureStdout();
   Util::println_with_indent(2, "x");
   Util::debug = false;
@@ -81,12 +83,15 @@ TEST_F(UtilTimingLog, ConsoleLines) {
   Util::debug = true;
   Util::print_if_verbose("shown");
   Util::debug = saved;
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  x\nshown\n");
 }
 
 TEST_F(UtilTimingLog, TimedFunctionAddsItsDurationUnlessToldNot) {
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(Util::timed_function([] { return 42; }, "answer", true), 42);
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // verbose writes nothing here
 
   const Totals totals = Util::timed_function_totals();
@@ -142,8 +147,10 @@ TEST_F(UtilTimingLog, PrintersGetTheTextOnce) {
   Util::println_timed_function_totals([&](const std::string& t) { got.push_back(t); });
   EXPECT_EQ(got, std::vector<std::string>{Util::str_tft()});
 
+  Trace::flush();
   testing::internal::CaptureStdout();
   Util::println_timed_function_totals();
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), Util::str_tft() + "\n");
 }
 
@@ -174,6 +181,7 @@ TEST(TimedFunc, TracesNestedCallsWithNumbersAndDepth) {
   const int64_t first = Timed_func::timed_function_id_counter();
   const std::string n1 = std::to_string(first), n2 = std::to_string(first + 1),
                     n4 = std::to_string(first + 3);
+  Trace::flush();
   testing::internal::CaptureStdout();
   const int result = Timed_func::timed_function(
       [] {
@@ -182,6 +190,7 @@ TEST(TimedFunc, TracesNestedCallsWithNumbersAndDepth) {
       "outer", true);
   Timed_func::timed_function([] {}, "quiet", false, false);
   Timed_func::timed_function([] {}, "after", true);
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, 8);
 
@@ -212,9 +221,11 @@ TEST(TimedFunc, TracesNestedCallsWithNumbersAndDepth) {
 
 TEST(TimedFunc, FailurePassesThroughAndDepthComesBack) {
   Timed_func::clear_tft();
+  Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_THROW(Timed_func::timed_function([]() -> int { throw Velk::Failure("x"); }, "f", true),
                Velk::Failure);
+  Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("Finishing"), std::string::npos);
   EXPECT_TRUE(Timed_func::timed_function_totals().empty());

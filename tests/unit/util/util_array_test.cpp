@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/util.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -23,9 +24,11 @@ template <class F>
 std::string stderr_of(bool verbose, F f) {
   const bool saved = Util::debug_verbose;
   Util::debug_verbose = verbose;
+  Trace::flush();
   testing::internal::CaptureStderr();
   f();
   Util::debug_verbose = saved;
+  Trace::flush();
   return testing::internal::GetCapturedStderr();
 }
 

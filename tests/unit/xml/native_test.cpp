@@ -14,6 +14,7 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -104,8 +105,10 @@ TEST(GrowableArrays, CapacitiesTextBufferAndRegistry) {
 
   Native::array_free(r, a);
   const uint32_t before = r.blocks->count;
+  Trace::flush();
   testing::internal::CaptureStderr();
   Native::my_free(r, std::malloc(8));
+  Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "dubious error in my_free. Memory leak?\n");
   EXPECT_EQ(r.blocks->count, before);
   Native::registry_release(r);  // releases b, t and their storage
@@ -134,8 +137,10 @@ class NativeReader : public testing::Test {
     return t;
   }
   static std::string failure(const std::string& text) {
+    Trace::flush();
     testing::internal::CaptureStderr();
     const std::string f = test_builders::quiet_kind_and_text_of_failure([&] { read(text); });
+    Trace::flush();
     testing::internal::GetCapturedStderr();
     return f;
   }

@@ -7,6 +7,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -230,7 +231,7 @@ class field_writer {
         return;
       default: break;
     }
-    std::cout << string_of_scheme(s) << '\n' << std::flush;
+    Trace::out_text() << string_of_scheme(s) << '\n' << std::flush;
     throw Velk::Fehler("write_f0");
   }
 

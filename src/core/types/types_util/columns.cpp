@@ -9,6 +9,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
@@ -219,7 +220,7 @@ std::vector<scheme> run_at(const std::string& a, const std::string& n, const sch
     }
     default: break;
   }
-  std::cout << string_of_scheme(ref) << '\n' << std::flush;
+  Trace::out_text() << string_of_scheme(ref) << '\n' << std::flush;
   throw Velk::Fehler("all_l nicht definiert *");
 }
 
@@ -267,7 +268,7 @@ scheme expand_at(const scheme& ref, const scheme& s, int depth) {
     }
     default: break;
   }
-  std::cout << string_of_scheme(s) << '\n' << std::flush;
+  Trace::out_text() << string_of_scheme(s) << '\n' << std::flush;
   throw Velk::Fehler("eli_dotdot_s *");
 }
 
@@ -302,13 +303,13 @@ std::string str_of_int3(int64_t n) {
 
 int64_t int_of_colu(const std::string& name) {
   if (Utf8_util::length_unicode(name) < 3) {
-    std::cout << name << '\n' << std::flush;
+    Trace::out_text() << name << '\n' << std::flush;
     throw Velk::Fehler("int_of_colu*");
   }
   try {
     return Util::int_of_string(Utf8_util::strUTF8sub(name, 0, 3));
   } catch (const Velk::Failure&) {
-    std::cout << name << '\n' << std::flush;
+    Trace::out_text() << name << '\n' << std::flush;
     throw Velk::Fehler("int_of_colu **");
   }
 }

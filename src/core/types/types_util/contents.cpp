@@ -1,3 +1,9 @@
+// Building, reading, traversing, mapping, filtering, appending and merging
+// collection contents, and the accessors of atomic values.
+//
+// Invariants: no elements is Empty_c, one is One_c, two or more List_c or
+// Tree_c, and the count of a List_c or Tree_c equals its number of elements;
+// the walks over contents loop over them and do not recurse into elements.
 #include "core/types/types_util/contents.hpp"
 
 #include <algorithm>
@@ -6,6 +12,8 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -102,7 +110,7 @@ clist clist_add_one(clist c, const Tabment& x) {
 tabc clist_to_tabcont(clist c) {
   if (c.count == 0) return Types::Empty_c;
   if (c.count == 1) {
-    if (c.elems.empty()) throw Types::Failure("hd");
+    if (c.elems.empty()) Raise::hd();
     return Types::One_c(c.elems.back());
   }
   return Types::List_c(std::move(c));
@@ -172,10 +180,10 @@ ctree tabc_to_ctree(collsym c, const tabc& t) {
     case tabc_kind::Empty_c: return ctree{0, c, Tab_tree::empty};
     case tabc_kind::One_c: return ctree{1, c, Tab_tree::singleton(t.one())};
     case tabc_kind::List_c:
-      std::cerr << "avoid this  call/tabc_to_tree" << std::endl;
+      Trace::err_text() << "avoid this  call/tabc_to_tree" << std::endl;
       if (c == Types::Set) return Tab_tree::list_to_ctree(t.list().elems, c);
       if (c == Types::AnySet) {
-        std::cout << "{types_util}[tabc_to_ctree] Warning! AnySet Variant not implemented."
+        Trace::out_text() << "{types_util}[tabc_to_ctree] Warning! AnySet Variant not implemented."
                   << std::endl;
         return Tab_tree::list_to_ctree(t.list().elems, c);
       }
@@ -209,7 +217,7 @@ scheme type_c(const tabc& t) {
     case tabc_kind::Empty_c: return Types::Empty_s;
     case tabc_kind::One_c: return Tab_tree::type_t(t.one());
     case tabc_kind::List_c:
-      if (t.list().elems.empty()) throw Types::Failure("hd");
+      if (t.list().elems.empty()) Raise::hd();
       return Tab_tree::type_t(t.list().elems.front());
     case tabc_kind::Tree_c:
       if (!t.tree().tree) throw Types::Fehler("type_c");
@@ -231,7 +239,7 @@ const clist& checked_list(const tabc& t) {
 bool iter_descending(collsym s) {
   if (is_minus(s)) return true;
   if (s != Types::Set && s != Types::Bag && s != Types::AnySet)
-    std::cerr << "error in tabc_iter!" << std::endl;
+    Trace::err_text() << "error in tabc_iter!" << std::endl;
   return false;
 }
 
@@ -311,7 +319,7 @@ std::vector<Tabment> tabc_map_cont_helper(const Tfun& f, const clist& r) {
   std::vector<Tabment> ar(static_cast<std::size_t>(r.count));
   std::size_t i = 0;
   for (const Tabment& x : r.elems) {
-    if (i >= ar.size()) throw Types::Invalid_argument("index out of bounds");
+    if (i >= ar.size()) Raise::index_out_of_bounds();
     ar[i++] = f(x);
   }
   require(i == ar.size());
@@ -411,7 +419,7 @@ Tabment tabc_nth(const tabc& t, int64_t n) {
     case tabc_kind::List_c: {
       const clist& l = detail::checked_list(t);
       if (n < 0 || n >= l.count) throw Types::Failure("<tabc_nth> 3");
-      if (static_cast<std::size_t>(n) >= l.elems.size()) throw Types::Failure("nth");
+      if (static_cast<std::size_t>(n) >= l.elems.size()) Raise::nth();
       return l.elems[static_cast<std::size_t>(n)];
     }
     case tabc_kind::Tree_c: {

@@ -9,6 +9,7 @@
 
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
 namespace Types_util {
@@ -259,7 +260,7 @@ value to_bar(const value& v) { return v; }
 Types::Tabment to_new_el_type(const Ftag::format_config* fmt, const Types::Tabment& t,
                               const std::string& name) {
   if (t.kind() != Types::tbt_kind::El_tab) {
-    std::cout << name << std::endl;
+    Trace::out_text() << name << std::endl;
     throw Velk::Fehler("to_new_el_type");
   }
   const value& v = t.el();

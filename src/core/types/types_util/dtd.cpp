@@ -1,3 +1,10 @@
+// The dtd of a Tabment, its scheme without format tags, untagging of grouping
+// elements, any-collections in schemes, and the tests for zero and for
+// collection-only schemes.
+//
+// Invariants: the rules of a dtd are in first-met order, the root rule first;
+// the recursive walks count their depth (dtd_walk::Depth) and end with
+// Stack_overflow on data nested too deep.
 #include "core/types/types_util/dtd.hpp"
 
 #include <optional>

@@ -1,9 +1,9 @@
 // Shared pieces of the walks over schemes, Tabments and rule lists in
-// scheme_forget.cpp and dtd.cpp: the depth bound of recursive walks, name
+// scheme_forget.cpp and dtd.cpp: the depth count of recursive walks, name
 // sets, and the small readers of schemes and collection contents those
 // walks need. Internal to the two files; not part of the unit's interface.
 // The readers here (names_of, same_s, scheme_of) do the work of names_s,
-// equal_s and type_t, but under the stack-sized depth_limit below and with
+// equal_s and type_t, but under the stack-sized depth limit below and with
 // shared Inj nodes for values, which these walks rely on; so they stay.
 #pragma once
 
@@ -13,30 +13,18 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/util/depth_guard.hpp"
 
 namespace Types_util::dtd_walk {
 
-// How deep a recursive walk over outside data may go on the calling thread:
-// one level per 4 KiB of the thread's stack (a worker's large stack allows
-// deep data, a small one stays safe). Past it the walk ends with
-// Stack_overflow instead of exhausting the stack.
-int depth_limit();
-
-// Counts one level of a recursive walk for as long as it lives.
-class Depth {
+// Counts one level of a recursive walk for as long as it lives. These walks
+// may go one level per 4 KiB of the calling thread's stack (a worker's large
+// stack allows deep data, a small one stays safe); past that the walk ends
+// with Stack_overflow instead of exhausting the stack.
+class Depth : ::Depth_guard::Level {
  public:
-  Depth(int& depth, const char* who) : depth_(depth) {
-    if (++depth_ > depth_limit()) {
-      --depth_;
-      throw Types::Stack_overflow(who);
-    }
-  }
-  ~Depth() { --depth_; }
-  Depth(const Depth&) = delete;
-  Depth& operator=(const Depth&) = delete;
-
- private:
-  int& depth_;
+  Depth(int& depth, const char* who)
+      : ::Depth_guard::Level(depth, who, ::Depth_guard::stack_sized_limit()) {}
 };
 
 // Exact texts, looked up by hash.

@@ -17,6 +17,8 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "dev/timed_func.hpp"
 
@@ -63,7 +65,7 @@ Types::ratio ratio_of_float(const std::string& s) {
   bool negative_exp = false;
   int64_t k = 0;
   if (e != std::string::npos) {
-    if (e + 1 >= s.size()) throw Velk::Invalid_argument("String.sub / Bytes.sub");
+    if (e + 1 >= s.size()) Raise::sub();
     const char c = s[e + 1];
     const bool signed_exp = c == '+' || c == '-';
     negative_exp = c == '-';
@@ -255,7 +257,7 @@ value to_onr_v(const value& v) {
       const std::string& s = v.as_text();
       for (const auto& p : split_points(s)) {
         if (!int_reads(p)) {
-          std::cout << s << std::endl;
+          Trace::out_text() << s << std::endl;
           throw Velk::Fehler("keine ONR");
         }
       }
@@ -489,7 +491,7 @@ bool norm10_shape(std::string_view s, char letter, value_kind before, value_kind
 std::pair<std::string, std::string> norm10_parts(const std::string& s, bool m_form) {
   const char letter = m_form ? 'm' : 'e';
   const size_t p = s.find(letter);
-  if (p == std::string::npos) throw Velk::Failure("nth");
+  if (p == std::string::npos) Raise::nth();
   const std::string first = s.substr(0, p);
   std::string second = s.substr(p + 1);
   const size_t q = second.find(letter);

@@ -1,3 +1,7 @@
+// The empty restructuring parameter record and the lookup of an aggregate
+// kind by its keyword.
+//
+// Invariants: an empty record has every list empty; nothing here keeps state.
 #include "core/types/types_util/par.hpp"
 
 #include <array>

@@ -9,9 +9,12 @@
 #include <unordered_set>
 
 #include "core/types/types_util/contents.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -38,16 +41,7 @@ bool has_name(MK k) { return k == MK::Mchild || k == MK::Mdesc || k == MK::Mleaf
 
 // Counts the levels of one recursive walk; past the limit the walk ends with
 // Stack_overflow instead of exhausting the stack.
-class Level {
- public:
-  Level(int& depth, const char* walk) : depth_(depth) { check_depth(++depth_, walk); }
-  ~Level() { --depth_; }
-  Level(const Level&) = delete;
-  Level& operator=(const Level&) = delete;
-
- private:
-  int& depth_;
-};
+using Level = Depth_guard::Level;
 
 // Keeps a name on the open-tag stack for as long as it lives, so that the
 // stack is restored however the walk leaves the node.
@@ -193,7 +187,7 @@ class Comp2_walk {
       case SK::Mixe_s:
         return true;
       case SK::Mix_s:
-        std::cout << "mpath:" << string_from_mpath(p_) << "\n"
+        Trace::out_text() << "mpath:" << string_from_mpath(p_) << "\n"
                   << "scheme:" << string_of_scheme(top_) << std::endl;
         throw Fehler(" Fkt: is_comp2_dtd_mpath");
       case SK::Coll_s:
@@ -486,7 +480,7 @@ bool only_base_types(const scheme& s, int& depth) {
     case SK::Mixe_s:
       return true;
     case SK::Mix_s:
-      std::cout << string_of_scheme(s) << std::endl;
+      Trace::out_text() << string_of_scheme(s) << std::endl;
       throw Fehler("type_contains_only_base_types1");
     case SK::Coll_s:
       return only_base_types(s.coll_elem(), depth);
@@ -632,7 +626,7 @@ std::string get_leaf_from_mpath(const mpath& p) {
 bool mpath_is_tabment(const mpath& p) { return get_leaf_from_mpath(p) == "TABMENT"; }
 
 bool mpath_is_relative_to_sel(const mpath& p) {
-  if (!p || p->empty()) throw Invalid_argument("index out of bounds");
+  if (!p || p->empty()) Raise::index_out_of_bounds();
   const MK k = p->front().kind;
   return k == MK::Mdot || k == MK::Mdotdesc;
 }
@@ -659,7 +653,7 @@ mpath add_star_to_mpath(const mpath& p) {
 
 bool has_char_mpath(const mpath& p, char c) {
   const std::string& name = marker_leaf(p, "has_quest_mpath: mpath empty").name;
-  if (name.empty()) throw Invalid_argument("index out of bounds");
+  if (name.empty()) Raise::index_out_of_bounds();
   return name.back() == c;
 }
 
@@ -679,7 +673,7 @@ mpath new_mpath_from_mpath_with_different_leaf(const mpath& p, const std::string
 }
 
 mpath new_mpath_from_mpath_without_last(const mpath& p, const std::string& n) {
-  if (n.empty()) throw Invalid_argument("String.sub / Bytes.sub");
+  if (n.empty()) Raise::sub();
   return new_mpath_from_mpath_with_different_leaf(p, n.substr(0, n.size() - 1));
 }
 
@@ -696,10 +690,10 @@ mpath new_mpath_from_mpath_without_leaf(const mpath& p) {
 }
 
 mpath mpath_replace_relative_with(const mpath& sel, const mpath& p) {
-  if (!p || p->empty()) throw Invalid_argument("index out of bounds");
+  if (!p || p->empty()) Raise::index_out_of_bounds();
   const MK first = p->front().kind;
   if (first != MK::Mdot && first != MK::Mdotdesc) return p;
-  if (!sel || sel->empty()) throw Invalid_argument("index out of bounds");
+  if (!sel || sel->empty()) Raise::index_out_of_bounds();
   const mstep& last = sel->back();
   if (!has_name(last.kind)) throw Fehler("error in mpath_replace_relative_with/get_nth");
   steps_t out(sel->begin(), sel->end() - 1);

@@ -7,6 +7,7 @@
 
 #include "core/types/types_util/scheme_comp_detail.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -329,7 +330,7 @@ int comp_no(const scheme& s) {
     case K::Empty_s: return 0;
     case K::Tuple_s: return static_cast<int>(s.schemes().size());
     case K::Mix_s:
-      std::cout << "0" << std::endl;
+      Trace::out_text() << "0" << std::endl;
       fail("comp_no nicht definiert");
     default: return 1;
   }

@@ -1,5 +1,5 @@
 // Small helpers shared by the scheme functions of value_text, scheme_comp and
-// scheme_norm: the walk depth limit, the chain of names being followed
+// scheme_norm: the walk depth count, the chain of names being followed
 // through a dtd, and the name tests they share.
 // Internal to these files.
 #pragma once
@@ -11,32 +11,32 @@
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/util/util.hpp"
 
 namespace Types_util::sc_detail {
 
 // Schemes, dtds and Tabments come from outside (files, programs), so every
-// recursive walk over them counts its depth and gives up past this limit
-// rather than running off the end of the stack.
-inline constexpr int max_depth = 10000;
-
+// recursive walk over them counts its depth on this thread's count.
 inline int& depth_cell() {
   thread_local int depth = 0;
   return depth;
 }
 
+// One level of the depth guard: past its limit the walk ends with
+// Stack_overflow "Stackoverflow", near the end of the stack with
+// Stack_overflow "scheme walk".
 class Depth_guard {
  public:
-  // Past the depth limit, or when the thread's stack is nearly used up
-  // (Types::check_depth), the walk ends with Stack_overflow.
   Depth_guard() {
     const int d = ++depth_cell();
-    try {
-      if (d > max_depth) throw Velk::Stack_overflow("Stackoverflow");
-      Types::check_depth(d, "scheme walk");
-    } catch (...) {
+    if (d > ::Depth_guard::max_depth) {
       --depth_cell();
-      throw;
+      ::Depth_guard::overflow("Stackoverflow");
+    }
+    if (::Depth_guard::stack_nearly_full()) {
+      --depth_cell();
+      ::Depth_guard::overflow("scheme walk");
     }
   }
   ~Depth_guard() { --depth_cell(); }

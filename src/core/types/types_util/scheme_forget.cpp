@@ -1,6 +1,12 @@
+// Forgetting and projecting named leaves of schemes, removing empty
+// components and collapsing tuples, the name computations over the rules of a
+// dtd that forgetting needs, and the shared walk pieces of dtd_walk.
+//
+// Invariants: a scheme that loses nothing comes back itself; a rule name is
+// followed through the dtd at most once on a path, so recursive rules end;
+// the recursive walks count their depth (dtd_walk::Depth) and end with
+// Stack_overflow on data nested too deep.
 #include "core/types/types_util/scheme_forget.hpp"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -117,19 +123,6 @@ void element_ptrs(const tabc& c, bool descending_tree, std::vector<const Tabment
       return;
     }
   }
-}
-
-int depth_limit() {
-  static thread_local const int limit = [] {
-    std::size_t size = 8u << 20;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      pthread_attr_getstacksize(&attr, &size);
-      pthread_attr_destroy(&attr);
-    }
-    return static_cast<int>(std::clamp<std::size_t>(size / 4096, 500, 100000));
-  }();
-  return limit;
 }
 
 bool is_base_name(const std::string& n) {

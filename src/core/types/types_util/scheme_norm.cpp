@@ -14,6 +14,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_comp_detail.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -640,7 +641,7 @@ std::string name_s(const scheme& s, const dtd& d) { return tag_s(s, d); }
 
 Tabment element(const Tabment& t) {
   if (t.kind() != TK::Coll_t) {
-    std::cout << string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+    Trace::out_text() << string_of_scheme(Tab_tree::type_t(t)) << std::endl;
     fail("element-Operation:Tabelle keine Kollektion");
   }
   const tabc& c = t.coll_contents();

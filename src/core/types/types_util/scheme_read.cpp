@@ -13,6 +13,8 @@
 
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -79,7 +81,7 @@ int64_t opening(std::string_view s, int64_t i) {
   int depth = 1;
   while (depth > 0) {
     if (i < 0 || i >= static_cast<int64_t>(s.size()))
-      throw Velk::Invalid_argument("index out of bounds");
+      Raise::index_out_of_bounds();
     if (s[i] == ')') ++depth;
     if (s[i] == '(') --depth;
     --i;
@@ -145,7 +147,7 @@ class reader {
   int64_t opening_of_last(std::string_view s) const {
     const int64_t lo = s.data() - text_.data();
     const int64_t o = open_of_[static_cast<size_t>(lo) + s.size() - 1];
-    if (o < lo || s.size() < 2) throw Velk::Invalid_argument("index out of bounds");
+    if (o < lo || s.size() < 2) Raise::index_out_of_bounds();
     return o - lo;
   }
 
@@ -183,7 +185,7 @@ class reader {
       // The rightmost "," or "|" splits; parentheses are not looked at.
       const size_t at = s.find_last_of(",|");
       if (at == std::string_view::npos) {
-        std::cout << s << '\n' << std::flush;
+        Trace::out_text() << s << '\n' << std::flush;
         throw Velk::Fehler("getschem");
       }
       scheme after = get_schem(s.substr(at + 1), depth + 1);
@@ -280,7 +282,7 @@ int64_t index_closing(const std::string& s, int64_t i) {
   int depth = 1;
   while (depth > 0) {
     if (i < 0 || i >= static_cast<int64_t>(s.size()))
-      throw Velk::Invalid_argument("index out of bounds");
+      Raise::index_out_of_bounds();
     if (s[i] == '(') ++depth;
     if (s[i] == ')') --depth;
     ++i;

@@ -1,3 +1,9 @@
+// The texts of schemes (one-line, constructor and split form), of collection
+// symbols and of path expressions, and the dtd as a Tabment.
+//
+// Invariants: the one-line text is the form that the scheme reader reads back;
+// the recursive printers count their depth and end with Stack_overflow on
+// schemes nested too deep.
 #include "core/types/types_util/scheme_text.hpp"
 
 #include <array>

@@ -13,6 +13,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/trace.hpp"
 
 namespace Types_util {
 
@@ -166,7 +167,7 @@ scheme first_ele_comps_s(const scheme& s) {
     case scheme_kind::Mix_s:
     case scheme_kind::Alternate_s: break;
   }
-  std::cout << string_of_scheme(s) << '\n' << std::flush;
+  Trace::out_text() << string_of_scheme(s) << '\n' << std::flush;
   throw Velk::Fehler("first_ele_comps_s nicht definiert");
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/depth_guard.hpp"
+
 namespace Types_util {
 
 using namespace Types;
@@ -21,12 +23,9 @@ namespace {
 // started from inside a callback count on.
 thread_local int walk_depth = 0;
 
-class Level {
+class Level : Depth_guard::Level {
  public:
-  explicit Level(const char* walk) { check_depth(++walk_depth, walk); }
-  ~Level() { --walk_depth; }
-  Level(const Level&) = delete;
-  Level& operator=(const Level&) = delete;
+  explicit Level(const char* walk) : Depth_guard::Level(walk_depth, walk) {}
 };
 
 // ------------------------------------------------- unchanged children
