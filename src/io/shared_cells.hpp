@@ -64,7 +64,7 @@ class table {
     slot s;
     s.cell = cell;
     s.len = static_cast<uint32_t>(text.size());
-    std::memcpy(s.head, text.data(), std::min(text.size(), sizeof s.head));
+    if (!text.empty()) std::memcpy(s.head, text.data(), std::min(text.size(), sizeof s.head));
     if (text.size() > sizeof s.head) {
       s.at = static_cast<uint32_t>(texts_.size());
       texts_.append(text);
@@ -93,8 +93,9 @@ class table {
   }
 
   bool holds(const slot& s, std::string_view text) const {
-    if (s.len != text.size() || std::memcmp(s.head, text.data(), std::min(text.size(), sizeof s.head)) != 0)
-      return false;
+    if (s.len != text.size()) return false;
+    if (text.empty()) return true;  // an empty view may have no data pointer
+    if (std::memcmp(s.head, text.data(), std::min(text.size(), sizeof s.head)) != 0) return false;
     return text.size() <= sizeof s.head || std::memcmp(texts_.data() + s.at, text.data(), text.size()) == 0;
   }
 
