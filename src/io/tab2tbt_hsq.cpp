@@ -29,6 +29,7 @@
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_build.hpp"
 #include "io/tab2tbt_text.hpp"
+#include "io/shared_cells.hpp"
 
 namespace Tab2tbt {
 
@@ -542,7 +543,43 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
   return {static_cast<int>(level), comps};
 }
 
-seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
+namespace {
+
+// The cells of the file being read, typed as they are made: each cell's
+// text gets the value its content suggests (what the typing of the finished
+// Tabment would give it), and a cell met again in the same column is the
+// same node. A text whose typing fails stays text and marks the reading,
+// so that the whole typing runs afterwards as it always did.
+class cell_typer {
+ public:
+  Tabment cell(const std::string& name, size_t level, size_t comp, std::string_view txt) {
+    if (level >= tables_.size()) tables_.resize(level + 1);
+    std::vector<Shared_cells::table>& lt = tables_[level];
+    if (comp >= lt.size()) lt.resize(comp + 1);
+    Shared_cells::table& tab = lt[comp];
+    if (const Tabment* kept = tab.find(txt)) return *kept;
+    value v;
+    try {
+      v = Types_util::suggested_value(txt);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      untyped_ = true;
+      return Tag0(name, El_tab(String_v(std::string(txt))));
+    }
+    Tabment t = Tag0(name, El_tab(std::move(v)));
+    tab.keep(txt, t, ++cells_);
+    return t;
+  }
+  bool untyped() const { return untyped_; }
+
+ private:
+  std::vector<std::vector<Shared_cells::table>> tables_;  // per level and component
+  size_t cells_ = 0;
+  bool untyped_ = false;
+};
+
+seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
   auto [level, texts] = seg2compsl(hs, line, horizontal);
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
@@ -551,16 +588,21 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
   if (c.empty()) throw Failure("hd");
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
-  const auto named = [](const scheme& cs, const std::string& t) -> Tabment {
-    if (cs.kind() == scheme_kind::Inj) return Tag0(cs.inj_name(), El_tab(String_v(t)));
+  const auto lv = static_cast<size_t>(level);
+  const auto cell = [&](const std::string& n, size_t i, const std::string& t) -> Tabment {
+    if (typer) return typer->cell(n, lv, i, t);
+    return Tag0(n, El_tab(String_v(t)));
+  };
+  const auto named = [&](const scheme& cs, size_t i, const std::string& t) -> Tabment {
+    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t);
     if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
     const scheme& e = cs.coll_elem();
     if (t == "_") return Coll_t(S1, e, Empty_c);
-    return Coll_t(S1, e, One_c(Tag0(e.inj_name(), El_tab(String_v(t)))));
+    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t)));
   };
   seg_line out{level, seg, {}};
   if (c.size() == 1) {
-    for (const std::string& t : texts) out.comps.push_back(named(first, t));
+    for (const std::string& t : texts) out.comps.push_back(named(first, 0, t));
     return out;
   }
   if (texts.size() != c.size()) {
@@ -568,8 +610,14 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
     throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
                  Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   }
-  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], texts[i]));
+  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, texts[i]));
   return out;
+}
+
+}  // namespace
+
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
+  return seg2tbtl(hs, line, horizontal, nullptr);
 }
 
 std::vector<scheme> segs_s(const scheme& s) {
@@ -724,6 +772,50 @@ void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool hor
   const line_adder a{sl, multi, e, settle};
   a.add(t, 0);
 }
+
+// The lines of a file, one after the other, into the Tabment under
+// construction: the cells typed as they are made, and what a level's lines
+// share (its empty element, whether it is a horizontal value list) made
+// once per level.
+class line_reader {
+ public:
+  line_reader(const HsqStruct& hs, bool horizontal) : hs_(hs), horizontal_(horizontal) {}
+
+  void add(std::string_view line, node& t) {
+    if (Util::trim(std::string(line)).empty()) return;
+    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_);
+    const level_info& li = info(sl);
+    const line_adder a{sl, li.multi, li.empty_elem, true};
+    a.add(t, 0);
+  }
+
+  bool untyped() const { return typer_.untyped(); }
+
+ private:
+  struct level_info {
+    bool known = false;
+    bool multi = false;
+    Tabment empty_elem;
+  };
+
+  const level_info& info(const seg_line& sl) {
+    const auto k = static_cast<size_t>(sl.level);
+    if (k >= levels_.size()) levels_.resize(k + 1);
+    level_info& li = levels_[k];
+    if (!li.known) {
+      const std::vector<std::string> names = Types_util::names_s(sl.seg);
+      li.multi = names.size() > 1 && multi_mode(hs_, names[1], horizontal_);
+      li.empty_elem = empty_tup(sl.seg);
+      li.known = true;
+    }
+    return li;
+  }
+
+  const HsqStruct& hs_;
+  bool horizontal_;
+  cell_typer typer_;
+  std::vector<level_info> levels_;
+};
 
 }  // namespace
 
@@ -942,15 +1034,21 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     skel = Tuple_s(std::move(l));
   }
   Tabment r;
+  bool untyped = false;
   {
     node acc = build::thaw(empty_tup(skel));
-    size_t pos = 0;
-    while (body.size() - pos > 1) {
-      size_t nl = body.find('\n', pos);
-      if (nl == std::string::npos) nl = body.size();
-      addseg_node(hs, body.substr(pos, nl - pos), acc, horizontal, true);
-      pos = std::min(nl + 1, body.size());
-    }
+    line_reader lines(hs, horizontal);
+    Types_util::timed_typing([&] {
+      const std::string_view b = body;
+      size_t pos = 0;
+      while (b.size() - pos > 1) {
+        size_t nl = b.find('\n', pos);
+        if (nl == std::string_view::npos) nl = b.size();
+        lines.add(b.substr(pos, nl - pos), acc);
+        pos = std::min(nl + 1, b.size());
+      }
+    });
+    untyped = lines.untyped();
     body.clear();
     body.shrink_to_fit();
     // The lists are held oldest first: freezing them gives the order of the
@@ -964,7 +1062,11 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());
   }
-  r = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(r); });
+  // The values were typed as they were read; only where a text could not be
+  // typed then does the typing of the whole Tabment run.
+  r = Types_util::timed_typing([&] {
+    return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
+  });
   r = Tab_oper::float2onr_t(r);
   if (has_meta) {
     dtd target;

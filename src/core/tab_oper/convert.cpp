@@ -16,6 +16,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
@@ -369,6 +370,49 @@ Tabment repair(const Tabment& t, int depth) {
   return t;
 }
 
+// The common scheme of a collection's elements, as scheme_of_schemelist_sl
+// of their types gives it: folded from the last element to the first,
+// without keeping every element's type.
+scheme common_elem_scheme(const tabc& c) {
+  if (c.kind() == tabc_kind::One_c) return Tab_tree::type_t(c.one());
+  if (c.kind() != tabc_kind::List_c) {
+    const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
+    return sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
+  }
+  const std::vector<Tabment>& l = c.list().elems;
+  if (l.empty()) return Types::Empty_s;
+  scheme r = Tab_tree::type_t(l.back());
+  for (std::size_t i = l.size() - 1; i-- > 0;) {
+    scheme s = Tab_tree::type_t(l[i]);
+    r = Types_util::equal_s(s, r) ? std::move(s) : select_new_scheme_of(s, r);
+  }
+  return r;
+}
+
+Tabment fix_schemes(const Tabment& t, int depth) {
+  const auto below = [&](const Tabment& x) { return fix_schemes(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: Types::check_depth(depth, "correct_types_t"); return map_tuple(t, below);
+    case tbt_kind::Coll_t: {
+      Types::check_depth(depth, "correct_types_t");
+      const tabc& c0 = t.coll_contents();
+      if (c0.kind() == tabc_kind::Empty_c) return t;
+      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
+      const tabc& c = c1 ? *c1 : c0;
+      return Types::Coll_t(t.coll_sym(), common_elem_scheme(c), c);
+    }
+    case tbt_kind::Alternate_t:
+      Types::check_depth(depth, "correct_types_t");
+      return with_alt(t, below(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      Types::check_depth(depth, "correct_types_t");
+      return with_tag(t, below(t.tag_tbt()));
+  }
+  return t;
+}
+
 bool is_number_or_onr_type(const std::string& n) {
   return n == "ZAHL" || n == "PZAHL" || n == "ONR";
 }
@@ -433,6 +477,7 @@ Tabment barl_t(const Tabment& t) { return barl(t, 0); }
 
 Tabment correct_types_t(const Tabment& t) { return float2onr_t(correct_types_t_def1(t)); }
 Tabment correct_types_t_def1(const Tabment& t) { return repair(t, 0); }
+Tabment correct_schemes_t(const Tabment& t) { return fix_schemes(t, 0); }
 Tabment float2onr_t(const Tabment& t) { return to_onr(t, 0); }
 
 std::string first_valtype(const Tabment& t) {
