@@ -707,11 +707,69 @@ bool is_marker(const node& n) {
 
 bool is_list(const node& n) { return n.kind == kind_t::Coll && n.sym == List; }
 
+Tabment reduce_t(const Tabment& t, int depth);
+
+// The elements of the file's top list as the reader settles them: each is
+// reduced (its level markers taken away) and normalised at once, so that
+// the list never holds the unreduced elements and their reductions side by
+// side. The list's scheme is reduced at the end, with the empty list, and a
+// failure of an element is raised then, in the order the reduction of the
+// whole list would raise it: the scheme first, then the first element that
+// could not be reduced, then the first that could not be normalised.
+struct top_list {
+  node* coll = nullptr;
+  std::exception_ptr reduce_failed;
+  std::exception_ptr norm_failed;
+
+  // As build::append with settling, for the top list.
+  void append(node elem) {
+    settle_members();
+    if (elem.kind == kind_t::Leaf) finish(elem.leaf);
+    else coll->members.push_back(std::move(elem));
+  }
+
+  void settle_members() {
+    for (const node& m : coll->members) finish(build::freeze(m, false));
+    coll->members.clear();
+  }
+
+  void finish(const Tabment& e) {
+    if (reduce_failed) return;
+    Tabment x;
+    try {
+      x = reduce_t(e, 1);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      reduce_failed = std::current_exception();
+      coll->settled.clear();
+      return;
+    }
+    if (norm_failed) return;
+    try {
+      x = Tab_oper::norm_t(x);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      norm_failed = std::current_exception();
+      coll->settled.clear();
+      return;
+    }
+    coll->settled.push_back(std::move(x));
+  }
+};
+
 struct line_adder {
   const seg_line& line;
   bool multi;
   const Tabment& empty_elem;
   bool settle;  // older elements become Tabments (the reader's own run)
+  top_list* top = nullptr;  // the top list, whose elements are reduced as they settle
+
+  void append(node& t, node e) const {
+    if (top && &t == top->coll) top->append(std::move(e));
+    else build::append(t, std::move(e), settle);
+  }
 
   void add(node& t, int depth) const {
     check_depth(depth, "addseg");
@@ -747,7 +805,7 @@ struct line_adder {
     const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : std::vector<scheme>{};
     if (multi && es.size() == 2 && es[0].kind() == scheme_kind::Inj && es[1].kind() == scheme_kind::Inj) {
       if (Util::int_of_string(es[0].inj_name()) != line.level) return;
-      for (const Tabment& c : line.comps) build::append(t, build::thaw(c), settle);
+      for (const Tabment& c : line.comps) append(t, build::thaw(c));
       t.line_order = true;
       return;
     }
@@ -756,7 +814,7 @@ struct line_adder {
       node e = build::thaw(empty_elem);
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
       else throw Invalid_argument("index out of bounds");
-      build::append(t, std::move(e), settle);
+      append(t, std::move(e));
       return;
     }
     if (node* e = build::newest(t)) add(*e, depth + 1);
@@ -781,11 +839,11 @@ class line_reader {
  public:
   line_reader(const HsqStruct& hs, bool horizontal) : hs_(hs), horizontal_(horizontal) {}
 
-  void add(std::string_view line, node& t) {
+  void add(std::string_view line, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
     const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_);
     const level_info& li = info(sl);
-    const line_adder a{sl, li.multi, li.empty_elem, true};
+    const line_adder a{sl, li.multi, li.empty_elem, true, top};
     a.add(t, 0);
   }
 
@@ -1035,16 +1093,20 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   }
   Tabment r;
   bool untyped = false;
+  bool top_reduced = false;
   {
     node acc = build::thaw(empty_tup(skel));
     line_reader lines(hs, horizontal);
+    // One top list: its elements are reduced as they are settled.
+    top_list top;
+    if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
     Types_util::timed_typing([&] {
       const std::string_view b = body;
       size_t pos = 0;
       while (b.size() - pos > 1) {
         size_t nl = b.find('\n', pos);
         if (nl == std::string_view::npos) nl = b.size();
-        lines.add(b.substr(pos, nl - pos), acc);
+        lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
         pos = std::min(nl + 1, b.size());
       }
     });
@@ -1053,9 +1115,26 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     body.shrink_to_fit();
     // The lists are held oldest first: freezing them gives the order of the
     // file, as reversing the newest-first lists after the reduction would.
-    r = build::freeze(acc, false);
+    if (!top.coll) {
+      r = build::freeze(acc, false);
+    } else {
+      top.settle_members();
+      std::vector<Tabment> elems = std::move(acc.settled);
+      acc.settled.clear();
+      r = reducehls_t(build::freeze(acc, false));
+      if (top.reduce_failed) std::rethrow_exception(top.reduce_failed);
+      if (top.norm_failed) std::rethrow_exception(top.norm_failed);
+      top_reduced = true;
+      if (r.kind() != tbt_kind::Coll_t || r.coll_contents().kind() != tabc_kind::Empty_c)
+        throw Never("hsqfile2tbt");
+      const auto k = static_cast<int64_t>(elems.size());
+      r = Coll_t(r.coll_sym(), r.coll_scheme(),
+                 k == 0   ? Empty_c
+                 : k == 1 ? One_c(std::move(elems.front()))
+                          : List_c(clist{k, std::move(elems)}));
+    }
   }
-  r = reducehls_t(r);
+  if (!top_reduced) r = reducehls_t(r);
   r = Maketbt::removeTag0(r);
   if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
     if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)

@@ -124,6 +124,19 @@ TEST(HsqTyping, NestedLevelsAndHorizontalLists) {
   expect_same("Cl\n1 2 x\n3.5 4/5\n", true);
 }
 
+TEST(HsqTyping, FailuresAfterSettledRows) {
+  // Rows settled (and reduced) before a line that fails: the failure is the
+  // one the whole build gives.
+  const char* texts[] = {
+      "(A,B) l\nx 1\ny 2\nz\n",
+      "(A,B) l\nx 1\ny 2\n\"z 3\n",
+      "(A,Bl) l\nx\n 1\ny\n  2\n",
+      "Al\n1\n2\n 0x10\n",
+      "Al\n0x10\n2\n",
+  };
+  for (const char* t : texts) expect_same(t);
+}
+
 TEST(HsqTyping, RepeatedCellsKeepTheirColumn) {
   // The same text in two columns, and a column whose texts all repeat: each
   // cell names its own column and the values stay what they were.
