@@ -370,6 +370,33 @@ Tabment repair(const Tabment& t, int depth) {
   return t;
 }
 
+// Whether the type of x (Tab_tree::type_t) equals s (Types_util::equal_s),
+// found without making the type; a tuple nested deeper than a few levels
+// counts as not known to be equal.
+bool type_is(const Tabment& x, const scheme& s, int depth = 0) {
+  switch (x.kind()) {
+    case tbt_kind::Empty_t: return s.kind() == scheme_kind::Empty_s;
+    case tbt_kind::El_tab: return s.kind() == scheme_kind::Inj && s.inj_name() == Tab_tree::type_v(x.el());
+    case tbt_kind::Tag0: return s.kind() == scheme_kind::Inj && s.inj_name() == x.tag_name();
+    case tbt_kind::Coll_t:
+      return s.kind() == scheme_kind::Coll_s && s.coll_sym() == x.coll_sym() &&
+             Types_util::equal_s(x.coll_scheme(), s.coll_elem());
+    case tbt_kind::Alternate_t: {
+      if (s.kind() != scheme_kind::Alternate_s || s.schemes().size() != x.alt_schemes().size()) return false;
+      for (std::size_t i = 0; i < s.schemes().size(); ++i)
+        if (!Types_util::equal_s(x.alt_schemes()[i], s.schemes()[i])) return false;
+      return true;
+    }
+    case tbt_kind::Tuple_t: {
+      if (depth > 8 || s.kind() != scheme_kind::Tuple_s || s.schemes().size() != x.tuple().size()) return false;
+      for (std::size_t i = 0; i < s.schemes().size(); ++i)
+        if (!type_is(x.tuple()[i], s.schemes()[i], depth + 1)) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The common scheme of a collection's elements, as scheme_of_schemelist_sl
 // of their types gives it: folded from the last element to the first,
 // without keeping every element's type.
@@ -383,6 +410,7 @@ scheme common_elem_scheme(const tabc& c) {
   if (l.empty()) return Types::Empty_s;
   scheme r = Tab_tree::type_t(l.back());
   for (std::size_t i = l.size() - 1; i-- > 0;) {
+    if (type_is(l[i], r)) continue;  // the fold keeps an equal scheme
     scheme s = Tab_tree::type_t(l[i]);
     r = Types_util::equal_s(s, r) ? std::move(s) : select_new_scheme_of(s, r);
   }
