@@ -552,6 +552,9 @@ namespace {
 // so that the whole typing runs afterwards as it always did.
 class cell_typer {
  public:
+  // lines: how many lines the file has (about the cells of one column).
+  explicit cell_typer(size_t lines) : lines_(lines) {}
+
   Tabment cell(const std::string& name, size_t level, size_t comp, std::string_view txt) {
     if (level >= tables_.size()) tables_.resize(level + 1);
     std::vector<Shared_cells::table>& lt = tables_[level];
@@ -568,14 +571,14 @@ class cell_typer {
       return Tag0(name, El_tab(String_v(std::string(txt))));
     }
     Tabment t = Tag0(name, El_tab(std::move(v)));
-    tab.keep(txt, t, ++cells_);
+    tab.keep(txt, t, lines_);
     return t;
   }
   bool untyped() const { return untyped_; }
 
  private:
   std::vector<std::vector<Shared_cells::table>> tables_;  // per level and component
-  size_t cells_ = 0;
+  size_t lines_;
   bool untyped_ = false;
 };
 
@@ -837,7 +840,8 @@ void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool hor
 // once per level.
 class line_reader {
  public:
-  line_reader(const HsqStruct& hs, bool horizontal) : hs_(hs), horizontal_(horizontal) {}
+  line_reader(const HsqStruct& hs, bool horizontal, size_t lines)
+      : hs_(hs), horizontal_(horizontal), typer_(lines) {}
 
   void add(std::string_view line, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
@@ -1096,7 +1100,7 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   bool top_reduced = false;
   {
     node acc = build::thaw(empty_tup(skel));
-    line_reader lines(hs, horizontal);
+    line_reader lines(hs, horizontal, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
     // One top list: its elements are reduced as they are settled.
     top_list top;
     if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
