@@ -31,6 +31,7 @@
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_build.hpp"
 #include "io/tab2tbt_text.hpp"
+#include "io/shared_cells.hpp"
 
 namespace Tab2tbt {
 
@@ -544,7 +545,46 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
   return {static_cast<int>(level), comps};
 }
 
-seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
+namespace {
+
+// The cells of the file being read, typed as they are made: each cell's
+// text gets the value its content suggests (what the typing of the finished
+// Tabment would give it), and a cell met again in the same column is the
+// same node. A text whose typing fails stays text and marks the reading,
+// so that the whole typing runs afterwards as it always did.
+class cell_typer {
+ public:
+  // lines: how many lines the file has (about the cells of one column).
+  explicit cell_typer(size_t lines) : lines_(lines) {}
+
+  Tabment cell(const std::string& name, size_t level, size_t comp, std::string_view txt) {
+    if (level >= tables_.size()) tables_.resize(level + 1);
+    std::vector<Shared_cells::table>& lt = tables_[level];
+    if (comp >= lt.size()) lt.resize(comp + 1);
+    Shared_cells::table& tab = lt[comp];
+    if (const Tabment* kept = tab.find(txt)) return *kept;
+    value v;
+    try {
+      v = Types_util::suggested_value(txt);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      untyped_ = true;
+      return Tag0(name, El_tab(String_v(std::string(txt))));
+    }
+    Tabment t = Tag0(name, El_tab(std::move(v)));
+    tab.keep(txt, t, lines_);
+    return t;
+  }
+  bool untyped() const { return untyped_; }
+
+ private:
+  std::vector<std::vector<Shared_cells::table>> tables_;  // per level and component
+  size_t lines_;
+  bool untyped_ = false;
+};
+
+seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
   auto [level, texts] = seg2compsl(hs, line, horizontal);
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
@@ -553,16 +593,21 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
-  const auto named = [](const scheme& cs, const std::string& t) -> Tabment {
-    if (cs.kind() == scheme_kind::Inj) return Tag0(cs.inj_name(), El_tab(String_v(t)));
+  const auto lv = static_cast<size_t>(level);
+  const auto cell = [&](const std::string& n, size_t i, const std::string& t) -> Tabment {
+    if (typer) return typer->cell(n, lv, i, t);
+    return Tag0(n, El_tab(String_v(t)));
+  };
+  const auto named = [&](const scheme& cs, size_t i, const std::string& t) -> Tabment {
+    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t);
     if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
     const scheme& e = cs.coll_elem();
     if (t == "_") return Coll_t(S1, e, Empty_c);
-    return Coll_t(S1, e, One_c(Tag0(e.inj_name(), El_tab(String_v(t)))));
+    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t)));
   };
   seg_line out{level, seg, {}};
   if (c.size() == 1) {
-    for (const std::string& t : texts) out.comps.push_back(named(first, t));
+    for (const std::string& t : texts) out.comps.push_back(named(first, 0, t));
     return out;
   }
   if (texts.size() != c.size()) {
@@ -570,8 +615,14 @@ seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horiz
     throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
                  Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   }
-  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], texts[i]));
+  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, texts[i]));
   return out;
+}
+
+}  // namespace
+
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
+  return seg2tbtl(hs, line, horizontal, nullptr);
 }
 
 std::vector<scheme> segs_s(const scheme& s) {
@@ -661,11 +712,69 @@ bool is_marker(const node& n) {
 
 bool is_list(const node& n) { return n.kind == kind_t::Coll && n.sym == List; }
 
+Tabment reduce_t(const Tabment& t, int depth);
+
+// The elements of the file's top list as the reader settles them: each is
+// reduced (its level markers taken away) and normalised at once, so that
+// the list never holds the unreduced elements and their reductions side by
+// side. The list's scheme is reduced at the end, with the empty list, and a
+// failure of an element is raised then, in the order the reduction of the
+// whole list would raise it: the scheme first, then the first element that
+// could not be reduced, then the first that could not be normalised.
+struct top_list {
+  node* coll = nullptr;
+  std::exception_ptr reduce_failed;
+  std::exception_ptr norm_failed;
+
+  // As build::append with settling, for the top list.
+  void append(node elem) {
+    settle_members();
+    if (elem.kind == kind_t::Leaf) finish(elem.leaf);
+    else coll->members.push_back(std::move(elem));
+  }
+
+  void settle_members() {
+    for (const node& m : coll->members) finish(build::freeze(m, false));
+    coll->members.clear();
+  }
+
+  void finish(const Tabment& e) {
+    if (reduce_failed) return;
+    Tabment x;
+    try {
+      x = reduce_t(e, 1);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      reduce_failed = std::current_exception();
+      coll->settled.clear();
+      return;
+    }
+    if (norm_failed) return;
+    try {
+      x = Tab_oper::norm_t(x);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      norm_failed = std::current_exception();
+      coll->settled.clear();
+      return;
+    }
+    coll->settled.push_back(std::move(x));
+  }
+};
+
 struct line_adder {
   const seg_line& line;
   bool multi;
   const Tabment& empty_elem;
   bool settle;  // older elements become Tabments (the reader's own run)
+  top_list* top = nullptr;  // the top list, whose elements are reduced as they settle
+
+  void append(node& t, node e) const {
+    if (top && &t == top->coll) top->append(std::move(e));
+    else build::append(t, std::move(e), settle);
+  }
 
   void add(node& t, int depth) const {
     check_depth(depth, "addseg");
@@ -701,7 +810,7 @@ struct line_adder {
     const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : std::vector<scheme>{};
     if (multi && es.size() == 2 && es[0].kind() == scheme_kind::Inj && es[1].kind() == scheme_kind::Inj) {
       if (Util::int_of_string(es[0].inj_name()) != line.level) return;
-      for (const Tabment& c : line.comps) build::append(t, build::thaw(c), settle);
+      for (const Tabment& c : line.comps) append(t, build::thaw(c));
       t.line_order = true;
       return;
     }
@@ -710,7 +819,7 @@ struct line_adder {
       node e = build::thaw(empty_elem);
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
       else Raise::index_out_of_bounds();
-      build::append(t, std::move(e), settle);
+      append(t, std::move(e));
       return;
     }
     if (node* e = build::newest(t)) add(*e, depth + 1);
@@ -726,6 +835,51 @@ void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool hor
   const line_adder a{sl, multi, e, settle};
   a.add(t, 0);
 }
+
+// The lines of a file, one after the other, into the Tabment under
+// construction: the cells typed as they are made, and what a level's lines
+// share (its empty element, whether it is a horizontal value list) made
+// once per level.
+class line_reader {
+ public:
+  line_reader(const HsqStruct& hs, bool horizontal, size_t lines)
+      : hs_(hs), horizontal_(horizontal), typer_(lines) {}
+
+  void add(std::string_view line, node& t, top_list* top) {
+    if (Util::trim(std::string(line)).empty()) return;
+    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_);
+    const level_info& li = info(sl);
+    const line_adder a{sl, li.multi, li.empty_elem, true, top};
+    a.add(t, 0);
+  }
+
+  bool untyped() const { return typer_.untyped(); }
+
+ private:
+  struct level_info {
+    bool known = false;
+    bool multi = false;
+    Tabment empty_elem;
+  };
+
+  const level_info& info(const seg_line& sl) {
+    const auto k = static_cast<size_t>(sl.level);
+    if (k >= levels_.size()) levels_.resize(k + 1);
+    level_info& li = levels_[k];
+    if (!li.known) {
+      const std::vector<std::string> names = Types_util::names_s(sl.seg);
+      li.multi = names.size() > 1 && multi_mode(hs_, names[1], horizontal_);
+      li.empty_elem = empty_tup(sl.seg);
+      li.known = true;
+    }
+    return li;
+  }
+
+  const HsqStruct& hs_;
+  bool horizontal_;
+  cell_typer typer_;
+  std::vector<level_info> levels_;
+};
 
 }  // namespace
 
@@ -944,29 +1098,60 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     skel = Tuple_s(std::move(l));
   }
   Tabment r;
+  bool untyped = false;
+  bool top_reduced = false;
   {
     node acc = build::thaw(empty_tup(skel));
-    size_t pos = 0;
-    while (body.size() - pos > 1) {
-      size_t nl = body.find('\n', pos);
-      if (nl == std::string::npos) nl = body.size();
-      addseg_node(hs, body.substr(pos, nl - pos), acc, horizontal, true);
-      pos = std::min(nl + 1, body.size());
-    }
+    line_reader lines(hs, horizontal, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
+    // One top list: its elements are reduced as they are settled.
+    top_list top;
+    if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
+    Types_util::timed_typing([&] {
+      const std::string_view b = body;
+      size_t pos = 0;
+      while (b.size() - pos > 1) {
+        size_t nl = b.find('\n', pos);
+        if (nl == std::string_view::npos) nl = b.size();
+        lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
+        pos = std::min(nl + 1, b.size());
+      }
+    });
+    untyped = lines.untyped();
     body.clear();
     body.shrink_to_fit();
     // The lists are held oldest first: freezing them gives the order of the
     // file, as reversing the newest-first lists after the reduction would.
-    r = build::freeze(acc, false);
+    if (!top.coll) {
+      r = build::freeze(acc, false);
+    } else {
+      top.settle_members();
+      std::vector<Tabment> elems = std::move(acc.settled);
+      acc.settled.clear();
+      r = reducehls_t(build::freeze(acc, false));
+      if (top.reduce_failed) std::rethrow_exception(top.reduce_failed);
+      if (top.norm_failed) std::rethrow_exception(top.norm_failed);
+      top_reduced = true;
+      if (r.kind() != tbt_kind::Coll_t || r.coll_contents().kind() != tabc_kind::Empty_c)
+        throw Never("hsqfile2tbt");
+      const auto k = static_cast<int64_t>(elems.size());
+      r = Coll_t(r.coll_sym(), r.coll_scheme(),
+                 k == 0   ? Empty_c
+                 : k == 1 ? One_c(std::move(elems.front()))
+                          : List_c(clist{k, std::move(elems)}));
+    }
   }
-  r = reducehls_t(r);
+  if (!top_reduced) r = reducehls_t(r);
   r = Maketbt::removeTag0(r);
   if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
     if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());
   }
-  r = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(r); });
+  // The values were typed as they were read; only where a text could not be
+  // typed then does the typing of the whole Tabment run.
+  r = Types_util::timed_typing([&] {
+    return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
+  });
   r = Tab_oper::float2onr_t(r);
   if (has_meta) {
     dtd target;

@@ -22,6 +22,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
@@ -376,6 +377,77 @@ Tabment repair(const Tabment& t, int depth) {
   return t;
 }
 
+// Whether the type of x (Tab_tree::type_t) equals s (Types_util::equal_s),
+// found without making the type; a tuple nested deeper than a few levels
+// counts as not known to be equal.
+bool type_is(const Tabment& x, const scheme& s, int depth = 0) {
+  switch (x.kind()) {
+    case tbt_kind::Empty_t: return s.kind() == scheme_kind::Empty_s;
+    case tbt_kind::El_tab: return s.kind() == scheme_kind::Inj && s.inj_name() == Tab_tree::type_v(x.el());
+    case tbt_kind::Tag0: return s.kind() == scheme_kind::Inj && s.inj_name() == x.tag_name();
+    case tbt_kind::Coll_t:
+      return s.kind() == scheme_kind::Coll_s && s.coll_sym() == x.coll_sym() &&
+             Types_util::equal_s(x.coll_scheme(), s.coll_elem());
+    case tbt_kind::Alternate_t: {
+      if (s.kind() != scheme_kind::Alternate_s || s.schemes().size() != x.alt_schemes().size()) return false;
+      for (std::size_t i = 0; i < s.schemes().size(); ++i)
+        if (!Types_util::equal_s(x.alt_schemes()[i], s.schemes()[i])) return false;
+      return true;
+    }
+    case tbt_kind::Tuple_t: {
+      if (depth > 8 || s.kind() != scheme_kind::Tuple_s || s.schemes().size() != x.tuple().size()) return false;
+      for (std::size_t i = 0; i < s.schemes().size(); ++i)
+        if (!type_is(x.tuple()[i], s.schemes()[i], depth + 1)) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The common scheme of a collection's elements, as scheme_of_schemelist_sl
+// of their types gives it: folded from the last element to the first,
+// without keeping every element's type.
+scheme common_elem_scheme(const tabc& c) {
+  if (c.kind() == tabc_kind::One_c) return Tab_tree::type_t(c.one());
+  if (c.kind() != tabc_kind::List_c) {
+    const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
+    return sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
+  }
+  const std::vector<Tabment>& l = c.list().elems;
+  if (l.empty()) return Types::Empty_s;
+  scheme r = Tab_tree::type_t(l.back());
+  for (std::size_t i = l.size() - 1; i-- > 0;) {
+    if (type_is(l[i], r)) continue;  // the fold keeps an equal scheme
+    scheme s = Tab_tree::type_t(l[i]);
+    r = Types_util::equal_s(s, r) ? std::move(s) : select_new_scheme_of(s, r);
+  }
+  return r;
+}
+
+Tabment fix_schemes(const Tabment& t, int depth) {
+  const auto below = [&](const Tabment& x) { return fix_schemes(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: Types::check_depth(depth, "correct_types_t"); return map_tuple(t, below);
+    case tbt_kind::Coll_t: {
+      Types::check_depth(depth, "correct_types_t");
+      const tabc& c0 = t.coll_contents();
+      if (c0.kind() == tabc_kind::Empty_c) return t;
+      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
+      const tabc& c = c1 ? *c1 : c0;
+      return Types::Coll_t(t.coll_sym(), common_elem_scheme(c), c);
+    }
+    case tbt_kind::Alternate_t:
+      Types::check_depth(depth, "correct_types_t");
+      return with_alt(t, below(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      Types::check_depth(depth, "correct_types_t");
+      return with_tag(t, below(t.tag_tbt()));
+  }
+  return t;
+}
+
 bool is_number_or_onr_type(const std::string& n) {
   return n == "ZAHL" || n == "PZAHL" || n == "ONR";
 }
@@ -440,6 +512,7 @@ Tabment barl_t(const Tabment& t) { return barl(t, 0); }
 
 Tabment correct_types_t(const Tabment& t) { return float2onr_t(correct_types_t_def1(t)); }
 Tabment correct_types_t_def1(const Tabment& t) { return repair(t, 0); }
+Tabment correct_schemes_t(const Tabment& t) { return fix_schemes(t, 0); }
 Tabment float2onr_t(const Tabment& t) { return to_onr(t, 0); }
 
 std::string first_valtype(const Tabment& t) {

@@ -62,6 +62,11 @@ Types::Tabment correct_types_t(const Types::Tabment& t);
 // Text and word values get the type their content suggests; every non-empty
 // collection takes the common scheme of its repaired elements.
 Types::Tabment correct_types_t_def1(const Types::Tabment& t);
+// correct_types_t_def1 for a Tabment whose values were typed as they were
+// read (each text value is already what its content suggests): the values
+// stay as they are, and every non-empty collection takes the common scheme
+// of its elements, as there. Unchanged parts are shared.
+Types::Tabment correct_schemes_t(const Types::Tabment& t);
 // A collection whose elements start with order numbers, integers and floats
 // (at least one order number) gets order numbers as those first values.
 Types::Tabment float2onr_t(const Types::Tabment& t);

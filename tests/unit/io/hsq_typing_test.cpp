@@ -1,0 +1,149 @@
+// The .hsq reader types each cell as it makes it. These tests read texts of
+// tricky cells both ways: through the reader, and through the text-celled
+// build, the level reduction and the typing pass over the finished Tabment
+// (the way the reader used to go); the two Tabments must be equal node for
+// node, schemes and values alike.
+#include <gtest/gtest.h>
+
+#include "core/maketbt/maketbt_coltypes.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "io/tab2tbt.hpp"
+
+using namespace Types;
+
+namespace {
+
+Tabment read(const std::string& text, bool horizontal) {
+  testing::internal::CaptureStdout();
+  const Tabment t = Tab2tbt::hsqfile2tbt(false, "", text, horizontal);
+  testing::internal::GetCapturedStdout();
+  return t;
+}
+
+// A text with its scheme line, without META rules, built line by line with
+// text cells, reduced, and typed as a whole.
+Tabment read_then_type(const std::string& text, bool horizontal) {
+  testing::internal::CaptureStdout();
+  auto [header, body, hs] = Tab2tbt::createHsqStruct1(text + "\n", false);
+  testing::internal::GetCapturedStdout();
+  const scheme& fs = hs.file_scheme;
+  scheme skel;
+  if (Types_util::is_true_coll(fs)) {
+    skel = Coll_s(List, hs.segment_schemes[0]);
+  } else {
+    std::vector<scheme> l;
+    for (const int k : Tab2tbt::top_nos(fs)) l.push_back(Coll_s(List, hs.segment_schemes[static_cast<size_t>(k)]));
+    skel = Tuple_s(std::move(l));
+  }
+  Tabment acc = Tab2tbt::empty_tup(skel);
+  size_t pos = 0;
+  while (body.size() - pos > 1) {
+    size_t nl = body.find('\n', pos);
+    if (nl == std::string::npos) nl = body.size();
+    acc = Tab2tbt::addseg(hs, body.substr(pos, nl - pos), acc, horizontal);
+    pos = std::min(nl + 1, body.size());
+  }
+  Tabment r = Tab2tbt::rev_l_t(Tab2tbt::reducehls_t(acc), horizontal);
+  r = Maketbt::removeTag0(r);
+  r = Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(r));
+  if (Types_util::contains_m_or_b_s(fs)) r = Stroke::gib_s(r, fs);
+  return r;
+}
+
+// Both ways give equal Tabments, or the reader's failure Tabment names the
+// failure of the typing pass.
+void expect_same(const std::string& text, bool horizontal = false) {
+  const Tabment a = read(text, horizontal);
+  Tabment b;
+  try {
+    b = read_then_type(text, horizontal);
+  } catch (const Velk::Exn& e) {
+    ASSERT_EQ(a.kind(), tbt_kind::Tag0) << text;
+    EXPECT_EQ(a.tag_name(), "_ERROR_") << text;
+    const std::string msg = a.tag_tbt().el().as_text();
+    EXPECT_TRUE(msg.size() >= e.text().size() && msg.ends_with(e.text())) << text << "\n" << msg << "\n" << e.text();
+    return;
+  }
+  EXPECT_EQ(generic_compare(a, b), 0) << text << "\nread:  " << Types_print::pptbt(a)
+                                      << "\ntyped: " << Types_print::pptbt(b);
+}
+
+}  // namespace
+
+TEST(HsqTyping, CellsOfEveryKind) {
+  // Each cell text in a one-name list, in a two-name list (as the last
+  // name, which takes the rest of its line, and in front), and as a key.
+  const char* cells[] = {
+      "0",      "-5",     "+7",     "007",      "123456789012345678901234567890", "-0",
+      "1.5",    "-0.25",  ".5",     "5.",       "1e3",    "2e3",    "3m2",     "1.5e-3",  "1E400",
+      "3/4",    "-1/2",   "6/3",    "1/0",      "1.2.3",  "2.1.",   "1.2.a",   "1,5",     "0x10",
+      "1e",     "--1",    ".",      "-",        "si",     "no",     "|",       "||",      "abc",
+      "\xc3\xa4pfel",     "12abc",  "1 000",    "_",      "nan",    "inf",     "-inf",    "1:2",
+  };
+  for (const char* c : cells) {
+    expect_same(std::string("Al\n") + c + "\n");
+    expect_same(std::string("(A,B) l\nx ") + c + "\n" + c + " y\n");
+    expect_same(std::string("(A,B?) l\nx ") + c + "\nz _\n");
+  }
+}
+
+TEST(HsqTyping, ColumnsOfMixedKinds) {
+  // Schemes of collections whose elements differ: numbers of several kinds
+  // in one column, order numbers among numbers in the first column, values
+  // named by their base types, empty and quoted cells.
+  const char* texts[] = {
+      "Al\n1\n2.5\n3/4\nx\n",
+      "(A,B) l\n1.1 x\n2 y\n3.5 z\n",
+      "(A,B) l\n1.1.1 x\n2 y\n",
+      "(A,B) l\n1.1 x\na y\n",
+      "ZAHLl\n1\n2\n",
+      "ZAHLl\n1\nx\n2.5\n",
+      "WORTl\nx\n1\n",
+      "(A,ZAHL l) l\nx\n 1\n 2.5\ny\n 3\n",
+      "(ZAHL,TEXT) l\n1 a b\nx 2\n",
+      "(A,B,C) l\n\"\" \"b c\" 1\n2 \"\" \"\"\n",
+      "Am\n3\n1\n2\n1\n",
+      "(A,B) b\n2 x\n1 y\n2 x\n",
+  };
+  for (const char* t : texts) expect_same(t);
+}
+
+TEST(HsqTyping, NestedLevelsAndHorizontalLists) {
+  const char* texts[] = {
+      "(A,B,(C,D l)) l\nx 1\n 1.5 2\n 3/4 k\nz \"w v\"\ny 2\n 1.2.3 4\n",
+      "(A,(B,(C l)) l) l\n1\n 2\n  3\n  x\n 4.5\n2\n",
+      "(Al, Bl)\n",
+      "(A,Cl) l\n1\n 10 11 x\n2\n 12 1.5\n",
+  };
+  for (const char* t : texts) expect_same(t);
+  expect_same("(A,Cl) l\n1\n 10 11 x\n2\n 12 1.5\n", true);
+  expect_same("Cl\n1 2 x\n3.5 4/5\n", true);
+}
+
+TEST(HsqTyping, FailuresAfterSettledRows) {
+  // Rows settled (and reduced) before a line that fails: the failure is the
+  // one the whole build gives.
+  const char* texts[] = {
+      "(A,B) l\nx 1\ny 2\nz\n",
+      "(A,B) l\nx 1\ny 2\n\"z 3\n",
+      "(A,Bl) l\nx\n 1\ny\n  2\n",
+      "Al\n1\n2\n 0x10\n",
+      "Al\n0x10\n2\n",
+  };
+  for (const char* t : texts) expect_same(t);
+}
+
+TEST(HsqTyping, RepeatedCellsKeepTheirColumn) {
+  // The same text in two columns, and a column whose texts all repeat: each
+  // cell names its own column and the values stay what they were.
+  std::string text = "(A,B) l\n";
+  for (int i = 0; i < 200; ++i) text += "k" + std::to_string(i % 7) + " k" + std::to_string(i % 5) + "\n";
+  expect_same(text);
+  const Tabment t = read(text, false);
+  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+  EXPECT_EQ(Types_print::ppflat(t.coll_contents().list().elems[12]), "[<A>('k5');<B>('k2');]");
+}
