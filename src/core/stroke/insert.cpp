@@ -12,7 +12,9 @@
 #include "core/stroke/access_ops.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/tab_tree_balance.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -220,34 +222,14 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
-    case tbt_kind::Tuple_t: {
-      // A copy starts at the first component that changes.
-      const std::vector<Tabment>& l = t.tuple();
-      std::vector<Tabment> out;
-      bool same = true;
-      for (size_t i = 0; i < l.size(); ++i) {
-        Tabment r = sort_d(p, l[i], older, depth + 1);
-        if (same && r.node() == l[i].node()) continue;
-        if (same) {
-          out.reserve(l.size());
-          out.assign(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
-          same = false;
-        }
-        out.push_back(std::move(r));
-      }
-      return same ? t : Types::Tuple_t(std::move(out));
-    }
-    case tbt_kind::Alternate_t: {
-      Tabment r = sort_d(p, t.alt_tbt(), older, depth + 1);
-      if (r.node() == t.alt_tbt().node()) return t;
-      return Types::Alternate_t(t.alt_schemes(), std::move(r));
-    }
-    case tbt_kind::Tag0: {
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(
+          t, [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); });
+    case tbt_kind::Alternate_t:
+      return Tab_oper::detail::with_alt(t, sort_d(p, t.alt_tbt(), older, depth + 1));
+    case tbt_kind::Tag0:
       if (is_inj_name(p, t.tag_name())) return t;
-      Tabment r = sort_d(p, t.tag_tbt(), older, depth + 1);
-      if (r.node() == t.tag_tbt().node()) return t;
-      return Types::Tag0(t.tag_name(), std::move(r));
-    }
+      return Tab_oper::detail::with_tag(t, sort_d(p, t.tag_tbt(), older, depth + 1));
     case tbt_kind::Coll_t: break;
   }
   const collsym c = t.coll_sym();
@@ -580,29 +562,27 @@ class set_shape {
     return v;
   }
 
+  // The nodes as the rebalancing sees them: numbers, changed in place.
+  struct index_nodes {
+    set_shape& s;
+    using sub = int;
+    using key = int;
+    struct parts {
+      int left;
+      int key;
+      int right;
+    };
+    int height(int i) const { return s.h(i); }
+    int left(int i) const { return s.at(i).left; }
+    int right(int i) const { return s.at(i).right; }
+    parts split(int i) const { return {s.at(i).left, i, s.at(i).right}; }
+    int join(int l, int v, int r) const { return s.create(l, v, r); }
+  };
+
   // Tab_tree::bal on the mutable nodes: the same rotations in the same cases.
   int bal(int l, int v, int r) {
-    const int hl = h(l);
-    const int hr = h(r);
-    if (hl > hr + 2) {
-      const int ll = at(l).left;
-      const int lr = at(l).right;
-      if (h(ll) >= h(lr)) return create(ll, l, create(lr, v, r));
-      if (lr < 0) throw Types::Invalid_argument("Set.bal");
-      const int lrl = at(lr).left;
-      const int lrr = at(lr).right;
-      return create(create(ll, l, lrl), lr, create(lrr, v, r));
-    }
-    if (hr > hl + 2) {
-      const int rl = at(r).left;
-      const int rr = at(r).right;
-      if (h(rr) >= h(rl)) return create(create(l, v, rl), r, rr);
-      if (rl < 0) throw Types::Invalid_argument("Set.bal");
-      const int rll = at(rl).left;
-      const int rlr = at(rl).right;
-      return create(create(l, v, rll), rl, create(rlr, r, rr));
-    }
-    return create(l, v, r);
+    index_nodes a{*this};
+    return Tab_tree::balance(a, l, v, r);
   }
 
   template <class Cmp>
@@ -1227,9 +1207,11 @@ class inserter {
     const tabc& c = y.coll_contents();
     if (c.kind() == tabc_kind::List_c) {
       const Types::Clist_node* n = list_node(c.list());
-      if (own_.count(n) != 0 && n->rc_.load() == 1 && y.node()->rc_.load() == 1) {
+      Types::Clist_node* grown = nullptr;
+      if (own_.count(n) != 0 && Types::sole_owner(y.node()) &&
+          (grown = Types::grow_in_place(n)) != nullptr) {
         own_.erase(n);
-        auto& l = const_cast<Types::clist&>(c.list());
+        Types::clist& l = grown->l;
         Types::clist moved{l.count + 1, std::move(l.elems)};
         l.count = 0;
         moved.elems.push_back(e);
