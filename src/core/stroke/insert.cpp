@@ -27,14 +27,6 @@
 
 namespace Stroke {
 
-using Types::collsym;
-using Types::dtd;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
 using namespace insert_detail;
 
 // ---- insertion ---------------------------------------------------------------------

@@ -20,8 +20,13 @@
 namespace Stroke::insert_detail {
 
 using Types::collsym;
+using Types::dtd;
+using Types::scheme;
+using Types::scheme_kind;
 using Types::Tabment;
 using Types::tabc;
+using Types::tabc_kind;
+using Types::tbt_kind;
 
 // The start value of an aggregate column, or nothing when n is no such column.
 std::optional<Tabment> start_value(const par& p, const std::string& n);

@@ -3,42 +3,21 @@
 // changed, and outer values pushed down into the elements.
 #include "core/stroke/insert.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <optional>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "core/stroke/access.hpp"
-#include "core/stroke/access_ops.hpp"
+#include "core/stroke/insert_grouping.hpp"
 #include "core/tab_oper/norm_map.hpp"
-#include "core/types/cmp_tab.hpp"
-#include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/tab_tree_balance.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
-#include "core/types/velk_int.hpp"
-
-#include "core/stroke/insert_grouping.hpp"
 
 namespace Stroke {
 
-using Types::collsym;
-using Types::dtd;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
 using namespace insert_detail;
 
 // ---- ordering and lengthening ------------------------------------------------------
