@@ -19,14 +19,9 @@
 
 namespace Stroke::insert_detail {
 
-using Types::collsym;
-using Types::dtd;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
+// The model's names the insertion's files use unqualified.
+using Types::collsym, Types::dtd, Types::scheme, Types::scheme_kind;
+using Types::Tabment, Types::tabc, Types::tabc_kind, Types::tbt_kind;
 
 // The start value of an aggregate column, or nothing when n is no such column.
 std::optional<Tabment> start_value(const par& p, const std::string& n);
