@@ -9,6 +9,7 @@
 #include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag.hpp"
@@ -399,7 +400,7 @@ std::string suffix3(int64_t n) { return Types_util::str_of_int3(n); }
 }
 
 Tabment map_coll(const Tabment& t, const scheme& es, const std::function<Tabment(const Tabment&)>& f) {
-  return Coll_t(t.coll_sym(), es, Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
+  return Tab_oper::detail::map_coll(t, es, f);
 }
 
 Tabment omit_ftags_h(const Tabment& t, int depth) {
@@ -773,12 +774,6 @@ std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
 
 namespace {
 
-std::vector<Tabment> map_tuple(const Tabment& t, const std::function<Tabment(const Tabment&)>& f) {
-  std::vector<Tabment> l;
-  for (const Tabment& x : t.tuple()) l.push_back(f(x));
-  return l;
-}
-
 Tabment quote_elem(const Tabment& t, int depth) {
   check_depth(depth, "add_anfuehrungszeichen_t");
   switch (t.kind()) {
@@ -796,7 +791,7 @@ Tabment quote_walk(const Tabment& t, int depth) {
   check_depth(depth, "add_anfuehrungszeichen_t");
   switch (t.kind()) {
     case tbt_kind::Tuple_t:
-      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return quote_walk(x, depth + 1); }));
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return quote_walk(x, depth + 1); });
     case tbt_kind::Tag0:
       return Tag0(t.tag_name(), quote_walk(t.tag_tbt(), depth + 1));
     case tbt_kind::Coll_t:
@@ -854,7 +849,7 @@ Tabment any2_t(const Tabment& t, int depth) {
   check_depth(depth, "any2string");
   switch (t.kind()) {
     case tbt_kind::Tuple_t:
-      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return any2_t(x, depth + 1); }));
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return any2_t(x, depth + 1); });
     case tbt_kind::Tag0:
       return Tag0(t.tag_name(), any2_t(t.tag_tbt(), depth + 1));
     case tbt_kind::Alternate_t: {
@@ -898,7 +893,7 @@ Tabment replace_mixe_h(const Tabment& t, int depth) {
   check_depth(depth, "replace_mixe_t");
   switch (t.kind()) {
     case tbt_kind::Tuple_t:
-      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); }));
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); });
     case tbt_kind::Tag0:
       return Tag0(t.tag_name(), replace_mixe_h(t.tag_tbt(), depth + 1));
     case tbt_kind::Coll_t:
@@ -918,7 +913,7 @@ Tabment colls_h(const Tabment& t, int depth) {
     case tbt_kind::El_tab:
       return Empty_t;
     case tbt_kind::Tuple_t:
-      return Tuple_t(map_tuple(t, [depth](const Tabment& x) { return colls_h(x, depth + 1); }));
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return colls_h(x, depth + 1); });
     case tbt_kind::Coll_t:
       if (t.coll_sym() != S1) return t;
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return Empty_t;

@@ -7,6 +7,7 @@
 
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/names.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/columns.hpp"
@@ -49,14 +50,7 @@ const std::string* cell_text(const Tabment& c) {
 
 Tabment map_coll(const Tabment& t, const scheme& s,
                  const std::function<Tabment(const Tabment&)>& f) {
-  return Coll_t(t.coll_sym(), s, Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
-}
-
-std::vector<Tabment> map_tuple(const Tabment& t, const std::function<Tabment(const Tabment&)>& f) {
-  std::vector<Tabment> out;
-  out.reserve(t.tuple().size());
-  for (const Tabment& x : t.tuple()) out.push_back(f(x));
-  return out;
+  return Tab_oper::detail::map_coll(t, s, f);
 }
 
 std::string drop3(const std::string& n) {
@@ -172,12 +166,7 @@ Tabment remove_tag0(const Tabment& t, int depth) {
       const Tabment c = rec(t.tag_tbt());
       return c.node() == t.tag_tbt().node() ? t : Tag0(t.tag_name(), c);
     }
-    case tbt_kind::Tuple_t: {
-      std::vector<Tabment> l = map_tuple(t, rec);
-      for (size_t i = 0; i < l.size(); ++i)
-        if (l[i].node() != t.tuple()[i].node()) return Tuple_t(std::move(l));
-      return t;
-    }
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
     case tbt_kind::Coll_t: {
       bool changed = false;
       const tabc c = Types_util::tabc_map_cont(
@@ -280,7 +269,7 @@ Tabment ohne3_t_at(const Tabment& t, int depth) {
       if (t.tag_tbt().kind() == tbt_kind::El_tab && is_type_tag_name(n)) return t.tag_tbt();
       return Tag0(n, rec(t.tag_tbt()));
     }
-    case tbt_kind::Tuple_t: return Tuple_t(map_tuple(t, rec));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
     case tbt_kind::Coll_t: return map_coll(t, ohne3_s_at(t.coll_scheme(), depth + 1), rec);
     case tbt_kind::Alternate_t: {
       std::vector<scheme> l;
@@ -336,7 +325,7 @@ Tabment text2original(const Tabment& t, int depth) {
     case tbt_kind::Tag0:
       if (is_base_name(t.tag_name())) return t.tag_tbt();
       return Tag0(t.tag_name(), rec(t.tag_tbt()));
-    case tbt_kind::Tuple_t: return Tuple_t(map_tuple(t, rec));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       return map_coll(t, t.coll_scheme(), rec);
@@ -387,7 +376,7 @@ Tabment untag_rgb(const Tabment& t, int depth) {
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
       if (t.tag_name().size() >= 3 && t.tag_name().compare(0, 3, "RGB") == 0) return t;
       return rec(t.tag_tbt());
-    case tbt_kind::Tuple_t: return Tuple_t(map_tuple(t, rec));
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
     case tbt_kind::Coll_t: {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       const tabc mapped = Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents());

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/grow_in_place.hpp"
+#include "core/types/tab_tree_balance.hpp"
 
 namespace Tab_tree {
 
@@ -25,7 +27,8 @@ constexpr const char* source = "core/types/tab_tree";
 int cmp(const Tabment& a, const Tabment& b) { return Cmp_tab::cmp_tabment(a, b); }
 
 // Nodes are allocated non-const so that a node whose only owner is the
-// insertion in progress may be reused in place (see insert_unique).
+// insertion in progress may be reused in place (see insert_unique and
+// grow_in_place.hpp).
 t node(t l, Tabment v, t r, int h) {
   return t(static_cast<const Node*>(new Node(std::move(l), std::move(v), std::move(r), h)));
 }
@@ -87,24 +90,71 @@ t create(const t& l, const Tabment& v, const t& r) {
   return node(l, v, r, std::max(height(l), height(r)) + 1);
 }
 
+namespace {
+
+// Persistent nodes: a rotation makes new nodes and shares the subtrees.
+struct persistent_nodes {
+  using sub = const t&;
+  using key = const Tabment&;
+  struct parts {
+    const t& left;
+    const Tabment& key;
+    const t& right;
+  };
+  static int height(const t& x) { return Tab_tree::height(x); }
+  static const t& left(const t& x) { return x->left; }
+  static const t& right(const t& x) { return x->right; }
+  static parts split(const t& x) { return {x->left, x->elem, x->right}; }
+  static t join(const t& l, const Tabment& v, const t& r) { return create(l, v, r); }
+};
+
+}  // namespace
+
 t bal(const t& l, const Tabment& v, const t& r) {
-  const int hl = height(l);
-  const int hr = height(r);
-  if (hl > hr + 2) {
-    if (!l) throw Types::Invalid_argument("bal");
-    if (height(l->left) >= height(l->right)) return create(l->left, l->elem, create(l->right, v, r));
-    if (!l->right) throw Types::Invalid_argument("Set.bal");
-    const t& lr = l->right;
-    return create(create(l->left, l->elem, lr->left), lr->elem, create(lr->right, v, r));
+  persistent_nodes a;
+  return balance(a, l, v, r);
+}
+
+namespace {
+
+// The faults below tr; h receives its height.
+std::string check_at(const t& tr, const Cmp& cmp, bool distinct, const Tabment*& last, int& h,
+                     int depth) {
+  h = 0;
+  if (!tr) return {};
+  Types::check_depth(depth, "check");
+  int hl = 0;
+  int hr = 0;
+  std::string f = check_at(tr->left, cmp, distinct, last, hl, depth + 1);
+  if (!f.empty()) return f;
+  if (last != nullptr) {
+    const int c = cmp(*last, tr->elem);
+    if (c > 0 || (distinct && c == 0)) return "elements out of order";
   }
-  if (hr > hl + 2) {
-    if (!r) throw Types::Invalid_argument("Set.bal");
-    if (height(r->right) >= height(r->left)) return create(create(l, v, r->left), r->elem, r->right);
-    if (!r->left) throw Types::Invalid_argument("Set.bal");
-    const t& rl = r->left;
-    return create(create(l, v, rl->left), rl->elem, create(rl->right, r->elem, r->right));
-  }
-  return node(l, v, r, std::max(hl, hr) + 1);
+  last = &tr->elem;
+  f = check_at(tr->right, cmp, distinct, last, hr, depth + 1);
+  if (!f.empty()) return f;
+  h = std::max(hl, hr) + 1;
+  if (tr->height != h) return "height " + std::to_string(tr->height) + " where " + std::to_string(h);
+  if (hl > hr + 2 || hr > hl + 2) return "children of heights " + std::to_string(hl) + " and " + std::to_string(hr);
+  return {};
+}
+
+}  // namespace
+
+std::string check(const t& tr, const Cmp& cmp, bool distinct) {
+  const Tabment* last = nullptr;
+  int h = 0;
+  return check_at(tr, cmp, distinct, last, h, 0);
+}
+
+std::string check(const ctree& c) {
+  const bool ordered = c.cs == Types::Set || c.cs == Types::Bag;
+  const Cmp order = [ordered](const Tabment& a, const Tabment& b) { return ordered ? cmp(a, b) : 0; };
+  std::string f = check(c.tree, order, c.cs == Types::Set);
+  if (f.empty() && count(c.tree) != c.count)
+    f = "count " + std::to_string(c.count) + " for " + std::to_string(count(c.tree)) + " nodes";
+  return f;
 }
 
 namespace {
@@ -357,9 +407,10 @@ namespace {
 // exactly the shape the copying operations give; the first shared node met
 // on the way down hands the rest of the work to them.
 
-bool sole(const t& x) { return x && x->rc_.load(std::memory_order_acquire) == 1; }
+bool sole(const t& x) { return Types::sole_owner(x.get()); }
 
-Node* edit(const t& x) { return const_cast<Node*>(x.get()); }
+// The node of x, which this insertion holds alone, made changeable.
+Node* edit(const t& x) { return Types::grow_in_place(x); }
 
 void fix_height(Node* n) { n->height = std::max(height(n->left), height(n->right)) + 1; }
 
@@ -369,63 +420,40 @@ t own(t x) {
   return node(x->left, x->elem, x->right, x->height);
 }
 
+// Nodes of one owner: a rotation reuses them in place (and copies one that
+// turns out to be shared before changing it).
+struct sole_nodes {
+  using sub = t;
+  using key = t;  // the node itself, reused as the parent of the new children
+  struct parts {
+    t left;
+    t key;
+    t right;
+  };
+  static int height(const t& x) { return Tab_tree::height(x); }
+  static const t& left(const t& x) { return x->left; }
+  static const t& right(const t& x) { return x->right; }
+  static parts split(t x) {
+    t n = own(std::move(x));
+    Node* v = edit(n);
+    t l = std::move(v->left);
+    t r = std::move(v->right);
+    return {std::move(l), std::move(n), std::move(r)};
+  }
+  static t join(t l, t n, t r) {
+    Node* v = edit(n);
+    v->left = std::move(l);
+    v->right = std::move(r);
+    fix_height(v);
+    return n;
+  }
+};
+
 // The rules of bal applied to the sole-owned node n, whose children changed.
 t rebalance(t n) {
-  Node* v = edit(n);
-  const int hl = height(v->left);
-  const int hr = height(v->right);
-  if (hl > hr + 2) {
-    if (!v->left) throw Types::Invalid_argument("bal");
-    if (height(v->left->left) >= height(v->left->right)) {
-      t l = own(std::move(v->left));
-      Node* lv = edit(l);
-      v->left = std::move(lv->right);
-      fix_height(v);
-      lv->right = std::move(n);
-      fix_height(lv);
-      return l;
-    }
-    if (!v->left->right) throw Types::Invalid_argument("Set.bal");
-    t l = own(std::move(v->left));
-    Node* lv = edit(l);
-    t lr = own(std::move(lv->right));
-    Node* lrv = edit(lr);
-    lv->right = std::move(lrv->left);
-    fix_height(lv);
-    v->left = std::move(lrv->right);
-    fix_height(v);
-    lrv->left = std::move(l);
-    lrv->right = std::move(n);
-    fix_height(lrv);
-    return lr;
-  }
-  if (hr > hl + 2) {
-    if (!v->right) throw Types::Invalid_argument("Set.bal");
-    if (height(v->right->right) >= height(v->right->left)) {
-      t r = own(std::move(v->right));
-      Node* rv = edit(r);
-      v->right = std::move(rv->left);
-      fix_height(v);
-      rv->left = std::move(n);
-      fix_height(rv);
-      return r;
-    }
-    if (!v->right->left) throw Types::Invalid_argument("Set.bal");
-    t r = own(std::move(v->right));
-    Node* rv = edit(r);
-    t rl = own(std::move(rv->left));
-    Node* rlv = edit(rl);
-    v->right = std::move(rlv->left);
-    fix_height(v);
-    rv->left = std::move(rlv->right);
-    fix_height(rv);
-    rlv->left = std::move(n);
-    rlv->right = std::move(r);
-    fix_height(rlv);
-    return rl;
-  }
-  fix_height(v);
-  return n;
+  sole_nodes a;
+  auto [l, v, r] = sole_nodes::split(std::move(n));
+  return balance(a, std::move(l), std::move(v), std::move(r));
 }
 
 // Inserts x into the tree in slot, which this call owns alone; set or bag

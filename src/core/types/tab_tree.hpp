@@ -51,8 +51,13 @@ inline int height(const t& x) { return x ? x->height : 0; }
 int64_t count(const t& x);
 // A node of l, v, r with its height; no rebalancing.
 t create(const t& l, const Tabment& v, const t& r);
-// A balanced tree of l, v, r whose heights differ by at most 3.
+// A balanced tree of l, v, r whose heights differ by at most 3 (the rules
+// are those of balance in tab_tree_balance.hpp).
 t bal(const t& l, const Tabment& v, const t& r);
+// The faults of a tree, or "" when it has none: every node's height is one
+// more than its higher child's, its children's heights differ by two at the
+// most, and the elements ascend by cmp (strictly when distinct).
+std::string check(const t& tr, const Cmp& cmp, bool distinct);
 // Set insertion: an element equal to x leaves the tree as it is.
 t add(const Tabment& x, const t& tr);
 // Bag insertion: x goes after all elements equal to it.
@@ -151,6 +156,10 @@ std::pair<t, bool> cadd_add(const Tabment& x, const t& tr);
 // The elements satisfying p, inserted in pre-order under the symbol of c.
 ctree cfilter(const Pred& p, const ctree& c);
 std::vector<Tabment> celements(const ctree& c);
+// The faults of counted contents, or "" when they have none: the tree's
+// (above), ascending by the Tabment order for Set (strictly) and Bag, and a
+// count equal to the number of nodes.
+std::string check(const ctree& c);
 // Descending.
 std::vector<Tabment> celements_rev(const ctree& c);
 

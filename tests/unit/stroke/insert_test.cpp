@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/types/tab_tree.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -407,6 +408,36 @@ std::string tree_shape(const Tabment& t) {
   return go(t.coll_contents().tree().tree);
 }
 
+// The first fault of a tree-held collection anywhere in t (heights,
+// balance, count), or "". The order of a target set is that of its
+// injected parts, which the placements keep; this looks at the rest.
+std::string tree_faults(const Tabment& t) {
+  const Tab_tree::Cmp unordered = [](const Tabment&, const Tabment&) { return 0; };
+  std::string f;
+  const std::function<void(const Tabment&)> go = [&](const Tabment& x) {
+    if (!f.empty()) return;
+    switch (x.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : x.tuple()) go(c);
+        return;
+      case tbt_kind::Tag0: go(x.tag_tbt()); return;
+      case tbt_kind::Alternate_t: go(x.alt_tbt()); return;
+      case tbt_kind::Coll_t: break;
+      default: return;
+    }
+    const tabc& c = x.coll_contents();
+    if (c.kind() == tabc_kind::One_c) go(c.one());
+    if (c.kind() == tabc_kind::List_c)
+      for (const Tabment& e : c.list().elems) go(e);
+    if (c.kind() != tabc_kind::Tree_c) return;
+    f = Tab_tree::check(c.tree().tree, unordered, false);
+    if (f.empty() && Tab_tree::count(c.tree().tree) != c.tree().count) f = "count differs";
+    Tab_tree::iter(go, c.tree().tree);
+  };
+  go(t);
+  return f;
+}
+
 // The result or the failure text; both are compared.
 template <class F>
 std::string outcome(F&& f, Tabment& out) {
@@ -430,6 +461,13 @@ bool same_insertion(const batch_case& c, std::string& why) {
     why = "at once: " + show(a) + "\n  shape " + tree_shape(a) + "\nby rows: " + show(b) +
           "\n  shape " + tree_shape(b);
     return false;
+  }
+  for (const Tabment* r : {&a, &b}) {
+    why = tree_faults(*r);
+    if (!why.empty()) {
+      why = "unsound tree (" + why + ") in " + show(*r);
+      return false;
+    }
   }
   if (!c.sum) return true;
   // The rest of the pipeline on top: ordering and the final aggregates.
@@ -576,6 +614,13 @@ bool same_grouping(const group_case& c, std::string& why) {
     why = "at once: " + show(a) + "\n  shape " + tree_shape(a) + "\nby rows: " + show(b) +
           "\n  shape " + tree_shape(b);
     return false;
+  }
+  for (const Tabment* r : {&a, &b}) {
+    why = tree_faults(*r);
+    if (!why.empty()) {
+      why = "unsound tree (" + why + ") in " + show(*r);
+      return false;
+    }
   }
   Tabment full, want;
   const std::string ef = outcome([&] { return Stroke::stroke(group_source(c), group_par(), d); }, full);

@@ -97,6 +97,63 @@ TEST(TabTree, InPlaceInsertionMatchesCopyingInsertion) {
   }
 }
 
+// Every way of growing or shrinking a tree leaves it ordered, balanced and
+// counted right; the random keys repeat, so equal elements meet too.
+TEST(TabTree, EveryInsertionLeavesASoundTree) {
+  std::mt19937_64 rng(11);
+  const Tab_tree::Cmp asc = Cmp_tab::cmp_tabment;
+  const Tab_tree::Cmp desc = [](const Tabment& a, const Tabment& b) { return Cmp_tab::cmp_tabment(b, a); };
+  const auto ident = [](const Tabment& x) { return x; };
+  t set;
+  t bag;
+  ctree copying{0, Set, t{}};
+  ctree sole_set{0, Set, t{}};
+  ctree sole_bag{0, Bag, t{}};
+  ctree special_set{0, Set, t{}};
+  ctree special_bag{0, Bag, t{}};
+  ctree special_aset{0, AnySet, t{}};
+  std::vector<ctree> held;  // earlier versions someone still holds
+  for (int i = 0; i < 600; ++i) {
+    const Tabment x = I(static_cast<int64_t>(rng() % 200));
+    set = Tab_tree::add(x, set);
+    bag = Tab_tree::add_bag(x, bag);
+    copying = Tab_tree::cadd(x, copying);
+    if (i % 53 == 0) held.push_back(sole_set);
+    sole_set = Tab_tree::cadd(x, std::move(sole_set));
+    sole_bag = Tab_tree::cadd(x, std::move(sole_bag));
+    special_set = Tab_tree::add_special(x, special_set, Cmp_tab::cmp_tabment, ident);
+    special_bag = Tab_tree::add_special_bag(x, special_bag, Cmp_tab::cmp_tabment, ident);
+    special_aset = Tab_tree::add_special_aset(x, special_aset, Cmp_tab::cmp_tabment,
+                                              [](const Tabment& m) { return m.tuple()[1]; });
+    if (i % 7 == 0) set = Tab_tree::remove(I(static_cast<int64_t>(rng() % 200)), set);
+    ASSERT_EQ(Tab_tree::check(set, asc, true), "") << "after " << i;
+    ASSERT_EQ(Tab_tree::check(bag, asc, false), "") << "after " << i;
+    for (const ctree* c : {&copying, &sole_set, &sole_bag, &special_set, &special_bag})
+      ASSERT_EQ(Tab_tree::check(*c), "") << "after " << i;
+    ASSERT_EQ(Tab_tree::check(special_aset.tree, desc, true), "") << "after " << i;
+  }
+  for (const ctree& c : held) EXPECT_EQ(Tab_tree::check(c), "");
+  EXPECT_EQ(Tab_tree::check(Tab_tree::remove_min_elt(bag), asc, false), "");
+}
+
+// The verifier itself: each kind of fault is found.
+TEST(TabTree, CheckFindsFaults) {
+  const Tab_tree::Cmp asc = Cmp_tab::cmp_tabment;
+  const auto node = [](const t& l, int64_t v, const t& r, int h) {
+    return t(static_cast<const tree_detail::Node*>(new tree_detail::Node(l, I(v), r, h)));
+  };
+  const t leaf1 = node(t{}, 1, t{}, 1);
+  const t leaf3 = node(t{}, 3, t{}, 1);
+  EXPECT_EQ(Tab_tree::check(node(leaf1, 2, leaf3, 2), asc, true), "");
+  EXPECT_EQ(Tab_tree::check(node(leaf3, 2, leaf1, 2), asc, true), "elements out of order");
+  EXPECT_EQ(Tab_tree::check(node(leaf1, 1, t{}, 2), asc, true), "elements out of order");
+  EXPECT_EQ(Tab_tree::check(node(leaf1, 1, t{}, 2), asc, false), "");
+  EXPECT_EQ(Tab_tree::check(node(leaf1, 2, leaf3, 3), asc, true), "height 3 where 2");
+  const t deep = node(node(node(leaf1, 2, t{}, 2), 3, t{}, 3), 4, t{}, 4);
+  EXPECT_EQ(Tab_tree::check(deep, asc, true), "children of heights 3 and 0");
+  EXPECT_EQ(Tab_tree::check(ctree{2, Set, leaf1}), "count 2 for 1 nodes");
+}
+
 TEST(TabTree, RemoveMergeAndEnds) {
   const t tr = tree_of({5, 3, 8, 1, 4});
   EXPECT_EQ(texts(Tab_tree::ctree_to_list(Tab_tree::remove(I(3), tr))), "1,4,5,8");

@@ -1,0 +1,268 @@
+// The grouping index shared by the insertion, its ordering and its
+// grouping of rows: the shape of a set that grows by placements, kept in
+// arrays with an index by key hash, and what is built from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stroke/insert.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/tab_tree_balance.hpp"
+#include "core/types/types.hpp"
+#include "core/types/types_util/contents.hpp"
+
+namespace Stroke::insert_detail {
+
+// The model's names the insertion's files use unqualified.
+using Types::collsym, Types::dtd, Types::scheme, Types::scheme_kind;
+using Types::Tabment, Types::tabc, Types::tabc_kind, Types::tbt_kind;
+
+// The start value of an aggregate column, or nothing when n is no such column.
+std::optional<Tabment> start_value(const par& p, const std::string& n);
+
+// The hash of an integer key part: its value as a float, so that equal
+// integers hash alike however they are written.
+std::optional<uint64_t> int_hash(const Strint::t& x);
+// The hash of injected parts built only of tags, tuples and integers, or
+// nothing for any other part.
+std::optional<uint64_t> key_hash(const Tabment& t);
+
+// The shape of a set that grows by placements, kept in arrays: the same
+// comparisons and the same rebalancing as the placements of Tab_tree, but
+// no path is copied per placement. Node i is the i-th element added; the
+// caller keeps the elements. An index by key_hash finds the element equal
+// to a key without a descent while every key so far could be hashed.
+class set_shape {
+ public:
+  // The node equal to the key (compared by cmp(i) against node i: 0 equal,
+  // negative before, positive after), or a new node at its place; true for
+  // a new one. kh is the key's hash, or nothing for a key that cannot be
+  // hashed: the index is then given up for good.
+  template <class Cmp>
+  std::pair<int, bool> find_or_add(std::optional<uint64_t> kh, Cmp&& cmp) {
+    if (indexed_) {
+      if (!kh) {
+        indexed_ = false;
+      } else if (const int j = lookup(*kh); j >= 0 && cmp(j) == 0) {
+        return {j, false};
+      }
+    }
+    int found = -1;
+    root_ = add_at(root_, cmp, found);
+    if (found >= 0) return {found, false};
+    const int i = static_cast<int>(links_.size()) - 1;
+    if (indexed_) remember(*kh, i);
+    return {i, true};
+  }
+
+  size_t size() const { return links_.size(); }
+  void reserve(size_t n) { links_.reserve(n); }
+
+  // Whether the tree has this shape: the same nodes with the same heights,
+  // node i of the shape at the i-th place of the tree in order (as a set
+  // built by adding ascending elements numbers them).
+  bool same_shape(const Tab_tree::t& tree) const {
+    int next = 0;
+    return same_at(root_, tree, next);
+  }
+
+  // The node the index holds under h (-1: none), and a prefetch of its slot.
+  int peek(uint64_t h) const { return indexed_ ? lookup(h) : -1; }
+  void prefetch(uint64_t h) const {
+    if (indexed_ && !slots_.empty()) __builtin_prefetch(&slots_[spread(h) & (slots_.size() - 1)]);
+  }
+
+  // A node's key was before and is now after: unless both hash and compare
+  // alike, the index is given up.
+  void changed(const Tabment& before, const Tabment& after) {
+    if (!indexed_) return;
+    const std::optional<uint64_t> a = key_hash(before);
+    const std::optional<uint64_t> b = key_hash(after);
+    if (!a || !b || *a != *b || Cmp_tab::cmp_tabment(before, after) != 0) indexed_ = false;
+  }
+
+  // The tree whose node i holds elem(i).
+  template <class Elem>
+  Tab_tree::t build(Elem&& elem) const {
+    return build_at(root_, elem);
+  }
+
+ private:
+  struct link {
+    int left;
+    int right;
+    int height;
+  };
+
+  int h(int i) const { return i < 0 ? 0 : links_[static_cast<size_t>(i)].height; }
+  link& at(int i) { return links_[static_cast<size_t>(i)]; }
+
+  // v made the parent of l and r, with its height.
+  int create(int l, int v, int r) {
+    link& n = at(v);
+    n.left = l;
+    n.right = r;
+    n.height = std::max(h(l), h(r)) + 1;
+    return v;
+  }
+
+  // The nodes as the rebalancing sees them: numbers, changed in place.
+  struct index_nodes {
+    set_shape& s;
+    using sub = int;
+    using key = int;
+    struct parts {
+      int left;
+      int key;
+      int right;
+    };
+    int height(int i) const { return s.h(i); }
+    int left(int i) const { return s.at(i).left; }
+    int right(int i) const { return s.at(i).right; }
+    parts split(int i) const { return {s.at(i).left, i, s.at(i).right}; }
+    int join(int l, int v, int r) const { return s.create(l, v, r); }
+  };
+
+  // Tab_tree::bal on the mutable nodes: the same rotations in the same cases.
+  int bal(int l, int v, int r) {
+    index_nodes a{*this};
+    return Tab_tree::balance(a, l, v, r);
+  }
+
+  template <class Cmp>
+  int add_at(int t, Cmp& cmp, int& found) {
+    if (t < 0) {
+      links_.push_back(link{-1, -1, 1});
+      return static_cast<int>(links_.size()) - 1;
+    }
+    const int c = cmp(t);
+    if (c == 0) {
+      found = t;
+      return t;
+    }
+    if (c < 0) {
+      const int l = add_at(at(t).left, cmp, found);
+      return bal(l, t, at(t).right);
+    }
+    const int r = add_at(at(t).right, cmp, found);
+    return bal(at(t).left, t, r);
+  }
+
+  bool same_at(int i, const Tab_tree::t& x, int& next) const {
+    if (i < 0 || !x) return i < 0 && !x;
+    const link& n = links_[static_cast<size_t>(i)];
+    if (n.height != x->height || !same_at(n.left, x->left, next)) return false;
+    if (i != next++) return false;
+    return same_at(n.right, x->right, next);
+  }
+
+  template <class Elem>
+  Tab_tree::t build_at(int i, Elem& elem) const {
+    if (i < 0) return Tab_tree::empty;
+    const link& n = links_[static_cast<size_t>(i)];
+    return Tab_tree::create(build_at(n.left, elem), elem(i), build_at(n.right, elem));
+  }
+
+  // The index: open addressing on the hash; a slot holds the hash and its
+  // first node plus one (0: free).
+  struct slot {
+    uint64_t hash;
+    int node;
+  };
+
+  static size_t spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+
+  int lookup(uint64_t h) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = spread(h) & mask;; i = (i + 1) & mask) {
+      const slot& e = slots_[i];
+      if (e.node == 0) return -1;
+      if (e.hash == h) return e.node - 1;
+    }
+  }
+
+  // Node i under hash h, unless the hash has a node already.
+  void remember(uint64_t h, int i) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = spread(h) & mask;; j = (j + 1) & mask) {
+      slot& e = slots_[j];
+      if (e.node == 0) {
+        e = slot{h, i + 1};
+        ++used_;
+        return;
+      }
+      if (e.hash == h) return;
+    }
+  }
+
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, slot{0, 0});
+    used_ = 0;
+    for (const slot& e : old)
+      if (e.node != 0) remember(e.hash, e.node - 1);
+  }
+
+  std::vector<link> links_;
+  int root_ = -1;
+  bool indexed_ = true;
+  std::vector<slot> slots_;
+  size_t used_ = 0;
+};
+
+// The contents remap_tree gives for a set whose elements f all keeps as they
+// are: the same elements, in the shape that inserting them one by one in
+// ascending order gives (each new element is greater than all before it),
+// built without comparing them again. Nothing when f changes an element.
+template <class F>
+std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
+  std::vector<Tabment> elems;
+  elems.reserve(static_cast<size_t>(r.count > 0 ? r.count : 0));
+  bool same = true;
+  Tab_tree::iter(
+      [&](const Tabment& x) {
+        if (!same) return;
+        Tabment y = f(x);
+        same = y.node() == x.node();
+        elems.push_back(std::move(y));
+      },
+      r.tree);
+  if (!same) return std::nullopt;
+  set_shape shape;
+  shape.reserve(elems.size());
+  for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(std::nullopt, [](int) { return 1; });
+  // A set that has this shape already (one built from ascending rows) is
+  // given back as it is, its nodes shared.
+  if (c == r.cs && shape.same_shape(r.tree))
+    return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(elems.size()), c, r.tree});
+  const Types::ctree t{static_cast<int64_t>(elems.size()), c,
+                       shape.build([&](int i) { return elems[static_cast<size_t>(i)]; })};
+  return Types_util::ctree_to_tabcont(t);
+}
+
+// The set y with the elements elem(i) in the shape s.
+template <class Elem>
+Tabment set_of_shape(const Tabment& y, const set_shape& s, Elem&& elem) {
+  if (s.size() == 0) return y;
+  const Types::ctree t{static_cast<int64_t>(s.size()), y.coll_sym(), s.build(elem)};
+  return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
+}
+
+// The fresh set y with the rows placed by the grouping in one pass, or
+// nothing when the rows or the elements are not of the form it handles.
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y);
+
+}  // namespace Stroke::insert_detail

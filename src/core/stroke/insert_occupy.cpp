@@ -1,0 +1,177 @@
+// Occupying a target position: the key a source element gives for a place
+// of the target scheme (its injected parts, the start values of aggregate
+// columns, empty collections for the insertion to fill), and membership by
+// such keys.
+#include "core/stroke/insert.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/stroke/access.hpp"
+#include "core/stroke/insert_grouping.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/value_text.hpp"
+
+namespace Stroke {
+
+using namespace insert_detail;
+
+namespace insert_detail {
+
+// The start value of an aggregate column, or nothing when n is no such column.
+std::optional<Tabment> start_value(const par& p, const std::string& n) {
+  static const Tabment zero = Types::El_tab(Types::Int_v(Strint::zero()));
+  static const Tabment one = Types::El_tab(Types::Int_v(Strint::one()));
+  static const Tabment no = Types::El_tab(Types::Bool_v(false));
+  static const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  static const Tabment avg0 = Types::Tuple_t({zero, zero});
+  static const Tabment none = Types::Tuple_t({});
+  if (mem_name(n, p.sum) || mem_name(n, p.cntstrich)) return zero;
+  if (mem_name(n, p.ex)) return no;
+  if (mem_name(n, p.all)) return yes;
+  if (mem_name(n, p.max) || mem_name(n, p.min)) return Types::Empty_t;
+  if (mem_name(n, p.prod)) return one;
+  if (mem_name(n, p.avg)) return avg0;
+  if (mem_name(n, p.variance) || mem_name(n, p.mad) || mem_name(n, p.median) ||
+      mem_name(n, p.linreg))
+    return none;
+  return std::nullopt;
+}
+
+}  // namespace insert_detail
+
+namespace {
+
+struct occu_ctx {
+  const par& p;
+  const dtd& d;
+
+  // The first component of a tuple t that, brought into s, passes ok.
+  template <class Ok>
+  Tabment first_component(const Tabment& t, const scheme& s, Ok&& ok, int depth) const {
+    if (t.kind() != tbt_kind::Tuple_t) return Types::Empty_t;
+    for (const Tabment& c : t.tuple())
+      if (ok(occu(c, s, depth + 1))) return c;
+    return Types::Empty_t;
+  }
+
+  // Whether s holds a collection that the target does not take whole: the
+  // key holds it empty, for the insertion to fill.
+  bool holds_open_coll(const scheme& s, int depth) const {
+    Types::check_depth(depth, "occu");
+    switch (s.kind()) {
+      case scheme_kind::Coll_s: return !is_inj(p, s);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        if (is_inj(p, s)) return false;
+        for (const scheme& x : s.schemes())
+          if (holds_open_coll(x, depth + 1)) return true;
+        return false;
+      default: return false;
+    }
+  }
+
+  Tabment occu(const Tabment& t, const scheme& s, int depth) const {
+    Types::check_depth(depth, "occu");
+    if (has_scheme(t, s) && !holds_open_coll(s, depth)) return t;
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return Types::Empty_t;
+      case scheme_kind::Mixe_s: return t;
+      case scheme_kind::Mix_s: throw Types::Fehler("occu");
+      case scheme_kind::Inj: return occu_inj(t, s, depth);
+      case scheme_kind::Tuple_s: {
+        std::vector<Tabment> l;
+        l.reserve(s.schemes().size());
+        for (const scheme& x : s.schemes()) l.push_back(occu(t, x, depth + 1));
+        return rebuild_tuple(l);
+      }
+      case scheme_kind::Coll_s: return occu_coll(t, s, depth);
+      case scheme_kind::Alternate_s: return occu_alt(t, s, depth);
+    }
+    return Types::Empty_t;
+  }
+
+  Tabment occu_inj(const Tabment& t, const scheme& s, int depth) const {
+    const std::string& n = s.inj_name();
+    if (auto v = start_value(p, n)) return Types::Tag0(n, *v);
+    if (is_inj(p, s))
+      return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+    if (mem_name(n, p.rulenames)) {
+      const scheme rs = Types_util::type_n(n, d);
+      Tabment r = occu(t, rs, depth + 1);
+      if (r.kind() != tbt_kind::Empty_t && has_scheme(r, rs)) return Types::Tag0(n, r);
+    }
+    return Types::Empty_t;
+  }
+
+  Tabment occu_coll(const Tabment& t, const scheme& s, int depth) const {
+    const Tabment empty = Types::Coll_t(s.coll_sym(), s.coll_elem(), Types::Empty_c);
+    if (t.kind() == tbt_kind::Coll_t) {
+      if (is_inj(p, s) || is_inj_coll(p, t.coll_sym(), t.coll_scheme()))
+        return Types::Empty_t;
+      return empty;
+    }
+    if (!is_inj(p, s)) return empty;
+    return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+  }
+
+  Tabment occu_alt(const Tabment& t, const scheme& s, int depth) const {
+    const auto& l = s.schemes();
+    if (t.kind() == tbt_kind::Alternate_t) {
+      if (is_inj(p, s) && Types_util::equal_ss(t.alt_schemes(), l)) return t;
+      if (is_inj(p, Types::Alternate_s(t.alt_schemes()))) return Types::Empty_t;
+      return occu(t.alt_tbt(), s, depth + 1);
+    }
+    if (is_inj(p, s))
+      return first_component(
+          t, s, [&](const Tabment& r) { return Types_util::equal_s(Tab_tree::type_t(r), s); },
+          depth);
+    for (const scheme& a : l) {
+      Tabment r = occu(t, a, depth + 1);
+      if (!Types_util::equal_s(a, Tab_tree::type_t(r))) continue;
+      if (a.kind() == scheme_kind::Empty_s) return Types::Empty_t;
+      return Types::Alternate_t(l, r);
+    }
+    return Types::Empty_t;
+  }
+};
+
+}  // namespace
+
+Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+  return occu_ctx{p, d}.occu(at_comp_st(p, x), s, 0);
+}
+
+bool in2(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
+         const dtd& d) {
+  if (l.empty()) return false;
+  const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
+  for (const Tabment& e : l)
+    if (Types_util::eq_tabment(k, at_comp_tt(p, e))) return true;
+  return false;
+}
+
+bool tabc_in2(const par& p, const scheme& s, const Tabment& x, const tabc& c, const dtd& d) {
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
+  return Types_util::tabc_exists(
+      [&](const Tabment& e) { return Types_util::eq_tabment(k, at_comp_tt(p, e)); }, c);
+}
+
+bool in1(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
+         const dtd& d) {
+  if (l.empty()) return false;
+  const Tabment k = Types_util::first_comp_of_tup_t(occupy(p, d, x, s));
+  for (const Tabment& e : l)
+    if (Types_util::eq_tabment(k, Types_util::first_comp_of_tup_t(e))) return true;
+  return false;
+}
+
+}  // namespace Stroke

@@ -1,0 +1,192 @@
+// Ordering and lengthening of an insertion's result: the collections sorted
+// (or reversed) as their symbols demand, rebuilt only where something
+// changed, and outer values pushed down into the elements.
+#include "core/stroke/insert.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "core/stroke/access.hpp"
+#include "core/stroke/insert_grouping.hpp"
+#include "core/tab_oper/norm_map.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/value_text.hpp"
+
+namespace Stroke {
+
+using namespace insert_detail;
+
+// ---- ordering and lengthening ------------------------------------------------------
+
+int le_tabment2(const Tabment& a, const Tabment& b) {
+  if (Types_util::eq_tabment(a, b)) return 0;
+  if (Types_util::le_tabment(b, a)) return 1;
+  return -1;
+}
+
+namespace {
+
+bool tree_symbol(collsym c) {
+  return c == collsym::Set || c == collsym::Bag || c == collsym::AnySet ||
+         c == collsym::Set_minus || c == collsym::Bag_minus;
+}
+
+// Tree-held contents of the symbol c with every element mapped by f, the
+// images inserted in ascending order of the elements into a fresh tree, set
+// insertion for Set and Set_minus, bag insertion for the others: the
+// contents that tabc_map_cont makes, built in place (the fresh tree has no
+// other holder) instead of copying a path per image.
+template <class F>
+tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
+  const bool set_like = c == collsym::Set || c == collsym::Set_minus;
+  Types::ctree acc{0, set_like ? collsym::Set : collsym::Bag, Tab_tree::empty};
+  Tab_tree::iter([&](const Tabment& x) { acc = Tab_tree::cadd(f(x), std::move(acc)); }, r.tree);
+  acc.cs = c;
+  return Types_util::ctree_to_tabcont(acc);
+}
+
+Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
+  Types::check_depth(depth, "sort_t2");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(
+          t, [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); });
+    case tbt_kind::Alternate_t:
+      return Tab_oper::detail::with_alt(t, sort_d(p, t.alt_tbt(), older, depth + 1));
+    case tbt_kind::Tag0:
+      if (is_inj_name(p, t.tag_name())) return t;
+      return Tab_oper::detail::with_tag(t, sort_d(p, t.tag_tbt(), older, depth + 1));
+    case tbt_kind::Coll_t: break;
+  }
+  const collsym c = t.coll_sym();
+  if (older && is_inj_coll(p, c, t.coll_scheme())) return t;
+  // A list that keeps its order stays the node it is when none of its
+  // elements changes.
+  const bool reversed = older && (c == collsym::List || c == collsym::Any);
+  const bool listlike = c == collsym::List || c == collsym::Any || c == collsym::List_minus;
+  const tabc& tc = t.coll_contents();
+  const bool plain = tc.kind() == tabc_kind::One_c ||
+                     (tc.kind() == tabc_kind::List_c &&
+                      tc.list().count == static_cast<int64_t>(tc.list().elems.size()));
+  if (listlike && !reversed && plain) {
+    // The elements are read where they are; a copy starts at the first one
+    // that changes.
+    const std::vector<Tabment> one = tc.kind() == tabc_kind::One_c
+                                         ? std::vector<Tabment>{tc.one()}
+                                         : std::vector<Tabment>{};
+    const std::vector<Tabment>& l = tc.kind() == tabc_kind::One_c ? one : tc.list().elems;
+    std::vector<Tabment> out;
+    bool same = true;
+    constexpr size_t ahead = 8;  // elements lie anywhere: ask for them early
+    for (size_t i = 0; i < l.size(); ++i) {
+      if (i + ahead < l.size()) __builtin_prefetch(l[i + ahead].node());
+      Tabment r = sort_d(p, l[i], older, depth + 1);
+      if (same && r.node() == l[i].node()) continue;
+      if (same) {
+        out.reserve(l.size());
+        out.assign(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+        same = false;
+      }
+      out.push_back(std::move(r));
+    }
+    if (same) return t;
+    return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(out)));
+  }
+  const auto f = [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); };
+  std::optional<tabc> kept;
+  if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus))
+    kept = set_of_unchanged(f, c, tc.tree());
+  tabc m = kept                                              ? std::move(*kept)
+           : tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
+                                                              : Types_util::tabc_map_cont(f, c, tc);
+  switch (c) {
+    case collsym::Set:
+    case collsym::Bag:
+    case collsym::AnySet:
+      if (!older) m = Types_util::tabc_sort(le_tabment2, m);
+      break;
+    case collsym::Set_minus:
+    case collsym::Bag_minus:
+      if (!older)
+        m = Types_util::tabc_sort([](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); },
+                                  m);
+      break;
+    case collsym::S1: m = Types_util::tabc_s1(m); break;
+    case collsym::List:
+    case collsym::Any:
+      if (older) m = Types_util::tabc_rev(m);
+      break;
+    case collsym::List_minus: break;
+  }
+  return Types::Coll_t(c, t.coll_scheme(), std::move(m));
+}
+
+// lengthen_help without aggregate components: a flat tuple, and anything
+// that is neither a tuple nor empty, comes back as it is (the rebuilt tuple
+// would hold the same components), without a copy per element.
+Tabment lengthen_alone(const Tabment& e) {
+  if (e.kind() == tbt_kind::Tuple_t) {
+    const std::vector<Tabment>& l = e.tuple();
+    bool flat = l.size() >= 2;
+    for (const Tabment& c : l) flat = flat && c.kind() != tbt_kind::Tuple_t && c.kind() != tbt_kind::Empty_t;
+    if (flat) return e;
+  } else if (e.kind() != tbt_kind::Empty_t) {
+    return e;
+  }
+  return lengthen_help(Types::Empty_t, e);
+}
+
+Tabment lengthen_d(const par& p, const Tabment& x, int depth) {
+  Types::check_depth(depth, "lengthen");
+  const Tabment r = non_at_coll_st(p, x);
+  const Tabment a = at_agg_comp_st(p, x);
+  if (r.kind() == tbt_kind::Coll_t) {
+    if (a.kind() == tbt_kind::Empty_t) {
+      // The elements stay what they are: the collection is kept when none
+      // of them changes.
+      const auto f = [](const Tabment& e) { return lengthen_alone(e); };
+      std::optional<tabc> c = Tab_oper::detail::map_contents(f, r.coll_sym(), r.coll_contents());
+      return c ? Types::Coll_t(r.coll_sym(), r.coll_scheme(), std::move(*c)) : r;
+    }
+    return Types::Coll_t(
+        r.coll_sym(), r.coll_scheme(),
+        Types_util::tabc_map_cont([&](const Tabment& e) { return lengthen_help(a, e); },
+                                  r.coll_sym(), r.coll_contents()));
+  }
+  if (r.kind() == tbt_kind::Tuple_t) {
+    std::vector<Tabment> l;
+    for (const Tabment& ri : r.tuple()) l.push_back(lengthen_d(p, lengthen_help(a, ri), depth + 1));
+    return Types::Tuple_t(std::move(l));
+  }
+  return Types::Empty_t;
+}
+
+}  // namespace
+
+Tabment sort_t2(const par& p, const Tabment& t) { return sort_d(p, t, false, 0); }
+Tabment sort_t(const par& p, const Tabment& t) { return sort_d(p, t, true, 0); }
+
+Tabment lengthen(const par& p, const Tabment& x) { return lengthen_d(p, x, 0); }
+
+Tabment lengthen_help(const Tabment& a, const Tabment& e) { return rebuild_tuple({a, e}); }
+
+bool empty_s1(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::Coll_t:
+      return t.coll_sym() == Types::S1 && t.coll_contents().kind() == tabc_kind::Empty_c;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (!empty_s1(x)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace Stroke
