@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/types/env.hpp"
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/paths.hpp"

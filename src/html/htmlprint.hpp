@@ -29,9 +29,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/ftag.hpp"
-#include "core/types/rc.hpp"
+#include "core/util/base/rc.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 

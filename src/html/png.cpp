@@ -11,7 +11,7 @@
 #include <atomic>
 #include <limits>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Png {

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/ocsv.hpp"
 
 namespace Ocsv {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/types/env.hpp"
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_read.hpp"
 #include "core/util/raisers.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/raisers.hpp"

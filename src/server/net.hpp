@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Net {
 

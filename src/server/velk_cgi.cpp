@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/util/raisers.hpp"

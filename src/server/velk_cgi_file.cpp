@@ -1,7 +1,7 @@
 // The file request protocol of the client and the echo and frameset pages.
 #include <string>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util_decode.hpp"
 #include "server/velk_cgi.hpp"

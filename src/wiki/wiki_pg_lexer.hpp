@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "wiki/wiki_pg_parser.hpp"
 #include "wiki/wikitypes.hpp"
 

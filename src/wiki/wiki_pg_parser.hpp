@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "wiki/wikitypes.hpp"
 
 namespace Wiki_pg_lexer {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
 namespace test_builders {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/maketbt/xml.hpp"
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
 namespace Maketbt {

@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-#include "core/types/rc.hpp"
+#include "core/util/base/rc.hpp"
 
 namespace Types {
 

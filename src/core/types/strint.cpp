@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Strint {

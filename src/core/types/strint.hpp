@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/rc.hpp"
+#include "core/util/base/rc.hpp"
 
 namespace Strint {
 

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/types/exn.hpp"
-#include "core/types/rc.hpp"
+#include "core/util/base/exn.hpp"
+#include "core/util/base/rc.hpp"
 #include "core/types/strint.hpp"
 #include "core/util/depth_guard.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Velk_int {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Depth_guard {
 

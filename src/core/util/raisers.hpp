@@ -8,7 +8,7 @@
 // and never returns; no text here may change, callers and peers match them.
 #pragma once
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Raise {
 

@@ -5,7 +5,7 @@
 // of its text.
 #include "core/util/unicode_util.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 

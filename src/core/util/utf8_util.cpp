@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Utf8_util {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/util_generic.hpp"
 #include "core/util/util_list.hpp"
 

@@ -6,7 +6,7 @@
 // through.
 #include "core/util/util_decode.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Util {

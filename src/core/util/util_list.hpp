@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/util_generic.hpp"
 
 namespace Util {

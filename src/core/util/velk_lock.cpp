@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/run_limits.hpp"
 
 namespace Velk_lock {

@@ -1,7 +1,7 @@
 // Bitstream: the bit reader of the JPEG decoder (see bitstream.hpp).
 #include "io/jpg/bitstream.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Bitstream {

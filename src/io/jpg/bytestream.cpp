@@ -1,7 +1,7 @@
 // Bytestream: the byte reader of the JPEG header segments.
 #include "io/jpg/bytestream.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Bytestream {

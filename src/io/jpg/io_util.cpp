@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Io_util {
 

@@ -34,7 +34,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/jpg/bitstream.hpp"
 #include "io/jpg/jpegdata.hpp"
 #include "io/jpg/mbintree.hpp"

@@ -3,7 +3,7 @@
 // recursive printer stays shallow.
 #include "io/jpg/mbintree.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Mbintree {
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/json.hpp"
 #include "io/ocsv.hpp"
 #include "io/tab2tbt.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/jpg/jpg.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 

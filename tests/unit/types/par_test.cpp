@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace {
 

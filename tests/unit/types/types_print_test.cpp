@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types_util/par.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"

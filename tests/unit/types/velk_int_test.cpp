@@ -9,7 +9,7 @@
 
 #include "../test_builders.hpp"
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace {
 

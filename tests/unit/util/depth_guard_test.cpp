@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/velk_lock.hpp"
 #include "core/util/trace.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/unicode_util.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace {
 

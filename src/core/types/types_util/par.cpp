@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Types_util {
 

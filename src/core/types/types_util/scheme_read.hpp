@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
 namespace Types_util {

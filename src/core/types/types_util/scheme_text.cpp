@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "core/types/exn.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/types/types_print_guard.hpp"
 #include "core/types/types_util/value_text.hpp"
 

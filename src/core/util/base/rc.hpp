@@ -1,6 +1,8 @@
 // Intrusive reference counting for the immutable nodes of the Tabment model.
 // A node derives from Rc_base; an Rc<T> handle shares it. Nodes never change
-// after construction, so handles may be copied between threads freely.
+// after construction, so handles may be copied between threads freely (the
+// one exception, a node grown in place by its only owner, is
+// core/types/grow_in_place.hpp).
 #pragma once
 
 #include <atomic>
