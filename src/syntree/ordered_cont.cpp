@@ -5,6 +5,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/tab_tree_balance.hpp"
 
 namespace Ordered_cont {
 
@@ -64,37 +65,8 @@ class Shape {
     return v;
   }
 
-  int bal(int l, int v, int r) {
-    const int hl = h(l);
-    const int hr = h(r);
-    if (hl > hr + 2) {
-      const int ll = nodes_[l].left;
-      const int lr = nodes_[l].right;
-      if (h(ll) >= h(lr)) {
-        const int b = create(lr, v, r);
-        return create(ll, l, b);
-      }
-      const int lrl = nodes_[lr].left;
-      const int lrr = nodes_[lr].right;
-      const int a = create(ll, l, lrl);
-      const int b = create(lrr, v, r);
-      return create(a, lr, b);
-    }
-    if (hr > hl + 2) {
-      const int rl = nodes_[r].left;
-      const int rr = nodes_[r].right;
-      if (h(rr) >= h(rl)) {
-        const int a = create(l, v, rl);
-        return create(a, r, rr);
-      }
-      const int rll = nodes_[rl].left;
-      const int rlr = nodes_[rl].right;
-      const int a = create(l, v, rll);
-      const int b = create(rlr, r, rr);
-      return create(a, rl, b);
-    }
-    return create(l, v, r);
-  }
+  // Tab_tree::bal on the array: the same rotations in the same cases.
+  int bal(int l, int v, int r) { return Tab_tree::balance_index(nodes_, l, v, r); }
 
   std::vector<node> nodes_;
 };

@@ -100,40 +100,10 @@ class set_shape {
     int height;
   };
 
-  int h(int i) const { return i < 0 ? 0 : links_[static_cast<size_t>(i)].height; }
   link& at(int i) { return links_[static_cast<size_t>(i)]; }
 
-  // v made the parent of l and r, with its height.
-  int create(int l, int v, int r) {
-    link& n = at(v);
-    n.left = l;
-    n.right = r;
-    n.height = std::max(h(l), h(r)) + 1;
-    return v;
-  }
-
-  // The nodes as the rebalancing sees them: numbers, changed in place.
-  struct index_nodes {
-    set_shape& s;
-    using sub = int;
-    using key = int;
-    struct parts {
-      int left;
-      int key;
-      int right;
-    };
-    int height(int i) const { return s.h(i); }
-    int left(int i) const { return s.at(i).left; }
-    int right(int i) const { return s.at(i).right; }
-    parts split(int i) const { return {s.at(i).left, i, s.at(i).right}; }
-    int join(int l, int v, int r) const { return s.create(l, v, r); }
-  };
-
   // Tab_tree::bal on the mutable nodes: the same rotations in the same cases.
-  int bal(int l, int v, int r) {
-    index_nodes a{*this};
-    return Tab_tree::balance(a, l, v, r);
-  }
+  int bal(int l, int v, int r) { return Tab_tree::balance_index(links_, l, v, r); }
 
   template <class Cmp>
   int add_at(int t, Cmp& cmp, int& found) {

@@ -32,6 +32,7 @@
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree_balance.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
@@ -111,54 +112,11 @@ class Growing_tree {
   };
 
   int32_t& child(const step& s) { return s.to_left ? nodes_[s.node].left : nodes_[s.node].right; }
-  int h(int32_t k) const { return k < 0 ? 0 : nodes_[k].height; }
-  void fix(int32_t k) { nodes_[k].height = std::max(h(nodes_[k].left), h(nodes_[k].right)) + 1; }
 
   // Tab_tree::bal of the children of n around the element of n; the root of
   // the balanced subtree.
   int32_t balance(int32_t n) {
-    const int32_t l = nodes_[n].left;
-    const int32_t r = nodes_[n].right;
-    const int hl = h(l);
-    const int hr = h(r);
-    if (hl > hr + 2) {
-      if (h(nodes_[l].left) >= h(nodes_[l].right)) {
-        nodes_[n].left = nodes_[l].right;
-        fix(n);
-        nodes_[l].right = n;
-        fix(l);
-        return l;
-      }
-      const int32_t lr = nodes_[l].right;
-      nodes_[l].right = nodes_[lr].left;
-      fix(l);
-      nodes_[n].left = nodes_[lr].right;
-      fix(n);
-      nodes_[lr].left = l;
-      nodes_[lr].right = n;
-      fix(lr);
-      return lr;
-    }
-    if (hr > hl + 2) {
-      if (h(nodes_[r].right) >= h(nodes_[r].left)) {
-        nodes_[n].right = nodes_[r].left;
-        fix(n);
-        nodes_[r].left = n;
-        fix(r);
-        return r;
-      }
-      const int32_t rl = nodes_[r].left;
-      nodes_[n].right = nodes_[rl].left;
-      fix(n);
-      nodes_[r].left = nodes_[rl].right;
-      fix(r);
-      nodes_[rl].left = n;
-      nodes_[rl].right = r;
-      fix(rl);
-      return rl;
-    }
-    nodes_[n].height = std::max(hl, hr) + 1;
-    return n;
+    return Tab_tree::balance_index(nodes_, nodes_[n].left, n, nodes_[n].right);
   }
 
   template <class Elem>

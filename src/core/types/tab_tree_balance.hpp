@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "core/types/types.hpp"
 
@@ -65,6 +67,40 @@ auto balance(A& a, typename A::sub l, typename A::key v, typename A::sub r) {
   }
   return a.join(std::forward<typename A::sub>(l), std::forward<typename A::key>(v),
                 std::forward<typename A::sub>(r));
+}
+
+// The access for a tree laid out in an array while it grows: a node is an
+// index into nodes (-1 the leaf), whose entries have the fields left, right
+// and height; joining sets the children and the height of the key's entry.
+template <class Node>
+struct index_nodes {
+  std::vector<Node>& nodes;
+  using sub = int;
+  using key = int;
+  struct parts {
+    int left;
+    int key;
+    int right;
+  };
+  Node& at(int i) const { return nodes[static_cast<std::size_t>(i)]; }
+  int height(int i) const { return i < 0 ? 0 : at(i).height; }
+  int left(int i) const { return at(i).left; }
+  int right(int i) const { return at(i).right; }
+  parts split(int i) const { return {at(i).left, i, at(i).right}; }
+  int join(int l, int v, int r) const {
+    Node& n = at(v);
+    n.left = l;
+    n.right = r;
+    n.height = std::max(height(l), height(r)) + 1;
+    return v;
+  }
+};
+
+// balance on an array-laid tree: the root of the balanced node of l, v, r.
+template <class Node>
+int balance_index(std::vector<Node>& nodes, int l, int v, int r) {
+  index_nodes<Node> a{nodes};
+  return balance(a, l, v, r);
 }
 
 }  // namespace Tab_tree
