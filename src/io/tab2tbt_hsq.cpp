@@ -1106,8 +1106,8 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     // One top list: its elements are reduced as they are settled.
     top_list top;
     if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
+    const std::string_view b = body;  // a structured binding is not captured by every compiler
     Types_util::timed_typing([&] {
-      const std::string_view b = body;
       size_t pos = 0;
       while (b.size() - pos > 1) {
         size_t nl = b.find('\n', pos);
