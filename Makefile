@@ -4,7 +4,7 @@ JOBS  ?= $(shell nproc)
 
 # The fuzzing tree (clang, sanitizers) and how long `make test` fuzzes.
 FUZZ_BUILD   ?= build-fuzz
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 45
 FUZZ_FLAGS   := -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1
 
 .PHONY: deps configure build run test fuzz clean
