@@ -18,7 +18,7 @@ std::string bytestring(const std::string& s);
 std::string bytechar(char c);
 // Every byte as its pair and a blank, written to out; byteprintln adds a
 // line end and flushes.
-void byteprint(const std::string& s, std::ostream& out = std::cout);
-void byteprintln(const std::string& s, std::ostream& out = std::cout);
+void byteprint(const std::string& s, std::ostream& out);
+void byteprintln(const std::string& s, std::ostream& out);
 
 }  // namespace Str_to_str

@@ -423,14 +423,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The start lines say the server runs only once it listens.
-  std::printf("Server running on port %d (public:%s)\n", s.port, c.is_public ? "true" : "false");
-  std::fflush(stdout);
-  std::printf("http://%s:%d/web/index.html\n", c.is_public ? host_name().c_str() : "localhost", s.port);
-  std::fflush(stdout);
-  if (c.is_public) {
-    std::printf("Warning: the server is reachable from the network and asks no one for a login.\n");
-    std::fflush(stdout);
-  }
+  Trace::out_text() << "Server running on port " << s.port << " (public:" << (c.is_public ? "true" : "false")
+                    << ")\n"
+                    << "http://" << (c.is_public ? host_name() : std::string("localhost")) << ":" << s.port
+                    << "/web/index.html\n";
+  if (c.is_public) Trace::out_text() << "Warning: the server is reachable from the network and asks no one for a login.\n";
+  Trace::flush();
   remove_stale_saves();
   raise_descriptor_limit();
   Run_limits::configure(b);
