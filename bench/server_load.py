@@ -59,11 +59,15 @@ def get(port, path):
 
 
 def golden_cases():
-    """(body, expected answer) of every golden case without data files."""
+    """(body, expected answer) of every golden case without data files whose
+    answer does not depend on what the process ran before."""
     cases = []
     for name in sorted(os.listdir(GOLDEN)):
         d = os.path.join(GOLDEN, name)
         if os.path.isdir(os.path.join(d, "data")):
+            continue
+        # Its answer holds only for the first run of a process.
+        if name.endswith("fresh_process"):
             continue
         with open(os.path.join(d, "program.velk"), "rb") as f:
             program = f.read()

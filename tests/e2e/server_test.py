@@ -132,6 +132,19 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(r.stdout, "")
             self.assertTrue(r.stderr.startswith("Fatal error: exception "), r.stderr)
 
+    def test_started_once_more_with_the_allocator_settings(self):
+        # The program starts itself again (the same process) with glibc's
+        # settings for large tables, once, also when the user gave settings.
+        srv = Server({"GLIBC_TUNABLES": "glibc.malloc.tcache_count=5"})
+        try:
+            with open("/proc/%d/environ" % srv.proc.pid, "rb") as f:
+                env = dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
+            self.assertEqual(env.get(b"VELK_HEAP_SET"), b"1")
+            self.assertTrue(env.get(b"GLIBC_TUNABLES", b"").startswith(b"glibc.malloc.arena_max=1"))
+            self.assertEqual(srv.lines[0], "Server running on port %d (public:false)\n" % srv.port)
+            self.assertEqual(get(srv.port, "/web/index.html")[:15], b"HTTP/1.1 200 OK")
+        finally:
+            srv.stop()
 
 class Answers(unittest.TestCase):
     @classmethod

@@ -19,6 +19,7 @@
 
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/tab2tbt_init.hpp"
@@ -76,6 +77,7 @@ bool run_on_worker(Job& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Heap_setup::restart_with_big_pages(argv);
   if (argc < 4 || argc > 5) {
     std::cerr << "usage: velk-run FORM WIDTH META [DATADIR] < program\n";
     return 2;

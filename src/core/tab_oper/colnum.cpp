@@ -203,6 +203,8 @@ class Upper {
   Upper() : names_(20) {}
 
   const std::string& help(const std::string& n) {
+    // Most names are upper case already (every name of a file read back).
+    if (std::none_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return n;
     const auto it = names_.find(n);
     if (it != names_.end()) return it->second;
     std::string u = n;
