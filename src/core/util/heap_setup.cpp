@@ -21,17 +21,14 @@
 
 namespace Heap_setup {
 
-namespace {
-// Set in the environment of the second start, so that it does not start again.
-constexpr const char* started_mark = "VELK_HEAP_SET";
-constexpr const char* settings = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1";
-}  // namespace
-
 void restart_with_big_pages(char** argv) {
 #ifdef VELK_SANITIZED
   (void)argv;
   return;
 #else
+  // Set in the environment of the second start, so that it does not start again.
+  constexpr const char* started_mark = "VELK_HEAP_SET";
+  constexpr const char* settings = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1";
   if (argv == nullptr || argv[0] == nullptr || std::getenv(started_mark) != nullptr) return;
   // Under valgrind the second start would run outside it.
   if (const char* pre = std::getenv("LD_PRELOAD"); pre != nullptr && std::strstr(pre, "vgpreload") != nullptr)
