@@ -15,6 +15,7 @@
 
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 
@@ -58,6 +59,7 @@ void* run(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Heap_setup::restart_with_big_pages(argv);  // as the server does
   if (argc != 2) {
     std::fprintf(stderr, "usage: json_csv_read FILE\n");
     return 2;
