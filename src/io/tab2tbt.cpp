@@ -1024,9 +1024,8 @@ Tabment named(const std::string& f, bool h, Tabment t) {
   return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
 }
 
-}  // namespace
-
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
+// one_pass: the forms the one-pass reader takes are read by it.
+Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   std::string txt = f.empty() ? x : text::file2string(f);
   size_t lead = 0;
@@ -1049,10 +1048,19 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   const scheme r = opt_name ? Coll_s(List, s.coll_elem()) : has_ele ? Coll_s(List, s) : s;
 
   // The commonest form, without META rules, in one pass.
-  if (!has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
+  if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
     if (std::optional<Tabment> rows = flat::read(s, line, parts.body)) {
       txt = std::string();
       return named(f, h, with_symbols(r, std::move(*rows)));
+    }
+  }
+  // The same form under META rules that type each column by a base type.
+  if (one_pass && has_meta && !opt_name && !has_ele) {
+    if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
+      if (std::optional<Tabment> t = flat::read_meta(*p, line, parts.body)) {
+        txt = std::string();
+        return named(f, h, std::move(*t));
+      }
     }
   }
 
@@ -1089,6 +1097,14 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
     t = Tabment(t.coll_contents().one());
   }
   return named(f, h, t);
+}
+
+}  // namespace
+
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_table(f, x, h, true); }
+
+Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
+  return read_table(f, x, h, false);
 }
 
 // ------------------------------------------------------ unused conversions

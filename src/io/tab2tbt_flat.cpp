@@ -11,6 +11,12 @@
 //   numbers, those become order numbers too.
 // Failures come in the order the general reader meets them: the lines are
 // all cut (and checked for UTF-8) before any cell is typed.
+//
+// Under META rules that give the table as such a collection, each cell is
+// read as its column's base type, the rows are gathered into the rules'
+// collection and named by the rules' names above it, as restructuring the
+// general reader's table into the rules gives them. Where this reader might
+// differ (an empty cell, a failure) it leaves the text to the general reader.
 #include "io/tab2tbt_flat.hpp"
 
 #include <exception>
@@ -20,7 +26,10 @@
 #include "core/tab_oper/names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/cell_cache.hpp"
 #include "io/tab2tbt_text.hpp"
 
@@ -41,6 +50,7 @@ bool is_base_name(const std::string& n) {
 struct column {
   std::string name;
   bool bare = false;  // named by a base type: the cell is the value alone
+  std::string type;   // the base type of the META rules; empty: as suggested
   size_t start = 0;   // first character
   cell_cache cache;
 };
@@ -53,7 +63,9 @@ std::vector<scheme> leaves(const scheme& e) {
 
 class reader {
  public:
-  reader(const scheme& e, const std::string& z) : share_cells_(e.kind() == scheme_kind::Tuple_s) {
+  // types: each column's base type, or none (as the texts suggest).
+  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {})
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -62,6 +74,7 @@ class reader {
       cols_[k].name = headers[k];
       cols_[k].bare = is_base_name(headers[k]);
       cols_[k].start = starts[k];
+      if (typed_) cols_[k].type = types.at(k);
     }
   }
 
@@ -73,7 +86,7 @@ class reader {
     rows_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
     size_t pos = 0;
-    while (body.size() - pos > 1) {
+    while (body.size() - pos > 1 && !gave_up_) {
       size_t nl = body.find('\n', pos);
       if (nl == std::string_view::npos) nl = body.size();
       line(body.substr(pos, nl - pos));
@@ -84,6 +97,9 @@ class reader {
   }
 
   std::vector<Tabment>& rows() { return rows_; }
+
+  // Typed by META rules: whether a line was left to the general reader.
+  bool gave_up() const { return gave_up_; }
 
   // Whether every bare column held values of one kind only.
   bool uniform() const { return uniform_; }
@@ -107,7 +123,16 @@ class reader {
         break;
       }
     if (!ascii) {
-      text::check_utf8(l);
+      if (typed_) {
+        try {
+          text::check_utf8(l);
+        } catch (const Velk::Exn&) {
+          gave_up_ = true;
+          return;
+        }
+      } else {
+        text::check_utf8(l);
+      }
       offs_ = text::char_offsets(l);
     }
     const size_t nchars = ascii ? l.size() : offs_.size() - 1;
@@ -121,6 +146,10 @@ class reader {
       return text::trim_cell(l.substr(a, b - a));
     };
     if (failed_ || cell_text(0).empty()) return;
+    if (typed_) {
+      typed_line(cell_text);
+      return;
+    }
     try {
       std::vector<Tabment> row;
       row.reserve(cols_.size());
@@ -131,6 +160,39 @@ class reader {
       // line that is not UTF-8 is the failure it reports.
       failed_ = std::current_exception();
     }
+  }
+
+  // A row of cells of their columns' base types. The general reader keeps an
+  // empty cell as an empty tag, and reports a cell of the wrong type only
+  // after typing the cells of every unnamed column: such lines are left to it.
+  template <class Text>
+  void typed_line(const Text& cell_text) {
+    std::vector<Tabment> row;
+    row.reserve(cols_.size());
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const std::string_view txt = cell_text(k);
+      if (txt.empty()) {
+        gave_up_ = true;
+        return;
+      }
+      column& c = cols_[k];
+      if (share_cells_)
+        if (const Tabment* kept = c.cache.find(txt)) {
+          row.push_back(*kept);
+          continue;
+        }
+      value v;
+      try {
+        v = Types_util::text2value(std::string(txt), c.type);
+      } catch (const Velk::Exn&) {
+        gave_up_ = true;
+        return;
+      }
+      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
+      if (share_cells_) c.cache.keep(txt, t);
+      row.push_back(std::move(t));
+    }
+    rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
   }
 
   Tabment cell(size_t k, std::string_view txt) {
@@ -161,6 +223,8 @@ class reader {
   // row is the cell itself, and elements of a collection keep their own
   // nodes.
   bool share_cells_;
+  bool typed_;            // by META rules
+  bool gave_up_ = false;  // typed: a line left to the general reader
   std::vector<Tabment> rows_;
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
@@ -201,6 +265,78 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   if (rows.size() == 1) return Coll_t(List, e, One_c(rows.front()));
   const auto n = static_cast<int64_t>(rows.size());
   return Coll_t(List, e, List_c(clist{n, std::move(rows)}));
+}
+
+std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
+  if (!takes(s, tabh)) return std::nullopt;
+  meta_plan p;
+  p.line = s;
+  scheme root = Types_util::type_n("TABMENT", target);
+  while (root.kind() == scheme_kind::Inj && p.tags.size() <= target.size()) {
+    p.tags.push_back(root.inj_name());
+    root = Types_util::type_n(root.inj_name(), target);
+  }
+  if (root.kind() != scheme_kind::Coll_s) return std::nullopt;
+  p.sym = root.coll_sym();
+  if (p.sym != List && p.sym != Set && p.sym != Bag) return std::nullopt;
+  p.elem = root.coll_elem();
+  // The rows may be named: "ROW l", "ROW ! A,B".
+  scheme row = p.elem;
+  if (row.kind() == scheme_kind::Inj) {
+    const scheme r = Types_util::type_n(row.inj_name(), target);
+    if (r.kind() == scheme_kind::Tuple_s) {
+      p.row_tag = row.inj_name();
+      row = r;
+    } else if (r.kind() != scheme_kind::Empty_s) {
+      return std::nullopt;
+    }
+  }
+  if (row.kind() == scheme_kind::Tuple_s && row.schemes().size() < 2) return std::nullopt;
+  if (row.kind() != scheme_kind::Inj && row.kind() != scheme_kind::Tuple_s) return std::nullopt;
+  // The columns of the scheme line are the rules' names, in their order,
+  // each once, each a base type or a name whose rule is one.
+  const std::vector<scheme> want = leaves(row);
+  const std::vector<scheme> have = leaves(s.coll_elem());
+  if (want.size() != have.size()) return std::nullopt;
+  for (size_t k = 0; k < want.size(); ++k) {
+    if (want[k].kind() != scheme_kind::Inj) return std::nullopt;
+    const std::string& n = want[k].inj_name();
+    if (n != have[k].inj_name()) return std::nullopt;
+    for (size_t j = 0; j < k; ++j)
+      if (want[j].inj_name() == n) return std::nullopt;
+    for (const std::string& t : p.tags)
+      if (t == n) return std::nullopt;
+    if (n == p.row_tag) return std::nullopt;
+    if (n == "MIXE") return std::nullopt;
+    if (is_base_name(n)) {
+      p.types.push_back(n);
+      continue;
+    }
+    const scheme r = Types_util::type_n(n, d);
+    if (r.kind() != scheme_kind::Inj || n == "TABMENT" ||
+        Types_util::type_n(n, target).kind() != scheme_kind::Empty_s)
+      return std::nullopt;
+    const std::string& b = r.inj_name();
+    if (b == "MIXE" || !is_base_name(b)) return std::nullopt;
+    p.types.push_back(b);
+  }
+  return p;
+}
+
+std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
+  reader r(p.line.coll_elem(), z, p.types);
+  Types_util::timed_typing([&] { r.read(body); });
+  if (r.gave_up() || r.rows().empty()) return std::nullopt;
+  std::vector<Tabment>& rows = r.rows();
+  if (!p.row_tag.empty())
+    for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
+  const auto n = static_cast<int64_t>(rows.size());
+  const tabc lines = rows.size() == 1 ? One_c(rows.front()) : List_c(clist{n, std::move(rows)});
+  Tabment t = p.sym == List ? Coll_t(List, p.elem, lines)
+                            : Coll_t(p.sym, p.elem,
+                                     Types_util::tabc_map_cont([](const Tabment& x) { return x; }, p.sym, lines));
+  for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
+  return t;
 }
 
 }  // namespace Tab2tbt::flat

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types/types.hpp"
 
@@ -23,5 +24,32 @@ bool takes(const Types::scheme& s, bool tabh);
 // the element scheme the typing gives it. Nothing for a body without rows;
 // the general reader answers that case. z is the trimmed scheme line.
 std::optional<Types::Tabment> read(const Types::scheme& s, const std::string& z, std::string_view body);
+
+// The same form under META rules that give the table as a collection of
+// rows of single values of base types, the columns of the scheme line in
+// the rules' order: what the reading needs of the rules.
+struct meta_plan {
+  Types::scheme line;              // the scheme line's scheme
+  std::vector<std::string> tags;   // the names from TABMENT down to the collection
+  Types::collsym sym = Types::List;
+  Types::scheme elem;              // the element scheme of the rules
+  std::string row_tag;             // the name of the rows, when they have one
+  std::vector<std::string> types;  // each column's base type
+};
+
+// The plan when the rules d (target: its rules of structures) describe that
+// form for the scheme line's scheme s; otherwise nothing.
+std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const Types::dtd& d,
+                                      const Types::dtd& target);
+
+// The table, typed and shaped by the rules, as the general reader gives it.
+// Nothing where this reader might answer differently: no rows, an empty
+// cell, a cell that does not fit its type or a line that is not UTF-8; the
+// general reader then reads the text (and reports its failure).
+std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body);
+
+// The table reader without its one-pass paths: every text through the
+// general reader (for comparing both).
+Types::Tabment general_t(const std::string& fname, const std::string& text, bool tabh);
 
 }  // namespace Tab2tbt::flat

@@ -1,0 +1,172 @@
+// The one-pass reading of tables under META rules against the general
+// reader: both must give the same table, node for node in content, and the
+// same failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/base/exn.hpp"
+#include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tab2tbt_flat.hpp"
+#include "io/tab2tbt_text.hpp"
+
+using namespace Types;
+
+namespace {
+
+// Every node with its kind: tag names, value kinds and texts, collection
+// symbols, element schemes and container kinds, elements in order.
+void deep(const Tabment& t, std::string& out) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: out += "E"; return;
+    case tbt_kind::El_tab:
+      out += "V" + std::to_string(static_cast<int>(t.el().kind())) + "(" + Types_util::string_of_value(t.el()) + ")";
+      return;
+    case tbt_kind::Tag0:
+      out += "<" + t.tag_name() + ">";
+      deep(t.tag_tbt(), out);
+      return;
+    case tbt_kind::Tuple_t:
+      out += "[";
+      for (const Tabment& m : t.tuple()) {
+        deep(m, out);
+        out += ";";
+      }
+      out += "]";
+      return;
+    case tbt_kind::Alternate_t:
+      out += "|";
+      deep(t.alt_tbt(), out);
+      return;
+    case tbt_kind::Coll_t: {
+      const tabc& k = t.coll_contents();
+      out += "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
+             Types_util::string_of_scheme(t.coll_scheme()) + " c" + std::to_string(static_cast<int>(k.kind())) + ":";
+      for (const Tabment& x : Types_util::tabc_to_array(k)) {
+        deep(x, out);
+        out += ";";
+      }
+      out += "}";
+      return;
+    }
+  }
+}
+
+template <class F>
+std::string outcome(F&& read) {
+  try {
+    std::string out;
+    deep(read(), out);
+    return out;
+  } catch (const Velk::Exn& e) {
+    return std::string(e.identity()) + ": " + e.text();
+  }
+}
+
+// What the one-pass reading alone gives: nothing when it leaves the text to
+// the general reader.
+std::optional<Tabment> one_pass(const std::string& text, bool tabh) {
+  std::string x = text;
+  x += '\n';
+  const auto [meta, line0, body] = Tab2tbt::meta_schema_prim(x);
+  const std::string line = Util::trim(line0);
+  const dtd d = Tab2tbt::text::meta2ttd(Util::trim(meta));
+  dtd target;
+  for (const rule& r : d)
+    if (!Types_util::type_is_value(r.second)) target.push_back(r);
+  const auto plan = Tab2tbt::flat::meta_plan_of(Types_util::get_scheme(line), tabh, d, target);
+  if (!plan) return std::nullopt;
+  return Tab2tbt::flat::read_meta(*plan, line, body);
+}
+
+std::string meta(const std::string& rules) { return "<META!\n" + rules + "!META>\n"; }
+
+struct meta_case {
+  std::string text;
+  bool tabh;
+  bool one_pass;  // read in one pass (else left to the general reader)
+};
+
+}  // namespace
+
+TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
+  const std::string kv = meta("TABMENT ! BIG\nBIG ! KEY,VAL l\nKEY ! WORT\nVAL ! ZAHL\n");
+  const std::string kv_set = meta("TABMENT ! BIG\nBIG ! KEY,VAL m\nKEY ! WORT\nVAL ! ZAHL\n");
+  const std::string kv_bag = meta("TABMENT ! BIG\nBIG ! KEY,VAL b\nKEY ! WORT\nVAL ! ZAHL\n");
+  const std::string rows = "KEY ,VAL   l\n\nk3         1\nk1        20\nk3         1\nk2        -4\nk1        20\n";
+  const std::string all = meta(
+      "TABMENT ! ROWS\nROWS ! T,W,Z,P,R,B,O,S l\nT ! TEXT\nW ! WORT\nZ ! ZAHL\nP ! PZAHL\nR ! RATIO\n"
+      "B ! BOOL\nO ! ONR\nS ! BAR\n");
+  const std::string all_line = "T    ,W  ,Z  ,P    ,R  ,B  ,O     ,S l\n";
+  const std::string text_zahl = meta("TABMENT ! Xl\nX ! A,N\nA ! TEXT\nN ! PZAHL\n");
+  const std::vector<meta_case> cases = {
+      // List, set (duplicates once, in order) and bag (duplicates kept).
+      {kv + rows, false, true},
+      {kv_set + rows, false, true},
+      {kv_bag + rows, false, true},
+      {kv + "KEY,VAL m\nb   2\na   1\n", false, true},
+      {kv + "KEY,VAL l\nonly 1\n", false, true},
+      // Every base type.
+      {all + all_line + "ann   a b  -7  1.5   3/4 si  1.2.3  |\nbo    x   0   2     1/3 no  4      |\n", false, true},
+      // Values the type converts: integers as texts, decimals, order numbers.
+      {text_zahl + "A   ,N l\n12   3\n1.5  2.25\nsi   -0\n", false, true},
+      {meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! ONR\n") + "A,N l\nx 3\ny 1.2\nz 007\n", false, true},
+      // Cells that do not fit their type fail as the general reader fails.
+      {kv + "KEY,VAL l\na 1\nb 1.5\n", false, false},
+      {kv + "KEY,VAL l\na 1\nb x\n", false, false},
+      {all + all_line + "ann   a b  -7  1.5   3/4 ja  1.2.3  |\n", false, false},
+      {all + all_line + "ann   a b  -7  1.5   3/4 si  1.2.3  -\n", false, false},
+      {meta("TABMENT ! ZAHL,A l\nA ! ZAHL\n") + "ZAHL,A l\nx    y\n", false, false},
+      // A column without rule.
+      {meta("TABMENT ! Xl\nX ! A,B\nA ! ZAHL\n") + "A,B l\n1 2\n", false, false},
+      // Blank first cells add no row; empty cells and an empty body are the
+      // general reader's.
+      {kv + "KEY,VAL l\n\n    7\nk   1\n\t\n    8\nm   2\n", false, true},
+      {kv + "KEY,VAL l\nk   1\nm\n", false, false},
+      {kv + "KEY,VAL l\n", false, false},
+      {kv + "KEY,VAL l\n\n   \n", false, false},
+      // Characters, not bytes; a line that is not UTF-8.
+      {text_zahl + "A      ,N l\nGrüße   1\nKöln    2\n€€€€€€€€3\n", false, true},
+      {text_zahl + "A      ,N l\nGrüße   1\nK\xC3   2\n", false, false},
+      // Carriage returns.
+      {kv + "KEY,VAL l\r\na   1\r\nb   2\r\n", false, true},
+      // The .tabh form: several words in a cell are one text.
+      {text_zahl + "A          ,N l\nein Wort    1\n\"a b\" c     2\n", true, true},
+      {meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\nN ! ZAHL\n") + "A          ,N l\nzwei Worte  1\n", true, true},
+      // Unnamed values, one column, a direct collection, names above it.
+      {meta("TABMENT ! ZAHL,WORT l\n") + "ZAHL,WORT l\n1    a\n2    b\n", false, true},
+      {meta("TABMENT ! ZAHL l\n") + "ZAHL l\n\n3\n1\n2\n", false, true},
+      {meta("TABMENT ! ZAHLm\n") + "ZAHLm\n3\n1\n3\n", false, true},
+      {meta("TABMENT ! Al\nA ! PZAHL\n") + "Al\n1\n2.5\n", false, true},
+      {meta("TABMENT ! X\nX ! Y\nY ! Z\nZ ! A,B b\nA ! WORT\nB ! BOOL\n") + "A,B l\nq si\np no\nq si\n", false, true},
+      // Shapes left to the general reader: other column order, mixed values,
+      // a nested collection, optional values.
+      {meta("TABMENT ! Xl\nX ! B,A\nA ! WORT\nB ! ZAHL\n") + "A,B l\nx 1\ny 2\n", false, false},
+      {meta("TABMENT ! MIXE l\n") + "MIXE l\n1\na\n", false, false},
+      {meta("TABMENT ! Xl\nX ! A,MIXE\nA ! WORT\n") + "A,MIXE l\nk 1\nk x\n", false, false},
+      {meta("TABMENT ! Xl\nX ! A,Bl\nA ! WORT\nB ! ZAHL\n") + "A,Bl\nx 1\n  2\n", false, false},
+      {meta("TABMENT ! Xl\nX ! A,B\nA ! WORT\nB ! ZAHL l\n") + "A,B l\nx 1\n", false, false},
+  };
+  for (const meta_case& c : cases) {
+    const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", c.text, c.tabh); });
+    EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", c.text, c.tabh); }), general) << c.text;
+    std::optional<Tabment> fast;
+    try {
+      fast = one_pass(c.text, c.tabh);
+    } catch (const Velk::Exn&) {
+    }
+    EXPECT_EQ(fast.has_value(), c.one_pass) << c.text << general;
+    if (fast) {
+      EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;
+    }
+  }
+}
