@@ -19,16 +19,21 @@
 // differ (an empty cell, a failure) it leaves the text to the general reader.
 #include "io/tab2tbt_flat.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/cell_cache.hpp"
 #include "io/tab2tbt_text.hpp"
@@ -59,6 +64,74 @@ struct column {
 std::vector<scheme> leaves(const scheme& e) {
   if (e.kind() == scheme_kind::Inj) return {e};
   return e.schemes();
+}
+
+// The place of a row in the order of Tabments, as far as its first two
+// cells tell it cheaply. A cell gives its key by its type: a word by its
+// first eight bytes, a text by its first eight bytes folded as the text
+// order folds them, an integer by its value, a truth value by itself. Cells
+// whose keys differ are in the order of their keys; cells of equal keys are
+// equal when both keys are exact, and need the full comparison otherwise.
+struct order_key {
+  uint64_t k[2] = {0, 0};
+  uint32_t row = 0;
+  // Per cell: its key is exact; bit 2: the row has no further cells.
+  uint8_t exact = 0;
+};
+
+// The column types whose values a sort may order: each is ordered totally
+// by the Tabment order among values of its own type.
+bool sortable_type(const std::string& t) {
+  return t == "WORT" || t == "TEXT" || t == "ZAHL" || t == "PZAHL" || t == "BOOL" || t == "BAR";
+}
+
+char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key of a cell; false when it is not exact.
+bool cell_key(const std::string& type, std::string_view txt, const value& v, uint64_t& key) {
+  if (type == "WORT" || type == "TEXT") {
+    const bool fold = type == "TEXT";
+    key = 0;
+    bool exact = txt.size() <= 8;
+    for (size_t i = 0; i < 8; ++i) {
+      const char c = i < txt.size() ? (fold ? folded(txt[i]) : txt[i]) : '\0';
+      if (i < txt.size() && c == '\0') exact = false;  // a zero byte pads too
+      key = (key << 8) | static_cast<unsigned char>(c);
+    }
+    return exact;
+  }
+  if (type == "ZAHL") {
+    // A plain decimal text is its value; any other goes the long way.
+    size_t i = !txt.empty() && txt[0] == '-' ? 1 : 0;
+    int64_t n = 0;
+    bool plain = i < txt.size() && txt.size() - i <= 18;
+    for (size_t j = i; plain && j < txt.size(); ++j) {
+      if (txt[j] < '0' || txt[j] > '9') plain = false;
+      else n = n * 10 + (txt[j] - '0');
+    }
+    if (plain) {
+      if (i == 1) n = -n;
+    } else {
+      try {
+        n = Velk_int::int_of_big_int(v.as_int());
+      } catch (const std::exception&) {
+        key = Strint::sign(v.as_int()) ? UINT64_MAX : 0;
+        return false;
+      }
+    }
+    key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
+    return true;
+  }
+  if (type == "BOOL") {
+    key = v.as_bool() ? 1 : 0;
+    return true;
+  }
+  if (type == "BAR") {
+    key = 0;
+    return true;
+  }
+  key = 0;
+  return false;
 }
 
 class reader {
@@ -97,6 +170,9 @@ class reader {
   }
 
   std::vector<Tabment>& rows() { return rows_; }
+  // The rows' order keys, in line order (when asked for).
+  std::vector<order_key>& keys() { return keys_; }
+  void keep_keys() { keyed_ = true; }
 
   // Typed by META rules: whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
@@ -169,6 +245,10 @@ class reader {
   void typed_line(const Text& cell_text) {
     std::vector<Tabment> row;
     row.reserve(cols_.size());
+    order_key key;
+    key.row = static_cast<uint32_t>(rows_.size());
+    if (cols_.size() == 1) key.exact = 2 | 4;  // the second key is the empty one
+    if (cols_.size() == 2) key.exact = 4;
     for (size_t k = 0; k < cols_.size(); ++k) {
       const std::string_view txt = cell_text(k);
       if (txt.empty()) {
@@ -178,6 +258,10 @@ class reader {
       column& c = cols_[k];
       if (share_cells_)
         if (const Tabment* kept = c.cache.find(txt)) {
+          if (keyed_ && k < 2) {
+            const Tabment& x = kept->kind() == tbt_kind::Tag0 ? kept->tag_tbt() : *kept;
+            if (cell_key(c.type, txt, x.el(), key.k[k])) key.exact |= 1 << k;
+          }
           row.push_back(*kept);
           continue;
         }
@@ -188,10 +272,12 @@ class reader {
         gave_up_ = true;
         return;
       }
+      if (keyed_ && k < 2 && cell_key(c.type, txt, v, key.k[k])) key.exact |= 1 << k;
       Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
       if (share_cells_) c.cache.keep(txt, t);
       row.push_back(std::move(t));
     }
+    if (keyed_) keys_.push_back(key);
     rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
   }
 
@@ -225,6 +311,8 @@ class reader {
   bool share_cells_;
   bool typed_;            // by META rules
   bool gave_up_ = false;  // typed: a line left to the general reader
+  bool keyed_ = false;    // typed: keep the rows' order keys
+  std::vector<order_key> keys_;
   std::vector<Tabment> rows_;
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
@@ -323,13 +411,62 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
   return p;
 }
 
+namespace {
+
+// The balanced tree of the rows of a sorted range.
+tab_tree balanced(const std::vector<Tabment>& rows, const std::vector<order_key>& keys, size_t a, size_t b) {
+  if (a >= b) return tab_tree();
+  const size_t m = a + (b - a) / 2;
+  return Tab_tree::create(balanced(rows, keys, a, m), rows[keys[m].row], balanced(rows, keys, m + 1, b));
+}
+
+// The set or bag of the rows: as inserting them in line order gives it. The
+// column types order the rows totally, so they are sorted (equal rows in
+// line order), a set keeps the first of equal rows, and the tree is built
+// from the sorted rows at once.
+tabc sorted_contents(collsym sym, const std::vector<Tabment>& rows, std::vector<order_key>& keys) {
+  const auto cmp = [&rows](const order_key& x, const order_key& y) {
+    const unsigned both = x.exact & y.exact;
+    for (int i = 0; i < 2; ++i) {
+      if (x.k[i] != y.k[i]) return x.k[i] < y.k[i] ? -1 : 1;
+      if ((both & (1u << i)) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+    }
+    if ((both & 4) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+    return 0;
+  };
+  std::stable_sort(keys.begin(), keys.end(),
+                   [&cmp](const order_key& x, const order_key& y) { return cmp(x, y) < 0; });
+  if (sym == Set) {
+    size_t n = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (n == 0 || cmp(keys[n - 1], keys[i]) != 0) keys[n++] = keys[i];
+    keys.resize(n);
+  }
+  if (keys.size() == 1) return One_c(rows[keys.front().row]);
+  const auto count = static_cast<int64_t>(keys.size());
+  return Tree_c(ctree{count, sym, balanced(rows, keys, 0, keys.size())});
+}
+
+}  // namespace
+
 std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
   reader r(p.line.coll_elem(), z, p.types);
+  // (A row takes two bytes at least: its number fits the key.)
+  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
+                    body.size() < UINT32_MAX;
+  if (sort) r.keep_keys();
   Types_util::timed_typing([&] { r.read(body); });
   if (r.gave_up() || r.rows().empty()) return std::nullopt;
   std::vector<Tabment>& rows = r.rows();
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
+  if (sort && rows.size() > 1) {
+    Tabment t = Coll_t(p.sym, p.elem, sorted_contents(p.sym, rows, r.keys()));
+    std::vector<order_key>().swap(r.keys());
+    std::vector<Tabment>().swap(rows);
+    for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
+    return t;
+  }
   const auto n = static_cast<int64_t>(rows.size());
   const tabc lines = rows.size() == 1 ? One_c(rows.front()) : List_c(clist{n, std::move(rows)});
   Tabment t = p.sym == List ? Coll_t(List, p.elem, lines)

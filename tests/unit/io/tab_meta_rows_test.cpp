@@ -115,6 +115,35 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       {kv_bag + rows, false, true},
       {kv + "KEY,VAL m\nb   2\na   1\n", false, true},
       {kv + "KEY,VAL l\nonly 1\n", false, true},
+      // Elements that the order finds equal though they differ: the set
+      // keeps the one the general reader keeps.
+      {meta("TABMENT ! Xm\nX ! A,N\nA ! TEXT\nN ! ONR\n") + "A   ,N l\nAbc  1.2\nabc  1.02\nabc  1.2\nABC  1.02\nb    1\n", false, true},
+      {meta("TABMENT ! Xm\nX ! A,N\nA ! TEXT\nN ! ONR\n") + "A   ,N l\nabc  1.02\nAbc  1.2\nb    1\n", false, true},
+      {meta("TABMENT ! Xb\nX ! A,N\nA ! TEXT\nN ! ONR\n") + "A   ,N l\nabc  1.02\nAbc  1.2\nABC  1.02\nb    1\n", false, true},
+      // Sets and bags are sorted by the first two cells where they tell
+      // the order, and by the whole rows where they do not: long words and
+      // texts alike in their first bytes, texts equal but for case, numbers
+      // beyond 64 bits, numbers not written plainly, a third column.
+      {meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! ZAHL\n") +
+           "A                 ,N l\n"
+           "abcdefghij         2\nabcdefghi          1\nabcdefgh           3\nabcdefghij         1\n"
+           "abcdefghij         2\nABCDEFGHIJ         9\nab                 99999999999999999999999\n"
+           "ab                 -99999999999999999999999\nab                 1'000\nab                 +5\n"
+           "ab                 007\nab                 -3\nab                 7\n",
+       false, true},
+      {meta("TABMENT ! Xb\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") +
+           "A                 ,N l\nHausnummer         2\nhausnummer         2\nHAUSNUMMERN        1\n"
+           "hausnummer         1\nHaus               3\nhaus               3\n",
+       false, true},
+      {meta("TABMENT ! Xm\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") +
+           "A                 ,N l\nHausnummer         2\nhausnummer         2\nHAUSNUMMER         2\nhaus               1\n",
+       false, true},
+      {meta("TABMENT ! Xm\nX ! P,B,S,Z\nP ! PZAHL\nB ! BOOL\nS ! BAR\nZ ! ZAHL\n") +
+           "P   ,B  ,S ,Z l\n2.5  si  |  1\nnan  no  |  2\n-1   si  |  3\n2.5  si  |  1\n2.5  no  |  4\ninf  si  |  0\n"
+           "nan  no  |  2\n2.5  si  |  0\n",
+       false, true},
+      {meta("TABMENT ! Xm\nX ! B,A\nA ! WORT\nB ! BOOL\n") + "B  ,A l\nsi  x\nsi  x\n", false, true},
+      {meta("TABMENT ! Xm\nX ! B,A\nA ! WORT\nB ! ONR\n") + "B  ,A l\n1.2 x\n1.2 x\n", false, true},
       // Every base type.
       {all + all_line + "ann   a b  -7  1.5   3/4 si  1.2.3  |\nbo    x   0   2     1/3 no  4      |\n", false, true},
       // Values the type converts: integers as texts, decimals, order numbers.
