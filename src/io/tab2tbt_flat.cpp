@@ -157,6 +157,7 @@ class reader {
     size_t lines = 0;
     for (const char c : body) lines += c == '\n';
     rows_.reserve(lines);
+    if (keyed_) keys_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
     size_t pos = 0;
     while (body.size() - pos > 1 && !gave_up_) {
@@ -413,18 +414,21 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
 
 namespace {
 
-// The balanced tree of the rows of a sorted range.
-tab_tree balanced(const std::vector<Tabment>& rows, const std::vector<order_key>& keys, size_t a, size_t b) {
+// The balanced tree of the rows of a sorted range, the rows moved into it.
+tab_tree balanced(std::vector<Tabment>& rows, const std::vector<order_key>& keys, size_t a, size_t b) {
   if (a >= b) return tab_tree();
   const size_t m = a + (b - a) / 2;
-  return Tab_tree::create(balanced(rows, keys, a, m), rows[keys[m].row], balanced(rows, keys, m + 1, b));
+  tab_tree l = balanced(rows, keys, a, m);
+  tab_tree r = balanced(rows, keys, m + 1, b);
+  const int h = std::max(Tab_tree::height(l), Tab_tree::height(r)) + 1;
+  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[keys[m].row]), std::move(r), h);
 }
 
 // The set or bag of the rows: as inserting them in line order gives it. The
 // column types order the rows totally, so they are sorted (equal rows in
 // line order), a set keeps the first of equal rows, and the tree is built
 // from the sorted rows at once.
-tabc sorted_contents(collsym sym, const std::vector<Tabment>& rows, std::vector<order_key>& keys) {
+tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys) {
   const auto cmp = [&rows](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
@@ -434,8 +438,11 @@ tabc sorted_contents(collsym sym, const std::vector<Tabment>& rows, std::vector<
     if ((both & 4) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
     return 0;
   };
-  std::stable_sort(keys.begin(), keys.end(),
-                   [&cmp](const order_key& x, const order_key& y) { return cmp(x, y) < 0; });
+  // Equal rows in line order; sorting in place needs no second array.
+  std::sort(keys.begin(), keys.end(), [&cmp](const order_key& x, const order_key& y) {
+    const int c = cmp(x, y);
+    return c != 0 ? c < 0 : x.row < y.row;
+  });
   if (sym == Set) {
     size_t n = 0;
     for (size_t i = 0; i < keys.size(); ++i)
