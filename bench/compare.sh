@@ -241,6 +241,39 @@ row "xmllint --noout"
 echo "  velk read .xml / xmllint --noout:            $(ratio "velk read .xml" "xmllint --noout")"
 echo "  velk read .hsq / velk read .tab:             $(ratio "velk read .hsq" "velk read .tab (1000 keys)")"
 
+# ------------------------------------------- the rows as saved with META rules
+
+# What velk-run writes when it saves the table with its META rules: the .tab
+# and .tabh forms, the same file with the rows declared a set, and the .hsqh
+# form, each read back (answer 1).
+metadir=$work/meta
+mkdir -p "$metadir/tab" "$metadir/tabh" "$metadir/set" "$metadir/hsqh"
+run_velk tab both "$dir" "$write_prog" >"$metadir/tab/big2.tab"
+run_velk tabh both "$dir" "$write_prog" >"$metadir/tabh/big2.tabh"
+sed '3s/^BIG ! KEY,VAL l$/BIG ! KEY,VAL m/' "$metadir/tab/big2.tab" >"$metadir/set/big2.tab"
+run_velk hsqh both "$dir" "$write_prog" >"$metadir/hsqh/big2.hsqh"
+printf 'big2.tab\n1\n' >"$work/readmeta.velk"
+printf 'big2.tabh\n1\n' >"$work/readmetah.velk"
+printf 'big2.hsqh\n1\n' >"$work/readmetahsqh.velk"
+measure "velk read .tab with META" bash -c 'run_velk tab no "$0" "$1"' "$metadir/tab" "$work/readmeta.velk"
+measure "velk read .tabh with META" bash -c 'run_velk tab no "$0" "$1"' "$metadir/tabh" "$work/readmetah.velk"
+measure "velk read .tab with META, a set" bash -c 'run_velk tab no "$0" "$1"' "$metadir/set" "$work/readmeta.velk"
+measure "velk read .hsqh with META" bash -c 'run_velk tab no "$0" "$1"' "$metadir/hsqh" "$work/readmetahsqh.velk"
+
+meta_row() {  # meta_row NAME FILE
+  local bytes
+  bytes=$(stat -c %s "$2")
+  row "$1" "$(rate "$bytes" "${med_s[$1]}") MB/s, peak $(awk -v p="${peak_mb[$1]}" -v b="$bytes" 'BEGIN { printf "%.1f", p * 1048576 / b }') x file, $(ratio "$1" "sqlite3 .import (1000 keys)") x sqlite3 .import"
+}
+echo
+echo "== the rows (1000 keys) as saved with META rules ($(stat -c %s "$metadir/tab/big2.tab") bytes as .tab)"
+printf '%-44s %8s %8s %8s\n' "command" "min s" "median s" "peak MB"
+meta_row "velk read .tab with META" "$metadir/tab/big2.tab"
+meta_row "velk read .tabh with META" "$metadir/tabh/big2.tabh"
+meta_row "velk read .tab with META, a set" "$metadir/set/big2.tab"
+meta_row "velk read .hsqh with META" "$metadir/hsqh/big2.hsqh"
+row "sqlite3 .import (1000 keys)"
+
 # ------------------------------------------------------- a set of 1 .. N
 
 printf '1 .. %s\ngib ZAHLm\n1\n' "$rows" >"$work/set.velk"

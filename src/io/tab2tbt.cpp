@@ -1054,10 +1054,16 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
       return named(f, h, with_symbols(r, std::move(*rows)));
     }
   }
-  // The same form under META rules that type each column by a base type.
+  // The same form under META rules that type each column by a base type;
+  // whatever it does not answer, or fails on, the general reader answers.
   if (one_pass && has_meta && !opt_name && !has_ele) {
     if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
-      if (std::optional<Tabment> t = flat::read_meta(*p, line, parts.body)) {
+      std::optional<Tabment> t;
+      try {
+        t = flat::read_meta(*p, line, parts.body);
+      } catch (const Velk::Exn&) {
+      }
+      if (t) {
         txt = std::string();
         return named(f, h, std::move(*t));
       }
