@@ -414,14 +414,15 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
 
 namespace {
 
-// The balanced tree of the rows of a sorted range, the rows moved into it.
-tab_tree balanced(std::vector<Tabment>& rows, const std::vector<order_key>& keys, size_t a, size_t b) {
+// The balanced tree of the rows of a sorted range of row numbers, the rows
+// moved into it.
+tab_tree balanced(std::vector<Tabment>& rows, const std::vector<uint32_t>& order, size_t a, size_t b) {
   if (a >= b) return tab_tree();
   const size_t m = a + (b - a) / 2;
-  tab_tree l = balanced(rows, keys, a, m);
-  tab_tree r = balanced(rows, keys, m + 1, b);
+  tab_tree l = balanced(rows, order, a, m);
+  tab_tree r = balanced(rows, order, m + 1, b);
   const int h = std::max(Tab_tree::height(l), Tab_tree::height(r)) + 1;
-  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[keys[m].row]), std::move(r), h);
+  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[order[m]]), std::move(r), h);
 }
 
 // The set or bag of the rows: as inserting them in line order gives it. The
@@ -450,26 +451,35 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
     keys.resize(n);
   }
   if (keys.size() == 1) return One_c(rows[keys.front().row]);
-  const auto count = static_cast<int64_t>(keys.size());
-  return Tree_c(ctree{count, sym, balanced(rows, keys, 0, keys.size())});
+  // The keys are let go before the tree grows.
+  std::vector<uint32_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+  std::vector<order_key>().swap(keys);
+  const auto count = static_cast<int64_t>(order.size());
+  return Tree_c(ctree{count, sym, balanced(rows, order, 0, order.size())});
 }
 
 }  // namespace
 
 std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
-  reader r(p.line.coll_elem(), z, p.types);
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
-  if (sort) r.keep_keys();
-  Types_util::timed_typing([&] { r.read(body); });
-  if (r.gave_up() || r.rows().empty()) return std::nullopt;
-  std::vector<Tabment>& rows = r.rows();
+  std::vector<Tabment> rows;
+  std::vector<order_key> keys;
+  {
+    reader r(p.line.coll_elem(), z, p.types);
+    if (sort) r.keep_keys();
+    Types_util::timed_typing([&] { r.read(body); });
+    if (r.gave_up() || r.rows().empty()) return std::nullopt;
+    rows = std::move(r.rows());
+    keys = std::move(r.keys());
+  }
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {
-    Tabment t = Coll_t(p.sym, p.elem, sorted_contents(p.sym, rows, r.keys()));
-    std::vector<order_key>().swap(r.keys());
+    Tabment t = Coll_t(p.sym, p.elem, sorted_contents(p.sym, rows, keys));
+    std::vector<order_key>().swap(keys);
     std::vector<Tabment>().swap(rows);
     for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
     return t;
