@@ -468,7 +468,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   hs.type_map = segment_type_map(hs.segment_schemes);
   if (is_meta) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
-  return {header, body, hs};
+  return {std::move(header), std::move(body), std::move(hs)};
 }
 
 // ------------------------------------------------------------- segment parser
@@ -1106,19 +1106,28 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     // One top list: its elements are reduced as they are settled.
     top_list top;
     if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
-    const std::string_view b = body;  // a structured binding is not captured by every compiler
+    // The text already read is let go of as the reading goes on: once the
+    // lines behind pos are a quarter of what is held (and at least 1 MiB),
+    // only the rest is kept. The Tabment grows while the text shrinks, so
+    // the two are never both held whole.
+    std::string rest = std::move(body);
+    body = std::string();
     Types_util::timed_typing([&] {
       size_t pos = 0;
-      while (b.size() - pos > 1) {
+      while (rest.size() - pos > 1) {
+        const std::string_view b = rest;
         size_t nl = b.find('\n', pos);
         if (nl == std::string_view::npos) nl = b.size();
         lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
         pos = std::min(nl + 1, b.size());
+        if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
+          rest = rest.substr(pos);
+          pos = 0;
+        }
       }
     });
     untyped = lines.untyped();
-    body.clear();
-    body.shrink_to_fit();
+    std::string().swap(rest);
     // The lists are held oldest first: freezing them gives the order of the
     // file, as reversing the newest-first lists after the reduction would.
     if (!top.coll) {
