@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace Xml {
 
@@ -69,11 +71,32 @@ struct child_stream::events {
     xmlStopParser(s->p_->ctxt);
   }
 
-  static void start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
-                    int nb_namespaces, const xmlChar**, int nb_attributes, int nb_defaulted,
-                    const xmlChar** attributes) {
+  // No C++ exception passes through libxml2: a failure inside a callback
+  // stops the parser and is raised once it has returned.
+  template <class F>
+  static void guarded(void* ctx, F&& f) {
     child_stream* s = self(ctx);
     if (s == nullptr || s->failed_) return;
+    try {
+      f(s);
+    } catch (...) {
+      s->raised_ = std::current_exception();
+      stop(s);
+    }
+  }
+
+  static void start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                    int nb_defaulted, const xmlChar** attributes) {
+    guarded(ctx, [&](child_stream* s) {
+      start_element(s, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                    nb_defaulted, attributes);
+    });
+  }
+
+  static void start_element(child_stream* s, const xmlChar* localname, const xmlChar* prefix,
+                            const xmlChar*, int nb_namespaces, const xmlChar**, int nb_attributes,
+                            int nb_defaulted, const xmlChar** attributes) {
     if (prefix != nullptr || nb_namespaces != 0 || nb_defaulted != 0 || s->root_closed_)
       return stop(s);
     std::vector<std::pair<std::string, std::string>> attrs;
@@ -110,8 +133,10 @@ struct child_stream::events {
   }
 
   static void end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    child_stream* s = self(ctx);
-    if (s == nullptr || s->failed_) return;
+    guarded(ctx, [](child_stream* s) { end_element(s); });
+  }
+
+  static void end_element(child_stream* s) {
     if (s->open_.empty()) {
       add_text(s->ready_, s->root_text_);
       s->root_closed_ = true;
@@ -124,10 +149,11 @@ struct child_stream::events {
   }
 
   static void text(void* ctx, const xmlChar* ch, int len) {
-    child_stream* s = self(ctx);
-    if (s == nullptr || s->failed_ || !s->root_open_ || s->root_closed_ || len <= 0) return;
-    std::string& t = s->open_.empty() ? s->root_text_ : s->texts_.back();
-    t.append(chars(ch), static_cast<size_t>(len));
+    guarded(ctx, [&](child_stream* s) {
+      if (!s->root_open_ || s->root_closed_ || len <= 0) return;
+      std::string& t = s->open_.empty() ? s->root_text_ : s->texts_.back();
+      t.append(chars(ch), static_cast<size_t>(len));
+    });
   }
 
   // An entity reference left as it is: parse_string knows what to say.
@@ -193,6 +219,7 @@ bool child_stream::feed() {
       rc = xmlParseChunk(p_->ctxt, head_.data(), static_cast<int>(head_.size()), 0);
       std::string().swap(head_);
       if (rc != 0) give_up();
+      if (raised_) std::rethrow_exception(std::exchange(raised_, nullptr));
       return !failed_;
     }
   }
@@ -202,6 +229,7 @@ bool child_stream::feed() {
   fed_ += n;
   done_ = last;
   if (rc != 0) give_up();
+  if (raised_) std::rethrow_exception(std::exchange(raised_, nullptr));
   return !failed_;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,8 @@ class child_stream {
   std::deque<xml*> open_;
   std::deque<std::string> texts_;
   std::string root_text_;
+
+  std::exception_ptr raised_;  // a failure inside a callback, raised after the parser returned
 
   std::unique_ptr<parser> p_;
 };
