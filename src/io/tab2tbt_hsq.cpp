@@ -3,6 +3,8 @@
 // per indentation level; every data line is split into the values of its
 // level and added to the newest element of each enclosing collection; the
 // level markers are reduced away at the end and the values typed.
+#include <malloc.h>
+
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -1170,6 +1172,14 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   } else if (Types_util::contains_m_or_b_s(fs)) {
     r = Stroke::gib_s(r, fs);
   }
+  // The steps above leave free room in the heap that nothing uses any more
+  // (the text read, the lists that each step replaced): it goes back to the
+  // system here, so that what comes next (the users of the Tabment, and in
+  // the end its release, which lists its elements) starts from what the
+  // Tabment itself takes.
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
   if (n.empty()) return r;
   const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
   if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
