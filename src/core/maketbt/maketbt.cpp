@@ -309,7 +309,9 @@ class reader {
   }
 
   // Tag0(name, leaf(text)), the same node for a text met again under the
-  // name while that pays (texts that keep coming back).
+  // name while that pays: a kept text costs about as much as the two nodes
+  // one finding saves, so the name's table is given up once fewer than one
+  // lookup in three has found its text (judged after the first 65536).
   Tabment named_leaf(const std::string& name, const std::string& text) {
     cell_table& t = cells_[name];
     if (t.on) {
@@ -319,7 +321,7 @@ class reader {
         ++t.hits;
         return it->second;
       }
-      if (t.lookups >= 65536 && t.hits * 8 < t.lookups) {
+      if (t.lookups >= 65536 && t.hits * 3 < t.lookups) {
         t.on = false;
         std::unordered_map<std::string, Tabment>().swap(t.cells);
       }
