@@ -3,6 +3,8 @@
 // per indentation level; every data line is split into the values of its
 // level and added to the newest element of each enclosing collection; the
 // level markers are reduced away at the end and the values typed.
+#include <malloc.h>
+
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -468,7 +470,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   hs.type_map = segment_type_map(hs.segment_schemes);
   if (is_meta) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
-  return {header, body, hs};
+  return {std::move(header), std::move(body), std::move(hs)};
 }
 
 // ------------------------------------------------------------- segment parser
@@ -1106,19 +1108,28 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     // One top list: its elements are reduced as they are settled.
     top_list top;
     if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
-    const std::string_view b = body;  // a structured binding is not captured by every compiler
+    // The text already read is let go of as the reading goes on: once the
+    // lines behind pos are a quarter of what is held (and at least 1 MiB),
+    // only the rest is kept. The Tabment grows while the text shrinks, so
+    // the two are never both held whole.
+    std::string rest = std::move(body);
+    body = std::string();
     Types_util::timed_typing([&] {
       size_t pos = 0;
-      while (b.size() - pos > 1) {
+      while (rest.size() - pos > 1) {
+        const std::string_view b = rest;
         size_t nl = b.find('\n', pos);
         if (nl == std::string_view::npos) nl = b.size();
         lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
         pos = std::min(nl + 1, b.size());
+        if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
+          rest = rest.substr(pos);
+          pos = 0;
+        }
       }
     });
     untyped = lines.untyped();
-    body.clear();
-    body.shrink_to_fit();
+    std::string().swap(rest);
     // The lists are held oldest first: freezing them gives the order of the
     // file, as reversing the newest-first lists after the reduction would.
     if (!top.coll) {
@@ -1161,6 +1172,14 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   } else if (Types_util::contains_m_or_b_s(fs)) {
     r = Stroke::gib_s(r, fs);
   }
+  // The steps above leave free room in the heap that nothing uses any more
+  // (the text read, the lists that each step replaced): it goes back to the
+  // system here, so that what comes next (the users of the Tabment, and in
+  // the end its release, which lists its elements) starts from what the
+  // Tabment itself takes.
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
   if (n.empty()) return r;
   const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
   if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
+
+#include "core/maketbt/xml_stream.hpp"
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -167,8 +170,58 @@ struct step {
   size_t rest;
 };
 
-// A node list: the nodes are not copied, only pointed at.
-using nodes = std::vector<const xml*>;
+// A node list: the nodes are not copied, only pointed at. The list of the
+// document element's content may go on in a child stream, whose children
+// come as the document is parsed: then a child is let go of once the reading
+// has passed it and no step that may come back to it (a hold) is under way.
+class nodes {
+ public:
+  nodes() = default;
+  nodes(std::vector<const xml*> front, Xml::child_stream* more) : v_(std::move(front)), more_(more) {}
+
+  void reserve(size_t n) { v_.reserve(n); }
+  void push_back(const xml* x) { v_.push_back(x); }
+
+  // Whether there is a node at i (pos < size()).
+  bool has(size_t i) const { return more_ == nullptr ? i < v_.size() : at(i) != nullptr; }
+  const xml* operator[](size_t i) const { return more_ == nullptr ? v_[i] : at(i); }
+  // The number of nodes; a stream is parsed to its end for it.
+  size_t size() const {
+    if (more_ == nullptr) return v_.size();
+    size_t n = v_.size();
+    while (more_->child(n - v_.size()) != nullptr) ++n;
+    return n;
+  }
+
+  // While a hold at pos lives, the nodes from pos on stay.
+  class hold {
+   public:
+    hold(const nodes& l, size_t pos) : l_(l.more_ != nullptr ? &l : nullptr) {
+      if (l_ != nullptr) l_->holds_.push_back(pos);
+    }
+    ~hold() {
+      if (l_ != nullptr) l_->holds_.pop_back();
+    }
+    hold(const hold&) = delete;
+    hold& operator=(const hold&) = delete;
+
+   private:
+    const nodes* l_;
+  };
+
+ private:
+  const xml* at(size_t i) const {
+    if (i < v_.size()) return v_[i];
+    size_t keep = i;
+    for (const size_t h : holds_) keep = std::min(keep, h);
+    if (keep > v_.size()) more_->release_before(keep - v_.size());
+    return more_->child(i - v_.size());
+  }
+
+  std::vector<const xml*> v_;
+  Xml::child_stream* more_ = nullptr;
+  mutable std::vector<size_t> holds_;
+};
 
 nodes pointers(const std::vector<xml>& l) {
   nodes out;
@@ -190,6 +243,14 @@ bool is_empty_coll(const Tabment& t) {
 class reader {
  public:
   explicit reader(const element_map& m) : m_(m) {}
+  // Reads the document element's children from the stream (its root), and
+  // gives each text the value its content suggests at once (what the typing
+  // of the finished Tabment gives it), a text met again under the same
+  // element name as the same node.
+  reader(const element_map& m, Xml::child_stream& s) : m_(m), stream_(&s), typed_(true) {}
+
+  // Whether a text could not be typed as it was read (it stays a text).
+  bool untyped() const { return untyped_; }
 
   step decide(const scheme& s, const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
@@ -216,14 +277,68 @@ class reader {
 
  private:
   const element_map& m_;
+  Xml::child_stream* stream_ = nullptr;
+  bool typed_ = false;
+  bool untyped_ = false;
+
+  // The cells kept per element name: text to Tag0(name, value).
+  struct cell_table {
+    std::unordered_map<std::string, Tabment> cells;
+    size_t lookups = 0;
+    size_t hits = 0;
+    bool on = true;
+  };
+  std::unordered_map<std::string, cell_table> cells_;
 
   static Tabment untag(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
 
-  static step handle_pcdata(const nodes& l, size_t pos, int depth) {
+  // The leaf of a text: a text value, or when typing, the value the text
+  // suggests (a text that cannot be typed stays a text and is typed with
+  // the whole Tabment afterwards).
+  Tabment leaf(const std::string& text) {
+    if (typed_) {
+      try {
+        return Types::El_tab(Types_util::suggested_value(text));
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        untyped_ = true;
+      }
+    }
+    return Types::El_tab(Types::String_v(text));
+  }
+
+  // Tag0(name, leaf(text)), the same node for a text met again under the
+  // name while that pays: a kept text costs about as much as the two nodes
+  // one finding saves, so the name's table is given up once fewer than one
+  // lookup in three has found its text (judged after the first 65536).
+  Tabment named_leaf(const std::string& name, const std::string& text) {
+    cell_table& t = cells_[name];
+    if (t.on) {
+      ++t.lookups;
+      const auto it = t.cells.find(text);
+      if (it != t.cells.end()) {
+        ++t.hits;
+        return it->second;
+      }
+      if (t.lookups >= 65536 && t.hits * 3 < t.lookups) {
+        t.on = false;
+        std::unordered_map<std::string, Tabment>().swap(t.cells);
+      }
+    }
+    const bool was_untyped = untyped_;
+    untyped_ = false;
+    Tabment c = Types::Tag0(name, leaf(text));
+    if (t.on && !untyped_) t.cells.emplace(text, c);
+    untyped_ = untyped_ || was_untyped;
+    return c;
+  }
+
+  step handle_pcdata(const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
-    if (pos >= l.size()) return {Types::El_tab(Types::String_v("")), pos};
+    if (!l.has(pos)) return {leaf(""), pos};
     const xml& n = *l[pos];
-    if (!n.is_element()) return {Types::El_tab(Types::String_v(n.text())), pos + 1};
+    if (!n.is_element()) return {leaf(n.text()), pos + 1};
     if (n.name == pcdata_name) {
       const step r = handle_pcdata(pointers(n.children), 0, depth + 1);
       return {Types::Tag0(pcdata_name, untag(r.t)), pos + 1};
@@ -235,24 +350,41 @@ class reader {
     // The name is looked up once the element stands there: a tag that the
     // DTD leaves undeclared because the data never holds it (the element
     // scheme of an empty collection) reads as absent.
-    if (pos >= l.size()) throw XML_Exception("handle_inj: empty");
+    if (!l.has(pos)) throw XML_Exception("handle_inj: empty");
     const xml& n = *l[pos];
     if (!n.is_element()) throw XML_Exception("handle_inj: pcdata? expected tag");
     if (n.name != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
     const auto e = m_.find(name);
     if (e == m_.end()) undeclared(name);
+    // An element of text only, read while typing: its cell, kept per name.
+    // (The reading below gives Tag0(name, the text) for it too.)
+    const bool streamed = stream_ != nullptr && &n == &stream_->root();
+    if (typed_ && !streamed && n.attrs.empty() && e->second.kind() == scheme_kind::Inj &&
+        e->second.inj_name() == pcdata_name &&
+        (n.children.empty() || !n.children.front().is_element())) {
+      Types::check_depth(depth + 1, "xml2tbt");
+      Types::check_depth(depth + 2, "xml2tbt");
+      return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text()),
+              pos + 1};
+    }
     // The attributes become leading child elements "@name" holding the value.
     std::vector<xml> attr_elements;
     attr_elements.reserve(n.attrs.size());
     for (const auto& [a, v] : n.attrs)
       attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
     nodes content = pointers(attr_elements);
-    content.reserve(n.attrs.size() + n.children.size());
-    for (const xml& c : n.children) content.push_back(&c);
+    if (streamed) {
+      std::vector<const xml*> front;
+      for (const xml& a : attr_elements) front.push_back(&a);
+      content = nodes(std::move(front), stream_);
+    } else {
+      content.reserve(n.attrs.size() + n.children.size());
+      for (const xml& c : n.children) content.push_back(&c);
+    }
     const step r = decide(e->second, content, 0, depth + 1);
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
       return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
-    if (r.rest < content.size())
+    if (content.has(r.rest))
       throw XML_Exception("handle_inj: something left in " + name + " " +
                           Xml::to_string(*content[r.rest]));
     return {Types::Tag0(name, r.t), pos + 1};
@@ -269,6 +401,7 @@ class reader {
     std::vector<Tabment> elems;
     size_t cur = pos;
     if (c == Types::S1) {
+      const nodes::hold back(l, pos);
       try {
         step r = attempt(s, l, pos, depth);
         elems.push_back(std::move(r.t));
@@ -279,13 +412,14 @@ class reader {
       }
     } else if (s.kind() == scheme_kind::Inj && s.inj_name() == pcdata_name) {
       // All or nothing: every remaining node must be text.
+      const nodes::hold back(l, pos);
       try {
         do {
           step r = attempt(s, l, cur, depth);
           elems.push_back(std::move(r.t));
           if (r.rest == cur) break;  // no node read: the list is done
           cur = r.rest;
-        } while (cur < l.size());
+        } while (l.has(cur));
       } catch (const XML_Exception&) {
         elems.clear();
         cur = pos;
@@ -296,6 +430,7 @@ class reader {
       for (;;) {
         step r;
         try {
+          const nodes::hold back(l, cur);
           r = attempt(s, l, cur, depth);
         } catch (const XML_Exception&) {
           break;
@@ -310,7 +445,7 @@ class reader {
 
   step handle_tuple(const std::vector<scheme>& l, const nodes& ns, size_t pos, int depth) {
     if (l.empty()) {
-      if (pos < ns.size()) throw XML_Exception("handle tuple");
+      if (ns.has(pos)) throw XML_Exception("handle tuple");
       return {Types::Tuple_t({}), pos};
     }
     std::vector<Tabment> comps;
@@ -327,7 +462,8 @@ class reader {
   // The first alternative that reads a Tabment other than an empty
   // collection; failing that, the last one that read an empty collection.
   step handle_alternate(const std::vector<scheme>& l, const nodes& ns, size_t pos, int depth) {
-    if (pos >= ns.size()) throw XML_Exception("handle alternate no alternates");
+    if (!ns.has(pos)) throw XML_Exception("handle alternate no alternates");
+    const nodes::hold back(ns, pos);
     std::optional<step> fallback;
     for (const scheme& s : l) {
       step r;
@@ -348,8 +484,19 @@ class reader {
 
 Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   if (!root.is_element()) return Types::El_tab(Types::String_v(root.text()));
-  const nodes one{&root};
+  nodes one;
+  one.push_back(&root);
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
+}
+
+Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped) {
+  nodes one;
+  one.push_back(&s.root());
+  reader r(m, s);
+  // One timed typing step for the whole pass, as the cells are typed in it.
+  Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(s.root().name), one, 0, 0).t; });
+  untyped = r.untyped();
+  return t;
 }
 
 // ------------------------------------------------------------ type join

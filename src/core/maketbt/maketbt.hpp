@@ -18,6 +18,10 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
+namespace Xml {
+class child_stream;
+}
+
 namespace Maketbt {
 
 // The failure of XML reading and writing, carrying a text; the runner
@@ -64,6 +68,10 @@ element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
 // The Tabment of a document tree read against the element map (texts stay
 // texts; the reader types them afterwards).
 Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
+// xml2tbt_def1 of the document whose element the stream has opened, its
+// children read as they are parsed; the texts become the values they suggest
+// as they are read (untyped: some text could not be typed and is a text).
+Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped);
 // True when the Tabment holds at least one value.
 bool tbthasdata(const Types::Tabment& t);
 // The join of the type so far (representative b) with the type suggested

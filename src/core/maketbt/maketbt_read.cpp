@@ -1,5 +1,9 @@
 // The XML Tabment reader and the .ment reader.
+#include <new>
+#include <optional>
+
 #include "core/maketbt/maketbt.hpp"
+#include "core/maketbt/xml_stream.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_read.hpp"
@@ -69,6 +73,28 @@ std::string remove_xml_comments(const std::string& text, int64_t start) {
 
 namespace {
 
+// The typed Tabment of a document read while it is parsed, or nothing when
+// the document is not one the stream reads (see xml_stream.hpp) or its
+// reading fails: the whole-document reading then gives the answer or the
+// failure. The text is let go of once the document is read.
+std::optional<Tabment> read_streamed(std::string& text, const element_map& m) {
+  Xml::child_stream s(text);
+  if (!s.open()) return std::nullopt;
+  Tabment raw;
+  bool untyped = false;
+  try {
+    raw = xml2tbt_stream(s, m, untyped);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (!s.finish()) return std::nullopt;
+  std::string().swap(text);
+  return Tab_oper::float2onr_t(untyped ? Tab_oper::correct_types_t_def1(raw)
+                                       : Tab_oper::correct_schemes_t(raw));
+}
+
 // The Tabment of a document text. The text is let go of as soon as the
 // document no longer needs it: *drop (the caller's text, when it has no
 // further use for it) once the comments are out, and the text without
@@ -83,6 +109,7 @@ Tabment read_xml_text(const std::string& text, std::string* drop) {
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
   const element_map m = xml_failure([&] { return dtd2StringMap(Xml::parse_dtd(dtd_text)); });
+  if (std::optional<Tabment> read = read_streamed(t, m)) return std::move(*read);
   Tabment raw;
   {
     const Xml::xml root = Xml::parse_string(t);

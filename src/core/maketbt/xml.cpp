@@ -346,6 +346,8 @@ struct doc_free {
 };
 using doc_ptr = std::unique_ptr<xmlDoc, doc_free>;
 
+}  // namespace
+
 bool valid_utf8_without_nul(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -359,6 +361,8 @@ bool valid_utf8_without_nul(const std::string& s) {
   }
   return true;
 }
+
+namespace {
 
 std::string join(const std::vector<std::string>& l, const std::string& sep) {
   std::string out;
@@ -501,12 +505,22 @@ size_t declaration_end(const std::string& text, size_t i, size_t end) {
 // models the system writes, while the entities are left to libxml2, which
 // expands them. The line numbers of messages stay.
 std::string without_internal_dtd(const std::string& text) {
+  size_t rest = 0;
+  std::string out = reduced_head(text, rest);
+  out.append(text, rest, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+std::string reduced_head(const std::string& text, size_t& rest) {
+  rest = 0;
   const size_t p = text.find("<!DOCTYPE");
-  if (p == std::string::npos) return text;
+  if (p == std::string::npos) return {};
   const size_t q = text.find('[', p + 7);
-  if (q == std::string::npos) return text;
+  if (q == std::string::npos) return {};
   const size_t r = text.find("]>", q + 1);
-  if (r == std::string::npos) return text;
+  if (r == std::string::npos) return {};
   std::string out = text.substr(0, q + 1);
   size_t i = q + 1;
   while (i < r) {
@@ -530,9 +544,11 @@ std::string without_internal_dtd(const std::string& text) {
     }
     i = stop;
   }
-  out.append(text, r, std::string::npos);
+  rest = r;
   return out;
 }
+
+namespace {
 
 // Only internal general entities are expanded: an entity of any other kind
 // (external, unparsed, a parameter entity) refuses the document, whatever

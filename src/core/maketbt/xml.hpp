@@ -119,6 +119,15 @@ xml parse_string(const std::string& text);
 // entities and parameter entity references are refused, so nothing is loaded.
 std::vector<dtd_item> parse_dtd(const std::string& dtd_text);
 
+// The document text as parse_string hands it to libxml2, in two parts: the
+// returned text up to the end of the internal DTD, whose declarations are
+// reduced to the entity declarations (line ends kept), and `rest`, where the
+// part of the text after it begins ("]>" included). A text without an
+// internal DTD gives "" and rest 0: it goes to libxml2 as it is.
+std::string reduced_head(const std::string& text, size_t& rest);
+// Whether the text is UTF-8 throughout and holds no NUL byte.
+bool valid_utf8_without_nul(const std::string& s);
+
 // Initialises libxml2 once and installs the entity loader that refuses every
 // external resource; every parse calls it.
 void secure_libxml();

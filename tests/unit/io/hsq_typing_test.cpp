@@ -147,3 +147,22 @@ TEST(HsqTyping, RepeatedCellsKeepTheirColumn) {
   ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
   EXPECT_EQ(Types_print::ppflat(t.coll_contents().list().elems[12]), "[<A>('k5');<B>('k2');]");
 }
+
+TEST(HsqTyping, LongTextsLoseNoLineWhileTheReadTextIsLetGo) {
+  // Over 1 MiB of lines: the text already read is dropped piece by piece
+  // while the reading goes on; every line is read once, in order.
+  std::string text = "(A,B) l\n";
+  constexpr int n = 130000;
+  for (int i = 0; i < n; ++i) text += "k" + std::to_string(i % 7) + " " + std::to_string(i) + "\n";
+  ASSERT_GT(text.size(), size_t{1} << 20);
+  const Tabment t = read(text, false);
+  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+  const std::vector<Tabment>& rows = t.coll_contents().list().elems;
+  ASSERT_EQ(rows.size(), static_cast<size_t>(n));
+  int wrong = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string want = "[<A>('k" + std::to_string(i % 7) + "');<B>(" + std::to_string(i) + ");]";
+    if (Types_print::ppflat(rows[static_cast<size_t>(i)]) != want) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << Types_print::ppflat(rows[1]);
+}
