@@ -3,8 +3,6 @@
 // per indentation level; every data line is split into the values of its
 // level and added to the newest element of each enclosing collection; the
 // level markers are reduced away at the end and the values typed.
-#include <malloc.h>
-
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -28,6 +26,7 @@
 #include "core/types/types_util/segments.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
@@ -1177,9 +1176,7 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   // system here, so that what comes next (the users of the Tabment, and in
   // the end its release, which lists its elements) starts from what the
   // Tabment itself takes.
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+  Run_limits::give_back_memory();
   if (n.empty()) return r;
   const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
   if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());

@@ -92,7 +92,8 @@ int64_t last_run_peak();
 // 1 MiB per thread).
 int64_t live_bytes();
 // Hands memory that the allocator keeps but no longer uses back to the
-// system; called after a large run, outside the interpreter lock.
+// system; called after a large run, outside the interpreter lock, and by
+// readers between their steps.
 void give_back_memory();
 
 }  // namespace Run_limits
