@@ -1040,8 +1040,11 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
   text::check_meta_size(d);
   dtd target;
-  for (const rule& r : d)
-    if (!Types_util::type_is_value(r.second)) target.emplace_back(r.first, mixed_values(r.second));
+  for (const rule& r : d) {
+    // A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
+    scheme m = mixed_values(r.second);
+    if (!Types_util::type_is_value(m)) target.emplace_back(r.first, std::move(m));
+  }
   const scheme s = Types_util::get_scheme(line);
   const bool opt_name = is_opt_name(s);
   const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
