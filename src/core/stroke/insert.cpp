@@ -210,6 +210,7 @@ class inserter {
     // the grouping does not, so it stays where no depth check can speak.
     constexpr int unchecked = 256;  // check_depth looks at nothing up to here
     if (depth + 4 <= unchecked) {
+      if (std::optional<Tabment> r = atoms_into_set(p_, rows, y)) return std::move(*r);
       if (std::optional<Tabment> r = group_rows(p_, rows, y)) return std::move(*r);
     }
     set_batch b;

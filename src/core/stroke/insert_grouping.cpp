@@ -13,7 +13,9 @@
 #include "core/stroke/access.hpp"
 #include "core/stroke/insert_grouping.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace Stroke {
@@ -44,68 +46,135 @@ inline void mix(uint64_t& h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
-inline void mix_text(uint64_t& h, const std::string& s) {
+// The bytes of a text, A-Z folded to a-z when the text compares folded.
+inline uint64_t text_hash(const std::string& s, bool folded) {
   uint64_t x = 1469598103934665603ULL;
   for (const char c : s) {
-    x ^= static_cast<unsigned char>(c);
+    const char d = folded && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    x ^= static_cast<unsigned char>(d);
     x *= 1099511628211ULL;
   }
-  mix(h, x);
+  return x;
 }
 
-inline bool hash_into(const Tabment& t, uint64_t& h, int depth) {
-  if (depth > 32) return false;
-  mix(h, static_cast<uint64_t>(t.kind()));
-  switch (t.kind()) {
-    case tbt_kind::El_tab: {
-      if (t.el().kind() != Types::value_kind::Int_v) return false;
-      const std::optional<uint64_t> b = int_hash(t.el().as_int());
-      if (b) mix(h, *b);
-      return b.has_value();
-    }
-    case tbt_kind::Tag0:
-      mix_text(h, t.tag_name());
-      return hash_into(t.tag_tbt(), h, depth + 1);
-    case tbt_kind::Tuple_t:
-      mix(h, t.tuple().size());
-      for (const Tabment& x : t.tuple())
-        if (!hash_into(x, h, depth + 1)) return false;
-      return true;
-    default: return false;
+// The hash h and the form f of a key, walked part by part; texts says
+// whether an atomic value other than an integer was met.
+struct coder {
+  uint64_t h = 0;
+  uint64_t f = 0;
+  bool texts = false;
+
+  void both(uint64_t v) {
+    mix(h, v);
+    mix(f, v);
   }
-}
+
+  bool walk(const Tabment& t, int depth) {
+    if (depth > 32) return false;
+    both(static_cast<uint64_t>(t.kind()));
+    switch (t.kind()) {
+      case tbt_kind::El_tab: return value(t.el());
+      case tbt_kind::Tag0:
+        both(text_hash(t.tag_name(), false));
+        return walk(t.tag_tbt(), depth + 1);
+      case tbt_kind::Tuple_t:
+        both(t.tuple().size());
+        for (const Tabment& x : t.tuple())
+          if (!walk(x, depth + 1)) return false;
+        return true;
+      default: return false;
+    }
+  }
+
+  bool value(const Types::value& v) {
+    const Types::value_kind k = v.kind();
+    mix(f, static_cast<uint64_t>(k));
+    switch (k) {
+      case Types::value_kind::Int_v: {
+        const std::optional<uint64_t> b = int_hash(v.as_int());
+        if (b) mix(h, *b);
+        return b.has_value();
+      }
+      case Types::value_kind::String_v:
+      case Types::value_kind::Stringi_v:
+        // TEXT against TEXT compares case-folded, WORT against WORT byte for
+        // byte.
+        texts = true;
+        mix(h, text_hash(v.as_text(), k == Types::value_kind::String_v));
+        return true;
+      default: return false;
+    }
+  }
+};
 
 }  // namespace key_hash_detail
 
-// A hash of injected parts built only of tags, tuples and integers, or
-// nothing for any other part. Among such parts the order is total, so at
-// most one element of a set equals a key and it is the one the descent
-// would meet; a found element is still compared before it is taken. Equal
-// integers hash alike however they are written (their value as a float).
-std::optional<uint64_t> key_hash(const Tabment& t) {
-  uint64_t h = 0;
-  if (!key_hash_detail::hash_into(t, h, 0)) return std::nullopt;
-  return h;
+std::optional<key_code> key_hash(const Tabment& t) {
+  key_hash_detail::coder c;
+  if (!c.walk(t, 0)) return std::nullopt;
+  // Keys of integers alone share form 0; no other key has it.
+  return key_code{c.h, c.texts ? (c.f | 1) : 0, &t};
+}
+
+std::optional<key_code> int_code(const Strint::t& x) {
+  const std::optional<uint64_t> b = int_hash(x);
+  if (!b) return std::nullopt;
+  return key_code{*b, 0, nullptr};
+}
+
+bool same_form(const Tabment& a, const Tabment& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
+    case tbt_kind::Tag0: return a.tag_name() == b.tag_name() && same_form(a.tag_tbt(), b.tag_tbt());
+    case tbt_kind::Tuple_t: {
+      const std::vector<Tabment>& x = a.tuple();
+      const std::vector<Tabment>& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_form(x[i], y[i])) return false;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 }  // namespace insert_detail
 
 namespace {
 
-// The integer of a key part held inline (a canonical integer of less than
-// 53 bits), or nothing.
+// The integer of a key part held inline (a canonical integer within 64
+// bits), or nothing.
 std::optional<int64_t> small_int(const Strint::t& x) {
-  double d = 0;
-  try {
-    d = Strint::float_of_strint(x);
-  } catch (const Types::Failure&) {
-    return std::nullopt;
-  }
-  if (!(std::fabs(d) < 9007199254740992.0)) return std::nullopt;
-  const auto v = static_cast<int64_t>(d);
-  if (static_cast<double>(v) != d || !(x == Velk_int::big_int_of_int(v))) return std::nullopt;
+  int64_t v = 0;
+  if (!Strint::inline_value(x, v)) return std::nullopt;
   return v;
 }
+
+// A running sum of integers: the left fold of Strint::add from 0 that the
+// merge of a sum column computes (plus2_t of ZAHL values), kept as a machine
+// integer while it is held inline.
+class running_sum {
+ public:
+  void add(const Strint::t& x) {
+    int64_t v = 0;
+    if (inline_ && Strint::inline_value(x, v) && !__builtin_add_overflow(small_, v, &v)) {
+      small_ = v;
+      return;
+    }
+    set(Strint::add(value(), x));
+  }
+  Strint::t value() const { return inline_ ? Velk_int::big_int_of_int(small_) : big_; }
+  void set(Strint::t x) {
+    inline_ = Strint::inline_value(x, small_);
+    big_ = inline_ ? Strint::t{} : std::move(x);
+  }
+
+ private:
+  int64_t small_ = 0;
+  Strint::t big_;
+  bool inline_ = true;
+};
 
 // The common grouping of rows into a fresh set: every element is a tuple of
 // key parts (names the target takes from the rows) and of lists and
@@ -120,7 +189,9 @@ std::optional<int64_t> small_int(const Strint::t& x) {
 // one pass over the rows finds each row's element (in the shape of the set
 // that the row-by-row insertion builds) and merges the aggregate columns,
 // a second one fills the lists, each made once at its final length, and the
-// elements are built at the end.
+// elements are built at the end. A sum column adds the integers of plain
+// rows (see sum_row) into a running sum instead of making a new value per
+// row.
 class grouping {
  public:
   // The plan for elements of scheme s, or nothing when s is not of that form.
@@ -130,10 +201,9 @@ class grouping {
     grouping g(p);
     for (const scheme& c : s.schemes())
       if (!g.plan_part(c)) return std::nullopt;
-    // An element without a list receives a row by the merge of the whole
-    // element, one level further down; such targets are left to the
-    // insertion.
-    if (g.keys_.empty() || g.lists_ == 0) return std::nullopt;
+    // Without a list the insertion merges the row into the whole element,
+    // which merges it into each aggregate column as above.
+    if (g.keys_.empty()) return std::nullopt;
     return g;
   }
 
@@ -176,6 +246,14 @@ class grouping {
     scheme elem;    // lists: the element scheme
     Tabment start;  // aggregate columns: the start tag of the key
     size_t slot;    // lists: the list's number; others: the tag's number
+    // Sum columns whose merge sum_row may do: the sum's number, else none.
+    std::optional<size_t> sum;
+  };
+  // A sum as sum_row keeps it; generic: the element's tag holds the value
+  // instead (after a merge that did not give an integer).
+  struct sum_state {
+    running_sum s;
+    bool generic = false;
   };
   // An element's key parts as compared; small: the one key part is a tag
   // holding the inline integer v (then equal to n).
@@ -202,12 +280,19 @@ class grouping {
       const std::string& n = c.inj_name();
       if (plain(n)) {
         keys_.push_back(parts_.size());
-        parts_.push_back({part_kind::key, n, Types::Empty_s, Types::Empty_t, tags_++});
+        parts_.push_back({part_kind::key, n, Types::Empty_s, Types::Empty_t, tags_++, {}});
         return true;
       }
       const std::optional<Tabment> v = start_value(*p_, n);
       if (!v || !aggregate(n)) return false;
-      parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++});
+      parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++, {}});
+      // A sum starts at ZAHL 0. The name of a value type would make the
+      // merge look into the values of other columns; a name met twice is
+      // merged twice, by agg.
+      if (mem_name(n, p_->sum) && !Types_util::is_value_name(n) && !sum_part(n)) {
+        parts_.back().sum = sums_++;
+        sum_parts_.push_back(parts_.size() - 1);
+      }
       return true;
     }
     if (c.kind() != scheme_kind::Coll_s) return false;
@@ -217,7 +302,7 @@ class grouping {
     if (e.kind() != scheme_kind::Inj || !plain(e.inj_name())) return false;
     if (is_inj_coll(*p_, cs, e)) return false;
     parts_.push_back({cs == collsym::List ? part_kind::list : part_kind::list_minus, e.inj_name(),
-                      e, Types::Empty_t, lists_++});
+                      e, Types::Empty_t, lists_++, {}});
     return true;
   }
 
@@ -277,20 +362,75 @@ class grouping {
       }
       return Cmp_tab::cmp_tabment(kview, e.view);
     };
-    const auto [i, fresh] = shape_.find_or_add(n ? int_hash(*n) : key_hash(kview), cmp);
+    const auto [i, fresh] = shape_.find_or_add(n ? int_code(*n) : key_hash(kview), cmp);
     const auto g = static_cast<size_t>(i);
     if (fresh) add_element(x, kview, n ? my_small() : std::nullopt);
-    row_elem_.push_back(i);
+    if (lists_ > 0) row_elem_.push_back(i);
+    const bool plain = sums_ > 0 && sum_row(x);
     for (const part& pt : parts_) {
       if (pt.kind == part_kind::list || pt.kind == part_kind::list_minus) {
         const Tabment* v = first_tag(x, pt.name);
         values_.push_back(v);
         if (v) ++counts_[g * lists_ + pt.slot];
       } else if (pt.kind == part_kind::aggregate) {
+        if (pt.sum) {
+          merge_sum(g, pt, x, plain);
+          continue;
+        }
         Tabment& t = tags_of_[g * tags_ + pt.slot];
         t = agg(*p_, t, x);
       }
     }
+  }
+
+  // The sum column of that name whose merge sum_row may do, or none.
+  const part* sum_part(const std::string& n) const {
+    for (const size_t k : sum_parts_)
+      if (parts_[k].name == n) return &parts_[k];
+    return nullptr;
+  }
+
+  // Whether the merge of the row x into each sum column is the addition of
+  // the integers of its tags of the column's name: every tag of the row
+  // holds a value or nothing, and every tag of a sum column a ZAHL. The
+  // merge (agg) then goes through the row's tags in order, adds the integer
+  // of a tag of the column's name (plus2_t of two ZAHL values is
+  // Strint::add), and leaves the sum as it is for every other tag, whose
+  // value has a type of another name. The integers are noted in addends_.
+  bool sum_row(const Tabment& x) {
+    addends_.clear();
+    for (const Tabment& c : x.tuple()) {
+      const Tabment& v = c.tag_tbt();
+      const part* s = sum_part(c.tag_name());
+      if (v.kind() == tbt_kind::El_tab) {
+        if (!s) continue;
+        if (v.el().kind() != Types::value_kind::Int_v) return false;
+        addends_.emplace_back(*s->sum, &v.el().as_int());
+      } else if (v.kind() != tbt_kind::Empty_t || s) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The row x merged into the sum column pt of element g: added when the
+  // row is plain (sum_row) and the sum is held as a number, else merged by
+  // agg into the column's tag, whose value is held as a number again when
+  // it is a ZAHL.
+  void merge_sum(size_t g, const part& pt, const Tabment& x, bool plain) {
+    sum_state& st = sums_of_[g * sums_ + *pt.sum];
+    if (plain && !st.generic) {
+      for (const auto& [k, v] : addends_)
+        if (k == *pt.sum) st.s.add(*v);
+      return;
+    }
+    Tabment& t = tags_of_[g * tags_ + pt.slot];
+    if (!st.generic) t = Types::Tag0(pt.name, Types::El_tab(Types::Int_v(st.s.value())));
+    t = agg(*p_, t, x);
+    const bool zahl = t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab &&
+                      t.tag_tbt().el().kind() == Types::value_kind::Int_v;
+    st.generic = !zahl;
+    if (zahl) st.s.set(t.tag_tbt().el().as_int());
   }
 
   // Prefetches for the row x: its index slot, or (found) the element the
@@ -323,6 +463,7 @@ class grouping {
       if (pt.kind == part_kind::aggregate) tags_of_.push_back(pt.start);
     }
     counts_.resize(counts_.size() + lists_, 0);
+    sums_of_.resize(sums_of_.size() + sums_);
   }
 
   // The lists of every element, in the order of the rows.
@@ -342,6 +483,11 @@ class grouping {
     std::vector<Tabment> l;
     l.reserve(parts_.size());
     for (const part& pt : parts_) {
+      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) {
+        const running_sum& r = sums_of_[i * sums_ + *pt.sum].s;
+        l.push_back(Types::Tag0(pt.name, Types::El_tab(Types::Int_v(r.value()))));
+        continue;
+      }
       if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) {
         l.push_back(std::move(tags_of_[i * tags_ + pt.slot]));
         continue;
@@ -359,6 +505,8 @@ class grouping {
   std::vector<size_t> keys_;
   size_t tags_ = 0;
   size_t lists_ = 0;
+  size_t sums_ = 0;
+  std::vector<size_t> sum_parts_;  // the parts that are sums, by number
   std::vector<std::pair<std::string, bool>> names_;
   set_shape shape_;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
@@ -367,6 +515,10 @@ class grouping {
   std::vector<Tabment> tags_of_;
   std::vector<size_t> counts_;
   std::vector<std::vector<Tabment>> lists_of_;
+  // Per element: its sums (sums_ each); per row: the integers of its sum
+  // columns (the sum's number and the integer).
+  std::vector<sum_state> sums_of_;
+  std::vector<std::pair<size_t, const Strint::t*>> addends_;
   // Per row: its element and, for each list, its value (or none).
   std::vector<int> row_elem_;
   std::vector<const Tabment*> values_;
@@ -375,6 +527,28 @@ class grouping {
 }  // namespace
 
 namespace insert_detail {
+
+std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabment& y) {
+  const scheme& s = y.coll_scheme();
+  if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return std::nullopt;
+  std::vector<const Tabment*> l;
+  l.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
+  Types_util::tabc_iter([&l](const Tabment& x) { l.push_back(&x); }, rows);
+  if (l.empty() || l.front()->kind() != tbt_kind::El_tab) return std::nullopt;
+  // Values of one kind have one type name.
+  const Types::value_kind k = l.front()->el().kind();
+  if (Tab_tree::type_v(l.front()->el()) != s.inj_name()) return std::nullopt;
+  for (const Tabment* x : l)
+    if (x->kind() != tbt_kind::El_tab || x->el().kind() != k) return std::nullopt;
+  set_shape shape;
+  std::vector<const Tabment*> elems;
+  for (const Tabment* x : l) {
+    const auto [i, fresh] = shape.find_or_add(
+        key_hash(*x), [&](int j) { return Cmp_tab::cmp_tabment(*x, *elems[static_cast<size_t>(j)]); });
+    if (fresh) elems.push_back(x);
+  }
+  return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
+}
 
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
