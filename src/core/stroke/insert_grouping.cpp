@@ -207,32 +207,28 @@ class grouping {
     return g;
   }
 
-  // True when every row is of the form this plan handles.
-  bool fits(const tabc& rows) {
-    return Types_util::tabc_fold_left(
-        [&](bool ok, const Tabment& x) { return ok && fits_row(x); }, true, rows);
-  }
-
-  // The fresh set y with the rows placed.
-  Tabment run(const tabc& rows, const Tabment& y) {
+  // The fresh set y with the rows placed, or nothing when a row is not of
+  // the form this plan handles. Up to such a row the rows are placed as the
+  // insertion places them, so what they raise it raises too.
+  std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
-      // The elements of rows a little ahead are asked for early: their
-      // place in the index first, then the element found there.
+      // The rows a little ahead are looked at early: the code of a row's
+      // key is made far ahead and its place in the index asked for, near
+      // ahead the element found there.
       const std::vector<Tabment>& l = Types_util::detail::checked_list(rows).elems;
-      constexpr size_t near = 8;
-      constexpr size_t far = 16;
       for (size_t i = 0; i < l.size(); ++i) {
-        if (i + far < l.size()) ask_early(l[i + far], false);
-        if (i + near < l.size()) ask_early(l[i + near], true);
-        find_element(l[i]);
+        if (i + far < l.size()) look_ahead(l[i + far], i + far);
+        if (i + near < l.size()) ask_early(i + near);
+        if (!place(l[i], i)) return std::nullopt;
       }
     } else {
-      Types_util::tabc_fold_left(
-          [&](int acc, const Tabment& x) {
-            find_element(x);
-            return acc;
+      bool ok = true;
+      Types_util::tabc_iter(
+          [&](const Tabment& x) {
+            if (ok) ok = place(x, none);
           },
-          0, rows);
+          rows);
+      if (!ok) return std::nullopt;
     }
     fill_lists();
     return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
@@ -262,6 +258,30 @@ class grouping {
     Strint::t n;
     int64_t v = 0;
     bool small = false;
+    // word: the one key part is a tag holding the word (WORT) text.
+    bool word = false;
+    std::string text;
+  };
+  // The code of a row's key made ahead of the row: the key tag it is of.
+  struct ahead {
+    size_t row = none;
+    const Tabment* tag = nullptr;
+    std::optional<key_code> code;
+  };
+  static constexpr size_t none = static_cast<size_t>(-1);
+  static constexpr size_t near = 8;
+  static constexpr size_t far = 16;
+  static constexpr size_t ring = 32;  // a power of two above far
+  // What the tags of a row are to the plan, by their names in row order
+  // (rows of one table mostly share them): for each part the place of the
+  // first tag of its name (-1: none), and for each place the sum column of
+  // its name (-1: none). fits: every tag has a name the target takes as it
+  // is or an aggregate column, and every key name is there.
+  struct layout {
+    std::vector<std::string> names;
+    std::vector<int> first_of;
+    std::vector<int> sum_at;
+    bool fits = false;
   };
 
   explicit grouping(const par& p) : p_(&p) {}
@@ -289,9 +309,9 @@ class grouping {
       // A sum starts at ZAHL 0. The name of a value type would make the
       // merge look into the values of other columns; a name met twice is
       // merged twice, by agg.
-      if (mem_name(n, p_->sum) && !Types_util::is_value_name(n) && !sum_part(n)) {
+      if (mem_name(n, p_->sum) && !Types_util::is_value_name(n) && sum_named(n) < 0) {
         parts_.back().sum = sums_++;
-        sum_parts_.push_back(parts_.size() - 1);
+        sum_names_.push_back(n);
       }
       return true;
     }
@@ -306,13 +326,40 @@ class grouping {
     return true;
   }
 
-  bool fits_row(const Tabment& x) {
-    if (x.kind() != tbt_kind::Tuple_t) return false;
-    for (const Tabment& c : x.tuple())
-      if (c.kind() != tbt_kind::Tag0 || !known(c.tag_name())) return false;
+  // The number of the sum column of that name, or -1.
+  int sum_named(const std::string& n) const {
+    for (size_t k = 0; k < sum_names_.size(); ++k)
+      if (sum_names_[k] == n) return static_cast<int>(k);
+    return -1;
+  }
+
+  // The layout of the row x (a tuple of tags), or nothing for any other row.
+  const layout* layout_of(const Tabment& x) {
+    if (x.kind() != tbt_kind::Tuple_t) return nullptr;
+    const std::vector<Tabment>& l = x.tuple();
+    for (const Tabment& c : l)
+      if (c.kind() != tbt_kind::Tag0) return nullptr;
+    if (l.size() == last_.names.size()) {
+      size_t i = 0;
+      while (i < l.size() && l[i].tag_name() == last_.names[i]) ++i;
+      if (i == l.size()) return &last_;
+    }
+    layout n;
+    n.first_of.assign(parts_.size(), -1);
+    n.sum_at.assign(l.size(), -1);
+    n.fits = true;
+    for (size_t i = 0; i < l.size(); ++i) {
+      const std::string& name = l[i].tag_name();
+      n.names.push_back(name);
+      n.fits = n.fits && known(name);
+      n.sum_at[i] = sum_named(name);
+      for (size_t k = 0; k < parts_.size(); ++k)
+        if (parts_[k].name == name && n.first_of[k] < 0) n.first_of[k] = static_cast<int>(i);
+    }
     for (const size_t k : keys_)
-      if (!first_tag(x, parts_[k].name)) return false;
-    return true;
+      if (n.first_of[k] < 0) n.fits = false;
+    last_ = std::move(n);
+    return &last_;
   }
 
   // The name is one the target takes as it is or an aggregate column; the
@@ -325,51 +372,74 @@ class grouping {
     return ok;
   }
 
-  static const Tabment* first_tag(const Tabment& x, const std::string& n) {
-    for (const Tabment& c : x.tuple())
-      if (c.tag_name() == n) return &c;
-    return nullptr;
+  static const Tabment* tag_at(const Tabment& x, int i) {
+    return i < 0 ? nullptr : &x.tuple()[static_cast<size_t>(i)];
+  }
+
+  // The code of the one key part t: its integer's, or its own.
+  static std::optional<key_code> code_of(const Tabment& t) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
+      return int_code(c.el().as_int());
+    return key_hash(t);
   }
 
   // The row's element, found or made as the insertion would, with the
-  // row's aggregate columns merged; the row's list values are noted.
-  void find_element(const Tabment& x) {
+  // row's aggregate columns merged; the row's list values are noted. False
+  // (and nothing done) for a row of another form. at: the row's number in
+  // a list of rows looked at ahead (none for others).
+  bool place(const Tabment& x, size_t at) {
+    const layout* lay = layout_of(x);
+    if (!lay || !lay->fits) return false;
     Tabment kview;
     const Strint::t* n = nullptr;
+    std::optional<key_code> code;
     if (keys_.size() == 1) {
-      kview = *first_tag(x, parts_[keys_.front()].name);
+      const Tabment* t = tag_at(x, lay->first_of[keys_.front()]);
+      kview = *t;
       const Tabment& c = kview.tag_tbt();
       if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
         n = &c.el().as_int();
+      const ahead& a = ahead_[at % ring];
+      code = at != none && a.row == at && a.tag == t ? a.code : code_of(kview);
+      if (code) code->key = &kview;
     } else {
       std::vector<Tabment> l;
       l.reserve(keys_.size());
-      for (const size_t k : keys_) l.push_back(*first_tag(x, parts_[k].name));
+      for (const size_t k : keys_) l.push_back(*tag_at(x, lay->first_of[k]));
       kview = Types::Tuple_t(std::move(l));
+      code = key_hash(kview);
     }
     // Both key parts tags of the one key name: holding inline integers, they
-    // compare as these do; else as the insertion compares them.
+    // compare as these do; holding words, as their texts do; else as the
+    // insertion compares them.
     std::optional<std::optional<int64_t>> mine;
     const auto my_small = [&]() -> const std::optional<int64_t>& {
       if (!mine) mine = n ? small_int(*n) : std::nullopt;
       return *mine;
     };
+    const std::string* my_word = keys_.size() == 1 ? word_of(kview) : nullptr;
     const auto cmp = [&](int j) {
       const key& e = keys_of_[static_cast<size_t>(j)];
       if (n && e.small) {
         if (*n == e.n) return 0;
         if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
       }
+      if (my_word && e.word) {
+        const int c = my_word->compare(e.text);
+        return (c > 0) - (c < 0);
+      }
       return Cmp_tab::cmp_tabment(kview, e.view);
     };
-    const auto [i, fresh] = shape_.find_or_add(n ? int_code(*n) : key_hash(kview), cmp);
+    const auto [i, fresh] = shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
-    if (fresh) add_element(x, kview, n ? my_small() : std::nullopt);
+    if (fresh) add_element(x, *lay, kview, n ? my_small() : std::nullopt, my_word);
     if (lists_ > 0) row_elem_.push_back(i);
-    const bool plain = sums_ > 0 && sum_row(x);
-    for (const part& pt : parts_) {
+    const bool plain = sums_ > 0 && sum_row(x, *lay);
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      const part& pt = parts_[k];
       if (pt.kind == part_kind::list || pt.kind == part_kind::list_minus) {
-        const Tabment* v = first_tag(x, pt.name);
+        const Tabment* v = tag_at(x, lay->first_of[k]);
         values_.push_back(v);
         if (v) ++counts_[g * lists_ + pt.slot];
       } else if (pt.kind == part_kind::aggregate) {
@@ -381,13 +451,15 @@ class grouping {
         t = agg(*p_, t, x);
       }
     }
+    return true;
   }
 
-  // The sum column of that name whose merge sum_row may do, or none.
-  const part* sum_part(const std::string& n) const {
-    for (const size_t k : sum_parts_)
-      if (parts_[k].name == n) return &parts_[k];
-    return nullptr;
+  // The text of a tag holding a word (WORT), or none. Two such tags of one
+  // name compare as their texts do, byte for byte, a prefix first.
+  static const std::string* word_of(const Tabment& t) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() != tbt_kind::El_tab || c.el().kind() != Types::value_kind::Stringi_v) return nullptr;
+    return &c.el().as_text();
   }
 
   // Whether the merge of the row x into each sum column is the addition of
@@ -397,16 +469,17 @@ class grouping {
   // of a tag of the column's name (plus2_t of two ZAHL values is
   // Strint::add), and leaves the sum as it is for every other tag, whose
   // value has a type of another name. The integers are noted in addends_.
-  bool sum_row(const Tabment& x) {
+  bool sum_row(const Tabment& x, const layout& lay) {
     addends_.clear();
-    for (const Tabment& c : x.tuple()) {
-      const Tabment& v = c.tag_tbt();
-      const part* s = sum_part(c.tag_name());
+    const std::vector<Tabment>& l = x.tuple();
+    for (size_t i = 0; i < l.size(); ++i) {
+      const Tabment& v = l[i].tag_tbt();
+      const int s = lay.sum_at[i];
       if (v.kind() == tbt_kind::El_tab) {
-        if (!s) continue;
+        if (s < 0) continue;
         if (v.el().kind() != Types::value_kind::Int_v) return false;
-        addends_.emplace_back(*s->sum, &v.el().as_int());
-      } else if (v.kind() != tbt_kind::Empty_t || s) {
+        addends_.emplace_back(static_cast<size_t>(s), &v.el().as_int());
+      } else if (v.kind() != tbt_kind::Empty_t || s >= 0) {
         return false;
       }
     }
@@ -433,33 +506,49 @@ class grouping {
     if (zahl) st.s.set(t.tag_tbt().el().as_int());
   }
 
-  // Prefetches for the row x: its index slot, or (found) the element the
-  // index holds for it.
-  void ask_early(const Tabment& x, bool found) const {
-    const Tabment& c = first_tag(x, parts_[keys_.front()].name)->tag_tbt();
-    if (c.kind() != tbt_kind::El_tab || c.el().kind() != Types::value_kind::Int_v) return;
-    const std::optional<uint64_t> h = int_hash(c.el().as_int());
-    if (!h) return;
-    if (!found) {
-      shape_.prefetch(*h);
-      return;
-    }
-    const int j = shape_.peek(*h);
+  // The code of the key of row r (x), made ahead when the row has the
+  // layout of the last row, and its place in the index asked for.
+  void look_ahead(const Tabment& x, size_t r) {
+    ahead& a = ahead_[r % ring];
+    a.row = none;
+    if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != last_.names.size()) return;
+    const int at = last_.first_of[keys_.front()];
+    if (at < 0) return;
+    const Tabment& t = x.tuple()[static_cast<size_t>(at)];
+    if (t.kind() != tbt_kind::Tag0 || t.tag_name() != last_.names[static_cast<size_t>(at)]) return;
+    a.row = r;
+    a.tag = &t;
+    a.code = code_of(t);
+    if (a.code) shape_.prefetch(a.code->hash);
+  }
+
+  // The element the index holds for the key of row r, asked for early.
+  void ask_early(size_t r) const {
+    const ahead& a = ahead_[r % ring];
+    if (a.row != r || !a.code) return;
+    const int j = shape_.peek(a.code->hash);
     if (j < 0) return;
     __builtin_prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (sums_ > 0) __builtin_prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
     if (lists_ > 0) __builtin_prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
-  void add_element(const Tabment& x, const Tabment& kview, std::optional<int64_t> v) {
-    key k{kview, Strint::t{}, 0, false};
+  void add_element(const Tabment& x, const layout& lay, const Tabment& kview,
+                   std::optional<int64_t> v, const std::string* word) {
+    key k{kview, Strint::t{}, 0, false, false, {}};
     if (v) {
       k.n = kview.tag_tbt().el().as_int();
       k.v = *v;
       k.small = true;
     }
+    if (word) {
+      k.word = true;
+      k.text = *word;
+    }
     keys_of_.push_back(std::move(k));
-    for (const part& pt : parts_) {
-      if (pt.kind == part_kind::key) tags_of_.push_back(*first_tag(x, pt.name));
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      const part& pt = parts_[i];
+      if (pt.kind == part_kind::key) tags_of_.push_back(*tag_at(x, lay.first_of[i]));
       if (pt.kind == part_kind::aggregate) tags_of_.push_back(pt.start);
     }
     counts_.resize(counts_.size() + lists_, 0);
@@ -506,8 +595,10 @@ class grouping {
   size_t tags_ = 0;
   size_t lists_ = 0;
   size_t sums_ = 0;
-  std::vector<size_t> sum_parts_;  // the parts that are sums, by number
+  std::vector<std::string> sum_names_;  // the sum columns' names, by number
   std::vector<std::pair<std::string, bool>> names_;
+  layout last_;           // the layout of the last row asked about
+  ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
@@ -552,7 +643,7 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
 
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
-  if (!g || !g->fits(rows)) return std::nullopt;
+  if (!g) return std::nullopt;
   return g->run(rows, y);
 }
 
