@@ -73,20 +73,27 @@ Tabment case_source(const group_case& c) {
   return Cl(List, s, c.rows);
 }
 
-// The insertion with each row handed over on its own: placed into the set
-// directly, by the general placement.
-Tabment one_by_one(const group_case& c) {
-  const dtd d = case_dtd(c);
+// The record the insertion works with: the target's names injected.
+Stroke::par insertion_par(const group_case& c) {
   Stroke::par p = case_par(c);
   std::vector<std::string> injnames;
-  for (const std::string& n : Stroke::names_rightsides(d))
+  for (const std::string& n : Stroke::names_rightsides(case_dtd(c)))
     if (n != "TABMENT" && !Stroke::mem_name(n, c.sum) && !Stroke::mem_name(n, c.max))
       injnames.push_back(n);
   p.injs = Stroke::inj(injnames);
+  return p;
+}
+
+// The insertion with each row handed over on its own: placed into the set
+// directly, by the general placement.
+Tabment one_by_one(const group_case& c, const std::vector<Tabment>& rows) {
+  const dtd d = case_dtd(c);
+  const Stroke::par p = insertion_par(c);
   Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
-  for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
+  for (const Tabment& row : rows) acc = Stroke::insert(p, d, row, acc);
   return acc;
 }
+Tabment one_by_one(const group_case& c) { return one_by_one(c, c.rows); }
 
 // What stroke does after the insertion: final values, ordering, numbering.
 Tabment finish(const group_case& c, const Tabment& inserted) {
@@ -111,6 +118,17 @@ std::string compare_group(const group_case& c) {
   if (ia != ib || (ia.rfind("failure", 0) != 0 && generic_compare(a, b) != 0))
     return "insertion, at once: " + ia + "\nby rows: " + ib;
   if (ia.rfind("failure", 0) == 0) return {};
+  // The rows under a tag, as a table file gives them: the key of the tag
+  // does not fit, so the insertion places the rows of the tag lengthened.
+  const Tabment table = Tg("BIG", case_source(c));
+  const Tabment rows = Stroke::lengthen(insertion_par(c), table);
+  if (rows.kind() == tbt_kind::Coll_t) {
+    Tabment ta, tb;
+    const std::string wa = outcome([&] { return Stroke::stroke0(table, case_par(c), case_dtd(c)); }, ta);
+    const std::string wb = outcome([&] { return one_by_one(c, elems(rows)); }, tb);
+    if (wa != wb || (wa.rfind("failure", 0) != 0 && generic_compare(ta, tb) != 0))
+      return "insertion under a tag, at once: " + wa + "\nby rows: " + wb;
+  }
   const std::string fa = outcome([&] { return Stroke::stroke(case_source(c), case_par(c), case_dtd(c)); }, full);
   const std::string fb = outcome([&] { return finish(c, b); }, want);
   if (fa != fb || (fa.rfind("failure", 0) != 0 && generic_compare(full, want) != 0))
@@ -211,6 +229,22 @@ TEST(GroupSum, EqualsRowsOneByOne) {
   for (const group_case& c : cases) {
     const std::string why = compare_group(c);
     EXPECT_TRUE(why.empty()) << c.what << "\n" << why;
+  }
+}
+
+// Rows under a tag are looked at for the depth of their parts as the key of
+// the tag would look at them: a row nested too deep for that walk fails as
+// it does there (the walks of the rows alone, two levels higher, would not).
+TEST(GroupSum, DeepRowUnderATagFails) {
+  Tabment deep = T("x");
+  for (int i = 0; i < Types::max_depth - 2; ++i) deep = Tg("Z", deep);
+  const group_case c{"deep", key_sum, {row({Tg("K", T("a")), TI("S", 1)}), row({Tg("K", T("b")), deep})}};
+  const Tabment table = Tg("BIG", case_source(c));
+  try {
+    Stroke::stroke0(table, case_par(c), case_dtd(c));
+    ADD_FAILURE() << "no failure";
+  } catch (const Velk::Stack_overflow& e) {
+    EXPECT_STREQ(e.what(), "at_comp_st");
   }
 }
 
