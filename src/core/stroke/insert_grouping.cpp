@@ -1,5 +1,6 @@
-// The grouping index: the hashes of keys, and the grouping of rows into a
-// fresh set in one pass (the set the row-by-row insertion would build).
+// The grouping index: the codes of keys, the grouping of rows into a fresh
+// set in one pass with its running sums, and a set of atomic values built
+// from its rows (each the set the row-by-row insertion would build).
 #include "core/stroke/insert.hpp"
 
 #include <algorithm>
@@ -391,25 +392,29 @@ class grouping {
   bool place(const Tabment& x, size_t at) {
     const layout* lay = layout_of(x);
     if (!lay || !lay->fits) return false;
-    Tabment kview;
+    // The key parts as compared: the row's one key tag itself, or a tuple
+    // of the row's key tags.
+    Tabment tuple;
+    const Tabment* kp = nullptr;
     const Strint::t* n = nullptr;
     std::optional<key_code> code;
     if (keys_.size() == 1) {
-      const Tabment* t = tag_at(x, lay->first_of[keys_.front()]);
-      kview = *t;
-      const Tabment& c = kview.tag_tbt();
+      kp = tag_at(x, lay->first_of[keys_.front()]);
+      const Tabment& c = kp->tag_tbt();
       if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
         n = &c.el().as_int();
       const ahead& a = ahead_[at % ring];
-      code = at != none && a.row == at && a.tag == t ? a.code : code_of(kview);
-      if (code) code->key = &kview;
+      code = at != none && a.row == at && a.tag == kp ? a.code : code_of(*kp);
+      if (code) code->key = kp;
     } else {
       std::vector<Tabment> l;
       l.reserve(keys_.size());
       for (const size_t k : keys_) l.push_back(*tag_at(x, lay->first_of[k]));
-      kview = Types::Tuple_t(std::move(l));
-      code = key_hash(kview);
+      tuple = Types::Tuple_t(std::move(l));
+      kp = &tuple;
+      code = key_hash(tuple);
     }
+    const Tabment& kview = *kp;
     // Both key parts tags of the one key name: holding inline integers, they
     // compare as these do; holding words, as their texts do; else as the
     // insertion compares them.

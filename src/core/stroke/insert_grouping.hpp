@@ -1,6 +1,8 @@
 // The grouping index shared by the insertion, its ordering and its
 // grouping of rows: the shape of a set that grows by placements, kept in
-// arrays with an index by key hash, and what is built from it.
+// arrays with an index by key hash, and what is built from it. Every
+// shortcut here gives the set that the rows placed one by one give, tree
+// shape and values alike.
 #pragma once
 
 #include <cstdint>
