@@ -516,7 +516,7 @@ class grouping {
   void look_ahead(const Tabment& x, size_t r) {
     ahead& a = ahead_[r % ring];
     a.row = none;
-    if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != last_.names.size()) return;
+    if (!last_.fits || x.kind() != tbt_kind::Tuple_t || x.tuple().size() != last_.names.size()) return;
     const int at = last_.first_of[keys_.front()];
     if (at < 0) return;
     const Tabment& t = x.tuple()[static_cast<size_t>(at)];

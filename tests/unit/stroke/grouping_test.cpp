@@ -143,6 +143,9 @@ const std::vector<scheme> key_sum = {J("K"), J("S")};
 }  // namespace
 
 TEST(GroupSum, EqualsRowsOneByOne) {
+  std::vector<Tabment> with_empty_row;  // rows are looked at ahead of their turn
+  for (int i = 0; i < 40; ++i)
+    with_empty_row.push_back(i == 16 ? row({}) : row({Tg("K", T(i % 2 ? "a" : "b")), TI("S", i)}));
   const char* const big = "123456789012345678901234567890";
   const char* const top = "9223372036854775807";
   const group_case cases[] = {
@@ -224,6 +227,7 @@ TEST(GroupSum, EqualsRowsOneByOne) {
        {row({TI("K", 1), TI("S", 1), TI("R", 10)}), row({TI("K", 1), TI("S", 2), TI("R", 20)}),
         row({TI("K", 2), TI("R", 5)})},
        {"S", "R"}},
+      {"an empty row far down the table", key_sum, with_empty_row},
       {"keys only", {J("A"), J("B")}, {row({TI("A", 1), TI("B", 2)}), row({TI("B", 2), TI("A", 1)}), row({TI("A", 0), TI("B", 2)})}, {}},
   };
   for (const group_case& c : cases) {
