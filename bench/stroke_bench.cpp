@@ -1,11 +1,13 @@
 // Restructuring (key, value) rows into a set of keys, each with the list of
 // its values: the grouping at the heart of the gib statement. The rows come
 // as one List of tuples K, V in a fixed random order; the number of distinct
-// keys is the second argument, so the group size is rows / keys.
+// keys is the second argument, so the group size is rows / keys. Also the
+// group-sum by word key and a set built from a list of integers.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/stroke/driver.hpp"
@@ -69,7 +71,56 @@ void BM_GroupValuesByKeyInsert(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * n);
 }
 
+// The gib group-sum of a table read from a file: (KEY word, VAL integer)
+// rows under the table's tag, summed per key (gib (KEY, VAL) m VAL := VAL ! ++).
+Tabment word_rows(int64_t n, int64_t keys) {
+  std::mt19937_64 rng(42);
+  std::vector<Tabment> l;
+  l.reserve(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const auto k = static_cast<int64_t>(rng() % static_cast<uint64_t>(keys));
+    l.push_back(Tuple_t({Tag0("KEY", El_tab(Stringi_v("k" + std::to_string(k)))), Tag0("VAL", num(i * 7919 % 1000003))}));
+  }
+  return Tag0("BIG", Coll_t(List, Tuple_s({Inj("KEY"), Inj("VAL")}),
+                            Types_util::tablist_to_tabcontainer(std::move(l))));
+}
+
+void BM_GroupSumByWordKey(benchmark::State& st) {
+  const int64_t n = st.range(0);
+  const Tabment src = word_rows(n, st.range(1));
+  Types_util::par p = Types_util::empty_par();
+  p.sum = {"VAL"};
+  const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("KEY"), Inj("VAL")}))}};
+  for (auto _ : st) {
+    const Tabment r = Stroke::stroke(src, p, target);
+    benchmark::DoNotOptimize(r);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
+// A set of the integers 1 .. n from their list (1 .. n then gib ZAHLm).
+void BM_SetOfAscendingList(benchmark::State& st) {
+  const int64_t n = st.range(0);
+  std::vector<Tabment> l;
+  l.reserve(static_cast<size_t>(n));
+  for (int64_t i = 1; i <= n; ++i) l.push_back(num(i));
+  const Tabment src = Coll_t(List, Inj("ZAHL"), Types_util::tablist_to_tabcontainer(std::move(l)));
+  for (auto _ : st) {
+    const Tabment r = Stroke::gib_s(src, Coll_s(Set, Inj("ZAHL")));
+    benchmark::DoNotOptimize(r);
+  }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
 }  // namespace
+
+BENCHMARK(BM_GroupSumByWordKey)
+    ->Args({1000000, 1000})
+    ->Args({1000000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK(BM_SetOfAscendingList)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_GroupValuesByKeyInsert)
     ->Args({100000, 10000})

@@ -148,6 +148,42 @@ Tabment at_comp_st_d(const par& p, const Tabment& t, int depth) {
   return Types::Empty_t;
 }
 
+// at_comp_st_d's walk without its results: the same parts visited with the
+// same depth checks. False where the view would rebuild a set or bag of its
+// own (that compares elements, which this walk does not mirror).
+bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
+  Types::check_depth(depth, "at_comp_st");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return true;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (!at_comp_st_walk(p, x, depth + 1)) return false;
+      return true;
+    case tbt_kind::Coll_t: {
+      const auto& c = t.coll_contents();
+      if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return true;
+      if (injected(p, t)) return true;
+      switch (c.kind()) {
+        case tabc_kind::Empty_c: return true;
+        case tabc_kind::One_c: return at_comp_st_walk(p, c.one(), depth + 1);
+        case tabc_kind::Tree_c: return false;
+        case tabc_kind::List_c: break;
+      }
+      if (t.coll_sym() == Types::Set || t.coll_sym() == Types::Bag) return false;
+      for (const Tabment& x : c.list().elems)
+        if (!at_comp_st_walk(p, x, depth + 1)) return false;
+      return true;
+    }
+    case tbt_kind::Alternate_t:
+      return injected(p, t) || at_comp_st_walk(p, t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (injected(p, t) || agg_n(p, t.tag_name())) return true;
+      return at_comp_st_walk(p, t.tag_tbt(), depth + 1);
+  }
+  return true;
+}
+
 Tabment non_at_coll_st_d(const par& p, const Tabment& t, int depth) {
   Types::check_depth(depth, "non_at_coll_st");
   switch (t.kind()) {
@@ -348,6 +384,7 @@ Tabment rebuild_tuple(const std::vector<Tabment>& l) {
 
 Tabment at_comp_tt(const par& p, const Tabment& t) { return at_comp_tt_d(p, t, 0); }
 Tabment at_comp_st(const par& p, const Tabment& t) { return at_comp_st_d(p, t, 0); }
+bool at_comp_st_checks(const par& p, const Tabment& t) { return at_comp_st_walk(p, t, 0); }
 Tabment non_at_coll_st(const par& p, const Tabment& t) { return non_at_coll_st_d(p, t, 0); }
 Tabment at_agg_comp_tt(const par& p, const Tabment& t) { return at_agg_comp_tt_d(p, t, 0); }
 Tabment at_agg_comp_st(const par& p, const Tabment& t) { return at_agg_comp_st_d(p, t, 0); }

@@ -19,6 +19,10 @@ Types::Tabment at_comp_tt(const par& p, const Types::Tabment& t);
 // The injected parts, descending into other collections and into tags that
 // are not aggregate names.
 Types::Tabment at_comp_st(const par& p, const Types::Tabment& t);
+// Walks t as at_comp_st does, making nothing: raises what its depth checks
+// raise. False (having raised nothing) where at_comp_st would also compare
+// elements, in a set or bag it rebuilds.
+bool at_comp_st_checks(const par& p, const Types::Tabment& t);
 // The collections (other than S1) that the target does not take whole.
 Types::Tabment non_at_coll_st(const par& p, const Types::Tabment& t);
 // Aggregate tags and injected parts of the outermost level.

@@ -210,6 +210,7 @@ class inserter {
     // the grouping does not, so it stays where no depth check can speak.
     constexpr int unchecked = 256;  // check_depth looks at nothing up to here
     if (depth + 4 <= unchecked) {
+      if (std::optional<Tabment> r = atoms_into_set(p_, rows, y)) return std::move(*r);
       if (std::optional<Tabment> r = group_rows(p_, rows, y)) return std::move(*r);
     }
     set_batch b;
@@ -251,10 +252,34 @@ class inserter {
     return true;
   }
 
+  // Whether x is a tag around rows that the target does not take whole,
+  // whose key does not fit s. The key of such a tag is made of the rows'
+  // injected parts, a collection of the rows' own scheme, and what occupy
+  // makes of a collection depends on its symbol and scheme alone: the key of
+  // a stand-in without rows has the same scheme. The rows' view is walked
+  // for its depth checks only; it is not made.
+  bool rows_misfit(const Tabment& x, const scheme& s) {
+    if (x.kind() != tbt_kind::Tag0 || is_inj_name(p_, x.tag_name()) || agg_n(p_, x.tag_name()))
+      return false;
+    const Tabment& c = x.tag_tbt();
+    if (c.kind() != tbt_kind::Coll_t || c.coll_sym() == collsym::S1 ||
+        is_inj_coll(p_, c.coll_sym(), c.coll_scheme()))
+      return false;
+    if (!at_comp_st_checks(p_, x)) return false;
+    const Tabment stand_in =
+        Types::Tag0(x.tag_name(), Types::Coll_t(c.coll_sym(), c.coll_scheme(), Types::Empty_c));
+    return !has_scheme(occupy(p_, d_, stand_in, s), s);
+  }
+
   Tabment place(const Tabment& x, const Tabment& y, int depth) {
     const collsym c = y.coll_sym();
     const scheme& s = y.coll_scheme();
     const tabc& contents = y.coll_contents();
+    if (rows_misfit(x, s)) {
+      const Tabment x2 = lengthen(p_, x);
+      if (empty_s1(x2)) return y;
+      return ins(x2, y, depth + 1);
+    }
     const Tabment k = occupy(p_, d_, x, s);
     if (!has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);

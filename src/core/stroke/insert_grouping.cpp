@@ -1,5 +1,6 @@
-// The grouping index: the hashes of keys, and the grouping of rows into a
-// fresh set in one pass (the set the row-by-row insertion would build).
+// The grouping index: the codes of keys, the grouping of rows into a fresh
+// set in one pass with its running sums, and a set of atomic values built
+// from its rows (each the set the row-by-row insertion would build).
 #include "core/stroke/insert.hpp"
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "core/stroke/access.hpp"
 #include "core/stroke/insert_grouping.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace Stroke {
@@ -44,68 +47,135 @@ inline void mix(uint64_t& h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
 }
 
-inline void mix_text(uint64_t& h, const std::string& s) {
+// The bytes of a text, A-Z folded to a-z when the text compares folded.
+inline uint64_t text_hash(const std::string& s, bool folded) {
   uint64_t x = 1469598103934665603ULL;
   for (const char c : s) {
-    x ^= static_cast<unsigned char>(c);
+    const char d = folded && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    x ^= static_cast<unsigned char>(d);
     x *= 1099511628211ULL;
   }
-  mix(h, x);
+  return x;
 }
 
-inline bool hash_into(const Tabment& t, uint64_t& h, int depth) {
-  if (depth > 32) return false;
-  mix(h, static_cast<uint64_t>(t.kind()));
-  switch (t.kind()) {
-    case tbt_kind::El_tab: {
-      if (t.el().kind() != Types::value_kind::Int_v) return false;
-      const std::optional<uint64_t> b = int_hash(t.el().as_int());
-      if (b) mix(h, *b);
-      return b.has_value();
-    }
-    case tbt_kind::Tag0:
-      mix_text(h, t.tag_name());
-      return hash_into(t.tag_tbt(), h, depth + 1);
-    case tbt_kind::Tuple_t:
-      mix(h, t.tuple().size());
-      for (const Tabment& x : t.tuple())
-        if (!hash_into(x, h, depth + 1)) return false;
-      return true;
-    default: return false;
+// The hash h and the form f of a key, walked part by part; texts says
+// whether an atomic value other than an integer was met.
+struct coder {
+  uint64_t h = 0;
+  uint64_t f = 0;
+  bool texts = false;
+
+  void both(uint64_t v) {
+    mix(h, v);
+    mix(f, v);
   }
-}
+
+  bool walk(const Tabment& t, int depth) {
+    if (depth > 32) return false;
+    both(static_cast<uint64_t>(t.kind()));
+    switch (t.kind()) {
+      case tbt_kind::El_tab: return value(t.el());
+      case tbt_kind::Tag0:
+        both(text_hash(t.tag_name(), false));
+        return walk(t.tag_tbt(), depth + 1);
+      case tbt_kind::Tuple_t:
+        both(t.tuple().size());
+        for (const Tabment& x : t.tuple())
+          if (!walk(x, depth + 1)) return false;
+        return true;
+      default: return false;
+    }
+  }
+
+  bool value(const Types::value& v) {
+    const Types::value_kind k = v.kind();
+    mix(f, static_cast<uint64_t>(k));
+    switch (k) {
+      case Types::value_kind::Int_v: {
+        const std::optional<uint64_t> b = int_hash(v.as_int());
+        if (b) mix(h, *b);
+        return b.has_value();
+      }
+      case Types::value_kind::String_v:
+      case Types::value_kind::Stringi_v:
+        // TEXT against TEXT compares case-folded, WORT against WORT byte for
+        // byte.
+        texts = true;
+        mix(h, text_hash(v.as_text(), k == Types::value_kind::String_v));
+        return true;
+      default: return false;
+    }
+  }
+};
 
 }  // namespace key_hash_detail
 
-// A hash of injected parts built only of tags, tuples and integers, or
-// nothing for any other part. Among such parts the order is total, so at
-// most one element of a set equals a key and it is the one the descent
-// would meet; a found element is still compared before it is taken. Equal
-// integers hash alike however they are written (their value as a float).
-std::optional<uint64_t> key_hash(const Tabment& t) {
-  uint64_t h = 0;
-  if (!key_hash_detail::hash_into(t, h, 0)) return std::nullopt;
-  return h;
+std::optional<key_code> key_hash(const Tabment& t) {
+  key_hash_detail::coder c;
+  if (!c.walk(t, 0)) return std::nullopt;
+  // Keys of integers alone share form 0; no other key has it.
+  return key_code{c.h, c.texts ? (c.f | 1) : 0, &t};
+}
+
+std::optional<key_code> int_code(const Strint::t& x) {
+  const std::optional<uint64_t> b = int_hash(x);
+  if (!b) return std::nullopt;
+  return key_code{*b, 0, nullptr};
+}
+
+bool same_form(const Tabment& a, const Tabment& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
+    case tbt_kind::Tag0: return a.tag_name() == b.tag_name() && same_form(a.tag_tbt(), b.tag_tbt());
+    case tbt_kind::Tuple_t: {
+      const std::vector<Tabment>& x = a.tuple();
+      const std::vector<Tabment>& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_form(x[i], y[i])) return false;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 }  // namespace insert_detail
 
 namespace {
 
-// The integer of a key part held inline (a canonical integer of less than
-// 53 bits), or nothing.
+// The integer of a key part held inline (a canonical integer within 64
+// bits), or nothing.
 std::optional<int64_t> small_int(const Strint::t& x) {
-  double d = 0;
-  try {
-    d = Strint::float_of_strint(x);
-  } catch (const Types::Failure&) {
-    return std::nullopt;
-  }
-  if (!(std::fabs(d) < 9007199254740992.0)) return std::nullopt;
-  const auto v = static_cast<int64_t>(d);
-  if (static_cast<double>(v) != d || !(x == Velk_int::big_int_of_int(v))) return std::nullopt;
+  int64_t v = 0;
+  if (!Strint::inline_value(x, v)) return std::nullopt;
   return v;
 }
+
+// A running sum of integers: the left fold of Strint::add from 0 that the
+// merge of a sum column computes (plus2_t of ZAHL values), kept as a machine
+// integer while it is held inline.
+class running_sum {
+ public:
+  void add(const Strint::t& x) {
+    int64_t v = 0;
+    if (inline_ && Strint::inline_value(x, v) && !__builtin_add_overflow(small_, v, &v)) {
+      small_ = v;
+      return;
+    }
+    set(Strint::add(value(), x));
+  }
+  Strint::t value() const { return inline_ ? Velk_int::big_int_of_int(small_) : big_; }
+  void set(Strint::t x) {
+    inline_ = Strint::inline_value(x, small_);
+    big_ = inline_ ? Strint::t{} : std::move(x);
+  }
+
+ private:
+  int64_t small_ = 0;
+  Strint::t big_;
+  bool inline_ = true;
+};
 
 // The common grouping of rows into a fresh set: every element is a tuple of
 // key parts (names the target takes from the rows) and of lists and
@@ -120,7 +190,9 @@ std::optional<int64_t> small_int(const Strint::t& x) {
 // one pass over the rows finds each row's element (in the shape of the set
 // that the row-by-row insertion builds) and merges the aggregate columns,
 // a second one fills the lists, each made once at its final length, and the
-// elements are built at the end.
+// elements are built at the end. A sum column adds the integers of plain
+// rows (see sum_row) into a running sum instead of making a new value per
+// row.
 class grouping {
  public:
   // The plan for elements of scheme s, or nothing when s is not of that form.
@@ -130,39 +202,34 @@ class grouping {
     grouping g(p);
     for (const scheme& c : s.schemes())
       if (!g.plan_part(c)) return std::nullopt;
-    // An element without a list receives a row by the merge of the whole
-    // element, one level further down; such targets are left to the
-    // insertion.
-    if (g.keys_.empty() || g.lists_ == 0) return std::nullopt;
+    // Without a list the insertion merges the row into the whole element,
+    // which merges it into each aggregate column as above.
+    if (g.keys_.empty()) return std::nullopt;
     return g;
   }
 
-  // True when every row is of the form this plan handles.
-  bool fits(const tabc& rows) {
-    return Types_util::tabc_fold_left(
-        [&](bool ok, const Tabment& x) { return ok && fits_row(x); }, true, rows);
-  }
-
-  // The fresh set y with the rows placed.
-  Tabment run(const tabc& rows, const Tabment& y) {
+  // The fresh set y with the rows placed, or nothing when a row is not of
+  // the form this plan handles. Up to such a row the rows are placed as the
+  // insertion places them, so what they raise it raises too.
+  std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
-      // The elements of rows a little ahead are asked for early: their
-      // place in the index first, then the element found there.
+      // The rows a little ahead are looked at early: the code of a row's
+      // key is made far ahead and its place in the index asked for, near
+      // ahead the element found there.
       const std::vector<Tabment>& l = Types_util::detail::checked_list(rows).elems;
-      constexpr size_t near = 8;
-      constexpr size_t far = 16;
       for (size_t i = 0; i < l.size(); ++i) {
-        if (i + far < l.size()) ask_early(l[i + far], false);
-        if (i + near < l.size()) ask_early(l[i + near], true);
-        find_element(l[i]);
+        if (i + far < l.size()) look_ahead(l[i + far], i + far);
+        if (i + near < l.size()) ask_early(i + near);
+        if (!place(l[i], i)) return std::nullopt;
       }
     } else {
-      Types_util::tabc_fold_left(
-          [&](int acc, const Tabment& x) {
-            find_element(x);
-            return acc;
+      bool ok = true;
+      Types_util::tabc_iter(
+          [&](const Tabment& x) {
+            if (ok) ok = place(x, none);
           },
-          0, rows);
+          rows);
+      if (!ok) return std::nullopt;
     }
     fill_lists();
     return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
@@ -176,6 +243,14 @@ class grouping {
     scheme elem;    // lists: the element scheme
     Tabment start;  // aggregate columns: the start tag of the key
     size_t slot;    // lists: the list's number; others: the tag's number
+    // Sum columns whose merge sum_row may do: the sum's number, else none.
+    std::optional<size_t> sum;
+  };
+  // A sum as sum_row keeps it; generic: the element's tag holds the value
+  // instead (after a merge that did not give an integer).
+  struct sum_state {
+    running_sum s;
+    bool generic = false;
   };
   // An element's key parts as compared; small: the one key part is a tag
   // holding the inline integer v (then equal to n).
@@ -184,6 +259,30 @@ class grouping {
     Strint::t n;
     int64_t v = 0;
     bool small = false;
+    // word: the one key part is a tag holding the word (WORT) text.
+    bool word = false;
+    std::string text;
+  };
+  // The code of a row's key made ahead of the row: the key tag it is of.
+  struct ahead {
+    size_t row = none;
+    const Tabment* tag = nullptr;
+    std::optional<key_code> code;
+  };
+  static constexpr size_t none = static_cast<size_t>(-1);
+  static constexpr size_t near = 8;
+  static constexpr size_t far = 16;
+  static constexpr size_t ring = 32;  // a power of two above far
+  // What the tags of a row are to the plan, by their names in row order
+  // (rows of one table mostly share them): for each part the place of the
+  // first tag of its name (-1: none), and for each place the sum column of
+  // its name (-1: none). fits: every tag has a name the target takes as it
+  // is or an aggregate column, and every key name is there.
+  struct layout {
+    std::vector<std::string> names;
+    std::vector<int> first_of;
+    std::vector<int> sum_at;
+    bool fits = false;
   };
 
   explicit grouping(const par& p) : p_(&p) {}
@@ -202,12 +301,19 @@ class grouping {
       const std::string& n = c.inj_name();
       if (plain(n)) {
         keys_.push_back(parts_.size());
-        parts_.push_back({part_kind::key, n, Types::Empty_s, Types::Empty_t, tags_++});
+        parts_.push_back({part_kind::key, n, Types::Empty_s, Types::Empty_t, tags_++, {}});
         return true;
       }
       const std::optional<Tabment> v = start_value(*p_, n);
       if (!v || !aggregate(n)) return false;
-      parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++});
+      parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++, {}});
+      // A sum starts at ZAHL 0. The name of a value type would make the
+      // merge look into the values of other columns; a name met twice is
+      // merged twice, by agg.
+      if (mem_name(n, p_->sum) && !Types_util::is_value_name(n) && sum_named(n) < 0) {
+        parts_.back().sum = sums_++;
+        sum_names_.push_back(n);
+      }
       return true;
     }
     if (c.kind() != scheme_kind::Coll_s) return false;
@@ -217,17 +323,44 @@ class grouping {
     if (e.kind() != scheme_kind::Inj || !plain(e.inj_name())) return false;
     if (is_inj_coll(*p_, cs, e)) return false;
     parts_.push_back({cs == collsym::List ? part_kind::list : part_kind::list_minus, e.inj_name(),
-                      e, Types::Empty_t, lists_++});
+                      e, Types::Empty_t, lists_++, {}});
     return true;
   }
 
-  bool fits_row(const Tabment& x) {
-    if (x.kind() != tbt_kind::Tuple_t) return false;
-    for (const Tabment& c : x.tuple())
-      if (c.kind() != tbt_kind::Tag0 || !known(c.tag_name())) return false;
+  // The number of the sum column of that name, or -1.
+  int sum_named(const std::string& n) const {
+    for (size_t k = 0; k < sum_names_.size(); ++k)
+      if (sum_names_[k] == n) return static_cast<int>(k);
+    return -1;
+  }
+
+  // The layout of the row x (a tuple of tags), or nothing for any other row.
+  const layout* layout_of(const Tabment& x) {
+    if (x.kind() != tbt_kind::Tuple_t) return nullptr;
+    const std::vector<Tabment>& l = x.tuple();
+    for (const Tabment& c : l)
+      if (c.kind() != tbt_kind::Tag0) return nullptr;
+    if (l.size() == last_.names.size()) {
+      size_t i = 0;
+      while (i < l.size() && l[i].tag_name() == last_.names[i]) ++i;
+      if (i == l.size()) return &last_;
+    }
+    layout n;
+    n.first_of.assign(parts_.size(), -1);
+    n.sum_at.assign(l.size(), -1);
+    n.fits = true;
+    for (size_t i = 0; i < l.size(); ++i) {
+      const std::string& name = l[i].tag_name();
+      n.names.push_back(name);
+      n.fits = n.fits && known(name);
+      n.sum_at[i] = sum_named(name);
+      for (size_t k = 0; k < parts_.size(); ++k)
+        if (parts_[k].name == name && n.first_of[k] < 0) n.first_of[k] = static_cast<int>(i);
+    }
     for (const size_t k : keys_)
-      if (!first_tag(x, parts_[k].name)) return false;
-    return true;
+      if (n.first_of[k] < 0) n.fits = false;
+    last_ = std::move(n);
+    return &last_;
   }
 
   // The name is one the target takes as it is or an aggregate column; the
@@ -240,89 +373,191 @@ class grouping {
     return ok;
   }
 
-  static const Tabment* first_tag(const Tabment& x, const std::string& n) {
-    for (const Tabment& c : x.tuple())
-      if (c.tag_name() == n) return &c;
-    return nullptr;
+  static const Tabment* tag_at(const Tabment& x, int i) {
+    return i < 0 ? nullptr : &x.tuple()[static_cast<size_t>(i)];
+  }
+
+  // The code of the one key part t: its integer's, or its own.
+  static std::optional<key_code> code_of(const Tabment& t) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
+      return int_code(c.el().as_int());
+    return key_hash(t);
   }
 
   // The row's element, found or made as the insertion would, with the
-  // row's aggregate columns merged; the row's list values are noted.
-  void find_element(const Tabment& x) {
-    Tabment kview;
+  // row's aggregate columns merged; the row's list values are noted. False
+  // (and nothing done) for a row of another form. at: the row's number in
+  // a list of rows looked at ahead (none for others).
+  bool place(const Tabment& x, size_t at) {
+    const layout* lay = layout_of(x);
+    if (!lay || !lay->fits) return false;
+    // The key parts as compared: the row's one key tag itself, or a tuple
+    // of the row's key tags.
+    Tabment tuple;
+    const Tabment* kp = nullptr;
     const Strint::t* n = nullptr;
+    std::optional<key_code> code;
     if (keys_.size() == 1) {
-      kview = *first_tag(x, parts_[keys_.front()].name);
-      const Tabment& c = kview.tag_tbt();
+      kp = tag_at(x, lay->first_of[keys_.front()]);
+      const Tabment& c = kp->tag_tbt();
       if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
         n = &c.el().as_int();
+      const ahead& a = ahead_[at % ring];
+      code = at != none && a.row == at && a.tag == kp ? a.code : code_of(*kp);
+      if (code) code->key = kp;
     } else {
       std::vector<Tabment> l;
       l.reserve(keys_.size());
-      for (const size_t k : keys_) l.push_back(*first_tag(x, parts_[k].name));
-      kview = Types::Tuple_t(std::move(l));
+      for (const size_t k : keys_) l.push_back(*tag_at(x, lay->first_of[k]));
+      tuple = Types::Tuple_t(std::move(l));
+      kp = &tuple;
+      code = key_hash(tuple);
     }
+    const Tabment& kview = *kp;
     // Both key parts tags of the one key name: holding inline integers, they
-    // compare as these do; else as the insertion compares them.
+    // compare as these do; holding words, as their texts do; else as the
+    // insertion compares them.
     std::optional<std::optional<int64_t>> mine;
     const auto my_small = [&]() -> const std::optional<int64_t>& {
       if (!mine) mine = n ? small_int(*n) : std::nullopt;
       return *mine;
     };
+    const std::string* my_word = keys_.size() == 1 ? word_of(kview) : nullptr;
     const auto cmp = [&](int j) {
       const key& e = keys_of_[static_cast<size_t>(j)];
       if (n && e.small) {
         if (*n == e.n) return 0;
         if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
       }
+      if (my_word && e.word) {
+        const int c = my_word->compare(e.text);
+        return (c > 0) - (c < 0);
+      }
       return Cmp_tab::cmp_tabment(kview, e.view);
     };
-    const auto [i, fresh] = shape_.find_or_add(n ? int_hash(*n) : key_hash(kview), cmp);
+    const auto [i, fresh] = shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
-    if (fresh) add_element(x, kview, n ? my_small() : std::nullopt);
-    row_elem_.push_back(i);
-    for (const part& pt : parts_) {
+    if (fresh) add_element(x, *lay, kview, n ? my_small() : std::nullopt, my_word);
+    if (lists_ > 0) row_elem_.push_back(i);
+    const bool plain = sums_ > 0 && sum_row(x, *lay);
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      const part& pt = parts_[k];
       if (pt.kind == part_kind::list || pt.kind == part_kind::list_minus) {
-        const Tabment* v = first_tag(x, pt.name);
+        const Tabment* v = tag_at(x, lay->first_of[k]);
         values_.push_back(v);
         if (v) ++counts_[g * lists_ + pt.slot];
       } else if (pt.kind == part_kind::aggregate) {
+        if (pt.sum) {
+          merge_sum(g, pt, x, plain);
+          continue;
+        }
         Tabment& t = tags_of_[g * tags_ + pt.slot];
         t = agg(*p_, t, x);
       }
     }
+    return true;
   }
 
-  // Prefetches for the row x: its index slot, or (found) the element the
-  // index holds for it.
-  void ask_early(const Tabment& x, bool found) const {
-    const Tabment& c = first_tag(x, parts_[keys_.front()].name)->tag_tbt();
-    if (c.kind() != tbt_kind::El_tab || c.el().kind() != Types::value_kind::Int_v) return;
-    const std::optional<uint64_t> h = int_hash(c.el().as_int());
-    if (!h) return;
-    if (!found) {
-      shape_.prefetch(*h);
+  // The text of a tag holding a word (WORT), or none. Two such tags of one
+  // name compare as their texts do, byte for byte, a prefix first.
+  static const std::string* word_of(const Tabment& t) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() != tbt_kind::El_tab || c.el().kind() != Types::value_kind::Stringi_v) return nullptr;
+    return &c.el().as_text();
+  }
+
+  // Whether the merge of the row x into each sum column is the addition of
+  // the integers of its tags of the column's name: every tag of the row
+  // holds a value or nothing, and every tag of a sum column a ZAHL. The
+  // merge (agg) then goes through the row's tags in order, adds the integer
+  // of a tag of the column's name (plus2_t of two ZAHL values is
+  // Strint::add), and leaves the sum as it is for every other tag, whose
+  // value has a type of another name. The integers are noted in addends_.
+  bool sum_row(const Tabment& x, const layout& lay) {
+    addends_.clear();
+    const std::vector<Tabment>& l = x.tuple();
+    for (size_t i = 0; i < l.size(); ++i) {
+      const Tabment& v = l[i].tag_tbt();
+      const int s = lay.sum_at[i];
+      if (v.kind() == tbt_kind::El_tab) {
+        if (s < 0) continue;
+        if (v.el().kind() != Types::value_kind::Int_v) return false;
+        addends_.emplace_back(static_cast<size_t>(s), &v.el().as_int());
+      } else if (v.kind() != tbt_kind::Empty_t || s >= 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The row x merged into the sum column pt of element g: added when the
+  // row is plain (sum_row) and the sum is held as a number, else merged by
+  // agg into the column's tag, whose value is held as a number again when
+  // it is a ZAHL.
+  void merge_sum(size_t g, const part& pt, const Tabment& x, bool plain) {
+    sum_state& st = sums_of_[g * sums_ + *pt.sum];
+    if (plain && !st.generic) {
+      for (const auto& [k, v] : addends_)
+        if (k == *pt.sum) st.s.add(*v);
       return;
     }
-    const int j = shape_.peek(*h);
+    Tabment& t = tags_of_[g * tags_ + pt.slot];
+    if (!st.generic) t = Types::Tag0(pt.name, Types::El_tab(Types::Int_v(st.s.value())));
+    t = agg(*p_, t, x);
+    const bool zahl = t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab &&
+                      t.tag_tbt().el().kind() == Types::value_kind::Int_v;
+    st.generic = !zahl;
+    if (zahl) st.s.set(t.tag_tbt().el().as_int());
+  }
+
+  // The code of the key of row r (x), made ahead when the row has the
+  // layout of the last row, and its place in the index asked for.
+  void look_ahead(const Tabment& x, size_t r) {
+    ahead& a = ahead_[r % ring];
+    a.row = none;
+    if (!last_.fits || x.kind() != tbt_kind::Tuple_t || x.tuple().size() != last_.names.size()) return;
+    const int at = last_.first_of[keys_.front()];
+    if (at < 0) return;
+    const Tabment& t = x.tuple()[static_cast<size_t>(at)];
+    if (t.kind() != tbt_kind::Tag0 || t.tag_name() != last_.names[static_cast<size_t>(at)]) return;
+    a.row = r;
+    a.tag = &t;
+    a.code = code_of(t);
+    if (a.code) shape_.prefetch(a.code->hash);
+  }
+
+  // The element the index holds for the key of row r, asked for early.
+  void ask_early(size_t r) const {
+    const ahead& a = ahead_[r % ring];
+    if (a.row != r || !a.code) return;
+    const int j = shape_.peek(a.code->hash);
     if (j < 0) return;
     __builtin_prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (sums_ > 0) __builtin_prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
     if (lists_ > 0) __builtin_prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
-  void add_element(const Tabment& x, const Tabment& kview, std::optional<int64_t> v) {
-    key k{kview, Strint::t{}, 0, false};
+  void add_element(const Tabment& x, const layout& lay, const Tabment& kview,
+                   std::optional<int64_t> v, const std::string* word) {
+    key k{kview, Strint::t{}, 0, false, false, {}};
     if (v) {
       k.n = kview.tag_tbt().el().as_int();
       k.v = *v;
       k.small = true;
     }
+    if (word) {
+      k.word = true;
+      k.text = *word;
+    }
     keys_of_.push_back(std::move(k));
-    for (const part& pt : parts_) {
-      if (pt.kind == part_kind::key) tags_of_.push_back(*first_tag(x, pt.name));
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      const part& pt = parts_[i];
+      if (pt.kind == part_kind::key) tags_of_.push_back(*tag_at(x, lay.first_of[i]));
       if (pt.kind == part_kind::aggregate) tags_of_.push_back(pt.start);
     }
     counts_.resize(counts_.size() + lists_, 0);
+    sums_of_.resize(sums_of_.size() + sums_);
   }
 
   // The lists of every element, in the order of the rows.
@@ -342,6 +577,11 @@ class grouping {
     std::vector<Tabment> l;
     l.reserve(parts_.size());
     for (const part& pt : parts_) {
+      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) {
+        const running_sum& r = sums_of_[i * sums_ + *pt.sum].s;
+        l.push_back(Types::Tag0(pt.name, Types::El_tab(Types::Int_v(r.value()))));
+        continue;
+      }
       if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) {
         l.push_back(std::move(tags_of_[i * tags_ + pt.slot]));
         continue;
@@ -359,7 +599,11 @@ class grouping {
   std::vector<size_t> keys_;
   size_t tags_ = 0;
   size_t lists_ = 0;
+  size_t sums_ = 0;
+  std::vector<std::string> sum_names_;  // the sum columns' names, by number
   std::vector<std::pair<std::string, bool>> names_;
+  layout last_;           // the layout of the last row asked about
+  ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
@@ -367,6 +611,10 @@ class grouping {
   std::vector<Tabment> tags_of_;
   std::vector<size_t> counts_;
   std::vector<std::vector<Tabment>> lists_of_;
+  // Per element: its sums (sums_ each); per row: the integers of its sum
+  // columns (the sum's number and the integer).
+  std::vector<sum_state> sums_of_;
+  std::vector<std::pair<size_t, const Strint::t*>> addends_;
   // Per row: its element and, for each list, its value (or none).
   std::vector<int> row_elem_;
   std::vector<const Tabment*> values_;
@@ -376,9 +624,31 @@ class grouping {
 
 namespace insert_detail {
 
+std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabment& y) {
+  const scheme& s = y.coll_scheme();
+  if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return std::nullopt;
+  std::vector<const Tabment*> l;
+  l.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
+  Types_util::tabc_iter([&l](const Tabment& x) { l.push_back(&x); }, rows);
+  if (l.empty() || l.front()->kind() != tbt_kind::El_tab) return std::nullopt;
+  // Values of one kind have one type name.
+  const Types::value_kind k = l.front()->el().kind();
+  if (Tab_tree::type_v(l.front()->el()) != s.inj_name()) return std::nullopt;
+  for (const Tabment* x : l)
+    if (x->kind() != tbt_kind::El_tab || x->el().kind() != k) return std::nullopt;
+  set_shape shape;
+  std::vector<const Tabment*> elems;
+  for (const Tabment* x : l) {
+    const auto [i, fresh] = shape.find_or_add(
+        key_hash(*x), [&](int j) { return Cmp_tab::cmp_tabment(*x, *elems[static_cast<size_t>(j)]); });
+    if (fresh) elems.push_back(x);
+  }
+  return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
+}
+
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
-  if (!g || !g->fits(rows)) return std::nullopt;
+  if (!g) return std::nullopt;
   return g->run(rows, y);
 }
 

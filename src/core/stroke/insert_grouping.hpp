@@ -1,6 +1,8 @@
 // The grouping index shared by the insertion, its ordering and its
 // grouping of rows: the shape of a set that grows by placements, kept in
-// arrays with an index by key hash, and what is built from it.
+// arrays with an index by key hash, and what is built from it. Every
+// shortcut here gives the set that the rows placed one by one give, tree
+// shape and values alike.
 #pragma once
 
 #include <cstdint>
@@ -29,35 +31,76 @@ std::optional<Tabment> start_value(const par& p, const std::string& n);
 // The hash of an integer key part: its value as a float, so that equal
 // integers hash alike however they are written.
 std::optional<uint64_t> int_hash(const Strint::t& x);
-// The hash of injected parts built only of tags, tuples and integers, or
-// nothing for any other part.
-std::optional<uint64_t> key_hash(const Tabment& t);
+
+// What the index knows of a key: its hash, and its form. Keys whose atomic
+// values are all integers have form 0 whatever their shape: among such keys
+// the order is total. Any other hashed key (texts among its atomic values)
+// has the form of its shape (kinds, tag names, tuple lengths and value kinds
+// in walk order), never 0: among keys of one such form the order is total
+// too, part by part. Keys of different forms may compare across kinds
+// (10 equals "10", yet "10" < "9" < 10), so they never share an index.
+struct key_code {
+  uint64_t hash;
+  uint64_t form;
+  const Tabment* key;  // for a form other than 0: the key, while it is asked
+};
+// Whether two keys have one form, part by part (not only by its hash).
+bool same_form(const Tabment& a, const Tabment& b);
+// The code of injected parts built only of tags, tuples, integers and texts,
+// or nothing for any other part. Texts hash case-folded as they compare;
+// words byte for byte.
+std::optional<key_code> key_hash(const Tabment& t);
+// The code of a single integer key part.
+std::optional<key_code> int_code(const Strint::t& x);
 
 // The shape of a set that grows by placements, kept in arrays: the same
 // comparisons and the same rebalancing as the placements of Tab_tree, but
 // no path is copied per placement. Node i is the i-th element added; the
-// caller keeps the elements. An index by key_hash finds the element equal
-// to a key without a descent while every key so far could be hashed.
+// caller keeps the elements.
+//
+// While every key so far has had a code of one form the order among them is
+// total, and two shortcuts give the node the descent would give without
+// descending: an index by hash finds the element equal to a key, and a key
+// above the greatest element goes to the far right (as every comparison on
+// the way would send it). While keys keep arriving above the greatest, they
+// are added to the index only when a key needs it.
 class set_shape {
  public:
   // The node equal to the key (compared by cmp(i) against node i: 0 equal,
   // negative before, positive after), or a new node at its place; true for
-  // a new one. kh is the key's hash, or nothing for a key that cannot be
-  // hashed: the index is then given up for good.
+  // a new one. kh is the key's code, or nothing for a key that has none:
+  // the shortcuts are then given up for good.
   template <class Cmp>
-  std::pair<int, bool> find_or_add(std::optional<uint64_t> kh, Cmp&& cmp) {
+  std::pair<int, bool> find_or_add(const std::optional<key_code>& kh, Cmp&& cmp) {
+    if (indexed_ && !admits(kh)) indexed_ = false;
     if (indexed_) {
-      if (!kh) {
-        indexed_ = false;
-      } else if (const int j = lookup(*kh); j >= 0 && cmp(j) == 0) {
-        return {j, false};
+      constexpr int unasked = 2;
+      int c = unasked;  // the key against the greatest node
+      if (rising_ && greatest_ >= 0) {
+        c = cmp(greatest_);
+        if (c == 0) return {greatest_, false};
+        if (c > 0) return {add_greatest(kh->hash), true};
+        rising_ = false;
+      }
+      catch_up();
+      if (const int j = lookup(kh->hash); j >= 0 && cmp(j) == 0) return {j, false};
+      if (greatest_ >= 0 && c == unasked) {
+        c = cmp(greatest_);
+        if (c == 0) return {greatest_, false};
+        if (c > 0) {
+          rising_ = true;
+          return {add_greatest(kh->hash), true};
+        }
       }
     }
     int found = -1;
-    root_ = add_at(root_, cmp, found);
+    bool rightmost = true;
+    root_ = add_at(root_, cmp, found, rightmost);
     if (found >= 0) return {found, false};
     const int i = static_cast<int>(links_.size()) - 1;
-    if (indexed_) remember(*kh, i);
+    if (rightmost) greatest_ = i;
+    if (indexed_) remember(kh->hash, i);
+    indexed_upto_ = links_.size();
     return {i, true};
   }
 
@@ -78,13 +121,15 @@ class set_shape {
     if (indexed_ && !slots_.empty()) __builtin_prefetch(&slots_[spread(h) & (slots_.size() - 1)]);
   }
 
-  // A node's key was before and is now after: unless both hash and compare
-  // alike, the index is given up.
+  // A node's key was before and is now after: unless both have one code and
+  // compare alike, the shortcuts are given up.
   void changed(const Tabment& before, const Tabment& after) {
     if (!indexed_) return;
-    const std::optional<uint64_t> a = key_hash(before);
-    const std::optional<uint64_t> b = key_hash(after);
-    if (!a || !b || *a != *b || Cmp_tab::cmp_tabment(before, after) != 0) indexed_ = false;
+    const std::optional<key_code> a = key_hash(before);
+    const std::optional<key_code> b = key_hash(after);
+    if (!a || !b || a->hash != b->hash || a->form != b->form ||
+        (a->form != 0 && !same_form(before, after)) || Cmp_tab::cmp_tabment(before, after) != 0)
+      indexed_ = false;
   }
 
   // The tree whose node i holds elem(i).
@@ -101,12 +146,25 @@ class set_shape {
   };
 
   link& at(int i) { return links_[static_cast<size_t>(i)]; }
+  int height(int i) const { return i < 0 ? 0 : links_[static_cast<size_t>(i)].height; }
 
   // Tab_tree::bal on the mutable nodes: the same rotations in the same cases.
   int bal(int l, int v, int r) { return Tab_tree::balance_index(links_, l, v, r); }
 
+  // Whether a key of this code may use the shortcuts: it has a code, of the
+  // form of the keys before it.
+  bool admits(const std::optional<key_code>& kh) {
+    if (!kh) return false;
+    if (!form_) {
+      form_ = kh->form;
+      if (kh->form != 0) form_key_ = *kh->key;
+      return true;
+    }
+    return *form_ == kh->form && (kh->form == 0 || same_form(form_key_, *kh->key));
+  }
+
   template <class Cmp>
-  int add_at(int t, Cmp& cmp, int& found) {
+  int add_at(int t, Cmp& cmp, int& found, bool& rightmost) {
     if (t < 0) {
       links_.push_back(link{-1, -1, 1});
       return static_cast<int>(links_.size()) - 1;
@@ -117,11 +175,43 @@ class set_shape {
       return t;
     }
     if (c < 0) {
-      const int l = add_at(at(t).left, cmp, found);
+      rightmost = false;
+      const int l = add_at(at(t).left, cmp, found, rightmost);
       return bal(l, t, at(t).right);
     }
-    const int r = add_at(at(t).right, cmp, found);
+    const int r = add_at(at(t).right, cmp, found, rightmost);
     return bal(at(t).left, t, r);
+  }
+
+  // A new greatest node, placed as the descent places it; its hash waits
+  // for the index.
+  int add_greatest(uint64_t h) {
+    root_ = add_right(root_);
+    greatest_ = static_cast<int>(links_.size()) - 1;
+    waiting_.push_back(h);
+    return greatest_;
+  }
+
+  // A new node at the far right of t. Where a subtree comes back with the
+  // same root and height, bal would rebuild each node above as it is.
+  int add_right(int t) {
+    if (t < 0) {
+      links_.push_back(link{-1, -1, 1});
+      return static_cast<int>(links_.size()) - 1;
+    }
+    const int r0 = at(t).right;
+    const int h0 = height(r0);
+    const int r = add_right(r0);
+    if (r == r0 && height(r) == h0) return t;
+    return bal(at(t).left, t, r);
+  }
+
+  // The nodes added at the far right since the index was last read, into it.
+  void catch_up() {
+    for (size_t k = 0; k < waiting_.size(); ++k)
+      remember(waiting_[k], static_cast<int>(indexed_upto_ + k));
+    indexed_upto_ += waiting_.size();
+    waiting_.clear();
   }
 
   bool same_at(int i, const Tab_tree::t& x, int& next) const {
@@ -188,9 +278,19 @@ class set_shape {
 
   std::vector<link> links_;
   int root_ = -1;
+  // The greatest node, while the shortcuts hold (-1: none known).
+  int greatest_ = -1;
   bool indexed_ = true;
+  std::optional<uint64_t> form_;
+  Tabment form_key_;  // the first key, for a form other than 0
+  // Keys arrive above the greatest: it is asked first.
+  bool rising_ = true;
   std::vector<slot> slots_;
   size_t used_ = 0;
+  // Nodes below this are in the index; the hashes of the nodes from here on
+  // wait in waiting_ (they are the last ones added, in order).
+  size_t indexed_upto_ = 0;
+  std::vector<uint64_t> waiting_;
 };
 
 // The contents remap_tree gives for a set whose elements f all keeps as they
@@ -213,7 +313,10 @@ std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
   if (!same) return std::nullopt;
   set_shape shape;
   shape.reserve(elems.size());
-  for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(std::nullopt, [](int) { return 1; });
+  // Every key above all before it: one code for all, so each goes straight
+  // to the far right.
+  const std::optional<key_code> above = key_code{0, 0, nullptr};
+  for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(above, [](int) { return 1; });
   // A set that has this shape already (one built from ascending rows) is
   // given back as it is, its nodes shared.
   if (c == r.cs && shape.same_shape(r.tree))
@@ -230,6 +333,12 @@ Tabment set_of_shape(const Tabment& y, const set_shape& s, Elem&& elem) {
   const Types::ctree t{static_cast<int64_t>(s.size()), y.coll_sym(), s.build(elem)};
   return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
 }
+
+// The fresh set y of atomic values that the target takes whole, with the
+// rows placed, when every row is such a value: each row is its own key and
+// element, and a row equal to an element before it leaves the set as it is.
+// Nothing for any other set or rows.
+std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabment& y);
 
 // The fresh set y with the rows placed by the grouping in one pass, or
 // nothing when the rows or the elements are not of the form it handles.

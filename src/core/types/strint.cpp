@@ -432,6 +432,12 @@ double float_of_strint(const t& x) {
   return std::strtod(s.c_str(), nullptr);
 }
 
+bool inline_value(const t& x, int64_t& v) {
+  if (A::big(x)) return false;
+  v = A::small(x);
+  return true;
+}
+
 // ---- Sign and zero handling ---------------------------------------------------
 
 bool is_neg(const t& x) { return !nonneg_of(x); }

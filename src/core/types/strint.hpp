@@ -89,6 +89,10 @@ int doc(char c);
 char cod(int d);
 int64_t digits(const t& x);
 double float_of_strint(const t& x);
+// The value as a machine integer when it is held inline (a canonical value
+// within 64 bits): then add, sub and compare on it agree with the machine's
+// own operations (short of overflow). False for every other value.
+bool inline_value(const t& x, int64_t& v);
 
 // ---- Sign and zero handling -------------------------------------------------
 

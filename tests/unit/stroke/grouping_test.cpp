@@ -1,0 +1,339 @@
+// The shortcuts of the insertion into a fresh set against the rows placed one
+// by one: grouping rows by key with sum columns (the gib group-sum), and
+// sets of atomic values. Results are compared structurally, tree shapes and
+// integer spellings included, and so are failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "driver_test_util.hpp"
+
+using namespace stroke_test;
+
+namespace {
+
+Tabment Z(const char* digits) { return El_tab(Int_v(Strint::strint_of_string(digits))); }
+Tabment T(const char* s) { return El_tab(String_v(s)); }
+Tabment W(const char* s) { return El_tab(Stringi_v(s)); }
+
+// The tree of a set's contents as nested (left element right), elements by
+// their place in iteration order.
+std::string tree_shape(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::Tree_c) return "-";
+  int next = 0;
+  const std::function<std::string(const tab_tree&)> go = [&](const tab_tree& n) -> std::string {
+    if (!n) return ".";
+    const std::string l = go(n->left);
+    const std::string e = std::to_string(next++);
+    return "(" + l + " " + e + " " + go(n->right) + ")";
+  };
+  return go(t.coll_contents().tree().tree);
+}
+
+// The result's printout and shape, or the failure text.
+std::string outcome(const std::function<Tabment()>& f, Tabment& out) {
+  try {
+    out = f();
+    return show(out) + "\n  shape " + tree_shape(out);
+  } catch (const std::exception& e) {
+    return std::string("failure: ") + e.what();
+  }
+}
+
+// A restructuring into a set: the target's element parts, the sum and max
+// columns, and the rows.
+struct group_case {
+  const char* what;
+  std::vector<scheme> parts;
+  std::vector<Tabment> rows;
+  std::vector<std::string> sum = {"S"};
+  std::vector<std::string> max = {};
+};
+
+Stroke::par case_par(const group_case& c) {
+  Stroke::par p;
+  p.sum = c.sum;
+  p.max = c.max;
+  return p;
+}
+
+dtd case_dtd(const group_case& c) { return Types_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}}); }
+
+Tabment case_source(const group_case& c) {
+  const scheme s = c.rows.empty() ? Ts(c.parts) : Tab_tree::type_t(c.rows.front());
+  return Cl(List, s, c.rows);
+}
+
+// The record the insertion works with: the target's names injected.
+Stroke::par insertion_par(const group_case& c) {
+  Stroke::par p = case_par(c);
+  std::vector<std::string> injnames;
+  for (const std::string& n : Stroke::names_rightsides(case_dtd(c)))
+    if (n != "TABMENT" && !Stroke::mem_name(n, c.sum) && !Stroke::mem_name(n, c.max))
+      injnames.push_back(n);
+  p.injs = Stroke::inj(injnames);
+  return p;
+}
+
+// The insertion with each row handed over on its own: placed into the set
+// directly, by the general placement.
+Tabment one_by_one(const group_case& c, const std::vector<Tabment>& rows) {
+  const dtd d = case_dtd(c);
+  const Stroke::par p = insertion_par(c);
+  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  for (const Tabment& row : rows) acc = Stroke::insert(p, d, row, acc);
+  return acc;
+}
+Tabment one_by_one(const group_case& c) { return one_by_one(c, c.rows); }
+
+// What stroke does after the insertion: final values, ordering, numbering.
+Tabment finish(const group_case& c, const Tabment& inserted) {
+  const Stroke::par p = case_par(c);
+  Tabment r = inserted;
+  for (const std::string& n : p.max) {
+    try {
+      r = Stroke::update1(n, p, r);
+    } catch (const Found_entry_exception&) {
+      r = Stroke::update(n, p, r);
+    }
+  }
+  return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
+}
+
+// The insertion stage on the whole source and the row-by-row one, then the
+// whole restructuring against the rows' insertion finished: equal or why not.
+std::string compare_group(const group_case& c) {
+  Tabment a, b, full, want;
+  const std::string ia = outcome([&] { return Stroke::stroke0(case_source(c), case_par(c), case_dtd(c)); }, a);
+  const std::string ib = outcome([&] { return one_by_one(c); }, b);
+  if (ia != ib || (ia.rfind("failure", 0) != 0 && generic_compare(a, b) != 0))
+    return "insertion, at once: " + ia + "\nby rows: " + ib;
+  if (ia.rfind("failure", 0) == 0) return {};
+  // The rows under a tag, as a table file gives them: the key of the tag
+  // does not fit, so the insertion places the rows of the tag lengthened.
+  const Tabment table = Tg("BIG", case_source(c));
+  const Tabment rows = Stroke::lengthen(insertion_par(c), table);
+  if (rows.kind() == tbt_kind::Coll_t) {
+    Tabment ta, tb;
+    const std::string wa = outcome([&] { return Stroke::stroke0(table, case_par(c), case_dtd(c)); }, ta);
+    const std::string wb = outcome([&] { return one_by_one(c, elems(rows)); }, tb);
+    if (wa != wb || (wa.rfind("failure", 0) != 0 && generic_compare(ta, tb) != 0))
+      return "insertion under a tag, at once: " + wa + "\nby rows: " + wb;
+  }
+  const std::string fa = outcome([&] { return Stroke::stroke(case_source(c), case_par(c), case_dtd(c)); }, full);
+  const std::string fb = outcome([&] { return finish(c, b); }, want);
+  if (fa != fb || (fa.rfind("failure", 0) != 0 && generic_compare(full, want) != 0))
+    return "stroke: " + fa + "\nby rows: " + fb;
+  return {};
+}
+
+Tabment row(std::vector<Tabment> tags) { return Tu(std::move(tags)); }
+
+const std::vector<scheme> key_sum = {J("K"), J("S")};
+
+}  // namespace
+
+TEST(GroupSum, EqualsRowsOneByOne) {
+  std::vector<Tabment> with_empty_row;  // rows are looked at ahead of their turn
+  for (int i = 0; i < 40; ++i)
+    with_empty_row.push_back(i == 16 ? row({}) : row({Tg("K", T(i % 2 ? "a" : "b")), TI("S", i)}));
+  const char* const big = "123456789012345678901234567890";
+  const char* const top = "9223372036854775807";
+  const group_case cases[] = {
+      {"empty table", key_sum, {}},
+      {"one row", key_sum, {row({Tg("K", T("k1")), TI("S", 5)})}},
+      {"duplicated text keys",
+       key_sum,
+       {row({Tg("K", T("k2")), TI("S", 5)}), row({Tg("K", T("k1")), TI("S", 7)}),
+        row({Tg("K", T("k2")), TI("S", -2)}), row({Tg("K", T("k3")), TI("S", 0)}),
+        row({Tg("K", T("k1")), TI("S", 1)})}},
+      {"keys of mixed kinds (10 equals \"10\", \"10\" < \"9\" < 10)",
+       key_sum,
+       {row({Tg("K", I(10)), TI("S", 1)}), row({Tg("K", T("9")), TI("S", 2)}),
+        row({Tg("K", T("10")), TI("S", 3)}), row({Tg("K", W("a")), TI("S", 4)}),
+        row({Tg("K", T("A")), TI("S", 5)}), row({Tg("K", F(10.0)), TI("S", 6)}),
+        row({Tg("K", I(9)), TI("S", 7)})}},
+      {"zero and negative sums",
+       key_sum,
+       {row({TI("K", 1), TI("S", 0)}), row({TI("K", 2), TI("S", -5)}), row({TI("K", 1), TI("S", 0)}),
+        row({TI("K", 2), TI("S", 5)}), row({TI("K", -1), TI("S", -7)})}},
+      {"sums beyond 64 bits, and back",
+       key_sum,
+       {row({Tg("K", T("a")), Tg("S", Z(top))}), row({Tg("K", T("a")), Tg("S", Z(top))}),
+        row({Tg("K", T("b")), Tg("S", Z(big))}), row({Tg("K", T("b")), TI("S", 1)}),
+        row({Tg("K", T("a")), Tg("S", Z("-9223372036854775807"))}),
+        row({Tg("K", T("a")), Tg("S", Z("-9223372036854775807"))}),
+        row({Tg("K", T("c")), Tg("S", Z("-9223372036854775808"))}), row({Tg("K", T("c")), TI("S", -1)})}},
+      {"integers as written (leading zeros, minus zero)",
+       key_sum,
+       {row({Tg("K", T("a")), Tg("S", Z("007"))}), row({Tg("K", T("a")), TI("S", 3)}),
+        row({Tg("K", T("b")), Tg("S", Z("-0"))}), row({Tg("K", T("b")), TI("S", 0)}),
+        row({Tg("K", Z("007")), TI("S", 1)}), row({Tg("K", I(7)), TI("S", 1)})}},
+      {"decimals, alone and after integers",
+       key_sum,
+       {row({Tg("K", T("a")), Tg("S", F(0.1))}), row({Tg("K", T("a")), Tg("S", F(0.2))}),
+        row({Tg("K", T("b")), TI("S", 2)}), row({Tg("K", T("b")), Tg("S", F(0.5))}),
+        row({Tg("K", T("b")), TI("S", 3)}),
+        row({Tg("K", T("c")), Tg("S", El_tab(Ratio_v(Strint::one(), Strint::strint_of_string("3"))))}),
+        row({Tg("K", T("c")), TI("S", 1)})}},
+      {"text keys with multi-byte characters, folded and not",
+       key_sum,
+       {row({Tg("K", T("stra\xc3\x9f" "e")), TI("S", 1)}), row({Tg("K", T("\xc3\x84pfel")), TI("S", 2)}),
+        row({Tg("K", T("STRA\xc3\x9f" "E")), TI("S", 4)}), row({Tg("K", T("\xc3\xa4pfel")), TI("S", 8)}),
+        row({Tg("K", T("\xc3\x84PFEL")), TI("S", 16)})}},
+      {"words compare byte for byte",
+       key_sum,
+       {row({Tg("K", W("abc")), TI("S", 1)}), row({Tg("K", W("ABC")), TI("S", 2)}),
+        row({Tg("K", W("abc")), TI("S", 4)}), row({Tg("K", W("\xc3\xa4")), TI("S", 8)})}},
+      {"texts and words in one key column",
+       key_sum,
+       {row({Tg("K", W("abc")), TI("S", 1)}), row({Tg("K", W("ABC")), TI("S", 2)}),
+        row({Tg("K", T("Abc")), TI("S", 4)}), row({Tg("K", W("abc")), TI("S", 8)})}},
+      {"rows without the sum, with it twice, with it empty",
+       key_sum,
+       {row({Tg("K", T("a"))}), row({Tg("K", T("a")), TI("S", 2), TI("S", 3)}),
+        row({Tg("K", T("b")), Tg("S", Empty_t)}), row({Tg("K", T("b")), TI("S", 1)}),
+        row({TI("S", 9), Tg("K", T("a"))})}},
+      {"a key holding the sum's name: the merge looks into it",
+       key_sum,
+       {row({Tg("K", Tu({T("a"), TI("S", 5)})), TI("S", 1)}), row({Tg("K", Tu({T("a"), TI("S", 5)})), TI("S", 2)}),
+        row({Tg("K", T("a")), TI("S", 4)})}},
+      {"a row without the key: the rows go one by one",
+       key_sum,
+       {row({Tg("K", T("a")), TI("S", 1)}), row({TI("S", 2)}), row({Tg("K", T("a")), TI("S", 4)})}},
+      {"a sum named like a value type meets the values of other columns",
+       {J("K"), J("ZAHL")},
+       {row({Tg("K", T("a")), TI("ZAHL", 1)}), row({Tg("K", I(3)), TI("ZAHL", 2)})},
+       {"ZAHL"}},
+      {"two keys, a sum and a maximum",
+       {J("S"), J("A"), J("X"), J("B")},
+       {row({Tg("A", T("x")), TI("B", 1), TI("S", 1), TI("X", 4)}),
+        row({Tg("A", T("x")), TI("B", 2), TI("S", 2), TI("X", 1)}),
+        row({Tg("A", T("X")), TI("B", 1), TI("S", 4), TI("X", 9)}),
+        row({TI("B", 2), Tg("A", T("y")), TI("S", 8)})},
+       {"S"},
+       {"X"}},
+      {"two sum columns, one named twice",
+       {J("K"), J("S"), J("R"), J("S")},
+       {row({TI("K", 1), TI("S", 1), TI("R", 10)}), row({TI("K", 1), TI("S", 2), TI("R", 20)}),
+        row({TI("K", 2), TI("R", 5)})},
+       {"S", "R"}},
+      {"an empty row far down the table", key_sum, with_empty_row},
+      {"keys only", {J("A"), J("B")}, {row({TI("A", 1), TI("B", 2)}), row({TI("B", 2), TI("A", 1)}), row({TI("A", 0), TI("B", 2)})}, {}},
+  };
+  for (const group_case& c : cases) {
+    const std::string why = compare_group(c);
+    EXPECT_TRUE(why.empty()) << c.what << "\n" << why;
+  }
+}
+
+// Rows under a tag are looked at for the depth of their parts as the key of
+// the tag would look at them: a row nested too deep for that walk fails as
+// it does there (the walks of the rows alone, two levels higher, would not).
+TEST(GroupSum, DeepRowUnderATagFails) {
+  Tabment deep = T("x");
+  for (int i = 0; i < Types::max_depth - 2; ++i) deep = Tg("Z", deep);
+  const group_case c{"deep", key_sum, {row({Tg("K", T("a")), TI("S", 1)}), row({Tg("K", T("b")), deep})}};
+  const Tabment table = Tg("BIG", case_source(c));
+  try {
+    Stroke::stroke0(table, case_par(c), case_dtd(c));
+    ADD_FAILURE() << "no failure";
+  } catch (const Velk::Stack_overflow& e) {
+    EXPECT_STREQ(e.what(), "at_comp_st");
+  }
+}
+
+// Random rows of one key column and a sum column, keys and values of every
+// kind, now and then a row the shortcuts do not take.
+TEST(GroupSum, RandomRowsEqualRowsOneByOne) {
+  static const char* const texts[] = {"", "a", "A", "b", "ab", "aB", "\xc3\xa4", "\xc3\x84", "10", "9", "7"};
+  static const char* const ints[] = {"0", "1", "-1", "7", "007", "-0", "9223372036854775807",
+                                     "-9223372036854775808", "123456789012345678901234567890"};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 g(seed);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
+    const size_t key_kinds = 1 + pick(4);  // 1: integers only, else more kinds
+    const auto key = [&]() -> Tabment {
+      switch (pick(key_kinds)) {
+        case 0: return I(static_cast<int64_t>(pick(7)) - 3);
+        case 1: return T(texts[pick(std::size(texts))]);
+        case 2: return W(texts[pick(std::size(texts))]);
+        default: return Z(ints[pick(std::size(ints))]);
+      }
+    };
+    const size_t value_kinds = 1 + pick(3);
+    const auto value = [&]() -> Tabment {
+      switch (pick(value_kinds * 4)) {
+        case 0: return Z(ints[pick(std::size(ints))]);
+        case 1: return F(0.5 * static_cast<double>(pick(5)));
+        case 2: return T("x");
+        default: return I(static_cast<int64_t>(pick(21)) - 10);
+      }
+    };
+    group_case c{"random", key_sum, {}};
+    for (size_t n = pick(60); n > 0; --n) {
+      std::vector<Tabment> tags = {Tg("K", key())};
+      for (size_t k = pick(3); k > 0; --k) tags.push_back(Tg("S", value()));
+      if (pick(40) == 0) tags.push_back(Tg("S", Tu({I(1), I(2)})));
+      std::shuffle(tags.begin(), tags.end(), g);
+      c.rows.push_back(row(std::move(tags)));
+    }
+    const std::string why = compare_group(c);
+    EXPECT_TRUE(why.empty()) << "seed " << seed << "\nsource " << show(case_source(c)) << "\n" << why;
+  }
+}
+
+// A set of atomic values built from a list: each value its own element, the
+// first of equal ones kept.
+TEST(AtomSet, EqualsValuesOneByOne) {
+  std::vector<Tabment> up, down, shuffled;
+  for (int i = 1; i <= 300; ++i) up.push_back(I(i));
+  down.assign(up.rbegin(), up.rend());
+  shuffled = up;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  std::vector<Tabment> runs;  // rising runs with repeats
+  for (int i = 0; i < 200; ++i) runs.push_back(I(i % 37 + i / 50));
+  struct Case {
+    const char* what;
+    const char* type;
+    std::vector<Tabment> values;
+  } cases[] = {
+      {"ascending", "ZAHL", up},
+      {"descending", "ZAHL", down},
+      {"shuffled", "ZAHL", shuffled},
+      {"rising runs with repeats", "ZAHL", runs},
+      {"one value", "ZAHL", {I(5)}},
+      {"integers as written", "ZAHL", {Z("7"), Z("007"), Z("-0"), Z("0"), Z("123456789012345678901234567890")}},
+      {"texts fold case", "TEXT", {T("b"), T("B"), T("a"), T("\xc3\xa4"), T("A"), T("c"), T("\xc3\x84")}},
+      {"words do not", "WORT", {W("b"), W("B"), W("a"), W("A"), W("c"), W("a")}},
+      {"floats", "PZAHL", {F(1.5), F(-0.0), F(0.0), F(2.0), F(1.5)}},
+      {"values of two types", "ZAHL", {I(10), T("10"), I(9)}},
+  };
+  for (const Case& c : cases) {
+    const scheme s = Coll_s(Set, J(c.type));
+    const Tabment src = Cl(List, J(c.type), c.values);
+    Tabment a, b;
+    const std::string ga = outcome([&] { return Stroke::gib_s(src, s); }, a);
+    const std::string gb = outcome(
+        [&] {
+          const dtd d = {{"TABMENT", s}};
+          Tabment acc = Types_util::emptys(s);
+          for (const Tabment& v : c.values) acc = Stroke::insert(injs({c.type}), d, v, acc);
+          return acc;
+        },
+        b);
+    EXPECT_EQ(ga, gb) << c.what;
+    if (ga == gb && ga.rfind("failure", 0) != 0) {
+      EXPECT_EQ(generic_compare(a, b), 0) << c.what;
+    }
+  }
+}
