@@ -50,16 +50,15 @@ scheme tuple_names(const scheme& a, const scheme& x) {
   return Tuple_s(std::move(l));
 }
 
-tbl tuple_combine(const tbl& a, const tbl& x) {
+// Puts x right of a: a's columns and widths grow in place, and every column
+// is filled up to the rows of the taller of the two.
+void tuple_combine(tbl& a, tbl x) {
   const size_t n = std::max(rows_of(a), rows_of(x));
-  tbl out;
-  out.values = a.values;
-  out.values.insert(out.values.end(), x.values.begin(), x.values.end());
-  for (column& c : out.values) c.resize(std::max(c.size(), n), filler());
-  out.widths = a.widths;
-  out.widths.insert(out.widths.end(), x.widths.begin(), x.widths.end());
-  out.names = tuple_names(a.names, x.names);
-  return out;
+  a.values.insert(a.values.end(), std::make_move_iterator(x.values.begin()),
+                  std::make_move_iterator(x.values.end()));
+  for (column& c : a.values) c.resize(std::max(c.size(), n), filler());
+  a.widths.insert(a.widths.end(), x.widths.begin(), x.widths.end());
+  a.names = tuple_names(a.names, x.names);
 }
 
 // ------------------------------------------------------- collection combine
@@ -68,11 +67,30 @@ width combine_widths(const width& a, const width& b) {
   return {std::max(a.p, b.p), std::max(a.s, b.s), std::max(a.l, b.l), std::max(a.r, b.r)};
 }
 
+// Whether combine_scheme (a, b) gives a scheme equal to a: b has a's shape
+// of collections and tuples, whatever the names at its leaves.
+bool combines_to_first(const scheme& a, const scheme& b, int depth) {
+  check_depth(depth, "combine_scheme");
+  if (b.kind() == scheme_kind::Empty_s) return true;
+  if (a.kind() == scheme_kind::Inj && b.kind() == scheme_kind::Inj) return true;
+  if (a.kind() == scheme_kind::Coll_s && b.kind() == scheme_kind::Coll_s)
+    return combines_to_first(a.coll_elem(), b.coll_elem(), depth + 1);
+  if (a.kind() == scheme_kind::Tuple_s && b.kind() == scheme_kind::Tuple_s) {
+    if (a.schemes().size() != b.schemes().size()) return false;
+    for (size_t k = 0; k < a.schemes().size(); ++k)
+      if (!combines_to_first(a.schemes()[k], b.schemes()[k], depth + 1)) return false;
+    return true;
+  }
+  return false;
+}
+
 scheme combine_scheme(const scheme& a, const scheme& b, int depth) {
   check_depth(depth, "combine_scheme");
   if (a.kind() == scheme_kind::Empty_s) return b;
   if (b.kind() == scheme_kind::Empty_s) return a;
   if (a.kind() == scheme_kind::Inj && b.kind() == scheme_kind::Inj) return a;
+  // The rows of a collection mostly have one shape: a is then the result.
+  if (combines_to_first(a, b, depth)) return a;
   if (a.kind() == scheme_kind::Coll_s && b.kind() == scheme_kind::Coll_s)
     return Coll_s(a.coll_sym(), combine_scheme(a.coll_elem(), b.coll_elem(), depth + 1));
   if (a.kind() == scheme_kind::Tuple_s && b.kind() == scheme_kind::Tuple_s) {
@@ -209,7 +227,7 @@ tbl process(const Tabment& t, int depth) {
       throw Failure("{tbl_of_strtbt}[io/tab] Shouldn't contain untagged El_tab.");
     case tbt_kind::Tuple_t: {
       tbl acc = empty_tbl();
-      for (const Tabment& x : t.tuple()) acc = tuple_combine(acc, process(x, depth + 1));
+      for (const Tabment& x : t.tuple()) tuple_combine(acc, process(x, depth + 1));
       return acc;
     }
     case tbt_kind::Coll_t: {
@@ -358,42 +376,86 @@ std::string column_pass(const tbl& t, std::vector<layout_col>& cols) {
 
 // ----------------------------------------------------------- cells, rows
 
-std::string makestr_sep(char sep, const width& w, const std::string& text) {
-  const auto p = text.find(sep);
-  if (p == std::string::npos) return makestr_lr(w.p, w.s, w.l, text, "", w.r);
-  return makestr_lr(w.p, w.s, w.l, text.substr(0, p), text.substr(p), w.r);
+void append_blanks(std::string& out, int64_t n) {
+  if (n > 0) out.append(static_cast<size_t>(n), ' ');
 }
 
-std::string str_of_td(const width& w, const Tabment& cell) {
+// makestr_lr appended to out.
+void append_lr(std::string& out, const width& w, int64_t wl, std::string_view left, std::string_view right,
+               int64_t wr) {
+  append_blanks(out, w.p);
+  append_blanks(out, wl - Utf8_util::length_unicode(left));
+  out += left;
+  out += right;
+  append_blanks(out, wr - Utf8_util::length_unicode(right));
+  append_blanks(out, w.s);
+}
+
+// makestr_float (sep '.') and makestr_ratio (sep '/') appended to out.
+void append_sep(std::string& out, char sep, const width& w, const std::string& text) {
+  const auto p = text.find(sep);
+  if (p == std::string::npos) {
+    append_lr(out, w, w.l, text, "", w.r);
+    return;
+  }
+  const std::string_view v = text;
+  append_lr(out, w, w.l, v.substr(0, p), v.substr(p), w.r);
+}
+
+// The text of one cell appended to out.
+void append_td(std::string& out, const width& w, const Tabment& cell) {
   if (cell.kind() != tbt_kind::Tag0 || cell.tag_tbt().kind() != tbt_kind::El_tab ||
       cell.tag_tbt().el().kind() != value_kind::String_v)
     throw Fehler("<str_of_tbody.str_of_td> Pattern match failed while compiling 'tab' output.");
   const std::string& n = cell.tag_name();
   const std::string& text = cell.tag_tbt().el().as_text();
-  if (n == "PZAHL") return makestr_float(w, text);
-  if (n == "RATIO") return makestr_ratio(w, text);
-  if (n == "ZAHL") return makestr_int(w, text);
-  return makestr_wide(w, text);
+  if (n == "PZAHL") return append_sep(out, '.', w, text);
+  if (n == "RATIO") return append_sep(out, '/', w, text);
+  if (n == "ZAHL") return append_lr(out, w, w.l, text, "", w.r);
+  append_lr(out, w, 0, "", text, w.l + w.r);
 }
 
-std::string str_of_tbody(const std::vector<layout_col>& cols) {
-  if (cols.empty()) return "";
-  std::vector<std::string> rows(cols.back().second->size());
-  for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
-    std::vector<std::string> cells;
-    for (const Tabment& c : *it->second) cells.push_back(str_of_td(it->first, c));
-    const size_t built = rows.size();
-    const int64_t first_row_width = rows.empty() ? 0 : ulen(rows.front());
-    const std::string gap = blanks(cells.empty() ? 0 : ulen(cells.front()));
-    for (size_t i = 0; i < built; ++i) rows[i] = (i < cells.size() ? cells[i] : gap) + rows[i];
-    for (size_t i = built; i < cells.size(); ++i) rows.push_back(cells[i] + blanks(first_row_width));
+// The body: row i holds cell i of every column, left to right. A column
+// shorter than the columns to its right has blanks as wide as its first cell
+// in the rows it lacks; a row past the end of every column to the right of
+// column k ends with column k's cell and blanks as wide as the first row's
+// part right of it. Written into out row by row.
+void append_tbody(std::string& out, const std::vector<layout_col>& cols) {
+  if (cols.empty()) return;
+  const size_t m = cols.size();
+  // rows_from[k]: the rows of the columns k and right of it (the last column
+  // alone gives the first count); first_width[k]: the width of the first
+  // row's part from column k on; lead[k]: the width of column k's first cell.
+  std::vector<size_t> rows_from(m + 1);
+  std::vector<int64_t> first_width(m + 1, 0);
+  std::vector<int64_t> lead(m, 0);
+  rows_from[m] = cols.back().second->size();
+  std::string first;
+  for (size_t k = m; k-- > 0;) {
+    const column& c = *cols[k].second;
+    rows_from[k] = std::max(rows_from[k + 1], c.size());
+    if (!c.empty()) {
+      first.clear();
+      append_td(first, cols[k].first, c.front());
+      lead[k] = Utf8_util::length_unicode(first);
+    }
+    first_width[k] = rows_from[k] > 0 ? lead[k] + first_width[k + 1] : 0;
   }
-  std::string out;
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = 0; i < rows_from[0]; ++i) {
     if (i > 0) out += '\n';
-    out += rows[i];
+    for (size_t k = 0; k < m; ++k) {
+      const column& c = *cols[k].second;
+      if (i >= rows_from[k + 1]) {
+        append_td(out, cols[k].first, c[i]);
+        append_blanks(out, first_width[k + 1]);
+        break;
+      }
+      if (i < c.size())
+        append_td(out, cols[k].first, c[i]);
+      else
+        append_blanks(out, lead[k]);
+    }
   }
-  return out;
 }
 
 }  // namespace
@@ -405,8 +467,16 @@ std::string makestr_lr(int64_t p, int64_t s, int64_t wl, const std::string& left
   return blanks(p) + blanks(wl - ulen(left)) + left + right + blanks(wr - ulen(right)) + blanks(s);
 }
 
-std::string makestr_float(const width& w, const std::string& text) { return makestr_sep('.', w, text); }
-std::string makestr_ratio(const width& w, const std::string& text) { return makestr_sep('/', w, text); }
+std::string makestr_float(const width& w, const std::string& text) {
+  std::string out;
+  append_sep(out, '.', w, text);
+  return out;
+}
+std::string makestr_ratio(const width& w, const std::string& text) {
+  std::string out;
+  append_sep(out, '/', w, text);
+  return out;
+}
 std::string makestr_int(const width& w, const std::string& text) {
   return makestr_lr(w.p, w.s, w.l, text, "", w.r);
 }
@@ -433,7 +503,10 @@ std::string str_of_tbl(const tbl& t, bool with_header) {
   } catch (const std::exception&) {
     throw Fehler("Unidentified Error occured in Tab.str_of_tbl.");
   }
-  return (with_header ? header : "") + "\n\n" + str_of_tbody(cols);
+  std::string out = with_header ? std::move(header) : std::string();
+  out += "\n\n";
+  append_tbody(out, cols);
+  return out;
 }
 
 std::string tab_of_tbt(const Tabment& t, bool with_header) {
@@ -442,9 +515,9 @@ std::string tab_of_tbt(const Tabment& t, bool with_header) {
 
 std::string tab_fullstring_of_tbt(const std::string& meta, const Tabment& t) {
   const bool with_header = meta == "normal" || meta == "both";
-  const std::string table = tab_of_tbt(t, with_header);
+  std::string table = tab_of_tbt(t, with_header);
   const std::string rules = Tabment2table::dtd2str(Types_util::dtd_t(t, true));
-  if (meta == "both") return "<META!\n" + rules + "!META>\n" + table;
+  if (meta == "both") return table.insert(0, "<META!\n" + rules + "!META>\n");
   if (meta == "only") return rules + "\n\n";
   if (meta == "normal" || meta == "no") return table;
   return "FEHLER tab_of_tabment";

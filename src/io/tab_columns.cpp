@@ -35,6 +35,28 @@ std::string text_of(const fmt_opt& fmt, const value& v) {
 
 int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 
+// Appends the text of an integer under no format tag, as the number
+// formatter writes it: the sign when negative, then the digits without
+// leading zeros; "0" for zero ("-0" for a zero written negative).
+void append_plain_int(std::string& out, const Strint::t& n) {
+  const std::string t = Strint::string_of_strint(n);
+  const size_t b = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const bool neg = b == 1 && t[0] == '-';
+  const size_t z = t.find_first_not_of('0', b);
+  if (z == std::string::npos) {
+    out += neg ? "-0" : "0";
+    return;
+  }
+  if (neg) out += '-';
+  out.append(t, z, std::string::npos);
+}
+
+int64_t plain_int_length(const Strint::t& n) {
+  std::string s;
+  append_plain_int(s, n);
+  return static_cast<int64_t>(s.size());
+}
+
 // The format option for what a format tag wraps; the outer option is copied
 // so that its other users keep their settings.
 fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
@@ -71,9 +93,13 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       w.first = std::max(w.first, length_int(fmt, v));
       w.second = 0;
       return;
-    case value_kind::Float_v:
-      widen(ct, i, length_float1(fmt, v), length_float2(fmt, v));
+    case value_kind::Float_v: {
+      // length_float1 and length_float2 of one text.
+      const std::string s = text_of(fmt, v);
+      const int64_t lead = lead_at(s, '.');
+      widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
       return;
+    }
     case value_kind::Ratio_v:
       widen(ct, i, length_ratio1(fmt, v), length_ratio2(fmt, v));
       return;
@@ -423,6 +449,45 @@ void set_arrays(colu_table& ct, const scheme& cs) {
     at(ct.colu_begin, i + 1) = at(ct.colu_begin, i) + at(ct.colu_width, i) + 1;
 }
 
+namespace {
+
+const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
+
+// Measures rows of single values (rows_of_single_values) as the column walk
+// does, straight from their values: every component of a row is a column of
+// its own, and the values of a column are of one kind, whose widths do not
+// depend on the order they are met in, so one round over the rows gives the
+// walk's widths. False, with nothing measured, when a component would not
+// be one column (the walk then measures).
+bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& rows) {
+  if (rows.kind() != tbt_kind::Coll_t || is_horizontal(tabh, rows.coll_scheme())) return false;
+  const tabc& c = rows.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (static_cast<int64_t>(m) > ct.colu_anz) return false;
+  column_counter count(d);
+  if (tuples) {
+    for (const Tabment& x : first.tuple())
+      if (count(x) != 1) return false;
+  } else if (count(first) != 1) {
+    return false;
+  }
+  const auto row = [&ct](const Tabment& e) {
+    if (e.kind() != tbt_kind::Tuple_t) {
+      measure(ct, 1, nullptr, value_of(e));
+      return;
+    }
+    int64_t col = 1;
+    for (const Tabment& x : e.tuple()) measure(ct, col++, nullptr, value_of(x));
+  };
+  Types_util::tabc_iter(row, c);
+  return true;
+}
+
+}  // namespace
+
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const dtd d = Types_util::dtd_t(t1, false);
@@ -444,8 +509,10 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
   Tabment r;
   if (measure_only) {
-    Walk w{ct, tabh, d, column_counter(d), 0, true};
-    walk(w, 1, nullptr, rows ? *rows : t1, 0);
+    if (!rows || !measure_value_rows(ct, tabh, d, *rows)) {
+      Walk w{ct, tabh, d, column_counter(d), 0, true};
+      walk(w, 1, nullptr, rows ? *rows : t1, 0);
+    }
   } else {
     r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
   }
@@ -479,43 +546,79 @@ bool single_value(const Tabment& x) {
          !Types_util::is_format_tag(x.tag_name());
 }
 
-const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
-
 }  // namespace
 
 bool rows_of_single_values(const Tabment& t) {
   if (t.kind() != tbt_kind::Coll_t) return false;
   const tabc& c = t.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return false;
-  const Tabment& first = Types_util::tabc_first(c);
-  const std::vector<Tabment> one{first};
-  const std::vector<Tabment>& cols0 = first.kind() == tbt_kind::Tuple_t ? first.tuple() : one;
-  if (cols0.empty() || (first.kind() == tbt_kind::Tuple_t && cols0.size() < 2)) return false;
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const Tabment* const cols0 = tuples ? first.tuple().data() : &first;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (tuples && m < 2) return false;
+  // Every row is compared with the first; a column whose first value is
+  // not a single value fails every row, the first one too.
+  std::vector<bool> single(m);
+  for (size_t k = 0; k < m; ++k) single[k] = single_value(cols0[k]);
   bool ok = true;
-  std::vector<Tabment> single(1);
   Types_util::tabc_iter(
       [&](const Tabment& e) {
         if (!ok) return;
-        const std::vector<Tabment>* cols = nullptr;
-        if (e.kind() == tbt_kind::Tuple_t) {
-          cols = &e.tuple();
-        } else {
-          single[0] = e;
-          cols = &single;
-        }
-        if ((e.kind() == tbt_kind::Tuple_t) != (first.kind() == tbt_kind::Tuple_t) || cols->size() != cols0.size()) {
+        if ((e.kind() == tbt_kind::Tuple_t) != tuples || (tuples && e.tuple().size() != m)) {
           ok = false;
           return;
         }
-        for (size_t k = 0; k < cols->size() && ok; ++k) {
-          const Tabment& x = (*cols)[k];
+        const Tabment* const cols = tuples ? e.tuple().data() : &e;
+        for (size_t k = 0; k < m; ++k) {
+          const Tabment& x = cols[k];
           const Tabment& x0 = cols0[k];
-          ok = single_value(x) && x.kind() == x0.kind() && value_of(x).kind() == value_of(x0).kind() &&
-               (x.kind() != tbt_kind::Tag0 || x.tag_name() == x0.tag_name());
+          // x is a single value of x0's kind: the same tag name (so no
+          // number-format tag either) over a value of the same kind.
+          if (!single[k] || x.kind() != x0.kind()) {
+            ok = false;
+            return;
+          }
+          if (x.kind() == tbt_kind::Tag0) {
+            const Tabment& v = x.tag_tbt();
+            if (v.kind() != tbt_kind::El_tab || v.el().kind() != x0.tag_tbt().el().kind() ||
+                x.tag_name() != x0.tag_name()) {
+              ok = false;
+              return;
+            }
+          } else if (x.el().kind() != x0.el().kind()) {
+            ok = false;
+            return;
+          }
         }
       },
       c);
   return ok;
+}
+
+const Tabment* value_rows_under_tags(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) {
+    const Tabment& in = x->tag_tbt();
+    const bool groups = in.kind() == tbt_kind::Coll_t ||
+                        (in.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(in.tag_name()));
+    if (!groups) return nullptr;
+    x = &in;
+  }
+  return rows_of_single_values(*x) ? x : nullptr;
+}
+
+bool contents_keep_form(collsym s, const tabc& c) {
+  switch (c.kind()) {
+    case tabc_kind::Empty_c:
+    case tabc_kind::One_c:
+      return true;
+    case tabc_kind::List_c:
+      return s != Set && s != Bag;
+    case tabc_kind::Tree_c:
+      return s != List && s != S1 && s != Any && s != List_minus;
+  }
+  return true;
 }
 
 Tabment first_row_only(const Tabment& rows) {
@@ -530,6 +633,17 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
     x = &x->tag_tbt();
   }
   if (x->node() != rows.node()) return Types_util::dtd_t(t, no_ftags);
+  // A name met twice in a row may be widened again by every further row,
+  // which moves its rule behind the others.
+  const Tabment& first = Types_util::tabc_first(rows.coll_contents());
+  if (first.kind() == tbt_kind::Tuple_t) {
+    std::vector<const std::string*> names;
+    for (const Tabment& c : first.tuple())
+      if (c.kind() == tbt_kind::Tag0) names.push_back(&c.tag_name());
+    for (size_t a = 0; a < names.size(); ++a)
+      for (size_t b = a + 1; b < names.size(); ++b)
+        if (*names[a] == *names[b]) return Types_util::dtd_t(t, no_ftags);
+  }
   Tabment one = first_row_only(rows);
   for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
   return Types_util::dtd_t(one, no_ftags);
@@ -538,7 +652,44 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
 
 // ---------------------------------------------------- cell texts, widths
 
+void append_plain_text(std::string& out, const value& v) {
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      out += v.as_text();
+      return;
+    case value_kind::Int_v:
+      append_plain_int(out, v.as_int());
+      return;
+    default:
+      out += text_of(nullptr, v);
+  }
+}
+
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+  if (!fmt) {
+    // Texts and integers without format tags, written without a copy of
+    // their text: the same cells as below.
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v:
+        out += v.as_text();
+        return ulen(v.as_text());
+      case value_kind::Int_v: {
+        std::string s;
+        append_plain_int(s, v.as_int());
+        const int64_t pad = at(ct.value_width, col).first - static_cast<int64_t>(s.size());
+        if (pad < 0) Raise::string_make();
+        out.append(static_cast<size_t>(pad), ' ');
+        out += s;
+        return pad + static_cast<int64_t>(s.size());
+      }
+      default:
+        break;
+    }
+  }
   const std::string s = text_of(fmt, v);
   const int64_t lead = at(ct.value_width, col).first;
   int64_t pad = 0;
@@ -565,7 +716,10 @@ int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const v
   return ulen(string_of_value2(ct, col, fmt, v));
 }
 
-int64_t length_int(const fmt_opt& fmt, const value& n) { return ulen(text_of(fmt, n)); }
+int64_t length_int(const fmt_opt& fmt, const value& n) {
+  if (!fmt && n.kind() == value_kind::Int_v) return plain_int_length(n.as_int());
+  return ulen(text_of(fmt, n));
+}
 
 int64_t length_float1(const fmt_opt& fmt, const value& f) { return lead_at(text_of(fmt, f), '.'); }
 

@@ -99,14 +99,27 @@ bool is_horizontal(bool tabh, const Types::scheme& s);
 // or a tuple of two or more of those). Every row then gives the rules and
 // the columns the first one gives.
 bool rows_of_single_values(const Types::Tabment& t);
+// The collection below the tags of t that only group it (a tag above a
+// collection, or above such a tag), when it holds rows of single values;
+// null for any other t.
+const Types::Tabment* value_rows_under_tags(const Types::Tabment& t);
+// Whether a walk that gives every element of contents c back as it is
+// keeps their form under the symbol s (Tab_oper's map_contents): a list of
+// a symbol other than a set or a bag, a tree of a symbol other than a list.
+bool contents_keep_form(Types::collsym s, const Types::tabc& c);
 // The collection rows with its first element only.
 Types::Tabment first_row_only(const Types::Tabment& rows);
 // Types_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
-// (rows being that collection's node): read from the first row only.
+// (rows being that collection's node): read from the first row only, when
+// the tags of a row have distinct names (every row then repeats the rules of
+// the first one); from all of t otherwise.
 Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows, bool no_ftags = true);
 
 // ---------------------------------------------------- cell texts, widths
 
+// Appends the text of v under no format tag, as
+// Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
+void append_plain_text(std::string& out, const Types::value& v);
 // Appends string_of_value2's text to out; answers its length in characters.
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt,
                       const Types::value& v);

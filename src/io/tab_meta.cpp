@@ -282,9 +282,7 @@ void Rows::pad_to(int64_t col) {
 
 void Rows::cell(int64_t col, const fmt_opt& fmt, const value& v) {
   pad_to(col);
-  const std::string s = string_of_value2(ct, col, fmt, v);
-  out += s;
-  ct.akt_pos += Utf8_util::length_unicode(s);
+  ct.akt_pos += append_value2(out, ct, col, fmt, v);
 }
 
 void Rows::horizontal_cell(const Cur& c, int64_t col) {
@@ -453,9 +451,16 @@ std::string segments(const colu_table& ct, bool tabh, const Tabment& t) {
 }
 
 std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
+  std::string out;
+  out.reserve(1024);
+  append_tabstr(out, ct, tabh, t);
+  return out;
+}
+
+void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t) {
   Rows r(ct, tabh, Types_util::dtd_t(t, false));
-  r.out.reserve(1024);
   CurP c = r.make(t, 0);
+  r.out = std::move(out);
   for (;;) {
     ct.akt_pos = 0;
     r.first_row(*c, 1, nullptr, 0);
@@ -463,14 +468,19 @@ std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
     r.out += '\n';
     r.next(*c, 0);
   }
-  return r.out;
+  out = std::move(r.out);
 }
 
 std::string rows_of_values(colu_table& ct, const Tabment& t) {
   std::string out;
+  append_rows_of_values(out, ct, t);
+  return out;
+}
+
+void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
   const int64_t n = Cmp_tab::tabc_len(t.coll_contents());
   const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
-  out.reserve(static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
+  out.reserve(out.size() + static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
   bool first = true;
   const auto row = [&](const Tabment& e) {
     if (!first) out += '\n';
@@ -495,8 +505,8 @@ std::string rows_of_values(colu_table& ct, const Tabment& t) {
   // The order the rows take: a tree ascending (descending for the minus
   // symbols, as its list is), a list in order.
   if (c.kind() == tabc_kind::Tree_c && !is_minus(t.coll_sym())) Tab_tree::iter(row, c.tree().tree);
+  else if (c.kind() == tabc_kind::List_c) for (const Tabment& e : c.list().elems) row(e);
   else for (const Tabment& e : Types_util::tabc_to_list(c)) row(e);
-  return out;
 }
 
 Tabment next_rows(bool tabh, const Tabment& t) {

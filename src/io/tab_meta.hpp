@@ -18,11 +18,15 @@ std::string dtd2str(const Types::dtd& d);
 // The rows advance through the Tabment in one pass, so the time grows with
 // the number of rows, not with rows times the size of the Tabment.
 std::string tabstr(colu_table& ct, bool tabh, const Types::Tabment& t);
+// tabstr appended to out.
+void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Types::Tabment& t);
 // tabstr of a collection whose every element is one row of single values
 // (a value, a value under a tag that is no number-format tag, or a tuple of
 // those), written straight from the elements: the same rows, the cells at
 // their column starts.
 std::string rows_of_values(colu_table& ct, const Types::Tabment& t);
+// rows_of_values appended to out.
+void append_rows_of_values(std::string& out, colu_table& ct, const Types::Tabment& t);
 // What remains of t once its first row is written.
 Types::Tabment next_rows(bool tabh, const Types::Tabment& t);
 

@@ -151,51 +151,90 @@ bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0)
 
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
                            const dtd&) {
-  Tab_oper::oper_ctx ctx;
-  const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
-  const Tabment flat = Tab_oper::untag01_t(work);
-  const bool value_rows = rows_of_single_values(flat);
-  const dtd sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
+  Tabment work;
+  Tabment flat;
+  bool value_rows = false;
+  dtd sd;
+  if (const Tabment* rows = value_rows_under_tags(t)) {
+    // What omit_inner_tags_t makes of rows of single values under grouping
+    // tags: the collection without those tags, its elements as they are,
+    // the scheme of its first row, and its contents built again by both of
+    // its walks where that changes their form or order (a list with a set
+    // or bag symbol becomes a tree, a tree is built anew). A list keeps its
+    // rows: nothing walks them here.
+    const collsym sym = rows->coll_sym();
+    const auto same = [](const Tabment& x) { return x; };
+    const tabc walked = contents_keep_form(sym, rows->coll_contents())
+                            ? rows->coll_contents()
+                            : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+    const bool kept = walked.kind() == tabc_kind::One_c ||
+                      (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag);
+    const scheme& cs = rows->coll_scheme();
+    const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
+    work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
+    flat = work;
+    value_rows = true;
+    sd = dtd_of_value_rows(t, *rows);
+  } else {
+    Tab_oper::oper_ctx ctx;
+    work = Tab_oper::omit_inner_tags_t(ctx, t);
+    flat = Tab_oper::untag01_t(work);
+    value_rows = rows_of_single_values(flat);
+    sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
+  }
   const scheme ws = Tab_tree::type_t(work);
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;
-  std::string body;
+  colu_table ct;
+  Tabment tagged;
+  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
   if (ws.kind() == scheme_kind::Empty_s) {
     head = "()";
   } else if (contains_empty_coll_s(ws)) {
     head = Types_util::string_of_scheme(ws);
+  } else if (value_rows) {
+    // Every element is one row of single values: the rows come out the
+    // same from the Tabment itself as from its column-tagged copy, which
+    // is then only measured, not built.
+    colu_tab(ct, tabh, first_row_only(flat), true, &flat);
+    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+    const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
+    body = one_cell ? body_kind::one_cell : body_kind::value_rows;
   } else {
-    colu_table ct;
-    if (value_rows) {
-      // Every element is one row of single values: the rows come out the
-      // same from the Tabment itself as from its column-tagged copy, which
-      // is then only measured, not built.
-      colu_tab(ct, tabh, first_row_only(flat), true, &flat);
-      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-      const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
-      body = one_cell ? tabstr(ct, tabh, flat) : rows_of_values(ct, flat);
-    } else {
-      const Tabment tagged = colu_tab(ct, tabh, work);
-      head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-      body = tabstr(ct, tabh, tagged);
-    }
+    tagged = colu_tab(ct, tabh, work);
+    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+    body = body_kind::tagged;
   }
-  const std::string meta_text = Util::trim(dtd2str(sd));
-  // The body is the bulk of the answer: it is copied once, behind the rest.
-  const auto joined = [&body](std::initializer_list<std::string_view> front) {
-    size_t n = body.size();
-    for (const std::string_view x : front) n += x.size();
-    std::string out;
-    out.reserve(n);
-    for (const std::string_view x : front) out += x;
-    out += body;
-    return out;
+  // The body is the bulk of the answer: it is written behind the rest, in
+  // the one text.
+  const auto write_body = [&](std::string& out) {
+    switch (body) {
+      case body_kind::none:
+        return;
+      case body_kind::value_rows:
+        append_rows_of_values(out, ct, flat);
+        return;
+      case body_kind::one_cell:
+        append_tabstr(out, ct, tabh, flat);
+        return;
+      case body_kind::tagged:
+        append_tabstr(out, ct, tabh, tagged);
+        return;
+    }
   };
-  if (meta == "no") return joined({"\n\n"});
+  if (meta == "normal" || meta == "both") {
+    const std::string meta_text = Util::trim(dtd2str(sd));
+    std::string out = meta == "both" ? "<META!\n" + meta_text + "\n!META>\n" + head + "\n\n" : head + "\n\n";
+    write_body(out);
+    return out;
+  }
+  std::string out = meta == "no" ? "\n\n" : "";
+  // Every mode writes the body, and fails where it fails.
+  write_body(out);
+  const std::string meta_text = Util::trim(dtd2str(sd));
+  if (meta == "no") return out;
   if (meta == "only") return meta_text + "\n\n";
-  if (meta == "normal") return joined({head, "\n\n"});
-  if (meta == "both") return joined({"<META!\n", meta_text, "\n!META>\n", head, "\n\n"});
   return "FEHLER tab_of_tabment";
 }
 

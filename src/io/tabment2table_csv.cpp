@@ -15,6 +15,7 @@
 
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/untag.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -460,19 +461,70 @@ int64_t semi_nos(const scheme& s, const std::string& name) {
 
 bool is_flat(const Tabment& t) { return is_flat_h(t, 0); }
 
-std::string content(const Tabment& t0) {
+namespace {
+
+// The rows of a collection of rows of single values (rows_of_single_values),
+// as the cell pass lists them: every row on a line of its own, its values in
+// the columns the first row gives them (all rows have its shape).
+void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows) {
+  const tabc& c = rows.coll_contents();
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  std::vector<int64_t> cols;
+  if (tuples) {
+    int64_t col = 1;
+    for (const Tabment& x : first.tuple()) {
+      cols.push_back(column_of(col));
+      col += width(x);
+    }
+  } else {
+    cols.push_back(column_of(1));
+  }
+  std::string text;
+  const auto cell = [&](int64_t col, const Tabment& x) {
+    const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
+    text.clear();
+    append_plain_text(text, v);
+    layout.cell(col, text);
+  };
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (!tuples) {
+          cell(cols[0], e);
+          return;
+        }
+        const std::vector<Tabment>& l = e.tuple();
+        for (size_t k = 0; k < l.size(); ++k) cell(cols[k], l[k]);
+      },
+      c);
+}
+
+// content of t0 whose part below its tag is (value_rows) or is not rows of
+// single values.
+std::string content_of(const Tabment& t0, bool value_rows) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
-  const dtd d = rows_of_single_values(t) ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
+  const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
   column_counter width(d);
   if (width(t) > max_columns)
     throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
   Layout layout;
-  Cells cells{d, width, layout, {}};
-  cells.of(cells.of_part(1, t, 0), 0);
+  if (value_rows) {
+    layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
+    write_value_rows(layout, width, t);
+  } else {
+    Cells cells{d, width, layout, {}};
+    cells.of(cells.of_part(1, t, 0), 0);
+  }
   if (layout.first) Raise::hd();
   layout.out += '\n';
   return std::move(layout.out);
+}
+
+}  // namespace
+
+std::string content(const Tabment& t0) {
+  return content_of(t0, rows_of_single_values(t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0));
 }
 
 std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
@@ -487,7 +539,8 @@ std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   const auto header = [&] { return csvstring_of_scheme(root_scheme(rules(u))); };
   const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
-  const std::string rows = content(u);
+  const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
+  const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below));
   if (meta == "no") return "\n\n" + rows;
   const std::string h = header();
   if (meta == "normal") return h + "\n\n" + rows;

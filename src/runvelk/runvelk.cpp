@@ -2,6 +2,7 @@
 // output form dispatch, the public and debug runs and the unit start-up.
 #include "runvelk/runvelk.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "html/htmlprint.hpp"
 #include "io/json.hpp"
 #include "io/tab.hpp"
+#include "io/tab_columns.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "io/tabment2table_hsq.hpp"
@@ -108,11 +110,27 @@ bool keeps_tuples(const std::string& form) {
   return form == "bild" || form == "tab" || form == "tabh" || form == "html" || form == "hsq" || form == "hsqh";
 }
 
+// Forms whose writers take no rules from here (they work out what they
+// need): the rules of the whole result, a walk over every row, are not
+// derived for them.
+bool writer_ignores_rules(const std::string& form) {
+  static const char* const forms[] = {"tab", "tabh", "tab2022", "hsq", "hsqh", "csv", "ment", "xml", "diagramm"};
+  return std::find(std::begin(forms), std::end(forms), form) != std::end(forms);
+}
+
+// Rows of single values under tags that only group them hold no tuple
+// under a tag: when their contents also keep their form, tup2csv_t would
+// give them back as they are, after a walk over every row.
+bool without_tuples_under_tags(const Tabment& t) {
+  const Tabment* rows = Tabment2table::value_rows_under_tags(t);
+  return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
+}
+
 std::string render(const std::string& form, int64_t width, const std::string& meta, const Tabment& t) {
   const auto& table = writers();
   const auto it = table.find(form);
   if (it == table.end()) throw Fehler("unbekanter Dateityp");
-  return it->second(width, meta, t, Types_util::dtd_t(t));
+  return it->second(width, meta, t, writer_ignores_rules(form) ? dtd{} : Types_util::dtd_t(t));
 }
 
 // ------------------------------------------------------------- driver
@@ -153,7 +171,7 @@ std::string run_driver(const std::optional<files_map>& files, const std::string&
 }  // namespace
 
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
-  const Tabment t = keeps_tuples(form) ? result : Tab_oper::tup2csv_t(result);
+  const Tabment t = keeps_tuples(form) || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
   if (t.kind() == tbt_kind::Empty_t) return empty_result_text;
   try {
     return render(form, width, meta, t);

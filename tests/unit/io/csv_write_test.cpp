@@ -144,4 +144,43 @@ TEST(CsvWrite, AnswerInEveryMetaMode) {
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", alt, {}); }), "content **");
 }
 
+// Rows of single values are written straight from their values: their
+// lines are those of the cell pass, which takes the same rows once one value
+// of the last row has lost its tag. Their rules come from the first row
+// unless a name stands twice in it, when every row may move its rule.
+TEST(CsvWrite, RowsOfSingleValuesAsTheCellPass) {
+  const auto Z = [](const std::string& digits) { return El_tab(Int_v(Strint::strint_of_string(digits))); };
+  const std::vector<std::vector<Tabment>> values = {
+      {W("a"), Z("-0042"), F(2.5), R(-22, 7), T("x;y")},
+      {W("\xC3\xA4"), Z(std::string(99, '9')), F(-0.001), R(1, 3), T("say \"hi\"")},
+      {W("c"), Z("-0"), F(1e300), R(0, 1), T("l1\nl2")},
+      {W("d"), I(0), F(3.0), R(5, 1), T("")},
+  };
+  const std::vector<std::string> names = {"K", "N", "F", "R", "T"};
+  const auto rows_of = [&](size_t from, size_t to, bool untag_last) {
+    std::vector<Tabment> rows;
+    for (size_t r = 0; r < values.size(); ++r) {
+      std::vector<Tabment> cells;
+      for (size_t k = from; k < to; ++k) {
+        const bool bare = untag_last && r + 1 == values.size() && k + 1 == to;
+        cells.push_back(bare ? values[r][k] : Tg(names[k], values[r][k]));
+      }
+      rows.push_back(cells.size() == 1 ? cells.front() : Tup(cells));
+    }
+    return rows;
+  };
+  for (const auto& [from, to] : std::vector<std::pair<size_t, size_t>>{{0, 5}, {1, 3}, {4, 5}}) {
+    std::vector<scheme> ss;
+    for (size_t k = from; k < to; ++k) ss.push_back(Inj(names[k]));
+    const scheme s = ss.size() == 1 ? ss.front() : Tuple_s(ss);
+    EXPECT_EQ(Tabment2table::content(Lst(s, rows_of(from, to, false))),
+              Tabment2table::content(Lst(s, rows_of(from, to, true))))
+        << from << ".." << to;
+  }
+  const Tabment twice = Tg("X", Lst(Tuple_s({Inj("a"), Inj("a"), Inj("b")}),
+                                    {Tup({Tg("a", I(1)), Tg("a", F(2.5)), Tg("b", W("x"))}),
+                                     Tup({Tg("a", I(3)), Tg("a", F(0.5)), Tg("b", W("y"))})}));
+  EXPECT_EQ(Tabment2table::tabment2csv("only", twice, {}), "TABMENT ! X\nX ! a,a,b l\nb ! WORT\na ! PZAHL\n\n\n");
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/util/util.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
@@ -230,6 +233,42 @@ TEST(CellText, AlignsNumbersInTheColumn) {
   }
 }
 
+// Cells without format tags take a shorter way to their text: it gives the
+// text, the width and the aligned cell of the general formatting (asked for
+// here through a format option that sets nothing).
+TEST(CellText, PlainTextsAsTheGeneralFormatting) {
+  const auto Z = [](const std::string& digits) { return Int_v(Strint::strint_of_string(digits)); };
+  const std::string nines(99, '9');
+  const std::vector<value> values = {
+      Z("0"), Z("-1"), Z("7"), Z("-10"), Z("999999999999999"), Z("1000000000000000"),
+      Z("-9223372036854775807"), Z("9223372036854775808"), Z(nines), Z("-" + nines), Z("1" + std::string(99, '0')),
+      Z(std::string(300, '7')),
+      // Integers kept as written.
+      Z("-0042"), Z("-0"), Z("007"), Z("000"), Z("+5"),
+      Float_v(2.5), Float_v(-0.001), Float_v(1e300), Float_v(-0.0), Ratio_v(Strint::strint_of_string("-22"), Strint::strint_of_string("7")),
+      String_v("a b"), String_v(""), String_v("say \"hi\";\n"), String_v("\xC3\xA4\xE2\x82\xAC"), Stringi_v("w\xC3\xB6rt"),
+      Onr_v("1.2.3"), Bool_v(true), Bool_v(false), Bar};
+  const T2::fmt_opt none = std::make_shared<Ftag::format_config>();
+  std::vector<Tabment> cells;
+  for (const value& v : values) {
+    std::string plain = "x";
+    T2::append_plain_text(plain, v);
+    EXPECT_EQ(plain, "x" + Types_util::get_string_by_fmt_opt(none.get(), v)) << Types_util::string_of_value(v);
+    if (v.kind() == value_kind::Int_v) {
+      EXPECT_EQ(T2::length_int(nullptr, El_tab(v).el()), T2::length_int(none, v)) << plain;
+      cells.push_back(El_tab(v));
+    }
+  }
+  // Every integer in one column, against the widest of them.
+  const T2::colu_table ct = table_of(Lst(Inj("ZAHL"), cells));
+  for (const Tabment& c : cells)
+    EXPECT_EQ(T2::string_of_value2(ct, 1, nullptr, c.el()), T2::string_of_value2(ct, 1, none, c.el()));
+  // A text wider than its column is refused, as before.
+  const T2::colu_table narrow = table_of(Lst(Inj("ZAHL"), {I(1), I(2)}));
+  EXPECT_EQ(failure_of<Velk::Invalid_argument>([&] { T2::string_of_value2(narrow, 1, nullptr, Z("-100")); }),
+            "String.make");
+}
+
 TEST(CellText, TupelAndFormatText) {
   EXPECT_EQ(T2::tupel(W("")), "_");
   EXPECT_EQ(T2::tupel(T("a b")), "\"a b\"");
@@ -354,6 +393,59 @@ TEST(TabRows, RowsOfSingleValuesAsFromTheTaggedCopy) {
       const std::string want = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work))) + "\n\n" +
                                T2::tabstr(ct, tabh, tagged);
       EXPECT_EQ(tab(t, "normal", tabh), want) << Types_print::pptbt(t);
+    }
+  }
+}
+
+// Rows of single values under tags that only group them are written without
+// the walks that drop those tags, and their rules come from the first row:
+// the answer in every meta mode is the one of the column-tagged copy and of
+// the rules of every row. The collections' contents are as the operators may
+// leave them (a list under a set or bag symbol, a tree under a list symbol),
+// which the dropping walks build anew.
+TEST(TabRows, TaggedRowsAsFromTheTaggedCopy) {
+  const auto Z = [](const std::string& digits) { return El_tab(Int_v(Strint::strint_of_string(digits))); };
+  const scheme kv = Tuple_s({Inj("k"), Inj("v")});
+  const auto row = [](const Tabment& k, const Tabment& v) { return Tup({Tg("k", k), Tg("v", v)}); };
+  const std::vector<Tabment> rows = {row(W("b"), I(2)), row(W("a"), Z("-0042")), row(W("c"), Z(std::string(99, '9'))),
+                                     row(W("a"), Z("-0042")), row(W("\xC3\xA4 x"), Z("-0"))};
+  const auto list = [&](collsym c) { return Coll_t(c, kv, Types_util::tablist_to_tabcontainer(rows)); };
+  const auto tree = [&](collsym c, collsym held) {
+    const bool bag = held == Bag || held == Bag_minus;
+    return Coll_t(c, kv, Tree_c(bag ? Tab_tree::list_to_ctree_bag(rows, held) : Tab_tree::list_to_ctree(rows, held)));
+  };
+  const std::vector<Tabment> tables = {
+      Tg("X", list(List)),
+      Tg("O", Tg("X", Col(Set, kv, rows))),
+      Tg("X", tree(Bag, Bag)),
+      Tg("X", list(Set)),
+      Tg("X", list(Bag)),
+      Tg("X", list(List_minus)),
+      Tg("X", tree(List, Bag)),
+      Tg("X", tree(Set, Bag)),
+      Tg("X", tree(Bag_minus, Bag_minus)),
+      Tg("X", tree(Set_minus, Set_minus)),
+      Tg("X", Lst(Mixe_s, {I(3), I(-12)})),
+      Tg("N", Lst(Inj("n"), {Tg("n", F(1.5)), Tg("n", F(-20.25))})),
+      Tg("_APO3", Lst(Inj("ZAHL"), {I(1234567), I(2)})),
+      Tg("X", Col(S1, Inj("ZAHL"), {I(5)})),
+      // One name twice in a row, with values of two kinds.
+      Tg("X", Lst(Tuple_s({Inj("a"), Inj("a"), Inj("b")}),
+                  {Tup({Tg("a", I(1)), Tg("a", F(2.5)), Tg("b", W("x"))}),
+                   Tup({Tg("a", I(3)), Tg("a", F(0.5)), Tg("b", W("y"))})})),
+  };
+  for (const Tabment& t : tables) {
+    for (const bool tabh : {false, true}) {
+      Tab_oper::oper_ctx ctx;
+      const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
+      T2::colu_table ct;
+      const Tabment tagged = T2::colu_tab(ct, tabh, work);
+      const std::string head = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work)));
+      const std::string body = T2::tabstr(ct, tabh, tagged);
+      const std::string rules = Util::trim(T2::dtd2str(Types_util::dtd_t(t, true)));
+      EXPECT_EQ(tab(t, "both", tabh), "<META!\n" + rules + "\n!META>\n" + head + "\n\n" + body) << Types_print::pptbt(t);
+      EXPECT_EQ(tab(t, "no", tabh), "\n\n" + body);
+      EXPECT_EQ(tab(t, "only", tabh), rules + "\n\n");
     }
   }
 }
