@@ -26,8 +26,8 @@ awk -v n="$rows" -v keys="$keys" -v tab="$work/tab/big.tab" 'BEGIN {
   print "KEY    ,VAL l" > tab
   s = 12345
   for (i = 0; i < n; i++) {
-    s = (s * 1103515245 + 12345) % 2147483648
-    k = "k" (int(s / 65536) % keys)
+    s = (s * 69069 + 1) % 4294967296  # exact in awk's doubles
+    k = "k" (int(s / 256) % keys)
     v = (i * 7919) % 1000003
     printf "%-7s %d\n", k, v > tab
   }
