@@ -56,7 +56,7 @@ make_rows() {
     print "key,val" > csv
     s = 12345
     for (i = 0; i < n; i++) {
-      s = (s * 69069 + 1) % 4294967296  # exact in awk's doubles
+      s = (s * 69069 + 1) % 4294967296  # exact in doubles
       k = "k" (int(s / 256) % keys)
       v = (i * 7919) % 1000003
       printf "%-7s %d\n", k, v > tab
