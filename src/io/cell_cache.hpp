@@ -5,8 +5,10 @@
 // keeping cells, so that the cache never costs more than it saves.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +27,14 @@ class cell_cache {
     ++asked_;
     if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
+    const uint64_t h = head(text);
     for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
       const slot& s = slots_[i];
       if (!s.used) return nullptr;
-      if (s.text == text) {
+      // A short text is compared by its head alone, without a look into the
+      // text being read (where the kept texts lie scattered).
+      if (s.head == h && s.text.size() == text.size() &&
+          (text.size() <= sizeof h || s.text == text)) {
         ++hits_;
         return &s.cell;
       }
@@ -68,8 +74,15 @@ class cell_cache {
   struct slot {
     std::string_view text;
     Types::Tabment cell;
+    uint64_t head = 0;  // the text's first bytes
     bool used = false;
   };
+
+  static uint64_t head(std::string_view s) {
+    uint64_t h = 0;
+    std::memcpy(&h, s.data(), std::min(s.size(), sizeof h));
+    return h;
+  }
 
   static size_t hash(std::string_view s) {
     uint64_t h = 1469598103934665603ULL;
@@ -81,7 +94,7 @@ class cell_cache {
     const size_t mask = slots_.size() - 1;
     size_t i = hash(text) & mask;
     while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = slot{text, cell, true};
+    slots_[i] = slot{text, cell, head(text), true};
     ++count_;
   }
 

@@ -202,9 +202,26 @@ class Upper {
  public:
   Upper() : names_(20) {}
 
+  static bool has_lower(const std::string& n) {
+    return std::any_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  }
+
+  bool changes_s(const scheme& s, int depth) {
+    check_depth(depth, "rebuild_uppercase_tags");
+    switch (s.kind()) {
+      case scheme_kind::Inj: return has_lower(s.inj_name());
+      case scheme_kind::Coll_s: return changes_s(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return std::any_of(s.schemes().begin(), s.schemes().end(),
+                           [&](const scheme& m) { return changes_s(m, depth + 1); });
+      default: return false;
+    }
+  }
+
   const std::string& help(const std::string& n) {
     // Most names are upper case already (every name of a file read back).
-    if (std::none_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return n;
+    if (!has_lower(n)) return n;
     const auto it = names_.find(n);
     if (it != names_.end()) return it->second;
     std::string u = n;
@@ -251,6 +268,45 @@ class Upper {
     return s;
   }
 
+  // Whether some name of t or of its schemes has a lower-case letter. The
+  // walk takes no node and copies nothing, so a large table whose names are
+  // upper case already (every table read back from a file) is only looked at.
+  bool changes(const Tabment& t, int depth) {
+    check_depth(depth, "rebuild_uppercase_tags");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return false;
+      case tbt_kind::Tuple_t:
+        return std::any_of(t.tuple().begin(), t.tuple().end(),
+                           [&](const Tabment& c) { return changes(c, depth + 1); });
+      case tbt_kind::Coll_t: {
+        if (changes_s(t.coll_scheme(), depth + 1)) return true;
+        const tabc& k = t.coll_contents();
+        switch (k.kind()) {
+          case tabc_kind::Empty_c: return false;
+          case tabc_kind::One_c: return changes(k.one(), depth + 1);
+          case tabc_kind::List_c:
+            return std::any_of(k.list().elems.begin(), k.list().elems.end(),
+                               [&](const Tabment& x) { return changes(x, depth + 1); });
+          case tabc_kind::Tree_c: {
+            bool any = false;
+            Tab_tree::iter([&](const Tabment& x) { any = any || changes(x, depth + 1); }, k.tree().tree);
+            return any;
+          }
+        }
+        return false;
+      }
+      case tbt_kind::Alternate_t:
+        return std::any_of(t.alt_schemes().begin(), t.alt_schemes().end(),
+                           [&](const scheme& m) { return changes_s(m, depth + 1); }) ||
+               changes(t.alt_tbt(), depth + 1);
+      case tbt_kind::Tag0:
+        return has_lower(t.tag_name()) || changes(t.tag_tbt(), depth + 1);
+    }
+    return false;
+  }
+
   // Nodes whose names are upper case already are kept, so that a table read
   // from a file with upper-case names is not copied.
   Tabment uppercase_tab(const Tabment& t, int depth) {
@@ -262,6 +318,9 @@ class Upper {
       case tbt_kind::Tuple_t:
         return detail::map_tuple(t, [&](const Tabment& c) { return uppercase_tab(c, depth + 1); });
       case tbt_kind::Coll_t: {
+        // A collection under a renamed tag (the file's name) is mostly
+        // unchanged itself: it is looked at before it is rebuilt.
+        if (!changes(t, depth)) return t;
         const scheme s = uppercase_s(t.coll_scheme(), depth + 1);
         return detail::map_coll(t, s, [this, depth](const Tabment& x) { return uppercase_tab(x, depth + 1); });
       }

@@ -188,6 +188,15 @@ TEST(RebuildUppercaseTags, NamesOnly) {
   // Schemes that do not change stay shared.
   const scheme s = Cs(List, Ts({I("ZAHL"), I("TEXT")}));
   EXPECT_EQ(rebuild_uppercase_tags(Li(s, {})).coll_scheme().node(), s.node());
+  // A file's table: its lower-case name changes, the collection under it
+  // stays the same node; a lower-case name deep in the last element of a
+  // collection whose scheme is upper case is still found.
+  const Tabment rows = Li(I("A"), {Tg("A", Z(1)), Tg("A", Z(2))});
+  EXPECT_EQ(rebuild_uppercase_tags(Tg("big", rows)).tag_tbt().node(), rows.node());
+  EXPECT_EQ(str(rebuild_uppercase_tags(Li(I("A"), {Tg("A", Z(1)), Tg("A", Tu({Tg("b", Z(2))}))}))),
+            "List(A){A:1; A:[B:2]}");
+  EXPECT_EQ(str(rebuild_uppercase_tags(Tr(Set, I("A"), {Tg("A", Z(1)), Tg("A", Tu({Tg("b", Z(2))}))}))),
+            "Set(A){A:1; A:[B:2]}");
   EXPECT_EQ(str(rebuild_uppercase_tags(Empty_t)), "_");
   EXPECT_EQ(str(rebuild_uppercase_tags(Z(5))), "5");
 }
