@@ -51,18 +51,7 @@ trap 'rm -rf "$work"' EXIT
 make_rows() {
   local keys=$1 dir=$2
   mkdir -p "$dir"
-  awk -v n="$rows" -v keys="$keys" -v tab="$dir/big.tab" -v csv="$work/big-$keys.csv" 'BEGIN {
-    print "KEY    ,VAL l" > tab
-    print "key,val" > csv
-    s = 12345
-    for (i = 0; i < n; i++) {
-      s = (s * 69069 + 1) % 4294967296  # exact in doubles
-      k = "k" (int(s / 256) % keys)
-      v = (i * 7919) % 1000003
-      printf "%-7s %d\n", k, v > tab
-      printf "%s,%d\n", k, v > csv
-    }
-  }'
+  awk -v n="$rows" -v keys="$keys" -v tab="$dir/big.tab" -v csv="$work/big-$keys.csv" -f "$here/rows.awk"
 }
 
 # ------------------------------------------------------------------ timing

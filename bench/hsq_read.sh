@@ -22,16 +22,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 keys=1000
 mkdir -p "$work/tab" "$work/hsq"
-awk -v n="$rows" -v keys="$keys" -v tab="$work/tab/big.tab" 'BEGIN {
-  print "KEY    ,VAL l" > tab
-  s = 12345
-  for (i = 0; i < n; i++) {
-    s = (s * 69069 + 1) % 4294967296  # exact in doubles
-    k = "k" (int(s / 256) % keys)
-    v = (i * 7919) % 1000003
-    printf "%-7s %d\n", k, v > tab
-  }
-}'
+awk -v n="$rows" -v keys="$keys" -v tab="$work/tab/big.tab" -f "$here/rows.awk"
 printf 'big.tab\n' >"$work/write.velk"
 printf 'big.hsq\n1\n' >"$work/read.velk"
 "$velk" hsq 100 both "$work/tab" <"$work/write.velk" >"$work/hsq/big.hsq"

@@ -740,28 +740,25 @@ struct top_list {
   }
 
   void finish(const Tabment& e) {
-    if (reduce_failed) return;
+    // A step that fails keeps its failure (the run stops on memory at once)
+    // and gives up what was settled; the step is not tried again.
+    const auto step = [this](std::exception_ptr& failed, auto&& f) {
+      if (failed) return false;
+      try {
+        f();
+        return true;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        failed = std::current_exception();
+        coll->settled.clear();
+        return false;
+      }
+    };
     Tabment x;
-    try {
-      x = reduce_t(e, 1);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
-      reduce_failed = std::current_exception();
-      coll->settled.clear();
-      return;
-    }
-    if (norm_failed) return;
-    try {
-      x = Tab_oper::norm_t(x);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
-      norm_failed = std::current_exception();
-      coll->settled.clear();
-      return;
-    }
-    coll->settled.push_back(std::move(x));
+    if (step(reduce_failed, [&] { x = reduce_t(e, 1); }) &&
+        step(norm_failed, [&] { x = Tab_oper::norm_t(x); }))
+      coll->settled.push_back(std::move(x));
   }
 };
 

@@ -281,21 +281,9 @@ class Upper {
         return std::any_of(t.tuple().begin(), t.tuple().end(),
                            [&](const Tabment& c) { return changes(c, depth + 1); });
       case tbt_kind::Coll_t: {
-        if (changes_s(t.coll_scheme(), depth + 1)) return true;
-        const tabc& k = t.coll_contents();
-        switch (k.kind()) {
-          case tabc_kind::Empty_c: return false;
-          case tabc_kind::One_c: return changes(k.one(), depth + 1);
-          case tabc_kind::List_c:
-            return std::any_of(k.list().elems.begin(), k.list().elems.end(),
-                               [&](const Tabment& x) { return changes(x, depth + 1); });
-          case tabc_kind::Tree_c: {
-            bool any = false;
-            Tab_tree::iter([&](const Tabment& x) { any = any || changes(x, depth + 1); }, k.tree().tree);
-            return any;
-          }
-        }
-        return false;
+        return changes_s(t.coll_scheme(), depth + 1) ||
+               Types_util::tabc_exists([&](const Tabment& x) { return changes(x, depth + 1); },
+                                       t.coll_contents());
       }
       case tbt_kind::Alternate_t:
         return std::any_of(t.alt_schemes().begin(), t.alt_schemes().end(),

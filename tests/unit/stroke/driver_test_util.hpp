@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ inline std::vector<Tabment> elems(const Tabment& t) {
   return Types_util::tabc_to_list(t.coll_contents());
 }
 inline std::string show(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
+
+// The tree of a set's contents as nested (left element right) with the
+// elements' positions in iteration order; the flat printout hides the shape.
+inline std::string tree_shape(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::Tree_c) return "-";
+  int next = 0;
+  const std::function<std::string(const tab_tree&)> go = [&](const tab_tree& n) -> std::string {
+    if (!n) return ".";
+    const std::string l = go(n->left);
+    const std::string e = std::to_string(next++);
+    return "(" + l + " " + e + " " + go(n->right) + ")";
+  };
+  return go(t.coll_contents().tree().tree);
+}
 
 inline void expect_tbt(const Tabment& got, const Tabment& want) {
   EXPECT_TRUE(generic_equal(got, want)) << "got  " << show(got) << "\nwant " << show(want);

@@ -25,20 +25,6 @@ Tabment Z(const char* digits) { return El_tab(Int_v(Strint::strint_of_string(dig
 Tabment T(const char* s) { return El_tab(String_v(s)); }
 Tabment W(const char* s) { return El_tab(Stringi_v(s)); }
 
-// The tree of a set's contents as nested (left element right), elements by
-// their place in iteration order.
-std::string tree_shape(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::Tree_c) return "-";
-  int next = 0;
-  const std::function<std::string(const tab_tree&)> go = [&](const tab_tree& n) -> std::string {
-    if (!n) return ".";
-    const std::string l = go(n->left);
-    const std::string e = std::to_string(next++);
-    return "(" + l + " " + e + " " + go(n->right) + ")";
-  };
-  return go(t.coll_contents().tree().tree);
-}
-
 // The result's printout and shape, or the failure text.
 std::string outcome(const std::function<Tabment()>& f, Tabment& out) {
   try {

@@ -394,20 +394,6 @@ Tabment one_by_one(const batch_case& c) {
   return acc;
 }
 
-// The tree of a set's contents as nested (left element right) with the
-// elements' positions in iteration order; the flat printout hides the shape.
-std::string tree_shape(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::Tree_c) return "-";
-  int next = 0;
-  const std::function<std::string(const tab_tree&)> go = [&](const tab_tree& n) -> std::string {
-    if (!n) return ".";
-    const std::string l = go(n->left);
-    const std::string e = std::to_string(next++);
-    return "(" + l + " " + e + " " + go(n->right) + ")";
-  };
-  return go(t.coll_contents().tree().tree);
-}
-
 // The first fault of a tree-held collection anywhere in t (heights,
 // balance, count), or "". The order of a target set is that of its
 // injected parts, which the placements keep; this looks at the rest.
