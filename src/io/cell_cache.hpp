@@ -3,12 +3,18 @@
 // cell node instead of a new one. The texts are views into the text being
 // read, which outlives the cache. A column whose texts rarely repeat stops
 // keeping cells, so that the cache never costs more than it saves.
+//
+// Rows of a column with many distinct keys meet their kept cells in no
+// order: the cache hands out a kept cell without touching its node, having
+// taken the references for it ahead, many at once, and gives back those it
+// did not hand out when it ends.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,44 +26,79 @@ class cell_cache {
  public:
   // rows: how many cells the column will have at most.
   explicit cell_cache(size_t rows = 0) : rows_(rows) {}
+  cell_cache(const cell_cache&) = delete;
+  cell_cache& operator=(const cell_cache&) = delete;
+  cell_cache(cell_cache&& o) noexcept = default;
+  cell_cache& operator=(cell_cache&& o) noexcept {
+    if (this != &o) {
+      settle();
+      slots_ = std::move(o.slots_);
+      o.slots_.clear();
+      rows_ = o.rows_;
+      count_ = o.count_;
+      asked_ = o.asked_;
+      hits_ = o.hits_;
+      next_check_ = o.next_check_;
+      active_ = o.active_;
+    }
+    return *this;
+  }
+  ~cell_cache() { settle(); }
 
-  // The cell kept for the text, or null.
-  const Types::Tabment* find(std::string_view text) {
-    if (!active_) return nullptr;
+  // A kept cell and the kind of its value.
+  struct hit {
+    Types::Tabment cell;
+    Types::value_kind kind;
+  };
+
+  // The cell kept for the text, if any. Its node is not touched: a row
+  // that shares a key of many keys would miss the processor's cache on it
+  // (the count of references is taken ahead, in batches).
+  std::optional<hit> find(std::string_view text) {
+    if (!active_) return std::nullopt;
     ++asked_;
-    if (slots_.empty()) return nullptr;
+    if (slots_.empty()) return std::nullopt;
     const size_t mask = slots_.size() - 1;
     const uint64_t h = head(text);
     for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
-      const slot& s = slots_[i];
-      if (!s.used) return nullptr;
+      slot& s = slots_[i];
+      if (s.node == nullptr) return std::nullopt;
       // A short text is compared by its head alone, without a look into the
       // text being read (where the kept texts lie scattered).
-      if (s.head == h && s.text.size() == text.size() &&
-          (text.size() <= sizeof h || s.text == text)) {
+      if (s.head == h && s.len == text.size() &&
+          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
         ++hits_;
-        return &s.cell;
+        if (s.ahead == 0) {
+          s.node->rc_.fetch_add(batch, std::memory_order_relaxed);
+          s.ahead = batch;
+        }
+        --s.ahead;
+        return hit{Types::Tabment(Velk::Rc<const Types::Tbt_node>::adopt(s.node)), s.kind};
       }
     }
   }
 
-  // Keeps the cell of a text that find did not know.
-  void keep(std::string_view text, const Types::Tabment& cell) {
+  // Keeps the cell of a text that find did not know; kind: its value's.
+  void keep(std::string_view text, const Types::Tabment& cell, Types::value_kind kind) {
     if (!active_) return;
     if (asked_ >= next_check_) {
       next_check_ = asked_ + check_every;
       if (!worth_it()) {
         active_ = false;
+        settle();
         std::vector<slot>().swap(slots_);
         return;
       }
     }
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    insert(text, cell);
+    cell.node()->rc_.fetch_add(1, std::memory_order_relaxed);  // the cache's own
+    insert(slot{head(text), text.data(), cell.node(), static_cast<uint32_t>(text.size()), 0, kind});
   }
 
  private:
   static constexpr uint64_t check_every = 8192;
+  // References taken at once for the rows a kept cell will stand in.
+  static constexpr uint32_t batch = 1u << 16;
 
   // Whether the column's distinct texts look few enough against its rows
   // that kept cells will be met again: among k texts drawn from d distinct
@@ -72,10 +113,12 @@ class cell_cache {
   }
 
   struct slot {
-    std::string_view text;
-    Types::Tabment cell;
     uint64_t head = 0;  // the text's first bytes
-    bool used = false;
+    const char* text = nullptr;
+    const Types::Tbt_node* node = nullptr;  // one reference is the cache's
+    uint32_t len = 0;
+    uint32_t ahead = 0;  // references taken ahead and not yet handed out
+    Types::value_kind kind{};
   };
 
   static uint64_t head(std::string_view s) {
@@ -90,11 +133,11 @@ class cell_cache {
     return static_cast<size_t>(h ^ (h >> 29));
   }
 
-  void insert(std::string_view text, const Types::Tabment& cell) {
+  void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
-    size_t i = hash(text) & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = slot{text, cell, head(text), true};
+    size_t i = hash(std::string_view(x.text, x.len)) & mask;
+    while (slots_[i].node != nullptr) i = (i + 1) & mask;
+    slots_[i] = x;
     ++count_;
   }
 
@@ -103,7 +146,20 @@ class cell_cache {
     old.swap(slots_);
     count_ = 0;
     for (const slot& s : old)
-      if (s.used) insert(s.text, s.cell);
+      if (s.node != nullptr) insert(s);
+  }
+
+  // Gives back the references taken ahead and the cache's own.
+  void settle() noexcept {
+    for (slot& s : slots_)
+      if (s.node != nullptr) {
+        // The cache's reference is given back through a handle, which frees
+        // the node if no row kept it.
+        if (s.ahead != 0) s.node->rc_.fetch_sub(s.ahead, std::memory_order_relaxed);
+        const Types::Tabment own(Velk::Rc<const Types::Tbt_node>::adopt(s.node));
+        s = slot{};
+      }
+    count_ = 0;
   }
 
   std::vector<slot> slots_;

@@ -52,6 +52,10 @@ bool is_base_name(const std::string& n) {
   return false;
 }
 
+bool has_lower(const std::string& n) {
+  return std::any_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
+
 struct column {
   std::string name;
   bool bare = false;  // named by a base type: the cell is the value alone
@@ -175,6 +179,11 @@ class reader {
   std::vector<order_key>& keys() { return keys_; }
   void keep_keys() { keyed_ = true; }
 
+  // Whether no column name has a lower-case letter.
+  bool names_upper() const {
+    return std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return has_lower(c.name); });
+  }
+
   // Typed by META rules: whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
 
@@ -258,12 +267,12 @@ class reader {
       }
       column& c = cols_[k];
       if (share_cells_)
-        if (const Tabment* kept = c.cache.find(txt)) {
+        if (auto kept = c.cache.find(txt)) {
           if (keyed_ && k < 2) {
-            const Tabment& x = kept->kind() == tbt_kind::Tag0 ? kept->tag_tbt() : *kept;
+            const Tabment& x = kept->cell.kind() == tbt_kind::Tag0 ? kept->cell.tag_tbt() : kept->cell;
             if (cell_key(c.type, txt, x.el(), key.k[k])) key.exact |= 1 << k;
           }
-          row.push_back(*kept);
+          row.push_back(std::move(kept->cell));
           continue;
         }
       value v;
@@ -274,8 +283,9 @@ class reader {
         return;
       }
       if (keyed_ && k < 2 && cell_key(c.type, txt, v, key.k[k])) key.exact |= 1 << k;
+      const value_kind kind = v.kind();
       Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
-      if (share_cells_) c.cache.keep(txt, t);
+      if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
     if (keyed_) keys_.push_back(key);
@@ -285,19 +295,20 @@ class reader {
   Tabment cell(size_t k, std::string_view txt) {
     column& c = cols_[k];
     if (share_cells_)
-      if (const Tabment* kept = c.cache.find(txt)) {
-        note(k, kept->kind() == tbt_kind::Tag0 ? kept->tag_tbt().el() : kept->el());
-        return *kept;
+      if (auto kept = c.cache.find(txt)) {
+        note(k, kept->kind);
+        return std::move(kept->cell);
       }
     value v = Types_util::suggested_value(txt);
-    note(k, v);
+    const value_kind kind = v.kind();
+    note(k, kind);
     Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
-    if (share_cells_) c.cache.keep(txt, t);
+    if (share_cells_) c.cache.keep(txt, t, kind);
     return t;
   }
 
-  void note(size_t k, const value& v) {
-    const unsigned b = bit(v.kind());
+  void note(size_t k, value_kind kind) {
+    const unsigned b = bit(kind);
     if (k == 0) first_kinds_ |= b;
     if (!cols_[k].bare) return;
     if (kinds_.size() < cols_.size()) kinds_.resize(cols_.size(), 0);
@@ -351,9 +362,11 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   }
   if (r.first_column_onr())
     for (Tabment& x : rows) x = Tab_oper::onrs1_t(x);
-  if (rows.size() == 1) return Coll_t(List, e, One_c(rows.front()));
+  // The names are the columns' and the base types'.
+  const auto coll = r.names_upper() ? Coll_t_upper : Coll_t;
+  if (rows.size() == 1) return coll(List, e, One_c(rows.front()));
   const auto n = static_cast<int64_t>(rows.size());
-  return Coll_t(List, e, List_c(clist{n, std::move(rows)}));
+  return coll(List, e, List_c(clist{n, std::move(rows)}));
 }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
@@ -467,6 +480,8 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
                     body.size() < UINT32_MAX;
   std::vector<Tabment> rows;
   std::vector<order_key> keys;
+  // The rules' names for the rows: the columns' and the rows' own.
+  bool upper = !has_lower(p.row_tag);
   {
     reader r(p.line.coll_elem(), z, p.types);
     if (sort) r.keep_keys();
@@ -474,11 +489,13 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     rows = std::move(r.rows());
     keys = std::move(r.keys());
+    upper = upper && r.names_upper();
   }
+  const auto coll = upper ? Coll_t_upper : Coll_t;
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {
-    Tabment t = Coll_t(p.sym, p.elem, sorted_contents(p.sym, rows, keys));
+    Tabment t = coll(p.sym, p.elem, sorted_contents(p.sym, rows, keys));
     std::vector<order_key>().swap(keys);
     std::vector<Tabment>().swap(rows);
     for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
@@ -486,8 +503,8 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   }
   const auto n = static_cast<int64_t>(rows.size());
   const tabc lines = rows.size() == 1 ? One_c(rows.front()) : List_c(clist{n, std::move(rows)});
-  Tabment t = p.sym == List ? Coll_t(List, p.elem, lines)
-                            : Coll_t(p.sym, p.elem,
+  Tabment t = p.sym == List ? coll(List, p.elem, lines)
+                            : coll(p.sym, p.elem,
                                      Types_util::tabc_map_cont([](const Tabment& x) { return x; }, p.sym, lines));
   for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
   return t;

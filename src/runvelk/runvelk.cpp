@@ -135,6 +135,21 @@ std::string render(const std::string& form, int64_t width, const std::string& me
 
 // ------------------------------------------------------------- driver
 
+// What the last run on this thread left behind: its state (variables,
+// tables read from files) and its result. They are let go of after the
+// answer is out, so that freeing a large table does not hold the answer
+// back; a new run lets go of what the one before left.
+struct Leftovers {
+  std::vector<env> envs;
+  std::vector<Tabment> results;
+};
+thread_local std::shared_ptr<Leftovers> leftovers_;
+
+Leftovers& leftovers() {
+  if (!leftovers_) leftovers_ = std::make_shared<Leftovers>();
+  return *leftovers_;
+}
+
 // The answer text of a failure that left the parse, the run or the
 // rendering; none when the debug switch lets it through.
 std::optional<std::string> driver_answer(const std::exception_ptr& p, const std::string& output_type,
@@ -165,10 +180,19 @@ std::string run_driver(const std::optional<files_map>& files, const std::string&
                        const std::string& meta, Velk_lexer::lexbuf& b) {
   const tree_com program = Velk_parser::main(b);
   if (output_type == "debug") return Htmlprint::debug_of_dtdlist(conversion_strange(run_debug(files, program).second));
-  return print_tbt(output_type, width, meta, run_public(files, program, Empty_t));
+  const Tabment result = run_public(files, program, Empty_t);
+  std::string answer = print_tbt(output_type, width, meta, result);
+  leftovers().results.push_back(result);
+  return answer;
 }
 
 }  // namespace
+
+void release_leftovers() {
+  const std::shared_ptr<Leftovers> l = std::move(leftovers_);
+}
+
+std::shared_ptr<void> take_leftovers() { return std::move(leftovers_); }
 
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
   const Tabment t = keeps_tuples(form) || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
@@ -194,11 +218,15 @@ env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
   return e;
 }
 
+
 Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
                      const Tabment& start) {
-  const env e = toplevel_env(files, start);
+  release_leftovers();
+  env e = toplevel_env(files, start);
   if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
-  return run(trace, tl, e, s, start, std::nullopt).second;
+  Tabment result = run(trace, tl, e, s, start, std::nullopt).second;
+  leftovers().envs.push_back(std::move(e));
+  return result;
 }
 
 Tabment run_public(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {

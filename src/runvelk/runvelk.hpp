@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -144,6 +145,12 @@ std::string run_string(const std::string& output_type, int64_t width, const std:
                        const std::string& program);
 std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta,
                         std::istream& in);
+// A run keeps its state and its result until its answer is out: the
+// caller that sends the answer lets go of them after (release_leftovers),
+// or takes them (take_leftovers) to let go of them when it likes; a new
+// run on the same thread lets go of what the one before left.
+void release_leftovers();
+std::shared_ptr<void> take_leftovers();
 // Parses and runs a program from the empty Tabment; failures pass through.
 Types::Tabment runtab(const std::string& program);
 Types::Tabment runtabchan(std::istream& in);

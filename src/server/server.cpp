@@ -24,6 +24,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
+#include "runvelk/runvelk.hpp"
 #include "server/http_head.hpp"
 #include "server/intake.hpp"
 #include "server/velk_cgi.hpp"
@@ -345,6 +346,11 @@ void work(job& j) {
   }
   send_answer(c.release_fd(), c.take_output());
   release_job(j);
+  {
+    // The run's tables are freed once its answer is on its way.
+    const Velk_lock::Guard g;
+    Runvelk::release_leftovers();
+  }
   if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
 }
 

@@ -6,7 +6,8 @@
 // line end, the width (100 when WIDTH is not a number), in a fresh temporary
 // working directory that holds a copy of the files of DATADIR, on a thread
 // with a worker-sized stack, holding the interpreter lock. The answer text
-// is written to standard output as it is; the directory is removed after.
+// is written to standard output as it is; the directory is removed after,
+// and the process ends without freeing the run's tables.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/maketbt/maketbt_init.hpp"
@@ -37,6 +39,7 @@ struct Job {
   std::string program;
   std::string answer;
   std::string failure;
+  std::shared_ptr<void> leftovers;  // the run's tables, never freed
 };
 
 int64_t width_of(const std::string& s) {
@@ -54,6 +57,7 @@ void* run_job(void* arg) {
   try {
     const Velk_lock::Guard lock;
     job.answer = Runvelk::run_string(job.form, job.width, job.meta, job.program + "\n");
+    job.leftovers = Runvelk::take_leftovers();
   } catch (const std::exception& x) {
     job.failure = x.what();
   } catch (...) {
@@ -116,5 +120,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << job.answer << std::flush;
-  return 0;
+  // The answer is out: the run's tables go back to the system with the
+  // process, as a whole, instead of node by node.
+  std::_Exit(0);
 }

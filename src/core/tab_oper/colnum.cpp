@@ -282,8 +282,9 @@ class Upper {
                            [&](const Tabment& c) { return changes(c, depth + 1); });
       case tbt_kind::Coll_t: {
         return changes_s(t.coll_scheme(), depth + 1) ||
-               Types_util::tabc_exists([&](const Tabment& x) { return changes(x, depth + 1); },
-                                       t.coll_contents());
+               (!t.contents_names_upper() &&
+                Types_util::tabc_exists([&](const Tabment& x) { return changes(x, depth + 1); },
+                                        t.coll_contents()));
       }
       case tbt_kind::Alternate_t:
         return std::any_of(t.alt_schemes().begin(), t.alt_schemes().end(),

@@ -195,6 +195,11 @@ Tabment Tuple_t(std::vector<Tabment> l) { return Tabment(Velk::make_rc<const Tup
 Tabment Coll_t(collsym c, scheme s, tabc contents) {
   return Tabment(Velk::make_rc<const Coll_node>(c, std::move(s), std::move(contents)));
 }
+Tabment Coll_t_upper(collsym c, scheme s, tabc contents) {
+  auto n = Velk::make_rc<Coll_node>(c, std::move(s), std::move(contents));
+  n->names_upper = true;
+  return Tabment(Rc<const Tbt_node>(std::move(n)));
+}
 Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
   return Tabment(Velk::make_rc<const Alt_node>(std::move(l), std::move(t)));
 }

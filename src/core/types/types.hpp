@@ -149,6 +149,9 @@ class Tabment {
   const std::string& tag_name() const;               // Tag0
   const Tabment& tag_tbt() const;                    // Tag0
 
+  // Coll_t: its builder knew every name in its contents to be upper case.
+  bool contents_names_upper() const;
+
   // Node identity: the same object, not the same content.
   const Tbt_node* node() const { return n_.get(); }
 
@@ -161,6 +164,10 @@ inline const Tabment Empty_t{};
 Tabment El_tab(value v);
 Tabment Tuple_t(std::vector<Tabment> l);
 Tabment Coll_t(collsym c, scheme s, tabc contents);
+// A collection whose contents hold upper-case names only (its tags and the
+// names of its schemes), as its builder knows; upper-casing a table then
+// need not look into it.
+Tabment Coll_t_upper(collsym c, scheme s, tabc contents);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
 
@@ -351,6 +358,9 @@ struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
   virtual ~Tbt_node() = default;
   tbt_kind kind;
+  // A collection whose builder knew that every name in its contents (tags
+  // and schemes) is upper case; false says nothing.
+  bool names_upper = false;
 };
 
 struct Clist_node : Rc_base {
@@ -370,6 +380,7 @@ inline const value& Tabment::el() const {
   return static_cast<const El_node*>(n_.get())->v;
 }
 inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
+inline bool Tabment::contents_names_upper() const { return n_ && n_->names_upper; }
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 
 }  // namespace Types

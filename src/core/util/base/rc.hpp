@@ -53,6 +53,13 @@ class Rc {
     return *this;
   }
 
+  // A handle that takes over a reference its caller has already counted.
+  static Rc adopt(T* p) noexcept {
+    Rc r;
+    r.p_ = p;
+    return r;
+  }
+
   T* get() const noexcept { return p_; }
   T& operator*() const noexcept { return *p_; }
   T* operator->() const noexcept { return p_; }
