@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Tab2tbt {
 
@@ -76,6 +77,11 @@ class cell_cache {
         return hit{Types::Tabment(Velk::Rc<const Types::Tbt_node>::adopt(s.node)), s.kind};
       }
     }
+  }
+
+  // Asks early for the place where find will look for the text.
+  void prefetch(std::string_view text) const {
+    if (active_ && !slots_.empty()) Velk::prefetch(&slots_[hash(text) & (slots_.size() - 1)]);
   }
 
   // Keeps the cell of a text that find did not know; kind: its value's.

@@ -163,8 +163,17 @@ class reader {
     rows_.reserve(lines);
     if (keyed_) keys_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
+    // The kept cells of the lines a little ahead are asked for early: with
+    // many distinct keys the kept cells lie anywhere in the cache's table.
+    size_t ahead = 0;
+    for (size_t i = 0; i < lines_ahead && ahead < body.size(); ++i) ahead = next_line(body, ahead);
     size_t pos = 0;
     while (body.size() - pos > 1 && !gave_up_) {
+      if (share_cells_ && ahead < body.size()) {
+        const size_t next = next_line(body, ahead);
+        look_ahead(body.substr(ahead, next - ahead));
+        ahead = next;
+      }
       size_t nl = body.find('\n', pos);
       if (nl == std::string_view::npos) nl = body.size();
       line(body.substr(pos, nl - pos));
@@ -200,6 +209,26 @@ class reader {
 
  private:
   static unsigned bit(value_kind k) { return 1u << static_cast<unsigned>(k); }
+
+  static constexpr size_t lines_ahead = 8;
+
+  // Where the line after the one at pos begins (the end of the body after
+  // the last line).
+  static size_t next_line(std::string_view body, size_t pos) {
+    const size_t nl = body.find('\n', pos);
+    return nl == std::string_view::npos ? body.size() : nl + 1;
+  }
+
+  // Asks for the kept cells of a line ahead. Its columns are cut as in a
+  // line of one-byte characters; for any other line the guess is only
+  // wasted.
+  void look_ahead(std::string_view l) const {
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const size_t a = std::min(cols_[k].start, l.size());
+      const size_t b = k + 1 < cols_.size() ? std::max(a, std::min(cols_[k + 1].start, l.size())) : l.size();
+      cols_[k].cache.prefetch(text::trim_cell(l.substr(a, b - a)));
+    }
+  }
 
   void line(std::string_view l) {
     bool ascii = true;

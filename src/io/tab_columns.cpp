@@ -482,7 +482,7 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
     int64_t col = 1;
     for (const Tabment& x : e.tuple()) measure(ct, col++, nullptr, value_of(x));
   };
-  Types_util::tabc_iter(row, c);
+  Types_util::tabc_iter_rows(row, c);
   return true;
 }
 
@@ -562,7 +562,7 @@ bool rows_of_single_values(const Tabment& t) {
   std::vector<bool> single(m);
   for (size_t k = 0; k < m; ++k) single[k] = single_value(cols0[k]);
   bool ok = true;
-  Types_util::tabc_iter(
+  Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
         if (!ok) return;
         if ((e.kind() == tbt_kind::Tuple_t) != tuples || (tuples && e.tuple().size() != m)) {

@@ -505,7 +505,7 @@ void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
   // The order the rows take: a tree ascending (descending for the minus
   // symbols, as its list is), a list in order.
   if (c.kind() == tabc_kind::Tree_c && !is_minus(t.coll_sym())) Tab_tree::iter(row, c.tree().tree);
-  else if (c.kind() == tabc_kind::List_c) for (const Tabment& e : c.list().elems) row(e);
+  else if (c.kind() == tabc_kind::List_c) Types_util::list_iter_rows(row, c.list().elems);
   else for (const Tabment& e : Types_util::tabc_to_list(c)) row(e);
 }
 

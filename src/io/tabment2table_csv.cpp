@@ -487,7 +487,7 @@ void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows
     append_plain_text(text, v);
     layout.cell(col, text);
   };
-  Types_util::tabc_iter(
+  Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
         if (!tuples) {
           cell(cols[0], e);

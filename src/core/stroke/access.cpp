@@ -171,8 +171,11 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
         case tabc_kind::List_c: break;
       }
       if (t.coll_sym() == Types::Set || t.coll_sym() == Types::Bag) return false;
-      for (const Tabment& x : c.list().elems)
-        if (!at_comp_st_walk(p, x, depth + 1)) return false;
+      const std::vector<Tabment>& l = c.list().elems;
+      for (size_t i = 0; i < l.size(); ++i) {
+        Types_util::detail::prefetch_rows_after(l, i);
+        if (!at_comp_st_walk(p, l[i], depth + 1)) return false;
+      }
       return true;
     }
     case tbt_kind::Alternate_t:

@@ -18,6 +18,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Stroke {
 
@@ -218,6 +219,10 @@ class grouping {
       // ahead the element found there.
       const std::vector<Tabment>& l = Types_util::detail::checked_list(rows).elems;
       for (size_t i = 0; i < l.size(); ++i) {
+        // Before that, the row's cells and what their tags hold come into
+        // the processor's cache.
+        if (i + 2 * far < l.size()) Types_util::detail::prefetch_cells(l[i + 2 * far]);
+        if (i + far + near < l.size()) Types_util::detail::prefetch_tagged(l[i + far + near]);
         if (i + far < l.size()) look_ahead(l[i + far], i + far);
         if (i + near < l.size()) ask_early(i + near);
         if (!place(l[i], i)) return std::nullopt;
@@ -533,9 +538,9 @@ class grouping {
     if (a.row != r || !a.code) return;
     const int j = shape_.peek(a.code->hash);
     if (j < 0) return;
-    __builtin_prefetch(&keys_of_[static_cast<size_t>(j)]);
-    if (sums_ > 0) __builtin_prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
-    if (lists_ > 0) __builtin_prefetch(&counts_[static_cast<size_t>(j) * lists_]);
+    Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (sums_ > 0) Velk::prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
+    if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
   void add_element(const Tabment& x, const layout& lay, const Tabment& kview,

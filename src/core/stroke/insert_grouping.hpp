@@ -18,6 +18,7 @@
 #include "core/types/tab_tree_balance.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Stroke::insert_detail {
 
@@ -118,7 +119,7 @@ class set_shape {
   // The node the index holds under h (-1: none), and a prefetch of its slot.
   int peek(uint64_t h) const { return indexed_ ? lookup(h) : -1; }
   void prefetch(uint64_t h) const {
-    if (indexed_ && !slots_.empty()) __builtin_prefetch(&slots_[spread(h) & (slots_.size() - 1)]);
+    if (indexed_ && !slots_.empty()) Velk::prefetch(&slots_[spread(h) & (slots_.size() - 1)]);
   }
 
   // A node's key was before and is now after: unless both have one code and

@@ -15,6 +15,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Stroke {
 
@@ -85,7 +86,7 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     bool same = true;
     constexpr size_t ahead = 8;  // elements lie anywhere: ask for them early
     for (size_t i = 0; i < l.size(); ++i) {
-      if (i + ahead < l.size()) __builtin_prefetch(l[i + ahead].node());
+      if (i + ahead < l.size()) Velk::prefetch(l[i + ahead].node());
       Tabment r = sort_d(p, l[i], older, depth + 1);
       if (same && r.node() == l[i].node()) continue;
       if (same) {

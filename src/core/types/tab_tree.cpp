@@ -12,6 +12,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree_balance.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Tab_tree {
 
@@ -466,16 +467,16 @@ bool insert_unique(const Tabment& x, t& slot, bool bag) {
   }
   Node* n = edit(slot);
   // Fetch both children while the comparison waits for the element.
-  __builtin_prefetch(n->left.get());
-  __builtin_prefetch(n->right.get());
+  Velk::prefetch(n->left.get());
+  Velk::prefetch(n->right.get());
   const int c = cmp(x, n->elem);
   if (!bag && c == 0) return false;
   t& child = c < 0 ? n->left : n->right;
   // Start fetching what the next level will read first.
   if (const Node* next = child.get()) {
-    __builtin_prefetch(next->elem.node());
-    __builtin_prefetch(next->left.get());
-    __builtin_prefetch(next->right.get());
+    Velk::prefetch(next->elem.node());
+    Velk::prefetch(next->left.get());
+    Velk::prefetch(next->right.get());
   }
   const int child_height = height(child);
   bool added = false;

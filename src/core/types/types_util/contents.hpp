@@ -29,6 +29,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
+#include "core/util/base/prefetch.hpp"
 
 namespace Types_util {
 
@@ -138,6 +139,58 @@ void tabc_iter(F&& f, const Types::tabc& t) {
       }
       return;
   }
+}
+
+namespace detail {
+// Rows a walk asks for ahead: the cell nodes of rows this far ahead, and the
+// nodes under the tags among them half as far ahead.
+inline constexpr size_t rows_ahead = 8;
+
+// The nodes of the cells of a row (its components when it is a tuple).
+inline void prefetch_cells(const Types::Tabment& row) {
+  if (row.kind() != Types::tbt_kind::Tuple_t) {
+    Velk::prefetch(row.node());
+    return;
+  }
+  for (const Types::Tabment& c : row.tuple()) Velk::prefetch(c.node());
+}
+
+// The nodes under the tags among the cells of a row.
+inline void prefetch_tagged(const Types::Tabment& row) {
+  const auto one = [](const Types::Tabment& c) {
+    if (c.kind() == Types::tbt_kind::Tag0) Velk::prefetch(c.tag_tbt().node());
+  };
+  if (row.kind() != Types::tbt_kind::Tuple_t) return one(row);
+  for (const Types::Tabment& c : row.tuple()) one(c);
+}
+
+// Asks early for the cells of the rows a little after row i of l.
+inline void prefetch_rows_after(const std::vector<Types::Tabment>& l, size_t i) {
+  constexpr size_t far = rows_ahead;
+  constexpr size_t near = far / 2;
+  if (i + far < l.size()) prefetch_cells(l[i + far]);
+  if (i + near < l.size()) prefetch_tagged(l[i + near]);
+}
+}  // namespace detail
+
+// f on every row of a list of rows, the cells of the rows a little ahead
+// asked for early: cells shared by many rows (the keys of a large table)
+// lie anywhere in memory, and a walk that met each of them only when its
+// row came would wait for memory on every row.
+template <class F>
+void list_iter_rows(F&& f, const std::vector<Types::Tabment>& l) {
+  for (size_t i = 0; i < l.size(); ++i) {
+    detail::prefetch_rows_after(l, i);
+    f(l[i]);
+  }
+}
+
+// tabc_iter for contents whose elements are rows of cells: a list is walked
+// by list_iter_rows.
+template <class F>
+void tabc_iter_rows(F&& f, const Types::tabc& t) {
+  if (t.kind() == Types::tabc_kind::List_c) return list_iter_rows(f, detail::checked_list(t).elems);
+  tabc_iter(f, t);
 }
 
 // Left fold f (acc, x) over the elements; trees ascending for every symbol.
