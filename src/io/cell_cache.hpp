@@ -86,7 +86,7 @@ class cell_cache {
 
   // Keeps the cell of a text that find did not know; kind: its value's.
   void keep(std::string_view text, const Types::Tabment& cell, Types::value_kind kind) {
-    if (!active_) return;
+    if (!active_ || text.size() > longest) return;
     if (asked_ >= next_check_) {
       next_check_ = asked_ + check_every;
       if (!worth_it()) {
@@ -98,13 +98,15 @@ class cell_cache {
     }
     if ((count_ + 1) * 2 > slots_.size()) grow();
     cell.node()->rc_.fetch_add(1, std::memory_order_relaxed);  // the cache's own
-    insert(slot{head(text), text.data(), cell.node(), static_cast<uint32_t>(text.size()), 0, kind});
+    insert(slot{head(text), text.data(), cell.node(), static_cast<uint16_t>(text.size()), 0, kind});
   }
 
  private:
   static constexpr uint64_t check_every = 8192;
   // References taken at once for the rows a kept cell will stand in.
-  static constexpr uint32_t batch = 1u << 16;
+  static constexpr uint16_t batch = 1u << 15;
+  // Longer texts are not kept: a slot holds their length in 16 bits.
+  static constexpr size_t longest = 0xffff;
 
   // Whether the column's distinct texts look few enough against its rows
   // that kept cells will be met again: among k texts drawn from d distinct
@@ -118,12 +120,13 @@ class cell_cache {
     return d < 0.5 * static_cast<double>(rows_);
   }
 
+  // 32 bytes: the table of a column of many keys stays small.
   struct slot {
     uint64_t head = 0;  // the text's first bytes
     const char* text = nullptr;
     const Types::Tbt_node* node = nullptr;  // one reference is the cache's
-    uint32_t len = 0;
-    uint32_t ahead = 0;  // references taken ahead and not yet handed out
+    uint16_t len = 0;
+    uint16_t ahead = 0;  // references taken ahead and not yet handed out
     Types::value_kind kind{};
   };
 

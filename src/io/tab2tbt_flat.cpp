@@ -27,6 +27,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -58,9 +59,11 @@ bool has_lower(const std::string& n) {
 
 struct column {
   std::string name;
+  shared_name tag{std::string()};  // the name the column's tags share
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
   size_t start = 0;   // first character
+  unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   cell_cache cache;
 };
 
@@ -149,6 +152,7 @@ class reader {
     cols_.resize(headers.size());
     for (size_t k = 0; k < headers.size(); ++k) {
       cols_[k].name = headers[k];
+      cols_[k].tag = shared_name(headers[k]);
       cols_[k].bare = is_base_name(headers[k]);
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
@@ -188,9 +192,18 @@ class reader {
   std::vector<order_key>& keys() { return keys_; }
   void keep_keys() { keyed_ = true; }
 
-  // Whether no column name has a lower-case letter.
-  bool names_upper() const {
-    return std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return has_lower(c.name); });
+  // What the rows are known to be (coll_facts): names upper case when no
+  // column name has a lower-case letter; rows of single values when every
+  // column held values of one kind and its name is no number-format tag.
+  uint8_t facts() const {
+    uint8_t f = 0;
+    if (std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return has_lower(c.name); }))
+      f |= coll_facts::names_upper;
+    const bool one_kind = std::all_of(cols_.begin(), cols_.end(), [](const column& c) {
+      return c.kinds != 0 && (c.kinds & (c.kinds - 1)) == 0 && (c.bare || !Types_util::is_format_tag(c.name));
+    });
+    if (one_kind && !first_column_onr()) f |= coll_facts::value_rows;
+    return f;
   }
 
   // Typed by META rules: whether a line was left to the general reader.
@@ -301,6 +314,7 @@ class reader {
             const Tabment& x = kept->cell.kind() == tbt_kind::Tag0 ? kept->cell.tag_tbt() : kept->cell;
             if (cell_key(c.type, txt, x.el(), key.k[k])) key.exact |= 1 << k;
           }
+          c.kinds |= bit(kept->kind);
           row.push_back(std::move(kept->cell));
           continue;
         }
@@ -313,7 +327,8 @@ class reader {
       }
       if (keyed_ && k < 2 && cell_key(c.type, txt, v, key.k[k])) key.exact |= 1 << k;
       const value_kind kind = v.kind();
-      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
+      c.kinds |= bit(kind);
+      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
@@ -331,13 +346,14 @@ class reader {
     value v = Types_util::suggested_value(txt);
     const value_kind kind = v.kind();
     note(k, kind);
-    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.name, El_tab(std::move(v)));
+    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
     if (share_cells_) c.cache.keep(txt, t, kind);
     return t;
   }
 
   void note(size_t k, value_kind kind) {
     const unsigned b = bit(kind);
+    cols_[k].kinds |= b;
     if (k == 0) first_kinds_ |= b;
     if (!cols_[k].bare) return;
     if (kinds_.size() < cols_.size()) kinds_.resize(cols_.size(), 0);
@@ -392,10 +408,10 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   if (r.first_column_onr())
     for (Tabment& x : rows) x = Tab_oper::onrs1_t(x);
   // The names are the columns' and the base types'.
-  const auto coll = r.names_upper() ? Coll_t_upper : Coll_t;
-  if (rows.size() == 1) return coll(List, e, One_c(rows.front()));
+  const uint8_t facts = r.facts();
+  if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);
   const auto n = static_cast<int64_t>(rows.size());
-  return coll(List, e, List_c(clist{n, std::move(rows)}));
+  return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
@@ -509,8 +525,9 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
                     body.size() < UINT32_MAX;
   std::vector<Tabment> rows;
   std::vector<order_key> keys;
-  // The rules' names for the rows: the columns' and the rows' own.
-  bool upper = !has_lower(p.row_tag);
+  // The rules' names for the rows are the columns' and the rows' own; rows
+  // under a tag of their own are no rows of single values.
+  uint8_t facts = 0;
   {
     reader r(p.line.coll_elem(), z, p.types);
     if (sort) r.keep_keys();
@@ -518,9 +535,13 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     rows = std::move(r.rows());
     keys = std::move(r.keys());
-    upper = upper && r.names_upper();
+    facts = r.facts();
   }
-  const auto coll = upper ? Coll_t_upper : Coll_t;
+  if (has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
+  if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
+  const auto coll = [facts](collsym c, scheme s, tabc contents) {
+    return Coll_t_known(c, std::move(s), std::move(contents), facts);
+  };
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {

@@ -552,6 +552,8 @@ bool rows_of_single_values(const Tabment& t) {
   if (t.kind() != tbt_kind::Coll_t) return false;
   const tabc& c = t.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return false;
+  // Known by the table's reader.
+  if (t.coll_knows(Types::coll_facts::value_rows)) return true;
   const Tabment first = Types_util::tabc_first(c);
   const bool tuples = first.kind() == tbt_kind::Tuple_t;
   const Tabment* const cols0 = tuples ? first.tuple().data() : &first;

@@ -282,7 +282,7 @@ class Upper {
                            [&](const Tabment& c) { return changes(c, depth + 1); });
       case tbt_kind::Coll_t: {
         return changes_s(t.coll_scheme(), depth + 1) ||
-               (!t.contents_names_upper() &&
+               (!t.coll_knows(coll_facts::names_upper) &&
                 Types_util::tabc_exists([&](const Tabment& x) { return changes(x, depth + 1); },
                                         t.coll_contents()));
       }

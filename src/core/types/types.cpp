@@ -103,11 +103,21 @@ struct Alt_node : Tbt_node {
   std::vector<scheme> l;
   Tabment t;
 };
-struct Tag_node : Tbt_node {
-  Tag_node(std::string n, Tabment t) : Tbt_node(tbt_kind::Tag0), name(std::move(n)), t(std::move(t)) {}
-  ~Tag_node() override { release_child(t); }
-  std::string name;
+struct Tag_base : Tbt_node {
+  explicit Tag_base(Tabment x) : Tbt_node(tbt_kind::Tag0), t(std::move(x)) {}
+  ~Tag_base() override { release_child(t); }
   Tabment t;
+};
+struct Tag_node : Tag_base {
+  Tag_node(std::string n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {}
+  std::string name;
+};
+// A tag of a shared name: two thirds of the size.
+struct Tag_shared_node : Tag_base {
+  Tag_shared_node(Rc<const Name_node> n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {
+    name_shared = true;
+  }
+  Rc<const Name_node> name;
 };
 
 template <class N>
@@ -187,17 +197,20 @@ const std::vector<scheme>& Tabment::alt_schemes() const {
   return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).l;
 }
 const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).t; }
-const std::string& Tabment::tag_name() const { return as<Tag_node>(n_.get(), tbt_kind::Tag0).name; }
-const Tabment& Tabment::tag_tbt() const { return as<Tag_node>(n_.get(), tbt_kind::Tag0).t; }
+const std::string& Tabment::tag_name() const {
+  const Tag_base& b = as<Tag_base>(n_.get(), tbt_kind::Tag0);
+  return b.name_shared ? static_cast<const Tag_shared_node&>(b).name->s : static_cast<const Tag_node&>(b).name;
+}
+const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(n_.get(), tbt_kind::Tag0).t; }
 
 Tabment El_tab(value v) { return Tabment(Velk::make_rc<const El_node>(std::move(v))); }
 Tabment Tuple_t(std::vector<Tabment> l) { return Tabment(Velk::make_rc<const Tuple_node>(std::move(l))); }
 Tabment Coll_t(collsym c, scheme s, tabc contents) {
   return Tabment(Velk::make_rc<const Coll_node>(c, std::move(s), std::move(contents)));
 }
-Tabment Coll_t_upper(collsym c, scheme s, tabc contents) {
+Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
   auto n = Velk::make_rc<Coll_node>(c, std::move(s), std::move(contents));
-  n->names_upper = true;
+  n->facts = facts;
   return Tabment(Rc<const Tbt_node>(std::move(n)));
 }
 Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
@@ -206,6 +219,12 @@ Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
 Tabment Tag0(std::string name, Tabment t) {
   return Tabment(Velk::make_rc<const Tag_node>(std::move(name), std::move(t)));
 }
+Tabment Tag0(const shared_name& name, Tabment t) {
+  return Tabment(Velk::make_rc<const Tag_shared_node>(name.n_, std::move(t)));
+}
+
+shared_name::shared_name(std::string s) : n_(Velk::make_rc<const Name_node>(std::move(s))) {}
+const std::string& shared_name::str() const { return n_->s; }
 
 // ------------------------------------------------------ collection contents
 

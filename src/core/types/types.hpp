@@ -149,8 +149,8 @@ class Tabment {
   const std::string& tag_name() const;               // Tag0
   const Tabment& tag_tbt() const;                    // Tag0
 
-  // Coll_t: its builder knew every name in its contents to be upper case.
-  bool contents_names_upper() const;
+  // Coll_t: what its builder knew of its contents (coll_facts).
+  bool coll_knows(uint8_t fact) const;
 
   // Node identity: the same object, not the same content.
   const Tbt_node* node() const { return n_.get(); }
@@ -160,16 +160,39 @@ class Tabment {
   Rc<const Tbt_node> n_;
 };
 
+struct Name_node;
+
+// A tag name that many tags share (the name of a column of a large table):
+// a tag made with it holds a handle to the one text instead of a copy.
+class shared_name {
+ public:
+  explicit shared_name(std::string s);
+  const std::string& str() const;
+
+ private:
+  Rc<const Name_node> n_;
+  friend Tabment Tag0(const shared_name& name, Tabment t);
+};
+
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
 Tabment Tuple_t(std::vector<Tabment> l);
 Tabment Coll_t(collsym c, scheme s, tabc contents);
-// A collection whose contents hold upper-case names only (its tags and the
-// names of its schemes), as its builder knows; upper-casing a table then
-// need not look into it.
-Tabment Coll_t_upper(collsym c, scheme s, tabc contents);
+// What the builder of a collection may know of its contents, so that walks
+// over a large table need not look.
+namespace coll_facts {
+// Every name in the contents (tags, and the names of their schemes) is upper
+// case: upper-casing a table need not look into them.
+inline constexpr uint8_t names_upper = 1;
+// The elements are rows of single values, each column of one kind under one
+// name (what Tabment2table::rows_of_single_values tells by a walk).
+inline constexpr uint8_t value_rows = 2;
+}  // namespace coll_facts
+// Coll_t with what its builder knows of the contents (coll_facts bits).
+Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
+Tabment Tag0(const shared_name& name, Tabment t);
 
 // ------------------------------------------------------ collection contents
 
@@ -358,9 +381,16 @@ struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
   virtual ~Tbt_node() = default;
   tbt_kind kind;
-  // A collection whose builder knew that every name in its contents (tags
-  // and schemes) is upper case; false says nothing.
-  bool names_upper = false;
+  // A collection: what its builder knew of its contents (coll_facts); no
+  // bit says nothing.
+  uint8_t facts = 0;
+  // A tag whose name is a shared_name.
+  bool name_shared = false;
+};
+
+struct Name_node : Rc_base {
+  explicit Name_node(std::string x) : s(std::move(x)) {}
+  std::string s;
 };
 
 struct Clist_node : Rc_base {
@@ -380,7 +410,7 @@ inline const value& Tabment::el() const {
   return static_cast<const El_node*>(n_.get())->v;
 }
 inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
-inline bool Tabment::contents_names_upper() const { return n_ && n_->names_upper; }
+inline bool Tabment::coll_knows(uint8_t fact) const { return n_ && (n_->facts & fact) == fact; }
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 
 }  // namespace Types

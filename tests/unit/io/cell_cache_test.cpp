@@ -39,6 +39,12 @@ TEST(CellCache, FoundOnlyForTheSameTextWithItsKind) {
   EXPECT_EQ(c.find("1")->cell.node(), c.find("1")->cell.node());
   for (const char* s : {"100", "0", "a", "", "0123456789abcde", "0123456789abcdef-lone"})
     EXPECT_FALSE(c.find(s)) << s;
+  // A text too long for a slot is not kept, and its cell is left alone.
+  const std::string huge(70000, 'x');
+  const Tabment h = cell(huge);
+  c.keep(huge, h, value_kind::Stringi_v);
+  EXPECT_FALSE(c.find(huge));
+  EXPECT_EQ(refs(h), 1u);
 }
 
 TEST(CellCache, ReferencesAddUpWhenTheCacheEnds) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tab_oper/colnum.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
@@ -18,6 +19,7 @@
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
+#include "io/tab_columns.hpp"
 
 using namespace Types;
 
@@ -89,6 +91,24 @@ std::optional<Tabment> one_pass(const std::string& text, bool tabh) {
 }
 
 std::string meta(const std::string& rules) { return "<META!\n" + rules + "!META>\n"; }
+
+// What the reader says it knows of the rows it read holds: the walks it
+// spares find the same on the collection without those facts.
+void expect_facts_hold(const Tabment& t, const std::string& text) {
+  const Tabment* c = &t;
+  while (c->kind() == tbt_kind::Tag0) c = &c->tag_tbt();
+  ASSERT_EQ(c->kind(), tbt_kind::Coll_t) << text;
+  const Tabment plain = Coll_t(c->coll_sym(), c->coll_scheme(), c->coll_contents());
+  if (c->coll_knows(coll_facts::value_rows)) {
+    EXPECT_TRUE(Tabment2table::rows_of_single_values(plain)) << text;
+  }
+  if (c->coll_knows(coll_facts::names_upper)) {
+    std::string before, after;
+    deep(plain, before);
+    deep(Tab_oper::rebuild_uppercase_tags(plain), after);
+    EXPECT_EQ(after, before) << text;
+  }
+}
 
 struct meta_case {
   std::string text;
@@ -196,6 +216,32 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
     EXPECT_EQ(fast.has_value(), c.one_pass) << c.text << general;
     if (fast) {
       EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;
+      expect_facts_hold(*fast, c.text);
     }
+  }
+}
+
+// Tables without META rules: what the reader knows of its rows holds, and it
+// knows the rows of single values of the common tables.
+TEST(TabMetaRows, FactsOfTablesReadInOnePass) {
+  struct fact_case {
+    std::string text;
+    bool value_rows;
+  };
+  const std::vector<fact_case> cases = {
+      {"KEY    ,VAL l\nk1      1\nk2      20\nk1      3\n", true},
+      // A column of numbers and words; order numbers among numbers first.
+      {"KEY ,VAL l\nk1   1\nk2   x\n", false},
+      {"N   ,V l\n1.2  a\n3    b\n", false},
+      // Bare values, one column.
+      {"ZAHL,WORT l\n1    a\n2    b\n", true},
+      {"ZAHL l\n1\n2\n", true},
+  };
+  for (const fact_case& c : cases) {
+    const Tabment t = Tab2tbt::tab2tbt_t("", c.text, false);
+    expect_facts_hold(t, c.text);
+    const Tabment* coll = &t;
+    while (coll->kind() == tbt_kind::Tag0) coll = &coll->tag_tbt();
+    EXPECT_EQ(coll->coll_knows(coll_facts::value_rows), c.value_rows) << c.text;
   }
 }
