@@ -161,14 +161,18 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     // the scheme of its first row, and its contents built again by both of
     // its walks where that changes their form or order (a list with a set
     // or bag symbol becomes a tree, a tree is built anew). A list keeps its
-    // rows: nothing walks them here.
+    // rows: nothing walks them here. Nor is a set's tree built anew when it
+    // was built as a set: its elements differ from each other, so a new
+    // tree of them holds them in the same order (equal elements of a bag
+    // could change places, and a set symbol over a bag's tree loses them).
     const collsym sym = rows->coll_sym();
     const auto same = [](const Tabment& x) { return x; };
     const tabc walked = contents_keep_form(sym, rows->coll_contents())
                             ? rows->coll_contents()
                             : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
     const bool kept = walked.kind() == tabc_kind::One_c ||
-                      (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag);
+                      (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
+                      (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set);
     const scheme& cs = rows->coll_scheme();
     const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
     work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
