@@ -110,8 +110,11 @@ def main():
         c0 = cpu_s(proc.pid)
         for _ in range(3):
             run(port, big)
+        took = time.time() - t0
+        # A run's tables are freed after its answer is sent.
+        time.sleep(0.5)
         print("3 large runs one by one  %5.1f s (%.1f s processor), then %d MB" % (
-            time.time() - t0, cpu_s(proc.pid) - c0, rss_mb(proc.pid)))
+            took, cpu_s(proc.pid) - c0, rss_mb(proc.pid)))
     finally:
         proc.kill()
         proc.wait()
