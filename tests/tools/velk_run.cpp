@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << job.answer << std::flush;
+  std::fflush(nullptr);
   // The answer is out: the run's tables go back to the system with the
   // process, as a whole, instead of node by node.
   std::_Exit(0);
