@@ -129,6 +129,7 @@ class cell_cache {
     uint16_t ahead = 0;  // references taken ahead and not yet handed out
     Types::value_kind kind{};
   };
+  static_assert(sizeof(slot) == 32);
 
   static uint64_t head(std::string_view s) {
     uint64_t h = 0;

@@ -218,7 +218,6 @@ env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
   return e;
 }
 
-
 Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
                      const Tabment& start) {
   release_leftovers();

@@ -224,7 +224,6 @@ Tabment Tag0(const shared_name& name, Tabment t) {
 }
 
 shared_name::shared_name(std::string s) : n_(Velk::make_rc<const Name_node>(std::move(s))) {}
-const std::string& shared_name::str() const { return n_->s; }
 
 // ------------------------------------------------------ collection contents
 

@@ -167,7 +167,6 @@ struct Name_node;
 class shared_name {
  public:
   explicit shared_name(std::string s);
-  const std::string& str() const;
 
  private:
   Rc<const Name_node> n_;
