@@ -171,6 +171,8 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
         case tabc_kind::List_c: break;
       }
       if (t.coll_sym() == Types::Set || t.coll_sym() == Types::Bag) return false;
+      // Rows of single values hold nothing the walk could refuse.
+      if (t.coll_knows(Types::coll_facts::value_rows)) return true;
       const std::vector<Tabment>& l = c.list().elems;
       for (size_t i = 0; i < l.size(); ++i) {
         Types_util::detail::prefetch_rows_after(l, i);
