@@ -8,6 +8,7 @@
 #include "core/types/tab_tree.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
@@ -58,10 +59,19 @@ std::string type_v(const value& v) {
 
 namespace {
 
+// The scheme of a value: one shared node per kind (the scheme of every cell
+// of a large table is asked for, often more than once).
+const scheme& value_scheme(const value& v) {
+  static const std::array<scheme, 8> by_kind = {
+      Types::Inj("BAR"),  Types::Inj("ZAHL"), Types::Inj("PZAHL"), Types::Inj("RATIO"),
+      Types::Inj("BOOL"), Types::Inj("TEXT"), Types::Inj("WORT"),  Types::Inj("ONR")};
+  return by_kind[static_cast<size_t>(v.kind())];
+}
+
 scheme type_at(const Tabment& x, int depth) {
   switch (x.kind()) {
     case tbt_kind::Empty_t: return Types::Empty_s;
-    case tbt_kind::El_tab: return Types::Inj(type_v(x.el()));
+    case tbt_kind::El_tab: return value_scheme(x.el());
     case tbt_kind::Tuple_t: {
       Types::check_depth(depth, "type_t");
       std::vector<scheme> l;
