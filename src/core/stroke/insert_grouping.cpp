@@ -429,7 +429,18 @@ class grouping {
       return *mine;
     };
     const std::string* my_word = keys_.size() == 1 ? word_of(kview) : nullptr;
+    const word_head my_head = my_word ? head_of(*my_word) : word_head{};
     const auto cmp = [&](int j) {
+      // Words are told apart by their first bytes where these differ, and
+      // short words by those alone, without a look at the element's key.
+      if (my_word) {
+        const word_head& w = word_heads_[static_cast<size_t>(j)];
+        if (w.word) {
+          if (my_head.head != w.head) return my_head.head < w.head ? -1 : 1;
+          if (my_head.len <= sizeof w.head && w.len <= sizeof w.head)
+            return my_head.len == w.len ? 0 : my_head.len < w.len ? -1 : 1;
+        }
+      }
       const key& e = keys_of_[static_cast<size_t>(j)];
       if (n && e.small) {
         if (*n == e.n) return 0;
@@ -462,6 +473,20 @@ class grouping {
       }
     }
     return true;
+  }
+
+  // A word's first eight bytes (zeros after its end) as a number whose order
+  // is theirs, and its length; word: the element's key is such a word.
+  struct word_head {
+    uint64_t head = 0;
+    size_t len = 0;
+    bool word = false;
+  };
+  static word_head head_of(const std::string& w) {
+    word_head h{0, w.size(), true};
+    for (size_t i = 0; i < sizeof h.head; ++i)
+      h.head = (h.head << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return h;
   }
 
   // The text of a tag holding a word (WORT), or none. Two such tags of one
@@ -539,6 +564,7 @@ class grouping {
     const int j = shape_.peek(a.code->hash);
     if (j < 0) return;
     Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
+    Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
     if (sums_ > 0) Velk::prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
@@ -556,6 +582,7 @@ class grouping {
       k.text = *word;
     }
     keys_of_.push_back(std::move(k));
+    word_heads_.push_back(word ? head_of(*word) : word_head{});
     for (size_t i = 0; i < parts_.size(); ++i) {
       const part& pt = parts_[i];
       if (pt.kind == part_kind::key) tags_of_.push_back(*tag_at(x, lay.first_of[i]));
@@ -613,6 +640,7 @@ class grouping {
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
   std::vector<key> keys_of_;
+  std::vector<word_head> word_heads_;  // kept apart: the descents read them
   std::vector<Tabment> tags_of_;
   std::vector<size_t> counts_;
   std::vector<std::vector<Tabment>> lists_of_;
