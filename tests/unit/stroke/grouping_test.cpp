@@ -180,6 +180,14 @@ TEST(GroupSum, EqualsRowsOneByOne) {
        key_sum,
        {row({Tg("K", W("abc")), TI("S", 1)}), row({Tg("K", W("ABC")), TI("S", 2)}),
         row({Tg("K", W("abc")), TI("S", 4)}), row({Tg("K", W("\xc3\xa4")), TI("S", 8)})}},
+      {"words alike in their first eight bytes, and a word ending in a zero byte",
+       key_sum,
+       {row({Tg("K", W("abcdefghij")), TI("S", 1)}), row({Tg("K", W("abcdefgh")), TI("S", 2)}),
+        row({Tg("K", W("abcdefghi")), TI("S", 4)}), row({Tg("K", W("abcdefgg")), TI("S", 8)}),
+        row({Tg("K", W("abcdefghij")), TI("S", 16)}), row({Tg("K", W("ab")), TI("S", 32)}),
+        row({Tg("K", El_tab(Stringi_v(std::string("ab\0", 3)))), TI("S", 64)}),
+        row({Tg("K", W("abcdefgh\xff")), TI("S", 128)}), row({Tg("K", W("ab")), TI("S", 256)}),
+        row({Tg("K", W("abcdefghz")), TI("S", 512)})}},
       {"texts and words in one key column",
        key_sum,
        {row({Tg("K", W("abc")), TI("S", 1)}), row({Tg("K", W("ABC")), TI("S", 2)}),
@@ -241,7 +249,8 @@ TEST(GroupSum, DeepRowUnderATagFails) {
 // Random rows of one key column and a sum column, keys and values of every
 // kind, now and then a row the shortcuts do not take.
 TEST(GroupSum, RandomRowsEqualRowsOneByOne) {
-  static const char* const texts[] = {"", "a", "A", "b", "ab", "aB", "\xc3\xa4", "\xc3\x84", "10", "9", "7"};
+  static const char* const texts[] = {"",   "a",  "A", "b", "ab", "aB", "\xc3\xa4", "\xc3\x84", "10", "9", "7",
+                                      "abcdefgh", "abcdefghi", "abcdefghz", "abcdefgi", "abcdefghij"};
   static const char* const ints[] = {"0", "1", "-1", "7", "007", "-0", "9223372036854775807",
                                      "-9223372036854775808", "123456789012345678901234567890"};
   for (unsigned seed = 1; seed <= 300; ++seed) {
