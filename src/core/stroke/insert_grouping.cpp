@@ -221,6 +221,8 @@ class grouping {
       for (size_t i = 0; i < l.size(); ++i) {
         // Before that, the row's cells and what their tags hold come into
         // the processor's cache.
+        if (i + 3 * far < l.size()) Types_util::detail::prefetch_row(l[i + 3 * far]);
+        if (i + 2 * far + near < l.size()) Types_util::detail::prefetch_components(l[i + 2 * far + near]);
         if (i + 2 * far < l.size()) Types_util::detail::prefetch_cells(l[i + 2 * far]);
         if (i + far + near < l.size()) Types_util::detail::prefetch_tagged(l[i + far + near]);
         if (i + far < l.size()) look_ahead(l[i + far], i + far);

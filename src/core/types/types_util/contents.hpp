@@ -142,9 +142,18 @@ void tabc_iter(F&& f, const Types::tabc& t) {
 }
 
 namespace detail {
-// Rows a walk asks for ahead: the cell nodes of rows this far ahead, and the
-// nodes under the tags among them half as far ahead.
+// Rows a walk asks for ahead, in steps this many rows apart: first a row's
+// node, then the array of its components, then its cells, then the nodes
+// under the tags among them, each step needing what the one before brought.
 inline constexpr size_t rows_ahead = 8;
+
+// The node of a row.
+inline void prefetch_row(const Types::Tabment& row) { Velk::prefetch(row.node()); }
+
+// The components of a tuple row.
+inline void prefetch_components(const Types::Tabment& row) {
+  if (row.kind() == Types::tbt_kind::Tuple_t) Velk::prefetch(row.tuple().data());
+}
 
 // The nodes of the cells of a row (its components when it is a tuple).
 inline void prefetch_cells(const Types::Tabment& row) {
@@ -166,10 +175,12 @@ inline void prefetch_tagged(const Types::Tabment& row) {
 
 // Asks early for the cells of the rows a little after row i of l.
 inline void prefetch_rows_after(const std::vector<Types::Tabment>& l, size_t i) {
-  constexpr size_t far = rows_ahead;
-  constexpr size_t near = far / 2;
-  if (i + far < l.size()) prefetch_cells(l[i + far]);
-  if (i + near < l.size()) prefetch_tagged(l[i + near]);
+  constexpr size_t step = rows_ahead;
+  const size_t n = l.size();
+  if (i + 4 * step < n) prefetch_row(l[i + 4 * step]);
+  if (i + 3 * step < n) prefetch_components(l[i + 3 * step]);
+  if (i + 2 * step < n) prefetch_cells(l[i + 2 * step]);
+  if (i + step < n) prefetch_tagged(l[i + step]);
 }
 }  // namespace detail
 
