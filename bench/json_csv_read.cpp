@@ -5,18 +5,18 @@
 // server's workers.
 //
 //   json_csv_read FILE
-#include <pthread.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
+#include "core/util/worker_stack.hpp"
 #include "expression/expression.hpp"
 
 namespace {
@@ -39,8 +39,7 @@ size_t rows_of(const Types::tabc& c) {
   return 0;
 }
 
-void* run(void* arg) {
-  auto& j = *static_cast<job*>(arg);
+void run(job& j) {
   try {
     const auto start = std::chrono::steady_clock::now();
     Types::Tabment t = Expression::load_file_by_name(j.name);
@@ -53,7 +52,6 @@ void* run(void* arg) {
   } catch (const std::exception& e) {
     j.failure = e.what();
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -68,12 +66,11 @@ int main(int argc, char** argv) {
   Velk_int::init();
   job j;
   j.name = argv[1];
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t t;
-  if (pthread_create(&t, &attr, run, &j) != 0) return 2;
-  pthread_join(t, nullptr);
+  try {
+    Util::on_worker_stack([&j] { run(j); });
+  } catch (const std::runtime_error&) {
+    return 2;
+  }
   if (!j.failure.empty()) {
     std::fprintf(stderr, "json_csv_read: %s\n", j.failure.c_str());
     return 1;

@@ -21,16 +21,21 @@ using namespace Types;
 
 Tabment num(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 
-Tabment rows(int64_t n, int64_t keys) {
+// A list of n rows (key tag kn, value tag vn): row i holds key(k), with k
+// drawn from 0 .. keys - 1 by a fixed generator, and value(i).
+template <class Key, class Value>
+Tabment keyed_rows(int64_t n, int64_t keys, const std::string& kn, const std::string& vn, Key key, Value value) {
   std::mt19937_64 rng(42);
   std::vector<Tabment> l;
   l.reserve(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const auto k = static_cast<int64_t>(rng() % static_cast<uint64_t>(keys));
-    l.push_back(Tuple_t({Tag0("K", num(k)), Tag0("V", num(i))}));
+    l.push_back(Tuple_t({Tag0(kn, key(k)), Tag0(vn, value(i))}));
   }
-  return Coll_t(List, Tuple_s({Inj("K"), Inj("V")}), Types_util::tablist_to_tabcontainer(std::move(l)));
+  return Coll_t(List, Tuple_s({Inj(kn), Inj(vn)}), Types_util::tablist_to_tabcontainer(std::move(l)));
 }
+
+Tabment rows(int64_t n, int64_t keys) { return keyed_rows(n, keys, "K", "V", num, num); }
 
 void BM_GroupValuesByKey(benchmark::State& st) {
   const int64_t n = st.range(0);
@@ -74,15 +79,9 @@ void BM_GroupValuesByKeyInsert(benchmark::State& st) {
 // The gib group-sum of a table read from a file: (KEY word, VAL integer)
 // rows under the table's tag, summed per key (gib (KEY, VAL) m VAL := VAL ! ++).
 Tabment word_rows(int64_t n, int64_t keys) {
-  std::mt19937_64 rng(42);
-  std::vector<Tabment> l;
-  l.reserve(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    const auto k = static_cast<int64_t>(rng() % static_cast<uint64_t>(keys));
-    l.push_back(Tuple_t({Tag0("KEY", El_tab(Stringi_v("k" + std::to_string(k)))), Tag0("VAL", num(i * 7919 % 1000003))}));
-  }
-  return Tag0("BIG", Coll_t(List, Tuple_s({Inj("KEY"), Inj("VAL")}),
-                            Types_util::tablist_to_tabcontainer(std::move(l))));
+  return Tag0("BIG", keyed_rows(
+                         n, keys, "KEY", "VAL", [](int64_t k) { return El_tab(Stringi_v("k" + std::to_string(k))); },
+                         [](int64_t i) { return num(i * 7919 % 1000003); }));
 }
 
 void BM_GroupSumByWordKey(benchmark::State& st) {

@@ -5,12 +5,11 @@
 // worker-sized stack with the server's allocator settings.
 //
 //   write_bench FILE RUNS META FORM...     (e.g. write_bench big.tab 5 both tab csv)
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "core/util/heap_setup.hpp"
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/util/util.hpp"
+#include "core/util/worker_stack.hpp"
 #include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
 #include "io/tab2tbt_init.hpp"
@@ -38,8 +38,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void* run(void* arg) {
-  auto& j = *static_cast<job*>(arg);
+void run(job& j) {
   try {
     const Velk_lock::Guard lock;
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +62,6 @@ void* run(void* arg) {
   } catch (const std::exception& e) {
     j.failure = e.what();
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -84,12 +82,11 @@ int main(int argc, char** argv) {
   j.runs = std::max(1, std::atoi(argv[2]));
   j.meta = argv[3];
   for (int k = 4; k < argc; ++k) j.forms.emplace_back(argv[k]);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t t;
-  if (pthread_create(&t, &attr, run, &j) != 0) return 2;
-  pthread_join(t, nullptr);
+  try {
+    Util::on_worker_stack([&j] { run(j); });
+  } catch (const std::runtime_error&) {
+    return 2;
+  }
   if (!j.failure.empty()) {
     std::fprintf(stderr, "write_bench: %s\n", j.failure.c_str());
     return 1;

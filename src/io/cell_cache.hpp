@@ -79,6 +79,9 @@ class cell_cache {
     }
   }
 
+  // Whether the cache still keeps cells (it gives up for good).
+  bool active() const { return active_; }
+
   // Asks early for the place where find will look for the text.
   void prefetch(std::string_view text) const {
     if (active_ && !slots_.empty()) Velk::prefetch(&slots_[hash(text) & (slots_.size() - 1)]);

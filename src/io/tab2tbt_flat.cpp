@@ -24,6 +24,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -51,10 +52,6 @@ bool is_base_name(const std::string& n) {
   for (const std::string& b : mixe_base_types)
     if (b == n) return true;
   return false;
-}
-
-bool has_lower(const std::string& n) {
-  return std::any_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
 }
 
 struct column {
@@ -169,11 +166,17 @@ class reader {
     for (column& c : cols_) c.cache = cell_cache(lines);
     // The kept cells of the lines a little ahead are asked for early: with
     // many distinct keys the kept cells lie anywhere in the cache's table.
+    // Once no column keeps cells, nothing is looked ahead at.
+    const auto keeping = [this] {
+      return std::any_of(cols_.begin(), cols_.end(), [](const column& c) { return c.cache.active(); });
+    };
+    bool looking = share_cells_;
     size_t ahead = 0;
-    for (size_t i = 0; i < lines_ahead && ahead < body.size(); ++i) ahead = next_line(body, ahead);
+    for (size_t i = 0; looking && i < lines_ahead && ahead < body.size(); ++i) ahead = next_line(body, ahead);
     size_t pos = 0;
     while (body.size() - pos > 1 && !gave_up_) {
-      if (share_cells_ && ahead < body.size()) {
+      if (looking && !keeping()) looking = false;
+      if (looking && ahead < body.size()) {
         const size_t next = next_line(body, ahead);
         look_ahead(body.substr(ahead, next - ahead));
         ahead = next;
@@ -197,7 +200,7 @@ class reader {
   // column held values of one kind and its name is no number-format tag.
   uint8_t facts() const {
     uint8_t f = 0;
-    if (std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return has_lower(c.name); }))
+    if (std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return Tab_oper::name_has_lower(c.name); }))
       f |= coll_facts::names_upper;
     const bool one_kind = std::all_of(cols_.begin(), cols_.end(), [](const column& c) {
       return c.kinds != 0 && (c.kinds & (c.kinds - 1)) == 0 && (c.bare || !Types_util::is_format_tag(c.name));
@@ -537,7 +540,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     keys = std::move(r.keys());
     facts = r.facts();
   }
-  if (has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
+  if (Tab_oper::name_has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
   if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
   const auto coll = [facts](collsym c, scheme s, tabc contents) {
     return Coll_t_known(c, std::move(s), std::move(contents), facts);

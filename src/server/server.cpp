@@ -24,6 +24,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
+#include "core/util/worker_stack.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/http_head.hpp"
 #include "server/intake.hpp"
@@ -375,7 +376,7 @@ void serve(int listen_fd, const settings& s, int workers) {
   for (int i = 0; i < workers; ++i) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256UL * 1024 * 1024);
+    pthread_attr_setstacksize(&attr, Util::worker_stack_bytes);
     pthread_t t;
     const int rc = pthread_create(
         &t, &attr,

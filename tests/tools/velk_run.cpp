@@ -8,7 +8,6 @@
 // with a worker-sized stack, holding the interpreter lock. The answer text
 // is written to standard output as it is; the directory is removed after,
 // and the process ends without freeing the run's tables.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/maketbt/maketbt_init.hpp"
@@ -24,6 +24,7 @@
 #include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
+#include "core/util/worker_stack.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
@@ -52,8 +53,7 @@ int64_t width_of(const std::string& s) {
   }
 }
 
-void* run_job(void* arg) {
-  auto& job = *static_cast<Job*>(arg);
+void run_job(Job& job) {
   try {
     const Velk_lock::Guard lock;
     job.answer = Runvelk::run_string(job.form, job.width, job.meta, job.program + "\n");
@@ -63,19 +63,16 @@ void* run_job(void* arg) {
   } catch (...) {
     job.failure = "unknown failure";
   }
-  return nullptr;
 }
 
-// Runs the job on a thread with a 256 MiB stack, as a server worker would.
+// Runs the job on a thread with a worker's stack, as a server worker would.
 bool run_on_worker(Job& job) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t t;
-  const bool ok = pthread_create(&t, &attr, run_job, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (ok) pthread_join(t, nullptr);
-  return ok;
+  try {
+    Util::on_worker_stack([&job] { run_job(job); });
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 }  // namespace

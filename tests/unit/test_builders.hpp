@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +15,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
+#include "core/util/worker_stack.hpp"
 
 namespace test_builders {
 
@@ -66,30 +66,7 @@ std::string quiet_kind_and_text_of_failure(F&& f) {
 // Runs f on a thread with the large stack the server's workers have, so that
 // walks near the depth limit behave as they do there, also in sanitised
 // builds whose frames are larger. A failure of f is raised again here.
-template <class F>
-void on_worker_stack(F f) {
-  struct Ctx {
-    F* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 20);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      (*c->f)();
-    } catch (...) {
-      c->err = std::current_exception();
-    }
-    return nullptr;
-  };
-  if (pthread_create(&th, &attr, run, &ctx) != 0) throw std::runtime_error("pthread_create");
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
-}
+using Util::on_worker_stack;
 
 // -------------------------------------------------------------- schemes
 

@@ -202,9 +202,7 @@ class Upper {
  public:
   Upper() : names_(20) {}
 
-  static bool has_lower(const std::string& n) {
-    return std::any_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
-  }
+  static bool has_lower(const std::string& n) { return name_has_lower(n); }
 
   bool changes_s(const scheme& s, int depth) {
     check_depth(depth, "rebuild_uppercase_tags");
@@ -396,6 +394,10 @@ Tabment add2_t(const Tabment& e, const Tabment& c) {
 }
 
 Tabment rev_tabment(const Tabment& t) { return rev(t, 0); }
+
+bool name_has_lower(const std::string& n) {
+  return std::any_of(n.begin(), n.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
 
 Tabment rebuild_uppercase_tags(const Tabment& t) {
   Upper u;

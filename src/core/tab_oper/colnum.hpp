@@ -56,5 +56,7 @@ Types::Tabment rev_tabment(const Types::Tabment& t);
 // ASCII letters change); values stay as they are. Unchanged schemes are
 // shared.
 Types::Tabment rebuild_uppercase_tags(const Types::Tabment& t);
+// Whether the name has a letter that rebuild_uppercase_tags changes.
+bool name_has_lower(const std::string& n);
 
 }  // namespace Tab_oper

@@ -366,6 +366,21 @@ TEST(SoundLimits, DeepData) {
   EXPECT_THROW(tab(t), Velk::Stack_overflow);
 }
 
+// The head and the rows of t as written from its column-tagged copy, the way
+// every table that is not rows of single values is written.
+struct tagged_text {
+  std::string head;
+  std::string body;
+};
+tagged_text from_tagged_copy(const Tabment& t, bool tabh) {
+  Tab_oper::oper_ctx ctx;
+  const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
+  T2::colu_table ct;
+  const Tabment tagged = T2::colu_tab(ct, tabh, work);
+  std::string head = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work)));
+  return {std::move(head), T2::tabstr(ct, tabh, tagged)};
+}
+
 }  // namespace
 
 // Rows of single values are written from the Tabment itself, without the
@@ -386,13 +401,8 @@ TEST(TabRows, RowsOfSingleValuesAsFromTheTaggedCopy) {
   };
   for (const Tabment& t : tables) {
     for (const bool tabh : {false, true}) {
-      Tab_oper::oper_ctx ctx;
-      const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
-      T2::colu_table ct;
-      const Tabment tagged = T2::colu_tab(ct, tabh, work);
-      const std::string want = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work))) + "\n\n" +
-                               T2::tabstr(ct, tabh, tagged);
-      EXPECT_EQ(tab(t, "normal", tabh), want) << Types_print::pptbt(t);
+      const tagged_text want = from_tagged_copy(t, tabh);
+      EXPECT_EQ(tab(t, "normal", tabh), want.head + "\n\n" + want.body) << Types_print::pptbt(t);
     }
   }
 }
@@ -436,12 +446,7 @@ TEST(TabRows, TaggedRowsAsFromTheTaggedCopy) {
   };
   for (const Tabment& t : tables) {
     for (const bool tabh : {false, true}) {
-      Tab_oper::oper_ctx ctx;
-      const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
-      T2::colu_table ct;
-      const Tabment tagged = T2::colu_tab(ct, tabh, work);
-      const std::string head = T2::open_tag2(ct, Tab_oper::colu_scheme1(1, Tab_tree::type_t(work)));
-      const std::string body = T2::tabstr(ct, tabh, tagged);
+      const auto [head, body] = from_tagged_copy(t, tabh);
       const std::string rules = Util::trim(T2::dtd2str(Types_util::dtd_t(t, true)));
       EXPECT_EQ(tab(t, "both", tabh), "<META!\n" + rules + "\n!META>\n" + head + "\n\n" + body) << Types_print::pptbt(t);
       EXPECT_EQ(tab(t, "no", tabh), "\n\n" + body);

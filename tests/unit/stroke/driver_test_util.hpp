@@ -58,6 +58,21 @@ inline void expect_scheme(const scheme& got, const scheme& want) {
       << "got  " << Types_print::ppscheme(got) << "\nwant " << Types_print::ppscheme(want);
 }
 
+// What stroke does after the insertion, for records whose final values are
+// maximum columns only: those values, then the ordering and the aggregate
+// numbering.
+inline Tabment finish_insertion(const Stroke::par& p, const Tabment& inserted) {
+  Tabment r = inserted;
+  for (const std::string& n : p.max) {
+    try {
+      r = Stroke::update1(n, p, r);
+    } catch (const Found_entry_exception&) {
+      r = Stroke::update(n, p, r);
+    }
+  }
+  return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
+}
+
 inline Stroke::par injs(std::vector<std::string> names) {
   Stroke::par p;
   p.injs = Stroke::inj(names);

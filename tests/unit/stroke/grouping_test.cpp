@@ -82,18 +82,7 @@ Tabment one_by_one(const group_case& c, const std::vector<Tabment>& rows) {
 Tabment one_by_one(const group_case& c) { return one_by_one(c, c.rows); }
 
 // What stroke does after the insertion: final values, ordering, numbering.
-Tabment finish(const group_case& c, const Tabment& inserted) {
-  const Stroke::par p = case_par(c);
-  Tabment r = inserted;
-  for (const std::string& n : p.max) {
-    try {
-      r = Stroke::update1(n, p, r);
-    } catch (const Found_entry_exception&) {
-      r = Stroke::update(n, p, r);
-    }
-  }
-  return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
-}
+Tabment finish(const group_case& c, const Tabment& inserted) { return finish_insertion(case_par(c), inserted); }
 
 // The insertion stage on the whole source and the row-by-row one, then the
 // whole restructuring against the rows' insertion finished: equal or why not.

@@ -574,18 +574,7 @@ Tabment group_one_by_one(const group_case& c) {
 
 // The rest of the pipeline on top of an insertion: final values, ordering
 // and the aggregate numbering.
-Tabment group_finish(const Tabment& inserted) {
-  const Stroke::par p = group_par();
-  Tabment r = inserted;
-  for (const std::string& n : p.max) {
-    try {
-      r = Stroke::update1(n, p, r);
-    } catch (const Found_entry_exception&) {
-      r = Stroke::update(n, p, r);
-    }
-  }
-  return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
-}
+Tabment group_finish(const Tabment& inserted) { return finish_insertion(group_par(), inserted); }
 
 bool same_grouping(const group_case& c, std::string& why) {
   Tabment a, b;
