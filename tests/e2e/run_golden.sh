@@ -9,6 +9,10 @@
 # expect-FORM-WIDTH-META.txt (for example expect-tab-100-both.txt). Answers
 # are compared byte for byte. With UPDATE=1 the expected files are written
 # from the current answers instead (review them before committing).
+#
+# velk-run works in the folder it is given, so that a program's `save` lands
+# there: every run gets a fresh scratch folder holding a copy of data/, and
+# the case's own files stay as they are.
 set -u
 
 velk_run=$1
@@ -25,8 +29,6 @@ for case_dir in "$golden"/*/; do
     failed=1
     continue
   fi
-  data=()
-  [[ -d $case_dir/data ]] && data=("$case_dir/data")
   for expected in "$case_dir"/expect-*.txt; do
     [[ -e $expected ]] || { echo "FAIL $name: no expected answer"; failed=1; continue; }
     spec=$(basename "$expected" .txt)
@@ -34,8 +36,11 @@ for case_dir in "$golden"/*/; do
     IFS=- read -r form width meta <<<"$spec"
     runs=$((runs + 1))
     actual=$(mktemp)
-    "$velk_run" "$form" "$width" "$meta" "${data[@]}" <"$program" >"$actual"
+    scratch=$(mktemp -d)
+    [[ -d $case_dir/data ]] && cp -R "$case_dir/data/." "$scratch/"
+    "$velk_run" "$form" "$width" "$meta" "$scratch" <"$program" >"$actual"
     status=$?
+    rm -rf "$scratch"
     if [[ ${UPDATE:-0} == 1 ]]; then
       cp "$actual" "$expected"
     elif [[ $status -ne 0 ]] || ! cmp -s "$expected" "$actual"; then
@@ -46,6 +51,22 @@ for case_dir in "$golden"/*/; do
     rm -f "$actual"
   done
 done
+
+# velk-run itself: a save lands in the folder it is given, and a folder that
+# cannot be entered ends it with a message and a non-zero status.
+scratch=$(mktemp -d)
+printf '{1 2}\nsave kopie.tab\n' | "$velk_run" tab 100 no "$scratch" >/dev/null
+if [[ ! -s $scratch/kopie.tab ]]; then
+  echo "FAIL velk-run: the save did not land in its data folder"
+  failed=1
+fi
+why=$("$velk_run" tab 100 no "$scratch/missing" </dev/null 2>&1 >/dev/null)
+status=$?
+if [[ $status -eq 0 || $why != *"cannot be entered"* ]]; then
+  echo "FAIL velk-run: a missing data folder gave status $status and \"$why\""
+  failed=1
+fi
+rm -rf "$scratch"
 
 echo "$runs golden runs checked"
 exit $failed

@@ -3,16 +3,25 @@
 //   velk-run FORM WIDTH META [DATADIR] < program
 //
 // The program runs as a run request would run it: its text followed by one
-// line end, the width (100 when WIDTH is not a number), in a fresh temporary
-// working directory that holds a copy of the files of DATADIR, on a thread
-// with a worker-sized stack, holding the interpreter lock. The answer text
-// is written to standard output as it is; the directory is removed after,
-// and the process ends without freeing the run's tables.
+// line end, the width (100 when WIDTH is not a number), in the data folder
+// as the working directory (the current directory when none is given), with
+// "workdir.txt" there obeyed as the server obeys it, on a thread with a
+// worker-sized stack, holding the interpreter lock. So a `save` lands in the
+// data folder: a caller that wants its files untouched runs on a copy. The
+// answer text is written to standard output as it is, and the process ends
+// without freeing the run's tables.
+//
+// Whatever goes wrong outside the run (a data folder that cannot be entered,
+// a failure that passes the driver) ends the program with a line on
+// standard error and a non-zero exit status, never with an uncaught
+// exception.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -21,6 +30,7 @@
 
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/base/exn.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
@@ -28,8 +38,6 @@
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -75,10 +83,23 @@ bool run_on_worker(Job& job) {
   }
 }
 
-}  // namespace
+// Enters the data folder and then the directory "workdir.txt" names, as the
+// server enters its -d directory and, per request, its working directory.
+// The reason when one of them cannot be entered, or nothing.
+std::string enter_data_folder(const char* dir) {
+  if (dir != nullptr && ::chdir(dir) != 0)
+    return std::string("the data folder \"") + dir + "\" cannot be entered: " + std::strerror(errno);
+  try {
+    Util::goworkdir();
+  } catch (const Velk::End_of_file&) {
+    return "workdir.txt is empty: its first line must name the working directory";
+  } catch (const Velk::Sys_error& e) {
+    return "workdir.txt names a directory that cannot be entered: " + e.text();
+  }
+  return {};
+}
 
-int main(int argc, char** argv) {
-  Heap_setup::restart_with_big_pages(argv);
+int run_main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
     std::cerr << "usage: velk-run FORM WIDTH META [DATADIR] < program\n";
     return 2;
@@ -89,14 +110,10 @@ int main(int argc, char** argv) {
   job.meta = argv[3];
   job.program.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
-  std::string dir_template = (fs::temp_directory_path() / "velk-run-XXXXXX").string();
-  if (mkdtemp(dir_template.data()) == nullptr) {
-    std::perror("velk-run: mkdtemp");
+  if (const std::string why = enter_data_folder(argc == 5 ? argv[4] : nullptr); !why.empty()) {
+    std::cerr << "velk-run: " << why << '\n';
     return 2;
   }
-  const fs::path dir = dir_template;
-  if (argc == 5) fs::copy(fs::path(argv[4]), dir, fs::copy_options::recursive);
-  fs::current_path(dir);
 
   Util::init();
   Velk_int::init();
@@ -105,10 +122,7 @@ int main(int argc, char** argv) {
   Maketbt::init();
   Runvelk::init();
 
-  const bool started = run_on_worker(job);
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
-  if (!started) {
+  if (!run_on_worker(job)) {
     std::cerr << "velk-run: cannot start the worker thread\n";
     return 2;
   }
@@ -121,4 +135,18 @@ int main(int argc, char** argv) {
   // The answer is out: the run's tables go back to the system with the
   // process, as a whole, instead of node by node.
   std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Heap_setup::restart_with_big_pages(argv);
+  try {
+    return run_main(argc, argv);
+  } catch (const std::exception& x) {
+    std::cerr << "velk-run: " << x.what() << '\n';
+  } catch (...) {
+    std::cerr << "velk-run: unknown failure\n";
+  }
+  return 2;
 }
