@@ -32,6 +32,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/heap_setup.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "core/util/worker_stack.hpp"
@@ -127,9 +128,13 @@ int run_main(int argc, char** argv) {
     return 2;
   }
   if (!job.failure.empty()) {
+    Trace::flush();
     std::cerr << "velk-run: failure passed the driver: " << job.failure << '\n';
     return 1;
   }
+  // The run's console lines come out before the answer, as a server's
+  // console shows them before the answer is sent.
+  Trace::flush();
   std::cout << job.answer << std::flush;
   std::fflush(nullptr);
   // The answer is out: the run's tables go back to the system with the

@@ -18,6 +18,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "io/tab2tbt.hpp"
+#include "io/tab2tbt_flat.hpp"
 
 using namespace Types;
 using test_builders::quiet_kind_and_text_of_failure;
@@ -181,6 +182,26 @@ TEST(Tab2tbt, ResultShapes) {
   };
   for (const auto& c : failing)
     EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
+}
+
+TEST(Tab2tbt, CellsAreNumbersOnlyWhereTheNumberReaderTakesThemWhole) {
+  // Without META rules every cell is typed by its text; a read never stops
+  // on a cell's text. Integers keep every digit, a text in base 16 is a
+  // word, a power out of the integer reader's range is a decimal.
+  const std::string table =
+      "A                               ,B l\n"
+      "0x9501                           1\n"
+      "123456789012345678901234567890   2\n"
+      "-99999999999999999999            3\n"
+      "2e-3                             4\n"
+      "0X1F                             5\n"
+      "1'000                            6\n";
+  const std::string want =
+      "{[<A>('0x9501');<B>(1);];[<A>(123456789012345678901234567890);<B>(2);];"
+      "[<A>(-99999999999999999999);<B>(3);];[<A>(0.002f);<B>(4);];[<A>('0X1F');<B>(5);];"
+      "[<A>(1000);<B>(6);];}";
+  EXPECT_EQ(read_flat(table), want);
+  EXPECT_EQ(flat(Tab2tbt::flat::general_t("", table, false)), want);
 }
 
 TEST(Tab2tbt, MetaBlockTypesAndRestructures) {

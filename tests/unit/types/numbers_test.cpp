@@ -458,14 +458,29 @@ std::string basic(const std::string& s) {
   const std::string fallback =
       reads([&] { Velk_int::big_int_of_string(no_points); }) && !signed_text ? "ONR" : "WORT";
   if (has(s, '/')) return reads([&] { TU::ratio_of_string(s); }) ? "RATIO" : fallback;
-  if (reads([&] { Util::f_of_str(s); }))
-    return reads([&] { Util::int_of_string(s); }) ? "ZAHL" : "PZAHL";
+  // A number only where its reader takes the whole text: an integer of any
+  // size; a decimal, but not a text in base 16.
+  if (reads([&] { Velk_int::big_int_of_string(s); }) && Strint::digits(Velk_int::big_int_of_string(s)) > 0)
+    return "ZAHL";
+  const size_t sign = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  const bool hex = s.size() > sign + 1 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X');
+  if (!hex && reads([&] { Util::f_of_str(s); })) return "PZAHL";
   return fallback;
+}
+
+// An integer norm10 literal whose power its conversion computes.
+bool zahl10(const std::string& s) {
+  const bool m = shape(s, 'm', "ZAHL", "ZAHL");
+  if (!m && !shape(s, 'e', "ZAHL", "ZAHL")) return false;
+  const size_t p = s.find(m ? 'm' : 'e');
+  const std::string exp = m ? s.substr(0, p) : s.substr(p + 1);
+  return exp.find('-') == std::string::npos && Strint::compare(Velk_int::big_int_of_string(exp),
+                                                               Velk_int::big_int_of_int(100000)) <= 0;
 }
 
 // The value text of the literal, or the failure it raises.
 std::string literal(const std::string& s) {
-  const bool zahl10 = shape(s, 'm', "ZAHL", "ZAHL") || shape(s, 'e', "ZAHL", "ZAHL");
+  const bool zahl10 = reference::zahl10(s);
   const bool pzahl10 = shape(s, 'm', "ZAHL", "PZAHL") || shape(s, 'e', "PZAHL", "ZAHL");
   const std::string guess = zahl10 ? "ZAHL" : pzahl10 ? "PZAHL" : basic(s);
   try {
@@ -568,10 +583,13 @@ TEST(LiteralTyping, OnePassTypingAgreesWithTheGuessingReaders) {
   for (const std::string& s : number_shaped_texts()) {
     const std::string want = reference::literal(s);
     EXPECT_EQ(typed(s), want) << s;
+    // A text is typed as a number only when that number's reader takes it:
+    // typing never fails on a text.
+    EXPECT_NE(want.rfind("failure", 0), 0u) << s << ": " << want;
     if (want.rfind("failure", 0) != 0) {
       EXPECT_EQ(show(TU::suggest_El_tab(s).el()), want) << s;
       EXPECT_EQ(TU::suggest2str(TU::suggestType(s)),
-                reference::shape(s, 'm', "ZAHL", "ZAHL") || reference::shape(s, 'e', "ZAHL", "ZAHL")
+                reference::zahl10(s)
                     ? "ZAHL"
                     : reference::shape(s, 'm', "ZAHL", "PZAHL") || reference::shape(s, 'e', "PZAHL", "ZAHL")
                           ? "PZAHL"

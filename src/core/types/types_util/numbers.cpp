@@ -528,14 +528,26 @@ value representative(value_kind k) {
   return Types::Stringi_v("");
 }
 
+// Whether the power of an integer norm10 literal (2e3, 3m2) is one its
+// conversion computes: not negative and not beyond the largest power of
+// ten. Any other such text is no integer literal (2e-3 is a decimal).
+bool zahl_power_in_range(std::string_view s) {
+  const bool m_form = norm10_shape(s, 'm', value_kind::Int_v, value_kind::Int_v);
+  const std::string exp = norm10_parts(std::string(s), m_form).second;
+  const std::optional<Strint::t> k = big_int_of_text(exp);
+  if (!k || exp.find('-') != std::string::npos) return false;
+  return Strint::compare(*k, Velk_int::big_int_of_int(max_power_of_ten)) <= 0;
+}
+
 // The forms of the power-of-ten literals, in the order the guess tries them.
 enum class norm10 : uint8_t { None, Zahl, Pzahl };
 
 norm10 norm10_form(std::string_view s) {
   // Every form has exactly one 'e' or 'm'; most texts have neither.
   if (!has_char(s, 'e') && !has_char(s, 'm')) return norm10::None;
-  if (norm10_shape(s, 'm', value_kind::Int_v, value_kind::Int_v) ||
-      norm10_shape(s, 'e', value_kind::Int_v, value_kind::Int_v))
+  if ((norm10_shape(s, 'm', value_kind::Int_v, value_kind::Int_v) ||
+       norm10_shape(s, 'e', value_kind::Int_v, value_kind::Int_v)) &&
+      zahl_power_in_range(s))
     return norm10::Zahl;
   if (norm10_shape(s, 'm', value_kind::Int_v, value_kind::Float_v) ||
       norm10_shape(s, 'e', value_kind::Float_v, value_kind::Int_v))
@@ -743,6 +755,25 @@ std::optional<Types::ratio> fraction_of_text(std::string_view s) {
   return signed_ratio(std::move(*n), std::move(*d));
 }
 
+namespace {
+
+// What Velk_int::big_int_of_string reads (apostrophes and leading zeros
+// dropped, then a sign and decimal digits), of any size, with one digit at
+// least.
+bool decimal_integer(std::string_view s) {
+  const std::optional<Strint::t> n = big_int_of_text(s);
+  return n && Strint::digits(*n) > 0;
+}
+
+// A number written in another base than ten: "0x", "0X" after an optional
+// sign (the float reader takes hexadecimal floats, the guess does not).
+bool other_base(std::string_view s) {
+  const size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  return i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X');
+}
+
+}  // namespace
+
 // False for a text that no number reader can take: it holds no digit and
 // does not name infinity or NaN (signs, apostrophes and underscores aside).
 // Most cells of a table are such words.
@@ -773,7 +804,11 @@ value_kind basic_kind(std::string_view s) {
     return big_int_of_text(digits) ? value_kind::Onr_v : value_kind::Stringi_v;
   };
   if (has_char(s, '/')) return fraction_of_text(s) ? value_kind::Ratio_v : fallback();
-  if (f_of_text(s)) return int_of_text(s) ? value_kind::Int_v : value_kind::Float_v;
+  // A text is a number only when the reader of that number takes it whole:
+  // an integer of any size is ZAHL; a text in another base ("0x9501", a key
+  // or a code in many files) is no decimal number and stays a word.
+  if (decimal_integer(s)) return value_kind::Int_v;
+  if (!other_base(s) && f_of_text(s)) return value_kind::Float_v;
   if (s == "|") return value_kind::Bar;
   if (s == "si" || s == "no") return value_kind::Bool_v;
   return fallback();

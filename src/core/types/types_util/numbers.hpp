@@ -130,8 +130,9 @@ Types::value norm10_zahl2value(const std::string& s);
 // 1.5e-2 is 0.015).
 Types::value norm10_pzahl2value(const std::string& s);
 // The value a literal text stands for, by its guessed type (suggestType),
-// read in the same pass; not timed. Fails only where the number reader of
-// the guessed type refuses the text (as "1_000" guessed ZAHL).
+// read in the same pass; not timed. A text is guessed to be a number only
+// when the number's reader takes it whole, so only a norm10 literal whose
+// power is out of range fails here.
 Types::value suggested_value(std::string_view s);
 // El_tab of suggested_value, timed as a typing step.
 Types::Tabment suggest_El_tab(const std::string& s);
