@@ -29,9 +29,9 @@ using namespace Types;
 
 namespace {
 
-std::string text_of(const fmt_opt& fmt, const value& v) {
-  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
-}
+std::string text_of(const fmt_opt& fmt, const value& v) { return value_text(fmt, v); }
+
+thread_local bool exact_decimals = false;
 
 int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 
@@ -653,6 +653,15 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
 
 
 // ---------------------------------------------------- cell texts, widths
+
+Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decimals = before_ || on; }
+Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
+bool Exact_decimals::on() { return exact_decimals; }
+
+std::string value_text(const fmt_opt& fmt, const value& v) {
+  if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Types_util::str_of_f_shortest(v.as_float());
+  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
+}
 
 void append_plain_text(std::string& out, const value& v) {
   switch (v.kind()) {

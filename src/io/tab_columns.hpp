@@ -117,6 +117,28 @@ Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows
 
 // ---------------------------------------------------- cell texts, widths
 
+// Decimals in the forms that files are saved in (tab and tabh with their
+// META rules, hsq, hsqh) keep every digit they need to read back as the
+// same double (Types_util::str_of_f_shortest); the display forms write
+// twelve significant digits. A writer of a file form holds one of these for
+// the time it writes, on its own thread; floats under no format tag follow.
+class Exact_decimals {
+ public:
+  explicit Exact_decimals(bool on);
+  ~Exact_decimals();
+  Exact_decimals(const Exact_decimals&) = delete;
+  Exact_decimals& operator=(const Exact_decimals&) = delete;
+  // Whether a writer of a file form is writing on this thread.
+  static bool on();
+
+ private:
+  bool before_;
+};
+// The text of a value under the format option fmt (null: none), as
+// Types_util::get_string_by_fmt_opt gives it, with a float's every digit
+// while a file form is written.
+std::string value_text(const fmt_opt& fmt, const Types::value& v);
+
 // Appends the text of v under no format tag, as
 // Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
 void append_plain_text(std::string& out, const Types::value& v);

@@ -151,6 +151,8 @@ bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0)
 
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
                            const dtd&) {
+  // With its META rules the table is the file form.
+  const Exact_decimals exact(meta == "both");
   Tabment work;
   Tabment flat;
   bool value_rows = false;
@@ -254,7 +256,7 @@ std::string seg_value(const value& v, const fmt_opt& fmt) {
     return s;
   }
   if (v.kind() == value_kind::Stringi_v) return v.as_text().empty() ? "_" : v.as_text();
-  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
+  return value_text(fmt, v);
 }
 
 bool is_texty(const Tabment& x) {

@@ -249,6 +249,7 @@ scheme root_scheme(const dtd& d) { return d.empty() ? Empty_s : d.front().second
 }  // namespace
 
 std::string segmentsstr(bool horizontal, const Tabment& t) {
+  const Exact_decimals exact(true);
   Writer w{horizontal, {}};
   w.segments(nullptr, 0, t, 0);
   return std::move(w.out);
@@ -256,6 +257,7 @@ std::string segmentsstr(bool horizontal, const Tabment& t) {
 
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
                         const dtd&) {
+  const Exact_decimals exact(true);
   const Tabment t1 = Types_util::untag_all_but_colu_t(t);
   const scheme s1 = Tab_oper::norm_frag_s(root_scheme(Types_util::dtd_t(t1, true)));
   const Tabment t2 = names_a_value(s1) ? t1 : Stroke::gib_s(t1, s1);

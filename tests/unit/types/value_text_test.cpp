@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "core/types/cmp_tab.hpp"
 #include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/util.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -58,6 +61,45 @@ TEST(ValueText, Texts) {
 
   const char* names[] = {"Set", "Bag", "List", "S1", "Any", "AnySet", "Set_minus", "Bag_minus", "List_minus"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(string_of_coll_sym5(static_cast<collsym>(i)), names[i]);
+}
+
+TEST(ValueText, ShortestFloatTextsReadBackEqual) {
+  // The system's notation stays; only floats that twelve digits do not
+  // carry get the digits they need.
+  const std::pair<double, const char*> cases[] = {
+      {19.0, "19."},
+      {2.5, "2.5"},
+      {-0.0, "-0."},
+      {1e20, "1e+020"},
+      {1e-7, "1e-007"},
+      {0.1, "0.1"},
+      {10.7037959322668, "10.7037959322668"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789012345678.0, "1.2345678901234568e+017"},
+      {1234567890123456.0, "1234567890123456."},
+      {-2.0 / 3.0 * 1e-30, "-6.666666666666667e-031"},
+      {5e-324, "4.94065645841e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {HUGE_VAL, "inf"},
+  };
+  for (const auto& [x, text] : cases) EXPECT_EQ(str_of_f_shortest(x), text) << text;
+  // Random doubles of every magnitude: the text reads back as the double,
+  // and where twelve digits carry it, it is str_of_f's text.
+  uint64_t seed = 7;
+  for (int k = 0; k < 20000; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    double x;
+    std::memcpy(&x, &seed, sizeof x);
+    if (!std::isfinite(x)) continue;
+    if (k % 2 == 0) x = std::round(x * 1e6) / 1e6;  // many with few digits
+    const std::string t = str_of_f_shortest(x);
+    EXPECT_EQ(std::strtod(t.c_str(), nullptr), x) << t;
+    const std::string twelve = Util::str_of_f(x);
+    if (std::strtod(twelve.c_str(), nullptr) == x) {
+      EXPECT_EQ(t, twelve);
+    }
+  }
 }
 
 TEST(ValueText, Conversions) {

@@ -3,6 +3,11 @@
 #include "core/types/types_util/value_text.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
@@ -12,6 +17,33 @@
 #include "core/util/util.hpp"
 
 namespace Types_util {
+
+std::string str_of_f_shortest(double x) {
+  if (!std::isfinite(x)) return Util::str_of_f(x);
+  // The shortest digits that read back as x; their number decides.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  const std::string_view mant = sci.substr(0, sci.find('e'));
+  int digits = 0;
+  for (const char c : mant) digits += c >= '0' && c <= '9' ? 1 : 0;
+  if (digits <= 12) return Util::str_of_f(x);
+  // "%.<digits>g" rounds x to exactly those digits, in the notation of
+  // str_of_f; the exponent gets its three digits, a whole number its ".".
+  char out[64];
+  std::snprintf(out, sizeof out, "%.*g", digits, x);
+  if (std::strtod(out, nullptr) != x) std::snprintf(out, sizeof out, "%.17g", x);
+  std::string t(out);
+  const size_t e = t.find('e');
+  if (e != std::string::npos) {
+    const size_t at = e + 2;
+    const size_t n = t.size() - at;
+    if (n < 3) t.insert(at, 3 - n, '0');
+    return t;
+  }
+  if (t.find_first_not_of("-0123456789") == std::string::npos) t.push_back('.');
+  return t;
+}
 
 using namespace Types;
 using sc_detail::Depth_guard;

@@ -19,6 +19,14 @@ std::string string_of_coll_sym5(Types::collsym c);
 // The text of a value: "|" for Bar, "si"/"no" for booleans, p/q for ratios,
 // the float text for floats, texts unchanged.
 std::string string_of_value(const Types::value& v);
+// The float text with every digit the float needs, for the forms that
+// files are saved in: the system's own notation (Util::str_of_f: "%.12g",
+// a "." after a whole number, an exponent of three digits or more), with
+// the fewest significant digits that read back as the same double. A float
+// that twelve digits carry is written exactly as str_of_f writes it
+// (19., 2.5, 1e+020); 10.7037959322668 keeps its fifteen digits where
+// str_of_f gives 10.7037959323. Infinities and NaN as str_of_f.
+std::string str_of_f_shortest(double x);
 // The text of the value of an El_tab; Fehler "string_of_val nicht definiert" otherwise.
 std::string string_of_val(const Types::Tabment& t);
 // An integer (through its signed 63-bit machine value) or a float as a float;
