@@ -1,8 +1,14 @@
 // The JSON reader and writer and the output form "json".
 //
 // Reading: objects become tuples, members tagged values (the member name in
-// upper case), arrays List collections (element scheme: that of the first
-// element), scalars single values and null the empty Tabment. In the plain
+// upper case), arrays List collections, scalars single values and null the
+// empty Tabment; a document that is an object of one member is that member.
+// The objects of a list are matched by name: every element gets the
+// members of all of them, in the order they are first met, and a member
+// that some lack (or hold as null) is an optional part (S1) in every
+// element; nested lists take the element scheme found over all of them.
+// Keys that differ only in letter case fail with a Fehler naming both keys
+// and where they meet. A META block at the start is passed over. In the plain
 // dialect, the default, a quoted text is typed by its content (a quoted
 // decimal number is the order number written); in the typed dialect string
 // values carry a mark for text, word or order number, as tbt2json writes
@@ -11,7 +17,11 @@
 // column; nesting deeper than the depth setting fails the same way.
 //
 // Writing: the Tabment as JSON text with texts escaped as RFC 8259 asks;
-// format tags are not written but format the numbers below them.
+// decimals as the shortest JSON number that reads back to the same double
+// ("5.0", "-0.0", "1e-07"), a non-finite one a Fehler naming its cell; a
+// tag that is no member of an object (a tagged table) is an object of one
+// member. Format tags are not written but format the numbers below them
+// (a formatted number that is no JSON number is written as a text).
 #pragma once
 
 #include <cstdint>

@@ -124,6 +124,19 @@ void lexer::skip_blanks_and_lines() {
   }
 }
 
+void lexer::skip_meta_block() {
+  skip_blanks_and_lines();
+  if (s_.substr(pos_, 6) != "<META!") return;
+  const size_t end = s_.find("!META>", pos_ + 6);
+  if (end == std::string_view::npos) return;
+  for (size_t i = pos_; i < end; ++i)
+    if (s_[i] == '\n') {
+      ++line_;
+      line_start_ = i + 1;
+    }
+  pos_ = end + 6;
+}
+
 token lexer::make(tok k, std::string text, bool quoted) const {
   token t;
   t.kind = k;

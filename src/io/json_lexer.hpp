@@ -47,6 +47,11 @@ class lexer {
  public:
   explicit lexer(std::string_view text) : s_(text) {}
 
+  // Passes over a META block ("<META!" ... "!META>") at the start of the
+  // text, as the client's save of a "json" answer with its scheme writes it;
+  // its lines are counted.
+  void skip_meta_block();
+
   // The next token of the plain dialect.
   token read0() { return read(false); }
   // The next token of the typed dialect.

@@ -4,6 +4,7 @@
 #include "io/json_parser.hpp"
 
 #include <array>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -44,6 +45,16 @@ bool lettered_number_head(const std::string& s) {
   }
   if (head == "inf" || head == "nan") return true;
   return head.size() >= 2 && head[0] == '0' && (head[1] == 'x' || head[1] == 'o' || head[1] == 'b' || head[1] == 'u');
+}
+
+// Whether the upper case of a key is the tag name given.
+bool same_upper(const std::string& key, const std::string& name) {
+  if (key.size() != name.size()) return false;
+  for (size_t k = 0; k < key.size(); ++k) {
+    const char c = key[k];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != name[k]) return false;
+  }
+  return true;
 }
 
 // A letter other than those of exponents (e, E) and of the power-of-ten
@@ -152,15 +163,34 @@ class parser {
       case tok::L_BRACK: return array(depth);
       case tok::L_BRACE: return object(depth);
       case tok::NULL_: advance(); return Empty_t;
+      case tok::EOF_: error(cur_, "unexpected end of input");
+      case tok::R_BRACK:
+      case tok::R_BRACE:
+      case tok::COMMA:
+      case tok::COLON: error(cur_, "expected a value");
       default: break;
     }
     token t = std::move(cur_);
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return member(upper_ascii(std::move(t.text)), depth + 1);
+      return member(key_of(t), depth + 1);
     }
     return scalar(t, top);
+  }
+
+  // The tag name of a member's key (upper case); the key is remembered for
+  // the object that is being read, where two keys that differ only in
+  // letter case would give one name twice.
+  std::string key_of(token& t) {
+    std::string name = upper_ascii(t.text);
+    if (!objects_.empty()) {
+      open_object& o = objects_.back();
+      const size_t clash = o.find(name);
+      if (clash != npos && o.keys[clash] != t.text) throw Key_clash{o.keys[clash], t.text, path_text(true)};
+      o.add(name, std::move(t.text));
+    }
+    return name;
   }
 
   // The member of the name whose value begins at the current token. A
@@ -178,8 +208,9 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return Tag0(std::move(name), member(upper_ascii(std::move(t.text)), depth + 1));
+      return Tag0(std::move(name), member(upper_ascii(t.text), depth + 1));
     }
+    if (t.kind == tok::EOF_) error(t, "unexpected end of input");
     shared_values* cache = shared_.find(name);
     if (cache != nullptr)
       if (const Tabment* hit = cache->find(t.kind, t.text)) return *hit;
@@ -206,7 +237,7 @@ class parser {
       case tok::NAME:
         // A name stands alone only inside an array or object, and only in
         // the plain dialect.
-        if (top || typed_) error(cur_);
+        if (top || typed_) error(cur_, cur_.kind == tok::EOF_ ? "unexpected end of input" : "expected ':'");
         return typed_string_value(t.text);
       case tok::STRING:
         if (typed_) error(t);
@@ -227,18 +258,43 @@ class parser {
   // The values up to the closing token, separated by commas.
   std::vector<Tabment> sequence(tok close, int64_t depth) {
     const size_t mark = stack_.size();
-    while (true) {
+    const bool in_array = close == tok::R_BRACK;
+    for (size_t index = 0;; ++index) {
+      if (in_array) path_.push_back({nullptr, index});
       Tabment v = value(false, depth + 1);
+      if (in_array) path_.pop_back();
       stack_.push_back(std::move(v));
       if (cur_.kind == tok::COMMA) {
         advance();
       } else if (cur_.kind == close) {
         advance();
         return take_from(mark);
+      } else if (cur_.kind == tok::EOF_) {
+        error(cur_, "unexpected end of input");
       } else {
-        error(cur_);
+        error(cur_, in_array ? "expected ',' or ']'" : "expected ',' or '}'");
       }
     }
+  }
+
+  // Where the reading stands, for the message of a key clash: the keys and
+  // array positions from the top down ("/" alone at the top), up to the
+  // innermost object or into its current member.
+  std::string path_text(bool to_innermost_object) const {
+    std::string out;
+    size_t object = 0;
+    const size_t n = path_.size() - (to_innermost_object && !path_.empty() ? 1 : 0);
+    for (size_t i = 0; i < n; ++i) {
+      const step& st = path_[i];
+      out += '/';
+      if (st.object) {
+        const open_object& o = objects_[object++];
+        if (o.current != npos) out += o.keys[o.current];
+      } else {
+        out += std::to_string(st.index);
+      }
+    }
+    return out.empty() ? "/" : out;
   }
 
   Tabment array(int64_t depth) {
@@ -258,8 +314,52 @@ class parser {
       advance();
       return Tuple_t({});
     }
-    return Tuple_t(sequence(tok::R_BRACE, depth));
+    objects_.emplace_back();
+    path_.push_back({&objects_.back(), 0});
+    std::vector<Tabment> members = sequence(tok::R_BRACE, depth);
+    path_.pop_back();
+    objects_.pop_back();
+    return Tuple_t(std::move(members));
   }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // The objects being read, from the top down: the keys of their members
+  // so far as written, and the one whose value is being read. Small
+  // objects are searched key by key, larger ones through an index of the
+  // tag names.
+  struct open_object {
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, size_t> by_name;
+    size_t current = npos;
+
+    size_t find(const std::string& name) const {
+      if (!by_name.empty()) {
+        const auto it = by_name.find(name);
+        return it == by_name.end() ? npos : it->second;
+      }
+      for (size_t k = 0; k < keys.size(); ++k)
+        if (same_upper(keys[k], name)) return k;
+      return npos;
+    }
+    void add(const std::string& name, std::string key) {
+      current = keys.size();
+      keys.push_back(std::move(key));
+      if (!by_name.empty()) {
+        by_name.emplace(name, current);
+      } else if (keys.size() > 32) {
+        for (size_t k = 0; k < keys.size(); ++k) by_name.emplace(upper_ascii(keys[k]), k);
+      }
+    }
+  };
+  // One step of the path: an object (where its current key is) or a
+  // position in an array.
+  struct step {
+    const open_object* object;
+    size_t index;
+  };
+  std::deque<open_object> objects_;
+  std::vector<step> path_;
 
   Json_lexer::lexer& lx_;
   const bool typed_;

@@ -25,6 +25,14 @@ struct Error {
   std::string detail;
 };
 
+// Two keys of one object that differ only in letter case (the reader
+// upper-cases keys, so one of them would be lost), and where they meet.
+struct Key_clash {
+  std::string first;
+  std::string second;
+  std::string path;
+};
+
 // The Tabment of the one value of the text (Empty_t for a text without
 // any); Json_lexer::Syntax_error or Error when the text is no such value.
 Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);

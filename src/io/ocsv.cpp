@@ -12,7 +12,12 @@
 #include <set>
 #include <utility>
 
+#include "core/maketbt/maketbt.hpp"
+#include "core/stroke/driver.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
@@ -44,7 +49,11 @@ std::string upper_ascii(std::string s) {
 char separator_of(const std::string& text) {
   bool quoted = false;
   bool comma = false;
-  for (const char c : text) {
+  // The first line is the first that holds more than blanks.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'); ++i)
+    if (text[i] == '\n') from = i + 1;
+  for (const char c : std::string_view(text).substr(from)) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
     if (c == '\n') break;
@@ -186,6 +195,65 @@ csv_rows csv_cells::to_rows() const {
 
 namespace {
 
+// The collection symbols as the header of the csv form writes them.
+bool is_coll_sym_text(std::string_view s) {
+  static constexpr std::string_view syms[] = {"m", "b", "l", "?", "a", "s", "m-", "b-", "l-"};
+  return std::find(std::begin(syms), std::end(syms), s) != std::end(syms);
+}
+
+// The names of a header as the csv form writes it for a table of rows,
+// "(NAME,;MENGE,;PREIS l)": the cells without the parentheses, the commas
+// that end them and the collection symbol; nothing for other headers.
+std::optional<std::vector<std::string>> names_of_written_header(const std::vector<std::string_view>& h) {
+  if (h.empty() || h.front().size() < 2 || h.front().front() != '(' || h.back().back() != ')') return std::nullopt;
+  std::vector<std::string> names;
+  for (size_t j = 0; j < h.size(); ++j) {
+    std::string_view c = h[j];
+    if (j == 0) c.remove_prefix(1);
+    if (j + 1 < h.size()) {
+      if (c.empty() || c.back() != ',') return std::nullopt;
+      c.remove_suffix(1);
+    } else {
+      c.remove_suffix(1);
+      const size_t blank = c.rfind(' ');
+      if (blank == std::string_view::npos || !is_coll_sym_text(c.substr(blank + 1))) return std::nullopt;
+      c = c.substr(0, blank);
+      const size_t inner = c.rfind(' ');
+      if (inner != std::string_view::npos && is_coll_sym_text(c.substr(inner + 1)))
+        throw Fehler("{csv_to_matrix0}[ocsv] the header \"" + std::string(h.back()) +
+                     "\" is that of a nested table, which reads back only with its META block (meta mode \"both\")");
+    }
+    if (c.empty() || c.find_first_of(" (),") != std::string_view::npos) return std::nullopt;
+    names.emplace_back(c);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named) {
+  std::vector<std::string> names;
+  named = 0;
+  if (std::optional<std::vector<std::string>> written = names_of_written_header(fields)) {
+    for (const std::string& n : *written) names.push_back(norm_header_string(n));
+    named = names.size();
+    return names;
+  }
+  // An empty header cell names its column by its place ("_7"); the
+  // columns after the last name are kept where a row fills them.
+  for (size_t j = 0; j < fields.size(); ++j) {
+    if (fields[j].empty()) {
+      names.push_back("_" + std::to_string(j + 1));
+    } else {
+      names.push_back(norm_header_string(fields[j]));
+      named = j + 1;
+    }
+  }
+  return names;
+}
+
+namespace {
+
 // Reads rows as the matrix sees them: a first row whose first cell is empty
 // is dropped, the next row is the header (without empty cells at its end);
 // every later row is a data row, handed on with its cells in UTF-8 (Latin-1
@@ -210,11 +278,7 @@ class row_reader {
       first_ = false;
       if (skip) return;
       have_header_ = true;
-      // Empty cells at the end (a separator after the last name) name no
-      // column.
-      size_t k = fields.size();
-      while (k > 1 && fields[k - 1].empty()) --k;
-      for (size_t j = 0; j < k; ++j) names_.push_back(norm_header_string(fields[j]));
+      names_ = header_names(fields, named_);
       header_(names_);
       return;
     }
@@ -237,6 +301,8 @@ class row_reader {
 
   bool any_nonblank() const { return any_nonblank_; }
   const std::vector<std::string>& names() const { return names_; }
+  // The columns up to the last one that the header names.
+  size_t named() const { return named_; }
 
  private:
   void emit(size_t line, const std::vector<std::string_view>& fields) {
@@ -263,6 +329,7 @@ class row_reader {
   bool any_nonblank_ = false;
   bool all_utf8_ = false;
   size_t line_ = 1;
+  size_t named_ = 0;
   std::vector<std::string> names_;
   std::vector<std::pair<size_t, csv_row>> held_;
   std::vector<std::string> converted_;
@@ -275,12 +342,14 @@ csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
   csv_matrix m;
   row_reader r([&](const std::vector<std::string>& names) {
         m.names = names;
+        m.named = names.size();
         m.cells = csv_cells(names.size());
         m.cells.reserve(bytes);
       },
       [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
   rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
   any_nonblank = r.any_nonblank();
+  m.named = r.named();
   return m;
 }
 
@@ -301,7 +370,8 @@ csv_matrix csv_to_matrix0(const csv_rows& rows) {
 
 csv_matrix file_matrix(const std::string& content, const std::string& name) {
   bool any = false;
-  csv_matrix m = matrix_of([&content](const auto& consume) { file_parse(content, consume); }, content.size(), any);
+  csv_matrix m =
+      matrix_of([&](const auto& consume) { file_parse(content, consume, name); }, content.size(), any);
   if (!any) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   return m;
 }
@@ -327,11 +397,50 @@ csv_matrix csv_to_matrix(const std::string& name) {
 
 namespace {
 
+// Whether a text writes a number in decimal notation: an optional sign,
+// digits with one decimal point or comma, an optional exponent; digit
+// grouping by apostrophes, underscores and blanks aside. Hexadecimal forms
+// (0x12), infinities and NaN are texts.
+bool decimal_notation(std::string_view s) {
+  size_t i = 0;
+  const auto skip_grouping = [&] {
+    while (i < s.size() && (s[i] == '\'' || s[i] == '_' || s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  };
+  const auto digits = [&] {
+    size_t n = 0;
+    for (;;) {
+      skip_grouping();
+      if (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++n;
+      } else {
+        return n;
+      }
+    }
+  };
+  skip_grouping();
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  size_t n = digits();
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    ++i;
+    n += digits();
+  }
+  if (n == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (digits() == 0) return false;
+  }
+  skip_grouping();
+  return i == s.size();
+}
+
 // Util::float_of_string of the text, and where that fails of the text with
 // a decimal comma and without inner blanks. A text holding a comma or a
 // blank goes to the second reading at once: the first reads it only with
 // blanks in front, and to the same number.
 std::optional<double> read_float(std::string_view s) {
+  if (!decimal_notation(s)) return std::nullopt;
   if (s.find_first_of(", \t\n") == std::string_view::npos) {
     try {
       return Util::float_of_string(std::string(s));
@@ -425,6 +534,11 @@ namespace {
 
 enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
 
+std::vector<std::string> named_only(const std::vector<std::string>& names, size_t named) {
+  return std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                      names.size(), std::max<size_t>(named, 1))));
+}
+
 // An optional minus and digits (an integer and a float to both readings,
 // and a word), digits around one point (a float and a word, no integer), or
 // another text.
@@ -445,6 +559,7 @@ plain_number plain_number_of(std::string_view s) {
 struct column {
   bool word = true, flt = true, boo = true, integ = true;
   bool has_empty = false;
+  bool filled = false;
   column_type type = column_type::Text;
   bool optional = false;
   std::string name;
@@ -458,6 +573,7 @@ struct column {
       has_empty = true;
       return;
     }
+    filled = true;
     if (boo && !is_bool(c)) boo = false;
     // Most number cells are plain digits, or digits around one point: both
     // readings are known from the text, without reading the number.
@@ -516,6 +632,12 @@ class table_builder {
 
   void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
 
+  // Drops the columns after the last one the header names where no row
+  // fills them (a separator ending every line).
+  void drop_unnamed_empty(size_t named) {
+    while (cols_.size() > std::max<size_t>(named, 1) && !cols_.back().filled) cols_.pop_back();
+  }
+
   // The column types; a numeric column with an empty cell makes its name
   // optional, and with it every numeric column of that name.
   void settle() {
@@ -559,11 +681,12 @@ class table_builder {
 Tabment tabment_of_matrix(const csv_matrix& m) {
   const csv_cells& cells = m.cells;
   const size_t n = cells.rows();
-  if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(m.names), Empty_c);
+  if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(named_only(m.names, m.named)), Empty_c);
   const size_t k = cells.columns();
   table_builder b(m.names, k);
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < k; ++j) b.see(j, cells.at(i, j));
+  b.drop_unnamed_empty(m.named);
   b.settle();
   b.reserve(n);
   for (size_t i = 0; i < n; ++i) b.add([&](size_t j) { return cells.at(i, j); });
@@ -586,10 +709,11 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
       });
   const bool utf8 = Utf8_util::is_utf8_string(content);
   if (utf8) first.all_utf8();
-  file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); });
+  file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); }, name);
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
-  if (n == 0) return Coll_t(List, scheme_of_names(names), Empty_c);
+  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, first.named())), Empty_c);
+  b->drop_unnamed_empty(first.named());
   b->settle();
   b->reserve(n);
   // Second reading: the same rows again, built.
@@ -599,8 +723,101 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
   if (utf8) second.all_utf8();
-  file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); });
+  file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); }, name);
   return b->finish();
+}
+
+// ------------------------------------------------ files with their scheme
+
+namespace {
+
+// Where a leaf of the scheme stands: its name, the base type its rule
+// gives (empty: typed by its text) and how many collections lie above it.
+struct leaf {
+  std::string name;
+  std::string type;
+  int level = 0;
+};
+
+void leaves_of(const scheme& s, const dtd& d, int level, std::vector<leaf>& out, int depth) {
+  check_depth(depth, "csv META");
+  switch (s.kind()) {
+    case scheme_kind::Inj: {
+      std::string type;
+      for (const rule& r : d)
+        if (r.first == s.inj_name() && r.second.kind() == scheme_kind::Inj &&
+            Types_util::is_value_name(r.second.inj_name()))
+          type = r.second.inj_name();
+      out.push_back({s.inj_name(), type, level});
+      return;
+    }
+    case scheme_kind::Coll_s:
+      leaves_of(s.coll_elem(), d, level + (s.coll_sym() == S1 ? 0 : 1), out, depth + 1);
+      return;
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : s.schemes()) leaves_of(c, d, level, out, depth + 1);
+      return;
+    default:
+      throw Fehler("{csv_to_matrix}[ocsv] the scheme of the META block has no columns for csv");
+  }
+}
+
+// A cell of a leaf by the type its rule gives; an empty cell of a number
+// is no value.
+Tabment typed_cell(const leaf& l, std::string_view c) {
+  const std::string text(c);
+  if (l.type == "TEXT") return El_tab(String_v(text));
+  if (l.type == "WORT") return El_tab(Stringi_v(text));
+  if (c.empty()) return Empty_t;
+  if (l.type == "ONR") return El_tab(Onr_v(text));
+  return Types_util::suggest_El_tab(text);
+}
+
+}  // namespace
+
+Tabment tabment_of_meta_content(const std::string& content, const std::string& name) {
+  const size_t open = content.find("<META!");
+  const size_t close = content.find("!META>", open);
+  if (open == std::string::npos || close == std::string::npos)
+    throw Fehler("{csv_to_matrix}[ocsv] " + name + ": META block without \"!META>\"");
+  const dtd d = Maketbt::meta2ttd(content.substr(open + 6, close - open - 6));
+  if (d.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + ": empty META block");
+  const scheme target = Types_util::replace2_s(d.front().second, d);
+  std::vector<leaf> leaves;
+  leaves_of(target, d, 0, leaves, 0);
+  // The rows below the header line: a row that continues the one before
+  // (its first cells empty, as the csv form writes the further elements of
+  // an inner collection) takes the cells of the outer levels from it.
+  std::vector<Tabment> rows;
+  std::vector<std::string> last(leaves.size());
+  bool header = true;
+  file_parse(
+      content.substr(close + 6),
+      [&](const std::vector<std::string_view>& f) {
+        if (header) {
+          header = false;
+          return;
+        }
+        for (size_t j = leaves.size(); j < f.size(); ++j)
+          if (!f[j].empty())
+            invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(rows.size() + 2));
+        size_t first = 0;
+        while (first < f.size() && first < leaves.size() && f[first].empty()) ++first;
+        const int level = first < leaves.size() ? leaves[first].level : 0;
+        std::vector<Tabment> comps;
+        for (size_t j = 0; j < leaves.size(); ++j) {
+          const bool outer = !rows.empty() && j < first && leaves[j].level < level;
+          if (!outer) last[j] = j < f.size() ? std::string(f[j]) : std::string();
+          const Tabment v = typed_cell(leaves[j], last[j]);
+          comps.push_back(v.kind() == tbt_kind::Empty_t ? Empty_t : Tag0(leaves[j].name, v));
+        }
+        rows.push_back(Tuple_t(std::move(comps)));
+      },
+      name, ';');
+  std::vector<scheme> flat;
+  for (const leaf& l : leaves) flat.push_back(Inj(l.name));
+  const Tabment table = Coll_t(List, Tuple_s(std::move(flat)), Types_util::tablist_to_tabcontainer(std::move(rows)));
+  return Stroke::gib_s(table, target);
 }
 
 // ------------------------------------------------------------ entry points
@@ -620,7 +837,13 @@ Tabment tabment_of_csv(const std::string& name) {
 
 Tabment tabment_of_csv0(const std::string& name) {
   try {
-    return tabment_of_file_content(Util::read_file_inside(name), name);
+    const std::string content = Util::read_file_inside(name);
+    // The client's save of a "csv" answer with its scheme: the META block,
+    // the header line and the rows.
+    const size_t start = content.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && content.compare(start, 6, "<META!") == 0)
+      return tabment_of_meta_content(content, name);
+    return tabment_of_file_content(content, name);
   } catch (const Invalid_argument& e) {
     invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
   }

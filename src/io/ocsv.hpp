@@ -11,9 +11,10 @@
 //
 // Both inputs follow RFC 4180: a field may be quoted with double quotes,
 // holding separators, line ends and doubled quotes; rows end with LF, CR LF
-// or CR; blank lines are skipped. CSV text finds its separator in its first
-// line (";" before ",", else one cell per line); .csv files are read with
-// ";" through libcsv.
+// or CR; blank lines are skipped. Both find their separator in their first
+// line (";" before ",", else one cell per line); .csv files are read
+// through libcsv. A number is read in decimal notation only: "0x12" and
+// "inf" are texts.
 #pragma once
 
 #include <cstddef>
@@ -71,7 +72,17 @@ class csv_cells {
 struct csv_matrix {
   std::vector<std::string> names;
   csv_cells cells;
+  // The columns up to the last one that the header names; the columns after
+  // it are kept only where a row fills them.
+  size_t named = static_cast<size_t>(-1);
 };
+
+// The column names of a header row. A header as the csv form writes it
+// for a table of rows ("(NAME,;MENGE,;PREIS l)") gives the names in it;
+// otherwise every cell is normalised (norm_header_string), and an empty
+// cell names its column by its place ("_7"). `named`: the columns up to the
+// last name that is not such a place name.
+std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named);
 
 // No separator: every line is one cell.
 inline constexpr char no_separator = '#';
@@ -84,10 +95,13 @@ char separator_of(const std::string& text);
 // The rows of a CSV text, cut at the separator (none for no_separator);
 // cells outside quotes are trimmed of blanks, tabs and line ends.
 csv_rows double_split(const std::string& text, char sep);
-// Hands every row of a .csv file's content, as libcsv reads it with ";" as
-// separator, to `consume`.
+// Hands every row of a .csv file's content, as libcsv reads it with the
+// separator of its first line (separator_of) unless one is given, to
+// `consume`. Fehler naming the file (`name`) and the line of a quote that
+// is never closed.
 void file_parse(const std::string& content,
-                const std::function<void(const std::vector<std::string_view>&)>& consume);
+                const std::function<void(const std::vector<std::string_view>&)>& consume,
+                const std::string& name = "Datei", char separator = 0);
 // The matrix of a .csv file's content; the first rows and the header as for
 // csv_to_matrix0. Fehler naming the file for a content without a non-blank
 // row.
@@ -95,9 +109,10 @@ csv_matrix file_matrix(const std::string& content, const std::string& name = "Da
 // The rows of a .csv file's content as libcsv reads them.
 csv_rows file_rows(const std::string& content);
 // The matrix of rows: a first row whose first cell is empty is dropped, the
-// next row is the header; cells that are no UTF-8 are read as Latin-1; blank
-// rows at the end are dropped; empty cells past the last name (a separator
-// ending the rows, as the csv output form writes them) are no cells.
+// next row is the header (header_names); cells that are no UTF-8 are read
+// as Latin-1; blank rows at the end are dropped; empty cells past the
+// header (a separator ending the rows, as the csv output form writes them)
+// are no cells.
 // Fehler "{csv_to_matrix0}[ocsv] ..." naming the line of a data row with
 // more cells than the header.
 csv_matrix csv_to_matrix0(const csv_rows& rows);
@@ -134,6 +149,14 @@ Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // tabment_of_matrix of file_matrix, without keeping the cells: the content
 // is read twice by libcsv, once to type the columns and once to build.
 Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
+
+// The Tabment of a .csv file's content that begins with a META block (the
+// client's save of a "csv" answer with its scheme): the block's rules give
+// the columns (the leaves of the root rule) and their types, the line after
+// the block (the header) is passed over, a row that continues an inner
+// collection takes the outer cells from the row before, and the rows are
+// restructured into the root rule's scheme.
+Types::Tabment tabment_of_meta_content(const std::string& content, const std::string& name);
 
 // ------------------------------------------------------------ entry points
 

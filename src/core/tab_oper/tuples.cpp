@@ -65,11 +65,23 @@ std::string csv_text(const Tabment& component) {
   throw Fehler("tup2csv *");
 }
 
+// A colour: three components, each a value (or nothing) once its tags are
+// gone. Other tuples under a name that merely begins with "RGB" (an object
+// "RGBColor" of a JSON file) are no colours and keep their form.
+bool is_colour(const Tabment& x) {
+  if (x.tuple().size() != 3) return false;
+  return std::all_of(x.tuple().begin(), x.tuple().end(), [](const Tabment& c) {
+    const Tabment* y = &c;
+    while (y->kind() == tbt_kind::Tag0) y = &y->tag_tbt();
+    return y->kind() == tbt_kind::El_tab || y->kind() == tbt_kind::Empty_t;
+  });
+}
+
 std::optional<Tabment> to_csv(const Tabment& t) {
   const std::string& n = t.tag_name();
   const Tabment& x = t.tag_tbt();
   if (x.kind() != tbt_kind::Tuple_t || !is_comma_tag(n)) return std::nullopt;
-  if (!is_rgb_tag(n) && !std::all_of(x.tuple().begin(), x.tuple().end(), is_value))
+  if (is_rgb_tag(n) ? !is_colour(x) : !std::all_of(x.tuple().begin(), x.tuple().end(), is_value))
     return std::nullopt;
   std::string text;
   for (std::size_t i = 0; i < x.tuple().size(); ++i) {

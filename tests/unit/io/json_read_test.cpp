@@ -48,6 +48,8 @@ TEST(JsonRead, PlainValues) {
       {" \n\t\r\n", Empty_t},
       {"null", Empty_t},
       {"{}", Tup({})},
+      // An object of one member is the member (a tagged table).
+      {"{\"Staedte\": [1]}", Tg("STAEDTE", Lst(zahl, {I(1)}))},
       {"[]", Coll_t(List, Empty_s, Empty_c)},
       {"{\"Name\": 1, \"Other\": [1, 2]}", Tup({Tg("NAME", I(1)), Tg("OTHER", Lst(zahl, {I(1), I(2)}))})},
       {"\"a\": 1", Tg("A", I(1))},
@@ -63,8 +65,9 @@ TEST(JsonRead, PlainValues) {
       {"false", B(false)},
       {"\"|\"", El_tab(Bar)},
       {"\"1.5\"", O("1.5")},
-      {"[\"abc\", \"x y\", \"0x1F\"]", Lst(Inj("WORT"), {W("abc"), T("x y"), W("0x1F")})},
-      {"{\"Name\": 1, \"NAME\": 2}", Tup({Tg("NAME", I(1)), Tg("NAME", I(2))})},
+      // Words beside texts are texts.
+      {"[\"abc\", \"x y\", \"0x1F\"]", Lst(Inj("TEXT"), {T("abc"), T("x y"), T("0x1F")})},
+      {"[\"abc\", 1]", Lst(Mixe_s, {W("abc"), I(1)})},
       {"{\"x\": {\"y\": null}, \"z\": []}", Tup({Tg("X", Tup({Tg("Y", Empty_t)})),
                                                 Tg("Z", Coll_t(List, Empty_s, Empty_c))})},
       {"[\"a\": 1, 2]", Lst(Inj("A"), {Tg("A", I(1)), I(2)})},
@@ -73,6 +76,61 @@ TEST(JsonRead, PlainValues) {
       {"{\"a b\": 1, \"true\": 2, \"12\": 3, \"$schema\": 4}",
        Tup({Tg("A B", I(1)), Tg("TRUE", I(2)), Tg("12", I(3)), Tg("$SCHEMA", I(4))})},
   });
+}
+
+// The members of the objects of a list are matched by name: every element
+// gets the members of all of them in the order they are first met, and a
+// member that some objects lack (or hold as null) is optional there.
+TEST(JsonRead, MembersMatchedByName) {
+  const auto opt = [](const std::string& n, std::vector<Tabment> l) {
+    return Coll_t(S1, Inj(n), Types_util::tablist_to_tabcontainer(std::move(l)));
+  };
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme a_optb = Tuple_s({Inj("A"), Coll_s(S1, Inj("B"))});
+  const scheme leute = Tuple_s({Inj("NAME"), Inj("LEUTE")});
+  expect_reads({
+      {R"([{"a":1,"b":"x"},{"b":"y","a":2}])",
+       Lst(ab, {Tup({Tg("A", I(1)), Tg("B", W("x"))}), Tup({Tg("A", I(2)), Tg("B", W("y"))})})},
+      {R"([{"a":1},{"b":2}])",
+       Lst(Tuple_s({Coll_s(S1, Inj("A")), Coll_s(S1, Inj("B"))}),
+           {Tup({opt("A", {Tg("A", I(1))}), opt("B", {})}), Tup({opt("A", {}), opt("B", {Tg("B", I(2))})})})},
+      {R"([{"a":1},{"a":2,"b":3},{"a":4,"b":null}])",
+       Lst(a_optb, {Tup({Tg("A", I(1)), opt("B", {})}), Tup({Tg("A", I(2)), opt("B", {Tg("B", I(3))})}),
+                    Tup({Tg("A", I(4)), opt("B", {})})})},
+      // An empty list takes the element scheme of the others.
+      {R"([{"name":"a","leute":["Anna","Bernd"]},{"name":"b","leute":[]}])",
+       Lst(leute, {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Inj("WORT"), {W("Anna"), W("Bernd")}))}),
+                   Tup({Tg("NAME", W("b")), Tg("LEUTE", Lst(Inj("WORT"), {}))})})},
+      // Lists inside the objects are matched over all of them.
+      {R"({"l":[{"x":[{"p":1}]},{"x":[{"q":2,"p":3}]}]})",
+       Tg("L", Lst(Tuple_s({Inj("X")}),
+                        {Tup({Tg("X", Lst(Tuple_s({Inj("P"), Coll_s(S1, Inj("Q"))}),
+                                          {Tup({Tg("P", I(1)), opt("Q", {})})}))}),
+                         Tup({Tg("X", Lst(Tuple_s({Inj("P"), Coll_s(S1, Inj("Q"))}),
+                                          {Tup({Tg("P", I(3)), opt("Q", {Tg("Q", I(2))})})}))})}))},
+      // Null in every object stays null; elements of other kinds stay.
+      {R"([{"a":null},{"a":null}])", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", Empty_t)}), Tup({Tg("A", Empty_t)})})},
+      {R"([{"a":1},2])", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", I(1))}), I(2)})},
+  });
+}
+
+// Keys that differ only in letter case would give one name twice: the
+// reading fails and names both keys and where they meet.
+TEST(JsonRead, KeysDifferingInCaseAreRefused) {
+  const std::string pre = "{json2tbt}[json]<Key clash> (Unspecified Source): the keys ";
+  EXPECT_EQ(text_of_failure([] { Json::json2tbt(R"({"Name": 1, "NAME": 2})"); }, "no failure"),
+            pre + "\"Name\" and \"NAME\" at / differ only in letter case");
+  EXPECT_EQ(text_of_failure([] { Json::json2tbt(R"({"api":[{"x":1},{"Crypto":{},"y":2,"crypto":3}]})"); },
+                            "no failure"),
+            pre + "\"Crypto\" and \"crypto\" at /api/1 differ only in letter case");
+  // Many keys: the clash is found through the index of the names.
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+  EXPECT_EQ(text_of_failure([&] { Json::json2tbt(many + "\"K7\": 0}"); }, "no failure"),
+            pre + "\"k7\" and \"K7\" at / differ only in letter case");
+  EXPECT_NO_THROW(Json::json2tbt(many + "\"k40\": 0}"));
+  // The same key twice is no clash.
+  EXPECT_NO_THROW(Json::json2tbt(R"({"a": 1, "a": 2})"));
 }
 
 // Quoted texts are typed as the literal typing does, also where the reader
@@ -116,6 +174,8 @@ TEST(JsonRead, TypedDialect) {
           {R"("12")", I(12)},
           {"[]", Coll_t(List, Empty_s, Empty_c)},
           {"{}", Tup({})},
+      // An object of one member is the member (a tagged table).
+      {"{\"Staedte\": [1]}", Tg("STAEDTE", Lst(zahl, {I(1)}))},
           {"[1, 2]", Lst(zahl, {I(1), I(2)})},
           {R"({"a": "'x'", "b x": "|"})", Tup({Tg("A", W("x")), Tg("B X", El_tab(Bar))})},
       },
@@ -133,10 +193,12 @@ TEST(JsonRead, FailuresNamePosition) {
       {"1 2", "Parser error> (Unspecified Source:1:3):2"},
       {"[1] @", "Syntax error> (Unspecified Source:1:5):@ <read0> Unexpected char: @"},
       {"[1] [2]", "Parser error> (Unspecified Source:1:5):["},
-      {"[1,]", "Parser error> (Unspecified Source:1:4):]"},
-      {"{\"a\": 1,}", "Parser error> (Unspecified Source:1:9):}"},
-      {"[1 2]", "Parser error> (Unspecified Source:1:4):2"},
-      {"\"abc\"", "Parser error> (Unspecified Source:1:5):"},
+      {"[1,]", "Parser error> (Unspecified Source:1:4):] expected a value"},
+      {"{\"a\": 1,}", "Parser error> (Unspecified Source:1:9):} expected a value"},
+      {"[1 2]", "Parser error> (Unspecified Source:1:4):2 expected ',' or ']'"},
+      {"{\"a\": [1, 2", "Parser error> (Unspecified Source:1:11): unexpected end of input"},
+      {"{\"a\": 1 \"b\"", "Parser error> (Unspecified Source:1:11):\"b\" expected ',' or '}'"},
+      {"\"abc\"", "Parser error> (Unspecified Source:1:5): unexpected end of input"},
       {"\"ab", "Syntax error> (Unspecified Source:1:3):ab <read_string0> String is not terminated"},
       {R"("a\x")", "Syntax error> (Unspecified Source:1:3):\\ <read_string0> Illegal string character: \\"},
       {R"("\ud800 x")",
@@ -155,7 +217,7 @@ TEST(JsonRead, FailuresNamePosition) {
   const std::vector<Fail> typed = {
       {R"("'abc")", "Syntax error> (Unspecified Source:1:6):\"'abc\" <read_string1> String 'abc contains "
                     "nonterminated WORT-value."},
-      {R"(["abc"])", "Parser error> (Unspecified Source:1:7):]"},
+      {R"(["abc"])", "Parser error> (Unspecified Source:1:7):] expected ':'"},
       {R"("a b")", "Parser error> (Unspecified Source:1:5):\"a b\""},
       {"@", "Syntax error> (Unspecified Source:1:1):@ <read1> Unexpected char: @"},
   };
@@ -194,6 +256,12 @@ TEST(JsonRead, Files) {
   std::filesystem::current_path(dir);
   std::ofstream("p.json") << "\xEF\xBB\xBF[{\"Name\": \"Eva\", \"Alter\": 7},\r\n {\"Name\": \"Udo\", \"Alter\": 9}]\r\n";
   std::ofstream("bad.json") << "[1,\n2,\n@]";
+  // The client's save of a "json" answer with its scheme.
+  std::ofstream("meta.json") << "<META!\nTABMENT ! ZAHLl\n!META>\n[1, 2]\n";
+  std::ofstream("meta_bad.json") << "<META!\nTABMENT ! ZAHLl\n!META>\n[1,\n@]";
+  EXPECT_EQ(shown(Json::file_to_tbt("meta.json")), shown(Lst(zahl, {I(1), I(2)})));
+  EXPECT_EQ(text_of_failure([] { Json::file_to_tbt("meta_bad.json"); }, "no failure"),
+            "{json2tbt}[json]<Syntax error> (meta_bad.json:5:1):@ <read0> Unexpected char: @");
   const Tabment t = Json::file_to_tbt("p.json");
   EXPECT_EQ(shown(t), shown(Lst(Tuple_s({Inj("NAME"), Inj("ALTER")}),
                                 {Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))}),

@@ -44,7 +44,7 @@ TEST(JsonWrite, Texts) {
       {"empty", Empty_t, "null", "null"},
       {"empty tuple", Tup({}), "{\n\n}\n", "{\n\n}\n"},
       {"A=1, B=[1,2]", pair, "{\n\"A\":1, \"B\": [1, 2]\n\n}\n", "{\n\"A\":1, \"B\": [1, 2]\n\n}\n"},
-      {"tagged empty list", Tg("B", Lst(zahl, {})), "\"B\": []\n", "\"B\": []\n"},
+      {"tagged empty list", Tg("B", Lst(zahl, {})), "{\n\"B\": []\n\n}\n", "{\n\"B\": []\n\n}\n"},
       {"list of tuples", Lst(Tuple_s({zahl, zahl}), {Tup({I(1), I(2)}), Tup({I(3), I(4)})}),
        "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n", "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n"},
       {"empty list of tuples", Lst(Tuple_s({zahl, zahl}), {}), "[]", "[]"},
@@ -53,12 +53,20 @@ TEST(JsonWrite, Texts) {
        "{\n\"|\", 1.5, \"3/4\", true, false, \"\\\"a b\\\"\", \"'w'\", \"$1.2\"\n}\n"},
       {"escapes", T("q\" b\\ n\n t\t c\x01 \xC3\xA4"), "\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\"",
        "\"\\\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\\\"\""},
-      {"escaped name", Tg("A\"B", I(1)), "\"A\\\"B\":1", "\"A\\\"B\":1"},
+      {"escaped name", Tg("A\"B", I(1)), "{\n\"A\\\"B\":1\n}\n", "{\n\"A\\\"B\":1\n}\n"},
       {"optional with its element", Tup({Opt("N", {Tg("N", I(7))}), Opt("M", {})}),
-       "{\n\"N\":7, null\n}\n", "{\n\"N\":7, null\n}\n"},
-      {"optional under a tag", Tg("X", Opt("N", {Tg("N", I(7))})), "\"X\": [\"N\":7]\n", "\"X\": [\"N\":7]\n"},
-      {"format tag", Tg("_APO3", Lst(zahl, {I(1234567), Big("-9876543")})), "[1'234'567, -9'876'543]\n",
-       "[1'234'567, -9'876'543]\n"},
+       "{\n\"N\":7, \"M\":null\n}\n", "{\n\"N\":7, \"M\":null\n}\n"},
+      {"optional under a tag", Tg("X", Opt("N", {Tg("N", I(7))})), "{\n\"X\":{\n\"N\":7\n}\n\n}\n",
+       "{\n\"X\":{\n\"N\":7\n}\n\n}\n"},
+      {"tags in a list", Lst(Inj("A"), {Tg("A", I(1)), Tg("A", I(2))}), "[{\n\"A\":1\n}\n, {\n\"A\":2\n}\n]\n",
+       "[{\n\"A\":1\n}\n, {\n\"A\":2\n}\n]\n"},
+      {"decimals", Lst(Inj("PZAHL"), {F(5), F(-0.0), F(1e-7), F(10.7037959322668), F(0.1), F(1e22), F(50000)}),
+       "[5.0, -0.0, 1e-07, 10.7037959322668, 0.1, 1e+22, 50000.0]\n",
+       "[5.0, -0.0, 1e-07, 10.7037959322668, 0.1, 1e+22, 50000.0]\n"},
+      {"format of no JSON number", Tg("_APO3", Lst(Inj("PZAHL"), {F(1234.5)})), "[\"1'234.5\"]\n",
+       "[\"1'234.5\"]\n"},
+      {"format tag", Tg("_APO3", Lst(zahl, {I(1234567), Big("-9876543")})), "[\"1'234'567\", \"-9'876'543\"]\n",
+       "[\"1'234'567\", \"-9'876'543\"]\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Json::tbt2json(c.t), c.plain) << c.what;
@@ -67,11 +75,17 @@ TEST(JsonWrite, Texts) {
   EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tup({I(1), Alternate_t({zahl, Inj("TEXT")}, I(2))})); },
                             "no failure"),
             "tbt2json nicht definiert");
+  // A number that JSON cannot write is refused with the cell it stands in.
+  EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tg("T", Lst(Tuple_s({Inj("X")}), {Tup({Tg("X", F(1.0 / 0.0))})}))); },
+                            "no failure"),
+            "json: the number inf in T/X has no JSON form");
+  EXPECT_EQ(text_of_failure([] { Json::tbt2json(F(-1.0 / 0.0)); }, "no failure"),
+            "json: the number -inf in the whole table has no JSON form");
 }
 
 TEST(JsonWrite, MetaModes) {
   const Tabment t = Tg("_APO3", Tup({Tg("A", I(1000))}));
-  const std::string data = "{\n\"A\":1'000\n}\n";
+  const std::string data = "{\n\"A\":\"1'000\"\n}\n";
   const std::string rules = "TABMENT ! A\nA ! ZAHL\n";
   EXPECT_EQ(Json::of_input("no", t, {}), "\n\n" + data);
   EXPECT_EQ(Json::of_input("normal", t, {}), "\n\n" + data);
@@ -82,7 +96,8 @@ TEST(JsonWrite, MetaModes) {
 
 // Written with the type marks and read back with the typed dialect, every
 // value type and nesting comes back equal; the plain dialect brings back
-// what its typing of quoted texts can tell.
+// what its typing of quoted texts can tell (a column of words and texts is
+// one of texts, a list of values of several kinds one of MIXE).
 TEST(JsonWrite, RoundTrips) {
   const Tabment row1 = Tup({Tg("NAME", T("Eva Maria \"E\"")), Tg("ALTER", I(7)), Tg("OK", B(true))});
   const Tabment row2 = Tup({Tg("NAME", T("Udo\n")), Tg("ALTER", I(-9)), Tg("OK", B(false))});
@@ -106,10 +121,10 @@ TEST(JsonWrite, RoundTrips) {
       Tup({}),
       L({}),
       L({I(1), I(2), I(3)}),
-      L({L({I(1)}), L({}), L({I(2), I(3)})}),
+      L({L({I(1)}), Lst(zahl, {}), L({I(2), I(3)})}),
       Tg("TABLE", L({row1, row2})),
       Tup({Tg("A", Tup({Tg("B", Tup({Tg("C", W("deep"))}))})), Tg("D", Empty_t), I(5)}),
-      Tg("X", Tg("Y", F(0.5))),
+      Tg("X", Tup({Tg("Y", F(0.5)), Tg("Z", Empty_t)})),
   };
   for (const Tabment& t : typed_cases) {
     const std::string j = Json::tbt2json(t, true);
@@ -117,10 +132,10 @@ TEST(JsonWrite, RoundTrips) {
     EXPECT_TRUE(generic_equal(back, t)) << j << "\n" << Types_print::flat_str_of_tbt(back);
   }
   const std::vector<Tabment> plain_cases = {
-      Tg("TABLE", L({Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7)), Tg("GROESSE", F(1.25)), Tg("OK", B(true))}),
+      Tg("TABLE", L({Tup({Tg("NAME", T("Eva")), Tg("ALTER", I(7)), Tg("GROESSE", F(1.25)), Tg("OK", B(true))}),
                      Tup({Tg("NAME", T("Udo Maier")), Tg("ALTER", I(9)), Tg("GROESSE", F(2)), Tg("OK", B(false))})})),
       L({O("1.2"), O("1.3")}),
-      L({El_tab(Bar), R(1, 2)}),
+      Lst(Mixe_s, {El_tab(Bar), R(1, 2)}),
   };
   for (const Tabment& t : plain_cases) {
     const std::string j = Json::tbt2json(t);

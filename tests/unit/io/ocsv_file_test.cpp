@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
 #include "io/ocsv.hpp"
 #include "tab_fixture.hpp"
 
@@ -75,9 +77,41 @@ TEST_F(OcsvFile, TaggedByName) {
     const Tabment t = Ocsv::tabment_of_csv(name);
     EXPECT_EQ(shown(t), shown(Tg(tag, rows))) << name;
   }
-  write("komma.csv", "a,b\nx,y\n");
+  // Separated by commas, with quoted commas, doubled quotes and line feeds.
+  write("komma.csv", "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",0x12\r\nz,\"two\nlines\",7\r\n");
   EXPECT_EQ(shown(Ocsv::tabment_of_csv("komma.csv")),
-            shown(Tg("KOMMA", table({Tup({Tg("ab", W("x,y"))})}))));
+            shown(Tg("KOMMA", table({Tup({Tg("a", T("x, y")), Tg("b", T("say \"hi\"")), Tg("c", W("0x12"))}),
+                                     Tup({Tg("a", T("z")), Tg("b", T("two\nlines")), Tg("c", W("7"))})}))));
+}
+
+// A quote that is never closed would take the rest of the file into one
+// cell: the reading fails and names the line where it opens.
+TEST_F(OcsvFile, QuoteLeftOpen) {
+  write("offen.csv", "a;b\n1;\"x\"\n2;\"y\n3;4\n");
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("offen.csv"); }, "no failure"),
+            "{csv_to_matrix}[ocsv] offen.csv: das Anfuehrungszeichen in Zeile 3 wird nicht geschlossen.");
+}
+
+// The client saves a "csv" answer as its meta part, a line feed and the
+// rows: with the META block the scheme, the types and the nesting come
+// back; the header alone ("normal") names the columns of a table of rows.
+TEST_F(OcsvFile, SavedAnswersReadBack) {
+  write("both.csv",
+        "<META!\nTABMENT ! L\nL ! LAND,(STADT,EINW m) m\nLAND ! WORT\nSTADT ! TEXT\nEINW ! ZAHL\n!META>\n"
+        "(LAND,;STADT,;EINW m m)\nAT;Wien;1982097;\nDE;Berlin;3664088;\n;12;1852478;\n");
+  const scheme inner = Tuple_s({Inj("STADT"), Inj("EINW")});
+  const Tabment t = Ocsv::tabment_of_csv("both.csv");
+  ASSERT_EQ(t.kind(), tbt_kind::Tag0);
+  EXPECT_EQ(Types_print::ppscheme(Tab_tree::type_t(t.tag_tbt())),
+            Types_print::ppscheme(Coll_s(Set, Tuple_s({Inj("LAND"), Coll_s(Set, inner)}))));
+  const std::vector<Tabment> rows = Types_util::tabc_to_list(t.tag_tbt().coll_contents());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(shown(rows[1]), shown(Tup({Tg("LAND", W("DE")),
+                                      Col(Set, inner, {Tup({Tg("STADT", T("12")), Tg("EINW", I(1852478))}),
+                                                       Tup({Tg("STADT", T("Berlin")), Tg("EINW", I(3664088))})})})));
+  write("normal.csv", "(NAME,;MENGE,;PREIS l)\na;3;2.5;\n");
+  EXPECT_EQ(shown(Ocsv::tabment_of_csv("normal.csv")),
+            shown(Tg("NORMAL", table({Tup({Tg("NAME", W("a")), Tg("MENGE", I(3)), Tg("PREIS", F(2.5))})}))));
 }
 
 // The kind of a file goes by its last suffix: a ".tabh.csv" file is CSV.
@@ -106,7 +140,7 @@ TEST_F(OcsvFile, Failures) {
 
 // /usr/share/distro-info/debian.csv comes with Debian's distro-info-data
 // package (installed by scripts/install-deps.sh). It separates its fields
-// with commas, so read with ";" it is one column of whole lines.
+// with commas; a version is missing in some rows.
 TEST(OcsvDebian, DistroInfoData) {
   const auto old = std::filesystem::current_path();
   ASSERT_TRUE(std::filesystem::exists("/usr/share/distro-info/debian.csv")) << "distro-info-data is not installed";
@@ -119,8 +153,10 @@ TEST(OcsvDebian, DistroInfoData) {
   ASSERT_EQ(c.kind(), tbt_kind::Coll_t);
   const std::vector<Tabment> rows = Types_util::tabc_to_list(c.coll_contents());
   ASSERT_GT(rows.size(), 10u);
-  EXPECT_EQ(shown(rows.front()), shown(Tup({Tg("versioncodenameseriescreatedreleaseeoleol_ltseol_elts",
-                                               W("1.1,Buzz,buzz,1993-08-16,1996-06-17,1997-06-05"))})));
+  EXPECT_EQ(shown(rows.front()),
+            shown(Tup({Coll_t(S1, Inj("version"), One_c(Tg("version", F(1.1)))), Tg("codename", W("Buzz")),
+                       Tg("series", W("buzz")), Tg("created", W("1993-08-16")), Tg("release", W("1996-06-17")),
+                       Tg("eol", W("1997-06-05")), Tg("eol_lts", W("")), Tg("eol_elts", W(""))})));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ Tabment None(const std::string& n) { return Coll_t(S1, Inj(n), Empty_c); }
 
 TEST(Ocsv, Separator) {
   EXPECT_EQ(Ocsv::separator_of("a;b,c\nx,y"), ';');
+  EXPECT_EQ(Ocsv::separator_of("\n \n a,b\nc;d"), ',');
   EXPECT_EQ(Ocsv::separator_of("a,b\nc;d"), ',');
   EXPECT_EQ(Ocsv::separator_of("abc\nd;e"), Ocsv::no_separator);
   EXPECT_EQ(Ocsv::separator_of("\"x;y\",z\n"), ',');
@@ -77,10 +78,29 @@ TEST(Ocsv, Matrix) {
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
-  // A separator at the end of every row makes no column.
+  // Empty header cells name their columns by place; where no row fills
+  // them (a separator at the end of every row) the table has no such column.
   const Ocsv::csv_matrix trailing = Ocsv::csv_to_matrix0({{"a", "b", ""}, {"1", "2", ""}, {"3", "", ""}});
-  EXPECT_EQ(trailing.names, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(trailing.cells.to_rows(), (csv_rows{{"1", "2"}, {"3", ""}}));
+  EXPECT_EQ(trailing.names, (std::vector<std::string>{"a", "b", "_3"}));
+  EXPECT_EQ(trailing.named, 2u);
+  EXPECT_EQ(trailing.cells.to_rows(), (csv_rows{{"1", "2", ""}, {"3", "", ""}}));
+  EXPECT_EQ(shown(Ocsv::tabment_of_matrix(trailing)),
+            shown(Ocsv::tabment_of_matrix(Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"3", ""}}))));
+  // A row may fill the columns that the header leaves unnamed (the first
+  // line of UnicodeData.txt ends in ";;;").
+  const Ocsv::csv_matrix filled = Ocsv::csv_to_matrix0({{"a", "", "c", "", ""}, {"1", "", "3", "", ""}, {"4", "x", "6", "y", ""}});
+  EXPECT_EQ(shown(Ocsv::tabment_of_matrix(filled)),
+            shown(Lst(Tuple_s({Inj("a"), Inj("_2"), Inj("c"), Inj("_4")}),
+                      {Tup({Tg("a", I(1)), Tg("_2", W("")), Tg("c", I(3)), Tg("_4", W(""))}),
+                       Tup({Tg("a", I(4)), Tg("_2", W("x")), Tg("c", I(6)), Tg("_4", W("y"))})})));
+  // The header that the csv form writes for a table of rows names its columns.
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"(NAME,", "MENGE,", "PREIS l)"}, {"a", "1", "2"}}).names,
+            (std::vector<std::string>{"NAME", "MENGE", "PREIS"}));
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"(A m)"}, {"1"}}).names, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"(A,", "B)"}, {"1"}}).names, (std::vector<std::string>{"_A", "B_"}));
+  EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"(LAND,", "STADT,", "EINW m m)"}, {"a"}}); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] the header \"EINW m m)\" is that of a nested table, which reads back only "
+            "with its META block (meta mode \"both\")");
   // Blank rows at the end go, also one too long for the header.
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"a"}, {"1"}, {""}, {" ", " "}}).cells.to_rows(), (csv_rows{{"1"}}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a"}, {" ", " "}, {"1"}}); }, "no failure"),
@@ -100,7 +120,9 @@ TEST(Ocsv, CellReadings) {
   const std::vector<std::pair<const char*, double>> floats = {
       {"3,5", 3.5}, {"1 000,25", 1000.25}, {"1'000.5", 1000.5}, {"-2.5e3", -2500}, {" 4", 4}};
   for (const auto& [s, f] : floats) EXPECT_EQ(Ocsv::get_float(s), f) << s;
-  for (const char* n : {"1.000,5", "abc", ""}) EXPECT_FALSE(Ocsv::is_float(n)) << n;
+  // Numbers of another notation are no decimals: they stay texts.
+  for (const char* n : {"1.000,5", "abc", "", "0x12", "0x1p3", "inf", "-Infinity", "nan", "1e", "."})
+    EXPECT_FALSE(Ocsv::is_float(n)) << n;
 
   EXPECT_EQ(Ocsv::get_wort("abc"), "abc");
   EXPECT_TRUE(Ocsv::is_wort("a\tb"));

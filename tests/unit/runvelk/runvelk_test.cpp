@@ -149,12 +149,11 @@ TEST_F(Runner, OutputDispatch) {
   EXPECT_EQ(failure("Tab", t), "Ausgabefehler2: unbekanter Dateityp");
   EXPECT_EQ(Runvelk::print_tbt("bild", 100, "no", t), Htmlprint::html_of_tabment("no", t, Types_util::dtd_t(t)));
 
-  // An RGB tuple holding a tuple fails in the pre-conversion, before the
-  // output handler, so its failure keeps its own text; forms that render
-  // tuples as they are never convert.
+  // An RGB tag over a tuple that is no colour (a component holds a tuple)
+  // keeps its tuple in every form.
   const Tabment rgb = Tag0("RGB", Tuple_t({I(1), Tuple_t({I(2), I(3)}), I(4)}));
-  EXPECT_EQ(failure("tab2022", rgb), "tup2csv *");
-  EXPECT_EQ(failure("unknown", rgb), "tup2csv *");
+  EXPECT_EQ(failure("tab2022", rgb), "no failure");
+  EXPECT_EQ(failure("json", rgb), "no failure");
   EXPECT_EQ(failure("tab", rgb), "no failure");
 }
 

@@ -31,11 +31,14 @@ TEST(Tup2csvT, TuplesBecomeCommaText) {
   };
   const std::vector<Case> cases{
       {"RGB triple", Tg("RGB", Tu({P(0.5), P(0.25), P(1)})), "RGB:'0.5,0.25,1.'"},
-      {"RGB strips inner tags", Tg("RGBX", Tu({Z(1), Tg("a", Z(2))})), "RGBX:'1,2'"},
+      {"RGB strips inner tags", Tg("RGBX", Tu({Z(1), Tg("a", Z(2)), Z(3)})), "RGBX:'1,2,3'"},
       {"TUP with a tagged component stays", Tg("PTUP", Tu({Z(1), Tg("a", Z(2))})), "PTUP:[1; a:2]"},
       {"TUP of values", Tg("PTUP", Tu({Z(1), Txt("b"), R(1, 2), Bo(true), Br()})),
        "PTUP:'1,b,1/2,si,|'"},
-      {"empty component", Tg("RGB", Tu({Z(1), Empty_t})), "RGB:'1,0.'"},
+      {"empty component", Tg("RGB", Tu({Z(1), Empty_t, Z(2)})), "RGB:'1,0.,2'"},
+      // A name that merely begins like a colour keeps its tuple.
+      {"RGB pair", Tg("RGB", Tu({Z(1), Z(2)})), "RGB:[1; 2]"},
+      {"RGB over structure", Tg("RGBCOLOR", Tu({Z(1), Tu({Z(2), Z(3)}), Z(4)})), "RGBCOLOR:[1; [2; 3]; 4]"},
       {"two-letter tag", Tg("UP", Tu({Z(1), Z(2)})), "UP:[1; 2]"},
       {"inside a collection",
        Li(I("RGB"), {Tg("RGB", Tu({Z(1), Z(2), Z(3)})), Tg("RGB", Tu({Z(0), Z(0), Z(0)}))}),
@@ -44,7 +47,6 @@ TEST(Tup2csvT, TuplesBecomeCommaText) {
        "RGB:List(CTUP){CTUP:'1,2'}"},
   };
   for (const Case& c : cases) EXPECT_EQ(str(tup2csv_t(c.t)), c.want) << c.name;
-  EXPECT_EQ(fehler_of([] { tup2csv_t(Tg("RGB", Tu({Z(1), Tu({Z(2), Z(3)})}))); }), "tup2csv *");
 }
 
 TEST(Csv2tupT, CommaTextBecomesTuples) {
