@@ -172,11 +172,15 @@ class Loop {
     }
     const int fd = p.fd;
     progress(p);
-    // A client that closes after sending its whole request still gets its
-    // answer; one that closes before has nobody to answer.
-    if (ended) {
-      if (const auto it = conns_.find(fd); it != conns_.end()) close_conn(it->second);
-    }
+    // A client that ends its side after the whole request (a half-close)
+    // still gets its answer. One that ends it before has sent all it will:
+    // a part of a request is answered (a client that only half-closed reads
+    // it), nothing at all is simply closed.
+    if (!ended) return;
+    const auto it = conns_.find(fd);
+    if (it == conns_.end() || it->second.closing) return;
+    if (it->second.buf.empty()) return close_conn(it->second);
+    answer(it->second, refusal("400 Bad Request", "the connection ended before the request was complete"));
   }
 
   void progress(pending& p) {

@@ -366,6 +366,49 @@ class Cancel(unittest.TestCase):
             srv.stop()
 
 
+class HalfClose(unittest.TestCase):
+    """A client that shuts down its sending side after the request is no
+    client that has gone: its run goes on and it gets the whole answer."""
+
+    def test_half_closed_clients_get_their_answers(self):
+        srv = Server({"VELK_RUN_TIME_MS": "60000"})
+        try:
+            cases = [
+                # Longer than the run's checks for a gone client (100 ms apart).
+                ("for $ A inside 1 .. 1000000 ! TABMENT\n", "calc"),
+                ("1 .. 3\n", "calc"),
+                ("locked\n", "file"),
+            ]
+            for program, route in cases:
+                if route == "calc":
+                    body = b"tab\n80\nno\n" + program.encode()
+                    expected = run(srv.port, program)
+                else:
+                    body = program.encode()
+                    expected = file_cmd(srv.port, program)
+                s = socket.create_connection(("127.0.0.1", srv.port), timeout=20)
+                s.sendall(b"POST /web/%s.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % (route.encode(), len(body)) + body)
+                s.shutdown(socket.SHUT_WR)
+                chunks = []
+                while True:
+                    b = s.recv(65536)
+                    if not b:
+                        break
+                    chunks.append(b)
+                s.close()
+                answer = b"".join(chunks)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\n"), (program, answer[:200]))
+                self.assertTrue(answer.endswith(expected), (program, answer[-200:]))
+            # A request cut short by a half-close is answered, not dropped.
+            with socket.create_connection(("127.0.0.1", srv.port), timeout=20) as s:
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\ntab\n")
+                s.shutdown(socket.SHUT_WR)
+                self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 400 "))
+        finally:
+            srv.stop()
+
+
 class Console(unittest.TestCase):
     def test_an_unread_console_blocks_nothing(self):
         # Nobody reads the server's console: table saves print their table
