@@ -345,6 +345,48 @@ class Memory(unittest.TestCase):
         self.assertLess(rss_kb, 48 * 1024)
 
 
+    def rss_mb(self):
+        with open("/proc/%d/status" % self.srv.proc.pid) as f:
+            return int(next(l for l in f if l.startswith("VmRSS:")).split()[1]) // 1024
+
+    def test_unread_answers_count_and_are_given_back(self):
+        # Twenty-five clients ask for a text of 4 MB each and read only its
+        # first bytes: the answers waiting for them count against the
+        # budget, so the later runs stop, and once the clients are gone the
+        # memory goes back to the system.
+        program = b'"ab"\nfor $ N inside 1 .. 21 ! TABMENT, TABMENT ++text\n'
+        body = b"tab\n80\nno\n" + program
+        clients = []
+        try:
+            for _ in range(25):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.settimeout(20)
+                s.connect(("127.0.0.1", self.port))
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % len(body) + body)
+                clients.append(s)
+            firsts = [s.recv(4096) for s in clients]
+            self.assertTrue(all(f.startswith(b"HTTP/1.1 200 OK\n") for f in firsts))
+            stopped = [f for f in firsts if b"not enough memory" in f]
+            self.assertGreater(len(stopped), 0)
+            self.assertLess(len(stopped), 25)
+            self.assertLess(self.rss_mb(), 160)
+            # A table that stays for good, made after the answers: their
+            # memory then lies below memory in use, which only an explicit
+            # give-back returns to the system.
+            self.assertEqual(run(self.port, "1 .. 20000\nload pin.ram\n"), b"\n\nPIN.RAM  geladen")
+        finally:
+            for s in clients:
+                s.close()
+        for _ in range(40):
+            if self.rss_mb() < 48:
+                break
+            time.sleep(0.05)
+        self.assertLess(self.rss_mb(), 48)
+        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
+
+
 class Cancel(unittest.TestCase):
     def test_runs_of_clients_that_left_are_cancelled(self):
         srv = Server({"VELK_RUN_TIME_MS": "60000"})
