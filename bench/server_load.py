@@ -6,7 +6,8 @@ The mix: program runs whose answers are known (the reviewed golden cases of
 tests/e2e/golden/run that need no data files, posted exactly as the client
 posts them), a table read and restructured from a file, file saves and
 opens of each client's own file, static files of the working directory and
-embedded client files. Prints the time, requests per second, latency
+embedded client files. Every fourth request shuts down its sending side
+after the request (as some tools do) and must get its whole answer too. Prints the time, requests per second, latency
 percentiles, the server's resident memory and the number of wrong answers
 (which must be 0; the exit status is 1 otherwise).
 
@@ -38,9 +39,14 @@ def free_port():
         return s.getsockname()[1]
 
 
+HALF_CLOSE = threading.local()
+
+
 def exchange(port, data):
     with socket.create_connection(("127.0.0.1", port), timeout=120) as s:
         s.sendall(data)
+        if getattr(HALF_CLOSE, "on", False):
+            s.shutdown(socket.SHUT_WR)
         chunks = []
         while True:
             b = s.recv(65536)
@@ -163,6 +169,7 @@ def main():
             rnd = random.Random(i)
             for j in range(requests):
                 t0 = time.time()
+                HALF_CLOSE.on = j % 4 == 3
                 try:
                     one(i, j, rnd)
                 except Exception as e:  # noqa: BLE001 - any failure counts as wrong

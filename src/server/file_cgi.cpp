@@ -1,6 +1,7 @@
 // The file request protocol of the client: "locked", "exist", "save",
 // "open", "dir". One command per request, in the lines of the body; names
-// are relative to the working directory that "workdir.txt" names.
+// are relative to the request's working directory (the -d directory, or
+// the one that its "workdir.txt" names).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,14 +87,6 @@ void send_file(Net::conn& o, const std::string& name) {
   std::fclose(f);
 }
 
-// A regular file itself, not a symbolic link: the listing offers nothing
-// that open would refuse.
-bool is_regular(const std::string& name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) throw Velk::Sys_error(sys_text(name));
-  return S_ISREG(st.st_mode);
-}
-
 bool ends_with_ic(const std::string& name, const std::string& word) {
   if (name.size() < word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i) {
@@ -104,21 +97,29 @@ bool ends_with_ic(const std::string& name, const std::string& word) {
   return true;
 }
 
-// The regular files of the current directory whose names end in the word,
-// in listing order.
+// The regular files of the working directory whose names end in the word,
+// in listing order. Only regular files themselves, not symbolic links: the
+// listing offers nothing that open would refuse.
 std::vector<std::string> getfiles(const std::string& word) {
   std::vector<std::string> r;
-  DIR* d = ::opendir(".");
-  if (d == nullptr) throw Velk::Sys_error(sys_text("."));
+  const int dfd = ::openat(Util::current_dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = dfd < 0 ? nullptr : ::fdopendir(dfd);
+  if (d == nullptr) {
+    const int e = errno;
+    if (dfd >= 0) ::close(dfd);
+    errno = e;
+    throw Velk::Sys_error(sys_text("."));
+  }
   while (const dirent* e = ::readdir(d)) {
     const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    try {
-      if (ends_with_ic(n, word) && is_regular(n)) r.push_back(n);
-    } catch (...) {
+    if (n == "." || n == ".." || !ends_with_ic(n, word)) continue;
+    struct stat st {};
+    if (::fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const std::string text = sys_text(n);
       ::closedir(d);
-      throw;
+      throw Velk::Sys_error(text);
     }
+    if (S_ISREG(st.st_mode)) r.push_back(n);
   }
   ::closedir(d);
   return r;
@@ -207,7 +208,7 @@ void cmd_dir(counting_reader& in, Net::conn& o) {
 }  // namespace
 
 void file_cgi(Server::request& r) {
-  Server::enter_workdir();
+  const Server::Workdir wd;
   Net::conn& o = r.outchan;
   o.write("access-control-allow-headers: Accept, Content-Type\n");
   o.write("access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n");

@@ -1,8 +1,12 @@
 // The intake's event loop (epoll): accept, read heads and bodies without
-// blocking, enforce the head and receive time limits, and hand complete
-// requests on. An answered refusal closes the connection gracefully: the
-// sending side is shut, and what the client still sends is read and
-// dropped for a moment, so that the client gets to read the answer.
+// blocking, enforce the head and receive time limits, hand complete
+// requests on, and send the workers' answers. An answered refusal closes
+// the connection gracefully: the sending side is shut, and what the client
+// still sends is read and dropped for a moment, so that the client gets to
+// read the answer. Answers waiting here count against the memory budget of
+// the runs like all memory the process holds (the allocation count is
+// process-wide); a large one is given back to the system as soon as it is
+// sent or dropped.
 #include "server/intake.hpp"
 
 #include <sys/epoll.h>
@@ -20,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/util/run_limits.hpp"
+
 namespace Server {
 
 namespace {
@@ -27,6 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds linger_time{1000};
+// An answer of this size or more is given back to the system when dropped.
+constexpr size_t large_answer = size_t{1} << 20;
 constexpr size_t linger_bytes = 1 << 20;
 
 // Body bytes that requests may hold at once, between the intake and the
@@ -172,11 +180,15 @@ class Loop {
     }
     const int fd = p.fd;
     progress(p);
-    // A client that closes after sending its whole request still gets its
-    // answer; one that closes before has nobody to answer.
-    if (ended) {
-      if (const auto it = conns_.find(fd); it != conns_.end()) close_conn(it->second);
-    }
+    // A client that ends its side after the whole request (a half-close)
+    // still gets its answer. One that ends it before has sent all it will:
+    // a part of a request is answered (a client that only half-closed reads
+    // it), nothing at all is simply closed.
+    if (!ended) return;
+    const auto it = conns_.find(fd);
+    if (it == conns_.end() || it->second.closing) return;
+    if (it->second.buf.empty()) return close_conn(it->second);
+    answer(it->second, refusal("400 Bad Request", "the connection ended before the request was complete"));
   }
 
   void progress(pending& p) {
@@ -227,8 +239,7 @@ class Loop {
   void linger(pending& p) {
     ::shutdown(p.fd, SHUT_WR);
     p.writing = false;
-    p.out.clear();
-    p.out.shrink_to_fit();
+    drop_answer(p);
     p.closing = true;
     p.deadline = Clock::now() + linger_time;
     epoll_event ev{};
@@ -282,8 +293,19 @@ class Loop {
     p.reserved = 0;
   }
 
+  // An answer is given up once it is sent or its client has gone; the
+  // memory of a large one goes back to the system at once, not with the
+  // next large run.
+  static void drop_answer(pending& p) {
+    const bool large = p.out.capacity() >= large_answer;
+    std::string().swap(p.out);
+    p.out_pos = 0;
+    if (large) Run_limits::give_back_memory_soon();
+  }
+
   void close_conn(pending& p) {
     const int fd = p.fd;
+    drop_answer(p);
     release(p);
     ::epoll_ctl(ep_, EPOLL_CTL_DEL, fd, nullptr);
     ::close(fd);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -95,10 +96,26 @@ std::string conn::read_exact(size_t n) {
   return s;
 }
 
-bool conn::client_gone() const {
+std::string conn::take_output() {
+  // Every answer begins with answer_start (the status line); what was sent
+  // ahead of it is dropped here.
+  if (sent_ahead_ > 0) out_.erase(0, std::min(sent_ahead_, out_.size()));
+  sent_ahead_ = 0;
+  return std::move(out_);
+}
+
+bool conn::client_gone() {
   pollfd p{fd_, POLLRDHUP, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
-  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  if ((p.revents & (POLLHUP | POLLERR)) != 0) return true;
+  if ((p.revents & POLLRDHUP) == 0 || sent_ahead_ > 0) return false;
+  // The client's side has ended: a half-close, or a close. Only writing
+  // tells them apart.
+  const size_t n = sizeof answer_start - 1;
+  const ssize_t sent = ::send(fd_, answer_start, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent < 0) return errno == EPIPE || errno == ECONNRESET;
+  sent_ahead_ = static_cast<size_t>(sent);
+  return false;
 }
 
 }  // namespace Net

@@ -46,23 +46,32 @@ class conn {
   // Drops what was written.
   void discard() { out_.clear(); }
   // Hands the connection and what was written over (to the intake, which
-  // sends it without holding a worker); the conn is empty afterwards.
-  std::string take_output() { return std::move(out_); }
+  // sends it without holding a worker); the conn is empty afterwards. What
+  // client_gone has sent ahead is no longer part of it.
+  std::string take_output();
   int release_fd() {
     const int fd = fd_;
     fd_ = -1;
     return fd;
   }
-  // True once the client has closed (or shut down its sending side of)
-  // the connection: then nobody reads the answer. Never blocks.
-  bool client_gone() const;
+  // True once the client has gone: it reset the connection, or closed it
+  // and nobody reads the answer any more. A client that only shut down its
+  // sending side after the request (as some tools do) has not gone. The
+  // two look alike until something is written: once the client's side has
+  // ended, the first bytes of the answer (every answer begins with
+  // answer_start) are sent ahead, and a client that closed answers them
+  // with a reset, which the next call sees. Never blocks or allocates.
+  bool client_gone();
   int fd() const { return fd_; }
+
+  static constexpr char answer_start[] = "HTTP/1.1 ";
 
  private:
   int fd_;
   std::string in_;
   size_t pos_ = 0;
   std::string out_;
+  size_t sent_ahead_ = 0;
 };
 
 }  // namespace Net

@@ -4,6 +4,7 @@
 // request that is complete in memory.
 #include "server/server.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -180,14 +180,16 @@ void raise_descriptor_limit() {
 }
 
 // Saves that were killed half-way leave their temporary files; at the start
-// they are removed from the working directory and the one workdir.txt names.
+// they are removed from the working directory and the one workdir.txt names
+// (the first save into any other directory cleans that one).
 void remove_stale_saves() {
   Util::remove_stale_saves(".");
-  std::ifstream w("workdir.txt");
-  std::string dir;
-  if (w && std::getline(w, dir)) {
-    if (!dir.empty() && dir.back() == '\r') dir.pop_back();
-    if (!dir.empty()) Util::remove_stale_saves(dir);
+  try {
+    const Util::Dir wd = Util::workdir_of(AT_FDCWD);
+    const Util::In_dir in(wd.fd());
+    Util::remove_stale_saves(".");
+  } catch (const std::exception&) {
+    // A workdir.txt that names no directory is reported to each request.
   }
 }
 
@@ -252,6 +254,7 @@ void file_string_handler(const std::string& content, request& r) {
 }
 
 void file_handler(request& r) {
+  const Workdir wd;
   const std::string name = r.path.substr(1);
   // "/web" stands for the working directory; the name that is opened is
   // checked, not only the name that was asked for.
@@ -274,9 +277,17 @@ void file_handler(request& r) {
   r.outchan.write(data);
 }
 
-void enter_workdir() {
+namespace {
+
+Util::Dir& base_dir() {
+  static Util::Dir d;
+  return d;
+}
+
+Util::Dir resolve_workdir() {
+  const int base = base_dir().fd();
   try {
-    Util::goworkdir();
+    return Util::workdir_of(base >= 0 ? base : AT_FDCWD);
   } catch (const Velk::End_of_file&) {
     throw Refused("500 Internal Server Error", "workdir.txt is empty: its first line must name the working directory");
   } catch (const Velk::Sys_error& e) {
@@ -284,6 +295,12 @@ void enter_workdir() {
                   "workdir.txt names a directory that cannot be entered: " + e.text());
   }
 }
+
+}  // namespace
+
+void set_base_dir(Util::Dir d) { base_dir() = std::move(d); }
+
+Workdir::Workdir() : dir_(resolve_workdir()), in_(dir_.fd()) {}
 
 namespace {
 
@@ -419,6 +436,12 @@ int main(int argc, char** argv) {
   if (!c.dir.empty() && ::chdir(c.dir.c_str()) != 0) {
     std::fprintf(stderr, "Fatal error: the directory \"%s\" cannot be entered: %s\n", c.dir.c_str(),
                  std::strerror(errno));
+    return 2;
+  }
+  try {
+    set_base_dir(Util::open_dir(".", AT_FDCWD));
+  } catch (const Velk::Sys_error& e) {
+    std::fprintf(stderr, "Fatal error: the directory \"%s\" cannot be entered: %s\n", c.dir.c_str(), e.text().c_str());
     return 2;
   }
   Net::ignore_sigpipe();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/util/util.hpp"
 #include "server/net.hpp"
 
 namespace Server {
@@ -80,11 +81,28 @@ bool startswith(const std::string& prefix, const std::string& text);
 
 // The answer with an embedded file's content.
 void file_string_handler(const std::string& content, request& r);
-// The answer with a file of the current directory, or the 403/404 text.
+// The answer with a file of the request's working directory, or the
+// 403/404 text.
 void file_handler(request& r);
 
-// Changes into the directory that workdir.txt names; Refused (500) with a
-// clear reason when that directory cannot be entered.
-void enter_workdir();
+// The working directory of the request being served, for its lifetime:
+// the -d directory, or the directory that its workdir.txt names (resolved
+// afresh for every request), set as the working directory of the thread
+// (Util::In_dir). Refused (500) with a clear reason when that directory
+// cannot be entered. The process's current directory never changes.
+class Workdir {
+ public:
+  Workdir();
+  Workdir(const Workdir&) = delete;
+  Workdir& operator=(const Workdir&) = delete;
+
+ private:
+  Util::Dir dir_;
+  Util::In_dir in_;
+};
+
+// The directory that requests start from (the -d directory); the
+// process's current directory until it is set.
+void set_base_dir(Util::Dir d);
 
 }  // namespace Server

@@ -121,7 +121,7 @@ std::string html_escape(const std::string& s) {
 }  // namespace
 
 void velk_cgi(Server::request& r) {
-  Server::enter_workdir();
+  const Server::Workdir wd;
   counting_reader in{r};
   const std::string output_type = in.line();
   cors_lines(r.outchan);
@@ -141,7 +141,7 @@ std::string error_html(const std::string& message) {
 }
 
 void velk_direct_cgi(Server::request& r) {
-  Server::enter_workdir();
+  const Server::Workdir wd;
   if (r.content_length < 5) Raise::bytes_create();
   r.inchan.read_exact(5);
   std::string value = r.inchan.read_exact(static_cast<size_t>(r.content_length - 5));

@@ -345,6 +345,48 @@ class Memory(unittest.TestCase):
         self.assertLess(rss_kb, 48 * 1024)
 
 
+    def rss_mb(self):
+        with open("/proc/%d/status" % self.srv.proc.pid) as f:
+            return int(next(l for l in f if l.startswith("VmRSS:")).split()[1]) // 1024
+
+    def test_unread_answers_count_and_are_given_back(self):
+        # Twenty-five clients ask for a text of 4 MB each and read only its
+        # first bytes: the answers waiting for them count against the
+        # budget, so the later runs stop, and once the clients are gone the
+        # memory goes back to the system.
+        program = b'"ab"\nfor $ N inside 1 .. 21 ! TABMENT, TABMENT ++text\n'
+        body = b"tab\n80\nno\n" + program
+        clients = []
+        try:
+            for _ in range(25):
+                s = socket.socket()
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.settimeout(20)
+                s.connect(("127.0.0.1", self.port))
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % len(body) + body)
+                clients.append(s)
+            firsts = [s.recv(4096) for s in clients]
+            self.assertTrue(all(f.startswith(b"HTTP/1.1 200 OK\n") for f in firsts))
+            stopped = [f for f in firsts if b"not enough memory" in f]
+            self.assertGreater(len(stopped), 0)
+            self.assertLess(len(stopped), 25)
+            self.assertLess(self.rss_mb(), 160)
+            # A table that stays for good, made after the answers: their
+            # memory then lies below memory in use, which only an explicit
+            # give-back returns to the system.
+            self.assertEqual(run(self.port, "1 .. 20000\nload pin.ram\n"), b"\n\nPIN.RAM  geladen")
+        finally:
+            for s in clients:
+                s.close()
+        for _ in range(40):
+            if self.rss_mb() < 48:
+                break
+            time.sleep(0.05)
+        self.assertLess(self.rss_mb(), 48)
+        self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
+
+
 class Cancel(unittest.TestCase):
     def test_runs_of_clients_that_left_are_cancelled(self):
         srv = Server({"VELK_RUN_TIME_MS": "60000"})
@@ -362,6 +404,49 @@ class Cancel(unittest.TestCase):
             t0 = time.time()
             self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
             self.assertLess(time.time() - t0, 10)
+        finally:
+            srv.stop()
+
+
+class HalfClose(unittest.TestCase):
+    """A client that shuts down its sending side after the request is no
+    client that has gone: its run goes on and it gets the whole answer."""
+
+    def test_half_closed_clients_get_their_answers(self):
+        srv = Server({"VELK_RUN_TIME_MS": "60000"})
+        try:
+            cases = [
+                # Longer than the run's checks for a gone client (100 ms apart).
+                ("for $ A inside 1 .. 1000000 ! TABMENT\n", "calc"),
+                ("1 .. 3\n", "calc"),
+                ("locked\n", "file"),
+            ]
+            for program, route in cases:
+                if route == "calc":
+                    body = b"tab\n80\nno\n" + program.encode()
+                    expected = run(srv.port, program)
+                else:
+                    body = program.encode()
+                    expected = file_cmd(srv.port, program)
+                s = socket.create_connection(("127.0.0.1", srv.port), timeout=20)
+                s.sendall(b"POST /web/%s.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % (route.encode(), len(body)) + body)
+                s.shutdown(socket.SHUT_WR)
+                chunks = []
+                while True:
+                    b = s.recv(65536)
+                    if not b:
+                        break
+                    chunks.append(b)
+                s.close()
+                answer = b"".join(chunks)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\n"), (program, answer[:200]))
+                self.assertTrue(answer.endswith(expected), (program, answer[-200:]))
+            # A request cut short by a half-close is answered, not dropped.
+            with socket.create_connection(("127.0.0.1", srv.port), timeout=20) as s:
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\ntab\n")
+                s.shutdown(socket.SHUT_WR)
+                self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 400 "))
         finally:
             srv.stop()
 

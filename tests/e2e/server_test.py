@@ -375,6 +375,86 @@ class Answers(unittest.TestCase):
 
 
 
+class Workdir(unittest.TestCase):
+    """workdir.txt is read in the -d directory for every request and holds
+    for that request alone: the process's directory never moves."""
+
+    RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
+                b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
+                b"Content-Type: text/plain; charset=utf-8\n\n")
+
+    def setUp(self):
+        def tree(d):
+            os.makedirs(os.path.join(d, "sub", "sub"))
+            for rel, text in [("a.txt", b"top\n"), ("sub/a.txt", b"sub\n"), ("sub/sub/a.txt", b"deeper\n"),
+                              ("workdir.txt", b"sub\n"), ("sub/workdir.txt", b"sub\n")]:
+                with open(os.path.join(d, rel), "wb") as f:
+                    f.write(text)
+
+        self.srv = Server(prepare=tree)
+        self.port = self.srv.port
+
+    def tearDown(self):
+        self.srv.stop()
+
+    def where(self):
+        """What a run, a file open and a static request each read as a.txt."""
+        run = post(self.port, "/web/calc.cgi", "tab\n80\nno\na.txt\n")
+        self.assertTrue(run.startswith(self.RUN_HEAD), run)
+        opened = post(self.port, "/web/file.cgi", "open\na.txt\ntrue\n").rsplit(b"\n\n", 1)[1]
+        static = get(self.port, "/a.txt").rsplit(b"\n\n", 1)[1]
+        return run[len(self.RUN_HEAD):].strip().decode(), opened.strip().decode(), static.strip().decode()
+
+    def test_resolved_against_the_d_directory_for_each_request(self):
+        for _ in range(3):
+            self.assertEqual(self.where(), ("sub", "sub", "sub"))
+        self.assertEqual(os.readlink("/proc/%d/cwd" % self.srv.proc.pid), os.path.realpath(self.srv.dir))
+        # A save goes there too; the listing shows that directory.
+        r = post(self.port, "/web/file.cgi", "save\nnew.tab\nx")
+        self.assertTrue(r.endswith(b'wrote the file "new.tab"'), r)
+        self.assertTrue(os.path.exists(self.srv.path("sub/new.tab")))
+        self.assertTrue(post(self.port, "/web/file.cgi", "dir\ntab\n").endswith(b'["new.tab"];'))
+        # Without workdir.txt the next request is in the -d directory again.
+        os.remove(self.srv.path("workdir.txt"))
+        self.assertEqual(self.where(), ("top", "top", "top"))
+        # An absolute name.
+        with open(self.srv.path("workdir.txt"), "w") as f:
+            f.write(self.srv.path("sub/sub") + "\n")
+        self.assertEqual(self.where(), ("deeper", "deeper", "deeper"))
+
+    def test_concurrent_requests_each_in_their_own_directory(self):
+        # Requests while workdir.txt changes: every answer is one of the two
+        # directories, whole, and the process's directory stays.
+        errors = []
+        stop = [False]
+
+        def flip():
+            i = 0
+            while not stop[0]:
+                with open(self.srv.path("workdir.txt.new"), "w") as f:
+                    f.write("sub\n" if i % 2 else ".\n")
+                os.replace(self.srv.path("workdir.txt.new"), self.srv.path("workdir.txt"))
+                i += 1
+
+        def client():
+            for _ in range(40):
+                got = self.where()
+                if got[0] not in ("top", "sub") or got[2] not in ("top", "sub"):
+                    errors.append(got)
+
+        flipper = threading.Thread(target=flip)
+        flipper.start()
+        threads = [threading.Thread(target=client) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        stop[0] = True
+        flipper.join()
+        self.assertEqual(errors, [])
+        self.assertEqual(os.readlink("/proc/%d/cwd" % self.srv.proc.pid), os.path.realpath(self.srv.dir))
+
+
 class SchemeTreeStatements(unittest.TestCase):
     """The selection and forget statements through the run request, on a
     table file of the working directory."""

@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace Run_limits {
 
@@ -245,6 +248,33 @@ int64_t live_bytes() {
 // 16 MB with the trim (770 MB without), mimalloc 170-200 MB, and mimalloc
 // set to decommit needs twice the processor time.
 void give_back_memory() { ::malloc_trim(0); }
+
+void give_back_memory_soon() {
+  struct helper {
+    std::mutex m;
+    std::condition_variable wanted;
+    bool pending = false;
+  };
+  static helper* const h = [] {
+    auto* made = new helper;
+    std::thread([made] {
+      std::unique_lock lock(made->m);
+      for (;;) {
+        made->wanted.wait(lock, [made] { return made->pending; });
+        made->pending = false;
+        lock.unlock();
+        give_back_memory();
+        lock.lock();
+      }
+    }).detach();
+    return made;
+  }();
+  {
+    const std::lock_guard lock(h->m);
+    h->pending = true;
+  }
+  h->wanted.notify_one();
+}
 
 }  // namespace Run_limits
 

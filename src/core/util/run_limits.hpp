@@ -95,5 +95,9 @@ int64_t live_bytes();
 // system; called after a large run, outside the interpreter lock, and by
 // readers between their steps.
 void give_back_memory();
+// The same on a helper thread, soon, for a caller that must not wait (the
+// server's intake when it drops or finishes a large answer); the requests
+// that come while it works are served by its next pass.
+void give_back_memory_soon();
 
 }  // namespace Run_limits

@@ -1,6 +1,8 @@
-// Util: the two working-directory files ("workdir.txt", "save_lock.txt"),
-// the checks that keep every file name inside the current directory, and
-// the one safe way to open, read and write files of that directory.
+// Util: the working directory of a request (a directory descriptor per
+// thread, resolved from the -d directory and its "workdir.txt"), the
+// "save_lock.txt" switch, the checks that keep every file name inside the
+// working directory, and the one safe way to open, read and write files of
+// that directory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -12,8 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/util/util.hpp"
@@ -21,6 +26,9 @@
 namespace Util {
 
 namespace {
+
+// The calling thread's working directory.
+thread_local int t_dir = AT_FDCWD;
 
 // Reads the first line of the open file fd (without its LF or CR LF end).
 // Returns false when the file is empty; throws Sys_error on a read error.
@@ -123,8 +131,9 @@ int open_each_step(int dirfd, const std::string& path, int flags) {
   return fd;
 }
 
-// Opens `path` (relative) below the current directory; no step may leave it.
+// Opens `path` (relative) below the working directory; no step may leave it.
 int open_beneath(const std::string& path, int flags) {
+  const int dirfd = t_dir;
   static std::atomic<bool> no_openat2{false};
   if (path.find('\0') != std::string::npos) {
     errno = ENOENT;
@@ -134,12 +143,12 @@ int open_beneath(const std::string& path, int flags) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, dirfd, path.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     if (errno != ENOSYS && errno != EPERM) return -1;
     no_openat2.store(true, std::memory_order_relaxed);
   }
-  return open_each_step(AT_FDCWD, path, flags);
+  return open_each_step(dirfd, path, flags);
 }
 
 std::string reason_of(int err) {
@@ -148,8 +157,8 @@ std::string reason_of(int err) {
   return std::strerror(err);
 }
 
-// The directory part of a name ("" for the current directory) opened
-// below the current directory.
+// The directory part of a name ("" for the working directory itself)
+// opened below the working directory.
 int open_dir_inside(const std::string& name, std::string* why) {
   const std::size_t slash = name.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
@@ -172,42 +181,143 @@ std::string temp_name() {
   return s;
 }
 
+// The temporary files of the saves in progress in this process, which a
+// cleaning leaves alone, and the directories cleaned so far. A save
+// registers its temporary name before it creates the file, and a cleaning
+// holds the lock for its whole pass, so it never takes a file of a save
+// that runs beside it.
+struct save_registry {
+  std::mutex m;
+  std::set<std::string> in_progress;
+  std::set<std::string> cleaned;
+};
+
+// What tells a directory apart for as long as the process lives: device,
+// inode and birth time (an inode number comes back when a directory is
+// removed and another one made); empty when unknown.
+std::string identity_of(int dfd) {
+  struct statx sx {};
+  if (::statx(dfd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return "";
+  std::string id = std::to_string(sx.stx_dev_major) + ':' + std::to_string(sx.stx_dev_minor) + ':' +
+                   std::to_string(sx.stx_ino);
+  if ((sx.stx_mask & STATX_BTIME) != 0)
+    id += ':' + std::to_string(sx.stx_btime.tv_sec) + '.' + std::to_string(sx.stx_btime.tv_nsec);
+  return id;
+}
+
+save_registry& saves() {
+  static save_registry r;
+  return r;
+}
+
+// Removes the stale temporary files of the open directory dfd (regular
+// files whose names begin with the prefix, not of a save in progress); the
+// number removed. The caller holds the registry's lock.
+int remove_stale_in(int dfd, save_registry& r) {
+  if (const std::string id = identity_of(dfd); !id.empty()) r.cleaned.insert(id);
+  const int list_fd = ::openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return 0;
+  DIR* d = ::fdopendir(list_fd);
+  if (d == nullptr) {
+    ::close(list_fd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, stale_prefix, sizeof stale_prefix - 1) != 0) continue;
+    if (r.in_progress.count(e->d_name) != 0) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+// The first save into a directory in this process cleans it.
+void clean_before_first_save(int dfd) {
+  const std::string id = identity_of(dfd);
+  save_registry& r = saves();
+  const std::lock_guard lock(r.m);
+  if (id.empty() || r.cleaned.count(id) == 0) remove_stale_in(dfd, r);
+}
+
+// Registers the temporary name of a save for its lifetime.
+class Save_in_progress {
+ public:
+  Save_in_progress() = default;
+  Save_in_progress(const Save_in_progress&) = delete;
+  Save_in_progress& operator=(const Save_in_progress&) = delete;
+  ~Save_in_progress() { set(""); }
+  void set(const std::string& name) {
+    save_registry& r = saves();
+    const std::lock_guard lock(r.m);
+    if (!name_.empty()) r.in_progress.erase(name_);
+    name_ = name;
+    if (!name_.empty()) r.in_progress.insert(name_);
+  }
+
+ private:
+  std::string name_;
+};
+
 }  // namespace
 
-void goworkdir() {
+Dir& Dir::operator=(Dir&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+Dir::~Dir() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Dir open_dir(const std::string& path, int base) {
+  // A NUL would cut the name short at the system call: no such directory.
+  const int fd = path.find('\0') != std::string::npos
+                     ? (errno = ENOENT, -1)
+                     : ::openat(base == -1 ? t_dir : base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw Velk::Sys_error("open \"" + path + "\": " + std::strerror(errno));
+  return Dir(fd);
+}
+
+Dir workdir_of(int base) {
   // Non-blocking: a FIFO in the place of the file never holds the caller.
-  const int fd = ::open("workdir.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  const int fd = ::openat(base, "workdir.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   std::string dir;
   bool got = false;
-  try {
-    got = read_first_line(fd, dir);
-  } catch (const Velk::Sys_error&) {
+  bool readable = fd >= 0;
+  if (readable) {
+    try {
+      got = read_first_line(fd, dir);
+    } catch (const Velk::Sys_error&) {
+      readable = false;  // an unreadable file counts as no file
+    }
     ::close(fd);
-    return;  // an unreadable file counts as no file
   }
-  if (!got) {
-    ::close(fd);
-    throw Velk::End_of_file();
-  }
-  ::close(fd);
-  // A NUL would cut the name short at the system call: no such directory.
-  const bool has_nul = dir.find('\0') != std::string::npos;
-  if (has_nul || ::chdir(dir.c_str()) != 0) {
-    const int err = has_nul ? ENOENT : errno;
-    throw Velk::Sys_error("chdir \"" + dir + "\": " + std::strerror(err));
-  }
+  if (!readable) return open_dir(".", base);
+  if (!got) throw Velk::End_of_file();
+  return open_dir(dir, base);
 }
+
+In_dir::In_dir(int fd) : before_(t_dir) { t_dir = fd; }
+In_dir::~In_dir() { t_dir = before_; }
+
+int current_dir() { return t_dir; }
 
 bool locked() {
   // Non-blocking: a FIFO in the place of the file never holds the caller.
-  const int fd = ::open("save_lock.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::openat(t_dir, "save_lock.txt", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
 
-// A name is accepted only when it stays inside the current directory: no root
+// A name is accepted only when it stays inside the working directory: no root
 // or drive ("/x", "\x", "C:x"), no leading "./" or "../" (either slash), no
 // ".." step anywhere, no "/.." or "\.." inside, no backslash at all (a
 // separator on Windows, a trap on POSIX) and no NUL byte (which would cut the
@@ -302,27 +412,41 @@ int open_inside(const std::string& name, std::string* why) {
   return fd;
 }
 
-std::string read_file_inside(const std::string& name) {
-  std::string why;
-  const int fd = open_inside(name, &why);
-  if (fd < 0) throw Velk::Sys_error(name + ": " + why);
+bool read_file_inside(const std::string& name, std::string& out, std::string* why) {
+  const int fd = open_inside(name, why);
+  if (fd < 0) return false;
   struct stat st {};
-  std::string data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);  // readers may append a line end
+  out.clear();
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size) + 1);  // readers may append a line end
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int e = errno;
+      if (why != nullptr) *why = std::strerror(errno);
       ::close(fd);
-      throw Velk::Sys_error(name + ": " + std::strerror(e));
+      return false;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  return true;
+}
+
+std::string read_file_inside(const std::string& name) {
+  std::string why;
+  std::string data;
+  if (!read_file_inside(name, data, &why)) throw Velk::Sys_error(name + ": " + why);
   return data;
+}
+
+bool stat_inside(const std::string& name, struct stat& st) {
+  const int fd = open_beneath(name, O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  return ok;
 }
 
 std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data) {
@@ -335,10 +459,13 @@ std::optional<std::string> write_file_atomically(const std::string& name, const 
     return name + ": " + reason_of(err);
   };
   if (base.empty() || base == "." || base == "..") return fail(EISDIR);
+  clean_before_first_save(dir);
+  Save_in_progress registered;
   std::string tmp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     tmp = temp_name();
+    registered.set(tmp);
     fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -366,21 +493,15 @@ std::optional<std::string> write_file_atomically(const std::string& name, const 
 }
 
 int remove_stale_saves(const std::string& dir) {
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::openat(t_dir, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return 0;
-  DIR* d = ::fdopendir(dfd);
-  if (d == nullptr) {
-    ::close(dfd);
-    return 0;
-  }
+  save_registry& r = saves();
   int removed = 0;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strncmp(e->d_name, stale_prefix, sizeof stale_prefix - 1) != 0) continue;
-    struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  {
+    const std::lock_guard lock(r.m);
+    removed = remove_stale_in(dfd, r);
   }
-  ::closedir(d);
+  ::close(dfd);
   return removed;
 }
 

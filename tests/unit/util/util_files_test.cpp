@@ -32,31 +32,64 @@ class UtilFiles : public testing::Test {
   fs::path home_, dir_;
 };
 
-TEST_F(UtilFiles, GoworkdirFollowsTheFirstLineOfWorkdirTxt) {
-  // No workdir.txt: nothing changes.
-  Util::goworkdir();
+// The path of an open directory.
+fs::path path_of(const Util::Dir& d) { return fs::read_symlink("/proc/self/fd/" + std::to_string(d.fd())); }
+
+// The working directory of each request comes from the base's workdir.txt,
+// resolved against the base every time; the process's directory stays.
+TEST_F(UtilFiles, WorkdirOfFollowsTheFirstLineOfWorkdirTxt) {
+  const Util::Dir base = Util::open_dir(".");
+  // No workdir.txt: the base itself.
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_);
+
+  // A relative name is taken from the base, also when the directory it
+  // names holds a workdir.txt of its own.
+  fs::create_directories("data/deeper");
+  write("workdir.txt", "data\nignored\n");
+  write("data/workdir.txt", "deeper\n");
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_ / "data");
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_ / "data");
   EXPECT_EQ(fs::current_path(), dir_);
 
-  // A relative name is entered; the next call finds no workdir.txt there.
-  fs::create_directory("data");
-  write("workdir.txt", "data\nignored\n");
-  Util::goworkdir();
-  EXPECT_EQ(fs::current_path(), dir_ / "data");
-  Util::goworkdir();
-  EXPECT_EQ(fs::current_path(), dir_ / "data");
-
   // Trailing spaces belong to the name; a CR LF end does not.
-  fs::current_path(dir_);
   fs::create_directory("with space  ");
   write("workdir.txt", "with space  \r\n");
-  Util::goworkdir();
-  EXPECT_EQ(fs::current_path(), dir_ / "with space  ");
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_ / "with space  ");
 
   // An absolute name without a line end.
-  fs::current_path(dir_);
   write("workdir.txt", (dir_ / "data").string());
-  Util::goworkdir();
-  EXPECT_EQ(fs::current_path(), dir_ / "data");
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_ / "data");
+
+  // Removing the file takes effect with the next request.
+  fs::remove("workdir.txt");
+  EXPECT_EQ(path_of(Util::workdir_of(base.fd())), dir_);
+}
+
+// The file helpers name files relative to the thread's working directory.
+TEST_F(UtilFiles, FileHelpersOpenInTheThreadsWorkingDirectory) {
+  fs::create_directory("sub");
+  write("sub/a.txt", "in sub");
+  write("a.txt", "at the top");
+  const Util::Dir sub = Util::open_dir("sub");
+  {
+    const Util::In_dir in(sub.fd());
+    EXPECT_EQ(Util::read_file_inside("a.txt"), "in sub");
+    struct stat st {};
+    EXPECT_TRUE(Util::stat_inside("a.txt", st));
+    EXPECT_EQ(st.st_size, 6);
+    EXPECT_FALSE(Util::stat_inside("../a.txt", st));
+    EXPECT_EQ(Util::write_file_atomically("b.txt", "B"), std::nullopt);
+    EXPECT_FALSE(Util::locked());
+    write("sub/save_lock.txt", "");
+    EXPECT_TRUE(Util::locked());
+  }
+  EXPECT_FALSE(Util::locked());
+  EXPECT_EQ(Util::read_file_inside("a.txt"), "at the top");
+  EXPECT_TRUE(fs::exists("sub/b.txt"));
+  EXPECT_FALSE(fs::exists("b.txt"));
+  std::string data, why;
+  EXPECT_FALSE(Util::read_file_inside("missing.txt", data, &why));
+  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
 
 // Files named by requests and programs are opened only inside the current
@@ -122,27 +155,35 @@ TEST_F(UtilFiles, StaleSaveFilesAreRemoved) {
   EXPECT_FALSE(fs::exists(".velk-save-abc123"));
   EXPECT_TRUE(fs::exists("d.velk-save-x"));
   EXPECT_TRUE(fs::exists(".velk-save-dir"));
+
+  // The first save into a subdirectory cleans it too.
+  fs::create_directories("sub/deeper");
+  write("sub/deeper/.velk-save-k1ll3d", "half");
+  EXPECT_EQ(Util::write_file_atomically("sub/deeper/t.tab", "T"), std::nullopt);
+  EXPECT_EQ(fs::directory_iterator("sub/deeper")->path().filename(), "t.tab");
+  EXPECT_EQ(std::distance(fs::directory_iterator("sub/deeper"), fs::directory_iterator{}), 1);
 }
 
-TEST_F(UtilFiles, GoworkdirFailures) {
+TEST_F(UtilFiles, WorkdirOfFailures) {
+  const Util::Dir base = Util::open_dir(".");
   write("workdir.txt", "");
-  EXPECT_THROW(Util::goworkdir(), Velk::End_of_file);
-  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::End_of_file);
 
   write("workdir.txt", "missing\n");
   try {
-    Util::goworkdir();
+    Util::workdir_of(base.fd());
     ADD_FAILURE();
   } catch (const Velk::Sys_error& e) {
-    EXPECT_NE(e.text().find("chdir"), std::string::npos) << e.text();
-    EXPECT_NE(e.text().find("missing"), std::string::npos) << e.text();
+    EXPECT_NE(e.text().find("\"missing\": No such file"), std::string::npos) << e.text();
   }
-  EXPECT_EQ(fs::current_path(), dir_);
 
   // A NUL inside the name must not cut it short to an existing directory.
   fs::create_directory("data");
   write("workdir.txt", std::string("data\0x\n", 7));
-  EXPECT_THROW(Util::goworkdir(), Velk::Sys_error);
+  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
+  // A file is no directory.
+  write("workdir.txt", "workdir.txt\n");
+  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
