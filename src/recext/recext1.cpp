@@ -18,7 +18,7 @@
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "ext/extcommon.hpp"
-#include "runvelk/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 #include "syntree/syn_tree.hpp"
 
 namespace Recext1 {

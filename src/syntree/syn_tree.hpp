@@ -23,8 +23,9 @@
 // - Everything (open tags, counters, tables) belongs to one call; nothing
 //   here is process-wide.
 //
-// The rewrites of selection conditions and operator sequences that belong
-// to the same unit live beside the runner (runvelk/syn_tree.hpp).
+// The rewrites of selection conditions, operator sequences and the
+// expressions of the recursive extension that belong to the same unit live
+// in syntree/syntax_rewrites.hpp.
 #pragma once
 
 #include <cstdint>
