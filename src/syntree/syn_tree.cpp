@@ -8,6 +8,7 @@
 // system's limit, so a deeply nested scheme never exhausts the stack.
 #include "syntree/syn_tree.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <unordered_map>
@@ -259,6 +260,56 @@ class Builder {
 };
 
 }  // namespace
+
+namespace {
+
+class Rule_test {
+ public:
+  Rule_test(const rule_tables& t, const std::function<bool(const scheme&)>& at_mixed)
+      : t_(t), at_mixed_(at_mixed) {}
+
+  bool leads_back(const std::string& self, const scheme& s, int depth) {
+    check_depth(depth, "Syn_tree.rule_tables_of");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return false;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: return at_mixed_ && at_mixed_(s);
+      case scheme_kind::Coll_s: return leads_back(self, s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        for (const scheme& m : s.schemes())
+          if (leads_back(self, m, depth + 1)) return true;
+        return false;
+      case scheme_kind::Inj: break;
+    }
+    const std::string& n = s.inj_name();
+    if (n == self) return true;
+    if (Types_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
+      return false;
+    const auto rule = t_.rules.find(n);
+    if (rule == t_.rules.end()) return false;
+    path_.push_back(n);
+    const bool found = leads_back(self, rule->second, depth + 1);
+    path_.pop_back();
+    return found;
+  }
+
+ private:
+  const rule_tables& t_;
+  const std::function<bool(const scheme&)>& at_mixed_;
+  std::vector<std::string> path_;  // the rules entered on the way
+};
+
+}  // namespace
+
+rule_tables rule_tables_of(const dtd& d, const std::function<bool(const scheme&)>& at_mixed) {
+  rule_tables t;
+  for (const rule& r : d) t.rules[r.first] = r.second;
+  Rule_test test(t, at_mixed);
+  for (const rule& r : d)
+    if (test.leads_back(r.first, t.rules.at(r.first), 0)) t.recursive.insert(r.first);
+  return t;
+}
 
 nref stree::by_id(int64_t id) const {
   if (id < 0 || static_cast<size_t>(id) >= nodes.size()) index_error();

@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,19 @@ struct stree {
 inline constexpr int64_t max_nodes = 200000;
 
 // --------------------------------------------------------- building
+
+// The rules of a dtd by name (a name with several rules: the last one) and
+// the names of the recursive rules: those whose scheme leads back to their
+// own name through collections, tuples, alternates and the rules of the
+// names met, each rule entered once per path, in the order of the dtd.
+// at_mixed answers for a Mixe_s or Mix_s the test meets, or raises the
+// statement's failure; unset, a mixed scheme leads nowhere.
+struct rule_tables {
+  std::unordered_map<std::string, Types::scheme> rules;
+  std::unordered_set<std::string> recursive;
+};
+rule_tables rule_tables_of(const Types::dtd& d,
+                           const std::function<bool(const Types::scheme&)>& at_mixed = nullptr);
 
 // How a statement wants its tree built where statements differ.
 struct build_options {
