@@ -99,7 +99,7 @@ class Engine {
         marks(tree_, n).ext = ext_kind::Ext;
     each([this](nref n) { mark_selected(n); });
     each([this](nref n) { mark_twins(n); });
-    Syn_tree::mark_new_schemes(tree_, open_, [this](const scheme& s, size_t) { return extend(s); });
+    Syn_tree::mark_new_schemes(tree_, open_, [this](nref, const scheme& s, size_t) { return extend(s); });
     Syn_tree::mark_follow(tree_, [this](nref n) {
       return marks(tree_, n).scheme_changed || marks(tree_, n).ext != ext_kind::Dont_ext;
     });

@@ -210,7 +210,7 @@ void State::prepare() {
     const std::optional<key> k = key_of(n);
     if (k && marks(n).ext == 1 && opt_keys.count(*k) != 0) marks(n).ext = 2;
   });
-  Syn_tree::mark_new_schemes(tree, open_tags, [this](const scheme& s, size_t) { return ext2_s(s); });
+  Syn_tree::mark_new_schemes(tree, open_tags, [this](nref, const scheme& s, size_t) { return ext2_s(s); });
   Syn_tree::mark_follow(tree, [this](nref n) { return marks(n).scheme_changed || marks(n).ext != 0; });
   Syn_tree::mark_typed_children(tree, [this](nref n) { return shape_type(n, 0); });
 }

@@ -1319,18 +1319,18 @@ int64_t get_depth_of_node(const stree& t, nref n) { return Depth_of_node(t, t[n]
 // ------------------------------------------- marks of the rebuilding walks
 
 void mark_new_schemes(const stree& t, opentags& o,
-                      const std::function<scheme(const scheme&, size_t)>& f) {
+                      const std::function<scheme(nref, const scheme&, size_t)>& f) {
   iter_whole(
       [&](nref n) {
         const stree_element& e = t[n];
         rebuild_annot& a = marks_of(t, n);
         if (e.kind == st_kind::Coll_st) {
-          a.new_schemes = {f(e.elem_scheme, 0)};
+          a.new_schemes = {f(n, e.elem_scheme, 0)};
           if (!generic_equal(a.new_schemes.front(), e.elem_scheme)) a.scheme_changed = true;
         } else if (e.kind == st_kind::Alternate_st) {
           std::vector<scheme> l;
           l.reserve(e.alternatives.size());
-          for (size_t i = 0; i < e.alternatives.size(); ++i) l.push_back(f(e.alternatives[i], i));
+          for (size_t i = 0; i < e.alternatives.size(); ++i) l.push_back(f(n, e.alternatives[i], i));
           for (size_t i = 0; i < l.size(); ++i)
             if (!generic_equal(l[i], e.alternatives[i])) a.scheme_changed = true;
           a.new_schemes = std::move(l);

@@ -320,12 +320,12 @@ struct rebuild_annot : annotation {
 };
 inline rebuild_annot& marks_of(const stree& t, nref n) { return annot_of<rebuild_annot>(t, n); }
 
-// The new schemes of every Coll_st (f on its element scheme, index 0) and
-// Alternate_st (f on each alternative with its index) of n's subtree, in
-// pre-order with the open tags of each node; scheme_changed where one
-// differs from the old.
+// The new schemes of every Coll_st (f on the node and its element scheme,
+// index 0) and Alternate_st (f on the node and each alternative with its
+// index), in pre-order with the open tags of each node; scheme_changed
+// where one differs from the old.
 void mark_new_schemes(const stree& t, opentags& o,
-                      const std::function<Types::scheme(const Types::scheme&, size_t)>& f);
+                      const std::function<Types::scheme(nref, const Types::scheme&, size_t)>& f);
 // The follow marks: every proper ancestor of a node that `changes` (the
 // root too, when it changes itself), and every recursion end whose target
 // is followed, with its ancestors.
