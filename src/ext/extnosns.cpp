@@ -13,11 +13,11 @@
 // - position key: (innermost enclosing tag, scheme at the node, position of
 //   the node within that tag's rule); two nodes with one key are twins.
 //
-// The passes of one call share the Engine object. Nodes live in one array
-// and refer to each other by index (their id); compact node i is the copy
-// of node i. A recursion end is given the children of the node it repeats
-// by the follow marks, so from then on the node graph has cycles, which the
-// data walk follows only as deep as the data goes.
+// The passes of one call share the Engine object. The node tree is the
+// Syn_tree of the dtd, its marks the nodes' annotations, the nodes named by
+// their ids in the marks. A recursion end shares the child of the node it
+// repeats; the passes stop there, the data walk follows it as deep as the
+// data goes.
 #include "ext/extnosns.hpp"
 
 #include <algorithm>
@@ -45,6 +45,8 @@ namespace Extnosns {
 
 using namespace Types;
 using Extcommon::Open_tag;
+using Syn_tree::nref;
+using Syn_tree::st_kind;
 
 std::string string_of_erweitern(erweitern e) {
   switch (e) {
@@ -60,26 +62,9 @@ std::string string_of_erweitern(erweitern e) {
 
 namespace {
 
-enum class next_kind { Next_none, Next_single, Next_tuple, Next_alternate };
-struct next_nodes {
-  next_kind kind = next_kind::Next_none;
-  std::vector<int> nodes;                    // Next_single (one), Next_tuple
-  std::vector<std::pair<scheme, int>> alts;  // Next_alternate
-};
-
 using reg = std::pair<int, bool>;  // (base index or anchor id, optional mark)
 
-struct node_path {
-  Tabment dummy;
-  int id = 0;
-  int parentid = 0;
-  int rec_parent = -1;
-  bool follow = false;
-  std::vector<int> children;
-  next_nodes next;
-  scheme new_el_scheme;
-  std::vector<scheme> new_alt_schemes;
-  bool scheme_changed = false;
+struct annot_nosns : Syn_tree::rebuild_annot {
   bool is_first_after_coll_t = false;
   std::vector<int> finished;
   std::vector<reg> level_finished;
@@ -90,23 +75,8 @@ struct node_path {
   int fake_ext = 0;
   erweitern ext_real = erweitern::False;
   int pos_info = 0;
+  int position = 0;  // within the rule of the innermost tag, from 1
 };
-
-enum class info_kind { Dont_ex, Ext, Fake_ext };
-struct compact_node {
-  int mid = -1;
-  bool mfollow = false;
-  info_kind info = info_kind::Dont_ex;
-  int place = 0;  // Ext, Fake_ext: where among the node's parts
-  int count = 0;  // Fake_ext: how many placeholders
-  next_nodes mnext;
-  std::vector<scheme> mschemes{Empty_s};
-  bool mext_real = false;
-  std::vector<reg> mext_with;
-};
-
-// The stand-in for the child of an alternate whose data is empty.
-const compact_node empty_child{};
 
 struct position_key {
   std::string tag;
@@ -122,33 +92,11 @@ struct key_less {
   }
 };
 
-using match_state = std::vector<int64_t>;
-struct rec_entry {
-  std::string name;
-  match_state state;
-  int id;
-};
-
 enum class anchor_kind { Anchor_none, Anchor_many, Anchor_one };
 struct anchor_report {
   anchor_kind kind = anchor_kind::Anchor_none;
-  int id = -1;
+  nref n = Syn_tree::placeholder;
 };
-
-Tabment sample_value(const std::string& base) {
-  if (base == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("0")));
-  if (base == "PZAHL") return El_tab(Float_v(0.0));
-  if (base == "RATIO")
-    return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
-  if (base == "BOOL") return El_tab(Bool_v(true));
-  if (base == "TEXT") return El_tab(String_v(""));
-  if (base == "WORT") return El_tab(Stringi_v(""));
-  if (base == "ONR") return El_tab(Onr_v("1"));
-  return El_tab(Bar);
-}
-
-bool is_s1(const Tabment& d) { return d.kind() == tbt_kind::Coll_t && d.coll_sym() == S1; }
-bool is_proper_coll(const Tabment& d) { return d.kind() == tbt_kind::Coll_t && d.coll_sym() != S1; }
 
 // One value that the walk has still to insert: the anchor that computes
 // it, whether it is optional, and the value the anchor found.
@@ -170,7 +118,7 @@ class Engine {
          const Tabment& t)
       : s1_mode_(s1_mode), env_(e), name_(name), expr_(expr), d_(d), given_(d), t_(t) {}
 
-  // Steps 1 to 14 of the driver: the marked tree and its compact copy.
+  // The marked tree: the passes of the driver in their order.
   void prepare() {
     ex_names_ = Expression::names_ex2(expr_);
     result_type_ = Extcommon::type_e3(env_, expr_, d_, "@@@", t_);
@@ -178,30 +126,35 @@ class Engine {
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
     name_is_value_ = Types_util::is_value_name(name_);
-    for (const rule& r : d_) rules_[r.first] = r.second;
-    for (const rule& r : d_)
-      if (is_recursive(r.first)) recursive_names_.insert(r.first);
+    tables_ = Syn_tree::rule_tables_of(d_);
     result_has_colls_ = contain_colls(result_type_, 0);
     base_ = Expression::get_base_expression(expr_);
-    const auto top = rules_.find("TABMENT");
-    if (top == rules_.end()) throw Not_found();
-    root_ = build_paths({}, 0, top->second, 0);
-    mark1(true, root_, 0);
-    mark2(root_, 0);
+    Syn_tree::build_options o;
+    o.on_mixed = [](const scheme&) {};  // a mixed position holds nothing to extend
+    o.empty_child_of_undefined_tag = false;
+    o.statement = "Erweiterung: ";
+    tree_ = Syn_tree::build(d_, ex_names_, [] { return std::make_shared<annot_nosns>(); }, o);
+    root_ = tree_.root;
+    for (nref n : tree_.nodes) samples_.push_back(Syn_tree::dummy_tab(tree_, n));
+    mark_level_tops();
+    each([this](nref n) { cur_test(n); });
     std::map<int, int> found_state;
     for (int i = 0; i < static_cast<int>(base_.size()); ++i) found_state[i] = 0;
     mark3(found_state);
     number_positions();
-    mark6(root_, 0);
-    mark7(root_, 0);
-    mark8(root_, 0);
-    mark8_2();
-    mark9(root_, 0);
-    mark10(root_, 0);
-    mark11();
-    mark12();
+    each([this](nref n) { mark6(n); });
+    each([this](nref n) { mark7(n); });
+    each([this](nref n) { mark8(n); });
+    each([this](nref n) { mark8_2(n); });
+    each([this](nref n) { mark9(n); });
+    Syn_tree::mark_new_schemes(tree_, open_, [this](nref n, const scheme& s, size_t i) {
+      return tree_[n].kind == st_kind::Coll_st
+                 ? adjust_scheme(a(n).position, s)
+                 : adjust_scheme(a(tree_[n].children[i]).position - 1, s);
+    });
+    Syn_tree::mark_follow(tree_, [this](nref n) { return changes(a(n)); });
+    Syn_tree::mark_typed_children(tree_, [this](nref n) { return Syn_tree::path_type(tree_, n); });
     needs_norm_ = anchor_below_set(false, root_, 0);
-    compact();
   }
 
   Tabment run() {
@@ -209,7 +162,7 @@ class Engine {
     plain_ = Extcommon::plain_expression(expr_);
     open_.clear();
     pend_.clear();
-    const Tabment r = walk(pending_range{}, 0, expr_, t_, 0);
+    const Tabment r = walk(pending_range{}, root_, expr_, t_, 0);
     return needs_norm_ ? Tab_oper::norm_t(r) : r;
   }
 
@@ -217,52 +170,38 @@ class Engine {
     prepare();
     std::ostringstream out;
     print_node(out, root_, 0);
-    std::unordered_set<int> printed;
-    print_compact(out, 0, 0, printed);
     return out.str();
   }
 
  private:
-  // ---------------------------------------------------- names and schemes
+  // ------------------------------------------------------ nodes and names
 
-  std::string open_tag() const { return open_.empty() ? "TABMENT" : open_.back(); }
-
-  bool is_recursive(const std::string& n) {
-    const auto it = rules_.find(n);
-    if (it == rules_.end()) return false;
-    std::vector<std::string> visited;
-    return rec_recursive(n, visited, it->second, 0);
+  annot_nosns& a(nref n) const { return Syn_tree::annot_of<annot_nosns>(tree_, n); }
+  int id(nref n) const { return static_cast<int>(tree_[n].com.id); }
+  nref node(int id) const { return tree_.nodes[static_cast<size_t>(id)]; }
+  nref father(nref n) const { return Syn_tree::get_father(tree_, n); }
+  const Tabment& sample(nref n) const { return samples_[static_cast<size_t>(id(n))]; }
+  bool is_tag(nref n) const { return tree_[n].kind == st_kind::Tag_st; }
+  bool is_s1(nref n) const { return tree_[n].kind == st_kind::Coll_st && tree_[n].collsym == S1; }
+  bool is_proper_coll(nref n) const {
+    return tree_[n].kind == st_kind::Coll_st && tree_[n].collsym != S1;
   }
-  bool rec_recursive(const std::string& n, std::vector<std::string>& visited, const scheme& s,
-                     int depth) {
-    check_depth(depth, "Extnosns.rec_recursive");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-        return false;
-      case scheme_kind::Coll_s:
-        return rec_recursive(n, visited, s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : s.schemes())
-          if (rec_recursive(n, visited, m, depth + 1)) return true;
-        return false;
-      case scheme_kind::Inj: {
-        const std::string& m = s.inj_name();
-        if (m == n) return true;
-        if (Types_util::is_value_name(m) ||
-            std::find(visited.begin(), visited.end(), m) != visited.end())
-          return false;
-        const auto it = rules_.find(m);
-        if (it == rules_.end()) return false;
-        visited.push_back(m);
-        const bool r = rec_recursive(n, visited, it->second, depth + 1);
-        visited.pop_back();
-        return r;
-      }
-    }
-    return false;
+  bool recursive_tag(nref n) const {
+    return is_tag(n) && tables_.recursive.count(tree_[n].name) != 0;
+  }
+  // The children a pass walks: none below a recursion end.
+  const std::vector<nref>& kids(nref n) const {
+    static const std::vector<nref> none;
+    return Syn_tree::is_rec_end(tree_, n) ? none : tree_[n].children;
+  }
+
+  // Pre-order over the tree, not below recursion ends, with the open tags
+  // of each node (its own name included).
+  void each(const Syn_tree::visit_fn& f) { Syn_tree::iter_whole(f, tree_, root_, open_); }
+  // The innermost tag around the node being visited, not the node itself.
+  std::string enclosing_tag(nref n) const {
+    const size_t own = is_tag(n) ? 1 : 0;
+    return open_.size() > own ? open_[open_.size() - 1 - own] : "TABMENT";
   }
 
   // The scheme holds a collection other than S1 (through the rules; a
@@ -284,176 +223,67 @@ class Engine {
       case scheme_kind::Inj: {
         const std::string& m = s.inj_name();
         if (Types_util::is_value_name(m)) return false;
-        if (recursive_names_.count(m) != 0) return true;
-        const auto it = rules_.find(m);
-        return it != rules_.end() && contain_colls(it->second, depth + 1);
+        if (tables_.recursive.count(m) != 0) return true;
+        const auto it = tables_.rules.find(m);
+        return it != tables_.rules.end() && contain_colls(it->second, depth + 1);
       }
     }
     return false;
   }
 
-  // ------------------------------------------------------------ node tree
-
-  int new_node(int parentid) {
-    if (static_cast<int64_t>(nodes_.size()) >= Syn_tree::max_nodes)
-      throw Fehler("Erweiterung: Schemabaum zu gross: mehr als " +
-                   std::to_string(Syn_tree::max_nodes) +
-                   " Knoten (die Regeln verzweigen sich zu stark)");
-    node_path n;
-    n.id = static_cast<int>(nodes_.size());
-    n.parentid = parentid;
-    nodes_.push_back(std::move(n));
-    return nodes_.back().id;
-  }
-
-  int build_paths(const std::vector<rec_entry>& rec_stack, int parentid, const scheme& s,
-                  int depth) {
-    check_depth(depth, "Extnosns.build_paths");
-    const int id = new_node(parentid);
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-        break;
-      case scheme_kind::Inj: {
-        const std::string& n = s.inj_name();
-        if (Types_util::is_value_name(n)) {
-          nodes_[id].dummy = sample_value(n);
-          break;
-        }
-        const Open_tag tag(open_, n);
-        nodes_[id].dummy = Tag0(n, Empty_t);
-        const auto rule = rules_.find(n);
-        if (rule == rules_.end()) break;
-        if (recursive_names_.count(n) != 0) {
-          match_state m;
-          for (const mpath& p : ex_names_)
-            m.push_back(Types_util::test_mpath_opentags_extended(p, open_));
-          for (auto it = rec_stack.rbegin(); it != rec_stack.rend(); ++it) {
-            if (it->name == n && it->state == m) {
-              nodes_[id].rec_parent = it->id;
-              return id;
-            }
-          }
-          std::vector<rec_entry> inner = rec_stack;
-          inner.push_back(rec_entry{n, std::move(m), id});
-          const int c = build_paths(inner, id, rule->second, depth + 1);
-          nodes_[id].children = {c};
-        } else {
-          const int c = build_paths(rec_stack, id, rule->second, depth + 1);
-          nodes_[id].children = {c};
-        }
-        break;
-      }
-      case scheme_kind::Coll_s: {
-        nodes_[id].dummy = Coll_t(s.coll_sym(), s.coll_elem(), Empty_c);
-        const int c = build_paths(rec_stack, id, s.coll_elem(), depth + 1);
-        nodes_[id].children = {c};
-        break;
-      }
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: {
-        nodes_[id].dummy =
-            s.kind() == scheme_kind::Tuple_s ? Tuple_t({}) : Alternate_t(s.schemes(), Empty_t);
-        std::vector<int> children;
-        for (const scheme& m : s.schemes())
-          children.push_back(build_paths(rec_stack, id, m, depth + 1));
-        nodes_[id].children = std::move(children);
-        break;
-      }
-    }
-    return id;
-  }
-
-  bool is_tag(int n) const { return nodes_[n].dummy.kind() == tbt_kind::Tag0; }
-  bool rec_end(int n) const { return nodes_[n].rec_parent != -1; }
-  // The children a pass walks: none below a recursion end.
-  std::vector<int> walked_children(int n) const {
-    return rec_end(n) ? std::vector<int>{} : nodes_[n].children;
-  }
-
-  // Pre-order over the tree, not below recursion ends; tag names pushed on
-  // the open tags around a tag's children when `tags` is set. f is called
-  // before the node's own tag is pushed.
-  template <class F>
-  void each(int n, int depth, bool tags, F&& f) {
-    check_depth(depth, "Extnosns.walk_tree");
-    f(n);
-    std::optional<Open_tag> tag;
-    if (tags && is_tag(n)) tag.emplace(open_, nodes_[n].dummy.tag_name());
-    for (int c : walked_children(n)) each(c, depth + 1, tags, f);
-  }
-
   // ------------------------------------------------- level tops and reads
 
-  void mark1(bool flag, int n, int depth) {
-    check_depth(depth, "Extnosns.mark1");
-    if (flag) nodes_[n].is_first_after_coll_t = true;
-    const Tabment& d = nodes_[n].dummy;
-    const bool below = is_proper_coll(d) ||
-                       (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0);
-    for (int c : walked_children(n)) mark1(below, c, depth + 1);
+  // The root, every child of a collection other than S1 and every child of
+  // a recursive tag.
+  void mark_level_tops() {
+    for (nref n : tree_.nodes) {
+      const nref p = father(n);
+      a(n).is_first_after_coll_t = n == root_ || is_proper_coll(p) || recursive_tag(p);
+    }
   }
 
-  void mark2(int n, int depth) {
-    check_depth(depth, "Extnosns.mark2");
-    std::optional<Open_tag> tag;
-    if (is_tag(n)) tag.emplace(open_, nodes_[n].dummy.tag_name());
-    cur_test(n);
-    for (int c : walked_children(n)) mark2(c, depth + 1);
+  // The level top of n and whether an optional or an alternate lies on the
+  // way up to it (always in optional mode).
+  std::pair<nref, bool> level_top(nref n) const {
+    bool optional = s1_mode_;
+    nref cur = n;
+    while (!a(cur).is_first_after_coll_t) {
+      if (is_s1(cur) || tree_[cur].kind == st_kind::Alternate_st) optional = true;
+      cur = father(cur);
+    }
+    return {cur, optional};
   }
 
-  void cur_test(int n) {
-    const Tabment& parent = nodes_[nodes_[n].parentid].dummy;
-    const Tabment& own = nodes_[n].dummy;
+  void cur_test(nref n) {
     std::vector<int> finished;
     for (int i = 0; i < static_cast<int>(base_.size()); ++i)
-      if (Expression::does_change_expr(d_, open_, parent, own, base_[i]))
+      if (Expression::does_change_expr(d_, open_, sample(father(n)), sample(n), base_[i]))
         finished.insert(finished.begin(), i);
-    nodes_[n].finished = finished;
+    a(n).finished = finished;
     if (finished.empty()) return;
-    bool optional = s1_mode_;
-    int cur = n;
-    while (!nodes_[cur].is_first_after_coll_t) {
-      const Tabment& d = nodes_[cur].dummy;
-      if (is_s1(d) || d.kind() == tbt_kind::Alternate_t) optional = true;
-      cur = nodes_[cur].parentid;
-    }
+    const auto [top, optional] = level_top(n);
     std::vector<reg> block;
     for (int i : finished) block.emplace_back(i, optional);
-    std::vector<reg>& lf = nodes_[cur].level_finished;
+    std::vector<reg>& lf = a(top).level_finished;
     lf.insert(lf.begin(), block.begin(), block.end());
   }
 
   // ------------------------------------------------ the extension points
 
   // Registers an anchor at its level top, once.
-  void register_anchor(int anchor, bool optional) {
-    int cur = anchor;
-    while (!nodes_[cur].is_first_after_coll_t) cur = nodes_[cur].parentid;
-    std::vector<reg>& w = nodes_[cur].ext_with;
-    if (std::any_of(w.begin(), w.end(), [&](const reg& r) { return r.first == anchor; })) return;
-    w.insert(w.begin(), reg{anchor, optional});
+  void register_anchor(nref anchor, bool optional) {
+    const nref top = level_top(anchor).first;
+    std::vector<reg>& w = a(top).ext_with;
+    if (std::any_of(w.begin(), w.end(), [&](const reg& r) { return r.first == id(anchor); })) return;
+    w.insert(w.begin(), reg{id(anchor), optional});
     std::stable_sort(w.begin(), w.end(),
-                     [](const reg& a, const reg& b) { return a.first < b.first; });
-    nodes_[cur].ext = static_cast<int>(w.size());
+                     [](const reg& x, const reg& y) { return x.first < y.first; });
+    a(top).ext = static_cast<int>(w.size());
   }
 
-  // The optional mark of an anchor registered by the boolean split.
-  bool split_mark(int anchor) const {
-    bool optional = s1_mode_;
-    int cur = anchor;
-    while (!nodes_[cur].is_first_after_coll_t) {
-      const Tabment& d = nodes_[cur].dummy;
-      if (is_s1(d) || d.kind() == tbt_kind::Alternate_t) optional = true;
-      cur = nodes_[cur].parentid;
-    }
-    return optional;
-  }
-
-  void coverage(int n, const std::map<int, int>& table, bool& level_found, int depth) {
+  void coverage(nref n, const std::map<int, int>& table, bool& level_found, int depth) {
     check_depth(depth, "Extnosns.mark3_1");
-    node_path& node = nodes_[n];
+    annot_nosns& node = a(n);
     if (node.is_first_after_coll_t && !node.level_finished.empty()) {
       std::map<int, int> copy = table;
       for (const reg& r : node.level_finished) {
@@ -471,21 +301,21 @@ class Engine {
         node.all_expression_used_optional = true;
         level_found = true;
       }
-      for (int c : walked_children(n)) coverage(c, copy, level_found, depth + 1);
+      for (nref c : kids(n)) coverage(c, copy, level_found, depth + 1);
       return;
     }
-    for (int c : walked_children(n)) coverage(c, table, level_found, depth + 1);
+    for (nref c : kids(n)) coverage(c, table, level_found, depth + 1);
   }
 
-  // Pass 3: the anchors and the level tops that receive their values.
+  // The anchors and the level tops that receive their values.
   void mark3(const std::map<int, int>& found_state) {
     std::vector<int> keys;
     for (const auto& kv : found_state) keys.push_back(kv.first);
     attempts_.push_back(std::move(keys));
     bool level_found = false;
-    for (node_path& node : nodes_) {
-      node.all_expression_used = false;
-      node.all_expression_used_optional = false;
+    for (nref n : tree_.nodes) {
+      a(n).all_expression_used = false;
+      a(n).all_expression_used_optional = false;
     }
     coverage(root_, found_state, level_found, 0);
     if (t_.kind() != tbt_kind::Empty_t && !level_found) {
@@ -502,29 +332,32 @@ class Engine {
     std::vector<int> matched_indices;
     for (const auto& kv : found_state) {
       const int k = kv.first;
-      for (size_t a = 0; a < args.size(); ++a) {
-        if (!Extcommon::ex_equal(args[a], base_[k])) continue;
+      for (size_t i = 0; i < args.size(); ++i) {
+        if (!Extcommon::ex_equal(args[i], base_[k])) continue;
         matched_indices.insert(matched_indices.begin(), k);
         // Equal arguments share one entry of the table of matches.
-        for (size_t b = 0; b < args.size(); ++b)
-          if (Extcommon::ex_equal(args[a], args[b])) matched[b] = true;
+        for (size_t j = 0; j < args.size(); ++j)
+          if (Extcommon::ex_equal(args[i], args[j])) matched[j] = true;
       }
     }
     if (matched_indices.empty()) throw Cant_determine_position();
-    each(root_, 0, false, [&](int n) {
-      const std::vector<int>& f = nodes_[n].finished;
-      const bool hit = std::any_of(f.begin(), f.end(), [&](int i) {
-        return std::find(matched_indices.begin(), matched_indices.end(), i) !=
-               matched_indices.end();
-      });
-      if (!hit) return;
-      nodes_[n].ext_real = erweitern::True;
-      register_anchor(n, split_mark(n));
-    });
+    Syn_tree::opentags unused;
+    Syn_tree::iter_whole(
+        [&](nref n) {
+          const std::vector<int>& f = a(n).finished;
+          const bool hit = std::any_of(f.begin(), f.end(), [&](int i) {
+            return std::find(matched_indices.begin(), matched_indices.end(), i) !=
+                   matched_indices.end();
+          });
+          if (!hit) return;
+          a(n).ext_real = erweitern::True;
+          register_anchor(n, level_top(n).second);
+        },
+        tree_, root_, unused);
     std::map<int, int> rest_state;
-    for (size_t a = 0; a < args.size(); ++a) {
-      if (matched[a]) continue;
-      for (const ex& b : Expression::get_base_expression(args[a]))
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (matched[i]) continue;
+      for (const ex& b : Expression::get_base_expression(args[i]))
         for (int j = 0; j < static_cast<int>(base_.size()); ++j)
           if (base_[j].node() == b.node()) rest_state[j] = 0;
     }
@@ -546,218 +379,190 @@ class Engine {
       if (counts[i] > counts[chosen]) chosen = i;
     mark_anchors(root_, 0, chosen, 0);
     lift(root_, 0);
-    for (int n = 1; n < static_cast<int>(nodes_.size()); ++n)
-      if (nodes_[n].ext_real != erweitern::False)
-        register_anchor(n, nodes_[n].ext_real == erweitern::True_optional);
-    if (nodes_[root_].ext_real != erweitern::False)
-      register_anchor(root_, nodes_[root_].ext_real == erweitern::True_optional);
+    for (size_t i = 1; i < tree_.nodes.size(); ++i)
+      if (a(tree_.nodes[i]).ext_real != erweitern::False)
+        register_anchor(tree_.nodes[i], a(tree_.nodes[i]).ext_real == erweitern::True_optional);
+    if (a(root_).ext_real != erweitern::False)
+      register_anchor(root_, a(root_).ext_real == erweitern::True_optional);
   }
 
-  void count_reads(int n, bool active, const std::map<int, int>& found_state,
+  void count_reads(nref n, bool active, const std::map<int, int>& found_state,
                    std::vector<int>& counts, int depth) {
     check_depth(depth, "Extnosns.mark4");
-    const node_path& node = nodes_[n];
+    const annot_nosns& node = a(n);
     if (node.is_first_after_coll_t)
       active = node.all_expression_used || node.all_expression_used_optional;
     if (active)
       for (int i : node.finished)
         if (found_state.count(i) != 0) ++counts[i];
-    for (int c : walked_children(n)) count_reads(c, active, found_state, counts, depth + 1);
+    for (nref c : kids(n)) count_reads(c, active, found_state, counts, depth + 1);
   }
 
-  void mark_anchors(int n, int state, int chosen, int depth) {
+  void mark_anchors(nref n, int state, int chosen, int depth) {
     check_depth(depth, "Extnosns.mark5");
-    node_path& node = nodes_[n];
+    annot_nosns& node = a(n);
     if (node.is_first_after_coll_t)
       state = node.all_expression_used ? 2 : node.all_expression_used_optional ? 1 : 0;
     if (state != 0 &&
         std::find(node.finished.begin(), node.finished.end(), chosen) != node.finished.end())
       node.ext_real = state == 1 ? erweitern::True_optional : erweitern::True;
-    for (int c : walked_children(n)) mark_anchors(c, state, chosen, depth + 1);
+    for (nref c : kids(n)) mark_anchors(c, state, chosen, depth + 1);
   }
 
   // Lifting: an anchor directly inside an S1 collection (through S1
   // collections that hold nothing else) moves up into the collection.
-  anchor_report lift(int n, int depth) {
+  anchor_report lift(nref n, int depth) {
     check_depth(depth, "Extnosns.mark5_help");
-    const Tabment& d = nodes_[n].dummy;
-    const std::vector<int> children = walked_children(n);
-    if (is_proper_coll(d)) {
-      for (int c : children) lift(c, depth + 1);
-      const node_path& node = nodes_[n];
+    const std::vector<nref>& children = kids(n);
+    annot_nosns& node = a(n);
+    if (is_proper_coll(n)) {
+      for (nref c : children) lift(c, depth + 1);
       if (node.finished.empty()) return {};
       if (node.finished.size() == 1 && node.ext_real != erweitern::False)
         return {anchor_kind::Anchor_one, n};
-      return {anchor_kind::Anchor_many, -1};
+      return {anchor_kind::Anchor_many};
     }
-    if (!nodes_[n].finished.empty()) {
-      if (nodes_[n].ext_real == erweitern::False || nodes_[n].finished.size() >= 2)
-        return {anchor_kind::Anchor_many, -1};
-      for (int c : children)
-        if (lift(c, depth + 1).kind != anchor_kind::Anchor_none)
-          return {anchor_kind::Anchor_many, -1};
+    if (!node.finished.empty()) {
+      if (node.ext_real == erweitern::False || node.finished.size() >= 2)
+        return {anchor_kind::Anchor_many};
+      for (nref c : children)
+        if (lift(c, depth + 1).kind != anchor_kind::Anchor_none) return {anchor_kind::Anchor_many};
       return {anchor_kind::Anchor_one, n};
     }
-    if (is_s1(d)) {
+    if (is_s1(n)) {
       anchor_report r;
-      for (int c : children) r = lift(c, depth + 1);
+      for (nref c : children) r = lift(c, depth + 1);
       if (r.kind != anchor_kind::Anchor_one) return r;
-      node_path& m = nodes_[r.id];
-      nodes_[n].finished = m.finished;
-      nodes_[n].ext_real = m.ext_real;
+      annot_nosns& m = a(r.n);
+      node.finished = m.finished;
+      node.ext_real = m.ext_real;
       m.ext_real = erweitern::False;
       m.finished.clear();
       return {anchor_kind::Anchor_one, n};
     }
-    if (d.kind() == tbt_kind::Tag0 && recursive_names_.count(d.tag_name()) != 0)
-      return {anchor_kind::Anchor_many, -1};
+    if (recursive_tag(n)) return {anchor_kind::Anchor_many};
     anchor_report r;
-    for (int c : children)
-      if (lift(c, depth + 1).kind != anchor_kind::Anchor_none) r = {anchor_kind::Anchor_many, -1};
+    for (nref c : children)
+      if (lift(c, depth + 1).kind != anchor_kind::Anchor_none) r = {anchor_kind::Anchor_many};
     return r;
   }
 
   // -------------------------------------- position keys, twins, placement
 
-  scheme path_type(int n, int depth = 0) const {
-    check_depth(depth, "Extnosns.get_path_type");
-    const node_path& node = nodes_[n];
-    if (node.dummy.kind() != tbt_kind::Tuple_t) return Tab_tree::type_t(node.dummy);
-    std::vector<scheme> l;
-    for (int c : node.children) l.push_back(path_type(c, depth + 1));
-    return Tuple_s(std::move(l));
-  }
-
   // The position of every node within the rule of its innermost tag: the
   // nodes below a rule's top numbered in pre-order from 1, the children of
   // tags left to their own rules.
   void number_positions() {
-    position_.assign(nodes_.size(), 0);
-    std::vector<int> tops{root_};
-    for (const node_path& node : nodes_)
-      if (node.dummy.kind() == tbt_kind::Tag0 && !rec_end(node.id))
-        for (int c : node.children) tops.push_back(c);
-    for (int top : tops) {
+    std::vector<nref> tops{root_};
+    for (nref n : tree_.nodes)
+      if (is_tag(n) && !Syn_tree::is_rec_end(tree_, n))
+        for (nref c : tree_[n].children) tops.push_back(c);
+    for (nref top : tops) {
       int counter = 0;
       number_from(top, counter, 0);
     }
   }
-  void number_from(int n, int& counter, int depth) {
+  void number_from(nref n, int& counter, int depth) {
     check_depth(depth, "Extnosns.get_path_position");
-    position_[n] = ++counter;
+    a(n).position = ++counter;
     if (is_tag(n)) return;
-    for (int c : walked_children(n)) number_from(c, counter, depth + 1);
+    for (nref c : kids(n)) number_from(c, counter, depth + 1);
   }
 
-  position_key key_of(int n) const { return {open_tag(), path_type(n), position_[n]}; }
+  position_key key_of(nref n) const {
+    return {enclosing_tag(n), Syn_tree::path_type(tree_, n), a(n).position};
+  }
 
-  int registering_node(int n) const {
-    int cur = n;
-    while (true) {
-      if (!nodes_[cur].ext_with.empty()) return cur;
-      if (cur == root_) return root_;
-      cur = nodes_[cur].parentid;
+  nref registering_node(nref n) const {
+    for (nref cur = n;; cur = father(cur))
+      if (!a(cur).ext_with.empty() || cur == root_) return cur;
+  }
+
+  // A tag level top hands its count to its content unless that is a plain
+  // value, so the value goes inside the tagged element.
+  void mark6(nref n) {
+    annot_nosns& node = a(n);
+    if (node.ext == 0 || !node.finished.empty() || !is_tag(n) || kids(n).empty()) return;
+    const nref c = kids(n).front();
+    if (tree_[c].kind == st_kind::Value_st) return;
+    a(c).ext = node.ext;
+    node.ext = 0;
+  }
+
+  // The keys of the extended nodes with their optional marks.
+  void mark7(nref n) {
+    if (a(n).ext == 0) return;
+    std::vector<bool> marks;
+    for (const reg& r : a(registering_node(n)).ext_with) marks.push_back(r.second);
+    ext_keys_[key_of(n)] = std::move(marks);
+  }
+
+  // The first twin of an extended node gets placeholders.
+  void mark8(nref n) {
+    if (a(n).ext != 0) return;
+    const position_key k = key_of(n);
+    const auto it = ext_keys_.find(k);
+    if (it == ext_keys_.end()) return;
+    const int count = static_cast<int>(it->second.size());
+    a(n).fake_ext = count;
+    ext_keys_.erase(it);
+    fake_keys_[k] = count;
+  }
+
+  // Where among a receiving node's parts the values go.
+  void mark8_2(nref n) {
+    annot_nosns& node = a(n);
+    if (node.ext == 0 && node.fake_ext == 0) return;
+    const Syn_tree::stree_element& e = tree_[n];
+    if (result_has_colls_) {
+      if (e.kind == st_kind::Empty_st)
+        node.pos_info = 0;
+      else if (e.kind == st_kind::Tuple_st)
+        node.pos_info = static_cast<int>(tuple_members(Syn_tree::path_type(tree_, n)).size());
+      else
+        node.pos_info = 1;
+      return;
     }
-  }
-
-  // Pass 6: a tag level top hands its count to its content unless that is a
-  // plain value, so the value goes inside the tagged element.
-  void mark6(int n, int depth) {
-    each(n, depth, false, [this](int x) {
-      node_path& node = nodes_[x];
-      if (node.ext == 0 || !node.finished.empty() || node.dummy.kind() != tbt_kind::Tag0 ||
-          node.children.empty())
-        return;
-      node_path& c = nodes_[node.children.front()];
-      if (c.dummy.kind() == tbt_kind::El_tab) return;
-      c.ext = node.ext;
-      nodes_[x].ext = 0;
-    });
-  }
-
-  // Pass 7: the keys of the extended nodes with their optional marks.
-  void mark7(int n, int depth) {
-    each(n, depth, true, [this](int x) {
-      if (nodes_[x].ext == 0) return;
-      std::vector<bool> marks;
-      for (const reg& r : nodes_[registering_node(x)].ext_with) marks.push_back(r.second);
-      ext_keys_[key_of(x)] = std::move(marks);
-    });
-  }
-
-  // Pass 8: the first twin of an extended node gets placeholders.
-  void mark8(int n, int depth) {
-    each(n, depth, true, [this](int x) {
-      if (nodes_[x].ext != 0) return;
-      const position_key k = key_of(x);
-      const auto it = ext_keys_.find(k);
-      if (it == ext_keys_.end()) return;
-      const int count = static_cast<int>(it->second.size());
-      nodes_[x].fake_ext = count;
-      ext_keys_.erase(it);
-      fake_keys_[k] = count;
-    });
-  }
-
-  // Pass 8_2: where among a receiving node's parts the values go.
-  void mark8_2() {
-    each(root_, 0, false, [this](int x) {
-      node_path& node = nodes_[x];
-      if (node.ext == 0 && node.fake_ext == 0) return;
-      const Tabment& d = node.dummy;
-      if (result_has_colls_) {
-        if (d.kind() == tbt_kind::Empty_t)
-          node.pos_info = 0;
-        else if (d.kind() == tbt_kind::Tuple_t)
-          node.pos_info =
-              static_cast<int>(tuple_members(path_type(x)).size());  // the size is read at once
-        else
-          node.pos_info = 1;
-        return;
-      }
-      switch (d.kind()) {
-        case tbt_kind::Empty_t:
-        case tbt_kind::El_tab:
-          break;
-        case tbt_kind::Tuple_t: {
-          int count = 0;
-          const scheme type = path_type(x);
-          for (const scheme& m : tuple_members(type)) {
-            if (contain_colls(m, 0)) break;
-            ++count;
-          }
-          node.pos_info = count;
-          break;
+    switch (e.kind) {
+      case st_kind::Empty_st:
+      case st_kind::Value_st:
+        break;
+      case st_kind::Tuple_st: {
+        int count = 0;
+        const scheme type = Syn_tree::path_type(tree_, n);
+        for (const scheme& m : tuple_members(type)) {
+          if (contain_colls(m, 0)) break;
+          ++count;
         }
-        case tbt_kind::Coll_t:
-          if (d.coll_sym() == S1) node.pos_info = contain_colls(d.coll_scheme(), 0) ? 0 : 1;
-          break;
-        case tbt_kind::Alternate_t:
-          node.pos_info = contain_colls(Alternate_s(d.alt_schemes()), 0) ? 0 : 1;
-          break;
-        case tbt_kind::Tag0:
-          node.pos_info = contain_colls(Inj(d.tag_name()), 0) ? 0 : 1;
-          break;
+        node.pos_info = count;
+        break;
       }
-    });
+      case st_kind::Coll_st:
+        if (e.collsym == S1) node.pos_info = contain_colls(e.elem_scheme, 0) ? 0 : 1;
+        break;
+      case st_kind::Alternate_st:
+        node.pos_info = contain_colls(Alternate_s(e.alternatives), 0) ? 0 : 1;
+        break;
+      case st_kind::Tag_st:
+        node.pos_info = contain_colls(Inj(e.name), 0) ? 0 : 1;
+        break;
+    }
   }
   static const std::vector<scheme>& tuple_members(const scheme& s) {
     if (s.kind() != scheme_kind::Tuple_s) throw Fehler("unmoeglicher(?) Fehler in mark8_2");
     return s.schemes();
   }
 
-  // Pass 9: an extended node with twins gets optional registrations.
-  void mark9(int n, int depth) {
-    each(n, depth, true, [this](int x) {
-      if (nodes_[x].ext == 0 || fake_keys_.count(key_of(x)) == 0) return;
-      for (reg& r : nodes_[registering_node(x)].ext_with) r.second = true;
-    });
+  // An extended node with twins gets optional registrations.
+  void mark9(nref n) {
+    if (a(n).ext == 0 || fake_keys_.count(key_of(n)) == 0) return;
+    for (reg& r : a(registering_node(n)).ext_with) r.second = true;
   }
 
   // ------------------------------------------------------ scheme adjustment
 
   std::vector<scheme> added_schemes(const scheme& s, int position) const {
-    const position_key k{open_tag(), s, position};
+    const position_key k{open_.empty() ? "TABMENT" : open_.back(), s, position};
     const auto e = ext_keys_.find(k);
     if (e != ext_keys_.end()) {
       std::vector<scheme> l;
@@ -774,9 +579,9 @@ class Engine {
     return adjust(s, counter, 0);
   }
 
-  static scheme joined(std::vector<scheme> a, const std::vector<scheme>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return Tuple_s(std::move(a));
+  static scheme joined(std::vector<scheme> x, const std::vector<scheme>& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return Tuple_s(std::move(x));
   }
 
   scheme adjust(const scheme& s, int& counter, int depth) const {
@@ -840,163 +645,59 @@ class Engine {
     return s;
   }
 
-  // Pass 10: the new element schemes and alternatives.
-  void mark10(int n, int depth) {
-    each(n, depth, true, [this](int x) {
-      node_path& node = nodes_[x];
-      const Tabment& d = node.dummy;
-      if (d.kind() == tbt_kind::Coll_t) {
-        node.new_el_scheme = adjust_scheme(position_[x], d.coll_scheme());
-        if (!generic_equal(node.new_el_scheme, d.coll_scheme())) node.scheme_changed = true;
-      } else if (d.kind() == tbt_kind::Alternate_t) {
-        std::vector<scheme> l;
-        const std::vector<scheme>& alts = d.alt_schemes();
-        const size_t m = std::min(alts.size(), node.children.size());
-        for (size_t i = 0; i < m; ++i)
-          l.push_back(adjust_scheme(position_[node.children[i]] - 1, alts[i]));
-        bool same = l.size() == alts.size();
-        for (size_t i = 0; same && i < l.size(); ++i) same = generic_equal(l[i], alts[i]);
-        if (!same) node.scheme_changed = true;
-        node.new_alt_schemes = std::move(l);
-      }
-    });
-  }
-
   // ----------------------------------- follow marks, links, normalisation
 
-  bool changes(const node_path& node) const {
+  bool changes(const annot_nosns& node) const {
     return node.scheme_changed || node.ext != 0 || node.fake_ext != 0 || !node.ext_with.empty() ||
            node.ext_real != erweitern::False;
   }
 
-  void mark_ancestors(int n, bool& changed) {
-    int cur = nodes_[n].parentid;
-    while (true) {
-      if (nodes_[cur].follow) return;
-      nodes_[cur].follow = true;
-      changed = true;
-      if (cur == root_) return;
-      cur = nodes_[cur].parentid;
-    }
-  }
-
-  // Pass 11, repeated until nothing changes, so that a recursion end whose
-  // repeated node is marked only later in the walk is followed too.
-  void mark11() {
-    bool changed = true;
-    while (changed) {
-      changed = false;
-      mark11_pass(root_, 0, changed);
-    }
-  }
-  void mark11_pass(int n, int depth, bool& changed) {
-    check_depth(depth, "Extnosns.mark11");
-    if (changes(nodes_[n])) mark_ancestors(n, changed);
-    if (rec_end(n)) {
-      const node_path& target = nodes_[nodes_[n].rec_parent];
-      nodes_[n].children = target.children;
-      if (target.follow) {
-        if (!nodes_[n].follow) changed = true;
-        nodes_[n].follow = true;
-        mark_ancestors(n, changed);
-      }
-      return;
-    }
-    const std::vector<int> children = nodes_[n].children;
-    for (int c : children) mark11_pass(c, depth + 1, changed);
-  }
-
-  // Pass 12: how the walk descends from each node.
-  void mark12() {
-    for (node_path& node : nodes_) {
-      next_nodes nx;
-      switch (node.dummy.kind()) {
-        case tbt_kind::Empty_t:
-        case tbt_kind::El_tab:
-          break;
-        case tbt_kind::Tuple_t:
-          nx.kind = next_kind::Next_tuple;
-          nx.nodes = node.children;
-          break;
-        case tbt_kind::Coll_t:
-        case tbt_kind::Tag0:
-          if (!node.children.empty()) {
-            nx.kind = next_kind::Next_single;
-            nx.nodes = {node.children.front()};
-          }
-          break;
-        case tbt_kind::Alternate_t:
-          nx.kind = next_kind::Next_alternate;
-          for (int c : node.children) nx.alts.emplace_back(path_type(c), c);
-          break;
-      }
-      node.next = std::move(nx);
-    }
-  }
-
-  // Pass 13: some anchor lies strictly below a set or bag.
-  bool anchor_below_set(bool inside, int n, int depth) {
+  // Some anchor lies strictly below a set or bag.
+  bool anchor_below_set(bool inside, nref n, int depth) {
     check_depth(depth, "Extnosns.mark13_helper");
-    const node_path& node = nodes_[n];
-    if (inside && node.ext_real != erweitern::False) return true;
-    const Tabment& d = node.dummy;
-    const bool below = inside || (d.kind() == tbt_kind::Coll_t &&
-                                  (d.coll_sym() == Set || d.coll_sym() == Bag ||
-                                   d.coll_sym() == Set_minus || d.coll_sym() == Bag_minus));
-    for (int c : walked_children(n))
+    if (inside && a(n).ext_real != erweitern::False) return true;
+    const Syn_tree::stree_element& e = tree_[n];
+    const bool below = inside || (e.kind == st_kind::Coll_st &&
+                                  (e.collsym == Set || e.collsym == Bag ||
+                                   e.collsym == Set_minus || e.collsym == Bag_minus));
+    for (nref c : kids(n))
       if (anchor_below_set(below, c, depth + 1)) return true;
     return false;
   }
 
-  void compact() {
-    compact_.clear();
-    compact_.reserve(nodes_.size());
-    for (const node_path& node : nodes_) {
-      compact_node c;
-      c.mid = node.id;
-      c.mfollow = node.follow;
-      if (node.fake_ext > 0) {
-        c.info = info_kind::Fake_ext;
-        c.place = node.pos_info;
-        c.count = node.fake_ext;
-      } else if (node.ext > 0) {
-        c.info = info_kind::Ext;
-        c.place = node.pos_info;
-      }
-      c.mnext = node.next;
-      if (node.dummy.kind() == tbt_kind::Coll_t)
-        c.mschemes = {node.new_el_scheme};
-      else if (node.dummy.kind() == tbt_kind::Alternate_t)
-        c.mschemes = node.new_alt_schemes;
-      else
-        c.mschemes.clear();
-      c.mext_real = node.ext_real != erweitern::False;
-      c.mext_with = node.ext_with;
-      compact_.push_back(std::move(c));
-    }
-  }
-
   // ------------------------------------------------------------ data walk
 
-  const compact_node& cnode(int n) const { return n < 0 ? empty_child : compact_[n]; }
-
-  int next_single(const compact_node& node) const {
-    if (node.mnext.kind != next_kind::Next_single) throw Fehler("error in ext_boolt0/next_single");
-    return node.mnext.nodes.front();
+  // Placeholder: how many of them a node inserts (Fake_ext), or a node
+  // that receives the pending values (Ext).
+  enum class info_kind { Dont_ex, Ext, Fake_ext };
+  static info_kind info(const annot_nosns& node) {
+    if (node.fake_ext > 0) return info_kind::Fake_ext;
+    return node.ext > 0 ? info_kind::Ext : info_kind::Dont_ex;
   }
-  const std::vector<int>& next_tuple(const compact_node& node) const {
-    if (node.mnext.kind != next_kind::Next_tuple) {
+  // The new element scheme of a collection node; the empty scheme at the
+  // stand-in for the child of an alternate whose data is empty.
+  static const scheme& element_scheme(const annot_nosns& node) {
+    return node.new_schemes.empty() ? Empty_s : node.new_schemes.front();
+  }
+
+  nref next_single(nref n) const {
+    const Syn_tree::stree_element& e = tree_[n];
+    if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty())
+      throw Fehler("error in ext_boolt0/next_single");
+    return e.children.front();
+  }
+  const std::vector<nref>& next_tuple(nref n) const {
+    if (tree_[n].kind != st_kind::Tuple_st) {
       Trace::err("Extboolt0" + Types_print::pptbt(t_));
       throw Fehler("error in ext_boolt0/next_tuple 1");
     }
-    return node.mnext.nodes;
+    return tree_[n].children;
   }
-  int next_alternate(const compact_node& node, const scheme& s) const {
-    if (node.mnext.kind != next_kind::Next_alternate)
-      throw Fehler("error in ext_boolt0/next_alternate");
-    for (const auto& [alt, c] : node.mnext.alts)
-      if (generic_equal(alt, s)) return c;
-    if (s.kind() == scheme_kind::Empty_s) return -1;
+  // The placeholder node stands in for the child when the data is empty.
+  nref next_alternate(nref n, const scheme& s) const {
+    if (tree_[n].kind != st_kind::Alternate_st) throw Fehler("error in ext_boolt0/next_alternate");
+    if (const std::optional<nref> c = Syn_tree::typed_child(tree_, n, s)) return *c;
+    if (s.kind() == scheme_kind::Empty_s) return Syn_tree::placeholder;
     throw Not_found();
   }
 
@@ -1032,34 +733,35 @@ class Engine {
   }
 
   // The values a receiving node inserts, appended to out.
-  void inserted(const compact_node& node, pending_range pending, std::vector<Tabment>& out) const {
-    if (node.info == info_kind::Ext) {
+  void inserted(const annot_nosns& node, pending_range pending, std::vector<Tabment>& out) const {
+    const info_kind k = info(node);
+    if (k == info_kind::Ext) {
       get_add(pending, out);
       return;
     }
-    if (node.info != info_kind::Fake_ext) return;
+    if (k != info_kind::Fake_ext) return;
     // A placeholder is an empty optional element of the name.
     if (name_.empty()) throw Extcommon::Not_total();
-    for (int i = 0; i < node.count; ++i) out.push_back(fake_value_);
+    for (int i = 0; i < node.fake_ext; ++i) out.push_back(fake_value_);
   }
 
   // The element with the node's values: in front of it for placement 0,
   // after it otherwise.
-  Tabment tail(const compact_node& node, pending_range pending, const Tabment& r) const {
-    if (node.info == info_kind::Dont_ex) return r;
+  Tabment tail(const annot_nosns& node, pending_range pending, const Tabment& r) const {
+    if (info(node) == info_kind::Dont_ex) return r;
     std::vector<Tabment> l;
-    if (node.place != 0) l.push_back(r);
+    if (node.pos_info != 0) l.push_back(r);
     inserted(node, pending, l);
-    if (node.place == 0) l.push_back(r);
+    if (node.pos_info == 0) l.push_back(r);
     return Tuple_t(std::move(l));
   }
 
   // Nothing at or below a node that is not followed, receives nothing and
   // is no anchor changes; for a plain expression its binding has no effect
   // either, so the walk leaves such a value or tag as it is.
-  bool passed_over(const compact_node& node, const Tabment& t) const {
-    if (!plain_ || node.mfollow || node.mext_real || node.info != info_kind::Dont_ex ||
-        !node.mext_with.empty())
+  bool passed_over(const annot_nosns& node, const Tabment& t) const {
+    if (!plain_ || node.follow || node.ext_real != erweitern::False ||
+        info(node) != info_kind::Dont_ex || !node.ext_with.empty())
       return false;
     switch (t.kind()) {
       case tbt_kind::Empty_t:
@@ -1086,25 +788,27 @@ class Engine {
     size_t size_;
   };
 
-  Tabment walk(pending_range received, int n, const ex& x, const Tabment& t, int depth) {
+  Tabment walk(pending_range received, nref n, const ex& x, const Tabment& t, int depth) {
     check_depth(depth, "Extnosns.ext_boolt0");
-    const compact_node& node = cnode(n);
+    const annot_nosns& node = a(n);
     if (passed_over(node, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
-    const bool empty_s1 = is_s1(t) && t.coll_contents().kind() == tabc_kind::Empty_c;
-    const Tabment v =
-        node.mext_real || (node.mfollow && empty_s1) ? Expression::val_ex(env_, occ) : Empty_t;
+    const bool empty_s1 = t.kind() == tbt_kind::Coll_t && t.coll_sym() == S1 &&
+                          t.coll_contents().kind() == tabc_kind::Empty_c;
+    const Tabment v = node.ext_real != erweitern::False || (node.follow && empty_s1)
+                          ? Expression::val_ex(env_, occ)
+                          : Empty_t;
     // A node with registrations opens fresh pending additions for the
     // values below it; the ones received are not kept.
     const Pending_frame frame(pend_);
     pending_range pending = received;
-    if (!node.mext_with.empty()) {
+    if (!node.ext_with.empty()) {
       pending.begin = pend_.size();
-      for (const reg& r : node.mext_with) pend_.push_back({r.first, r.second, Empty_t});
+      for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
       pending.end = pend_.size();
     }
     for (size_t i = pending.begin; i < pending.end; ++i)
-      if (pend_[i].anchor == node.mid) pend_[i].value = v;
+      if (pend_[i].anchor == tree_[n].com.id) pend_[i].value = v;
 
     switch (t.kind()) {
       case tbt_kind::Empty_t: {
@@ -1115,25 +819,26 @@ class Engine {
         return Tuple_t(std::move(l));
       }
       case tbt_kind::El_tab: {
-        if (node.info == info_kind::Dont_ex) return t;
+        if (info(node) == info_kind::Dont_ex) return t;
         std::vector<Tabment> l{t};
         inserted(node, pending, l);
         return Tuple_t(std::move(l));
       }
       case tbt_kind::Tuple_t: {
-        const std::vector<int>& kids = next_tuple(node);
+        const std::vector<nref>& children = next_tuple(n);
         const std::vector<Tabment>& parts = t.tuple();
-        if (kids.size() != parts.size())
+        if (children.size() != parts.size())
           throw Fehler("error in ext_boolt0: a tuple of " + std::to_string(parts.size()) +
-                       " components where the scheme has " + std::to_string(kids.size()));
+                       " components where the scheme has " + std::to_string(children.size()));
         std::vector<Tabment> out(parts.size());
-        if (node.info != info_kind::Dont_ex)
-          out.reserve(parts.size() + (pending.end - pending.begin) + static_cast<size_t>(std::max(node.count, 0)));
+        if (info(node) != info_kind::Dont_ex)
+          out.reserve(parts.size() + (pending.end - pending.begin) +
+                      static_cast<size_t>(std::max(node.fake_ext, 0)));
         for (size_t i = parts.size(); i-- > 0;)
-          out[i] = walk(pending, kids[i], occ, parts[i], depth + 1);
-        if (node.info == info_kind::Dont_ex) return Tuple_t(std::move(out));
+          out[i] = walk(pending, children[i], occ, parts[i], depth + 1);
+        if (info(node) == info_kind::Dont_ex) return Tuple_t(std::move(out));
         // The new values go before the part at index `place`, or at the end.
-        const size_t at = std::min(static_cast<size_t>(std::max(node.place, 0)), parts.size());
+        const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
         inserted(node, pending, out);
         std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                     out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
@@ -1143,37 +848,37 @@ class Engine {
         const tabc& c = t.coll_contents();
         if (t.coll_sym() == S1) {
           tabc c2 = c;
-          if (node.mfollow) {
+          if (node.follow) {
             if (c.kind() == tabc_kind::One_c)
-              c2 = One_c(walk(pending, next_single(node), occ, c.one(), depth + 1));
+              c2 = One_c(walk(pending, next_single(n), occ, c.one(), depth + 1));
             else if (c.kind() != tabc_kind::Empty_c)
               throw Fehler("error in ext_boolt_new_no_sns/ext_boolt0. This should never happen");
           }
-          return tail(node, pending, Coll_t(S1, node.mschemes.front(), std::move(c2)));
+          return tail(node, pending, Coll_t(S1, element_scheme(node), std::move(c2)));
         }
         std::optional<Expression::Walk_bracket> bracket;
         if (c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
-        const int kid = next_single(node);
-        tabc c2 = node.mfollow
+        const nref kid = next_single(n);
+        tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) { return walk(pending, kid, occ, y, depth + 1); },
                             t.coll_sym(), c)
                       : c;
-        const Tabment r = Coll_t(t.coll_sym(), node.mschemes.front(), std::move(c2));
+        const Tabment r = Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
         if (bracket) bracket->end();
         return tail(node, pending, r);
       }
       case tbt_kind::Alternate_t: {
-        const int kid = next_alternate(node, Tab_tree::type_t(t.alt_tbt()));
+        const nref kid = next_alternate(n, Tab_tree::type_t(t.alt_tbt()));
         const Tabment r =
-            Alternate_t(node.mschemes, walk(pending, kid, occ, t.alt_tbt(), depth + 1));
+            Alternate_t(node.new_schemes, walk(pending, kid, occ, t.alt_tbt(), depth + 1));
         return tail(node, pending, r);
       }
       case tbt_kind::Tag0: {
         Tabment x2 = t.tag_tbt();
-        if (node.mfollow) {
+        if (node.follow) {
           const Open_tag tag(open_, t.tag_name());
-          x2 = walk(pending, next_single(node), occ, t.tag_tbt(), depth + 1);
+          x2 = walk(pending, next_single(n), occ, t.tag_tbt(), depth + 1);
         }
         return tail(node, pending, Tab_oper::tag0_t_n(x2, t.tag_name()));
       }
@@ -1181,7 +886,7 @@ class Engine {
     return t;
   }
 
-  // --------------------------------------------------------------- printers
+  // --------------------------------------------------------------- printer
 
   static std::string ints(const std::vector<int>& l) {
     std::string s;
@@ -1196,42 +901,23 @@ class Engine {
   }
   static const char* b(bool x) { return x ? "true" : "false"; }
 
-  void print_node(std::ostringstream& out, int n, int depth) const {
-    const node_path& node = nodes_[n];
+  void print_node(std::ostringstream& out, nref n, int depth) const {
+    const annot_nosns& node = a(n);
+    const Syn_tree::common& c = tree_[n].com;
     const std::string indent(static_cast<size_t>(depth), ' ');
     out << indent << "----\n"
-        << indent << Types_print::pptbt(node.dummy) << '\n'
-        << indent << "id:" << node.id << ",parentid:" << node.parentid
-        << ",rec_parent:" << node.rec_parent << ",ext_real:" << string_of_erweitern(node.ext_real)
-        << ",ext:" << node.ext << ",ext_with:" << regs(node.ext_with)
-        << ",follow:" << b(node.follow) << ",finished:" << ints(node.finished)
-        << ",level_finished:" << regs(node.level_finished) << ",fake_ext:" << node.fake_ext
-        << ",all_expression_used:" << b(node.all_expression_used)
+        << indent << Types_print::pptbt(sample(n)) << '\n'
+        << indent << "id:" << c.id << ",parentid:" << c.parentid << ",rec_parent:" << c.rec_target
+        << ",ext_real:" << string_of_erweitern(node.ext_real) << ",ext:" << node.ext
+        << ",ext_with:" << regs(node.ext_with) << ",follow:" << b(node.follow)
+        << ",finished:" << ints(node.finished) << ",level_finished:" << regs(node.level_finished)
+        << ",fake_ext:" << node.fake_ext << ",all_expression_used:" << b(node.all_expression_used)
         << ",all_expression_used_optional:" << b(node.all_expression_used_optional)
         << ",pos_info:" << node.pos_info
         << ",is_first_after_coll_t:" << b(node.is_first_after_coll_t)
         << ",scheme_changed:" << b(node.scheme_changed) << '\n'
         << indent << "----\n";
-    for (int c : walked_children(n)) print_node(out, c, depth + 1);
-  }
-
-  void print_compact(std::ostringstream& out, int n, int depth,
-                     std::unordered_set<int>& printed) const {
-    if (!printed.insert(n).second) return;
-    const compact_node& c = compact_[n];
-    const std::string indent(static_cast<size_t>(depth), ' ');
-    std::string info = "Dont_ex";
-    if (c.info == info_kind::Ext) info = "Ext(" + std::to_string(c.place) + ")";
-    if (c.info == info_kind::Fake_ext)
-      info = "Fake_ext(" + std::to_string(c.place) + "," + std::to_string(c.count) + ")";
-    out << indent << "----\n"
-        << indent << "mid:" << c.mid << ",mfollow:" << b(c.mfollow) << ",minfo:" << info
-        << ",mext_with:" << regs(c.mext_with) << '\n'
-        << indent << "----\n";
-    std::vector<int> next = c.mnext.nodes;
-    for (const auto& a : c.mnext.alts) next.push_back(a.second);
-    for (int x : next)
-      if (x > n) print_compact(out, x, depth + 1, printed);
+    for (nref child : kids(n)) print_node(out, child, depth + 1);
   }
 
   const bool s1_mode_;
@@ -1252,18 +938,16 @@ class Engine {
   scheme ext_type_;
   scheme opt_ext_type_;
   Tabment fake_value_;
-  std::unordered_map<std::string, scheme> rules_;
-  std::unordered_set<std::string> recursive_names_;
+  Syn_tree::rule_tables tables_;
   std::vector<ex> base_;
 
-  std::vector<node_path> nodes_;
-  int root_ = 0;
-  std::vector<int> position_;
+  Syn_tree::stree tree_;
+  nref root_ = Syn_tree::placeholder;
+  std::vector<Tabment> samples_;  // by id: the sample Tabment of each node
   Types_util::opentags open_;
   std::map<position_key, std::vector<bool>, key_less> ext_keys_;
   std::map<position_key, int, key_less> fake_keys_;
   bool needs_norm_ = false;
-  std::vector<compact_node> compact_;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
 };

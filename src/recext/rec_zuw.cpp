@@ -20,7 +20,7 @@
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "ext/extcommon.hpp"
-#include "runvelk/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Rec_zuw {
 

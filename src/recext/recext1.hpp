@@ -9,20 +9,16 @@
 // The work of one statement, shared with the order-number twin (Reconrext1):
 //   1. the rule tables of the input's dtd: each rule's scheme and whether it
 //      reaches its own name (recursive);
-//   2. the path tree: one node per scheme position, numbered in pre-order,
-//      recursive rules unfolded until an occurrence has the recursion
-//      signature (how far every at-path has got) of an enclosing occurrence
-//      of the same rule; that occurrence becomes a back reference;
-//   3. six marking passes: where the new component goes (mandatory or
-//      optional), the extended schemes, which nodes the walk must enter and
-//      how it descends;
+//   2. the scheme tree (Syn_tree) of the dtd, recursive rules unfolded until
+//      an occurrence has the recursion signature (how far every at-path has
+//      got) of an enclosing occurrence of the same rule, which becomes a
+//      recursion end;
+//   3. the marking passes, their marks the nodes' annotations: where the new
+//      component goes (mandatory or optional), the extended schemes, which
+//      nodes the walk must enter and how it descends at alternates;
 //   4. the data walk along the tree.
 //
 // Invariants:
-// - Nodes live in `State::nodes` and refer to each other by id (the index).
-//   After mark4 a back-reference node holds the children of the node it
-//   repeats, so the node graph has cycles; the passes never descend below a
-//   back reference, the walk follows one only as deep as the data goes.
 // - `open_tags` comes back from every pass and walk step as it was given,
 //   also when a failure leaves it.
 // - Everything belongs to one statement; nothing is kept between calls.
@@ -42,33 +38,19 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "syntree/syn_tree.hpp"
 
 namespace Recext1 {
 
-// ------------------------------------------------------------ path tree
+using Syn_tree::nref;
 
-enum class next_kind { Next_none, Next_single, Next_tuple, Next_alternate };
+// ------------------------------------------------------------ marks
 
-// How the data walk descends from a node.
-struct next_info {
-  next_kind kind = next_kind::Next_none;
-  std::vector<int> nodes;                           // Next_single (one), Next_tuple
-  std::vector<std::pair<Types::scheme, int>> alts;  // Next_alternate: path type, child
-};
-
-struct path_node {
-  next_info next;                 // set by mark5
-  int ext = 0;                    // 0 none, 1 value here, 2 optional value here, 3 empty optional here
-  std::vector<int> ext_with;      // ascending: the marked nodes whose scope this collection opens
-  bool follow = false;            // something below (or, on a back reference, its target) changes
-  Types::scheme new_scheme;       // collection node: the element scheme after the extension
-  std::vector<Types::scheme> new_alternatives;  // alternative node: the alternatives after it
-  std::vector<int> children;      // ids, in the order of the scheme's components
-  Types::Tabment shape;           // an empty Tabment of the node's kind
-  int id = 0;                     // pre-order number; 0 for the root
-  int parentid = 0;               // the root is its own parent
-  int rec_target = -1;            // back reference: the id of the node it repeats
-  bool scheme_changed = false;
+struct annot_rec : Syn_tree::rebuild_annot {
+  int ext = 0;  // 0 none, 1 value here, 2 optional value here, 3 empty optional here
+  // Ascending: the ids of the marked nodes whose recursion scope this
+  // collection (or the root) opens.
+  std::vector<int64_t> ext_with;
 };
 
 // A position of the dtd: the scheme node as written and the innermost
@@ -79,36 +61,28 @@ struct key_less {
 };
 using key_set = std::set<key, key_less>;
 
-// One open occurrence of a recursive rule on the way down the tree.
-struct ancestor {
-  std::string name;
-  std::vector<int64_t> signature;
-  int id = 0;
-};
-
 // The two statements differ in the recursion test on mixed schemes.
 enum class unit { Recext1, Reconrext1 };
 
-// The working state of one statement: tables, path tree, key sets.
+// The working state of one statement: tables, scheme tree, key sets.
 class State {
  public:
   // `new_name` names the new component; `left` puts it before its node.
   State(unit u, const Types::dtd& d, std::vector<Types::mpath> at_paths, std::string new_name,
         bool left);
 
-  // rule_table and recursive_rules from the dtd, in rule order.
+  // recursive_rules from the dtd, in rule order. Fehler on mixed schemes as
+  // the unit says ("is_recursive 2: MIX" or "is_recursive 3").
   void make_tables();
-  // Whether the scheme s, entered from rule R, leads back to R without
-  // entering a rule of `visited` again. Fehler on mixed schemes as the unit
-  // says ("is_recursive 2: MIX" or "is_recursive 3").
-  bool rec_recursive(const std::string& r, std::vector<std::string>& visited,
-                     const Types::scheme& s, int depth = 0);
-  // The tree of s below the parent; gives the new node's id. Fehler
-  // "build_path - nicht implementiert" at a mixed scheme (its text goes to
-  // standard error first); Fehler when the tree grows beyond
-  // Syn_tree::max_nodes nodes.
-  int build_paths(const std::vector<ancestor>& ancestors, int parentid, const Types::scheme& s,
-                  int depth = 0);
+  // The tables and the tree of the rule "TABMENT" (Not_found without one),
+  // the value nodes of an at-path's leaf type marked. Fehler "build_path -
+  // nicht implementiert" at a mixed scheme (its text goes to standard error
+  // first); Fehler when the tree grows beyond Syn_tree::max_nodes nodes.
+  void build();
+  // build and the marking passes: all a statement does before it walks the
+  // data.
+  void prepare();
+
   // The innermost open tag, "TABMENT" when none is open.
   std::string open_tag() const;
   // The key of the tag node whose name is the innermost open tag.
@@ -117,31 +91,20 @@ class State {
   // (mandatory) or opt_keys (optional). Fehler "ext2_s" at mixed schemes.
   Types::scheme ext2_s(const Types::scheme& s, int depth = 0);
 
-  // The passes, each from the node given, in pre-order.
-  void mark1(bool flag, int n, int depth = 0);
-  void mark2(int n, int depth = 0);
-  void mark2_2(int n, int depth = 0);
-  void mark3(int n, int depth = 0);
-  // Repeated until no follow mark changes, so that a back reference passed
-  // before its target was found to change is still followed.
-  void mark4();
-  void mark5();
-  Types::scheme get_path_type(int n, int depth = 0) const;
-
-  // Tables, the tree of the rule "TABMENT" (Not_found without one) and the
-  // six passes: all a statement does before it walks the data.
-  void prepare();
+  annot_rec& marks(nref n) const { return Syn_tree::annot_of<annot_rec>(tree, n); }
+  // The node's shape: an empty Tabment of its kind, a value node's Bar.
+  Types::Tabment shape(nref n) const;
 
   // The subtree as text: four lines per node (separator, shape, marks,
   // separator), indented by depth; children with a smaller id than their
-  // parent (the shared children of a back reference) are left out.
-  std::string print_node_path(int n) const;
+  // parent (the shared child of a recursion end) are left out.
+  std::string print_node_path(nref n) const;
 
   // The descent of the walk; Fehler "error in recext1/next_..." when the
-  // node's entry is of another kind, Not_found when no alternative fits.
-  int next_single(int n) const;
-  const std::vector<int>& next_tuple(int n) const;
-  int next_alternate(int n, const Types::scheme& s) const;
+  // node is of another kind, Not_found when no alternative fits.
+  nref next_single(nref n) const;
+  const std::vector<nref>& next_tuple(nref n) const;
+  nref next_alternate(nref n, const Types::scheme& s) const;
 
   const unit which;
   const Types::dtd rules;  // the statement's dtd
@@ -153,19 +116,18 @@ class State {
   const Types::scheme new_opt;
   const Types::Tabment new_empty;
 
-  std::vector<path_node> nodes;
+  Syn_tree::stree tree;
   Types_util::opentags open_tags;
-  std::unordered_map<std::string, Types::scheme> rule_table;
   std::unordered_map<std::string, bool> recursive_rules;
   key_set ext_keys;
   key_set opt_keys;
 
  private:
-  void mark4_pass(int n, int depth, bool& changed);
-  void adjust_p(int n, bool& changed);
-  bool is_leaf_name(const std::string& n) const;
-  std::vector<int64_t> signature() const;
-  void print_node(std::string& out, int n, int depth) const;
+  void mark_places(nref n);
+  void mark_scopes();
+  std::optional<key> key_of(nref n);
+  Types::scheme shape_type(nref n, int depth) const;
+  void print_node(std::string& out, nref n, int depth) const;
 };
 
 // --------------------------------------------------------------- data walk
@@ -189,15 +151,15 @@ class Walk {
 
  private:
   struct cell {
-    int id;
+    int64_t id;
     Types::Tabment value;
   };
   using cells = std::vector<cell>;
   Types::Tabment walk(cells& rec_cells, bool& first_flag, const Types::ex& start,
-                      const Types::ex& rec, int n, const Types::Tabment& t, int depth);
+                      const Types::ex& rec, nref n, const Types::Tabment& t, int depth);
   Types::Tabment value_step(bool& received_flag, cells& own_cells, const Types::ex& start,
-                            const Types::ex& rec, int n);
-  Types::Tabment beside(int n, const Types::Tabment& t, const Types::Tabment& value) const;
+                            const Types::ex& rec, int64_t id);
+  Types::Tabment beside(nref n, const Types::Tabment& t, const Types::Tabment& value) const;
 
   coll_branch branch_;
 };

@@ -17,9 +17,9 @@
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "runvelk/runvelk.hpp"
-#include "runvelk/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 #include "syntree/first_paths.hpp"
-#include "syntree/selection.hpp"
+#include "syntree/selection_statement.hpp"
 
 namespace Syn_tree {
 

@@ -32,8 +32,8 @@
 #include "recext/recext1.hpp"
 #include "recext/reconrext1.hpp"
 #include "runvelk/runvelk.hpp"
-#include "runvelk/syn_tree.hpp"
-#include "syntree/forget.hpp"
+#include "syntree/syntax_rewrites.hpp"
+#include "syntree/forget_statement.hpp"
 
 namespace Runvelk {
 

@@ -8,6 +8,7 @@
 // system's limit, so a deeply nested scheme never exhausts the stack.
 #include "syntree/syn_tree.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <unordered_map>
@@ -33,8 +34,8 @@ constexpr const char* source = "syntree/syn_tree";
 
 [[noreturn]] void index_error() { Raise::index_out_of_bounds(); }
 
-[[noreturn]] void too_many_nodes() {
-  throw Fehler("Schemabaum zu gross: mehr als " + std::to_string(max_nodes) +
+[[noreturn]] void too_many_nodes(const std::string& statement) {
+  throw Fehler(statement + "Schemabaum zu gross: mehr als " + std::to_string(max_nodes) +
                " Knoten (die Regeln verzweigen sich zu stark)");
 }
 
@@ -49,12 +50,13 @@ stree_element placeholder_element(annot_ptr a) {
 // slots filled when the node is finished.
 class Tree_builder {
  public:
-  explicit Tree_builder(annot_ptr placeholder_annot) {
+  explicit Tree_builder(annot_ptr placeholder_annot, std::string statement = "")
+      : statement_(std::move(statement)) {
     out_.arena.push_back(placeholder_element(std::move(placeholder_annot)));
   }
   int64_t next_id() const { return static_cast<int64_t>(out_.nodes.size()); }
   int64_t claim() {
-    if (next_id() >= max_nodes) too_many_nodes();
+    if (next_id() >= max_nodes) too_many_nodes(statement_);
     out_.nodes.push_back(placeholder);
     return next_id() - 1;
   }
@@ -77,6 +79,7 @@ class Tree_builder {
   }
 
  private:
+  std::string statement_;
   stree out_;
 };
 
@@ -125,8 +128,13 @@ bool walk_until(const std::function<bool(nref)>& visit, const stree& t, nref n, 
 
 class Builder {
  public:
-  Builder(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk)
-      : tables_(Types_util::get_hashtbls_name_scheme(d)), paths_(paths), mk_(mk), b_(mk()) {
+  Builder(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk,
+          const build_options& options)
+      : tables_(Types_util::get_hashtbls_name_scheme(d)),
+        paths_(paths),
+        mk_(mk),
+        options_(options),
+        b_(mk(), options.statement) {
     for (const rule& r : d)
       if (tables_.second.mem(r.first)) recursive_ = true;
   }
@@ -150,6 +158,12 @@ class Builder {
     const int64_t id = b_.claim();
     stree_element e;
     e.com = common{id, parent, -1};
+    if (options_.on_mixed &&
+        (s.kind() == scheme_kind::Mixe_s || s.kind() == scheme_kind::Mix_s)) {
+      options_.on_mixed(s);
+      e.annot = mk_();
+      return b_.store(id, std::move(e));
+    }
     switch (s.kind()) {
       case scheme_kind::Empty_s: break;
       case scheme_kind::Mixe_s:
@@ -208,11 +222,14 @@ class Builder {
       }
     } else if (const scheme* rule = tables_.first.find_opt(name)) {
       child = node(e.com.id, *rule, depth + 1);
-    } else {
+    } else if (options_.empty_child_of_undefined_tag) {
       stree_element empty;
       empty.com = e.com;
       empty.annot = mk_();
       child = b_.add(std::move(empty));
+    } else {
+      open_.pop_back();
+      return;
     }
     open_.pop_back();
     e.children.push_back(child);
@@ -235,6 +252,7 @@ class Builder {
   std::pair<Types_util::name_table<scheme>, Types_util::name_table<bool>> tables_;
   const std::vector<mpath>& paths_;
   const annot_maker& mk_;
+  const build_options& options_;
   Tree_builder b_;
   opentags open_;
   std::vector<enclosing> enclosing_;  // innermost last
@@ -243,13 +261,64 @@ class Builder {
 
 }  // namespace
 
+namespace {
+
+class Rule_test {
+ public:
+  Rule_test(const rule_tables& t, const std::function<bool(const scheme&)>& at_mixed)
+      : t_(t), at_mixed_(at_mixed) {}
+
+  bool leads_back(const std::string& self, const scheme& s, int depth) {
+    check_depth(depth, "Syn_tree.rule_tables_of");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s: return false;
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: return at_mixed_ && at_mixed_(s);
+      case scheme_kind::Coll_s: return leads_back(self, s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        for (const scheme& m : s.schemes())
+          if (leads_back(self, m, depth + 1)) return true;
+        return false;
+      case scheme_kind::Inj: break;
+    }
+    const std::string& n = s.inj_name();
+    if (n == self) return true;
+    if (Types_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
+      return false;
+    const auto rule = t_.rules.find(n);
+    if (rule == t_.rules.end()) return false;
+    path_.push_back(n);
+    const bool found = leads_back(self, rule->second, depth + 1);
+    path_.pop_back();
+    return found;
+  }
+
+ private:
+  const rule_tables& t_;
+  const std::function<bool(const scheme&)>& at_mixed_;
+  std::vector<std::string> path_;  // the rules entered on the way
+};
+
+}  // namespace
+
+rule_tables rule_tables_of(const dtd& d, const std::function<bool(const scheme&)>& at_mixed) {
+  rule_tables t;
+  for (const rule& r : d) t.rules[r.first] = r.second;
+  Rule_test test(t, at_mixed);
+  for (const rule& r : d)
+    if (test.leads_back(r.first, t.rules.at(r.first), 0)) t.recursive.insert(r.first);
+  return t;
+}
+
 nref stree::by_id(int64_t id) const {
   if (id < 0 || static_cast<size_t>(id) >= nodes.size()) index_error();
   return nodes[static_cast<size_t>(id)];
 }
 
-stree build(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk) {
-  return Builder(d, paths, mk).run();
+stree build(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk,
+            const build_options& options) {
+  return Builder(d, paths, mk, options).run();
 }
 
 // --------------------------------------------------------------- walks
@@ -264,7 +333,10 @@ void iter(int* depth, const visit_fn& f, const stree& t, nref n) {
     case st_kind::Alternate_st:
       for (nref c : e.children) f(c);
       return;
-    case st_kind::Tag_st: f(e.children.front()); return;
+    case st_kind::Tag_st:
+      // A tag built without the child of a missing rule has none.
+      if (!e.children.empty()) f(e.children.front());
+      return;
     case st_kind::Coll_st:
       if (e.collsym == S1 || depth == nullptr) {
         f(e.children.front());
@@ -1243,6 +1315,72 @@ std::vector<int64_t> get_first_level_basic_nodes(const stree& t) {
 std::optional<int64_t> get_depth(const stree& t, nref n) { return depth_below(t, n, 0); }
 
 int64_t get_depth_of_node(const stree& t, nref n) { return Depth_of_node(t, t[n].com.id).run(); }
+
+// ------------------------------------------- marks of the rebuilding walks
+
+void mark_new_schemes(const stree& t, opentags& o,
+                      const std::function<scheme(nref, const scheme&, size_t)>& f) {
+  iter_whole(
+      [&](nref n) {
+        const stree_element& e = t[n];
+        rebuild_annot& a = marks_of(t, n);
+        if (e.kind == st_kind::Coll_st) {
+          a.new_schemes = {f(n, e.elem_scheme, 0)};
+          if (!generic_equal(a.new_schemes.front(), e.elem_scheme)) a.scheme_changed = true;
+        } else if (e.kind == st_kind::Alternate_st) {
+          std::vector<scheme> l;
+          l.reserve(e.alternatives.size());
+          for (size_t i = 0; i < e.alternatives.size(); ++i) l.push_back(f(n, e.alternatives[i], i));
+          for (size_t i = 0; i < l.size(); ++i)
+            if (!generic_equal(l[i], e.alternatives[i])) a.scheme_changed = true;
+          a.new_schemes = std::move(l);
+        }
+      },
+      t, t.root, o);
+}
+
+namespace {
+// Follows the ancestors of n up to the first one followed already.
+void follow_up(const stree& t, nref n) {
+  for (nref p = get_father(t, n); !marks_of(t, p).follow; p = get_father(t, p)) {
+    marks_of(t, p).follow = true;
+    if (p == t.root) return;
+  }
+}
+}  // namespace
+
+void mark_follow(const stree& t, const node_test& changes) {
+  for (nref n : t.nodes)
+    if (changes(n)) follow_up(t, n);
+  // A recursion end met before a change below its target is found follows
+  // it all the same: repeated until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for_all_rec_ends(
+        [&](nref end, nref target) {
+          if (!marks_of(t, target).follow || marks_of(t, end).follow) return;
+          marks_of(t, end).follow = true;
+          follow_up(t, end);
+          changed = true;
+        },
+        t);
+  }
+}
+
+void mark_typed_children(const stree& t, const std::function<scheme(nref)>& type_of) {
+  for (nref n : t.nodes) {
+    const stree_element& e = t[n];
+    if (e.kind != st_kind::Alternate_st) continue;
+    rebuild_annot& a = marks_of(t, n);
+    for (nref c : e.children) a.typed_children.emplace_back(type_of(c), c);
+  }
+}
+
+std::optional<nref> typed_child(const stree& t, nref n, const scheme& s) {
+  for (const auto& [type, child] : marks_of(t, n).typed_children)
+    if (generic_equal(type, s)) return child;
+  return std::nullopt;
+}
 
 // --------------------------------------------------------- forgetting paths
 

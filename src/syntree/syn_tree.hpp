@@ -23,8 +23,9 @@
 // - Everything (open tags, counters, tables) belongs to one call; nothing
 //   here is process-wide.
 //
-// The rewrites of selection conditions and operator sequences that belong
-// to the same unit live beside the runner (runvelk/syn_tree.hpp).
+// The rewrites of selection conditions, operator sequences and the
+// expressions of the recursive extension that belong to the same unit live
+// in syntree/syntax_rewrites.hpp.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,10 +96,37 @@ inline constexpr int64_t max_nodes = 200000;
 
 // --------------------------------------------------------- building
 
+// The rules of a dtd by name (a name with several rules: the last one) and
+// the names of the recursive rules: those whose scheme leads back to their
+// own name through collections, tuples, alternates and the rules of the
+// names met, each rule entered once per path, in the order of the dtd.
+// at_mixed answers for a Mixe_s or Mix_s the test meets, or raises the
+// statement's failure; unset, a mixed scheme leads nowhere.
+struct rule_tables {
+  std::unordered_map<std::string, Types::scheme> rules;
+  std::unordered_set<std::string> recursive;
+};
+rule_tables rule_tables_of(const Types::dtd& d,
+                           const std::function<bool(const Types::scheme&)>& at_mixed = nullptr);
+
+// How a statement wants its tree built where statements differ.
+struct build_options {
+  // Called at a Mixe_s or Mix_s position: it raises the statement's own
+  // failure, or returns and the position becomes an Empty_st. Unset, Mixe_s
+  // is the value MIXE and Mix_s raises "::build_paths".
+  std::function<void(const Types::scheme&)> on_mixed;
+  // A tag whose rule does not exist gets an empty child (see above), or no
+  // child at all.
+  bool empty_child_of_undefined_tag = true;
+  // Put in front of the failure text of a tree beyond max_nodes.
+  std::string statement;
+};
+
 // The tree of the rule TABMENT of d (Not_found when there is none). The
 // paths only steer how far recursive rules are unfolded. mk is called once
 // for the placeholder first, then once per node after the nodes below it.
-stree build(const Types::dtd& d, const std::vector<Types::mpath>& paths, const annot_maker& mk);
+stree build(const Types::dtd& d, const std::vector<Types::mpath>& paths, const annot_maker& mk,
+            const build_options& options = {});
 
 inline const common& get_common(const stree& t, nref n) { return t[n].com; }
 inline const annot_ptr& get_annot(const stree& t, nref n) { return t[n].annot; }
@@ -275,6 +305,36 @@ std::optional<int64_t> get_depth(const stree& t, nref n);
 // The collection depth at which n stands; the smallest machine integer
 // when it cannot be told.
 int64_t get_depth_of_node(const stree& t, nref n);
+
+// ------------------------------------------ marks of the rebuilding walks
+
+// The marks that every statement rebuilding the data along the tree keeps
+// (the extensions); a statement's own marks derive from it.
+struct rebuild_annot : annotation {
+  bool follow = false;          // the data walk enters the node's data
+  bool scheme_changed = false;  // its element scheme or alternatives change
+  // Coll_st: the new element scheme; Alternate_st: the new alternatives.
+  std::vector<Types::scheme> new_schemes;
+  // Alternate_st: each child with the scheme of data that takes it.
+  std::vector<std::pair<Types::scheme, nref>> typed_children;
+};
+inline rebuild_annot& marks_of(const stree& t, nref n) { return annot_of<rebuild_annot>(t, n); }
+
+// The new schemes of every Coll_st (f on the node and its element scheme,
+// index 0) and Alternate_st (f on the node and each alternative with its
+// index), in pre-order with the open tags of each node; scheme_changed
+// where one differs from the old.
+void mark_new_schemes(const stree& t, opentags& o,
+                      const std::function<Types::scheme(nref, const Types::scheme&, size_t)>& f);
+// The follow marks: every proper ancestor of a node that `changes` (the
+// root too, when it changes itself), and every recursion end whose target
+// is followed, with its ancestors.
+void mark_follow(const stree& t, const node_test& changes);
+// typed_children of every Alternate_st, each child with type_of (child).
+void mark_typed_children(const stree& t, const std::function<Types::scheme(nref)>& type_of);
+// The child of an Alternate_st whose scheme in typed_children equals s;
+// none when no child's does.
+std::optional<nref> typed_child(const stree& t, nref n, const Types::scheme& s);
 
 // ------------------------------------------------------ forgetting paths
 

@@ -1,4 +1,4 @@
-// The recursive extension: rule tables, path tree, marks and the statement
+// The recursive extension: rule tables, scheme tree, marks and the statement
 // as the runner runs it.
 #include "recext/recext1.hpp"
 
@@ -81,16 +81,16 @@ TEST_F(Recext_unit, PathTreeNumbersPositionsInPreOrder) {
   };
   for (const auto& c : cases) {
     auto st = state(c.d, c.at);
-    st->make_tables();
-    st->build_paths({}, 0, c.d.front().second);
-    ASSERT_EQ(st->nodes.size(), c.nodes.size());
+    st->build();
+    ASSERT_EQ(st->tree.nodes.size(), c.nodes.size());
     for (size_t i = 0; i < c.nodes.size(); ++i) {
-      const Recext1::path_node& n = st->nodes[i];
-      EXPECT_EQ(n.id, static_cast<int>(i));
-      EXPECT_EQ(n.parentid, c.nodes[i].parentid) << i;
-      EXPECT_EQ(n.shape.kind(), c.nodes[i].shape) << i;
-      EXPECT_EQ(n.ext, c.nodes[i].ext) << i;
-      EXPECT_EQ(n.rec_target, c.nodes[i].rec_target) << i;
+      const Recext1::nref n = st->tree.nodes[i];
+      const Syn_tree::common& com = st->tree[n].com;
+      EXPECT_EQ(com.id, static_cast<int64_t>(i));
+      EXPECT_EQ(com.parentid, c.nodes[i].parentid) << i;
+      EXPECT_EQ(st->shape(n).kind(), c.nodes[i].shape) << i;
+      EXPECT_EQ(st->marks(n).ext, c.nodes[i].ext) << i;
+      EXPECT_EQ(com.rec_target, c.nodes[i].rec_target) << i;
     }
     EXPECT_TRUE(st->open_tags.empty());
   }
@@ -125,8 +125,9 @@ TEST_F(Recext_unit, MarksOfAPositionMarkedAtOneOccurrenceOnly) {
   auto st = state(d, {"A/R/N"});
   st->prepare();
   std::vector<int> ext_of_n;
-  for (const Recext1::path_node& n : st->nodes)
-    if (n.shape.kind() == tbt_kind::Tag0 && n.shape.tag_name() == "N") ext_of_n.push_back(n.ext);
+  for (const Recext1::nref n : st->tree.nodes)
+    if (st->tree[n].kind == Syn_tree::st_kind::Tag_st && st->tree[n].name == "N")
+      ext_of_n.push_back(st->marks(n).ext);
   EXPECT_EQ(ext_of_n, (std::vector<int>{2, 3}));
   EXPECT_TRUE(st->ext_keys.empty());
   EXPECT_EQ(st->opt_keys.size(), 1u);
@@ -146,13 +147,15 @@ TEST_F(Recext_unit, ListOfChildrenBeforeTheNameIsFollowedToTheBottom) {
   const dtd d{{"TABMENT", C(List, I("K"))}, {"K", T({C(List, I("K")), I("N")})}, {"N", I("WORT")}};
   auto st = state(d, {"N"});
   st->prepare();
-  int back = -1;
-  for (const Recext1::path_node& n : st->nodes)
-    if (n.rec_target != -1) back = n.id;
-  ASSERT_NE(back, -1);
-  EXPECT_TRUE(st->nodes[back].follow);
-  EXPECT_EQ(st->nodes[back].children, st->nodes[st->nodes[back].rec_target].children);
-  EXPECT_EQ(st->next_single(back), st->nodes[st->nodes[back].rec_target].children.front());
+  const Syn_tree::stree& tree = st->tree;
+  Recext1::nref back = Syn_tree::placeholder;
+  for (const Recext1::nref n : tree.nodes)
+    if (Syn_tree::is_rec_end(tree, n)) back = n;
+  ASSERT_NE(back, Syn_tree::placeholder);
+  const Recext1::nref target = tree.by_id(tree[back].com.rec_target);
+  EXPECT_TRUE(st->marks(back).follow);
+  EXPECT_EQ(tree[back].children, tree[target].children);
+  EXPECT_EQ(st->next_single(back), tree[target].children.front());
 
   const auto k = [](std::vector<Tabment> kids, const std::string& n) {
     return G("K", U({coll(List, I("K"), std::move(kids)), G("N", W(n))}));
@@ -213,13 +216,13 @@ TEST_F(Recext_unit, DescentAndDump) {
     std::function<void()> f;
     std::string expected;
   } cases[] = {
-      {[&] { st->next_single(4); }, "error in recext1/next_single"},
-      {[&] { st->next_tuple(0); }, "error in recext1/next_tuple"},
-      {[&] { st->next_alternate(0, I("K")); }, "error in recext1/next_alternate"},
+      {[&] { st->next_single(st->tree.nodes[4]); }, "error in recext1/next_single"},
+      {[&] { st->next_tuple(st->tree.nodes[0]); }, "error in recext1/next_tuple"},
+      {[&] { st->next_alternate(st->tree.nodes[0], I("K")); }, "error in recext1/next_alternate"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(test_builders::quiet_text_of_failure(c.f, "none"), c.expected);
-  const std::string dump = st->print_node_path(3);
+  const std::string dump = st->print_node_path(st->tree.nodes[3]);
   EXPECT_EQ(dump,
             "----\nTag0 (\"N\",\n   Empty_t\n)\n\n"
             "id:3,parentid:2,ext:1,ext_with:,follow:false,scheme_changed:false\n----\n"

@@ -26,7 +26,7 @@
 #include "io/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
-#include "runvelk/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "syntree/forget.hpp"
+#include "syntree/forget_statement.hpp"
 
 #include <gtest/gtest.h>
 

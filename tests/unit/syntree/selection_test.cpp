@@ -1,4 +1,4 @@
-#include "syntree/selection.hpp"
+#include "syntree/selection_statement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/util/raisers.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
-#include "runvelk/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Syn_tree {
 

@@ -8,7 +8,7 @@
 // selection level at or below its node comes back as it is; so does every
 // part the filter leaves unchanged, unless its contents must be rebuilt to
 // keep the order of a set or bag.
-#include "syntree/selection.hpp"
+#include "syntree/selection_statement.hpp"
 
 #include <algorithm>
 #include <iostream>

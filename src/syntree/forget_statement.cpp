@@ -7,7 +7,7 @@
 // every kept node of such a key. Pass 3 turns the forgotten nodes of those
 // keys into empty optionals; pass 4 keeps existing optionals single; pass 5
 // derives the new element schemes of collections and alternates.
-#include "syntree/forget.hpp"
+#include "syntree/forget_statement.hpp"
 
 #include <algorithm>
 #include <iostream>
