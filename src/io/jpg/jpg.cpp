@@ -1,9 +1,13 @@
 // Jpg: pictures as Tabments (see jpg.hpp). The element nodes share what
 // repeats: one channel value node per value 0 to 255, one X node per
-// column, one Y node per line, and the RGB node of a colour met recently.
+// column, one Y node per line, one RGB node per colour, and the three tag
+// names.
 #include "io/jpg/jpg.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -50,30 +54,158 @@ const std::string sample = make_sample();
 
 Tabment float_tab(double x) { return El_tab(Float_v(x)); }
 
-Tabment rgb_tab(const Tabment& r, const Tabment& g, const Tabment& b) { return Tag0("RGB", Tuple_t({r, g, b})); }
-
-// The RGB nodes of the colours met last, by a hash of the colour: pictures
-// repeat colours, mostly close together.
-class colour_cache {
+// References counted in advance. A change of a node's reference count is
+// an atomic operation, which waits for every memory access before it, and a
+// picture's elements hold millions of references to shared nodes (the X of
+// a column, the Y of a line, the RGB of a colour, the channel values of
+// the colours). So a shared node is counted once for all the elements that
+// will hold it, and each element takes one of those references over.
+// References not handed out (after a failure midway, or counted in excess)
+// are given back when the holder goes.
+class precounted {
  public:
-  explicit colour_cache(const std::array<Tabment, 256>& channel) : channel_(channel), slots_(1 << 14) {}
-  const Tabment& get(const uint8_t* px) {
-    const uint32_t key = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];
-    slot& s = slots_[(key * 2654435761u) >> 18];
-    if (s.key != key + 1) {
-      s.key = key + 1;
-      s.rgb = rgb_tab(channel_[px[0]], channel_[px[1]], channel_[px[2]]);
+  precounted() = default;
+  precounted(const Tabment& t, uint32_t uses) : node_(t.node()), left_(uses) { count_ahead(node_, uses); }
+  precounted(precounted&& o) noexcept : node_(o.node_), left_(o.left_) { o.left_ = 0; }
+  precounted& operator=(precounted&& o) noexcept {
+    if (this != &o) {
+      give_back(node_, left_);
+      node_ = o.node_;
+      left_ = o.left_;
+      o.left_ = 0;
     }
-    return s.rgb;
+    return *this;
+  }
+  ~precounted() { give_back(node_, left_); }
+
+  Tabment take() {
+    --left_;
+    return adopted(node_);
+  }
+
+  static void count_ahead(const Tbt_node* n, uint32_t uses) {
+    if (uses > 0) n->rc_.fetch_add(uses, std::memory_order_relaxed);
+  }
+  static Tabment adopted(const Tbt_node* n) { return Tabment(Rc<const Tbt_node>::adopt(n)); }
+  // The last reference goes through a handle, which frees the node when no
+  // other holds it.
+  static void give_back(const Tbt_node* n, uint32_t left) {
+    if (left == 0) return;
+    if (left > 1) n->rc_.fetch_sub(left - 1, std::memory_order_acq_rel);
+    adopted(n);
   }
 
  private:
-  struct slot {
-    uint32_t key = 0;  // colour + 1; 0: empty
-    Tabment rgb;
-  };
-  const std::array<Tabment, 256>& channel_;
-  std::vector<slot> slots_;
+  const Tbt_node* node_ = nullptr;
+  uint32_t left_ = 0;
+};
+
+// The tuple of three members, moved in (a list in braces would copy them,
+// changing each count twice).
+Tabment tuple3(Tabment a, Tabment b, Tabment c) {
+  std::vector<Tabment> l;
+  l.reserve(3);
+  l.push_back(std::move(a));
+  l.push_back(std::move(b));
+  l.push_back(std::move(c));
+  return Tuple_t(std::move(l));
+}
+
+uint32_t colour_at(const uint8_t* px) { return uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2]; }
+
+// The colours of a picture: the index of each pixel's colour among them
+// (its rank), and how many pixels have each colour. A photo has about one
+// colour for every two or three pixels. The rank is found in a bit set of
+// all 2^24 colours with the counts of the bits before each word (3 MB), or
+// by a binary search in the sorted colours of a small picture.
+class colour_ranks {
+ public:
+  explicit colour_ranks(const Jpegdata::picture& pic) {
+    const std::size_t n = static_cast<std::size_t>(pic.width) * pic.height;
+    const uint8_t* const px = pic.rgb.data();
+    if (n < small_picture) {
+      sorted_.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) sorted_.push_back(colour_at(px + 3 * i));
+      std::sort(sorted_.begin(), sorted_.end());
+      sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+      count_ = sorted_.size();
+      return;
+    }
+    bits_.assign(words, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t c = colour_at(px + 3 * i);
+      bits_[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    before_.resize(words);
+    uint32_t count = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      before_[w] = count;
+      count += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
+    }
+    count_ = count;
+  }
+  std::size_t count() const { return count_; }
+  uint32_t rank(uint32_t c) const {
+    if (bits_.empty())
+      return static_cast<uint32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) - sorted_.begin());
+    const uint64_t below = bits_[c >> 6] & ((uint64_t{1} << (c & 63)) - 1);
+    return before_[c >> 6] + static_cast<uint32_t>(__builtin_popcountll(below));
+  }
+
+ private:
+  static constexpr std::size_t small_picture = 1 << 16;
+  static constexpr std::size_t words = (std::size_t{1} << 24) / 64;
+
+  std::size_t count_ = 0;
+  std::vector<uint32_t> sorted_;   // a small picture's colours
+  std::vector<uint64_t> bits_;     // a large picture's colours as a set
+  std::vector<uint32_t> before_;   // bits set before each word of bits_
+};
+
+// The shared parts of the elements: the tag names, the channel values 0 to
+// 255 (counted ahead for three uses per colour) and one RGB node per
+// colour, made when the colour is first met and counted ahead for every
+// pixel of that colour.
+class colour_nodes {
+ public:
+  colour_nodes(std::size_t colours, std::vector<uint32_t> uses) : left_(std::move(uses)), node_(colours, nullptr) {
+    for (int i = 0; i < 256; ++i)
+      channel_[static_cast<std::size_t>(i)] = precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))),
+                                                         static_cast<uint32_t>(3 * colours));
+  }
+  colour_nodes(const colour_nodes&) = delete;
+  colour_nodes& operator=(const colour_nodes&) = delete;
+  ~colour_nodes() {
+    for (std::size_t i = 0; i < node_.size(); ++i)
+      if (node_[i] != nullptr) precounted::give_back(node_[i], left_[i]);
+  }
+
+  // Starts fetching what take(i, ...) will read.
+  void prefetch(uint32_t i) const {
+    __builtin_prefetch(&node_[i]);
+    __builtin_prefetch(&left_[i]);
+  }
+  // The RGB node of colour i (the pixel px has it), one of its references.
+  Tabment take(uint32_t i, const uint8_t* px) {
+    if (node_[i] == nullptr) {
+      const Tabment t = Tag0(rgb, tuple3(channel_[px[0]].take(), channel_[px[1]].take(), channel_[px[2]].take()));
+      precounted::count_ahead(t.node(), left_[i]);
+      node_[i] = t.node();
+    }
+    --left_[i];
+    return precounted::adopted(node_[i]);
+  }
+  // An RGB node of its own (the closing element's).
+  Tabment rgb_tab(uint8_t r, uint8_t g, uint8_t b) {
+    return Tag0(rgb, tuple3(channel_[r].take(), channel_[g].take(), channel_[b].take()));
+  }
+
+  const shared_name x{"X"}, rgb{"RGB"}, y{"Y"};
+
+ private:
+  std::array<precounted, 256> channel_;
+  std::vector<uint32_t> left_;         // by the colour's index: references still to hand out
+  std::vector<const Tbt_node*> node_;  // by the colour's index: its RGB node once made
 };
 
 Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
@@ -95,33 +227,52 @@ Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, byt
 Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   const Jpegdata::picture pic = decode_named(source, bytes);
   if (pic.width <= 0 || pic.height <= 0) Raise::hd();
-  std::array<Tabment, 256> channel;
-  for (int i = 0; i < 256; ++i) channel[i] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
-  // Y of the j-th pixel of a column, counted from the lowest line.
-  std::vector<Tabment> ys;
-  ys.reserve(static_cast<std::size_t>(pic.height));
+  const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
+  const std::size_t n = w * h;
+  // The pixels in the order of the elements: column by column from the
+  // left, each column from its lowest pixel up. First the colour of each,
+  // then the elements, which fetch the node of a colour well ahead.
+  std::vector<uint32_t> colour_of(n);
+  std::vector<uint32_t> uses;
+  {
+    const colour_ranks ranks(pic);
+    uses.assign(ranks.count(), 0);
+    for (std::size_t col = 0, k = 0; col < w; ++col)
+      for (std::size_t j = 0; j < h; ++j, ++k) {
+        const uint32_t c = ranks.rank(colour_at(pic.rgb.data() + ((h - 1 - j) * w + col) * 3));
+        colour_of[k] = c;
+        ++uses[c];
+      }
+  }
+  const std::size_t colours = uses.size();
+  colour_nodes parts(colours, std::move(uses));
+  // Y of the j-th pixel of a column, counted from the lowest line, counted
+  // ahead for every column.
+  std::vector<precounted> ys;
+  ys.reserve(h);
   double y = 0.0;
-  for (int j = 0; j < pic.height; ++j) {
-    ys.push_back(Tag0("Y", float_tab(y)));
+  for (std::size_t j = 0; j < h; ++j) {
+    ys.emplace_back(Tag0(parts.y, float_tab(y)), static_cast<uint32_t>(w));
     y += 0.01;
   }
-  colour_cache colours(channel);
+  constexpr std::size_t ahead = 16;
   std::vector<Tabment> elements;
-  elements.reserve(static_cast<std::size_t>(pic.width) * pic.height + 1);
+  elements.reserve(n + 1);
   double x = 0.0;
-  for (int col = 0; col < pic.width; ++col) {
-    const Tabment xt = Tag0("X", float_tab(x));
-    for (int j = 0; j < pic.height; ++j) {
-      const uint8_t* px = pic.rgb.data() + (static_cast<std::size_t>(pic.height - 1 - j) * pic.width + col) * 3;
-      elements.push_back(Tuple_t({xt, colours.get(px), ys[static_cast<std::size_t>(j)]}));
+  for (std::size_t col = 0, k = 0; col < w; ++col) {
+    precounted xt(Tag0(parts.x, float_tab(x)), static_cast<uint32_t>(h));
+    for (std::size_t j = 0; j < h; ++j, ++k) {
+      if (k + ahead < n) parts.prefetch(colour_of[k + ahead]);
+      const uint8_t* const px = pic.rgb.data() + ((h - 1 - j) * w + col) * 3;
+      elements.push_back(tuple3(xt.take(), parts.take(colour_of[k], px), ys[j].take()));
     }
     x += 0.01;
   }
   x += 0.02;
-  elements.push_back(Tuple_t({Tag0("X", float_tab(x)), rgb_tab(channel[254], channel[254], channel[254]),
-                              Tag0("Y", float_tab(-0.05))}));
+  elements.push_back(Tuple_t({Tag0(parts.x, float_tab(x)), parts.rgb_tab(254, 254, 254), Tag0(parts.y, float_tab(-0.05))}));
   const scheme s = Tab_tree::type_t(elements.back());
-  return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(elements)));
+  // The tag names are upper case: upper-casing the table need not look.
+  return Coll_t_known(List, s, Types_util::tablist_to_tabcontainer(std::move(elements)), coll_facts::names_upper);
 }
 
 std::string readfile(const std::string& name) {

@@ -8,12 +8,14 @@
 // cjpeg and djpeg come from Debian's libjpeg-turbo-progs
 // (scripts/install-deps.sh installs it).
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -21,6 +23,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/run_limits.hpp"
 #include "expression/expression.hpp"
 #include "io/jpg/io_util.hpp"
 #include "io/jpg/jpg.hpp"
@@ -111,6 +114,14 @@ image noise(uint64_t seed) {
     std::mt19937_64 r(seed * 1000003 + static_cast<uint64_t>(y) * 4099 + static_cast<uint64_t>(x));
     return rgb{static_cast<int>(r() % 256), static_cast<int>(r() % 256), static_cast<int>(r() % 256)};
   };
+}
+
+// Noise from a hash of the place, quick enough for large pictures.
+rgb hashed_noise(int x, int y) {
+  uint64_t z = static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x);
+  z = (z ^ (z >> 31)) * 0x9e3779b97f4a7c15u;
+  z ^= z >> 29;
+  return {static_cast<int>(z & 255), static_cast<int>((z >> 8) & 255), static_cast<int>((z >> 16) & 255)};
 }
 
 rgb saturated(int x, int y) {
@@ -241,6 +252,58 @@ TEST_F(JpgTabment, SchemeSourceAndMetaText) {
             "TABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n\n\n");
   EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Jpg::of_input("normal", t); }), "tbt2jpg nicht definiert");
   EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Jpg::tbt2jpg(t); }), "tbt2jpg nicht definiert");
+}
+
+// The holders of every node of a Tabment: the handle t, and each member,
+// tag and collection slot that holds a node, every node visited once.
+void count_holders(const Tabment& t, std::map<const Tbt_node*, uint32_t>& holders) {
+  if (t.node() == nullptr || holders[t.node()]++ > 0) return;
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& m : t.tuple()) count_holders(m, holders);
+      break;
+    case tbt_kind::Tag0: count_holders(t.tag_tbt(), holders); break;
+    case tbt_kind::Coll_t:
+      for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) count_holders(e, holders);
+      break;
+    default: break;
+  }
+}
+
+TEST_F(JpgTabment, SharedNodesAreCountedOncePerHolder) {
+  // The X, Y, RGB and channel nodes are shared by many elements; each
+  // counts exactly its holders, in a small picture and in one large enough
+  // for the colour set of large pictures.
+  for (const auto& [w, h] : {std::pair{7, 5}, std::pair{300, 240}}) {
+    const std::string jpeg = cjpeg("-sample 2x2", w, h, false, hashed_noise);
+    std::map<const Tbt_node*, uint32_t> holders;
+    const Tabment t = Jpg::jpg2tbt(jpeg);
+    ASSERT_EQ(t.coll_contents().list().elems.size(), static_cast<std::size_t>(w * h + 1));
+    count_holders(t, holders);
+    for (const auto& [node, n] : holders) ASSERT_EQ(node->rc_.load(), n) << w << " x " << h;
+  }
+}
+
+// The bytes held from the allocator, exactly (the test runs on one thread).
+int64_t held_bytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks + m.hblkhd);
+}
+
+TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
+  // Each line of one colour: every colour's node is held by pixels of all
+  // columns, so a stop midway leaves every colour with references still to
+  // hand out.
+  const std::string jpeg =
+      cjpeg("-sample 1x1 -quality 100", 400, 300, false, [](int, int y) { return rgb{y % 256, 255 - y % 256, (7 * y) % 256}; });
+  Run_limits::configure({std::chrono::milliseconds(60000), int64_t{8} << 20});
+  const int64_t before = held_bytes();
+  {
+    const Run_limits::Scope run;
+    EXPECT_THROW(Jpg::jpg2tbt(jpeg), Run_limits::Stopped);
+  }
+  EXPECT_LT(held_bytes() - before, 16 << 10);
+  Run_limits::configure({});
 }
 
 // ------------------------------------------------------------ files
