@@ -15,6 +15,7 @@
 // a failure that passes the driver) ends the program with a line on
 // standard error and a non-zero exit status, never with an uncaught
 // exception.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +92,9 @@ std::string enter_data_folder(const char* dir) {
   if (dir != nullptr && ::chdir(dir) != 0)
     return std::string("the data folder \"") + dir + "\" cannot be entered: " + std::strerror(errno);
   try {
-    Util::goworkdir();
+    // velk-run serves one run, so it may enter the directory for good.
+    const Util::Dir wd = Util::workdir_of(AT_FDCWD);
+    if (::fchdir(wd.fd()) != 0) return std::string("the working directory cannot be entered: ") + std::strerror(errno);
   } catch (const Velk::End_of_file&) {
     return "workdir.txt is empty: its first line must name the working directory";
   } catch (const Velk::Sys_error& e) {
