@@ -92,9 +92,9 @@ struct HsqStruct {
   int segment_count = 0;
 };
 
-// The guarded reader: a failure it knows becomes the Tabment
-// Tag0("_ERROR_", El_tab(String_v message)), the message also printed on
-// standard output. The name "0" marks the short inline literal forms.
+// The guarded reader: a failure it knows becomes a Fehler whose message
+// begins with "<hsqfile2tbt" and says what failed (a reading that failed is
+// never a table). The name "0" marks the short inline literal forms.
 Types::Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text,
                            bool horizontal);
 inline Types::Tabment hsqfile2tbt(const std::string& name, const std::string& text,

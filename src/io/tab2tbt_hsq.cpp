@@ -1061,6 +1061,18 @@ Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
 
 // ------------------------------------------------------------------ driver
 
+namespace {
+
+// A file scheme with no collection at its top: a value, or a tuple whose
+// first member is no collection. Its text holds one record of level 0.
+bool one_record(const scheme& fs) {
+  if (fs.kind() == scheme_kind::Inj) return true;
+  return fs.kind() == scheme_kind::Tuple_s && !fs.schemes().empty() &&
+         fs.schemes().front().kind() != scheme_kind::Coll_s;
+}
+
+}  // namespace
+
 Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text0,
                          bool horizontal) {
   const std::string n = name == "0" ? "" : name;
@@ -1088,7 +1100,10 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   t.shrink_to_fit();
   const scheme& fs = hs.file_scheme;
   scheme skel;
-  if (Types_util::is_true_coll(fs)) {
+  if (Types_util::is_true_coll(fs) || one_record(fs)) {
+    // A file of one record (values at the top of its scheme, as the
+    // writer writes a tuple of values) reads like a list of records that
+    // holds exactly that one.
     skel = Coll_s(List, level_scheme(hs, 0));
   } else {
     std::vector<scheme> l;
@@ -1203,10 +1218,9 @@ bool translate(const Velk::Exn& e, std::string& msg) {
   return true;
 }
 
-Tabment error_tbt(const std::string& msg) {
-  Trace::out_text() << msg << std::endl;
-  return Tag0("_ERROR_", El_tab(String_v(msg)));
-}
+// A reading that failed is a failure of the statement that reads, with
+// the guard's message; never a table that holds the message as its text.
+[[noreturn]] void read_failed(const std::string& msg) { throw Fehler(msg); }
 
 }  // namespace
 
@@ -1214,17 +1228,17 @@ Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& te
   try {
     return hsqfile2tbt_def1(content, name, text, horizontal);
   } catch (const std::bad_alloc&) {
-    return error_tbt("<hsqfile2tbt> not enough memory");
+    read_failed("<hsqfile2tbt> not enough memory");
   } catch (const Velk::Exn& e) {
     const std::string id = e.identity();
     if (Util::debug) {
-      if (id == Velk::Fehler_id) return error_tbt(e.text());
-      if (id == Velk::Stack_overflow_id) return error_tbt("<hsqfile2tbt> Stackoverflow");
+      if (id == Velk::Fehler_id) throw;
+      if (id == Velk::Stack_overflow_id) read_failed("<hsqfile2tbt> Stackoverflow");
       throw;
     }
     std::string msg;
     if (!translate(e, msg)) throw;
-    return error_tbt(msg);
+    read_failed(msg);
   }
 }
 

@@ -25,10 +25,26 @@ std::string pp(const scheme& s) { return Types_print::ppscheme(s); }
 Tabment read(const std::string& text, bool horizontal = false, const std::string& name = "") {
   Trace::flush();
   testing::internal::CaptureStdout();
-  const Tabment t = Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal);
-  Trace::flush();
-  testing::internal::GetCapturedStdout();
-  return t;
+  try {
+    const Tabment t = Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal);
+    Trace::flush();
+    testing::internal::GetCapturedStdout();
+    return t;
+  } catch (...) {
+    Trace::flush();
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+}
+
+// The flat text of what a given text reads as, or "failed: " and the
+// message of the Fehler the reading ends with.
+std::string outcome(const std::string& text, bool horizontal = false, const std::string& name = "") {
+  try {
+    return flat(read(text, horizontal, name));
+  } catch (const Fehler& e) {
+    return "failed: " + e.text();
+  }
 }
 
 Tab2tbt::HsqStruct header(const std::string& text) {
@@ -116,24 +132,24 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
 
   std::string deep = "A0l";
   for (int i = 1; i < 120; ++i) deep = "(B" + std::to_string(i) + "," + deep + ") l";
-  const char* refused = "<_ERROR_>(\"<hsqfile2tbt> Fehler: Das Schema hat zu viele Ebenen (";
-  EXPECT_EQ(flat(read(deep + "\nx\n")), refused + std::string("120)\")"));
-  EXPECT_EQ(flat(read("(A," + names("B", 600, "l") + ") l\nx\n")), refused + std::string("601)\")"));
+  const char* refused = "failed: <hsqfile2tbt> Fehler: Das Schema hat zu viele Ebenen (";
+  EXPECT_EQ(outcome(deep + "\nx\n"), refused + std::string("120)"));
+  EXPECT_EQ(outcome("(A," + names("B", 600, "l") + ") l\nx\n"), refused + std::string("601)"));
 
   // META rules that double at every step are refused before they are
   // written out.
   std::string meta = "<META!\nTABMENT ! A1 l\n";
   for (int i = 1; i < 24; ++i) meta += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
-  EXPECT_EQ(flat(read(meta + "A24 ! ZAHL\n!META>\n1\n")),
-            "<_ERROR_>(\"<hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema\")");
+  EXPECT_EQ(outcome(meta + "A24 ! ZAHL\n!META>\n1\n"),
+            "failed: <hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema");
   // Found by fuzzing: doubling rules with a way back (A15 names "A1!A2" and
   // A2) kept the restructuring's cycle search busy for many seconds.
   std::string cyclic = "<META!\nTABMENT ! A1 l\nAA5,A5\n";
   for (int i = 5; i < 15; ++i) cyclic += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
   cyclic += "A15 ! A1 ! A2,A2\n";
   for (int i = 2; i < 16; ++i) cyclic += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
-  EXPECT_EQ(flat(read(cyclic + "A16 ! ZAHL\n!META>\n1\n")),
-            "<_ERROR_>(\"<hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema\")");
+  EXPECT_EQ(outcome(cyclic + "A16 ! ZAHL\n!META>\n1\n"),
+            "failed: <hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema");
 }
 
 TEST(HsqHeader, Failures) {
@@ -288,7 +304,9 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
   for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
 }
 
-TEST(HsqRead, FailuresBecomeTheErrorTabment) {
+TEST(HsqRead, FailuresAreFailures) {
+  // A reading that fails ends in a Fehler with the guard's message, never
+  // in a table that holds the message; nothing is printed.
   struct error_case {
     const char* text;
     const char* message;
@@ -296,18 +314,22 @@ TEST(HsqRead, FailuresBecomeTheErrorTabment) {
   const error_case cases[] = {
       {"x\n y\n", "<hsqfile2tbt> Invalid Argument: index out of bounds"},
       {"A?\nx\ny\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
-      {"A,B\nx y\n", "<hsqfile2tbt> Fehler: top_nos"},
+      {"Al,B\nx y\n", "<hsqfile2tbt> Fehler: top_nos"},
       {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n", "<hsqfile2tbt> Fehler: Die META-Regeln sind zyklisch (A)"},
   };
-  for (const error_case& c : cases)
-    EXPECT_EQ(flat(read(c.text)), "<_ERROR_>(\"" + std::string(c.message) + "\")") << c.text;
+  for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 
   Trace::flush();
   testing::internal::CaptureStdout();
-  const Tabment t = Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false);
+  std::string refused;
+  try {
+    Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false);
+  } catch (const Fehler& e) {
+    refused = e.text();
+  }
   Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "<hsqfile2tbt> Fehler: file not allowed\n");
-  EXPECT_EQ(flat(t), "<_ERROR_>(\"<hsqfile2tbt> Fehler: file not allowed\")");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(refused, "<hsqfile2tbt> Fehler: file not allowed");
 
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.
@@ -316,9 +338,18 @@ TEST(HsqRead, FailuresBecomeTheErrorTabment) {
 
   // With the debug switch on, a Fehler keeps its own text.
   Util::debug = true;
-  const Tabment d = read("A?\nx\ny\n");
+  const std::string d = outcome("A?\nx\ny\n");
   Util::debug = false;
-  EXPECT_EQ(flat(d), "<_ERROR_>(\"keine Kollektion\")");
+  EXPECT_EQ(d, "failed: keine Kollektion");
+}
+
+TEST(HsqRead, ARecordOfValuesIsOneRecord) {
+  // The writer writes a tuple of values as one record under a scheme line
+  // of values; it reads back as that tuple.
+  EXPECT_EQ(outcome("A,B\nx y\n"), "[<A>('x');<B>('y');]");
+  EXPECT_EQ(outcome("ZAHL,ZAHL,ZAHL\n1 2 3\n"), "[1;2;3;]");
+  EXPECT_EQ(outcome("A\n7\n"), "<A>(7)");
+  EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: keine Kollektion");
 }
 
 namespace {
@@ -353,6 +384,6 @@ TEST_F(hsq_files, FilesAreNamedAfterThemselves) {
   Trace::flush();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(flat(given), "<given>({<A>('q');})");
-  const std::string missing = flat(read("", false, "none.hsq"));
-  EXPECT_EQ(missing.rfind("<_ERROR_>(\"<hsqfile2tbt> Sys.error: none.hsq", 0), 0u) << missing;
+  const std::string missing = outcome("", false, "none.hsq");
+  EXPECT_EQ(missing.rfind("failed: <hsqfile2tbt> Sys.error: none.hsq", 0), 0u) << missing;
 }

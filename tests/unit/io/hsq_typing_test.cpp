@@ -19,9 +19,14 @@ namespace {
 
 Tabment read(const std::string& text, bool horizontal) {
   testing::internal::CaptureStdout();
-  const Tabment t = Tab2tbt::hsqfile2tbt(false, "", text, horizontal);
-  testing::internal::GetCapturedStdout();
-  return t;
+  try {
+    const Tabment t = Tab2tbt::hsqfile2tbt(false, "", text, horizontal);
+    testing::internal::GetCapturedStdout();
+    return t;
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
 }
 
 // A text with its scheme line, without META rules, built line by line with
@@ -54,20 +59,23 @@ Tabment read_then_type(const std::string& text, bool horizontal) {
   return r;
 }
 
-// Both ways give equal Tabments, or the reader's failure Tabment names the
-// failure of the typing pass.
+// Both ways give equal Tabments, or the reader's failure names the failure
+// of the typing pass.
 void expect_same(const std::string& text, bool horizontal = false) {
-  const Tabment a = read(text, horizontal);
   Tabment b;
   try {
     b = read_then_type(text, horizontal);
   } catch (const Velk::Exn& e) {
-    ASSERT_EQ(a.kind(), tbt_kind::Tag0) << text;
-    EXPECT_EQ(a.tag_name(), "_ERROR_") << text;
-    const std::string msg = a.tag_tbt().el().as_text();
+    std::string msg;
+    try {
+      read(text, horizontal);
+    } catch (const Fehler& f) {
+      msg = f.text();
+    }
     EXPECT_TRUE(msg.size() >= e.text().size() && msg.ends_with(e.text())) << text << "\n" << msg << "\n" << e.text();
     return;
   }
+  const Tabment a = read(text, horizontal);
   EXPECT_EQ(generic_compare(a, b), 0) << text << "\nread:  " << Types_print::pptbt(a)
                                       << "\ntyped: " << Types_print::pptbt(b);
 }

@@ -6,8 +6,8 @@
 // is the content it reads; no file is opened.
 //
 // The hierarchical-sequence reader is called through its guard, as the
-// system calls it: the guard turns the failures it knows into an "_ERROR_"
-// Tabment, the internal ones included, so its message is looked at too.
+// system calls it: the guard turns the failures it knows into a Fehler with
+// its message, the internal ones included, so that message is looked at too.
 //
 // Any content is either read or ends in one of the system's failures with a
 // text (Fehler, Failure, Invalid_argument, Not_found, End_of_file, Type_mis,
@@ -42,23 +42,23 @@ struct reader {
   std::function<Types::Tabment(const std::string&)> read;
 };
 
-// The guard's message of an internal failure, which the guarded reader
-// returns instead of raising it.
-Types::Tabment check_hsq_guard(const Types::Tabment& t) {
-  if (t.kind() != Types::tbt_kind::Tag0 || t.tag_name() != "_ERROR_") return t;
-  const Types::Tabment& m = t.tag_tbt();
-  if (m.kind() != Types::tbt_kind::El_tab || m.el().kind() != Types::value_kind::String_v) return t;
-  const std::string& text = m.el().as_text();
-  for (const char* internal : {"<hsqfile2tbt> Assertion Failure", "<hsqfile2tbt> In Funktion "})
-    if (text.rfind(internal, 0) == 0) finding("hsq", text);
-  return t;
+// The hierarchical-sequence reader through its guard: the Fehler it turns
+// the internal failures into is a finding too.
+Types::Tabment guarded_hsq(const std::string& c, bool horizontal) {
+  try {
+    return Tab2tbt::hsqfile2tbt(true, "", c, horizontal);
+  } catch (const Velk::Fehler& e) {
+    for (const char* internal : {"<hsqfile2tbt> Assertion Failure", "<hsqfile2tbt> In Funktion "})
+      if (e.text().rfind(internal, 0) == 0) finding(horizontal ? "hsqh" : "hsq", e.text());
+    throw;
+  }
 }
 
 const reader readers[] = {
     {"tab", [](const std::string& c) { return Tab2tbt::tab2tbt_t("", c, false); }},
     {"tabh", [](const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); }},
-    {"hsq", [](const std::string& c) { return check_hsq_guard(Tab2tbt::hsqfile2tbt(true, "", c, false)); }},
-    {"hsqh", [](const std::string& c) { return check_hsq_guard(Tab2tbt::hsqfile2tbt(true, "", c, true)); }},
+    {"hsq", [](const std::string& c) { return guarded_hsq(c, false); }},
+    {"hsqh", [](const std::string& c) { return guarded_hsq(c, true); }},
     {"txt", [](const std::string& c) { return Tab2tbt::txt2tbt("", c); }},
     {"xml", [](const std::string& c) { return Maketbt::xmlstring2tbt(c); }},
     {"ment", [](const std::string& c) { return Maketbt::mentstring2tbt(c); }},
