@@ -231,8 +231,15 @@ content content_of_scheme(const scheme& s, int depth) {
         }
         return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
       }
-      Xml::dtd_child first =
-          e.particles.empty() ? Xml::DTDTag("no head") : std::move(e.particles.front());
+      // A collection of elements that give no particles holds nothing the
+      // XML shows; a collection of collections is one run of their
+      // elements (a repetition of a repetition is no content model).
+      if (e.particles.empty()) return {{}, std::move(e.attrs)};
+      Xml::dtd_child first = std::move(e.particles.front());
+      while (first.kind == Xml::dtd_child::kind_t::ZeroOrMore || first.kind == Xml::dtd_child::kind_t::Optional) {
+        Xml::dtd_child inner = std::move(first.parts.front());
+        first = std::move(inner);
+      }
       return {{Xml::DTDZeroOrMore(std::move(first))}, std::move(e.attrs)};
     }
     case scheme_kind::Tuple_s:
@@ -273,16 +280,23 @@ std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
   if (name.empty()) bad_name();
   if (name.front() == '@' || name.back() == '@') return {};
   if (name == "TABMENT") {
-    if (s.kind() == scheme_kind::Inj) return {};
+    // The root rule names the document element, unless the table is a
+    // single value: that is written as the text of TABM.
+    if (s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") return {};
     name = "TABM";
   }
   content c = content_of_scheme(s, 0);
-  if (c.particles.empty()) return {};
+  // An element without content (an empty table, an empty tuple) is
+  // declared EMPTY, so that the reader knows it.
   Xml::dtd_item e;
   e.kind = Xml::dtd_item::kind_t::Element;
   e.element = name;
-  e.content.kind = Xml::dtd_element_type::kind_t::Child;
-  e.content.child = std::move(c.particles.front());
+  if (c.particles.empty()) {
+    e.content.kind = Xml::dtd_element_type::kind_t::Empty;
+  } else {
+    e.content.kind = Xml::dtd_element_type::kind_t::Child;
+    e.content.child = std::move(c.particles.front());
+  }
   std::vector<Xml::dtd_item> out{std::move(e)};
   for (const auto& [a, req] : c.attrs) out.push_back(make_attr(name, a, req));
   return out;

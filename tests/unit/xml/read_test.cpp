@@ -189,6 +189,20 @@ TEST(XmlReader, WrittenSetReadsBackAsTypedList) {
               "worked example");
 }
 
+// What the writer writes for the shapes that XML held badly reads back:
+// a carriage return in a text, empty tables and a single text.
+TEST(XmlReader, WrittenShapesReadBack) {
+  const auto back = [](const Tabment& t) {
+    return Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t));
+  };
+  const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
+  expect_same(back(cr), cr, "carriage return");
+  expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Empty_t), "empty set");
+  expect_same(back(tag("E", tup({}))), tag("E", tup({})), "empty tuple");
+  expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
+}
+
 TEST(XmlReader, CommentsEncodingsAndTyping) {
   const std::string dtd = "<!ELEMENT r (v*)><!ELEMENT v (#PCDATA)>";
   auto vs = [](std::vector<Tabment> l) { return tag("r", coll(List, sc::I("v"), std::move(l))); };
