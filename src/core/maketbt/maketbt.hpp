@@ -135,6 +135,12 @@ std::vector<std::pair<A, B>> flatten2(const std::vector<std::pair<std::vector<A>
 
 // -------------------------------------------------------------- XML writer
 
+// The text of a decimal in the system's notation (as the default format
+// writes it: "19.", "0.5", "1.5e-007") with every digit it needs to read
+// back to the same double: a decimal that twelve significant digits carry
+// keeps its text, a longer one gets the shortest digits that read back.
+std::string float_text_all_digits(double d);
+
 // The intermediate result of turning one Tabment into XML.
 struct xml_piece {
   enum class kind_t { Piece_attr, Piece_node, Piece_list, Piece_text };

@@ -1,4 +1,7 @@
 // The XML and DTD writer.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -50,12 +53,18 @@ xml_piece piece_list(std::vector<xml_piece> l) {
 
 [[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
 
+bool default_format(const Ftag::format_config& f) {
+  return !f.apo && !f.round_mant && !f.trunc_precision && !f.float_style;
+}
+
 std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   switch (v.kind()) {
     case value_kind::Bar:
       return "|";
-    case value_kind::Int_v:
     case value_kind::Float_v:
+      if (default_format(f)) return float_text_all_digits(v.as_float());
+      return Ftag::string_of_fmt_val(f, v);
+    case value_kind::Int_v:
       return Ftag::string_of_fmt_val(f, v);
     case value_kind::Ratio_v:
       return Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().num)) + "/" +
@@ -71,6 +80,28 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
 }
 
 xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth);
+
+}  // namespace
+
+std::string float_text_all_digits(double d) {
+  const std::string twelve = Ftag::string_of_fmt_val(Ftag::empty_format_config(), Types::Float_v(d));
+  if (!std::isfinite(d) || std::strtod(twelve.c_str(), nullptr) == d) return twelve;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  const std::string t(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = t.find('e');
+  std::string mant = t.substr(0, e);
+  if (mant.find('.') == std::string::npos) mant += '.';
+  if (e == std::string::npos) return mant;
+  // The exponent as the system writes it: a sign and three digits at least.
+  std::string exp = t.substr(e + 1);
+  const char sign = exp.front() == '-' ? '-' : '+';
+  if (exp.front() == '-' || exp.front() == '+') exp.erase(0, 1);
+  while (exp.size() < 3) exp.insert(0, "0");
+  return mant + "e" + sign + exp;
+}
+
+namespace {
 
 // The element of a non-format tag, built from the piece of its content.
 Xml::xml element_of(const std::string& name, xml_piece r) {
