@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/maketbt/maketbt.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -168,19 +169,8 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
   return Types_util::add_ftag_to_format_opt(c, tag);
 }
 
-// The column of a numbered name: its leading digits (at most three).
-int64_t column_of(const std::string& numbered) {
-  int64_t n = 0;
-  for (size_t k = 0; k < numbered.size() && k < 3; ++k) {
-    const char ch = numbered[k];
-    if (ch < '0' || ch > '9') break;
-    n = n * 10 + (ch - '0');
-  }
-  return n;
-}
-
 // The column a cell numbered n is written in.
-int64_t column_of(int64_t n) { return n >= 0 && n < 1000 ? n : column_of(Types_util::str_of_int3(n)); }
+int64_t column_of(int64_t n) { return n; }
 
 // A cell text that holds the separator, a double quote or a line end is
 // enclosed in double quotes, its double quotes doubled, so that the cell
@@ -335,6 +325,12 @@ struct Cells {
       case value_kind::Onr_v:
         layout.cell(column_of(n), v.as_text());
         return;
+      case value_kind::Float_v:
+        if (!f) {
+          layout.cell(column_of(n), Maketbt::float_text_all_digits(v.as_float()));
+          return;
+        }
+        [[fallthrough]];
       default:
         text = Types_util::get_string_by_fmt_opt(f.get(), v);
         layout.cell(column_of(n), text);
@@ -484,7 +480,10 @@ void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows
   const auto cell = [&](int64_t col, const Tabment& x) {
     const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
     text.clear();
-    append_plain_text(text, v);
+    if (v.kind() == value_kind::Float_v)
+      text = Maketbt::float_text_all_digits(v.as_float());
+    else
+      append_plain_text(text, v);
     layout.cell(col, text);
   };
   Types_util::tabc_iter_rows(
@@ -505,9 +504,8 @@ std::string content_of(const Tabment& t0, bool value_rows) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
+  // The layout counts columns as numbers: a table of any width is written.
   column_counter width(d);
-  if (width(t) > max_columns)
-    throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
   Layout layout;
   if (value_rows) {
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);

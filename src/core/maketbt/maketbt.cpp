@@ -1,6 +1,7 @@
 // XML tree to Tabment, DTD to scheme, file text and DTD extraction.
 #include "core/maketbt/maketbt.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -248,6 +249,8 @@ class reader {
   // of the finished Tabment gives it), a text met again under the same
   // element name as the same node.
   reader(const element_map& m, Xml::child_stream& s) : m_(m), stream_(&s), typed_(true) {}
+  // Reads a whole document tree, typing the texts as they are read.
+  reader(const element_map& m, bool typed) : m_(m), typed_(typed) {}
 
   // Whether a text could not be typed as it was read (it stays a text).
   bool untyped() const { return untyped_; }
@@ -302,7 +305,11 @@ class reader {
       } catch (const std::bad_alloc&) {
         throw;
       } catch (...) {
-        untyped_ = true;
+        // A text that looks like a number of another notation (0x9501) but
+        // does not read as one stays a text: a word, or a text where it
+        // holds a blank.
+        if (text.find(' ') != std::string::npos) return Types::El_tab(Types::String_v(text));
+        return Types::El_tab(Types::Stringi_v(text));
       }
     }
     return Types::El_tab(Types::String_v(text));
@@ -346,6 +353,22 @@ class reader {
     throw XML_Exception("expected PCDATA " + Xml::to_string(n));
   }
 
+  // The attribute elements sorted by the places of their components in the
+  // element's scheme; undeclared ones after them, as they came.
+  static void in_declared_order(const scheme& s, std::vector<xml>& attrs) {
+    if (s.kind() != scheme_kind::Tuple_s) return;
+    std::vector<std::string> declared;
+    for (const scheme& c : s.schemes()) {
+      const scheme& x = c.kind() == scheme_kind::Coll_s ? c.coll_elem() : c;
+      if (x.kind() != scheme_kind::Inj || x.inj_name().empty() || x.inj_name().front() != '@') break;
+      declared.push_back(x.inj_name());
+    }
+    const auto place = [&](const xml& a) {
+      return static_cast<size_t>(std::find(declared.begin(), declared.end(), a.name) - declared.begin());
+    };
+    std::stable_sort(attrs.begin(), attrs.end(), [&](const xml& a, const xml& b) { return place(a) < place(b); });
+  }
+
   step handle_inj(const std::string& name, const nodes& l, size_t pos, int depth) {
     // The name is looked up once the element stands there: a tag that the
     // DTD leaves undeclared because the data never holds it (the element
@@ -367,11 +390,14 @@ class reader {
       return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text()),
               pos + 1};
     }
-    // The attributes become leading child elements "@name" holding the value.
+    // The attributes become leading child elements "@name" holding the
+    // value, in the order of their declarations (XML gives the order of an
+    // element's attributes no meaning).
     std::vector<xml> attr_elements;
     attr_elements.reserve(n.attrs.size());
     for (const auto& [a, v] : n.attrs)
       attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
       std::vector<const xml*> front;
@@ -487,6 +513,14 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   nodes one;
   one.push_back(&root);
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
+}
+
+Tabment xml2tbt_typed(const xml& root, const element_map& m) {
+  if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
+  nodes one;
+  one.push_back(&root);
+  reader r(m, true);
+  return Types_util::timed_typing([&] { return r.decide(Types::Inj(root.name), one, 0, 0).t; });
 }
 
 Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped) {

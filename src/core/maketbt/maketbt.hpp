@@ -68,6 +68,9 @@ element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
 // The Tabment of a document tree read against the element map (texts stay
 // texts; the reader types them afterwards).
 Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
+// xml2tbt_def1 with every text read as the value it suggests (a text that
+// does not read as the number it looks like, 0x9501, stays a text).
+Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m);
 // xml2tbt_def1 of the document whose element the stream has opened, its
 // children read as they are parsed; the texts become the values they suggest
 // as they are read (untyped: some text could not be typed and is a text).
@@ -89,6 +92,8 @@ Types::Tabment file2tbt(const std::string& name);
 // characters; Fehler "file not allowed" for a name outside the directory.
 Types::Tabment tabment_of_xml(const std::string& name);
 Types::Tabment xml2tbt(const std::string& name, const std::string& text);
+// The text from start on without its comments; a comment's line ends stay
+// in its place, so that lines keep their numbers.
 std::string remove_xml_comments(const std::string& text, int64_t start = 0);
 
 // ------------------------------------------------------------ .ment reader
@@ -129,6 +134,12 @@ std::vector<std::pair<A, B>> flatten2(const std::vector<std::pair<std::vector<A>
 }
 
 // -------------------------------------------------------------- XML writer
+
+// The text of a decimal in the system's notation (as the default format
+// writes it: "19.", "0.5", "1.5e-007") with every digit it needs to read
+// back to the same double: a decimal that twelve significant digits carry
+// keeps its text, a longer one gets the shortest digits that read back.
+std::string float_text_all_digits(double d);
 
 // The intermediate result of turning one Tabment into XML.
 struct xml_piece {

@@ -1,4 +1,5 @@
 // The XML Tabment reader and the .ment reader.
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -65,6 +66,11 @@ std::string remove_xml_comments(const std::string& text, int64_t start) {
     const size_t q = text.find("-->", p);
     if (q == std::string::npos) break;  // the unterminated comment stays
     out.append(text, cur, p - cur);
+    // The comment's line ends stay, so that the parser's messages name the
+    // lines of the file.
+    out.append(static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(p),
+                                              text.begin() + static_cast<std::ptrdiff_t>(q), '\n')),
+               '\n');
     cur = q + 3;
   }
   out.append(text, cur, std::string::npos);
@@ -114,9 +120,9 @@ Tabment read_xml_text(const std::string& text, std::string* drop) {
   {
     const Xml::xml root = Xml::parse_string(t);
     std::string().swap(t);
-    raw = xml_failure([&] { return xml2tbt_def1(root, m); });
+    raw = xml_failure([&] { return xml2tbt_typed(root, m); });
   }
-  return Tab_oper::correct_types_t(raw);
+  return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(raw));
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // The XML and DTD writer.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -50,12 +53,18 @@ xml_piece piece_list(std::vector<xml_piece> l) {
 
 [[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
 
+bool default_format(const Ftag::format_config& f) {
+  return !f.apo && !f.round_mant && !f.trunc_precision && !f.float_style;
+}
+
 std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   switch (v.kind()) {
     case value_kind::Bar:
       return "|";
-    case value_kind::Int_v:
     case value_kind::Float_v:
+      if (default_format(f)) return float_text_all_digits(v.as_float());
+      return Ftag::string_of_fmt_val(f, v);
+    case value_kind::Int_v:
       return Ftag::string_of_fmt_val(f, v);
     case value_kind::Ratio_v:
       return Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().num)) + "/" +
@@ -71,6 +80,28 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
 }
 
 xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth);
+
+}  // namespace
+
+std::string float_text_all_digits(double d) {
+  const std::string twelve = Ftag::string_of_fmt_val(Ftag::empty_format_config(), Types::Float_v(d));
+  if (!std::isfinite(d) || std::strtod(twelve.c_str(), nullptr) == d) return twelve;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  const std::string t(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = t.find('e');
+  std::string mant = t.substr(0, e);
+  if (mant.find('.') == std::string::npos) mant += '.';
+  if (e == std::string::npos) return mant;
+  // The exponent as the system writes it: a sign and three digits at least.
+  std::string exp = t.substr(e + 1);
+  const char sign = exp.front() == '-' ? '-' : '+';
+  if (exp.front() == '-' || exp.front() == '+') exp.erase(0, 1);
+  while (exp.size() < 3) exp.insert(0, "0");
+  return mant + "e" + sign + exp;
+}
+
+namespace {
 
 // The element of a non-format tag, built from the piece of its content.
 Xml::xml element_of(const std::string& name, xml_piece r) {
@@ -231,8 +262,15 @@ content content_of_scheme(const scheme& s, int depth) {
         }
         return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
       }
-      Xml::dtd_child first =
-          e.particles.empty() ? Xml::DTDTag("no head") : std::move(e.particles.front());
+      // A collection of elements that give no particles holds nothing the
+      // XML shows; a collection of collections is one run of their
+      // elements (a repetition of a repetition is no content model).
+      if (e.particles.empty()) return {{}, std::move(e.attrs)};
+      Xml::dtd_child first = std::move(e.particles.front());
+      while (first.kind == Xml::dtd_child::kind_t::ZeroOrMore || first.kind == Xml::dtd_child::kind_t::Optional) {
+        Xml::dtd_child inner = std::move(first.parts.front());
+        first = std::move(inner);
+      }
       return {{Xml::DTDZeroOrMore(std::move(first))}, std::move(e.attrs)};
     }
     case scheme_kind::Tuple_s:
@@ -273,16 +311,23 @@ std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
   if (name.empty()) bad_name();
   if (name.front() == '@' || name.back() == '@') return {};
   if (name == "TABMENT") {
-    if (s.kind() == scheme_kind::Inj) return {};
+    // The root rule names the document element, unless the table is a
+    // single value: that is written as the text of TABM.
+    if (s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") return {};
     name = "TABM";
   }
   content c = content_of_scheme(s, 0);
-  if (c.particles.empty()) return {};
+  // An element without content (an empty table, an empty tuple) is
+  // declared EMPTY, so that the reader knows it.
   Xml::dtd_item e;
   e.kind = Xml::dtd_item::kind_t::Element;
   e.element = name;
-  e.content.kind = Xml::dtd_element_type::kind_t::Child;
-  e.content.child = std::move(c.particles.front());
+  if (c.particles.empty()) {
+    e.content.kind = Xml::dtd_element_type::kind_t::Empty;
+  } else {
+    e.content.kind = Xml::dtd_element_type::kind_t::Child;
+    e.content.child = std::move(c.particles.front());
+  }
   std::vector<Xml::dtd_item> out{std::move(e)};
   for (const auto& [a, req] : c.attrs) out.push_back(make_attr(name, a, req));
   return out;

@@ -46,6 +46,11 @@ std::string escape_text(const std::string& s) {
       case '&':
         out += (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;";
         break;
+      case '\r':
+        // A parser turns a carriage return into a line feed; the reference
+        // keeps it.
+        out += "&#13;";
+        break;
       default:
         out += c;
     }

@@ -78,7 +78,7 @@ TEST(CsvWrite, Rows) {
 }
 
 // Cells that would split or end a row are quoted; an empty collection gives
-// an empty cell; a table too wide for the column numbers is refused.
+// an empty cell.
 TEST(CsvWrite, CellsThatReadBack) {
   EXPECT_EQ(Tabment2table::content(Tup({T("a;b"), T("say \"hi\""), T("l1\nl2"), T("\xC3\xA4 \xC3\xB6")})),
             "\"a;b\";\"say \"\"hi\"\"\";\"l1\nl2\";\xC3\xA4 \xC3\xB6;\n");
@@ -87,11 +87,16 @@ TEST(CsvWrite, CellsThatReadBack) {
             ";\n1;\n2;\n");
   EXPECT_EQ(Tabment2table::content(Tup({I(1), Col(Set, z, {}), I(2)})), "1;;2;\n");
 
+  // Columns are counted as numbers: a table of any width is written.
   const auto wide = [](size_t n) { return Tup(std::vector<Tabment>(n, I(1))); };
-  const std::string row = Tabment2table::content(wide(999));
-  EXPECT_EQ(row.size(), 999u * 2 + 1);
-  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(wide(1000)); }),
-            "Tabelle hat mehr als 999 Spalten");
+  EXPECT_EQ(Tabment2table::content(wide(999)).size(), 999u * 2 + 1);
+  std::string row;
+  for (int k = 0; k < 1500; ++k) row += "1;";
+  EXPECT_EQ(Tabment2table::content(wide(1500)), row + "\n");
+  // Decimals keep every digit: twelve significant digits as before, more
+  // where they are needed to read back the same number.
+  EXPECT_EQ(Tabment2table::content(Tup({F(19), F(0.5), F(10.7037959322668), F(2.0 / 3), F(1e-7), F(1.0 / 3 * 1e-20)})),
+            "19.;0.5;10.7037959322668;0.6666666666666666;1.e-007;3.333333333333333e-021;\n");
 }
 
 TEST(CsvWrite, RowFailures) {

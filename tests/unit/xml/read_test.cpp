@@ -189,6 +189,20 @@ TEST(XmlReader, WrittenSetReadsBackAsTypedList) {
               "worked example");
 }
 
+// What the writer writes for the shapes that XML held badly reads back:
+// a carriage return in a text, empty tables and a single text.
+TEST(XmlReader, WrittenShapesReadBack) {
+  const auto back = [](const Tabment& t) {
+    return Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t));
+  };
+  const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
+  expect_same(back(cr), cr, "carriage return");
+  expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Empty_t), "empty set");
+  expect_same(back(tag("E", tup({}))), tag("E", tup({})), "empty tuple");
+  expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
+}
+
 TEST(XmlReader, CommentsEncodingsAndTyping) {
   const std::string dtd = "<!ELEMENT r (v*)><!ELEMENT v (#PCDATA)>";
   auto vs = [](std::vector<Tabment> l) { return tag("r", coll(List, sc::I("v"), std::move(l))); };
@@ -217,13 +231,23 @@ TEST(XmlReader, CommentsEncodingsAndTyping) {
   };
   for (const auto& c : cases) expect_same(Maketbt::xmlstring2tbt(c.text), c.want, c.what);
 
-  // Attributes must stand in the order of their declarations.
-  const std::string two = "<!ELEMENT r EMPTY><!ATTLIST r a CDATA #REQUIRED b CDATA #REQUIRED>";
-  expect_same(Maketbt::xmlstring2tbt(doc("r", two, "<r a=\"1\" b=\"x\"/>")),
-              tag("r", tup({tag("@a", num("1")), tag("@b", word("x")), Empty_t})),
-              "attribute order");
-  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(doc("r", two, "<r b=\"x\" a=\"1\"/>")); }),
-            xml_fail + "handle_inj: unexpected tag @b");
+  // Attributes read in the order of their declarations, whatever their
+  // order in the element; a text that looks like a number of another
+  // notation stays a text.
+  const std::string two = "<!ELEMENT r EMPTY><!ATTLIST r a CDATA #REQUIRED b CDATA #IMPLIED>";
+  const Tabment r = tag("r", tup({tag("@a", num("1")), Coll_t(S1, Inj("@b"), One_c(tag("@b", word("0x9501")))), Empty_t}));
+  expect_same(Maketbt::xmlstring2tbt(doc("r", two, "<r a=\"1\" b=\"0x9501\"/>")), r, "attribute order");
+  expect_same(Maketbt::xmlstring2tbt(doc("r", two, "<r b=\"0x9501\" a=\"1\"/>")), r, "attributes in another order");
+  const std::string three = "<!ELEMENT r (v*)><!ELEMENT v (#PCDATA)>";
+  expect_same(Maketbt::xmlstring2tbt(doc("r", three, "<r><v>0x9501</v><v>0x1F 2</v><v>7</v></r>")),
+              tag("r", Coll_t(List, Inj("v"), Types_util::tablist_to_tabcontainer(
+                                                  {tag("v", word("0x9501")), tag("v", El_tab(String_v("0x1F 2"))),
+                                                   tag("v", num("7"))}))),
+              "hexadecimal texts");
+  // Comments keep their line ends, so a fault after one is reported at its
+  // line of the file.
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(doc("r", three, "<!--\n\n\n--><r><v>1</v></r>\n</x>")); }),
+            xml_fail + "document not well formed: line 7: Extra content at the end of the document");
 }
 
 // Internal general entities are expanded where they are used: in texts, in

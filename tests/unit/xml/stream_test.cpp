@@ -25,7 +25,7 @@ std::string doc(const std::string& root, const std::string& dtd, const std::stri
 }
 
 // The reading of a document as a whole: libxml2's tree, converted, read
-// against the DTD, then typed.
+// against the DTD with its texts typed.
 Tabment whole(const std::string& text) {
   const std::string t = Maketbt::remove_xml_comments(text);
   std::string dtd;
@@ -36,7 +36,7 @@ Tabment whole(const std::string& text) {
   }
   try {
     const Maketbt::element_map m = Maketbt::dtd2StringMap(Xml::parse_dtd(dtd));
-    return Tab_oper::correct_types_t(Maketbt::xml2tbt_def1(Xml::parse_string(t), m));
+    return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m)));
   } catch (const Velk::Not_found& e) {
     throw Maketbt::XML_Exception(e.text());
   }
