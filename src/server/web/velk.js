@@ -15,8 +15,24 @@ var velkState = {
   outputForm: null,     // output form of the text in the output area: null before the first
                         // answer, "failure" for a failure text, "" for appended runs of
                         // different forms
-  editedFile: null      // table file whose text the editor holds (loaded with "open file for edit")
+  editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit")
+  longOutput: false,    // the output text has too many lines for the text area: the view shows it
+  outputText: null      // the output text while longOutput holds
 };
+
+// An output of more lines than this is shown in the output view instead of
+// the text area: a text area lays out every line of its text whenever it is
+// shown or changed, the view only the blocks of lines near what is on the
+// screen. Such a text is kept in velkState.outputText, not in the hidden
+// text area.
+var LONG_OUTPUT_LINES = 5000;
+var VIEW_BLOCK_LINES = 500;
+
+// Rows of a table in a "web" page beyond the first FIRST_ROWS are held back
+// (not laid out) until the page is scrolled near them, MORE_ROWS at a time:
+// a table of many thousand rows would keep the browser busy for seconds.
+var FIRST_ROWS = 500;
+var MORE_ROWS = 500;
 
 // Suffix words whose files are saved from the meta and output areas.
 var TABLE_SUFFIXES3 = ["tab", "xml", "csv", "hsq"];
@@ -54,6 +70,7 @@ function init() {
   });
   window.addEventListener("resize", resize);
   window.addEventListener("message", on_message);
+  $("output-view").addEventListener("keydown", view_keydown);
   resize();
   $("velk").value = "";
   post("file.cgi", "locked\n").then(function (answer) {
@@ -85,7 +102,8 @@ function resize() {
   var editorH = Math.floor(h * 3 / 10);
   var metaH = Math.floor(h * 2 / 10);
   var restH = Math.max(Math.floor(h - editorH - metaH - 3.5 * fontSize), 20);
-  [["velk", editorH], ["outputmeta", metaH], ["output", restH], ["direct", restH]].forEach(function (p) {
+  [["velk", editorH], ["outputmeta", metaH], ["output", restH], ["output-view", restH],
+   ["direct", restH]].forEach(function (p) {
     var el = $(p[0]);
     el.style.height = p[1] + "px";
     el.style.width = areaWidth;
@@ -113,13 +131,20 @@ function set_busy(busy) {
   $("output").disabled = busy;
 }
 
+// The output area, or the output view for a long text (filled when it is
+// first shown).
 function show_text_view() {
-  $("output").style.display = "";
+  var long = velkState.longOutput;
+  var view = $("output-view");
+  $("output").style.display = long ? "none" : "";
+  view.style.display = long ? "" : "none";
+  if (long && !view.firstChild) fill_view(view, velkState.outputText);
   $("direct").style.display = "none";
 }
 
 function show_frame_view() {
   $("output").style.display = "none";
+  $("output-view").style.display = "none";
   $("direct").style.display = "";
 }
 
@@ -156,35 +181,30 @@ function velkrun(outputType, width, meta, program, view) {
 // A failed run, a syntax error or a failure while parsing or writing: the
 // runner's message texts.
 function is_failure_text(answer) {
-  return answer.indexOf("* [") === 0 || answer.indexOf("* Syntaktischer Fehler") === 0 ||
-         answer.indexOf("VelkFehler") === 0;
+  return answer.startsWith("* [") || answer.startsWith("* Syntaktischer Fehler") ||
+         answer.startsWith("VelkFehler");
 }
 
 function show_answer(answer, view, outputType) {
   var parts = split_answer(answer);
-  var output = $("output");
+  var failure = is_failure_text(answer);
   var metaArea = $("outputmeta");
-  var autoclear = $("autoclear").checked;
-  var oldText = output.value;
+  var oldText = output_text();
+  var append = !$("autoclear").checked && oldText !== "";
   metaArea.value = parts.meta;
-  var form = is_failure_text(answer) ? "failure" : outputType;
-  if (autoclear || oldText === "") {
-    output.value = parts.data;
-    velkState.outputForm = form;
-  } else {
-    output.value = oldText + "\n" + parts.data;
-    if (velkState.outputForm !== form) velkState.outputForm = form === "failure" ? form : "";
-  }
+  metaArea.scrollTop = 0;
+  var form = failure ? "failure" : outputType;
+  if (!append) velkState.outputForm = form;
+  else if (velkState.outputForm !== form) velkState.outputForm = failure ? form : "";
   set_busy(false);
-  if (autoclear) {
-    output.scrollTop = 0;
-    metaArea.scrollTop = 0;
-  } else {
-    scroll_to_offset(output, oldText.length + 1);
-    metaArea.scrollTop = 0;
-  }
+  // A "web" page and a multi-diagram go into the frame: the text areas are
+  // hidden before they get the text, so that it is not laid out.
+  var inFrame = view === "web" || (view === "diagram2022" && !failure);
+  if (inFrame) show_frame_view();
+  if (append) put_output(oldText + "\n" + parts.data, oldText.length + 1, !inFrame);
+  else put_output(parts.data, 0, !inFrame);
   mark_error_line(answer, $("velk"));
-  if ((view === "diagramm" || view === "diagram2022") && is_failure_text(answer)) {
+  if ((view === "diagramm" || view === "diagram2022") && failure) {
     // A failure is no chart data: it stays in the output area, and the
     // window opened for the chart goes again.
     velkState.view = "tab";
@@ -194,11 +214,9 @@ function show_answer(answer, view, outputType) {
     return;
   }
   if (view === "web") {
-    fresh_frame();
-    frame_document().body.innerHTML = parts.data;
-    show_frame_view();
+    show_web_page(parts.data);
   } else if (view === "diagramm") {
-    show_structure_diagram(output.value);
+    show_structure_diagram(output_text());
   } else if (view === "diagram2022") {
     var direct = $("direct");
     while (direct.firstChild) direct.removeChild(direct.firstChild);
@@ -210,16 +228,191 @@ function show_answer(answer, view, outputType) {
     frame.style.border = "0";
     frame.src = "chart2022/pie.html";
     direct.appendChild(frame);
-    show_frame_view();
   }
+}
+
+// ------------------------------------------------------------ output text
+
+// Whether the text has more than n lines; looks no further than it must.
+function more_lines_than(text, n) {
+  var i = -1;
+  for (var k = 0; k < n; k++) {
+    i = text.indexOf("\n", i + 1);
+    if (i < 0) return false;
+  }
+  return true;
+}
+
+// Number of line feeds in the text before the offset.
+function lines_before(text, offset) {
+  var n = 0;
+  for (var i = text.indexOf("\n"); i >= 0 && i < offset; i = text.indexOf("\n", i + 1)) n++;
+  return n;
+}
+
+// The text of the output area.
+function output_text() {
+  return velkState.longOutput ? velkState.outputText : $("output").value;
+}
+
+// Puts the text into the output area, scrolled so that the character at the
+// offset is near the top; shown when visible, else left hidden. A long text
+// goes into the output view instead.
+function put_output(text, offset, visible) {
+  var output = $("output");
+  var view = $("output-view");
+  var long = more_lines_than(text, LONG_OUTPUT_LINES);
+  velkState.longOutput = long;
+  velkState.outputText = long ? text : null;
+  if (long || !visible) output.style.display = "none";
+  // Emptied and scrolled first, so that the old text is not laid out again.
+  output.value = "";
+  output.scrollTop = 0;
+  view.textContent = "";
+  if (!long) output.value = text;
+  if (!visible) return;
+  show_text_view();
+  if (offset <= 0) return;
+  if (long) view.scrollTop = lines_before(text, offset) * view_line_height(view);
+  else scroll_to_offset(output, offset);
 }
 
 // Scrolls a text area so that the character at the offset is near its top.
 function scroll_to_offset(area, offset) {
   var text = area.value;
-  var before = text.substring(0, offset).split("\n").length - 1;
-  var lines = text.split("\n").length;
-  area.scrollTop = lines > 0 ? Math.floor(area.scrollHeight * before / lines) : 0;
+  var before = lines_before(text, offset);
+  var lines = lines_before(text, text.length) + 1;
+  area.scrollTop = Math.floor(area.scrollHeight * before / lines);
+}
+
+function view_line_height(view) {
+  return parseFloat(window.getComputedStyle(view).lineHeight) || 16;
+}
+
+// Width of one character of the view's font, measured without a layout.
+function view_char_width(view) {
+  var style = window.getComputedStyle(view);
+  var ctx = document.createElement("canvas").getContext("2d");
+  ctx.font = style.fontSize + " " + style.fontFamily;
+  return ctx.measureText("0").width || 8;
+}
+
+// The output view holds the text in blocks of VIEW_BLOCK_LINES lines. The
+// browser lays out only the blocks near the screen (content-visibility);
+// the others take the size of their lines (their number and the longest),
+// so that the scroll bars are right before they are ever shown.
+function fill_view(view, text) {
+  var lineHeight = view_line_height(view);
+  var charWidth = view_char_width(view);
+  var blocks = document.createDocumentFragment();
+  var pos = 0;
+  for (;;) {
+    var from = pos;
+    var lines = 0;
+    var widest = 0;
+    var end = -1;
+    while (lines < VIEW_BLOCK_LINES) {
+      end = text.indexOf("\n", pos);
+      var stop = end < 0 ? text.length : end;
+      if (stop - pos > widest) widest = stop - pos;
+      lines++;
+      if (end < 0) break;
+      pos = end + 1;
+    }
+    var block = document.createElement("div");
+    block.textContent = text.substring(from, end < 0 ? text.length : end);
+    block.style.containIntrinsicSize = "auto " + Math.ceil(widest * charWidth) + "px auto " +
+                                       lines * lineHeight + "px";
+    blocks.appendChild(block);
+    if (end < 0) break;
+  }
+  view.appendChild(blocks);
+}
+
+// Ctrl+A in the output view selects its text, as it does in a text area.
+function view_keydown(ev) {
+  if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "a" || ev.key === "A")) {
+    ev.preventDefault();
+    var range = document.createRange();
+    range.selectNodeContents($("output-view"));
+    var sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+}
+
+// ------------------------------------------------------------ web pages
+
+// A "web" page goes into a fresh frame, written into its document piece by
+// piece, so that the first rows are on the screen at once and the page
+// answers keys and clicks while the rest is read; the frame runs no
+// scripts. Rows beyond the first FIRST_ROWS of a table are held back by a
+// style rule and shown as the page is scrolled near them.
+var WEB_FIRST_PIECE = 1 << 16;
+var WEB_PIECE = 1 << 20;
+var HELD_ROWS_STYLE = "<style>tr:nth-child(n+" + (FIRST_ROWS + 1) +
+                      "):not([data-shown]) { display: none }</style>";
+
+function show_web_page(html) {
+  var frame = fresh_frame(true);
+  var doc = frame.contentDocument;
+  doc.open();
+  doc.write(HELD_ROWS_STYLE);
+  var pos = 0;
+  function write_piece() {
+    // A later run has put another frame in its place.
+    if (!frame.isConnected) return;
+    var end = Math.min(html.length, pos + (pos === 0 ? WEB_FIRST_PIECE : WEB_PIECE));
+    doc.write(html.substring(pos, end));
+    pos = end;
+    if (pos < html.length) {
+      setTimeout(write_piece, 0);
+      return;
+    }
+    doc.close();
+    watch_held_rows(doc);
+  }
+  write_piece();
+}
+
+// Follows the scrolling of a page with held-back rows and shows them as
+// they come near.
+function watch_held_rows(doc) {
+  var win = doc.defaultView;
+  // The first held-back row of every table that has any.
+  var firstHeld = doc.querySelectorAll("tr:nth-child(" + (FIRST_ROWS + 1) + ")");
+  var tables = [];
+  for (var i = 0; i < firstHeld.length; i++) {
+    tables.push({ rows: firstHeld[i].parentNode.children, shown: FIRST_ROWS });
+  }
+  if (tables.length === 0) return;
+  var pending = false;
+  function check() {
+    pending = false;
+    tables = tables.filter(function (t) { return show_near_rows(t, win.innerHeight); });
+  }
+  win.addEventListener("scroll", function () {
+    if (pending) return;
+    pending = true;
+    win.requestAnimationFrame(check);
+  });
+  win.addEventListener("resize", check);
+  check();
+}
+
+// Shows the next MORE_ROWS rows of a table when its last shown row is less
+// than two screens below the bottom of the screen (and itself shown: the
+// rows of a table inside a held-back row wait for that row). Whether the
+// table still holds rows back.
+function show_near_rows(t, screen) {
+  var last = t.rows[t.shown - 1];
+  if (!last || last.getClientRects().length === 0) return t.shown < t.rows.length;
+  if (last.getBoundingClientRect().top < 3 * screen) {
+    var end = Math.min(t.shown + MORE_ROWS, t.rows.length);
+    for (var i = t.shown; i < end; i++) t.rows[i].setAttribute("data-shown", "");
+    t.shown = end;
+  }
+  return t.shown < t.rows.length;
 }
 
 // The structure-diagram pages read the chart data from the window's name.
@@ -236,13 +429,15 @@ function show_structure_diagram(text) {
   w.location.href = new URL("DiagrammSelect.html", window.location.href).href;
 }
 
-// A fresh frame "directout" in the frame block.
-function fresh_frame() {
+// A fresh frame "directout" in the frame block; a frame without scripts
+// when asked.
+function fresh_frame(noScripts) {
   var direct = $("direct");
   while (direct.firstChild) direct.removeChild(direct.firstChild);
   var frame = document.createElement("iframe");
   frame.name = "directout";
   frame.id = "directout";
+  if (noScripts) frame.setAttribute("sandbox", "allow-same-origin");
   direct.appendChild(frame);
   return frame;
 }
@@ -254,10 +449,44 @@ function frame_document() {
 
 // ------------------------------------------------------------ error lines
 
-// Run errors name their program line after "Zeile: ".
+// Run errors name their program line after "Zeile: ". As the pattern
+// .*Zeile: (\d+).* does, this takes the first line that holds "Zeile: " and
+// a digit, and in it the last such place; but it reads the text once
+// (the pattern tries every start on a long line without a match).
+var ERROR_LINE_KEY = "Zeile: ";
+
+function digit_at(text, i) {
+  var c = text.charCodeAt(i);
+  return c >= 48 && c <= 57;
+}
+
+// The next place of "Zeile: " followed by a digit from i on, or -1.
+function next_error_key(text, i) {
+  var at = text.indexOf(ERROR_LINE_KEY, i);
+  while (at >= 0 && !digit_at(text, at + ERROR_LINE_KEY.length)) at = text.indexOf(ERROR_LINE_KEY, at + 1);
+  return at;
+}
+
+// End of the line that holds position i: its first line terminator as the
+// pattern's "." knows them, or the end of the text.
+function line_end(text, i) {
+  var end = text.length;
+  ["\n", "\r", "\u2028", "\u2029"].forEach(function (t) {
+    var k = text.indexOf(t, i);
+    if (k >= 0 && k < end) end = k;
+  });
+  return end;
+}
+
 function error_line_number(text) {
-  var m = /.*Zeile: (\d+).*/.exec(text);
-  return m ? parseInt(m[1], 10) : 0;
+  var at = next_error_key(text, 0);
+  if (at < 0) return 0;
+  var end = line_end(text, at);
+  for (var k = next_error_key(text, at + 1); k >= 0 && k < end; k = next_error_key(text, k + 1)) at = k;
+  var i = at + ERROR_LINE_KEY.length;
+  var j = i;
+  while (digit_at(text, j)) j++;
+  return parseInt(text.substring(i, j), 10);
 }
 
 // Selects line n of the editor: from the line feed before it (the start for
@@ -329,7 +558,7 @@ function on_message(ev) {
 }
 
 function chart_request_answer() {
-  return { type: $("diagramm-type").value, val: $("output").value };
+  return { type: $("diagramm-type").value, val: output_text() };
 }
 
 // ------------------------------------------------------------ new window
@@ -351,7 +580,7 @@ function new_window() {
   var doc = w.document;
   if (view === "web") {
     doc.open();
-    doc.write($("output").value.replace(/<body[^>]*>/i, WINDOW_BODY));
+    doc.write(output_text().replace(/<body[^>]*>/i, WINDOW_BODY));
     doc.close();
   } else if (view === "bild") {
     doc.open();
@@ -367,7 +596,7 @@ function new_window() {
     area.setAttribute("wrap", "off");
     area.style.cssText = "width:100%;height:100%;box-sizing:border-box;font-family:monospace;" +
                          "background-color:rgb(200,200,200);border:0";
-    area.value = $("outputmeta").value + "\n" + $("output").value + "\n";
+    area.value = $("outputmeta").value + "\n" + output_text() + "\n";
     doc.body.appendChild(area);
   }
 }
@@ -482,7 +711,7 @@ function save_content(name) {
   if (form === null) return null;
   var meta = $("outputmeta").value;
   if (form === "hsq" || form === "hsqh") meta = hsq_meta(meta);
-  return meta + "\n" + $("output").value;
+  return meta + "\n" + output_text();
 }
 
 function save() {
