@@ -414,7 +414,7 @@ void serve(int listen_fd, const settings& s, int workers) {
   run_intake(listen_fd, s, [](job&& j) { q.push(std::move(j)); });
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, const std::function<void()>& when_listening) {
   cmdline c;
   if (const auto st = parse_args(argc, argv, c)) return *st;
   static settings s;
@@ -462,6 +462,7 @@ int main(int argc, char** argv) {
   remove_stale_saves();
   raise_descriptor_limit();
   Run_limits::configure(b);
+  if (when_listening) when_listening();
   serve(fd, s, Util::debug ? 1 : 8);
 }
 
