@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
   Update::init();
   Tab2tbt::init();
   Maketbt::init();
-  // The wiki corpus that "wiki.txt" in the start directory names.
-  Wiki::init();
+  // The wiki corpus that "wiki.txt" in the start directory names; it loads
+  // in the background once the server listens.
+  Wiki::init_for_server();
   // The runner's hooks into the expression engine.
   Runvelk::init();
   // The embedded client files, before any worker reads them.
   Web_files::files();
-  return Server::main(argc, argv);
+  return Server::main(argc, argv, Wiki::start_background_load);
 }

@@ -77,9 +77,8 @@ std::optional<host_port> split_host(const std::string& v) {
 
 }  // namespace
 
-std::string refusal(const char* status, const std::string& why) {
-  std::string extra;
-  if (std::string(status).compare(0, 3, "405") == 0) extra = "Allow: GET, POST\n";
+std::string refusal(const char* status, const std::string& why, const char* allow) {
+  const std::string extra = allow != nullptr ? std::string("Allow: ") + allow + "\n" : std::string();
   return std::string("HTTP/1.1 ") + status + "\nContent-Type: text/plain; charset=utf-8\n" + extra +
          "Content-Length: " + std::to_string(why.size() + 1) + "\nConnection: close\n\n" + why + "\n";
 }
@@ -161,13 +160,15 @@ std::optional<std::string> parse_head(const std::string& text, head& h) {
 }
 
 std::optional<std::string> check_head(const head& h, const settings& s) {
-  if (h.method != "GET" && h.method != "POST") return refusal("405 Method Not Allowed", "method not allowed");
+  // The .cgi routes take POST only, every other path GET and POST.
+  const bool cgi = is_cgi_route(h.path);
+  const char* const allowed = cgi ? "POST" : "GET, POST";
+  if (h.method != "GET" && h.method != "POST") return refusal("405 Method Not Allowed", "method not allowed", allowed);
   if (h.host_count > 1) return refusal("400 Bad Request", "more than one Host header");
   if (!s.is_public && h.host_count == 1 && !is_loopback_host(h.host)) return std::string(forbidden_text);
   if (h.has_transfer_encoding)
     return refusal("501 Not Implemented", "Transfer-Encoding is not supported: send a Content-Length");
-  const bool cgi = is_cgi_route(h.path);
-  if (cgi && !h.is_post) return refusal("405 Method Not Allowed", "this path takes POST requests only");
+  if (cgi && !h.is_post) return refusal("405 Method Not Allowed", "this path takes POST requests only", allowed);
   if (cgi && !h.has_length) return refusal("411 Length Required", "a POST needs a Content-Length");
   // A request from a page of another site (or one whose Origin cannot be
   // read as a single site) never reaches the handlers.

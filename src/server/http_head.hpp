@@ -53,8 +53,9 @@ std::optional<std::string> parse_head(const std::string& text, head& h);
 // length. The answer of a refusal, or nothing when the request may go on.
 std::optional<std::string> check_head(const head& h, const settings& s);
 
-// A complete refusal answer: status line, a one-line reason as the body.
-std::string refusal(const char* status, const std::string& why);
+// A complete refusal answer: status line, a one-line reason as the body;
+// with `allow` (a 405) the Allow header names the methods the path takes.
+std::string refusal(const char* status, const std::string& why, const char* allow = nullptr);
 
 bool is_cgi_route(const std::string& path);
 // True for a Host value naming this machine's loopback interface

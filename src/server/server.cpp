@@ -60,7 +60,7 @@ void usage(std::FILE* f, const std::string& prog) {
 }
 
 struct cmdline {
-  std::string port_text;
+  std::string port_text = "80";
   std::string dir;
   bool is_public = false;
 };
@@ -148,14 +148,13 @@ std::optional<std::string> read_settings(limits& l, Run_limits::budget& b) {
   return std::nullopt;
 }
 
-// The port text of -p: apostrophes are ignored ("1'024"), an empty text is
-// port 80, anything else must be a number from 1 to 65535.
+// The port text of -p: apostrophes are ignored ("1'024"); it must be a
+// number from 1 to 65535 (an empty text is refused: it names no port).
 std::optional<int> port_of(const std::string& text) {
   std::string t;
   for (const char ch : text)
     if (ch != '\'') t += ch;
-  if (t.empty()) return 80;
-  if (t.size() > 5) return std::nullopt;
+  if (t.empty() || t.size() > 5) return std::nullopt;
   for (const char ch : t)
     if (ch < '0' || ch > '9') return std::nullopt;
   const int port = std::stoi(t);
@@ -414,7 +413,7 @@ void serve(int listen_fd, const settings& s, int workers) {
   run_intake(listen_fd, s, [](job&& j) { q.push(std::move(j)); });
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, const std::function<void()>& when_listening) {
   cmdline c;
   if (const auto st = parse_args(argc, argv, c)) return *st;
   static settings s;
@@ -428,7 +427,7 @@ int main(int argc, char** argv) {
   const std::optional<int> port = port_of(c.port_text);
   if (!port) {
     std::fprintf(stderr, "Fatal error: exception Failure(\"the port must be a number from 1 to 65535, not %s\")\n",
-                 c.port_text.c_str());
+                 c.port_text.empty() ? "empty" : c.port_text.c_str());
     return 2;
   }
   s.port = *port;
@@ -462,6 +461,7 @@ int main(int argc, char** argv) {
   remove_stale_saves();
   raise_descriptor_limit();
   Run_limits::configure(b);
+  if (when_listening) when_listening();
   serve(fd, s, Util::debug ? 1 : 8);
 }
 

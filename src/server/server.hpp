@@ -66,10 +66,11 @@ extern const char forbidden_text[];
 extern const char not_found_text[];
 
 // The entry: reads the command line and the settings, enters the -d
-// directory, listens, prints the start lines and serves. Returns the exit
-// status for the command-line, directory, setting and socket failures;
-// never returns otherwise.
-int main(int argc, char** argv);
+// directory, listens, prints the start lines and serves; `when_listening`
+// starts the work that may go on beside serving (the wiki corpus's load).
+// Returns the exit status for the command-line, directory, setting and
+// socket failures; never returns otherwise.
+int main(int argc, char** argv, const std::function<void()>& when_listening = {});
 
 // Serves on an already opened socket: the intake on the calling thread and
 // `workers` workers on threads of their own. Never returns.

@@ -1,7 +1,8 @@
-// The wiki corpus of the process. At start-up the unit reads the corpus
-// that "wiki.txt" in the start directory names (source directories, each
-// with an index file of its pages, each page a file of wiki markup), scans
-// every page into a page record and keeps the pages as the WIKI table. On
+// The wiki corpus of the process. At start-up (in the background, while the
+// server already answers) the unit reads the corpus that "wiki.txt" in the
+// start directory names (source directories, each with an index file of its
+// pages, each page a file of wiki markup), scans every page into a page
+// record and keeps the pages as the WIKI table. On
 // request it builds index and content tables from it. Programs reach the
 // tables, the error and missing-page lists and the timing totals through
 // keywords that the parser resolves with open_ram and init_ram while it
@@ -293,5 +294,22 @@ Tabment tft_to_tbt(const Timed_func::totals& totals);
 // a source, and the parser's wiki keywords answered by open_ram and
 // init_ram. Calling it again starts over.
 void init();
+
+// The start-up of the server, in two steps, so that the server listens and
+// answers at once while the corpus loads. init_for_server does what init
+// does except the load, and keeps the directory the process was started in
+// (where "wiki.txt" is read) for it; until the load has ended, a program
+// that asks for the WIKI table or builds or reads an index or content
+// table fails with "the wiki corpus is still loading" and how far it has
+// come. start_background_load (once the server listens) runs the load on a
+// thread of its own, under the run memory budget without a time limit,
+// with its progress on the start-up log; a corpus that does not fit is not
+// loaded (a line on the log and in the error list says so) and the process
+// goes on without it. What a loaded corpus holds counts for the process,
+// not against the budget of later runs.
+void init_for_server();
+void start_background_load();
+// True from init_for_server until the background load has ended.
+bool loading();
 
 }  // namespace Wiki

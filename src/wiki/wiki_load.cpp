@@ -1,5 +1,7 @@
 // The corpus state, the readers of "wiki.txt", index files and page files,
 // the page parse, the start-up load and the RAM objects that programs read.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -154,8 +156,38 @@ class progress {
 
 progress* current_progress = nullptr;
 
+// How far the background load has come, for the answer to a program that
+// asks for the corpus meanwhile.
+std::atomic<std::size_t> pages_done{0};
+std::atomic<std::size_t> pages_total{0};
+
 void step(const char* what, std::size_t total) {
   if (current_progress != nullptr) current_progress->step(what, total);
+  pages_total.store(total, std::memory_order_relaxed);
+  pages_done.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The load in the background: its budget, shared by every thread that
+// reads, parses or builds its pages. A thread past the budget stops them
+// all; `held` gathers what the helper threads still hold when they end.
+struct background_load {
+  Run_limits::budget budget;
+  std::atomic<bool> stopped{false};
+  std::atomic<int64_t> held{0};
+};
+background_load* current_load = nullptr;
+
+// Marks the load stopped when the calling thread's run has been stopped.
+void note_stop(background_load& load) {
+  if (Run_limits::current_stop() != Run_limits::stop_kind::none) load.stopped = true;
+}
+
+// Ends the load with the budget's failure once any of its threads was
+// stopped.
+void check_load() {
+  if (current_load == nullptr) return;
+  note_stop(*current_load);
+  if (current_load->stopped) throw Run_limits::Stopped(Run_limits::stop_kind::memory);
 }
 
 // The text of a page file, or the message that reports why it cannot be
@@ -188,13 +220,26 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn) {
   const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t threads = std::min<std::size_t>({hw, 8, (n + 31) / 32});
   std::atomic<std::size_t> next{0};
+  background_load* const load = current_load;
+  // In a background load every thread works under the load's budget, and
+  // once one is stopped the others take no further pages.
   const auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) fn(i);
+    for (std::size_t i = next++; i < n; i = next++) {
+      if (load != nullptr && load->stopped) return;
+      fn(i);
+      if (load != nullptr) note_stop(*load);
+    }
+  };
+  const auto helper = [&] {
+    if (load == nullptr) return work();
+    const Run_limits::Scope scope(load->budget);
+    work();
+    load->held += scope.held_bytes();
   };
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < threads; ++t) {
     try {
-      pool.emplace_back(work);
+      pool.emplace_back(helper);
     } catch (const std::system_error&) {
       break;  // no more threads: the others share the pages
     }
@@ -463,6 +508,8 @@ std::vector<parsed_page> read_and_parse(
     try {
       x.doc = parse_page(*text, x.entry->title, x.messages);
       keep_meta_pairs(x.doc->kvs);
+    } catch (const Run_limits::Stopped&) {
+      return;  // the whole load ends
     } catch (const std::exception& e) {
       x.messages.push_back("{parse_wiki_pg}[wiki]<Failure> " + x.entry->title + ": " +
                            detail::describe(e));
@@ -470,31 +517,38 @@ std::vector<parsed_page> read_and_parse(
     x.parse_secs = thread_time() - t1;
     step("read and parsed", slots.size());
   });
+  check_load();
   double read_secs = 0;
   double parse_secs = 0;
-  for (const slot& x : slots) {
-    read_secs += x.read_secs;
-    parse_secs += x.parse_secs;
-    bytes += x.bytes;
-    if (!x.read) {
-      register_exception(x.read_message);
-      register_missing_wikiblob(x.entry->title);
+  // The reports of all pages under one hold of the lock: a load beside
+  // running programs never waits for it page by page.
+  detail::locked([&] {
+    for (const slot& x : slots) {
+      read_secs += x.read_secs;
+      parse_secs += x.parse_secs;
+      bytes += x.bytes;
+      if (!x.read) {
+        register_exception(x.read_message);
+        register_missing_wikiblob(x.entry->title);
+      }
     }
-  }
+  });
   Util::add_tft("read blobs", read_secs);
   // The pages of a source come in the reverse order of its index lines.
   std::vector<parsed_page> parsed;
   parsed.reserve(slots.size());
-  std::size_t k = 0;
-  for (const auto& [entries, dir] : infos) {
-    for (std::size_t i = entries.size(); i-- > 0;) {
-      slot& x = slots[k + i];
-      if (!x.read) continue;
-      for (const std::string& m : x.messages) register_exception(m);
-      if (x.doc) parsed.push_back(parsed_page{x.entry->title, std::move(*x.doc)});
+  detail::locked([&] {
+    std::size_t k = 0;
+    for (const auto& [entries, dir] : infos) {
+      for (std::size_t i = entries.size(); i-- > 0;) {
+        slot& x = slots[k + i];
+        if (!x.read) continue;
+        for (const std::string& m : x.messages) register_exception(m);
+        if (x.doc) parsed.push_back(parsed_page{x.entry->title, std::move(*x.doc)});
+      }
+      k += entries.size();
     }
-    k += entries.size();
-  }
+  });
   Util::add_tft("parse blobs", parse_secs);
   return parsed;
 }
@@ -519,15 +573,17 @@ void load_wiki_def1() {
   for (parsed_page& p : parsed) infos_of_pages.push_back(process_page_info(std::move(p)));
   parsed.clear();
   Tabment list = wiki_tbt_of_parsed_info(std::move(infos_of_pages));
+  check_load();
   const Tabment set = wikiset_tbt_of_wikilist_tbt(list);
   list = Types::Empty_t;
+  check_load();
   locked([&set] {
     state().wiki_tbt = set;
     state().wiki_loaded = true;
   });
   log.done("WIKI table built");
   // The page texts and records are gone: their memory goes back to the
-  // system before the server starts.
+  // system.
   Run_limits::give_back_memory();
 }
 
@@ -537,19 +593,86 @@ void load_wiki() { Util::timed_function(load_wiki_def1, "loadwiki"); }
 
 void try_load_wiki() {
   if (wikiblob_srcs().empty()) return;
-  // A load that fails as a whole is reported; the process starts without
+  // A load that fails as a whole is reported; the process goes on without
   // the WIKI table.
   try {
     load_wiki();
   } catch (const std::exception& e) {
-    register_exception("{load_wiki}[wiki]<Failure> " + detail::describe(e));
+    const bool too_large = dynamic_cast<const Run_limits::Stopped*>(&e) != nullptr;
+    const std::string why =
+        too_large ? "the corpus does not fit into the memory budget of " +
+                        std::to_string(Run_limits::configured().memory >> 20) +
+                        " MB (VELK_RUN_MEMORY_MB): it is not loaded"
+                  : "the load failed: " + detail::describe(e);
+    register_exception("{load_wiki}[wiki]<Failure> " + why);
     locked([] {
       state().wiki_tbt = Types::Empty_t;
       state().wiki_loaded = false;
     });
-    Trace::err("wiki: the load failed: " + detail::describe(e));
+    Trace::err("wiki: " + why);
+    Run_limits::give_back_memory();
   }
 }
+
+namespace {
+
+// The directory that "wiki.txt" and the corpus are read from: the
+// directory the process was started in, kept open for the background load
+// (the server reads nothing relative to its own current directory).
+Util::Dir& corpus_dir() {
+  static Util::Dir d;
+  return d;
+}
+
+std::atomic<bool> g_loading{false};
+
+// The background load: under the run memory budget (and no time limit),
+// with the corpus directory as the thread's working directory. What the
+// loaded corpus holds is kept for the process, outside every run's budget.
+void load_in_background() {
+  const Util::In_dir in(corpus_dir().fd() >= 0 ? corpus_dir().fd() : AT_FDCWD);
+  background_load load;
+  load.budget.memory = Run_limits::configured().memory;
+  load.budget.time = std::chrono::hours(24 * 365);
+  try {
+    const Run_limits::Scope scope(load.budget);
+    current_load = &load;
+    struct reset {
+      ~reset() { current_load = nullptr; }
+    } reset_load;
+    try_load_wiki();
+    if (wiki_loaded()) Run_limits::keep_for_process(scope.held_bytes() + load.held);
+  } catch (const std::exception& e) {
+    Trace::err("wiki: the load failed: " + detail::describe(e));
+  }
+  g_loading = false;
+}
+
+void init_state();
+
+}  // namespace
+
+void init_for_server() {
+  init_state();
+  try {
+    corpus_dir() = Util::open_dir(".", AT_FDCWD);
+  } catch (const Velk::Sys_error& e) {
+    Trace::err("wiki: the start directory cannot be read: " + e.text());
+  }
+  g_loading = true;
+}
+
+void start_background_load() {
+  Trace::err("wiki: loading the corpus in the background; everything else is served meanwhile");
+  try {
+    std::thread(load_in_background).detach();
+  } catch (const std::system_error& e) {
+    Trace::err(std::string("wiki: the load cannot start: ") + e.what());
+    g_loading = false;
+  }
+}
+
+bool loading() { return g_loading; }
 
 bool wiki_loaded() {
   return locked([] { return state().wiki_loaded; });
@@ -670,7 +793,24 @@ Tabment init_ram(const std::string& name) {
 
 // ============================================================== start-up
 
-void init() {
+namespace {
+
+// The answer to a program that asks for the corpus while it loads.
+[[noreturn]] void still_loading() {
+  const std::size_t total = pages_total.load();
+  std::string how_far;
+  if (total > 0)
+    how_far = " (" + std::to_string(std::min(pages_done.load(), total)) + " of " + std::to_string(total) +
+              " pages read)";
+  throw Velk::Fehler("the wiki corpus is still loading" + how_far + "; ask again in a moment");
+}
+
+bool needs_corpus(const std::string& name) {
+  return name == "wiki.ram" || name == "index.ram" || name == "index1.ram" || name == "index2.ram" ||
+         name == "content1.ram" || name == "content2.ram";
+}
+
+void init_state() {
   locked([] {
     detail::corpus_state& s = state();
     s = detail::corpus_state{};
@@ -680,9 +820,21 @@ void init() {
     s.cells[static_cast<int>(cell::cnt1)] = default_cnt2_tbt();
     s.cells[static_cast<int>(cell::cnt2)] = default_cnt2_tbt();
   });
-  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_OPEN, open_ram);
-  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_INIT, init_ram);
+  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_OPEN, [](const std::string& name) {
+    if (g_loading && needs_corpus(name)) still_loading();
+    return open_ram(name);
+  });
+  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_INIT, [](const std::string& name) {
+    if (g_loading && needs_corpus(name)) still_loading();
+    return init_ram(name);
+  });
   load_wikiblob_srcs();
+}
+
+}  // namespace
+
+void init() {
+  init_state();
   try_load_wiki();
 }
 

@@ -159,6 +159,9 @@ class Requests(unittest.TestCase):
         for method in [b"GET", b"HEAD"]:
             r = exchange(self.port, method + b" /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             self.assertTrue(r.startswith(b"HTTP/1.1 405 "), r)
+            self.assertIn(b"\nAllow: POST\n", r)
+        r = exchange(self.port, b"PUT /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        self.assertIn(b"\nAllow: GET, POST\n", r)
         # A body one line short is answered at once, not after a time-out.
         t0 = time.time()
         r = post(self.port, "/web/file.cgi", "open\na.txt")
@@ -493,21 +496,27 @@ class StartUp(unittest.TestCase):
             srv.stop()
 
     def test_ports_outside_the_range_are_refused(self):
-        for port in ["70000", "-5", "abc", "0", "65536"]:
+        for port in ["70000", "-5", "abc", "0", "65536", "", "''"]:
             r = self.velk("-p", port)
             self.assertEqual(r.returncode, 2, port)
             self.assertEqual(r.stdout, "", port)
             self.assertTrue(r.stderr.startswith("Fatal error: exception Failure(\"the port must be a number"),
                             r.stderr)
 
-    def test_stale_save_files_are_removed_at_start(self):
+    def test_stale_save_files_are_removed_where_saves_write(self):
         def leave_stale(d):
             write(os.path.join(d, ".velk-save-k1ll3d"), b"half a file")
             write(os.path.join(d, "data.tab"), b"kept")
+            os.makedirs(os.path.join(d, "sub", "deeper"))
+            write(os.path.join(d, "sub", "deeper", ".velk-save-s1gk1ll"), b"half a file")
 
         srv = Server(prepare=leave_stale)
         try:
-            self.assertEqual(sorted(os.listdir(srv.dir)), ["data.tab"])
+            # The working directory at the start, every other directory at
+            # the first save into it.
+            self.assertEqual(sorted(os.listdir(srv.dir)), ["data.tab", "sub"])
+            self.assertEqual(file_cmd(srv.port, "save\nsub/deeper/t.tab\nx"), b'\nwrote the file "sub/deeper/t.tab"')
+            self.assertEqual(os.listdir(srv.path("sub/deeper")), ["t.tab"])
         finally:
             srv.stop()
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of the wiki corpus: the real velk binary started in a
 temporary copy of the fixture corpus (its "wiki.txt" is read from the start
-directory), then asked over HTTP for the wiki objects.
+directory, not from the -d directory), then asked over HTTP for the wiki
+objects; and the load of a larger generated corpus, which runs in the
+background while the server answers, within the run memory budget.
 
     wiki_server_test.py PATH_OF_VELK
 
@@ -9,6 +11,7 @@ The expected answers are in tests/e2e/wiki/ (reviewed by hand); UPDATE=1
 writes them anew from the answers.
 """
 import os
+import random
 import shutil
 import socket
 import subprocess
@@ -27,47 +30,78 @@ from server_test import free_port, get, post  # noqa: E402
 VELK = None
 
 
+class Started:
+    """The real binary started in `start` (where it reads wiki.txt), serving
+    the directory `work`, with its start-up log collected."""
+
+    def __init__(self, start, work, env=None):
+        self.port = free_port()
+        e = dict(os.environ)
+        e.pop("VELK_DEBUG", None)
+        e.pop("VELK_DEBUG_SILENT", None)
+        e.update(env or {})
+        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", work], cwd=start, env=e,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        self.log = []
+        threading.Thread(target=self.proc.stdout.read, daemon=True).start()
+
+        def read_log():
+            for line in self.proc.stderr:
+                self.log.append(line.decode())
+        threading.Thread(target=read_log, daemon=True).start()
+
+    def wait_for_log(self, *texts):
+        """The log line that holds one of the texts, once it is there."""
+        for _ in range(1000):
+            for line in list(self.log):
+                if any(t in line for t in texts):
+                    return line
+            time.sleep(0.02)
+        raise AssertionError("no log line with %r in %r" % (texts, self.log))
+
+    def run_program(self, program, form="tab", width=250, meta="no"):
+        r = post(self.port, "/web/calc.cgi", "%s\n%d\n%s\n%s\n" % (form, width, meta, program))
+        head, body = r.split(b"\n\n", 1)
+        assert head.startswith(b"HTTP/1.1 200 OK"), head
+        return body.decode("utf-8")
+
+    def rss_mb(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            return int(next(l for l in f if l.startswith("VmRSS:")).split()[1]) // 1024
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
 class WikiServer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="velk-wiki-")
         cls.dir = os.path.join(cls.root, "start")
         shutil.copytree(FIXTURE, cls.dir)
+        # The directory the server serves holds no corpus.
+        cls.work = os.path.join(cls.root, "work")
+        os.makedirs(cls.work)
         # Files outside the start directory that the refused names point at.
         with open(os.path.join(cls.root, "p1.txt"), "w") as f:
             f.write("outside\n")
-        cls.port = free_port()
-        e = dict(os.environ)
-        e.pop("VELK_DEBUG", None)
-        e.pop("VELK_DEBUG_SILENT", None)
-        cls.proc = subprocess.Popen([VELK, "-p", str(cls.port)], cwd=cls.dir, env=e,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        cls.lines = [cls.proc.stdout.readline().decode(), cls.proc.stdout.readline().decode()]
-        cls.log = []
-        threading.Thread(target=cls.proc.stdout.read, daemon=True).start()
-        def read_log():
-            for line in cls.proc.stderr:
-                cls.log.append(line.decode())
-        threading.Thread(target=read_log, daemon=True).start()
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise RuntimeError("server did not start")
+        cls.srv = Started(cls.dir, cls.work)
+        cls.port = cls.srv.port
+        cls.lines = cls.srv.lines
+        cls.log = cls.srv.log
+        cls.srv.wait_for_log("wiki: WIKI table built", "wiki: the")
 
     @classmethod
     def tearDownClass(cls):
-        cls.proc.kill()
-        cls.proc.wait()
+        cls.srv.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def run_program(self, program, form="tab", width=250, meta="no"):
-        r = post(self.port, "/web/calc.cgi", "%s\n%d\n%s\n%s\n" % (form, width, meta, program))
-        head, body = r.split(b"\n\n", 1)
-        self.assertTrue(head.startswith(b"HTTP/1.1 200 OK"), head)
-        return body.decode("utf-8")
+        return self.srv.run_program(program, form, width, meta)
 
     def check(self, name, answer):
         path = os.path.join(EXPECT, name + ".txt")
@@ -79,12 +113,9 @@ class WikiServer(unittest.TestCase):
 
     def test_start_lines_and_progress(self):
         self.assertEqual(self.lines[0], "Server running on port %d (public:false)\n" % self.port)
-        # The start-up log shows the load's steps before the server starts.
-        for _ in range(100):
-            if any("WIKI table built" in line for line in self.log):
-                break
-            time.sleep(0.02)
+        # The start-up log shows the load's steps.
         log = "".join(self.log)
+        self.assertIn("wiki: loading the corpus in the background", log)
         self.assertIn("wiki: 7 pages listed in 3 sources (", log)
         self.assertIn("wiki: 5 pages read and parsed, 850 bytes (", log)
         self.assertIn("wiki: WIKI table built (", log)
@@ -117,6 +148,89 @@ class WikiServer(unittest.TestCase):
     def test_unknown_names(self):
         self.assertEqual(self.run_program("initwiki"),
                          "\n\nWarning: Unknown identifier. No RAM-Obj initialized.")
+
+
+def make_corpus(d, pages):
+    """A corpus of generated pages (about 3.5 KB each) in two sources:
+    sections, links, an infobox on every third page, a category."""
+    rnd = random.Random(47)
+    words = ["".join(rnd.choice("aeioulmnrstbdgk") for _ in range(rnd.randint(3, 9))) for _ in range(3000)]
+    with open(os.path.join(d, "wiki.txt"), "w") as f:
+        f.write("a\nb\n")
+    for src in ["a", "b"]:
+        os.makedirs(os.path.join(d, src))
+        with open(os.path.join(d, src, "idx.csv"), "w") as idx:
+            idx.write("file;title;id\n")
+            for i in range(pages // 2):
+                name = "p%d.txt" % i
+                idx.write("%s;%s %s %d;%d\n" % (name, src.upper(), rnd.choice(words).capitalize(), i, i))
+                parts = []
+                if i % 3 == 0:
+                    parts.append("{{Infobox Ort\n| Name = %s\n| Land = %s\n}}\n" % (rnd.choice(words), rnd.choice(words)))
+                for _ in range(4):
+                    parts.append("== %s ==\n" % rnd.choice(words).capitalize())
+                    parts.append(" ".join(rnd.choice(words) if rnd.random() > 0.1 else
+                                          "[[%s]]" % rnd.choice(words).capitalize() for _ in range(120)) + ".\n")
+                parts.append("[[Kategorie:%s]]\n" % rnd.choice(words).capitalize())
+                with open(os.path.join(d, src, name), "w") as f:
+                    f.write("".join(parts))
+
+
+class WikiLoad(unittest.TestCase):
+    """A corpus of 4,000 pages (about 50 MB once loaded): the server listens
+    and answers at once while it loads, and a budget it does not fit into
+    refuses it without stopping anything else."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="velk-wiki-load-")
+        cls.dir = os.path.join(cls.root, "start")
+        os.makedirs(cls.dir)
+        make_corpus(cls.dir, 4000)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_answers_at_once_while_the_corpus_loads(self):
+        srv = Started(self.dir, self.dir)
+        try:
+            t0 = time.time()
+            self.assertTrue(get(srv.port, "/web/index.html").startswith(b"HTTP/1.1 200 OK"))
+            self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
+            for program in ["wiki", "initindex1\nindex1", "content2"]:
+                answer = srv.run_program(program)
+                self.assertIn("the wiki corpus is still loading", answer, program)
+                self.assertIn("ask again in a moment", answer, program)
+            # The lists that do not need the corpus answer as ever.
+            self.assertIn("TEST", srv.run_program("wikimiss"))
+            self.assertLess(time.time() - t0, 2)
+            srv.wait_for_log("wiki: WIKI table built")
+            self.assertIn("wiki: 4000 pages listed in 2 sources (", "".join(srv.log))
+            self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
+                "TABMENT ! TITEL,ABSCHNITTE,META,INFOBOX,INFO m"))
+            self.assertIn("loadwiki", srv.run_program("functime"))
+        finally:
+            srv.stop()
+
+    def test_a_corpus_beyond_the_budget_is_refused(self):
+        srv = Started(self.dir, self.dir, {"VELK_RUN_MEMORY_MB": "16"})
+        try:
+            line = srv.wait_for_log("wiki: the corpus does not fit")
+            self.assertEqual(line, "wiki: the corpus does not fit into the memory budget of 16 MB "
+                                   "(VELK_RUN_MEMORY_MB): it is not loaded\n")
+            self.assertNotIn("WIKI table built", "".join(srv.log))
+            self.assertIn("it is not loaded", srv.run_program("wikifail"))
+            # Without the corpus the WIKI table is empty, as with no wiki.txt.
+            self.assertEqual(srv.run_program("wiki"), "empty_s \n\nempty_t")
+            self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
+            for _ in range(100):
+                if srv.rss_mb() < 32:
+                    break
+                time.sleep(0.02)
+            self.assertLess(srv.rss_mb(), 32)
+        finally:
+            srv.stop()
 
 
 if __name__ == "__main__":

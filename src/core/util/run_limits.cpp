@@ -183,12 +183,13 @@ Stopped::Stopped(stop_kind k) : kind_(k) {
   }
 }
 
-Scope::Scope(std::function<bool()> client_gone) {
+Scope::Scope(std::function<bool()> client_gone) : Scope(configured(), std::move(client_gone)) {}
+
+Scope::Scope(const budget& b, std::function<bool()> client_gone) {
   if (t_run != nullptr) return;
   flush_count();
   int64_t expected = -1;
   g_base.compare_exchange_strong(expected, g_live.load());
-  const budget b = configured();
   auto* r = new run_state;
   r->base = t_live;
   r->limit = b.memory;
@@ -214,6 +215,16 @@ Scope::~Scope() {
 stop_kind Scope::stopped() const { return active_ && t_run != nullptr ? t_run->stop : stop_kind::none; }
 
 int64_t Scope::peak_bytes() const { return active_ && t_run != nullptr ? t_run->peak : 0; }
+
+int64_t Scope::held_bytes() const { return active_ && t_run != nullptr ? t_live - t_run->base : 0; }
+
+stop_kind current_stop() { return t_run != nullptr ? t_run->stop : stop_kind::none; }
+
+void keep_for_process(int64_t bytes) {
+  int64_t expected = -1;
+  g_base.compare_exchange_strong(expected, g_live.load());
+  g_base.fetch_add(bytes);
+}
 
 void safe_point() {
   run_state* const r = t_run;

@@ -58,6 +58,9 @@ class Stopped : public std::bad_alloc {
 class Scope {
  public:
   explicit Scope(std::function<bool()> client_gone = {});
+  // The same under the given budget instead of the configured one (work
+  // that is no program run, such as the wiki corpus's load).
+  explicit Scope(const budget& b, std::function<bool()> client_gone = {});
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
@@ -65,10 +68,22 @@ class Scope {
   stop_kind stopped() const;
   // The most memory the run held at once (counted in steps of about 1 MiB).
   int64_t peak_bytes() const;
+  // The bytes this thread holds now beyond what it held when the run began
+  // (blocks freed on another thread count there).
+  int64_t held_bytes() const;
 
  private:
   bool active_ = false;
 };
+
+// Why the calling thread's run was stopped; none while it goes on or on a
+// thread without a run.
+stop_kind current_stop();
+
+// Memory that stays for the life of the process (a corpus loaded in the
+// background): counted like what the process held before its first run,
+// so that no later run's budget is charged for it.
+void keep_for_process(int64_t bytes);
 
 // A safe point of the running run: throws Stopped when the run must end.
 // Does nothing on a thread without a run.

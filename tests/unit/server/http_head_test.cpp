@@ -124,6 +124,25 @@ TEST(HttpHead, ParseAndCheck) {
   EXPECT_EQ(h.path, "/index.htm");
   EXPECT_EQ(h.user_agent, "x y");
   EXPECT_EQ(h.content_type, "t");
+  // A 405 names the methods that the path takes: POST for the .cgi routes,
+  // GET and POST for every other path.
+  const struct {
+    const char* text;
+    const char* allow;
+  } not_allowed[] = {
+      {"GET /web/calc.cgi HTTP/1.1\r\n\r\n", "\nAllow: POST\n"},
+      {"DELETE /web/file.cgi HTTP/1.1\r\n\r\n", "\nAllow: POST\n"},
+      {"PUT /a.txt HTTP/1.1\r\n\r\n", "\nAllow: GET, POST\n"},
+  };
+  for (const auto& c : not_allowed) {
+    head nh;
+    ASSERT_EQ(Server::parse_head(c.text, nh), std::nullopt) << c.text;
+    const auto answer = Server::check_head(nh, s);
+    ASSERT_TRUE(answer.has_value()) << c.text;
+    EXPECT_EQ(answer->rfind("HTTP/1.1 405 ", 0), 0u) << *answer;
+    EXPECT_NE(answer->find(c.allow), std::string::npos) << *answer;
+    EXPECT_EQ(answer->find("Allow:"), answer->rfind("Allow:")) << *answer;
+  }
   // A refusal is one line of reason after its head.
   EXPECT_EQ(Server::refusal("400 Bad Request", "why"),
             "HTTP/1.1 400 Bad Request\nContent-Type: text/plain; charset=utf-8\nContent-Length: 4\n"
