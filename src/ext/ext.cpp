@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/tagops.hpp"
@@ -31,85 +29,6 @@ using Extcommon::Not_total;
 namespace {
 
 // ------------------------------------------------------------ collections
-
-// The rule tables of one scheme_contains_collection call.
-class Coll_test {
- public:
-  explicit Coll_test(const dtd& d) {
-    for (const rule& r : d) rules_[r.first] = r.second;
-    for (const rule& r : d)
-      if (is_recursive(r.first)) recursive_.insert(r.first);
-  }
-
-  bool contain_colls(const scheme& s, int depth) const {
-    check_depth(depth, "Ext.contain_colls");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s:
-        return false;
-      case scheme_kind::Mix_s:
-        Trace::out(Types_util::string_of_scheme(s));
-        throw Fehler("contain_colls ext");
-      case scheme_kind::Coll_s:
-        return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        return std::any_of(s.schemes().begin(), s.schemes().end(),
-                           [&](const scheme& m) { return contain_colls(m, depth + 1); });
-      case scheme_kind::Inj: {
-        const std::string& n = s.inj_name();
-        if (Types_util::is_value_name(n)) return false;
-        if (recursive_.count(n) != 0) return true;
-        const auto it = rules_.find(n);
-        return it != rules_.end() && contain_colls(it->second, depth + 1);
-      }
-    }
-    return false;
-  }
-
- private:
-  bool is_recursive(const std::string& n) const {
-    const auto it = rules_.find(n);
-    if (it == rules_.end()) return false;
-    std::vector<std::string> entered;
-    return reaches(n, it->second, entered, 0);
-  }
-
-  bool reaches(const std::string& target, const scheme& s, std::vector<std::string>& entered,
-               int depth) const {
-    check_depth(depth, "Ext.is_recursive");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-        return false;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-        throw Fehler("is_recursive 1");
-      case scheme_kind::Coll_s:
-        return reaches(target, s.coll_elem(), entered, depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : s.schemes())
-          if (reaches(target, m, entered, depth + 1)) return true;
-        return false;
-      case scheme_kind::Inj: {
-        const std::string& m = s.inj_name();
-        if (m == target) return true;
-        if (std::find(entered.begin(), entered.end(), m) != entered.end()) return false;
-        if (Types_util::is_value_name(m)) return false;
-        const auto it = rules_.find(m);
-        if (it == rules_.end()) return false;
-        entered.push_back(m);
-        const bool r = reaches(target, it->second, entered, depth + 1);
-        entered.pop_back();
-        return r;
-      }
-    }
-    return false;
-  }
-
-  std::unordered_map<std::string, scheme> rules_;
-  std::unordered_set<std::string> recursive_;
-};
 
 bool coll_in(const dtd& d, const Tabment& t, int depth) {
   check_depth(depth, "Ext.is_coll_t");
@@ -326,29 +245,6 @@ class Replacer {
   Types_util::opentags open_;
 };
 
-scheme frag_s(const std::string& leaf, const scheme& s, int depth) {
-  check_depth(depth, "Ext.replacefrag_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return Empty_s;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler("replacefrag_s");
-    case scheme_kind::Inj:
-      return s.inj_name() == leaf ? Coll_s(S1, s) : s;
-    case scheme_kind::Coll_s:
-      return Coll_s(s.coll_sym(), frag_s(leaf, s.coll_elem(), depth + 1));
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(frag_s(leaf, m, depth + 1));
-      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-    }
-  }
-  return s;
-}
-
 }  // namespace
 
 Tabment ext1(const env& e, const std::string& name, const ex& expr,
@@ -372,7 +268,12 @@ Tabment ext_bools1(const env& e, const std::string& name, const ex& expr, const 
 bool is_coll_t(const dtd& d, const Tabment& t) { return coll_in(d, t, 0); }
 
 bool scheme_contains_collection(const dtd& d, const scheme& s) {
-  return Coll_test(d).contain_colls(s, 0);
+  const Syn_tree::rule_tables t =
+      Syn_tree::rule_tables_of(d, [](const scheme&) -> bool { throw Fehler("is_recursive 1"); });
+  return Extcommon::holds_collection(t, s, [](const scheme& mix) -> bool {
+    Trace::out(Types_util::string_of_scheme(mix));
+    throw Fehler("contain_colls ext");
+  });
 }
 
 Tabment replace0(const env& e, const mpath& path, const ex& expr, const dtd& d, const Tabment& t) {
@@ -399,7 +300,7 @@ Tabment replace1c(const env& e, const scheme& target, const ex& expr, const dtd&
 }
 
 scheme replacefrag_s(const mpath& path, const scheme& s) {
-  return frag_s(Types_util::get_leaf_from_mpath(path), s, 0);
+  return Extcommon::update1p_s(Types_util::get_leaf_from_mpath(path), s, "replacefrag_s");
 }
 
 }  // namespace Ext

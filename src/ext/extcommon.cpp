@@ -11,7 +11,6 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/walk.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
@@ -81,27 +80,53 @@ scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s
   return s;
 }
 
-scheme update1p(const std::string& name, const scheme& s, int depth) {
+scheme update1p(const std::string& name, const scheme& s, const char* fault, int depth) {
   check_depth(depth, "Extcommon.update1p_s");
   switch (s.kind()) {
     case scheme_kind::Empty_s:
       return Empty_s;
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s:
-      throw Fehler("update1_p_s in extcommon");
+      throw Fehler(fault);
     case scheme_kind::Inj:
       return s.inj_name() == name ? Coll_s(S1, s) : s;
     case scheme_kind::Coll_s:
-      return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), depth + 1));
+      return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), fault, depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
       std::vector<scheme> l;
       l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(update1p(name, m, depth + 1));
+      for (const scheme& m : s.schemes()) l.push_back(update1p(name, m, fault, depth + 1));
       return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
     }
   }
   return s;
+}
+
+bool holds(const Syn_tree::rule_tables& t, const scheme& s,
+           const std::function<bool(const scheme&)>& at_mix, int depth) {
+  check_depth(depth, "Extcommon.contain_colls");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Mixe_s:
+      return false;
+    case scheme_kind::Mix_s:
+      return at_mix(s);
+    case scheme_kind::Coll_s:
+      return s.coll_sym() != S1 || holds(t, s.coll_elem(), at_mix, depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& m : s.schemes())
+        if (holds(t, m, at_mix, depth + 1)) return true;
+      return false;
+    case scheme_kind::Inj:
+      break;
+  }
+  const std::string& n = s.inj_name();
+  if (Types_util::is_value_name(n)) return false;
+  if (t.recursive.count(n) != 0) return true;
+  const auto rule = t.rules.find(n);
+  return rule != t.rules.end() && holds(t, rule->second, at_mix, depth + 1);
 }
 
 // ------------------------------------------------------ result-type probe
@@ -322,7 +347,14 @@ scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool 
   return r;
 }
 
-scheme update1p_s(const std::string& name, const scheme& s) { return update1p(name, s, 0); }
+scheme update1p_s(const std::string& name, const scheme& s, const char* fault) {
+  return update1p(name, s, fault, 0);
+}
+
+bool holds_collection(const Syn_tree::rule_tables& t, const scheme& s,
+                      const std::function<bool(const scheme&)>& at_mix) {
+  return holds(t, s, at_mix, 0);
+}
 
 void type_e33(const env& e, const ex& x, const dtd& d, const std::string& leaf, const Tabment& t) {
   Probe(e, d, leaf).visit(t, x, 0);
@@ -338,31 +370,6 @@ scheme type_e3(const env& e, const ex& x, const dtd& d, const std::string& leaf,
 }
 
 bool ex_equal(const ex& a, const ex& b) { return eq(a, b, 0); }
-
-bool plain_expression(const ex& e) {
-  bool plain = true;
-  Types_util::expr_iter(
-      [&plain](const ex& x) {
-        switch (x.kind()) {
-          case ex_kind::C_ex:
-          case ex_kind::V_ex:
-          case ex_kind::Empty_ex:
-          case ex_kind::Temp_ex:
-            return;
-          case ex_kind::Generic1_ex:
-            if (x.as<generic1_r>().op.is_funname()) plain = false;
-            return;
-          case ex_kind::Generic2_ex:
-            if (x.as<generic2_r>().op == Op3_zufall) plain = false;
-            return;
-          default:
-            plain = false;
-            return;
-        }
-      },
-      e);
-  return plain;
-}
 
 tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, const tabc& t) {
   const bool many = t.kind() == tabc_kind::List_c || t.kind() == tabc_kind::Tree_c;

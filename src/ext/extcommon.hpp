@@ -21,6 +21,7 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "syntree/syn_tree.hpp"
 
 namespace Extcommon {
 
@@ -67,8 +68,9 @@ Types::scheme ext2_s(const Types::scheme& a, const std::string& name, bool left,
 Types::scheme ext_names_s(const Types::scheme& a, const std::vector<std::string>& names, bool left,
                           const Types::scheme& s);
 // Every Inj of the name made optional (wrapped in an S1 collection). Fehler
-// "update1_p_s in extcommon" at Mixe_s or Mix_s.
-Types::scheme update1p_s(const std::string& name, const Types::scheme& s);
+// `fault` at Mixe_s or Mix_s.
+Types::scheme update1p_s(const std::string& name, const Types::scheme& s,
+                         const char* fault = "update1_p_s in extcommon");
 
 // The members with fewer than two elements first, in order; then those with
 // two or more, in order, each dropped when its second-to-last element equals
@@ -93,6 +95,12 @@ std::vector<std::vector<T>> filter2(const std::vector<std::vector<T>>& l, Eq eq 
   return out;
 }
 
+// The scheme, its names looked up in the rule tables, holds a collection
+// other than an optional one; a recursive name counts as one. at_mix
+// answers for a Mix_s met, or raises the caller's failure.
+bool holds_collection(const Syn_tree::rule_tables& t, const Types::scheme& s,
+                      const std::function<bool(const Types::scheme&)>& at_mix);
+
 // ------------------------------------------------------ result-type probe
 
 // The scheme of the first value, in pre-order of the data, that the
@@ -112,11 +120,6 @@ void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
 // Structural equality of expressions; the working cells of path variables
 // are not compared.
 bool ex_equal(const Types::ex& a, const Types::ex& b);
-
-// A plain expression reads the data only through names and computes with
-// operators and constants: binding it has no effect besides its result, so
-// a walk may leave out the binding at places whose result it does not use.
-bool plain_expression(const Types::ex& e);
 
 // Pushes a tag name on an open-tag stack for the life of the object.
 class Open_tag {

@@ -40,6 +40,7 @@
 #include "expression/occupy.hpp"
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Extnosns {
 
@@ -127,7 +128,7 @@ class Engine {
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
     name_is_value_ = Types_util::is_value_name(name_);
     tables_ = Syn_tree::rule_tables_of(d_);
-    result_has_colls_ = contain_colls(result_type_, 0);
+    result_has_colls_ = contain_colls(result_type_);
     base_ = Expression::get_base_expression(expr_);
     Syn_tree::build_options o;
     o.on_mixed = [](const scheme&) {};  // a mixed position holds nothing to extend
@@ -159,7 +160,7 @@ class Engine {
 
   Tabment run() {
     prepare();
-    plain_ = Extcommon::plain_expression(expr_);
+    plain_ = Syn_tree::plain_expression(expr_, false);
     open_.clear();
     pend_.clear();
     const Tabment r = walk(pending_range{}, root_, expr_, t_, 0);
@@ -206,29 +207,8 @@ class Engine {
 
   // The scheme holds a collection other than S1 (through the rules; a
   // recursive name and Mix_s count as holding one).
-  bool contain_colls(const scheme& s, int depth) const {
-    check_depth(depth, "Extnosns.contain_colls");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s:
-        return false;
-      case scheme_kind::Mix_s:
-        return true;
-      case scheme_kind::Coll_s:
-        return s.coll_sym() != S1 || contain_colls(s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        return std::any_of(s.schemes().begin(), s.schemes().end(),
-                           [&](const scheme& m) { return contain_colls(m, depth + 1); });
-      case scheme_kind::Inj: {
-        const std::string& m = s.inj_name();
-        if (Types_util::is_value_name(m)) return false;
-        if (tables_.recursive.count(m) != 0) return true;
-        const auto it = tables_.rules.find(m);
-        return it != tables_.rules.end() && contain_colls(it->second, depth + 1);
-      }
-    }
-    return false;
+  bool contain_colls(const scheme& s) const {
+    return Extcommon::holds_collection(tables_, s, [](const scheme&) { return true; });
   }
 
   // ------------------------------------------------- level tops and reads
@@ -531,20 +511,20 @@ class Engine {
         int count = 0;
         const scheme type = Syn_tree::path_type(tree_, n);
         for (const scheme& m : tuple_members(type)) {
-          if (contain_colls(m, 0)) break;
+          if (contain_colls(m)) break;
           ++count;
         }
         node.pos_info = count;
         break;
       }
       case st_kind::Coll_st:
-        if (e.collsym == S1) node.pos_info = contain_colls(e.elem_scheme, 0) ? 0 : 1;
+        if (e.collsym == S1) node.pos_info = contain_colls(e.elem_scheme) ? 0 : 1;
         break;
       case st_kind::Alternate_st:
-        node.pos_info = contain_colls(Alternate_s(e.alternatives), 0) ? 0 : 1;
+        node.pos_info = contain_colls(Alternate_s(e.alternatives)) ? 0 : 1;
         break;
       case st_kind::Tag_st:
-        node.pos_info = contain_colls(Inj(e.name), 0) ? 0 : 1;
+        node.pos_info = contain_colls(Inj(e.name)) ? 0 : 1;
         break;
     }
   }
@@ -614,11 +594,11 @@ class Engine {
         throw Fehler(": adjust_scheme");
       case scheme_kind::Empty_s:
       case scheme_kind::Inj:
-        return !result_has_colls_ && contain_colls(s, 0) ? joined(l, {s}) : joined({s}, l);
+        return !result_has_colls_ && contain_colls(s) ? joined(l, {s}) : joined({s}, l);
       case scheme_kind::Coll_s: {
         const scheme e2 = Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
         if (s.coll_sym() == S1)
-          return !result_has_colls_ && contain_colls(s.coll_elem(), 0) ? joined(l, {e2})
+          return !result_has_colls_ && contain_colls(s.coll_elem()) ? joined(l, {e2})
                                                                        : joined({e2}, l);
         return result_has_colls_ ? joined({e2}, l) : joined(l, {e2});
       }
@@ -626,7 +606,7 @@ class Engine {
         std::vector<scheme> out;
         bool placed = false;
         for (const scheme& m : s.schemes()) {
-          if (!result_has_colls_ && !placed && contain_colls(m, 0)) {
+          if (!result_has_colls_ && !placed && contain_colls(m)) {
             out.insert(out.end(), l.begin(), l.end());
             placed = true;
           }
@@ -639,7 +619,7 @@ class Engine {
         std::vector<scheme> m;
         for (const scheme& x : s.schemes()) m.push_back(adjust(x, counter, depth + 1));
         const scheme a = Alternate_s(std::move(m));
-        return !result_has_colls_ && contain_colls(s, 0) ? joined(l, {a}) : joined({a}, l);
+        return !result_has_colls_ && contain_colls(s) ? joined(l, {a}) : joined({a}, l);
       }
     }
     return s;
@@ -681,21 +661,15 @@ class Engine {
   }
 
   nref next_single(nref n) const {
-    const Syn_tree::stree_element& e = tree_[n];
-    if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty())
-      throw Fehler("error in ext_boolt0/next_single");
-    return e.children.front();
+    return Syn_tree::descend_single(tree_, n, "error in ext_boolt0/next_single");
   }
   const std::vector<nref>& next_tuple(nref n) const {
-    if (tree_[n].kind != st_kind::Tuple_st) {
-      Trace::err("Extboolt0" + Types_print::pptbt(t_));
-      throw Fehler("error in ext_boolt0/next_tuple 1");
-    }
-    return tree_[n].children;
+    if (tree_[n].kind != st_kind::Tuple_st) Trace::err("Extboolt0" + Types_print::pptbt(t_));
+    return Syn_tree::descend_tuple(tree_, n, "error in ext_boolt0/next_tuple 1");
   }
   // The placeholder node stands in for the child when the data is empty.
   nref next_alternate(nref n, const scheme& s) const {
-    if (tree_[n].kind != st_kind::Alternate_st) throw Fehler("error in ext_boolt0/next_alternate");
+    Syn_tree::check_alternate(tree_, n, "error in ext_boolt0/next_alternate");
     if (const std::optional<nref> c = Syn_tree::typed_child(tree_, n, s)) return *c;
     if (s.kind() == scheme_kind::Empty_s) return Syn_tree::placeholder;
     throw Not_found();

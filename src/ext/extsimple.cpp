@@ -25,6 +25,7 @@
 #include "expression/occupy.hpp"
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Extsimple {
 
@@ -108,7 +109,7 @@ class Engine {
 
   Tabment run() {
     prepare();
-    plain_ = Extcommon::plain_expression(expr_);
+    plain_ = Syn_tree::plain_expression(expr_, false);
     open_.clear();
     return walk(expr_, tree_.root, t_, 0);
   }
@@ -216,17 +217,10 @@ class Engine {
   // ------------------------------------------------------------ data walk
 
   nref next_single(nref n) const {
-    const Syn_tree::stree_element& e = tree_[n];
-    if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty())
-      throw Fehler("error in extsimple/next_single");
-    return e.children.front();
-  }
-  const std::vector<nref>& next_tuple(nref n) const {
-    if (tree_[n].kind != st_kind::Tuple_st) throw Fehler("error in extsimple/next_tuple");
-    return tree_[n].children;
+    return Syn_tree::descend_single(tree_, n, "error in extsimple/next_single");
   }
   nref next_alternate(nref n, const scheme& s) const {
-    if (tree_[n].kind != st_kind::Alternate_st) throw Fehler("error in recext1/next_alternate");
+    Syn_tree::check_alternate(tree_, n, "error in recext1/next_alternate");
     if (const std::optional<nref> c = Syn_tree::typed_child(tree_, n, s)) return *c;
     std::string lines = "gesucht:" + Types_print::ppscheme(s);
     for (const auto& a : marks(tree_, n).typed_children) lines += "\nin:" + Types_print::ppscheme(a.first);
@@ -286,7 +280,8 @@ class Engine {
       case tbt_kind::El_tab:
         return t;
       case tbt_kind::Tuple_t: {
-        const std::vector<nref>& kids = next_tuple(n);
+        const std::vector<nref>& kids =
+            Syn_tree::descend_tuple(tree_, n, "error in extsimple/next_tuple");
         const std::vector<Tabment>& parts = t.tuple();
         if (kids.size() != parts.size())
           throw Fehler("error in extsimple/ext_boolt0: a tuple of " + std::to_string(parts.size()) +

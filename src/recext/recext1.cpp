@@ -241,20 +241,15 @@ std::string State::print_node_path(nref n) const {
 }
 
 nref State::next_single(nref n) const {
-  const Syn_tree::stree_element& e = tree[n];
-  if ((e.kind != Syn_tree::st_kind::Coll_st && e.kind != Syn_tree::st_kind::Tag_st) ||
-      e.children.empty())
-    throw Fehler("error in recext1/next_single");
-  return e.children.front();
+  return Syn_tree::descend_single(tree, n, "error in recext1/next_single");
 }
 
 const std::vector<nref>& State::next_tuple(nref n) const {
-  if (tree[n].kind != Syn_tree::st_kind::Tuple_st) throw Fehler("error in recext1/next_tuple");
-  return tree[n].children;
+  return Syn_tree::descend_tuple(tree, n, "error in recext1/next_tuple");
 }
 
 nref State::next_alternate(nref n, const scheme& s) const {
-  if (tree[n].kind != Syn_tree::st_kind::Alternate_st) throw Fehler("error in recext1/next_alternate");
+  Syn_tree::check_alternate(tree, n, "error in recext1/next_alternate");
   if (const std::optional<nref> c = Syn_tree::typed_child(tree, n, s)) return *c;
   throw Not_found();
 }

@@ -28,6 +28,7 @@
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "syntree/ordered_cont.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Selection {
 
@@ -169,34 +170,6 @@ bool shareable_after_build(collsym c, const tabc& t) {
   return shareable_after_map(c, t) && c != Set_minus && c != Bag_minus;
 }
 
-// A plain condition reads the data only through names, compares and
-// computes with operators and constants, and so gives the same value
-// whenever it is evaluated with the same bindings: it draws no random
-// numbers, reads no clock, calls no user function or nested statement and
-// keeps no walk state.
-bool plain_condition(const ex& cond) {
-  bool plain = true;
-  Types_util::expr_iter(
-      [&plain](const ex& x) {
-        switch (x.kind()) {
-          case ex_kind::C_ex:
-          case ex_kind::V_ex:
-          case ex_kind::Empty_ex:
-          case ex_kind::Temp_ex:
-          case ex_kind::File_ex:
-          case ex_kind::Files_ex: return;
-          case ex_kind::Generic1_ex:
-            if (x.as<generic1_r>().op.is_funname()) plain = false;
-            return;
-          case ex_kind::Generic2_ex:
-            if (x.as<generic2_r>().op == Op3_zufall) plain = false;
-            return;
-          default: plain = false; return;
-        }
-      },
-      cond);
-  return plain;
-}
 
 // Two bindings of one condition that read the same data: the same node, or
 // names bound to the same Tabments under the same operators.
@@ -227,7 +200,7 @@ bool same_binding(const ex& a, const ex& b) {
 class Walker {
  public:
   Walker(const env& e, const std::optional<dtd>& d, const Syn_tree::stree& t, const ex& cond)
-      : env_(e), d_(d), t_(t), plain_(plain_condition(cond)) {}
+      : env_(e), d_(d), t_(t), plain_(Syn_tree::plain_expression(cond, true)) {}
 
   Tabment mit(const ex& cond, const Tabment& x) {
     open_.clear();

@@ -1382,6 +1382,22 @@ std::optional<nref> typed_child(const stree& t, nref n, const scheme& s) {
   return std::nullopt;
 }
 
+nref descend_single(const stree& t, nref n, const char* fault) {
+  const stree_element& e = t[n];
+  if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty())
+    throw Fehler(fault);
+  return e.children.front();
+}
+
+const std::vector<nref>& descend_tuple(const stree& t, nref n, const char* fault) {
+  if (t[n].kind != st_kind::Tuple_st) throw Fehler(fault);
+  return t[n].children;
+}
+
+void check_alternate(const stree& t, nref n, const char* fault) {
+  if (t[n].kind != st_kind::Alternate_st) throw Fehler(fault);
+}
+
 // --------------------------------------------------------- forgetting paths
 
 namespace {

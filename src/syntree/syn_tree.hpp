@@ -336,6 +336,14 @@ void mark_typed_children(const stree& t, const std::function<Types::scheme(nref)
 // none when no child's does.
 std::optional<nref> typed_child(const stree& t, nref n, const Types::scheme& s);
 
+// The descent of a rebuilding walk. Each raises Fehler with the statement's
+// text for a node of another kind: the child of a Coll_st or Tag_st (a tag
+// without a rule has none), the children of a Tuple_st, the kind of an
+// Alternate_st (whose child typed_child then finds).
+nref descend_single(const stree& t, nref n, const char* fault);
+const std::vector<nref>& descend_tuple(const stree& t, nref n, const char* fault);
+void check_alternate(const stree& t, nref n, const char* fault);
+
 // ------------------------------------------------------ forgetting paths
 
 // The tree without the tags that one of the paths selects, tidied and

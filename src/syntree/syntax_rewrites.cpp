@@ -157,4 +157,30 @@ Tabment rename_to_plus(const Tabment& t) {
   }
 }
 
+// ------------------------------------------------------------ expressions
+
+bool plain_expression(const ex& e, bool files) {
+  bool plain = true;
+  Types_util::expr_iter(
+      [&plain, files](const ex& x) {
+        switch (x.kind()) {
+          case ex_kind::C_ex:
+          case ex_kind::V_ex:
+          case ex_kind::Empty_ex:
+          case ex_kind::Temp_ex: return;
+          case ex_kind::File_ex:
+          case ex_kind::Files_ex: plain = plain && files; return;
+          case ex_kind::Generic1_ex:
+            if (x.as<generic1_r>().op.is_funname()) plain = false;
+            return;
+          case ex_kind::Generic2_ex:
+            if (x.as<generic2_r>().op == Op3_zufall) plain = false;
+            return;
+          default: plain = false; return;
+        }
+      },
+      e);
+  return plain;
+}
+
 }  // namespace Syn_tree

@@ -80,4 +80,14 @@ Types::ex sel_replacer_vtup(const Types::ex& e, const std::vector<Types::mpath>&
 // by the cached word lookup.
 Types::ex sel_replacer_vtup_fast(const Types::ex& e);
 
+// ------------------------------------------------------------ expressions
+
+// A plain expression reads the data only through names (and, with
+// `files`, table files), compares and computes with operators and
+// constants, and so gives the same value whenever it is evaluated with the
+// same bindings: it draws no random numbers, reads no clock, calls no user
+// function or nested statement and keeps no walk state. A walk may leave
+// out binding it where the result is not used.
+bool plain_expression(const Types::ex& e, bool files);
+
 }  // namespace Syn_tree
