@@ -32,6 +32,7 @@
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree_balance.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -62,9 +63,15 @@ class Growing_tree {
 
   // Inserts node i; cmp (i, k) compares its element with that of node k as
   // Cmp_tab::cmp_tabment does. Under set insertion an element equal to one
-  // in the tree leaves the tree as it is.
+  // in the tree leaves the tree as it is. ascending: the element is larger
+  // than every element in the tree.
   template <class Cmp>
-  void insert(int32_t i, bool set, const Cmp& cmp) {
+  void insert(int32_t i, bool set, const Cmp& cmp, bool ascending = false) {
+    if (ascending) {
+      append(i);
+      return;
+    }
+    spine_valid_ = false;
     path_.clear();
     for (int32_t k = root_; k >= 0;) {
       const int c = cmp(i, k);
@@ -72,24 +79,7 @@ class Growing_tree {
       path_.push_back({k, c < 0});
       k = c < 0 ? nodes_[k].left : nodes_[k].right;
     }
-    nodes_[i] = node{-1, -1, 1};
-    ++count_;
-    int32_t sub = i;
-    for (std::size_t d = path_.size(); d-- > 0;) {
-      const step at = path_[d];
-      const int before = nodes_[at.node].height;
-      child(at) = sub;
-      sub = balance(at.node);
-      // A subtree of unchanged height leaves every node above it as it was.
-      if (nodes_[sub].height == before) {
-        if (d > 0) {
-          child(path_[d - 1]) = sub;
-          return;
-        }
-        break;
-      }
-    }
-    root_ = sub;
+    place(i);
   }
 
   int64_t count() const { return count_; }
@@ -113,6 +103,80 @@ class Growing_tree {
 
   int32_t& child(const step& s) { return s.to_left ? nodes_[s.node].left : nodes_[s.node].right; }
 
+  // Places node i at the end of path_ and rebalances on the way back up.
+  void place(int32_t i) {
+    nodes_[i] = node{-1, -1, 1};
+    ++count_;
+    int32_t sub = i;
+    for (std::size_t d = path_.size(); d-- > 0;) {
+      const step at = path_[d];
+      const int before = nodes_[at.node].height;
+      child(at) = sub;
+      sub = balance(at.node);
+      // A subtree of unchanged height leaves every node above it as it was.
+      if (nodes_[sub].height == before) {
+        if (d > 0) {
+          child(path_[d - 1]) = sub;
+          return;
+        }
+        break;
+      }
+    }
+    root_ = sub;
+  }
+
+  // The insertion of an element larger than all: its path is the right
+  // spine, kept from one such insertion to the next (each rebalancing on
+  // the way up puts the root of the rebalanced subtree in the place of the
+  // spine node it started from), so a run of them takes no descents.
+  void append(int32_t i) {
+    if (!spine_valid_) {
+      spine_.clear();
+      for (int32_t k = root_; k >= 0; k = nodes_[k].right) spine_.push_back(k);
+      spine_valid_ = true;
+    }
+    nodes_[i] = node{-1, -1, 1};
+    ++count_;
+    int32_t sub = i;
+    std::size_t d = spine_.size();
+    spine_.push_back(i);
+    while (d-- > 0) {
+      const int32_t at = spine_[d];
+      const int before = nodes_[at].height;
+      nodes_[at].right = sub;
+      sub = balance(at);
+      if (sub != at) {
+        // A rotation: the spine runs from sub on; at left it.
+        spine_.erase(spine_.begin() + static_cast<std::ptrdiff_t>(d));
+        spine_valid_ = spine_[d] == sub;
+        if (!spine_valid_) return finish_after_rotation(d, sub);
+      }
+      if (nodes_[sub].height == before) {
+        if (d == 0) break;
+        nodes_[spine_[d - 1]].right = sub;
+        return;
+      }
+    }
+    root_ = sub;
+  }
+
+  // After a rotation that the spine bookkeeping does not follow: the rest
+  // of the way up as place() goes it.
+  void finish_after_rotation(std::size_t d, int32_t sub) {
+    for (; d-- > 0;) {
+      const int32_t at = spine_[d];
+      const int before = nodes_[at].height;
+      nodes_[at].right = sub;
+      sub = balance(at);
+      if (nodes_[sub].height == before) {
+        if (d == 0) break;
+        nodes_[spine_[d - 1]].right = sub;
+        return;
+      }
+    }
+    root_ = sub;
+  }
+
   // Tab_tree::bal of the children of n around the element of n; the root of
   // the balanced subtree.
   int32_t balance(int32_t n) {
@@ -122,13 +186,17 @@ class Growing_tree {
   template <class Elem>
   Tab_tree::t make(const Elem& elem, int32_t k) const {
     if (k < 0) return Tab_tree::empty;
-    const Tab_tree::t left = make(elem, nodes_[k].left);
-    const Tab_tree::t right = make(elem, nodes_[k].right);
-    return Tab_tree::create(left, elem(k), right);
+    Tab_tree::t left = make(elem, nodes_[k].left);
+    Tab_tree::t right = make(elem, nodes_[k].right);
+    // Tab_tree::create, the children handed over instead of shared.
+    const int h = std::max(Tab_tree::height(left), Tab_tree::height(right)) + 1;
+    return Velk::make_rc<const tree_detail::Node>(std::move(left), elem(k), std::move(right), h);
   }
 
   std::vector<node> nodes_;
   std::vector<step> path_;
+  std::vector<int32_t> spine_;  // the right spine from the root down, when valid
+  bool spine_valid_ = false;
   int32_t root_ = -1;
   int64_t count_ = 0;
 };
@@ -160,16 +228,14 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
 
 namespace {
 
-// tree_of_two_runs of the n elements elem (0) .. elem (n-1); fallback ()
+// tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
+// comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
 // gives the tree when the runs are out of order.
-template <class Elem, class Fallback>
-ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem,
+template <class Elem, class Cmp, class Fallback>
+ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
                const Fallback& fallback) {
   if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
     return fallback();
-  const auto cmp = [&elem](std::size_t i, std::size_t k) {
-    return Cmp_tab::cmp_tabment(elem(i), elem(k));
-  };
   // Each run ascending; same[i]: l[i] equals the element before it in its run.
   std::vector<char> same(n, 0);
   for (std::size_t i = 1; i < n; ++i) {
@@ -209,9 +275,20 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     node_of[next] = set ? lead : p;
     prev_from_first = from_first;
   }
+  // An element numbered above every one inserted before goes to the end:
+  // the whole first run, and every element of the second beyond the first.
   Growing_tree g(n);
   const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
-  for (std::size_t x = 0; x < n; ++x) g.insert(node_of[x], set, by_number);
+  int32_t top = -1;
+  for (std::size_t x = 0; x < n; ++x) {
+    const int32_t v = node_of[x];
+    if (v > top) {
+      g.insert(v, set, by_number, true);
+      top = v;
+    } else if (!(set && v == top)) {
+      g.insert(v, set, by_number);
+    }
+  }
   return ctree{g.count(), c, g.build([&](int32_t q) -> const Tabment& {
                  return elem(static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]));
                })};
@@ -223,6 +300,7 @@ ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m
                                     collsym c) {
   return two_runs(
       l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
+      [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); },
       [&] { return tree_of(l, set, c); });
 }
 
@@ -360,12 +438,19 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   // and b hold them while the union is built); a row that is not plain
   // gives up, and the union is built by the rules. Rows whose values have
   // the same kinds position by position are in one consistent order.
+  // Integers held inline are also kept as machine integers, which order as
+  // the Tabment order does: the merge of the two runs then compares those
+  // instead of going to the elements again.
   bool plain = true;
   bool one_order = true;
+  bool keyed = true;
   std::string kinds0, kinds;
   std::vector<const Tabment*> l;
-  l.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
-                                     Cmp_tab::tabc_len(b.coll_contents())));
+  std::vector<int64_t> keys;
+  const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
+                                              Cmp_tab::tabc_len(b.coll_contents()));
+  l.reserve(total);
+  keys.reserve(total);
   const auto take = [&](bool b_side) {
     return [&, b_side](int acc, const Tabment& x) {
       if (!plain) return acc;
@@ -381,6 +466,12 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
         one_order = false;
       }
       l.push_back(&x);
+      int64_t v = 0;
+      if (keyed && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
+          Strint::inline_value(x.el().as_int(), v))
+        keys.push_back(v);
+      else
+        keyed = false;
       return acc;
     };
   };
@@ -396,10 +487,16 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   };
   if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
   const bool set = c == Set || c == Set_minus;
-  return Coll_t(c, sa,
-                Tree_c(two_runs(
-                    l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return *l[i]; },
-                    [&] { return sets_detail::tree_of(elements(), set, c); })));
+  const auto elem = [&l](std::size_t i) -> const Tabment& { return *l[i]; };
+  const auto fallback = [&] { return sets_detail::tree_of(elements(), set, c); };
+  if (keyed) {
+    const auto by_key = [&keys](std::size_t i, std::size_t k) {
+      return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
+    };
+    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback)));
+  }
+  const auto by_order = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(*l[i], *l[k]); };
+  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback)));
 }
 
 // Both collections with element schemes of their own.

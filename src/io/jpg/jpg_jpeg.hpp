@@ -17,9 +17,12 @@
 // short, a length below 2, a table or header shorter than it says, a code
 // that its Huffman table lacks, a DC size above 11 or an AC size above 10,
 // image data that ends before the last block, a frame too large for the
-// stream that carries it or beyond max_pixels. A missing table raises
-// "getfromdata failed:" with the table id and ".". The decoder prints
-// nothing and keeps no state between calls.
+// stream that carries it or beyond max_pixels, a table segment that holds no
+// table or defines a table number above 3 (or a Huffman class above 1), a
+// frame or scan header that gives a component such a table number, and a
+// scan whose component uses a table that no segment before it defines;
+// these name the segment. The decoder prints nothing and keeps no state
+// between calls.
 #pragma once
 
 #include <array>
@@ -87,16 +90,18 @@ struct frame_header {
 // components, sampling, the sample planes and a black picture of the frame's
 // size. Refuses a precision other than 8, a component count other than 1 or
 // 3, sampling factors outside 1 to 4 or not dividing the largest ones, a
-// zero width or height, and a frame that the stream is too short to carry or
+// quantisation table number above 3, a zero width or height, and a frame that the stream is too short to carry or
 // that is larger than max_pixels.
 frame_header processSOF(Jpegdata::jpegdata& d, const std::string& content);
 // Reads every quantisation table of the segment (8-bit or 16-bit values)
-// and puts each under its table number; returns them in segment order.
+// and puts each under its table number; returns them in segment order. A
+// segment without a table and a table number above 3 are refused.
 std::vector<Jpegdata::quant_matrix> processQuantizationContent(Jpegdata::jpegdata& d,
                                                                const std::string& content);
 // Reads every Huffman table of the segment and puts each under its table id
 // (class in the high four bits, number in the low four); returns the trees
-// in segment order.
+// in segment order. A segment without a table, a class above 1 and a
+// table number above 3 are refused.
 std::vector<Mbintree::bintree> processHuffmanContent(Jpegdata::jpegdata& d, const std::string& content);
 // The code tree of 16 code counts (count i: codes of length i + 1) and the
 // symbols of each length in stored order.
@@ -111,7 +116,7 @@ Jpegdata::huffman_table make_huffman_table(Mbintree::bintree tree);
 // Reads the restart interval (FF DD).
 void processRestartInterval(Jpegdata::jpegdata& d, const std::string& content);
 // Reads a scan header (FF DA) and starts the scan: its components with their
-// tables, the MCU grid, predictions 0.
+// tables (numbers above 3 are refused), the MCU grid, predictions 0.
 void processScanHeader(Jpegdata::jpegdata& d, const std::string& content);
 
 // ------------------------------------------------ zigzag and inverse DCT

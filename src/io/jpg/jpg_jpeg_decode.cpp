@@ -226,6 +226,30 @@ struct block_source {
   plane* p;
 };
 
+// The newest table of an id, or none.
+template <class T>
+const T* newest(int id, const std::vector<std::pair<int, T>>& l) {
+  for (auto it = l.rbegin(); it != l.rend(); ++it)
+    if (it->first == id) return &it->second;
+  return nullptr;
+}
+
+// The Huffman table (id: class in the high four bits, number in the low
+// four) that the scan gives the component.
+const Jpegdata::huffman_table& huffman_table_of(const jpegdata& d, const Jpegdata::component& c, int id) {
+  if (const auto* t = newest(id, d.huffman_tables)) return *t;
+  bad_jpeg("segment ff da (scan header) gives component " + std::to_string(c.component_id) + " " +
+           (id >> 4 == 0 ? "DC" : "AC") + " table " + std::to_string(id & 15) +
+           ", which no segment ff c4 before it defines");
+}
+
+// The quantisation table that the frame header gives the component.
+const Jpegdata::quant_matrix& quant_table_of(const jpegdata& d, const Jpegdata::component& c) {
+  if (const auto* t = newest(c.quant_selector, d.quant_tables)) return *t;
+  bad_jpeg("the frame header gives component " + std::to_string(c.component_id) + " quantisation table " +
+           std::to_string(c.quant_selector) + ", which no segment ff db before the scan defines");
+}
+
 void decode_block(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx, int64_t by,
                   double* f) {
   uint64_t mask = 0;
@@ -271,8 +295,8 @@ void processImgData(jpegdata& d, std::string_view content) {
   std::vector<block_source> srcs;
   for (const Jpegdata::scan_component& sc : s.comps) {
     const Jpegdata::component& c = d.quant_mapping[static_cast<std::size_t>(sc.comp)];
-    srcs.push_back(block_source{&getfromdata(sc.dc_id, d.huffman_tables), &getfromdata(sc.ac_id, d.huffman_tables),
-                                detail::quant_vector(getfromdata(c.quant_selector, d.quant_tables)),
+    srcs.push_back(block_source{&huffman_table_of(d, c, sc.dc_id), &huffman_table_of(d, c, sc.ac_id),
+                                detail::quant_vector(quant_table_of(d, c)),
                                 &d.planes[static_cast<std::size_t>(sc.comp)]});
   }
   Bitstream::bitstream bits(content);

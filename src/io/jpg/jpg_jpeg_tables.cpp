@@ -128,6 +128,10 @@ frame_header processSOF(jpegdata& d, const std::string& content) {
       bad_jpeg("the sampling factors " + num(h) + "x" + num(v) + " of component " + num(c.component_id) +
                " are outside 1 to 4");
   }
+  for (const component& c : comps)
+    if (c.quant_selector > 3)
+      bad_jpeg("the frame header gives component " + num(c.component_id) + " quantisation table " +
+               num(c.quant_selector) + "; tables are numbered 0 to 3");
   if (int64_t{width} * height > max_pixels)
     bad_jpeg("a picture of " + num(width) + " x " + num(height) + " pixels is larger than the limit of " +
              num(max_pixels) + " pixels");
@@ -143,12 +147,15 @@ frame_header processSOF(jpegdata& d, const std::string& content) {
 }
 
 std::vector<quant_matrix> processQuantizationContent(jpegdata& d, const std::string& content) {
+  if (content.empty()) bad_jpeg("segment ff db (quantisation tables) holds no table");
   std::vector<quant_matrix> out;
   std::size_t pos = 0;
   while (pos < content.size()) {
     const int info = byte_at(content, pos++);
     const int precision = info >> 4;
     if (precision > 1) bad_jpeg("a quantisation table of precision " + num(precision) + " (only 0 and 1 exist)");
+    if ((info & 15) > 3)
+      bad_jpeg("segment ff db (quantisation tables) defines table " + num(info & 15) + "; tables are numbered 0 to 3");
     const std::size_t n = precision == 0 ? 64 : 128;
     if (content.size() - pos < n) bad_jpeg("a quantisation table is cut short");
     quant_matrix m{};
@@ -205,11 +212,18 @@ Jpegdata::huffman_table make_huffman_table(bintree tree) {
 }
 
 std::vector<bintree> processHuffmanContent(jpegdata& d, const std::string& content) {
+  if (content.empty()) bad_jpeg("segment ff c4 (Huffman tables) holds no table");
   std::vector<bintree> out;
   std::size_t pos = 0;
   while (pos < content.size()) {
     if (content.size() - pos < 17) bad_jpeg("a Huffman table is cut short");
     const int id = byte_at(content, pos);
+    if (id >> 4 > 1)
+      bad_jpeg("segment ff c4 (Huffman tables) defines a table of class " + num(id >> 4) +
+               "; the classes are 0 (DC) and 1 (AC)");
+    if ((id & 15) > 3)
+      bad_jpeg("segment ff c4 (Huffman tables) defines " + std::string(id >> 4 == 0 ? "DC" : "AC") + " table " +
+               num(id & 15) + "; tables are numbered 0 to 3");
     std::array<int, 16> counts{};
     std::size_t total = 0;
     for (int l = 0; l < 16; ++l) {
@@ -253,6 +267,10 @@ void processScanHeader(jpegdata& d, const std::string& content) {
     if (at < 0) bad_jpeg("the scan names component " + num(id) + ", which the frame does not have");
     for (const Jpegdata::scan_component& sc : s.comps)
       if (sc.comp == at) bad_jpeg("the scan names component " + num(id) + " twice");
+    for (const auto& [kind, table] : {std::pair{"DC", tables >> 4}, std::pair{"AC", tables & 15}})
+      if (table > 3)
+        bad_jpeg("segment ff da (scan header) gives component " + num(id) + " " + kind + " table " + num(table) +
+                 "; tables are numbered 0 to 3");
     s.comps.push_back(Jpegdata::scan_component{at, tables >> 4, 16 + (tables & 15)});
     blocks_per_mcu += d.planes[static_cast<std::size_t>(at)].h * d.planes[static_cast<std::size_t>(at)].v;
   }

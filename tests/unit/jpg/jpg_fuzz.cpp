@@ -1,8 +1,9 @@
 // Fuzz entry for the JPEG decoder: the input is the content of a .jpg file.
 // It is decoded; a small picture is also made into its Tabment.
 //
-// Any content is either a picture or ends in a Fehler with a text (the
-// decoder's "JPEG: ..." or "getfromdata failed:..."). A finding is any other
+// Any content is either a picture or ends in a Fehler whose text says what
+// is wrong ("JPEG: ..." from the decoder, "JPEG fuzz.jpg: ..." for the
+// picture). A finding is a Fehler without such a text, any other
 // failure (an internal one, an invalid argument, a failure of the standard
 // kinds), any other exception, or whatever the sanitizers and the fuzzer
 // see (crash, leak, undefined behaviour, hang, memory use).
@@ -29,11 +30,14 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const char* expected = "JPEG: ";
   try {
     const Jpegdata::picture p = Jpg_jpeg::decode(bytes);
     if (p.rgb.size() != static_cast<size_t>(p.width) * p.height * 3) finding("picture of the wrong size");
+    expected = "JPEG fuzz.jpg: ";
     if (static_cast<int64_t>(p.width) * p.height <= 4096) Jpg::jpg2tbt("fuzz.jpg", bytes);
-  } catch (const Velk::Fehler&) {
+  } catch (const Velk::Fehler& e) {
+    if (e.text().rfind(expected, 0) != 0) finding("Fehler without a cause: " + e.text());
   } catch (const Velk::Exn& e) {
     finding(std::string(e.identity()) + ": " + e.what());
   } catch (const std::exception& e) {

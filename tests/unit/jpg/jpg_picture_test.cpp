@@ -336,6 +336,60 @@ TEST_F(JpgFiles, MissingFilesAndDirectoriesNameTheFile) {
             "Sys_error: dir.jpg: Is a directory");
 }
 
+// The picture with byte k after the first marker m (two bytes in hex)
+// set to v.
+std::string with_byte(std::string jpeg, const std::string& m, std::size_t k, int v) {
+  jpeg[jpeg.find(jpg_fixture::hex(m)) + k] = static_cast<char>(v);
+  return jpeg;
+}
+
+// The picture without its segments of marker m, or with the first one
+// replaced by the bytes r.
+std::string without_segments(std::string jpeg, const std::string& m, bool all = true, const std::string& r = "") {
+  for (std::size_t at; (at = jpeg.find(jpg_fixture::hex(m))) != std::string::npos;) {
+    const std::size_t len = static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]);
+    jpeg.replace(at, 2 + len, r);
+    if (!all) break;
+  }
+  return jpeg;
+}
+
+TEST_F(JpgFiles, MalformedTablesNameTheSegmentAndTheCause) {
+  // Byte 4 after a table segment's marker is its first table's id; the
+  // frame header's component 1 names its quantisation table in byte 12,
+  // the scan header's its Huffman tables in byte 6.
+  const std::string good = cjpeg("-sample 2x2", 40, 24, false, noise(16));
+  const std::string prefix = "Types.Fehler: JPEG pic.jpg: ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string failure;
+  } cases[] = {
+      {"quantisation table 5", with_byte(good, "ff db", 4, 0x05),
+       "segment ff db (quantisation tables) defines table 5; tables are numbered 0 to 3"},
+      {"a quantisation segment of length 2", without_segments(good, "ff db", false, jpg_fixture::hex("ff db 00 02")),
+       "segment ff db (quantisation tables) holds no table"},
+      {"no quantisation tables", without_segments(good, "ff db"),
+       "the frame header gives component 1 quantisation table 0, which no segment ff db before the scan defines"},
+      {"AC table 4", with_byte(good, "ff c4", 4, 0x14),
+       "segment ff c4 (Huffman tables) defines AC table 4; tables are numbered 0 to 3"},
+      {"Huffman class 2", with_byte(good, "ff c4", 4, 0x20),
+       "segment ff c4 (Huffman tables) defines a table of class 2; the classes are 0 (DC) and 1 (AC)"},
+      {"a Huffman segment of length 2", without_segments(good, "ff c4", false, jpg_fixture::hex("ff c4 00 02")),
+       "segment ff c4 (Huffman tables) holds no table"},
+      {"no Huffman tables", without_segments(good, "ff c4"),
+       "segment ff da (scan header) gives component 1 DC table 0, which no segment ff c4 before it defines"},
+      {"frame: quantisation table 9", with_byte(good, "ff c0", 12, 9),
+       "the frame header gives component 1 quantisation table 9; tables are numbered 0 to 3"},
+      {"scan: DC table 9", with_byte(good, "ff da", 6, 0x90),
+       "segment ff da (scan header) gives component 1 DC table 9; tables are numbered 0 to 3"},
+      {"scan: AC table 2, which is not defined", with_byte(good, "ff da", 6, 0x02),
+       "segment ff da (scan header) gives component 1 AC table 2, which no segment ff c4 before it defines"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Jpg::jpg2tbt("pic.jpg", c.bytes); }), prefix + c.failure) << c.what;
+}
+
 TEST_F(JpgFiles, BadAndUnsupportedPicturesAreFehler) {
   const std::string good = cjpeg("-sample 2x2", 40, 24, false, noise(13));
   const std::size_t scan = good.find(jpg_fixture::hex("ff da"));

@@ -390,6 +390,11 @@ TEST(OnePass, ResultTreesHaveTheShapeOfOneByOneInsertion) {
       l.push_back(Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 20))));
     return l;
   };
+  const auto range = [](int from, int to, int step) {
+    tabments l;
+    for (int i = from; i < to; i += step) l.push_back(Z(i));
+    return l;
+  };
   const auto by_insertion = [](const tabments& l, bool set, collsym c) {
     return set ? Tab_tree::list_to_ctree(l, c) : Tab_tree::list_to_ctree_bag(l, c);
   };
@@ -416,7 +421,12 @@ TEST(OnePass, ResultTreesHaveTheShapeOfOneByOneInsertion) {
           {ascending(texts_of(200)), ascending(texts_of(150))},
           {ascending(ints(500, 100)), tabments{}},
           {tabments{}, ascending(ints(500, 100))},
-          {ints(300, 1000), ascending(ints(300, 1000))}}) {
+          {ints(300, 1000), ascending(ints(300, 1000))},
+          // the second run beyond the first, after equal or between
+          // elements: insertions at the end follow insertions inside
+          {range(0, 2000, 1), range(1000, 4000, 1)},
+          {range(0, 3000, 2), range(1, 5001, 3)},
+          {range(100, 200, 1), range(0, 1000, 7)}}) {
       tabments l = x;
       l.insert(l.end(), y.begin(), y.end());
       EXPECT_TRUE(generic_equal(sets_detail::tree_of_two_runs(l, x.size(), set, c),
