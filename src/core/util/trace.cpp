@@ -112,7 +112,7 @@ Text::~Text() {
 void flush() {
   Queue& q = queue();
   std::unique_lock lk(q.m);
-  q.empty.wait_for(lk, std::chrono::seconds(1), [&] { return q.lines.empty() && !q.writing; });
+  q.empty.wait_for(lk, std::chrono::seconds(10), [&] { return q.lines.empty() && !q.writing; });
 }
 
 }  // namespace Trace

@@ -50,8 +50,9 @@ class Text {
 inline Text out_text() { return Text(1); }
 inline Text err_text() { return Text(2); }
 
-// Waits (at most about a second) until the queued lines are written; for
-// a program about to end.
+// Waits (at most ten seconds, for a console nobody reads) until the queued
+// lines are written; for a program about to end, whose last lines must come
+// before what it writes itself even on a busy machine.
 void flush();
 
 }  // namespace Trace
