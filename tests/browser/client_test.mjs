@@ -203,11 +203,13 @@ const TWO_LEVEL_CHART =
 // ------------------------------------------------------------ helpers
 
 // Collects the dialogs a page shows and accepts them (confirm answers yes).
+// A dialog is dismissed instead while `seen.dismiss` is set.
 function watchDialogs(page) {
   const seen = [];
   page.on("dialog", async (d) => {
     seen.push(d.message());
-    await d.accept();
+    if (seen.dismiss) await d.dismiss();
+    else await d.accept();
   });
   return seen;
 }
@@ -836,8 +838,9 @@ async function runChecks(context, base, workdir) {
     });
     await edit.keyboard.type("Bonn");
     await edit.click('input[type="button"]');
-    await waitFor(() => seen.length > 0, "the save answer");
-    expectEq(seen[0], "wrote noname.xml", "save answer");
+    // The check before saved noname.xml: the page asks before overwriting it.
+    await waitFor(() => seen.length > 1, "the question and the save answer");
+    expectEq(seen.join("|"), 'Overwrite "noname.xml" ?|wrote noname.xml', "question and save answer");
     const xml = fs.readFileSync(path.join(workdir, "noname.xml"), "utf8");
     expect(xml.includes("Bonn") && xml.includes("Paris") && !xml.includes("Berlin"), `saved XML: ${xml}`);
     await edit.close();
