@@ -555,13 +555,16 @@ async function runChecks(context, base, workdir) {
     expectEq(dialogs[1], 'wrote the file "staedte.xml"', "save answer");
     expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the editor's text");
     await page.evaluate(() => { document.getElementById("openForEdit").checked = false; });
-    // Once the editor's text is run it is a program: the output rules again.
     await runProgram(page, "staedte.xml", { output: "tab" });
     expect((await page.inputValue("#output")).includes("Bern"), "the saved file reads");
+    // Until another file is loaded, a save under the name writes the
+    // editor's text, a run or not; the file exists, so the page asks first.
     dialogs.length = 0;
+    dialogs.dismiss = true;
     await page.click("#save");
-    await waitFor(() => dialogs.length > 0, "the refusal");
-    expect(dialogs[0].startsWith('Not saved: "staedte.xml" needs the output form "xml"'), `refusal: ${dialogs[0]}`);
+    await waitFor(() => dialogs.length > 0, "the question");
+    expectEq(dialogs.join("|"), 'Overwrite "staedte.xml" ?', "asked before the program overwrites the table");
+    dialogs.dismiss = false;
     expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the file is kept");
   });
 
