@@ -136,7 +136,12 @@ class reader {
       cells.push_back(decide(m, depth + 1));
       if (find_char(',')) {
         ++pos_;
+        // A comma right before "]" ends the row with an empty cell. The page
+        // writes a comma and a blank before every further cell, so a last
+        // cell left empty (as in a new row filled only in part) comes as
+        // ", ]": that is a cell too, an empty text like one between commas.
         if (pos_ < s_.size() && s_[pos_] == ']') cells.push_back(Types::Empty_t);
+        else if (find_char(']')) cells.push_back(Types::El_tab(Types::String_v("")));
       }
     }
     ++pos_;

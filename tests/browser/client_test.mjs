@@ -203,11 +203,13 @@ const TWO_LEVEL_CHART =
 // ------------------------------------------------------------ helpers
 
 // Collects the dialogs a page shows and accepts them (confirm answers yes).
+// A dialog is dismissed instead while `seen.dismiss` is set.
 function watchDialogs(page) {
   const seen = [];
   page.on("dialog", async (d) => {
     seen.push(d.message());
-    await d.accept();
+    if (seen.dismiss) await d.dismiss();
+    else await d.accept();
   });
   return seen;
 }
@@ -553,13 +555,16 @@ async function runChecks(context, base, workdir) {
     expectEq(dialogs[1], 'wrote the file "staedte.xml"', "save answer");
     expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the editor's text");
     await page.evaluate(() => { document.getElementById("openForEdit").checked = false; });
-    // Once the editor's text is run it is a program: the output rules again.
     await runProgram(page, "staedte.xml", { output: "tab" });
     expect((await page.inputValue("#output")).includes("Bern"), "the saved file reads");
+    // Until another file is loaded, a save under the name writes the
+    // editor's text, a run or not; the file exists, so the page asks first.
     dialogs.length = 0;
+    dialogs.dismiss = true;
     await page.click("#save");
-    await waitFor(() => dialogs.length > 0, "the refusal");
-    expect(dialogs[0].startsWith('Not saved: "staedte.xml" needs the output form "xml"'), `refusal: ${dialogs[0]}`);
+    await waitFor(() => dialogs.length > 0, "the question");
+    expectEq(dialogs.join("|"), 'Overwrite "staedte.xml" ?', "asked before the program overwrites the table");
+    dialogs.dismiss = false;
     expectEq(fs.readFileSync(path.join(workdir, "staedte.xml"), "utf8"), edited, "the file is kept");
   });
 
@@ -836,8 +841,9 @@ async function runChecks(context, base, workdir) {
     });
     await edit.keyboard.type("Bonn");
     await edit.click('input[type="button"]');
-    await waitFor(() => seen.length > 0, "the save answer");
-    expectEq(seen[0], "wrote noname.xml", "save answer");
+    // The check before saved noname.xml: the page asks before overwriting it.
+    await waitFor(() => seen.length > 1, "the question and the save answer");
+    expectEq(seen.join("|"), 'Overwrite "noname.xml" ?|wrote noname.xml', "question and save answer");
     const xml = fs.readFileSync(path.join(workdir, "noname.xml"), "utf8");
     expect(xml.includes("Bonn") && xml.includes("Paris") && !xml.includes("Berlin"), `saved XML: ${xml}`);
     await edit.close();

@@ -370,7 +370,38 @@ function escapedCell(cell) {
   if (/TBT4\s*$/.test(cls)) return "?!";
   var prefix = /TBT5\s*$/.test(cls) ? "?" : "";
   var nested = nestedTable(cell);
-  return prefix + (nested ? escapedTable(nested) : escape(cellText(cell)));
+  if (nested) return prefix + escapedTable(nested);
+  if (/(^|\s)TBT3(\s|$)/.test(cls) && isBlankCell(cell)) {
+    var empty = emptyStructure(columnHeaderText(cell), 0);
+    if (empty !== null) return prefix + empty;
+  }
+  return prefix + escape(cellText(cell));
+}
+
+// The header text of a data cell's column.
+function columnHeaderText(cell) {
+  var table = tableOf(cell);
+  var header = table ? headerRow(table) : null;
+  if (!header) return "";
+  var h = header.cells[Array.prototype.indexOf.call(cell.parentNode.cells, cell)];
+  return h ? cellText(h) : "";
+}
+
+// A cell of a structure that was left empty (as in a new row) is saved as
+// the table that Ctrl+Q would open in it, left empty: a collection without
+// rows, or a tuple of empty cells. As a plain empty text it would stand
+// where the structure belongs, and the saved file would not read back.
+function emptyStructure(headerText, depth) {
+  var s = depth > MAX_SCHEME_DEPTH ? null : structureOfName(headerName(headerText));
+  if (!s) return null;
+  var head = s.comps.map(function (c) { return escape(c); }).join(", ");
+  if (s.collection) return "{[" + head + "]}";
+  var cells = s.comps.map(function (c) {
+    if (headerIsOptional(c)) return "?!";
+    var inner = emptyStructure(c, depth + 1);
+    return inner === null ? "" : inner;
+  });
+  return "${$[" + head + "], [" + cells.join(", ") + "]}";
 }
 
 // The scheme table and the data table as one escaped table text.
@@ -392,16 +423,29 @@ function fileName() {
   return name;
 }
 
-function save() {
-  var body = "save\n" + fileName() + "\n" + tableText();
-  fetch("web/calc.cgi", {
+function post(url, body) {
+  return fetch(url, {
     method: "POST",
     headers: { "Content-type": "application/x-www-form-urlencoded" },
     body: body,
     credentials: "same-origin"
-  }).then(function (resp) {
-    if (resp.status !== 200) return;
-    return resp.text().then(function (answer) { alert(answer); });
+  });
+}
+
+// Saves the table under the page's file name; a file of that name is only
+// overwritten when the user confirms it, as on the start page.
+function save() {
+  var name = fileName();
+  var text = tableText();
+  return post("web/file.cgi", "exist\n" + name + "\n").then(function (resp) {
+    return resp.status === 200 ? resp.text() : null;
+  }).then(function (exists) {
+    if (exists === null) return;
+    if (exists === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
+    return post("web/calc.cgi", "save\n" + name + "\n" + text).then(function (resp) {
+      if (resp.status !== 200) return;
+      return resp.text().then(function (answer) { alert(answer); });
+    });
   }).catch(function () {});
 }
 

@@ -15,9 +15,11 @@ var velkState = {
   outputForm: null,     // output form of the text in the output area: null before the first
                         // answer, "failure" for a failure text, "" for appended runs of
                         // different forms
-  editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit")
+  editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit");
+                        // it stays so until another file is loaded, whatever runs meanwhile
   longOutput: false,    // the output text has too many lines for the text area: the view shows it
-  outputText: null      // the output text while longOutput holds
+  outputText: null,     // the output text while longOutput holds
+  editorSaved: ""       // the editor's text as it was last loaded or saved
 };
 
 // An output of more lines than this is shown in the output view instead of
@@ -71,8 +73,10 @@ function init() {
   window.addEventListener("resize", resize);
   window.addEventListener("message", on_message);
   $("output-view").addEventListener("keydown", view_keydown);
+  window.addEventListener("beforeunload", before_unload);
   resize();
   $("velk").value = "";
+  velkState.editorSaved = "";
   post("file.cgi", "locked\n").then(function (answer) {
     if (answer === "yes") {
       velkState.locked = true;
@@ -113,8 +117,6 @@ function resize() {
 // ---------------------------------------------------------------- runs
 
 function run() {
-  // From now on the editor holds a program, not the text of a table file.
-  velkState.editedFile = null;
   var outputType = $("output-type").value;
   var meta = $("meta").value;
   var program = $("velk").value;
@@ -601,6 +603,14 @@ function new_window() {
   }
 }
 
+// Leaving the page (reload, another address, closing it) asks first while
+// the editor holds a text that was changed since it was last loaded or saved.
+function before_unload(ev) {
+  if ($("velk").value === velkState.editorSaved) return;
+  ev.preventDefault();
+  ev.returnValue = "";
+}
+
 // ---------------------------------------------------------------- load
 
 function show_load() {
@@ -651,6 +661,7 @@ function load_file(name) {
   var flag = $("openForEdit").checked ? "true" : "false";
   return post("file.cgi", "open\n" + name + "\n" + flag + "\n").then(function (answer) {
     $("velk").value = answer;
+    velkState.editorSaved = $("velk").value;
     velkState.editedFile = flag === "true" && table_form(name) !== null ? name : null;
     var field = $("filename");
     if (field) field.value = name;
@@ -730,6 +741,7 @@ function save() {
       return;
     }
     return post("file.cgi", "save\n" + name + "\n" + content).then(function (saved) {
+      if (saved === "wrote the file \"" + name + "\"" && saves_editor(name)) velkState.editorSaved = content;
       alert(saved);
     }, requestFailed);
   }, requestFailed);

@@ -19,6 +19,7 @@ var STRENGTHS = [1.000, 0.500, 0.750, 0.250, 0.875, 0.625, 0.375, 0.125];
 var LABEL_TYPES = ["WORT", "TEXT", "ONR"];
 var NUMBER_TYPES = ["ZAHL", "PZAHL", "RATIO"];
 var SMALL_TABLE_HEAD = "#446644";
+var NOTHING_TO_DRAW = "The result has no numbers to draw.";
 
 // The colour of the value at index i of a chart.
 function valueColour(i) {
@@ -157,6 +158,16 @@ function clearCharts() {
     if (canvas) slot.appendChild(canvas);
   });
   Array.prototype.forEach.call(table.querySelectorAll("tr.grown"), function (tr) { tr.parentNode.removeChild(tr); });
+  var nothing = document.getElementById("nothing");
+  if (nothing) nothing.parentNode.removeChild(nothing);
+}
+
+// Said instead of a blank page when the chart data holds no numbers.
+function sayNothingToDraw() {
+  var p = document.createElement("p");
+  p.id = "nothing";
+  p.textContent = NOTHING_TO_DRAW;
+  document.body.insertBefore(p, document.body.firstChild);
 }
 
 // The cell of data set k of group g at level l; the table grows on demand.
@@ -254,6 +265,7 @@ function drawAll(type, text) {
   if (["pie", "line", "bar"].indexOf(type) < 0) type = "pie";
   clearCharts();
   var chart = readChart(text);
+  var shown = 0;
   Object.keys(chart.groups).map(Number).sort(function (a, b) { return a - b; }).forEach(function (level) {
     chart.groups[level].forEach(function (g) {
       g.setNames.forEach(function (name, k) {
@@ -262,10 +274,13 @@ function drawAll(type, text) {
         if (level === 0 && g.number === 0 && values.length < 2) {
           var prev = k > 0 ? slot(g.number, level, k - 1) : null;
           smallTable(cell, prev, name, values[0]);
+          shown++;
           return;
         }
         drawChart(cell, type, g.title + "." + name, g.labels, values);
+        shown++;
       });
     });
   });
+  if (shown === 0) sayNothingToDraw();
 }
