@@ -443,6 +443,8 @@ int main(int argc, char** argv, const std::function<void()>& when_listening) {
     std::fprintf(stderr, "Fatal error: the directory \"%s\" cannot be entered: %s\n", c.dir.c_str(), e.text().c_str());
     return 2;
   }
+  // Before the start lines, which tell that the directory is ready.
+  remove_stale_saves();
   Net::ignore_sigpipe();
   int fd = -1;
   try {
@@ -458,7 +460,6 @@ int main(int argc, char** argv, const std::function<void()>& when_listening) {
                     << "/web/index.html\n";
   if (c.is_public) Trace::out_text() << "Warning: the server is reachable from the network and asks no one for a login.\n";
   Trace::flush();
-  remove_stale_saves();
   raise_descriptor_limit();
   Run_limits::configure(b);
   if (when_listening) when_listening();

@@ -175,7 +175,9 @@ struct background_load {
   std::atomic<bool> stopped{false};
   std::atomic<int64_t> held{0};
 };
-background_load* current_load = nullptr;
+// The load that the calling thread runs (its helpers get it from
+// parallel_for).
+thread_local background_load* current_load = nullptr;
 
 // Marks the load stopped when the calling thread's run has been stopped.
 void note_stop(background_load& load) {

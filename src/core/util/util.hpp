@@ -190,9 +190,10 @@ int current_dir();
 
 // ---- working-directory files and file-name checks -----------------------------------
 
-// True when "save_lock.txt" can be opened for reading.
+// True when "save_lock.txt" of the working directory can be opened for
+// reading.
 bool locked();
-// True for a name that stays inside the current directory.
+// True for a name that stays inside the working directory.
 bool isFileOK(const std::string& name);
 // Writes data to the file through a temporary file in the same directory,
 // flushed and renamed over the target (permission 0666 less the creation
