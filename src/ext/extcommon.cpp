@@ -318,7 +318,67 @@ bool eq(const ex& a, const ex& b, int depth) {
       ra);
 }
 
+scheme beside_at(const scheme& s, const std::string& tag,
+                 const std::function<std::optional<scheme>(const position_key&)>& part_for,
+                 bool left, const char* fault, int depth) {
+  check_depth(depth, "Extcommon.beside_positions");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      throw Fehler(fault);
+    case scheme_kind::Inj:
+    case scheme_kind::Coll_s: {
+      const scheme r = s.kind() == scheme_kind::Inj
+                           ? s
+                           : Coll_s(s.coll_sym(),
+                                    beside_at(s.coll_elem(), tag, part_for, left, fault, depth + 1));
+      const std::optional<scheme> part = part_for({s, tag});
+      return part ? beside(r, *part, left) : r;
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(beside_at(m, tag, part_for, left, fault, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+  }
+  return s;
+}
+
 }  // namespace
+
+bool key_less::operator()(const position_key& a, const position_key& b) const {
+  const int c = generic_compare(a.first, b.first);
+  return c != 0 ? c < 0 : a.second < b.second;
+}
+
+std::string open_tag(const opentags& o) { return o.empty() ? "TABMENT" : o.back(); }
+
+std::optional<position_key> position_of(const Syn_tree::stree& t, Syn_tree::nref n,
+                                        const opentags& o) {
+  const Syn_tree::stree_element& e = t[n];
+  if (e.kind == Syn_tree::st_kind::Coll_st) return position_key{Coll_s(e.collsym, e.elem_scheme), open_tag(o)};
+  if (e.kind != Syn_tree::st_kind::Tag_st) return std::nullopt;
+  return position_key{Inj(e.name), o.size() >= 2 ? o[o.size() - 2] : std::string("TABMENT")};
+}
+
+bool selected_by_paths(const Syn_tree::stree& t, Syn_tree::nref n, opentags& o,
+                       const std::vector<mpath>& paths, const dtd& d) {
+  const Syn_tree::stree_element& e = t[n];
+  if (e.kind == Syn_tree::st_kind::Coll_st)
+    return e.collsym == S1 ? is_comp7_mpath(o, paths, d, e.elem_scheme)
+                           : is_comp5_mpath(o, paths, d, e.elem_scheme);
+  return e.kind == Syn_tree::st_kind::Tag_st && Types_util::opentags_in_list_of_mpaths(o, paths);
+}
+
+scheme beside_positions(const scheme& s, const std::string& tag,
+                        const std::function<std::optional<scheme>(const position_key&)>& part_for,
+                        bool left, const char* fault) {
+  return beside_at(s, tag, part_for, left, fault, 0);
+}
 
 bool is_comp5(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
   return marked_names(names, Util::stern, Util::ohne_stern, d, s);

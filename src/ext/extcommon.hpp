@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,35 @@ bool is_comp5_mpath(opentags& o, const std::vector<Types::mpath>& paths, const T
                     const Types::scheme& s);
 bool is_comp7_mpath(opentags& o, const std::vector<Types::mpath>& paths, const Types::dtd& d,
                     const Types::scheme& s);
+
+// ------------------------------------------- positions of the scheme tree
+
+// A position of a dtd: a scheme node as written in its rule (an Inj or a
+// Coll_s) and the innermost tag around it ("TABMENT" at the top). The same
+// scheme node may be extended under one tag and left alone under another.
+using position_key = std::pair<Types::scheme, std::string>;
+struct key_less {
+  bool operator()(const position_key& a, const position_key& b) const;
+};
+using key_set = std::set<position_key, key_less>;
+
+// The innermost open tag, "TABMENT" when none is open.
+std::string open_tag(const opentags& o);
+// The position of a Coll_st or Tag_st met by a pass over the tree with the
+// open tags o (a tag's own name the last of them); none for other kinds.
+std::optional<position_key> position_of(const Syn_tree::stree& t, Syn_tree::nref n,
+                                        const opentags& o);
+// The at-paths select the Coll_st (an optional one by a path ending in "?",
+// another by one ending in "*") or the Tag_st n; o as for position_of.
+bool selected_by_paths(const Syn_tree::stree& t, Syn_tree::nref n, opentags& o,
+                       const std::vector<Types::mpath>& paths, const Types::dtd& d);
+// s with the part that part_for gives for a position beside it: [p; part],
+// or [part; p] when `left`; tag is the innermost tag around s. Fehler
+// `fault` at Mixe_s or Mix_s.
+Types::scheme beside_positions(
+    const Types::scheme& s, const std::string& tag,
+    const std::function<std::optional<Types::scheme>(const position_key&)>& part_for, bool left,
+    const char* fault);
 
 // ------------------------------------------------------- scheme extension
 

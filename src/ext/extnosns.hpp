@@ -2,14 +2,14 @@
 // statement without at/leftat paths goes, from the names its expression
 // reads.
 //
-// One call unfolds the input scheme into a tree of path nodes and runs its
-// marking passes in a fixed order: level tops, the base expressions read at
-// each node, the choice of anchors (where the expression is evaluated) and
-// of the level tops that receive the value, position keys and twins, the
-// placement among a node's parts, the new schemes, follow marks and descent
-// links. The tree is then copied into compact nodes and one walk over the
-// data evaluates the expression at the anchors and inserts the values at
-// the receiving nodes. Everything belongs to the call.
+// One call builds the scheme tree (Syn_tree) of the input's dtd and runs its
+// marking passes in a fixed order, their marks the nodes' annotations: level
+// tops, the base expressions read at each node, the choice of anchors (where
+// the expression is evaluated) and of the level tops that receive the value,
+// position keys and twins, the placement among a node's parts, the new
+// schemes, follow marks and the descent at alternates. One walk over the data
+// then evaluates the expression at the anchors and inserts the values at the
+// receiving nodes. Everything belongs to the call.
 #pragma once
 
 #include <string>
@@ -32,8 +32,8 @@ Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Types::env& env, const s
                                     const Types::ex& expr, const Types::dtd& d,
                                     const Types::Tabment& t);
 
-// The marked node tree and its compact copy as an extension of t would make
-// them, printed for debugging.
+// The marked tree as an extension of t would make it, printed for
+// debugging.
 std::string print_node_path_ext(bool s1_mode, const Types::env& env, const std::string& name,
                                 const Types::ex& expr, const Types::dtd& d,
                                 const Types::Tabment& t);

@@ -54,16 +54,6 @@ struct annot_simple : Syn_tree::rebuild_annot {
 };
 annot_simple& marks(const Syn_tree::stree& t, nref n) { return Syn_tree::annot_of<annot_simple>(t, n); }
 
-// A position: the scheme there and the innermost enclosing tag.
-using position_key = std::pair<scheme, std::string>;
-struct key_less {
-  bool operator()(const position_key& a, const position_key& b) const {
-    const int c = generic_compare(a.first, b.first);
-    return c != 0 ? c < 0 : a.second < b.second;
-  }
-};
-using key_table = std::map<position_key, bool, key_less>;
-
 class Engine {
  public:
   Engine(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
@@ -123,95 +113,42 @@ class Engine {
   }
 
  private:
-  // ------------------------------------------------------ names and tags
-
-  std::string open_tag() const { return open_.empty() ? "TABMENT" : open_.back(); }
-
-  // The key of a tag node while its name is the top of the open tags.
-  position_key opr(const std::string& name) {
-    open_.pop_back();
-    position_key k{Inj(name), open_tag()};
-    open_.push_back(name);
-    return k;
-  }
-
-  // The key of a collection or tag node (the tag's name the top of the open
-  // tags); none for other kinds.
-  std::optional<position_key> key_of(nref n) {
-    const Syn_tree::stree_element& e = tree_[n];
-    if (e.kind == st_kind::Coll_st) return position_key{Coll_s(e.collsym, e.elem_scheme), open_tag()};
-    if (e.kind == st_kind::Tag_st) return opr(e.name);
-    return std::nullopt;
-  }
+  // ------------------------------------------------------- marking passes
 
   void each(const Syn_tree::visit_fn& f) { Syn_tree::iter_whole(f, tree_, tree_.root, open_); }
 
-  // ------------------------------------------------------- marking passes
-
   // The positions the paths select.
   void mark_selected(nref n) {
-    const Syn_tree::stree_element& e = tree_[n];
-    bool selected = false;
-    if (e.kind == st_kind::Coll_st)
-      selected = e.collsym == S1 ? Extcommon::is_comp7_mpath(open_, at_paths_, d_, e.elem_scheme)
-                                 : Extcommon::is_comp5_mpath(open_, at_paths_, d_, e.elem_scheme);
-    else if (e.kind == st_kind::Tag_st)
-      selected = Types_util::opentags_in_list_of_mpaths(open_, at_paths_);
-    if (!selected) return;
-    ext_keys_[*key_of(n)] = true;
+    if (!Extcommon::selected_by_paths(tree_, n, open_, at_paths_, d_)) return;
+    ext_keys_.insert(*Extcommon::position_of(tree_, n, open_));
     marks(tree_, n).ext = ext_kind::Ext;
   }
 
   // The first unselected node that shares a selected position gets a
   // placeholder (optional mode) or ends total mode.
   void mark_twins(nref n) {
-    const std::optional<position_key> key = key_of(n);
+    const std::optional<Extcommon::position_key> key = Extcommon::position_of(tree_, n, open_);
     if (!key || marks(tree_, n).ext != ext_kind::Dont_ext || ext_keys_.count(*key) == 0) return;
-    fake_keys_[*key] = true;
+    fake_keys_.insert(*key);
     ext_keys_.erase(*key);
     if (!s1_mode_) throw Extcommon::Not_total();
     marks(tree_, n).ext = ext_kind::Fake_ext;
   }
 
-  // The scheme extension: the added scheme beside every marked position.
-  scheme pair_with(const scheme& s, const scheme& x) const {
-    return leftat_ ? Tuple_s({x, s}) : Tuple_s({s, x});
-  }
-  bool marked(const position_key& k) const {
-    return fake_keys_.count(k) != 0 || ext_keys_.count(k) != 0;
-  }
-
-  scheme ext2_s(const scheme& x, const scheme& s, int depth) const {
-    check_depth(depth, "Extsimple.ext2_s");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-        return Empty_s;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-        throw Fehler("ext2_s in extsimple.ml");
-      case scheme_kind::Inj: {
-        if (marked({s, open_tag()})) return pair_with(s, x);
-        const std::string& n = s.inj_name();
-        if (Types_util::is_value_name(n) && x.kind() == scheme_kind::Inj && x.inj_name() == n)
-          return pair_with(s, x);
-        return s;
-      }
-      case scheme_kind::Coll_s: {
-        const scheme rebuilt = Coll_s(s.coll_sym(), ext2_s(x, s.coll_elem(), depth + 1));
-        return marked({s, open_tag()}) ? pair_with(rebuilt, x) : rebuilt;
-      }
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: {
-        std::vector<scheme> l;
-        l.reserve(s.schemes().size());
-        for (const scheme& m : s.schemes()) l.push_back(ext2_s(x, m, depth + 1));
-        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-      }
-    }
-    return s;
-  }
+  // The scheme extension: the added scheme beside every marked position and
+  // beside the values of the added scheme's base type.
   scheme extend(const scheme& s) const {
-    return ext2_s(s1_mode_ ? opt_ext_type_ : ext_type_, s, 0);
+    const scheme& x = s1_mode_ ? opt_ext_type_ : ext_type_;
+    const auto part_for = [&](const Extcommon::position_key& k) -> std::optional<scheme> {
+      if (fake_keys_.count(k) != 0 || ext_keys_.count(k) != 0) return x;
+      const scheme& p = k.first;
+      if (p.kind() == scheme_kind::Inj && Types_util::is_value_name(p.inj_name()) &&
+          x.kind() == scheme_kind::Inj && x.inj_name() == p.inj_name())
+        return x;
+      return std::nullopt;
+    };
+    return Extcommon::beside_positions(s, Extcommon::open_tag(open_), part_for, leftat_,
+                                       "ext2_s in extsimple.ml");
   }
 
   // ------------------------------------------------------------ data walk
@@ -368,8 +305,8 @@ class Engine {
 
   Syn_tree::stree tree_;
   Types_util::opentags open_;
-  key_table ext_keys_;
-  key_table fake_keys_;
+  Extcommon::key_set ext_keys_;
+  Extcommon::key_set fake_keys_;
   scheme ext_type_;
   scheme opt_ext_type_;
   Tabment fake_value_;

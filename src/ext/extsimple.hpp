@@ -1,11 +1,11 @@
 // Extsimple: the engine that extends a Tabment at the positions that the
 // at/leftat paths of an extend statement select.
 //
-// One call unfolds the actual scheme of the input into a tree of path nodes
-// (one per scheme position, numbered in pre-order, recursive tags unfolded
-// until the match state of the paths repeats), marks the tree in five
-// passes (selected positions, their twins, new schemes, follow marks,
-// descent links) and walks the data in step with it, evaluating the
+// One call builds the scheme tree (Syn_tree) of the input's actual scheme
+// (one node per scheme position, numbered in pre-order, recursive tags
+// unfolded until the match state of the paths repeats), marks it in five
+// passes (selected positions, their twins, new schemes, follow marks, the
+// descent at alternates) and walks the data in step with it, evaluating the
 // expression where a value is added. Everything belongs to the call.
 #pragma once
 

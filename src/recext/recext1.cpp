@@ -26,11 +26,6 @@ namespace Recext1 {
 using namespace Types;
 using Extcommon::Open_tag;
 
-bool key_less::operator()(const key& a, const key& b) const {
-  const int c = generic_compare(a.first, b.first);
-  return c != 0 ? c < 0 : a.second < b.second;
-}
-
 State::State(unit u, const dtd& d, std::vector<mpath> paths, std::string name, bool l)
     : which(u),
       rules(d),
@@ -76,63 +71,19 @@ void State::build() {
       marks(n).ext = 1;
 }
 
-std::string State::open_tag() const { return open_tags.empty() ? "TABMENT" : open_tags.back(); }
-
-key State::opr(const std::string& name) {
-  open_tags.pop_back();
-  key k{Inj(name), open_tag()};
-  open_tags.push_back(name);
-  return k;
-}
-
-std::optional<key> State::key_of(nref n) {
-  const Syn_tree::stree_element& e = tree[n];
-  if (e.kind == Syn_tree::st_kind::Coll_st) return key{Coll_s(e.collsym, e.elem_scheme), open_tag()};
-  if (e.kind == Syn_tree::st_kind::Tag_st) return opr(e.name);
-  return std::nullopt;
-}
-
 Tabment State::shape(nref n) const {
   return tree[n].kind == Syn_tree::st_kind::Value_st ? El_tab(Bar) : Syn_tree::dummy_tab(tree, n);
 }
 
 // --------------------------------------------------------- scheme extension
 
-scheme State::ext2_s(const scheme& s, int depth) {
-  check_depth(depth, "Recext1.ext2_s");
-  const auto part_for = [this](const scheme& x) -> std::optional<scheme> {
-    const key k{x, open_tag()};
+scheme State::ext2_s(const scheme& s) const {
+  const auto part_for = [this](const Extcommon::position_key& k) -> std::optional<scheme> {
     if (opt_keys.count(k) != 0) return new_opt;
     if (ext_keys.count(k) != 0) return new_inj;
     return std::nullopt;
   };
-  const auto beside = [this](const scheme& part, const scheme& x) {
-    return left ? Tuple_s({part, x}) : Tuple_s({x, part});
-  };
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return s;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler("ext2_s");
-    case scheme_kind::Inj: {
-      const std::optional<scheme> part = part_for(s);
-      return part ? beside(*part, s) : s;
-    }
-    case scheme_kind::Coll_s: {
-      const scheme r = Coll_s(s.coll_sym(), ext2_s(s.coll_elem(), depth + 1));
-      const std::optional<scheme> part = part_for(s);
-      return part ? beside(*part, r) : r;
-    }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(ext2_s(m, depth + 1));
-      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-    }
-  }
-  return s;
+  return Extcommon::beside_positions(s, Extcommon::open_tag(open_tags), part_for, left, "ext2_s");
 }
 
 // ----------------------------------------------------------- marking passes
@@ -140,7 +91,6 @@ scheme State::ext2_s(const scheme& s, int depth) {
 // The places the at-paths select, except below an optional or an
 // alternative (up to the next collection that is not optional).
 void State::mark_places(nref n) {
-  const Syn_tree::stree_element& e = tree[n];
   bool below_optional = false;
   for (nref p = n; p != tree.root;) {
     p = Syn_tree::get_father(tree, p);
@@ -154,15 +104,8 @@ void State::mark_places(nref n) {
       break;
     }
   }
-  if (below_optional) return;
-  bool hit = false;
-  if (e.kind == Syn_tree::st_kind::Coll_st)
-    hit = e.collsym == S1 ? Extcommon::is_comp7_mpath(open_tags, at_paths, rules, e.elem_scheme)
-                          : Extcommon::is_comp5_mpath(open_tags, at_paths, rules, e.elem_scheme);
-  else if (e.kind == Syn_tree::st_kind::Tag_st)
-    hit = Types_util::opentags_in_list_of_mpaths(open_tags, at_paths);
-  if (!hit) return;
-  ext_keys.insert(*key_of(n));
+  if (below_optional || !Extcommon::selected_by_paths(tree, n, open_tags, at_paths, rules)) return;
+  ext_keys.insert(*Extcommon::position_of(tree, n, open_tags));
   marks(n).ext = 1;
 }
 
@@ -200,14 +143,14 @@ void State::prepare() {
   // an empty optional where it is not marked, the value in an optional where
   // it is.
   each([this](nref n) {
-    const std::optional<key> k = key_of(n);
+    const std::optional<Extcommon::position_key> k = Extcommon::position_of(tree, n, open_tags);
     if (!k || marks(n).ext != 0 || ext_keys.count(*k) == 0) return;
     opt_keys.insert(*k);
     ext_keys.erase(*k);
     marks(n).ext = 3;
   });
   each([this](nref n) {
-    const std::optional<key> k = key_of(n);
+    const std::optional<Extcommon::position_key> k = Extcommon::position_of(tree, n, open_tags);
     if (k && marks(n).ext == 1 && opt_keys.count(*k) != 0) marks(n).ext = 2;
   });
   Syn_tree::mark_new_schemes(tree, open_tags, [this](nref, const scheme& s, size_t) { return ext2_s(s); });

@@ -28,7 +28,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +37,7 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
 
 namespace Recext1 {
@@ -52,14 +52,6 @@ struct annot_rec : Syn_tree::rebuild_annot {
   // collection (or the root) opens.
   std::vector<int64_t> ext_with;
 };
-
-// A position of the dtd: the scheme node as written and the innermost
-// enclosing tag (rule) name.
-using key = std::pair<Types::scheme, std::string>;
-struct key_less {
-  bool operator()(const key& a, const key& b) const;
-};
-using key_set = std::set<key, key_less>;
 
 // The two statements differ in the recursion test on mixed schemes.
 enum class unit { Recext1, Reconrext1 };
@@ -83,13 +75,9 @@ class State {
   // data.
   void prepare();
 
-  // The innermost open tag, "TABMENT" when none is open.
-  std::string open_tag() const;
-  // The key of the tag node whose name is the innermost open tag.
-  key opr(const std::string& name);
   // s with the new component beside every position registered in ext_keys
   // (mandatory) or opt_keys (optional). Fehler "ext2_s" at mixed schemes.
-  Types::scheme ext2_s(const Types::scheme& s, int depth = 0);
+  Types::scheme ext2_s(const Types::scheme& s) const;
 
   annot_rec& marks(nref n) const { return Syn_tree::annot_of<annot_rec>(tree, n); }
   // The node's shape: an empty Tabment of its kind, a value node's Bar.
@@ -119,13 +107,12 @@ class State {
   Syn_tree::stree tree;
   Types_util::opentags open_tags;
   std::unordered_map<std::string, bool> recursive_rules;
-  key_set ext_keys;
-  key_set opt_keys;
+  Extcommon::key_set ext_keys;
+  Extcommon::key_set opt_keys;
 
  private:
   void mark_places(nref n);
   void mark_scopes();
-  std::optional<key> key_of(nref n);
   Types::scheme shape_type(nref n, int depth) const;
   void print_node(std::string& out, nref n, int depth) const;
 };

@@ -481,21 +481,26 @@ Tabment dummy_tab(const stree& t, nref n) {
 
 namespace {
 
-scheme path_type_at(const stree& t, nref n, int depth) {
+// The scheme of a node: collections and alternates as written in the rule
+// (path type) or made up of their children's (as the rule now stands).
+scheme scheme_at(const stree& t, nref n, bool from_children, int depth) {
   check_depth(depth, "Syn_tree.path_type");
   const stree_element& e = t[n];
   switch (e.kind) {
     case st_kind::Empty_st: return Empty_s;
     case st_kind::Value_st:
     case st_kind::Tag_st: return Inj(e.name);
-    case st_kind::Tuple_st: {
+    case st_kind::Coll_st:
+      if (!from_children) return Coll_s(e.collsym, e.elem_scheme);
+      return Coll_s(e.collsym, scheme_at(t, e.children.front(), true, depth + 1));
+    case st_kind::Tuple_st:
+    case st_kind::Alternate_st: {
+      if (e.kind == st_kind::Alternate_st && !from_children) return Alternate_s(e.alternatives);
       std::vector<scheme> l;
       l.reserve(e.children.size());
-      for (nref c : e.children) l.push_back(path_type_at(t, c, depth + 1));
-      return Tuple_s(std::move(l));
+      for (nref c : e.children) l.push_back(scheme_at(t, c, from_children, depth + 1));
+      return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
     }
-    case st_kind::Coll_st: return Coll_s(e.collsym, e.elem_scheme);
-    case st_kind::Alternate_st: return Alternate_s(e.alternatives);
   }
   return Empty_s;
 }
@@ -547,7 +552,7 @@ class Dtd_writer {
 
 }  // namespace
 
-scheme path_type(const stree& t, nref n) { return path_type_at(t, n, 0); }
+scheme path_type(const stree& t, nref n) { return scheme_at(t, n, false, 0); }
 
 dtd to_dtd(const stree& t, nref n) { return Dtd_writer(t).run(n); }
 
@@ -833,25 +838,6 @@ class Rebuilder {
   opentags& o_;
 };
 
-scheme scheme_of_element(const stree& t, nref n, int depth) {
-  check_depth(depth, "Syn_tree.scheme_from_stree_element");
-  const stree_element& e = t[n];
-  switch (e.kind) {
-    case st_kind::Empty_st: return Empty_s;
-    case st_kind::Value_st:
-    case st_kind::Tag_st: return Inj(e.name);
-    case st_kind::Tuple_st:
-    case st_kind::Alternate_st: {
-      std::vector<scheme> l;
-      l.reserve(e.children.size());
-      for (nref c : e.children) l.push_back(scheme_of_element(t, c, depth + 1));
-      return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-    }
-    case st_kind::Coll_st: return Coll_s(e.collsym, scheme_of_element(t, e.children.front(), depth + 1));
-  }
-  return Empty_s;
-}
-
 }  // namespace
 
 stree rebuild(const verdict_fn& f, const stree& t, opentags& o) {
@@ -867,7 +853,7 @@ stree rebuild(const verdict_fn& f, const stree& t) {
 
 rebuild_verdict dummy_f(const stree&, nref) { return Keep_stop(); }
 
-scheme scheme_from_stree_element(const stree& t, nref n) { return scheme_of_element(t, n, 0); }
+scheme scheme_from_stree_element(const stree& t, nref n) { return scheme_at(t, n, true, 0); }
 
 std::optional<int64_t> next_in_tree(const stree& t, int64_t id) {
   const nref start = t.by_id(id);

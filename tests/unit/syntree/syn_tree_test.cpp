@@ -158,6 +158,88 @@ TEST(SynTreeBuild, Failures) {
   EXPECT_EQ(test_builders::text_of_failure([&] { tree(d); }, "no failure").rfind("Schemabaum zu gross", 0), 0u);
 }
 
+TEST(SynTreeBuild, OptionsOfTheRebuildingStatements) {
+  build_options o;
+  o.empty_child_of_undefined_tag = false;
+  o.statement = "Erweiterung: ";
+  const auto with = [&o](const dtd& d) { return build(d, {}, plain(), o); };
+  // Without the empty child an undefined tag has no child, and the walks
+  // pass it by.
+  const stree u = with({{"TABMENT", C(List, T({I("X"), I("ZAHL")}))}});
+  EXPECT_EQ(shape(u), "0 List 0 | 1 T 0 | 2 <X> 1 | 3 ZAHL 1");
+  EXPECT_TRUE(u[id_of(u, 2)].children.empty());
+  std::vector<std::string> seen;
+  opentags open;
+  iter_whole([&](nref n) { seen.push_back(kind_text(u, n)); }, u, u.root, open);
+  EXPECT_EQ(seen, (std::vector<std::string>{"List", "T", "<X>", "ZAHL"}));
+  EXPECT_EQ(test_builders::text_of_failure([&] { descend_single(u, id_of(u, 2), "no child"); }, "none"),
+            "no child");
+  // A statement's own failure at mixed schemes, or an empty node.
+  const dtd mixed{{"TABMENT", T({I("ZAHL"), Mixe_s})}};
+  o.on_mixed = [](const scheme&) { throw Fehler("build_paths"); };
+  EXPECT_EQ(test_builders::text_of_failure([&] { with(mixed); }, "no failure"), "build_paths");
+  o.on_mixed = [](const scheme&) {};
+  EXPECT_EQ(shape(with(mixed)), "0 T 0 | 1 ZAHL 0 | 2 E 0");
+  // The bound text names the statement.
+  dtd d{{"TABMENT", I("R0")}};
+  for (int i = 0; i < 24; ++i)
+    d.emplace_back("R" + std::to_string(i), T({I("R" + std::to_string(i + 1)), I("R" + std::to_string(i + 1))}));
+  EXPECT_EQ(test_builders::text_of_failure([&] { with(d); }, "no failure").rfind("Erweiterung: Schemabaum zu gross", 0), 0u);
+}
+
+TEST(SynTreeBuild, RuleTablesAndMixedSchemes) {
+  const auto recursive = [](const dtd& d, const std::function<bool(const scheme&)>& at_mixed) {
+    return test_builders::text_of_failure(
+        [&] {
+          const rule_tables t = rule_tables_of(d, at_mixed);
+          std::string r;
+          for (const rule& x : d) r += x.first + (t.recursive.count(x.first) != 0 ? "+" : "-");
+          throw Fehler(r);
+        },
+        "none");
+  };
+  const auto raise = [](const scheme&) -> bool { throw Fehler("mixed"); };
+  EXPECT_EQ(recursive({{"A", C(List, I("B"))}, {"B", C(List, I("A"))}, {"C", I("A")}}, nullptr), "A+B+C-");
+  // A name met again on the way is not entered twice; a base type never.
+  EXPECT_EQ(recursive({{"A", T({I("B"), I("ZAHL")})}, {"B", T({I("B"), I("A")})}}, nullptr), "A+B+");
+  EXPECT_EQ(recursive({{"A", T({I("A"), Mix_s})}}, raise), "A+");
+  EXPECT_EQ(recursive({{"A", T({Mixe_s, I("A")})}}, raise), "mixed");
+  EXPECT_EQ(recursive({{"A", T({Mixe_s, I("A")})}}, nullptr), "A+");
+  // The last of a name's rules counts.
+  EXPECT_EQ(recursive({{"A", I("A")}, {"A", I("ZAHL")}}, nullptr), "A-A-");
+}
+
+TEST(SynTreeMarks, FollowMarksReachRecursionEnds) {
+  // rec_a: 0 <A> | 1 T | 2 ZAHL | 3 S1 | 4 <A> end -> 0.
+  const stree t = build(rec_a, {}, [] { return std::make_shared<rebuild_annot>(); });
+  const auto follows = [&t] {
+    std::string r;
+    for (nref n : t.nodes) r += marks_of(t, n).follow ? "f" : ".";
+    return r;
+  };
+  mark_follow(t, [](nref) { return false; });
+  EXPECT_EQ(follows(), ".....");
+  // A change at ZAHL follows its ancestors, the root among them, and so the
+  // recursion end and its ancestors.
+  mark_follow(t, [&t](nref n) { return t[n].com.id == 2; });
+  EXPECT_EQ(follows(), "ff.ff");
+  // New schemes of collections and alternates, and the typed descent.
+  const stree a = build({{"TABMENT", A({I("ZAHL"), M(I("ZAHL"))})}}, {},
+                        [] { return std::make_shared<rebuild_annot>(); });
+  opentags o;
+  // Only the element scheme of the collection changes.
+  mark_new_schemes(a, o, [&a](nref n, const scheme& s, size_t) {
+    return a[n].kind == st_kind::Coll_st ? Q(s) : s;
+  });
+  EXPECT_FALSE(marks_of(a, a.root).scheme_changed);
+  EXPECT_EQ(marks_of(a, a.root).new_schemes.size(), 2u);
+  EXPECT_TRUE(marks_of(a, id_of(a, 2)).scheme_changed);
+  EXPECT_TRUE(generic_equal(marks_of(a, id_of(a, 2)).new_schemes.front(), Q(I("ZAHL"))));
+  mark_typed_children(a, [&a](nref n) { return path_type(a, n); });
+  EXPECT_EQ(typed_child(a, a.root, M(I("ZAHL"))), std::optional<nref>(id_of(a, 2)));
+  EXPECT_EQ(typed_child(a, a.root, I("TEXT")), std::nullopt);
+}
+
 // ---------------------------------------------------------------- walks
 
 // TABMENT ! ZAHL, A with A ! TEXT.
