@@ -105,7 +105,11 @@ bool key_of(const Tabment& row, std::size_t col, int64_t& k) {
 
 }  // namespace
 
-std::optional<Tabment> join_rows_t(const Tabment& a, const Tabment& b) {
+std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
+  // The operator takes the tags off first (a table read from a file has
+  // its name as its tag).
+  const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
+  const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
   row_set ra, rb;
   if (!rows_of(a, ra) || !rows_of(b, rb) || ra.rows.size() < 2 || rb.rows.empty()) return std::nullopt;
   // The shared columns (at their places in a and in b) and b's own ones.

@@ -52,8 +52,11 @@ TEST(RowJoin, GivesTheWalksResultTreeForTree) {
     for (const int range : {3, 20, 400})
       for (const bool texts : {false, true})
         for (int round = 0; round < 3; ++round) {
-          const Tabment a = random_set(rng, sh.a, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
-          const Tabment b = random_set(rng, sh.b, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
+          const Tabment a0 = random_set(rng, sh.a, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
+          const Tabment b0 = random_set(rng, sh.b, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
+          // Tables read from files come under their names.
+          const Tabment a = round == 1 ? G("A", a0) : a0;
+          const Tabment b = round == 2 ? G("B", b0) : b0;
           const std::optional<Tabment> fast = Gibplus::join_rows_t(a, b);
           if (!fast) continue;
           ++joined_here;
