@@ -98,14 +98,15 @@ got=$("$velk_run" tab 80 no "$work/dir" <"$work/count.velk" | tr -d '[:space:]')
 [ "$got" = "$want" ] || { echo "velk-run counted $got elements, not $want" >&2; exit 1; }
 : >"$work/e2e.txt"
 for _ in $(seq "$runs"); do
-  /usr/bin/time -o "$work/t" -f "%e %M" djpeg -pnm "$work/pic.jpg" >/dev/null
-  echo "djpeg $(cat "$work/t")" >>"$work/e2e.txt"
-  /usr/bin/time -o "$work/t" -f "%e %M" "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
-  echo "velk $(cat "$work/t")" >>"$work/e2e.txt"
+  t0=$(now); djpeg -pnm "$work/pic.jpg" >/dev/null; t1=$(now)
+  "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null; t2=$(now)
+  awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "djpeg %.4f 0\nvelk %.4f 0\n", b - a, c - b }' >>"$work/e2e.txt"
 done
+/usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
+echo "velk 0 $(cat "$work/t")" >>"$work/e2e.txt"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 awk -v px="$((width * height))" '
-  { t[$1, ++n[$1]] = $2; if ($3 > m[$1]) m[$1] = $3 }
+  { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
   function median(k,   i, j, x, c) {
     c = n[k]
     for (i = 1; i <= c; i++) a[i] = t[k, i]
@@ -114,6 +115,6 @@ awk -v px="$((width * height))" '
   }
   END {
     d = median("djpeg"); v = median("velk")
-    printf "end to end (median of %d): djpeg %.3f s, velk-run pic.jpg ++1 %.3f s, ratio %.1f\n", n["velk"], d, v, v / d
+    printf "end to end (median of %d): djpeg %.4f s, velk-run pic.jpg ++1 %.3f s, ratio %.1f\n", n["velk"], d, v, v / d
     printf "velk-run peak memory: %.0f MB, %.0f bytes per pixel\n", m["velk"] / 1024, m["velk"] * 1024 / px
   }' "$work/e2e.txt"
