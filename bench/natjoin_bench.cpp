@@ -10,13 +10,18 @@
 //   BM_JoinCore    the operator joincore on the tuple of both (the K
 //                  values they share);
 //   BM_NatSel      the operator natsel on the tuple of both (the rows of
-//                  each that have a partner in the other).
+//                  each that have a partner in the other);
+//   BM_JoinOperator  the operator join (a join b: the same rows as a set),
+//                  as the expression engine calls it;
+//   BM_JoinRows    Gibplus's one-pass join of two sets of rows, which
+//                  gives what the operator gives for such sets.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/tab_oper/joinop.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/types/velk_int.hpp"
@@ -71,8 +76,22 @@ void BM_NatSel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Gibplus::natsel_t(pair));
 }
 
-BENCHMARK(BM_MergeJoin)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinCore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NatSel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_JoinOperator(benchmark::State& state) {
+  const tables t = make(state.range(0));
+  for (auto _ : state) {
+    Tab_oper::oper_ctx ctx;
+    benchmark::DoNotOptimize(Tab_oper::join_t(ctx, t.a, t.b));
+  }
+}
+void BM_JoinRows(benchmark::State& state) {
+  const tables t = make(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(Gibplus::join_rows_t(t.a, t.b));
+}
+
+BENCHMARK(BM_MergeJoin)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinCore)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NatSel)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinOperator)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

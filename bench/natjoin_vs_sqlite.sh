@@ -25,9 +25,17 @@
 # velk's join keeps no index between runs; sqlite3 builds its automatic
 # index inside each query, so neither side is given one beforehand.
 #
-#   bench/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 100000, 10000 or
-#                                                   1000, default 100000;
-#                                                   BUILD_DIR build)
+# The join operator end to end (`a.tab join b.tab`, counted): sqlite3
+# creating, importing and counting A NATURAL JOIN B, against velk reading
+# both files and joining them by Gibplus's one-pass join of rows
+# (build/bench/natjoin_rows, which gives the operator's result), paired
+# (one of each in turn), the medians of RUNS runs (default 3) with the
+# peak memory; and velk-run with the operator as it is today, once (set
+# OPERATOR=0 to leave it out: at 1,000,000 rows it takes minutes).
+#
+#   bench/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 1000000, 100000,
+#                                                   10000 or 1000, default
+#                                                   100000; BUILD_DIR build)
 #
 # Needs sqlite3 (installed with apt when missing) and Debian's python3 for
 # writing the rows.
@@ -37,7 +45,9 @@ rows=${1:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
 build=${2:-$here/../build}
 bench=$build/bench/natjoin_bench
+rows_join=$build/bench/natjoin_rows
 run=$build/velk-run
+runs=${RUNS:-3}
 python=/usr/bin/python3
 
 if ! command -v sqlite3 >/dev/null 2>&1; then
@@ -45,7 +55,7 @@ if ! command -v sqlite3 >/dev/null 2>&1; then
   apt-get update -qq >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
 fi
-for x in "$bench" "$run"; do
+for x in "$bench" "$run" "$rows_join"; do
   if [ ! -x "$x" ]; then
     echo "missing $x: build first (cmake --build $build --target natjoin_bench velk-run)" >&2
     exit 1
@@ -135,3 +145,41 @@ for op in joincore natsel; do
     'BEGIN { printf "%-30s %8.3f %8.3f %8.2f\n", n, v, s, v / s }'
 done
 printf "%-30s %8s\n" "velk: reading the two files" "${fig[velk_e2e_read]}"
+
+# The join end to end, paired.
+join_q="SELECT count(*) FROM a NATURAL JOIN b;"
+: >"$work/pairs.txt"
+for _ in $(seq "$runs"); do
+  rm -f "$work/e2e.db"
+  /usr/bin/time -o "$work/t" -f "%e %M" sqlite3 "$work/e2e.db" "CREATE TABLE a(k INTEGER, x INTEGER);" \
+    "CREATE TABLE b(k INTEGER, y INTEGER);" ".mode csv" ".import --skip 1 $work/a.csv a" \
+    ".import --skip 1 $work/b.csv b" "$join_q" >"$work/sqlite.out"
+  echo "sqlite $(cat "$work/t")" >>"$work/pairs.txt"
+  /usr/bin/time -o "$work/t" -f "%e %M" "$rows_join" "$work/tabs" a.tab b.tab >"$work/velk.out"
+  echo "velk $(cat "$work/t")" >>"$work/pairs.txt"
+done
+want=$(cat "$work/sqlite.out")
+got=$(awk '{ print $1 }' "$work/velk.out")
+[ "$got" = "$want" ] || { echo "velk joined $got rows, sqlite3 $want" >&2; exit 1; }
+grep -q "one pass" "$work/velk.out" || echo "note: the one-pass join declined; the operator joined" >&2
+echo
+echo "join end to end ($want rows joined), median of $runs paired runs:"
+awk '
+  { t[$1, ++n[$1]] = $2; if ($3 > m[$1]) m[$1] = $3 }
+  function median(k,   i, j, x, c) {
+    c = n[k]
+    for (i = 1; i <= c; i++) a[i] = t[k, i]
+    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+  }
+  END {
+    s = median("sqlite"); v = median("velk")
+    printf "%-44s %8.3f s %6.0f MB\n", "sqlite3 create + import + NATURAL JOIN", s, m["sqlite"] / 1024
+    printf "%-44s %8.3f s %6.0f MB  ratio %.2f\n", "velk read + one-pass join (natjoin_rows)", v, m["velk"] / 1024, v / s
+  }' "$work/pairs.txt"
+if [ "${OPERATOR:-1}" != 0 ]; then
+  printf 'a.tab join b.tab\n++1\n' >"$work/join.velk"
+  /usr/bin/time -o "$work/t" -f "%e %M" "$run" tab 100 no "$work/tabs" <"$work/join.velk" >/dev/null
+  awk -v s="$(awk '$1 == "sqlite" { print $2 }' "$work/pairs.txt" | sort -g | head -1)" '{
+    printf "%-44s %8.3f s %6.0f MB  ratio %.2f (to the best sqlite3 run)\n", "velk-run a.tab join b.tab (the operator)", $1, $2 / 1024, $1 / s }' "$work/t"
+fi

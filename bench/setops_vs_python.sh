@@ -4,8 +4,10 @@
 # intersection of the sets 0 .. n-1 and n/2 .. 3n/2-1, the flattening of a
 # list of n/10 lists of ten and of a set of 1000 sets of 1000) and with
 # python3's own sets and lists on the same numbers. Both time the operation
-# alone, the operands being built before the clock starts. Prints both times
-# in milliseconds and their ratio.
+# alone, the operands being built before the clock starts; for the union,
+# intersection and difference also sqlite3 (the compound SELECT on two
+# tables of the same numbers, its own `.timer` of the query). Prints the
+# times in milliseconds and the ratios, with the machine's load.
 #
 #   bench/setops_vs_python.sh [N [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
@@ -45,9 +47,31 @@ print("BM_FlattenSetOfSets", ms(lambda: set().union(*sets)))
 EOF
 )
 
-printf '%-24s %12s %12s %8s\n' "case (n=$n)" "velk ms" "python3 ms" "ratio"
+# sqlite3: the same two sets as tables, each compound query timed by
+# sqlite3 itself (the best of three).
+sqlite=""
+if command -v sqlite3 >/dev/null 2>&1; then
+  db=$(mktemp -u)
+  trap 'rm -f "$db"' EXIT
+  sqlite3 "$db" "CREATE TABLE a(x INTEGER); CREATE TABLE b(x INTEGER);
+    WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < $n - 1)
+    INSERT INTO a SELECT i FROM c; INSERT INTO b SELECT x + $n / 2 FROM a;"
+  for q in "BM_UnionSets UNION" "BM_ExceptSets EXCEPT" "BM_IntersectSets INTERSECT"; do
+    best=$(for _ in 1 2 3; do
+      sqlite3 "$db" ".timer on" "SELECT count(*) FROM (SELECT x FROM a ${q#* } SELECT x FROM b);" |
+        awk '/Run Time/ { print $4 * 1000 }'
+    done | sort -g | head -1)
+    sqlite+="${q% *} $best"$'\n'
+  done
+fi
+
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+printf '%-24s %10s %10s %10s %8s %8s\n' "case (n=$n)" "velk ms" "python3" "sqlite3" "/python" "/sqlite"
 while read -r name v; do
   p=$(awk -v k="$name" '$1 == k { print $2 }' <<<"$python")
   [ -n "$p" ] || continue
-  awk -v k="$name" -v v="$v" -v p="$p" 'BEGIN { printf "%-24s %12.1f %12.1f %8.1f\n", k, v, p, v / p }'
+  q=$(awk -v k="$name" '$1 == k { print $2 }' <<<"$sqlite")
+  awk -v k="$name" -v v="$v" -v p="$p" -v q="$q" 'BEGIN {
+    if (q == "") printf "%-24s %10.1f %10.1f %10s %8.2f %8s\n", k, v, p, "-", v / p, "-"
+    else printf "%-24s %10.1f %10.1f %10.1f %8.2f %8.2f\n", k, v, p, q, v / p, v / q }'
 done <<<"$velk"

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,13 @@ Tabment merge_join1_t(const Tabment& a, const Tabment& b);
 // The join core of a tuple of collections; Empty_t when no two share a
 // name. Fehler "merge_natjoin_t".
 Tabment merge_natjoin_t(const Tabment& t);
+// The join operator ("join") of two sets of rows (tuples of tagged values),
+// each also under a tag (a table file's name), that share columns of
+// integers held inline, b bringing columns of its own: the set of a's rows, each followed by b's own columns of each row
+// of b with the same integers, exactly as the operator's walk gives it.
+// None when the operands are of any other form, or when fewer than two
+// rows of a have partners: the walk decides those.
+std::optional<Tabment> join_rows_t(const Tabment& a, const Tabment& b);
 // Whole elements sorted by the value comparison.
 std::vector<Tabment> merge(const std::vector<Tabment>& a, const std::vector<Tabment>& b);
 std::vector<Tabment> merge_sort(const std::vector<Tabment>& l);

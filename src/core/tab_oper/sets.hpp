@@ -98,6 +98,11 @@ Types::Tabment newname(const Types::scheme& s, const Types::Tabment& t);
 // haben unterschiedliche Komponentenanzahlen" and "union_t nicht definiert"
 // after writing the two operands on standard output.
 Types::Tabment union_t_def1(Types::collsym c, const Types::Tabment& a, const Types::Tabment& b);
+// The collection of symbol c and element scheme s of the elements l: the
+// contents that inserting them one by one gives, built from two merged
+// runs when l[0 .. m-1] and l[m ..] each ascend and the Tabment order
+// among all of l is one consistent order.
+Types::Tabment coll_of_two_runs(Types::collsym c, const Types::scheme& s, const tabments& l, std::size_t m);
 // union_t_def1 (c, heads[0], union_t_def1 (c, heads[1], ... (c, heads[n-1],
 // last))): the results of the unions taken one by one from the right, made
 // in a loop, and over plain rows without building the partial unions.

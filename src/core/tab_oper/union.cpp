@@ -608,6 +608,11 @@ Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vect
   return Coll_t(c, s, Tree_c(tree_of_two_runs(l, l.size(), c == Set || c == Set_minus, c)));
 }
 
+Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::size_t m) {
+  if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
+  return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+}
+
 Tabment newname(const scheme& s, const Tabment& t) { return newname_at(s, t, 0); }
 
 Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {

@@ -1,0 +1,94 @@
+// The one-pass join of two sets of rows on their integer columns gives what
+// the join operator's walk gives, to the shape of the result tree; it
+// leaves every other form to the walk.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/tab_oper/joinop.hpp"
+#include "core/types/types_print.hpp"
+#include "join_builders.hpp"
+
+using namespace join_builders;
+
+namespace {
+
+Tabment walk(const Tabment& a, const Tabment& b) {
+  Tab_oper::oper_ctx ctx;
+  return Tab_oper::join_t(ctx, a, b);
+}
+
+// A set of random rows over the names; the columns named in ints hold
+// integers below `range`, the others integers or texts.
+Tabment random_set(std::mt19937_64& rng, const std::vector<std::string>& ns, const std::vector<std::string>& ints,
+                   int range, int rows, bool texts) {
+  std::vector<Tabment> l;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<Tabment> cells;
+    for (const std::string& n : ns) {
+      const bool key = std::find(ints.begin(), ints.end(), n) != ints.end();
+      const int64_t v = static_cast<int64_t>(rng() % static_cast<uint64_t>(key ? range : 1000)) - (key ? 0 : 300);
+      cells.push_back(G(n, key || !texts ? Z(v) : S((v % 2 ? "t" : "T") + std::to_string(v))));
+    }
+    l.push_back(T(cells));
+  }
+  return C(Set, row_s(ns), l);
+}
+
+}  // namespace
+
+TEST(RowJoin, GivesTheWalksResultTreeForTree) {
+  struct Shape {
+    std::vector<std::string> a, b, keys;
+  } shapes[] = {
+      {{"K", "X"}, {"K", "Y"}, {"K"}},
+      {{"X", "K"}, {"Y", "K"}, {"K"}},
+      {{"K", "X", "Z"}, {"W", "K", "Y"}, {"K"}},
+      {{"K1", "X", "K2"}, {"K2", "Y", "K1"}, {"K1", "K2"}},
+  };
+  std::mt19937_64 rng{5};
+  int joined_here = 0;
+  for (const Shape& sh : shapes)
+    for (const int range : {3, 20, 400})
+      for (const bool texts : {false, true})
+        for (int round = 0; round < 3; ++round) {
+          const Tabment a0 = random_set(rng, sh.a, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
+          const Tabment b0 = random_set(rng, sh.b, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
+          // Tables read from files come under their names.
+          const Tabment a = round == 1 ? G("A", a0) : a0;
+          const Tabment b = round == 2 ? G("B", b0) : b0;
+          const std::optional<Tabment> fast = Gibplus::join_rows_t(a, b);
+          if (!fast) continue;
+          ++joined_here;
+          const Tabment want = walk(a, b);
+          ASSERT_TRUE(generic_equal(*fast, want)) << show(a) << "\n" << show(b) << "\n"
+                                                  << Types_print::pptbt(*fast) << "\n"
+                                                  << Types_print::pptbt(want);
+        }
+  // Most of the random cases are the join's own form.
+  EXPECT_GT(joined_here, 50);
+}
+
+TEST(RowJoin, OtherFormsAreLeftToTheWalk) {
+  const Tabment kx = table(Set, {"K", "X"}, {{1, 10}, {2, 20}, {3, 30}});
+  const Tabment ky = table(Set, {"K", "Y"}, {{1, 5}, {2, 6}, {3, 7}});
+  ASSERT_TRUE(Gibplus::join_rows_t(kx, ky).has_value());
+  struct Case {
+    const char* what;
+    Tabment a, b;
+  } cases[] = {
+      {"a list", table(List, {"K", "X"}, {{1, 10}, {2, 20}}), ky},
+      {"a bag", kx, table(Bag, {"K", "Y"}, {{1, 5}, {2, 6}})},
+      {"no shared column", kx, table(Set, {"Z", "Y"}, {{1, 5}, {2, 6}})},
+      {"b brings no column", kx, table(Set, {"K"}, {{1}, {2}})},
+      {"b's columns all shared", kx, table(Set, {"X", "K"}, {{10, 1}, {20, 2}})},
+      {"one row of a with partners", kx, table(Set, {"K", "Y"}, {{1, 5}, {1, 6}, {9, 7}})},
+      {"no partners", kx, table(Set, {"K", "Y"}, {{7, 5}})},
+      {"texts in the shared column", C(Set, row_s({"K", "X"}), {T({G("K", S("a")), G("X", Z(1))}), T({G("K", S("b")), G("X", Z(2))})}),
+       C(Set, row_s({"K", "Y"}), {T({G("K", S("a")), G("Y", Z(1))})})},
+      {"a nested collection", C(Set, Tuple_s({Inj("K"), Coll_s(Set, Inj("ZAHL"))}),
+                                {T({G("K", Z(1)), C(Set, Inj("ZAHL"), {Z(1)})}), T({G("K", Z(2)), C(Set, Inj("ZAHL"), {Z(2)})})}),
+       ky},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(Gibplus::join_rows_t(c.a, c.b).has_value()) << c.what;
+}
