@@ -1,7 +1,8 @@
 #!/bin/bash
 # The wiki corpus's start-up load on a synthetic corpus: time and peak
 # memory of the load alone (bench/wiki_load, run three times), of the real
-# server's start (until it listens), and of what a user might write instead
+# server's start (until it listens, and until the corpus it loads in the
+# background is built), and of what a user might write instead
 # in python3, all on the same corpus in the same run.
 #
 #   bench/wiki_load.sh BUILD_DIR [MEGABYTES] [CORPUS_DIR]
@@ -33,13 +34,22 @@ t0 = time.time()
 p = subprocess.Popen([velk, "-p", str(port)], cwd=corpus, stdout=subprocess.PIPE,
                      stderr=subprocess.PIPE)
 p.stdout.readline()
+listening = time.time() - t0
+# The corpus loads in the background after the start lines; its end is the
+# console line that the WIKI table is built (or that it does not fit).
+log = []
+for line in p.stderr:
+    line = line.decode()
+    log.append(line)
+    if "WIKI table built" in line or "does not fit" in line:
+        break
 secs = time.time() - t0
 hwm = [l.split()[1] for l in open("/proc/%d/status" % p.pid) if l.startswith("VmHWM")][0]
 p.kill()
 p.wait()
-log = p.stderr.read().decode()
-print(log.strip())
-print("server listening after %.2f s, peak memory %.0f MB" % (secs, int(hwm) / 1024))
+print("".join(log).strip())
+print("server listening after %.2f s, corpus loaded after %.2f s, peak memory %.0f MB"
+      % (listening, secs, int(hwm) / 1024))
 PY
 
 echo "== python3"

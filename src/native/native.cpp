@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/util.hpp"
 
 namespace Native {
 
@@ -1234,10 +1234,7 @@ std::string joined_messages(const context& c) {
 }
 
 bool read_whole(const std::string& name, std::string& out) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return Util::read_file_inside(name, out);
 }
 
 // Whether the DTD declares an entity other than an internal general one

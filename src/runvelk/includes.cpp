@@ -59,7 +59,7 @@ std::string read_include(const std::string& name) {
 // that a file changed during the run is read again.
 std::string cache_key(const std::string& name) {
   struct stat st {};
-  if (!Util::isFileOK(name) || ::stat(name.c_str(), &st) != 0) return name;
+  if (!Util::isFileOK(name) || !Util::stat_inside(name, st)) return name;
   return name + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/util/base/exn.hpp"
+#include "core/util/util.hpp"
 
 namespace Io_util {
 
@@ -28,7 +29,7 @@ struct fd_closer {
 
 std::string file2string(const std::string& name) {
   if (name.find('\0') != std::string::npos) sys_error(name, ENOENT);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Util::open_inside(name);
   if (fd < 0) sys_error(name, errno);
   const fd_closer closer{fd};
   struct stat st {};

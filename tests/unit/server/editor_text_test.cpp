@@ -35,6 +35,10 @@ TEST(EditorText, ReadsTablesRowsAndCells) {
       {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1,,]}",
        Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT"), Inj("TEXT")}),
               One_c(Tuple_t({txt("1"), txt(""), Empty_t})))},
+      // The page writes ", ]" after a new row's last empty cell: an empty text too.
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1, , ]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT"), Inj("TEXT")}),
+              One_c(Tuple_t({txt("1"), txt(""), txt("")})))},
       // "?!" is an empty optional cell; "?" before a content is ignored.
       {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [?!, ?b]}",
        Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT")}), One_c(Tuple_t({Empty_t, txt("b")})))},
@@ -79,7 +83,8 @@ namespace {
 // What the table save writes reads back as the table the editor posted.
 TEST(EditorText, SavedDocumentReadsBack) {
   const char* texts[] = {"{[TAG, TYPE]}\n{[NAME], [x], [y]}",
-                         "{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]], [[c, d]]}"};
+                         "{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]], [[c, d]]}",
+                         "{[TAG, TYPE]}\n{[A, B], [x, y], [z, ]}"};
   for (const char* text : texts) {
     const Types::Tabment t = Velk_cgi::esc2tbt(text);
     const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
