@@ -332,13 +332,7 @@ std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
   throw Fehler("format_string_of_tbt *");
 }
 
-std::string tupel_value(const fmt_opt& fmt, const value& v) {
-  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
-  if (texty && v.as_text().empty()) return "_";
-  const std::string s = text_of(fmt, v);
-  if (Types_util::string_of_value(v).find(' ') != std::string::npos) return "\"" + s + "\"";
-  return s;
-}
+std::string tupel_value(const fmt_opt& fmt, const value& v) { return record_value_text(fmt, v); }
 
 std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
   check_depth(depth, "tupel");
@@ -657,6 +651,22 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
 Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decimals = before_ || on; }
 Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
 bool Exact_decimals::on() { return exact_decimals; }
+
+std::string record_value_text(const fmt_opt& fmt, const value& v) {
+  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+  if (!texty) {
+    const std::string s = text_of(fmt, v);
+    return Types_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
+  }
+  const std::string& s = v.as_text();
+  if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 std::string value_text(const fmt_opt& fmt, const value& v) {
   if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Types_util::str_of_f_shortest(v.as_float());

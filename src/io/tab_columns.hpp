@@ -139,6 +139,12 @@ class Exact_decimals {
 // while a file form is written.
 std::string value_text(const fmt_opt& fmt, const Types::value& v);
 
+// The text of a value on a record line of the hierarchical sequence text
+// (forms hsq and hsqh), as its reader takes it back: an empty text or word
+// is "" (a lone _ stands for an empty optional); a text with a blank, one
+// that begins with a double quote and the text _ stand in double quotes,
+// their double quotes doubled; other values as value_text writes them.
+std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
 // Appends the text of v under no format tag, as
 // Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
 void append_plain_text(std::string& out, const Types::value& v);

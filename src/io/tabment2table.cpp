@@ -248,7 +248,10 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
 
 namespace {
 
-std::string seg_value(const value& v, const fmt_opt& fmt) {
+// The text of a value in a segment; in a record line of the hierarchical
+// sequence text (record) as its reader takes it back.
+std::string seg_value(const value& v, const fmt_opt& fmt, bool record) {
+  if (record) return record_value_text(fmt, v);
   if (v.kind() == value_kind::String_v) {
     const std::string& s = v.as_text();
     if (s.empty()) return "_";
@@ -264,18 +267,18 @@ bool is_texty(const Tabment& x) {
                                           x.el().kind() == value_kind::Stringi_v);
 }
 
-std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool record) {
   check_depth(depth, "segment");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
       return "";
     case tbt_kind::El_tab:
-      return seg_value(t.el(), fmt);
+      return seg_value(t.el(), fmt, record);
     case tbt_kind::Tuple_t: {
       std::string out;
       for (size_t k = 0; k < t.tuple().size(); ++k) {
         if (k > 0) out += ' ';
-        out += segment_h(t.tuple()[k], fmt, depth + 1);
+        out += segment_h(t.tuple()[k], fmt, depth + 1, record);
       }
       return out;
     }
@@ -283,16 +286,16 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth) {
       if (t.coll_sym() != S1) return "";
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return "_";
-      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1);
+      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record);
     }
     case tbt_kind::Alternate_t:
-      return segment_h(t.alt_tbt(), nullptr, depth + 1);
+      return segment_h(t.alt_tbt(), nullptr, depth + 1, record);
     case tbt_kind::Tag0: {
       const Tabment& x = t.tag_tbt();
-      if (is_texty(x)) return seg_value(x.el(), nullptr);
+      if (is_texty(x)) return seg_value(x.el(), nullptr, record);
       if (Types_util::is_format_tag(t.tag_name()))
-        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1);
-      return segment_h(x, nullptr, depth + 1);
+        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1, record);
+      return segment_h(x, nullptr, depth + 1, record);
     }
   }
   return "";
@@ -403,7 +406,8 @@ bool blank_line(const std::string& l) {
 
 }  // namespace
 
-std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0); }
+std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0, false); }
+std::string record_segment(const Tabment& t) { return segment_h(t, nullptr, 0, true); }
 
 std::string segmentsstr2(const Tabment& t) {
   std::string out;

@@ -48,6 +48,9 @@ Types::Tabment replace_mixe_t(const Types::Tabment& t);
 
 // The values of t separated by blanks.
 std::string segment(const Types::Tabment& t, const fmt_opt& fmt = nullptr);
+// The same for a record line of the hierarchical sequence text: every value
+// as record_value_text writes it.
+std::string record_segment(const Types::Tabment& t);
 // Every elementary group of t as "#level values ", depth first.
 std::string segmentsstr2(const Types::Tabment& t);
 // The names of every elementary group of s on a line of its own, indented
