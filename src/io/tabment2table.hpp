@@ -21,6 +21,12 @@ namespace Tabment2table {
 // the dtd are accepted and not used.
 std::string tab_of_tabment(bool tabh, int64_t width, const std::string& meta,
                            const Types::Tabment& t, const Types::dtd& d);
+// A table saved as a .tab file must read back as itself: Fehler naming the
+// form and the cell (its tag, or its type) for a text the table text cannot
+// carry (an empty one, one with a line end, one that begins or ends with
+// white space: the reader trims cells and reads an empty one as no value),
+// and for a collection directly inside a collection.
+void check_tab_file(const Types::Tabment& t);
 // The header line of a numbered column scheme, read against ct.
 std::string open_tag2(const colu_table& ct, const Types::scheme& root);
 // Whether some collection in s has the element scheme Empty_s.

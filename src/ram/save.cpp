@@ -57,7 +57,8 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
     return Tabment2table::hsq_file_text(false, data);
   }
   // "tab": the table file as the table reader reads it, a META block and the
-  // aligned table.
+  // aligned table; refused for what it cannot carry.
+  Tabment2table::check_tab_file(data);
   return Tabment2table::tab_of_tabment(false, 100, "both", data, d) + "\n";
 }
 
