@@ -803,14 +803,14 @@ std::string horizontal_element(const Tabment& e) {
   while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
   if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
     const std::string& s = x->el().as_text();
-    if (s.find(' ') != std::string::npos || (!s.empty() && s[0] == '"')) {
+    if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {
       // The cell's words are cut at blanks when it is read: a text with
-      // blanks (or one that starts with a double quote) is quoted, its
-      // double quotes doubled; tabs and line ends become '_' as in a word.
+      // blanks or tabs (or one that starts with a double quote) is quoted,
+      // its double quotes doubled; line ends become '_' as in a word.
       std::string out = "\"";
       for (const char c : s) {
         if (c == '"') out += '"';
-        out += c == '\t' || c == '\n' ? '_' : c;
+        out += c == '\n' ? '_' : c;
       }
       return out + "\"";
     }

@@ -166,9 +166,9 @@ width_pair max2s(const std::string& name, const Types::tabc& c);
 // "format_string_of_tbt *" for anything but a value under tags.
 std::string format_string_of_tbt(const Types::Tabment& t);
 // The text of an element of a collection written into one cell ("tabh"):
-// its value as a word, or, for a text with blanks (or one that begins with
-// a double quote), the text in double quotes with its double quotes
-// doubled, so that the reader takes it back as one element.
+// its value as a word, or, for a text with blanks or tabs (or one that
+// begins with a double quote), the text in double quotes with its double
+// quotes doubled, so that the reader takes it back as one element.
 std::string horizontal_element(const Types::Tabment& e);
 // The text of a tuple of values: values joined by ";", "_" for an empty
 // text, texts with a blank quoted. Fehler "tupel not defined ".
