@@ -1262,7 +1262,19 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
   });
   r = Tab_oper::float2onr_t(r);
-  if (has_meta) {
+  const bool mixed = fs.kind() == scheme_kind::Coll_s &&
+                     (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
+                      (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));
+  if (mixed && r.kind() == tbt_kind::Coll_t) {
+    // A collection of mixed values: the values read are its elements, each
+    // of its own type (no name of them is MIXE, so a restructuring by names
+    // would find none).
+    const collsym c = fs.coll_sym();
+    const auto bare = [](const Tabment& x) {
+      return x.kind() == tbt_kind::Tag0 && x.tag_name() == "MIXE" ? Tabment(x.tag_tbt()) : x;
+    };
+    r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
+  } else if (has_meta) {
     dtd target;
     for (const rule& ru : hs.dtd)
       if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
