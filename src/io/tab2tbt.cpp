@@ -1077,10 +1077,20 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   txt = std::string();
   if (has_meta) t = Types_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
   t = Maketbt::ohne3_t(t);
+  bool built = false;
   if (has_meta) {
     t = fix_el_type(t, d);
+    // A top of values (a tuple or one value) is one row: exactly one, as
+    // without rules; the rules then build the row itself.
+    if (has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
+      throw Fehler("tab lesen");
     std::optional<Tabment> mixed = mixed_table(t, target);
-    t = mixed ? std::move(*mixed) : Stroke::stroke(t, Stroke::empty_par(), target);
+    if (mixed) {
+      t = std::move(*mixed);
+    } else if (!target.empty()) {
+      t = Stroke::stroke(t, Stroke::empty_par(), target);
+      built = has_ele && t.kind() != tbt_kind::Coll_t;
+    }
   } else {
     t = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(t); });
     t = Tab_oper::float2onr_t(t);
@@ -1100,7 +1110,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     t = k.kind() == tabc_kind::Empty_c
             ? Coll_t(S1, t.coll_scheme(), Empty_c)
             : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
-  } else if (has_ele) {
+  } else if (has_ele && !built) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("tab lesen");
     t = Tabment(t.coll_contents().one());

@@ -127,9 +127,11 @@ struct seg_line {
   Types::scheme seg;
   std::vector<Types::Tabment> comps;
 };
-// The line split: level and component texts.
+// The line split: level and component texts. A quoted text ("a b", with
+// a double quote inside written twice) is one component without its quotes,
+// the empty one ("") included; quoted, when given, says which were quoted.
 std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
-                                                     bool horizontal);
+                                                     bool horizontal, std::vector<bool>* quoted = nullptr);
 // The line conversion (split, then every text named after its component).
 seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal);
 // The segment schemes without level markers (no caller).

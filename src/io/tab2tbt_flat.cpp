@@ -34,7 +34,10 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/convert.hpp"
+#include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/cell_cache.hpp"
@@ -419,6 +422,12 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
   if (!takes(s, tabh)) return std::nullopt;
+  // Rules that the restructuring of the general reader refuses or reads in
+  // its own way, also where the table's own rules do not reach them (a
+  // cycle of rules, ".." names, any-collections): the general reader
+  // answers, so that both fail alike.
+  if (Types_util::recursive_dtd(target) || Types_util::containsdotdot_dtd(target) || Types_util::any_in_dtd(target))
+    return std::nullopt;
   meta_plan p;
   p.line = s;
   scheme root = Types_util::type_n("TABMENT", target);

@@ -5,7 +5,9 @@
 // level markers are reduced away at the end and the values typed.
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "core/maketbt/maketbt_coltypes.hpp"
@@ -17,6 +19,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
@@ -467,7 +470,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
     updatearr(hs.segment_schemes);
   }
   hs.type_map = segment_type_map(hs.segment_schemes);
-  if (is_meta) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
+  // Rules of an empty collection of nothing ("TABMENT ! ()l") type no name.
+  const bool names_nothing =
+      hs.file_scheme.kind() == scheme_kind::Coll_s && hs.file_scheme.coll_elem().kind() == scheme_kind::Empty_s;
+  if (is_meta && !names_nothing) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
   return {std::move(header), std::move(body), std::move(hs)};
 }
@@ -500,8 +506,30 @@ const scheme& level_scheme(const HsqStruct& hs, size_t level) {
 
 }  // namespace
 
+namespace {
+
+// The quoted text that begins at s[p] (a double quote): its characters up
+// to the closing quote, a doubled quote standing for one; q is left at the
+// closing quote. Nothing when no quote closes it.
+std::optional<std::string> quoted_at(const std::string& s, size_t p, size_t& q) {
+  std::string c;
+  for (q = p + 1; q < s.size(); ++q) {
+    if (s[q] != '"') {
+      c += s[q];
+    } else if (q + 1 < s.size() && s[q + 1] == '"') {
+      c += '"';
+      ++q;
+    } else {
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
-                                                     bool horizontal) {
+                                                     bool horizontal, std::vector<bool>* quoted) {
   const std::string s = Util::right_trim(line);
   size_t level = 0;
   while (level < s.size() && s[level] == ' ') ++level;
@@ -516,31 +544,39 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
   const bool one = names.size() == 1;
   const bool multi = multi_mode(hs, names.front(), horizontal);
   std::vector<std::string> comps;
+  const auto push = [&](std::string c, bool q) {
+    comps.push_back(std::move(c));
+    if (quoted) quoted->push_back(q);
+  };
   size_t p = level;
   while (p < s.size()) {
     if (one && !multi) {
-      comps.push_back(s.substr(p));
+      // The one value takes the rest of the line; a text written in quotes
+      // (it has blanks at its ends, or is empty) comes without them.
+      size_t q = 0;
+      if (s[p] == '"') {
+        if (std::optional<std::string> c = quoted_at(s, p, q); c && q + 1 == s.size()) {
+          push(std::move(*c), true);
+          break;
+        }
+      }
+      push(s.substr(p), false);
       break;
     }
     if (s[p] == '"') {
-      const size_t q = s.find('"', p + 1);
-      if (q == std::string::npos) throw Fehler("2 mal Anfuehrungszeichen erforderlich");
-      const std::string c = s.substr(p + 1, q - p - 1);
-      if (multi) {
-        comps.push_back(c);
-        p = q + 2;
-      } else {
-        if (!c.empty()) comps.push_back(c);
-        p = q + 1;
-      }
+      size_t q = 0;
+      std::optional<std::string> c = quoted_at(s, p, q);
+      if (!c) throw Fehler("2 mal Anfuehrungszeichen erforderlich");
+      push(std::move(*c), true);
+      p = multi ? q + 2 : q + 1;
       continue;
     }
     size_t q = s.find(' ', p);
     if (q == std::string::npos) q = s.size();
-    const std::string w = s.substr(p, q - p);
+    std::string w = s.substr(p, q - p);
     // A word that runs to the end of the line is the line's last value, with
     // one name or several.
-    if (multi || !w.empty()) comps.push_back(w);
+    if (multi || !w.empty()) push(std::move(w), false);
     p = q + 1;
   }
   return {static_cast<int>(level), comps};
@@ -555,38 +591,79 @@ namespace {
 // so that the whole typing runs afterwards as it always did.
 class cell_typer {
  public:
-  // lines: how many lines the file has (about the cells of one column).
-  explicit cell_typer(size_t lines) : lines_(lines) {}
+  // lines: how many lines the file has (about the cells of one column);
+  // meta: the META rules of the file (empty without).
+  cell_typer(size_t lines, const dtd& meta) : lines_(lines), meta_(meta) {}
 
-  Tabment cell(const std::string& name, size_t level, size_t comp, std::string_view txt) {
+  // A quoted cell is a text; a cell of a name that the META rules give a
+  // base type is read as that type where it fits; the others by their
+  // content.
+  Tabment cell(const std::string& name, size_t level, size_t comp, std::string_view txt, bool quoted) {
+    const std::string* typ = declared(name);
+    if (txt.empty() && (!typ || *typ == "WORT")) return Tag0(name, El_tab(Stringi_v("")));
+    if (quoted && !typ) return Tag0(name, El_tab(String_v(std::string(txt))));
     if (level >= tables_.size()) tables_.resize(level + 1);
     std::vector<Shared_cells::table>& lt = tables_[level];
     if (comp >= lt.size()) lt.resize(comp + 1);
     Shared_cells::table& tab = lt[comp];
-    if (const Tabment* kept = tab.find(txt)) return *kept;
-    value v;
-    try {
-      v = Types_util::suggested_value(txt);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
-      untyped_ = true;
-      return Tag0(name, El_tab(String_v(std::string(txt))));
+    if (!quoted) {
+      if (const Tabment* kept = tab.find(txt)) return *kept;
     }
-    Tabment t = Tag0(name, El_tab(std::move(v)));
-    tab.keep(txt, t, lines_);
+    std::optional<value> v;
+    if (typ) {
+      try {
+        v = Types_util::text2value(std::string(txt), *typ);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const Velk::Exn&) {
+      }
+    }
+    if (!v && quoted) v = String_v(std::string(txt));
+    if (!v) {
+      try {
+        v = Types_util::suggested_value(txt);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        untyped_ = true;
+        return Tag0(name, El_tab(String_v(std::string(txt))));
+      }
+    }
+    Tabment t = Tag0(name, El_tab(std::move(*v)));
+    if (!quoted) tab.keep(txt, t, lines_);
     return t;
   }
   bool untyped() const { return untyped_; }
 
  private:
+  // The base type of a cell: the name of an unnamed value's column (its
+  // type name), or the base type the META rules give the name (not MIXE);
+  // null for a name of no known base type.
+  const std::string* declared(const std::string& name) {
+    auto it = declared_.find(name);
+    if (it == declared_.end()) {
+      std::string b;
+      if (Types_util::is_value_name(name) && name != "BAR") {
+        b = name;
+      } else if (!meta_.empty()) {
+        const scheme s = Types_util::type_n(name, meta_);
+        if (s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name())) b = s.inj_name();
+      }
+      it = declared_.emplace(name, std::move(b)).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
+  }
+
   std::vector<std::vector<Shared_cells::table>> tables_;  // per level and component
   size_t lines_;
+  const dtd& meta_;
+  std::map<std::string, std::string> declared_;
   bool untyped_ = false;
 };
 
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
-  auto [level, texts] = seg2compsl(hs, line, horizontal);
+  std::vector<bool> quoted;
+  auto [level, texts] = seg2compsl(hs, line, horizontal, &quoted);
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
@@ -595,20 +672,23 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
   const auto lv = static_cast<size_t>(level);
-  const auto cell = [&](const std::string& n, size_t i, const std::string& t) -> Tabment {
-    if (typer) return typer->cell(n, lv, i, t);
+  const auto cell = [&](const std::string& n, size_t i, const std::string& t, bool q) -> Tabment {
+    if (typer) return typer->cell(n, lv, i, t, q);
     return Tag0(n, El_tab(String_v(t)));
   };
-  const auto named = [&](const scheme& cs, size_t i, const std::string& t) -> Tabment {
-    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t);
+  // The k-th text for component i; "_" unquoted is an empty optional.
+  const auto named = [&](const scheme& cs, size_t i, size_t k) -> Tabment {
+    const std::string& t = texts[k];
+    const bool q = quoted[k];
+    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
     if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
     const scheme& e = cs.coll_elem();
-    if (t == "_") return Coll_t(S1, e, Empty_c);
-    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t)));
+    if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
+    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
   seg_line out{level, seg, {}};
   if (c.size() == 1) {
-    for (const std::string& t : texts) out.comps.push_back(named(first, 0, t));
+    for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
     return out;
   }
   if (texts.size() != c.size()) {
@@ -616,7 +696,7 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
                  Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   }
-  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, texts[i]));
+  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, i));
   return out;
 }
 
@@ -841,7 +921,7 @@ void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool hor
 class line_reader {
  public:
   line_reader(const HsqStruct& hs, bool horizontal, size_t lines)
-      : hs_(hs), horizontal_(horizontal), typer_(lines) {}
+      : hs_(hs), horizontal_(horizontal), typer_(lines, hs.dtd) {}
 
   void add(std::string_view line, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
@@ -1099,6 +1179,13 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   t.clear();
   t.shrink_to_fit();
   const scheme& fs = hs.file_scheme;
+  if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
+      Util::trim(body).empty()) {
+    // An empty collection of nothing ("()l"): no line to read.
+    const Tabment r = Coll_t(fs.coll_sym(), Empty_s, Empty_c);
+    if (n.empty()) return r;
+    return Tag0(text::drop_last_chars(n, horizontal ? 5 : 4), r);
+  }
   scheme skel;
   if (Types_util::is_true_coll(fs) || one_record(fs)) {
     // A file of one record (values at the top of its scheme, as the
@@ -1175,11 +1262,24 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
   });
   r = Tab_oper::float2onr_t(r);
-  if (has_meta) {
+  const bool mixed = fs.kind() == scheme_kind::Coll_s &&
+                     (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
+                      (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));
+  if (mixed && r.kind() == tbt_kind::Coll_t) {
+    // A collection of mixed values: the values read are its elements, each
+    // of its own type (no name of them is MIXE, so a restructuring by names
+    // would find none).
+    const collsym c = fs.coll_sym();
+    const auto bare = [](const Tabment& x) {
+      return x.kind() == tbt_kind::Tag0 && x.tag_name() == "MIXE" ? Tabment(x.tag_tbt()) : x;
+    };
+    r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
+  } else if (has_meta) {
     dtd target;
     for (const rule& ru : hs.dtd)
       if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
-    r = Stroke::stroke(r, Stroke::empty_par(), target);
+    // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
+    if (!target.empty()) r = Stroke::stroke(r, Stroke::empty_par(), target);
   } else if (Types_util::contains_m_or_b_s(fs)) {
     r = Stroke::gib_s(r, fs);
   }

@@ -332,13 +332,7 @@ std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
   throw Fehler("format_string_of_tbt *");
 }
 
-std::string tupel_value(const fmt_opt& fmt, const value& v) {
-  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
-  if (texty && v.as_text().empty()) return "_";
-  const std::string s = text_of(fmt, v);
-  if (Types_util::string_of_value(v).find(' ') != std::string::npos) return "\"" + s + "\"";
-  return s;
-}
+std::string tupel_value(const fmt_opt& fmt, const value& v) { return record_value_text(fmt, v); }
 
 std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
   check_depth(depth, "tupel");
@@ -658,6 +652,22 @@ Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decima
 Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
 bool Exact_decimals::on() { return exact_decimals; }
 
+std::string record_value_text(const fmt_opt& fmt, const value& v) {
+  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+  if (!texty) {
+    const std::string s = text_of(fmt, v);
+    return Types_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
+  }
+  const std::string& s = v.as_text();
+  if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 std::string value_text(const fmt_opt& fmt, const value& v) {
   if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Types_util::str_of_f_shortest(v.as_float());
   return Types_util::get_string_by_fmt_opt(fmt.get(), v);
@@ -793,14 +803,14 @@ std::string horizontal_element(const Tabment& e) {
   while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
   if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
     const std::string& s = x->el().as_text();
-    if (s.find(' ') != std::string::npos || (!s.empty() && s[0] == '"')) {
+    if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {
       // The cell's words are cut at blanks when it is read: a text with
-      // blanks (or one that starts with a double quote) is quoted, its
-      // double quotes doubled; tabs and line ends become '_' as in a word.
+      // blanks or tabs (or one that starts with a double quote) is quoted,
+      // its double quotes doubled; line ends become '_' as in a word.
       std::string out = "\"";
       for (const char c : s) {
         if (c == '"') out += '"';
-        out += c == '\t' || c == '\n' ? '_' : c;
+        out += c == '\n' ? '_' : c;
       }
       return out + "\"";
     }

@@ -139,6 +139,12 @@ class Exact_decimals {
 // while a file form is written.
 std::string value_text(const fmt_opt& fmt, const Types::value& v);
 
+// The text of a value on a record line of the hierarchical sequence text
+// (forms hsq and hsqh), as its reader takes it back: an empty text or word
+// is "" (a lone _ stands for an empty optional); a text with a blank, one
+// that begins with a double quote and the text _ stand in double quotes,
+// their double quotes doubled; other values as value_text writes them.
+std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
 // Appends the text of v under no format tag, as
 // Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
 void append_plain_text(std::string& out, const Types::value& v);
@@ -160,9 +166,9 @@ width_pair max2s(const std::string& name, const Types::tabc& c);
 // "format_string_of_tbt *" for anything but a value under tags.
 std::string format_string_of_tbt(const Types::Tabment& t);
 // The text of an element of a collection written into one cell ("tabh"):
-// its value as a word, or, for a text with blanks (or one that begins with
-// a double quote), the text in double quotes with its double quotes
-// doubled, so that the reader takes it back as one element.
+// its value as a word, or, for a text with blanks or tabs (or one that
+// begins with a double quote), the text in double quotes with its double
+// quotes doubled, so that the reader takes it back as one element.
 std::string horizontal_element(const Types::Tabment& e);
 // The text of a tuple of values: values joined by ";", "_" for an empty
 // text, texts with a blank quoted. Fehler "tupel not defined ".

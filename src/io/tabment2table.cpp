@@ -149,9 +149,62 @@ std::string open_tag2(const colu_table& ct, const scheme& root) {
 
 bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0); }
 
+namespace {
+
+bool cell_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The reason a text cannot stand in a cell of the table text and read back
+// as itself, or nullptr: the reader cuts the rows at line ends, trims every
+// cell and reads an empty cell as no value.
+const char* uncarried(const std::string& s) {
+  if (s.empty()) return "ist leer";
+  if (s.find_first_of("\n\r") != std::string::npos) return "enthaelt einen Zeilenumbruch";
+  if (cell_blank(s.front()) || cell_blank(s.back())) return "beginnt oder endet mit Leerraum";
+  return nullptr;
+}
+
+void check_tab_file(const Tabment& t, const std::string& name, int depth) {
+  check_depth(depth, "tab");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
+      const char* why = uncarried(v.as_text());
+      if (!why) return;
+      std::string shown;
+      for (const char c : v.as_text())
+        shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+      throw Fehler("Der Text der Zelle " + (name.empty() ? Tab_tree::type_v(v) : name) + " " + why +
+                   ", was die Form tab nicht tragen kann: \"" + shown + "\"");
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) check_tab_file(c, "", depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      if (t.coll_scheme().kind() == scheme_kind::Coll_s)
+        throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
+                     Types_util::string_of_scheme(Tab_tree::type_t(t)));
+      Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      check_tab_file(t.alt_tbt(), name, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      check_tab_file(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
+      return;
+    case tbt_kind::Empty_t:
+      return;
+  }
+}
+
+}  // namespace
+
+void check_tab_file(const Tabment& t) { check_tab_file(t, "", 0); }
+
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
                            const dtd&) {
-  // With its META rules the table is the file form.
+  // With its META rules the table is the file form: every digit of its
+  // decimals.
   const Exact_decimals exact(meta == "both");
   Tabment work;
   Tabment flat;
@@ -248,7 +301,10 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
 
 namespace {
 
-std::string seg_value(const value& v, const fmt_opt& fmt) {
+// The text of a value in a segment; in a record line of the hierarchical
+// sequence text (record) as its reader takes it back.
+std::string seg_value(const value& v, const fmt_opt& fmt, bool record) {
+  if (record) return record_value_text(fmt, v);
   if (v.kind() == value_kind::String_v) {
     const std::string& s = v.as_text();
     if (s.empty()) return "_";
@@ -264,18 +320,18 @@ bool is_texty(const Tabment& x) {
                                           x.el().kind() == value_kind::Stringi_v);
 }
 
-std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool record) {
   check_depth(depth, "segment");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
       return "";
     case tbt_kind::El_tab:
-      return seg_value(t.el(), fmt);
+      return seg_value(t.el(), fmt, record);
     case tbt_kind::Tuple_t: {
       std::string out;
       for (size_t k = 0; k < t.tuple().size(); ++k) {
         if (k > 0) out += ' ';
-        out += segment_h(t.tuple()[k], fmt, depth + 1);
+        out += segment_h(t.tuple()[k], fmt, depth + 1, record);
       }
       return out;
     }
@@ -283,16 +339,16 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth) {
       if (t.coll_sym() != S1) return "";
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return "_";
-      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1);
+      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record);
     }
     case tbt_kind::Alternate_t:
-      return segment_h(t.alt_tbt(), nullptr, depth + 1);
+      return segment_h(t.alt_tbt(), nullptr, depth + 1, record);
     case tbt_kind::Tag0: {
       const Tabment& x = t.tag_tbt();
-      if (is_texty(x)) return seg_value(x.el(), nullptr);
+      if (is_texty(x)) return seg_value(x.el(), nullptr, record);
       if (Types_util::is_format_tag(t.tag_name()))
-        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1);
-      return segment_h(x, nullptr, depth + 1);
+        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1, record);
+      return segment_h(x, nullptr, depth + 1, record);
     }
   }
   return "";
@@ -403,7 +459,8 @@ bool blank_line(const std::string& l) {
 
 }  // namespace
 
-std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0); }
+std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0, false); }
+std::string record_segment(const Tabment& t) { return segment_h(t, nullptr, 0, true); }
 
 std::string segmentsstr2(const Tabment& t) {
   std::string out;

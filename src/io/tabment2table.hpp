@@ -21,6 +21,12 @@ namespace Tabment2table {
 // the dtd are accepted and not used.
 std::string tab_of_tabment(bool tabh, int64_t width, const std::string& meta,
                            const Types::Tabment& t, const Types::dtd& d);
+// A table saved as a .tab file must read back as itself: Fehler naming the
+// form and the cell (its tag, or its type) for a text the table text cannot
+// carry (an empty one, one with a line end, one that begins or ends with
+// white space: the reader trims cells and reads an empty one as no value),
+// and for a collection directly inside a collection.
+void check_tab_file(const Types::Tabment& t);
 // The header line of a numbered column scheme, read against ct.
 std::string open_tag2(const colu_table& ct, const Types::scheme& root);
 // Whether some collection in s has the element scheme Empty_s.
@@ -48,6 +54,9 @@ Types::Tabment replace_mixe_t(const Types::Tabment& t);
 
 // The values of t separated by blanks.
 std::string segment(const Types::Tabment& t, const fmt_opt& fmt = nullptr);
+// The same for a record line of the hierarchical sequence text: every value
+// as record_value_text writes it.
+std::string record_segment(const Types::Tabment& t);
 // Every elementary group of t as "#level values ", depth first.
 std::string segmentsstr2(const Types::Tabment& t);
 // The names of every elementary group of s on a line of its own, indented

@@ -18,6 +18,7 @@
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/trace.hpp"
@@ -211,7 +212,7 @@ struct Writer {
     check_one_line(p, "", depth);
     addhl(level);
     if (p.kind() == tbt_kind::Tuple_t) {
-      out += segment(p, nullptr);
+      out += record_segment(p);
       out += ' ';
     } else {
       out += seg1(f, p, depth + 1);
@@ -255,17 +256,91 @@ std::string segmentsstr(bool horizontal, const Tabment& t) {
   return std::move(w.out);
 }
 
+namespace {
+
+// The parts of the hierarchical sequence text of t.
+struct hsq_parts {
+  dtd rules;        // the rules of t, its tags of structures included
+  scheme file;      // the scheme the lines follow
+  dtd line_rules;   // the rules of the table as the lines hold it
+  Tabment lines_t;  // that table
+};
+
+hsq_parts parts_of(const Tabment& t) {
+  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
+  // The file scheme spells out the structures that tags name (a tag over a
+  // list of names): the lines hold their values, and the META rules give
+  // the tags back.
+  hsq_parts p;
+  p.rules = Types_util::dtd_t(t, true);
+  p.file = Tab_oper::norm_frag_s(Types_util::replace2_s(root_scheme(p.rules), p.rules));
+  p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
+  p.line_rules = Types_util::dtd_t(p.lines_t, true);
+  return p;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every value of t reads back from its text without rules: a text
+// that is written in quotes, a word whose text is guessed a word, and the
+// values of the other kinds (their texts are guessed their kinds).
+bool values_read_back(const Tabment& t, int depth) {
+  check_depth(depth, "hsq");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
+      if (v.kind() == value_kind::Stringi_v)
+        return v.as_text().empty() || Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      return true;
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (!values_read_back(c, depth + 1)) return false;
+      return true;
+    case tbt_kind::Coll_t: {
+      bool all = true;
+      Types_util::tabc_iter([&](const Tabment& e) { all = all && values_read_back(e, depth + 1); },
+                            t.coll_contents());
+      return all;
+    }
+    case tbt_kind::Tag0:
+      return values_read_back(t.tag_tbt(), depth + 1);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::string hsq_file_text(bool horizontal, const Tabment& t) {
+  const Exact_decimals exact(true);
+  const hsq_parts p = parts_of(t);
+  // The scheme line where it carries the table (no tags of structures, no
+  // value that needs its type), as files were always written; the META
+  // block otherwise.
+  const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
+  if (line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0))
+    return line + segmentsstr(horizontal, t);
+  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(segmentsstr(horizontal, p.lines_t));
+}
+
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
                         const dtd&) {
   const Exact_decimals exact(true);
-  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
-  const scheme s1 = Tab_oper::norm_frag_s(root_scheme(Types_util::dtd_t(t1, true)));
-  const Tabment t2 = names_a_value(s1) ? t1 : Stroke::gib_s(t1, s1);
-  const dtd d = Types_util::dtd_t(t2, true);
+  const hsq_parts p = parts_of(t);
+  const scheme& s1 = p.file;
+  const Tabment& t2 = p.lines_t;
+  const dtd& d = p.line_rules;
+  const dtd& d1 = p.rules;
 
   const auto get_prim = [&] { return Util::left_trim(segmentsstr(horizontal, t2)); };
   const auto get_scheme = [&] { return scheme2segstrs(root_scheme(d)); };
-  const auto get_meta = [&] { return dtd2str(d); };
+  // The rules of the table as it is, its tags of structures included: the
+  // reader builds it back from the lines by them.
+  const auto get_meta = [&] { return dtd2str(d1); };
 
   if (meta == "only") return get_meta() + "\n\n";
   if (meta == "no") return "\n\n" + get_prim();

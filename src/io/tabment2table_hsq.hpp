@@ -19,4 +19,11 @@ std::string tabment2hsq(bool horizontal, int64_t width, const std::string& meta,
 // The data lines of t, each beginning with its line feed, not trimmed.
 std::string segmentsstr(bool horizontal, const Types::Tabment& t);
 
+// The content of a .hsq (.hsqh) file of t, which the reader reads back as
+// t: its scheme line and its data lines where they carry it, else its META
+// block (as the client saves the answer of meta mode "both") and its data
+// lines, from which the reader builds t with the types and the tags of
+// its rules.
+std::string hsq_file_text(bool horizontal, const Types::Tabment& t);
+
 }  // namespace Tabment2table

@@ -4,7 +4,8 @@
 // name a request or a program writes: it stays inside the working
 // directory, it is none of the files that steer the server, nothing is
 // written while "save_lock.txt" exists, and the file is replaced atomically
-// (a failed save leaves the older file as it was).
+// (a failed save leaves the older file as it was). Every form is written so
+// that it reads back equal, or the save fails before anything is written.
 #include <string>
 
 #include "core/maketbt/maketbt.hpp"
@@ -53,10 +54,11 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
   if (ext == "hsq") {
     if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
     if (Types_util::recursive_dtd(d)) throw Fehler("Tabment ist rekursiv");
-    return Types_util::string_of_scheme(Tab_tree::type_t(data)) + Tabment2table::segmentsstr(false, data);
+    return Tabment2table::hsq_file_text(false, data);
   }
   // "tab": the table file as the table reader reads it, a META block and the
-  // aligned table.
+  // aligned table; refused for what it cannot carry.
+  Tabment2table::check_tab_file(data);
   return Tabment2table::tab_of_tabment(false, 100, "both", data, d) + "\n";
 }
 

@@ -1,8 +1,18 @@
 // The parameters of the gib statement: the aggregated column names sorted
 // into the restructuring record, and the columns that some aggregates need
 // computed before the restructuring.
+#include <algorithm>
+#include <set>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/rename.hpp"
+#include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/scheme_comp.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "expression/occupy.hpp"
 #include "ext/ext.hpp"
 #include "runvelk/runvelk.hpp"
 
@@ -52,6 +62,32 @@ oper1 column_operator(Types_util::agg a) {
   return Op1_sum;
 }
 
+// Every name a rule of d or one of its schemes holds.
+std::set<std::string> all_names(const dtd& d) {
+  const std::vector<std::string> l = Types_util::names_dtd(d);
+  return {l.begin(), l.end()};
+}
+
+// The names an item's expression reads must be columns of the table: a
+// name the table does not hold would aggregate nothing, without a word.
+void check_expression_names(const Types::par& item, const dtd& d) {
+  if (item.expr.kind() == ex_kind::Empty_ex) return;
+  const std::set<std::string> known = all_names(d);
+  for (std::string n : Expression::names_ex(item.expr)) {
+    while (!n.empty() && (n.back() == '?' || n.back() == '*')) n.pop_back();
+    if (!n.empty() && !known.contains(n))
+      throw Fehler("One name of the expression is not contained in the input table");
+  }
+}
+
+// A name for a computed column that the table does not hold yet.
+std::string fresh_name(const std::string& base, const dtd& d) {
+  const std::set<std::string> known = all_names(d);
+  std::string n = base + "0";
+  while (known.contains(n)) n += "0";
+  return n;
+}
+
 }  // namespace
 
 dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Types_util::dtd_t(t); }
@@ -66,12 +102,41 @@ std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, co
     // later items see the columns that earlier items added.
     const bool first_item = first;
     first = false;
-    if (!needs_column(item)) continue;
     const dtd d = first_item && known ? *known : Types_util::dtd_t(cur);
+    check_expression_names(item, d);
+    if (!needs_column(item)) continue;
     const ex column = Generic1_ex(item.expr, column_operator(item.agg));
-    cur = Ext::ext1(e, item.name, column, {}, cur, d, false);
+    if (!all_names(d).contains(item.name)) {
+      cur = Ext::ext1(e, item.name, column, {}, cur, d, false);
+      continue;
+    }
+    // The computed column takes the place of the column of its name (the
+    // aggregate reads the computed values, not both): it is computed under
+    // a name of its own, the old column is dropped, and the new one gets the
+    // name.
+    const std::string tmp = fresh_name(item.name, d);
+    cur = Ext::ext1(e, tmp, column, {}, cur, d, false);
+    cur = Tab_oper::forgetmitdup_t(cur, {item.name}, Types_util::dtd_t(cur));
+    cur = Tab_oper::rename_t_def1(item.name, Types_util::mpath_from_string(tmp), cur);
   }
   return {cur, std::move(p)};
+}
+
+void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
+  if (source.kind() == tbt_kind::Empty_t || Types_util::containsdotdot_dtd(target) || Types_util::any_in_dtd(target))
+    return;
+  const dtd sd = Types_util::dtd_t(source);
+  const std::set<std::string> known = all_names(sd);
+  if (known.contains("MIXE") || known.contains("MIX")) return;
+  std::set<std::string> not_taken;
+  for (const rule& r : target) not_taken.insert(r.first);
+  for (const auto* l : {&p.sum, &p.ex, &p.all, &p.max, &p.min, &p.prod, &p.avg, &p.variance, &p.mad,
+                        &p.median, &p.linreg, &p.cntstrich})
+    not_taken.insert(l->begin(), l->end());
+  for (const std::string& n : Stroke::names_rightsides(target)) {
+    if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
+    throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");
+  }
 }
 
 }  // namespace Runvelk

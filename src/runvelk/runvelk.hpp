@@ -104,6 +104,12 @@ Types::dtd get_dtd(const Types::Tabment& t, const known_dtd& known);
 std::vector<Types::Tabment> getlist(const Types::Tabment& t);
 // Fills the restructuring record from the items of a gib statement and
 // extends t by the columns that the items compute.
+// A name of the gib target that is neither a rule of the target nor an
+// aggregate is taken from the source: each must be a name of the source
+// (else Fehler naming it), as a target name of nothing would answer an
+// empty table without a word. Not checked for an empty source, a target
+// with ".." names or any-collections, or a source of mixed values.
+void check_gib_names(const Types::dtd& target, const Types_util::par& p, const Types::Tabment& source);
 std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_util::par p,
                                                     const Types::Tabment& t, const known_dtd& known,
                                                     const std::vector<Types::par>& items);

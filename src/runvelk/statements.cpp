@@ -135,6 +135,7 @@ struct Evaluator {
 
   result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
     auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl);
+    check_gib_names(g.target, p, t);
     p.injs = g.names;
     return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target)};
   }

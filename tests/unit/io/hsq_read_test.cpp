@@ -192,7 +192,9 @@ TEST(HsqLines, SplitIntoComponents) {
   };
   const split_case cases[] = {
       {&one, "  a b c", false, 2, {"a b c"}},
-      {&one, "  \"q r\"  ", false, 2, {"\"q r\""}},
+      {&one, "  \"q r\"  ", false, 2, {"q r"}},
+      {&one, "  \"q\" r", false, 2, {"\"q\" r"}},
+      {&two, "\"a \"\"b\"\"\" \"\"", false, 0, {"a \"b\"", ""}},
       {&two, "a  b", false, 0, {"a", "b"}},
       {&two, "\"x\"y", false, 0, {"x", "y"}},
       {&two, "\tq r", false, 0, {"\tq", "r"}},
@@ -230,7 +232,8 @@ TEST(HsqLines, ConversionNamesTheTexts) {
   const Tab2tbt::HsqStruct plain = header("Al\n");
   EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(plain, "_", false).comps)), "[<A>(\"_\");]");
   const Tab2tbt::HsqStruct two = header("(A,B) l\n");
-  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2simpletbtl(two, "\"\" b", false); }),
+  EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(two, "\"\" b", false).comps)), "[<A>(\"\");<B>(\"b\");]");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2simpletbtl(two, "b", false); }),
             "Types.Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string "
             "El_tab (String_v (\"b\")).");
 }
@@ -299,7 +302,7 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"Al\nx\n", false, "0", "{<A>('x');}"},
       {"A?\nx\n", false, "", "{<A>('x');}"},
       {"<META!\nTABMENT ! ROW m\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! ZAHL\n!META>\nbob 4\nann 3\n", false, "",
-       "{<ROW>([<NAME>('ann');<AGE>(3);]);<ROW>([<NAME>('bob');<AGE>(4);]);}"},
+       "{<ROW>([<NAME>(\"ann\");<AGE>(3);]);<ROW>([<NAME>(\"bob\");<AGE>(4);]);}"},
   };
   for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
 }

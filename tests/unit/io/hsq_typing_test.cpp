@@ -110,14 +110,32 @@ TEST(HsqTyping, ColumnsOfMixedKinds) {
       "(A,B) l\n1.1 x\na y\n",
       "ZAHLl\n1\n2\n",
       "ZAHLl\n1\nx\n2.5\n",
-      "WORTl\nx\n1\n",
       "(A,ZAHL l) l\nx\n 1\n 2.5\ny\n 3\n",
-      "(ZAHL,TEXT) l\n1 a b\nx 2\n",
-      "(A,B,C) l\n\"\" \"b c\" 1\n2 \"\" \"\"\n",
       "Am\n3\n1\n2\n1\n",
       "(A,B) b\n2 x\n1 y\n2 x\n",
   };
   for (const char* t : texts) expect_same(t);
+}
+
+TEST(HsqTyping, QuotedAndDeclaredCellsKeepTheirType) {
+  // What the writer writes reads back as it was: a quoted cell is a text,
+  // "" the empty word, a column named by a base type (an unnamed value's
+  // column) or typed by META rules holds that type where the text fits it;
+  // the other cells are typed by their content.
+  struct typed_case {
+    const char* text;
+    const char* flat;
+  };
+  const typed_case cases[] = {
+      {"WORTl\nx\n1\n", "{'x';'1';}"},
+      {"(ZAHL,TEXT) l\n1 \"a b\"\n2 3\n", "{[1;\"a b\";];[2;\"3\";];}"},
+      {"(A,B,C) l\n\"\" \"b c\" 1\n2 \"\" \"12\"\n",
+       "{[<A>('');<B>(\"b c\");<C>(1);];[<A>(2);<B>('');<C>(\"12\");];}"},
+      {"Al\n\"  lead\"\n\"say \"\"hi\"\"\"\n_\n\"_\"\n", "{<A>(\"  lead\");<A>(\"say \"hi\"\");<A>('_');<A>(\"_\");}"},
+      {"<META!\nTABMENT ! A,B l\nA ! TEXT\nB ! WORT\n!META>\n12 x\n\"\" \"\"\n",
+       "{[<A>(\"12\");<B>('x');];[<A>(\"\");<B>('');];}"},
+  };
+  for (const typed_case& c : cases) EXPECT_EQ(Types_print::ppflat(read(c.text, false)), c.flat) << c.text;
 }
 
 TEST(HsqTyping, NestedLevelsAndHorizontalLists) {

@@ -126,9 +126,9 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
 
 TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   // An answer of meta mode "both" without its level name lines, as the
-  // client saves it.
+  // client saves it; its META rules give the types back.
   const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}), Tuple_t({zahl("A", 2), word("B", "z")})});
+  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}), Tuple_t({zahl("A", 2), text("B", "z")})});
   const std::string answer = Tabment2table::tabment2hsq(false, 0, "both", t, {});
   const size_t meta_end = answer.find("!META>") + 6;
   const std::string saved = answer.substr(0, meta_end) + "\n" + answer.substr(answer.find("\n\n") + 2);

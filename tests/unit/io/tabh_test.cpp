@@ -270,7 +270,10 @@ TEST(CellText, PlainTextsAsTheGeneralFormatting) {
 }
 
 TEST(CellText, TupelAndFormatText) {
-  EXPECT_EQ(T2::tupel(W("")), "_");
+  // The empty word is "": a lone _ stands for an empty optional.
+  EXPECT_EQ(T2::tupel(W("")), "\"\"");
+  EXPECT_EQ(T2::tupel(W("_")), "\"_\"");
+  EXPECT_EQ(T2::tupel(T("\"q\" r")), "\"\"\"q\"\" r\"");
   EXPECT_EQ(T2::tupel(T("a b")), "\"a b\"");
   EXPECT_EQ(T2::tupel(Tup({I(1), I(2)})), "1;2");
   EXPECT_EQ(T2::tupel(Col(S1, Inj("ZAHL"), {})), "_");

@@ -28,6 +28,7 @@
 #include "runvelk/runvelk.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
+#include "io/tab2tbt_init.hpp"
 
 namespace {
 
@@ -40,6 +41,7 @@ class Runner : public testing::Test {
     Util::init();
     Velk_int::init();
     Runvelk::init();
+    Tab2tbt::init();
   }
 };
 
@@ -328,7 +330,7 @@ TEST_F(Runner, OperatorSequencesApplyAllButTheLastAtOnce) {
 
 TEST_F(Runner, GibParametersFillTheRecord) {
   const env e = Types_util::make_env(nullptr, "program");
-  const Tabment t = Tag0("A", I(1));
+  const Tabment t = Tuple_t({Tag0("a", I(1)), Tag0("b", I(2))});
   const auto own = [](const std::string& n) { return V_ex(v_r{P(n), Empty_t, 0}); };
   const std::vector<Types::par> items{{"a", Types_util::Sum, own("a")},
                                       {"b", Types_util::Sum, own("b")},
@@ -340,6 +342,38 @@ TEST_F(Runner, GibParametersFillTheRecord) {
   EXPECT_EQ(p.cntstrich, (std::vector<std::string>{"c"}));
   EXPECT_EQ(p.max, (std::vector<std::string>{"d"}));
   EXPECT_TRUE(p.avg.empty());
+}
+
+TEST_F(Runner, GibComputedColumnsAnswerRightOrFail) {
+  // A computed column under the name of a column of the table takes its
+  // place (the count, as under a new name); a name the table does not hold
+  // fails, in an expression and as a target name, and nothing is printed.
+  const std::string table =
+      "<TAB!\n<META!\nTABMENT ! STADT,LAND,EINW m\nSTADT ! WORT\nLAND ! WORT\nEINW ! ZAHL\n!META>\n"
+      "STADT ,LAND ,EINW m\nA      X     10\nB      X     20\nC      Y     5\n!TAB>\n";
+  struct gib_case {
+    const char* statement;
+    const char* answer;
+  };
+  const gib_case cases[] = {
+      {"gib (LAND, EINW) m EINW := EINW ! ++1", "X     2\nY     1"},
+      {"gib (LAND, E) m E := EINW ! ++1", "X     2\nY     1"},
+      {"gib (LAND, EINW) m EINW := EINW ! ++", "X     30\nY      5"},
+      {"gib (LAND, EINWOHNER) m EINWOHNER := EINWOHNER ! ++",
+       "* [Fehler: One name of the expression is not contained in the input table] in program Zeile: 13\n"},
+      {"gib (LAND, S) m S := EINWOHNER ! ++",
+       "* [Fehler: One name of the expression is not contained in the input table] in program Zeile: 13\n"},
+      {"gib (LANDX) m", "* [Fehler: gib: der Name LANDX kommt in der Tabelle nicht vor] in program Zeile: 13\n"},
+  };
+  for (const gib_case& c : cases) {
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    const std::string answer = Runvelk::run_string("tab", 100, "no", table + c.statement + "\n");
+    Trace::flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.statement;
+    const size_t data = answer.find("\n\n");
+    EXPECT_EQ(data == std::string::npos ? answer : answer.substr(data + 2), c.answer) << c.statement;
+  }
 }
 
 // ------------------------------------------- statements without program text

@@ -1,0 +1,306 @@
+// Nothing lost: a table of every shape, written in every form that a file
+// is saved in (the client saves the answer of a run as a file of the form's
+// suffix, in any meta mode; `save` writes .tab, .hsq, .xml and .ment), reads
+// back equal. The expectations that are no loss are spelled out:
+//
+// - meta mode "normal" carries no types and no names of structures: the
+//   values come back typed by their texts, under the structure they had;
+// - meta modes "no" (rows without their scheme) and "only" (the scheme
+//   without rows) are no table file: the client refuses to save them;
+// - the forms that have no sets or bags (xml, json, csv) read them back as
+//   lists of the same elements in the same order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/maketbt/maketbt_init.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/value_text.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/util.hpp"
+#include "expression/expression.hpp"
+#include "io/tab2tbt_init.hpp"
+#include "parser/velk_parser.hpp"
+#include "ram/update.hpp"
+#include "ram/update_ops.hpp"
+#include "runvelk/runvelk.hpp"
+
+using namespace Types;
+
+namespace {
+
+class RoundTrip : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Util::init();
+    Velk_int::init();
+    Update::init();
+    Tab2tbt::init();
+    Maketbt::init();
+    Runvelk::init();
+  }
+};
+
+// The tables, each as a literal of the language.
+struct shape {
+  const char* what;
+  const char* literal;
+};
+
+const shape shapes[] = {
+    {"flat set", "<TAB!\n<META!\nTABMENT ! A,B m\nA ! ZAHL\nB ! WORT\n!META>\nA ,B m\n2  y\n1  x\n3  z\n!TAB>"},
+    {"bag", "<TAB!\n<META!\nTABMENT ! A,B b\nA ! ZAHL\nB ! WORT\n!META>\nA ,B b\n1  x\n1  x\n2  y\n!TAB>"},
+    {"list", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n2  y\n1  x\n2  y\n!TAB>"},
+    {"nested lists in tuples",
+     "<TAB!\n<META!\nTABMENT ! NAME,LEUTE l\nLEUTE ! VORNAME l\nNAME ! WORT\nVORNAME ! WORT\n!META>\n"
+     "NAME ,VORNAMEl l\na     Anna\n      Bernd\nb\nc     Dora\n!TAB>"},
+    {"texts", "<TAB!\n<META!\nTABMENT ! T l\nT ! TEXT\n!META>\nT l\nin ner\nq\"uote \"q\" r\nsemi;colon\n"
+              "com,ma\na\tb\n<&> x\nÜmläut ß\nemoji 😀 x\n!TAB>"},
+    {"texts at their ends and empty", "(\"  lead\", \"trail  \", \"\", 1)"},
+    {"numbers",
+     "<TAB!\n<META!\nTABMENT ! Z,P,R l\nZ ! ZAHL\nP ! PZAHL\nR ! RATIO\n!META>\nZ                               ,P                  ,R l\n123456789012345678901234567890   10.7037959322668    1/3\n-99999999999999999999            -0.1                -2/7\n0                                19.                 5/1\n!TAB>"},
+    {"tuple of values", "(1, 2, 3)"},
+    {"set of big integers", "{99999999999999999999, 1}"},
+    {"set of mixed values", "{1 \"a\" 2.5 -3/4}"},
+    {"empty list", "[]"},
+    {"empty set", "{}"},
+    {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
+};
+
+// The forms that files are saved in, with their suffix and whether they
+// keep sets and bags.
+struct form {
+  const char* name;
+  bool keeps_kinds;
+};
+const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", true},
+                      {"xml", false}, {"ment", true}, {"csv", false}, {"json", false}};
+
+// The cases that do not read back today, "shape / form / how" with how the
+// meta mode or "save": one list, to be emptied as the forms are mended.
+const std::set<std::string> expected_failures = {
+    // The table text cannot carry a text with white space at an end or an
+    // empty text in the answer the client saves (save .tab refuses them):
+    "texts at their ends and empty / tab / both",
+    "texts at their ends and empty / tab / normal",
+    "texts at their ends and empty / tabh / both",
+    "texts at their ends and empty / tabh / normal",
+    // The forms xml, ment, csv and json, being mended apart:
+    "set of mixed values / csv / both",
+    "set of mixed values / csv / normal",
+    "set of mixed values / json / both",
+    "set of mixed values / ment / both",
+    "set of mixed values / ment / normal",
+    "set of mixed values / ment / save",
+    "set of mixed values / xml / both",
+    "set of mixed values / xml / normal",
+    "set of mixed values / xml / save",
+    "flat set / ment / normal",
+    "bag / csv / both",
+    "bag / csv / normal",
+    "bag / json / both",
+    "bag / ment / both",
+    "bag / ment / normal",
+    "bag / ment / save",
+    "empty list / csv / both",
+    "empty list / csv / normal",
+    "empty list / json / both",
+    "empty list / xml / both",
+    "empty list / xml / normal",
+    "empty list / xml / save",
+    "empty list of pairs / csv / both",
+    "empty list of pairs / csv / normal",
+    "empty list of pairs / json / both",
+    "empty set / csv / both",
+    "empty set / csv / normal",
+    "empty set / json / both",
+    "empty set / ment / both",
+    "empty set / ment / normal",
+    "empty set / ment / save",
+    "empty set / xml / both",
+    "empty set / xml / normal",
+    "empty set / xml / save",
+    "flat set / csv / both",
+    "flat set / csv / normal",
+    "flat set / json / both",
+    "flat set / ment / both",
+    "flat set / ment / save",
+    "list / csv / both",
+    "list / csv / normal",
+    "list / json / both",
+    "nested lists in tuples / csv / both",
+    "nested lists in tuples / csv / normal",
+    "nested lists in tuples / json / both",
+    "numbers / csv / both",
+    "numbers / csv / normal",
+    "numbers / json / both",
+    "numbers / ment / both",
+    "numbers / ment / save",
+    "numbers / xml / both",
+    "numbers / xml / save",
+    "set of big integers / csv / both",
+    "set of big integers / csv / normal",
+    "set of big integers / json / both",
+    "set of big integers / ment / both",
+    "set of big integers / ment / normal",
+    "set of big integers / ment / save",
+    "set of big integers / xml / both",
+    "set of big integers / xml / normal",
+    "set of big integers / xml / save",
+    "texts / csv / both",
+    "texts / csv / normal",
+    "texts / json / both",
+    "texts / ment / both",
+    "texts / ment / save",
+    "texts / xml / both",
+    "texts / xml / save",
+    "texts at their ends and empty / csv / both",
+    "texts at their ends and empty / csv / normal",
+    "texts at their ends and empty / json / both",
+    "texts at their ends and empty / ment / both",
+    "texts at their ends and empty / ment / normal",
+    "texts at their ends and empty / ment / save",
+    "texts at their ends and empty / xml / both",
+    "texts at their ends and empty / xml / normal",
+    "texts at their ends and empty / xml / save",
+    "tuple of values / csv / both",
+    "tuple of values / csv / normal",
+    "tuple of values / json / both",
+    "tuple of values / ment / both",
+    "tuple of values / ment / normal",
+    "tuple of values / ment / save",
+    "tuple of values / xml / both",
+    "tuple of values / xml / normal",
+    "tuple of values / xml / save",
+};
+
+// The text of a Tabment for comparing: symbols, tags, value kinds and texts
+// (every digit), element order. keep_kinds false: every collection a list.
+// shape_only: values as their texts (the types that meta mode "normal"
+// does not carry), tags only on values, the elements of sets and bags in
+// the order of their texts.
+std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "()";
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      const std::string s = v.kind() == value_kind::Float_v ? (shape_only ? Util::str_of_f(v.as_float())
+                                                                           : Types_util::str_of_f_shortest(v.as_float()))
+                                                            : Types_util::string_of_value(v);
+      if (shape_only) return "'" + s + "'";
+      return std::to_string(static_cast<int>(v.kind())) + "'" + s + "'";
+    }
+    case tbt_kind::Tag0: {
+      const bool on_value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
+      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only);
+      return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
+    }
+    case tbt_kind::Tuple_t: {
+      std::string s = "[";
+      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
+      return s + "]";
+    }
+    case tbt_kind::Coll_t: {
+      std::vector<std::string> l;
+      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(text_of(e, keep_kinds, shape_only)); },
+                            t.coll_contents());
+      const collsym c = t.coll_sym();
+      if (shape_only && (c == Set || c == Bag)) std::sort(l.begin(), l.end());
+      std::string s = keep_kinds ? std::to_string(static_cast<int>(c)) + "{" : "{";
+      for (const std::string& e : l) s += e + ";";
+      return s + "}";
+    }
+    case tbt_kind::Alternate_t: return "|" + text_of(t.alt_tbt(), keep_kinds, shape_only);
+  }
+  return "?";
+}
+
+Tabment untagged(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? Tabment(t.tag_tbt()) : t; }
+
+// What the client saves of an answer: its meta part (of an hsq answer only
+// the META block or the first line), a line end, its data part.
+std::string client_file(const std::string& answer, const std::string& form) {
+  const size_t i = answer.find("\n\n");
+  std::string meta = i == std::string::npos ? "" : answer.substr(0, i);
+  const std::string data = i == std::string::npos ? answer : answer.substr(i + 2);
+  if (form == "hsq" || form == "hsqh") {
+    const size_t end = meta.rfind("<META!", 0) == 0 ? meta.find("!META>") : std::string::npos;
+    if (end != std::string::npos) meta = meta.substr(0, end + 6);
+    else if (meta.rfind("<META!", 0) != 0 && meta.find('\n') != std::string::npos) meta = meta.substr(0, meta.find('\n'));
+  }
+  return meta + "\n" + data;
+}
+
+// "ok", or what went wrong.
+std::string read_back(const std::string& file, const std::string& content, const Tabment& t, bool keep_kinds,
+                      bool shape_only) {
+  try {
+    const Tabment back = untagged(Expression::load_file_by_content(file, content));
+    const std::string want = text_of(untagged(t), keep_kinds, shape_only);
+    const std::string got = text_of(back, keep_kinds, shape_only);
+    return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
+  } catch (const Velk::Exn& e) {
+    return std::string("does not read back: ") + e.identity() + " " + e.text();
+  }
+}
+
+}  // namespace
+
+TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
+  std::set<std::string> failing;
+  std::string report;
+  const auto check = [&](const std::string& key, const std::string& outcome) {
+    const bool expected = expected_failures.contains(key);
+    if (outcome == "ok" && expected) report += "now reads back, take it off the list: " + key + "\n";
+    if (outcome != "ok") failing.insert(key);
+    if (outcome != "ok" && !expected) report += key + ": " + outcome + "\n";
+  };
+  for (const shape& s : shapes) {
+    const Tabment t = Velk_parser::parse_string(std::string(s.literal) + "\n")
+                          .as<tc_block_r>().body.front().as<tc_ex_r>().expr.as<c_r>().tbt;
+    for (const form& f : forms) {
+      // The client saves the answer of a run in the form of the suffix.
+      for (const char* meta : {"normal", "both"}) {
+        const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
+        std::string answer;
+        try {
+          answer = Runvelk::print_tbt(f.name, 100, meta, t);
+        } catch (const Velk::Exn& e) {
+          answer = "VelkFehler: " + e.text();  // as the run answers it
+        }
+        if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
+          // Refused before anything is saved: the refusal names what it
+          // cannot carry.
+          if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos)
+            check(key, "refused without naming the cell: " + answer);
+          continue;
+        }
+        check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), t, f.keeps_kinds,
+                             std::string(meta) == "normal"));
+      }
+    }
+    // save writes the file itself, or refuses before writing.
+    for (const form& f : forms) {
+      const std::string ext = f.name;
+      if (ext != "tab" && ext != "hsq" && ext != "xml" && ext != "ment") continue;
+      const std::string key = std::string(s.what) + " / " + ext + " / save";
+      std::string content;
+      try {
+        content = Update::save_text(untagged(t), ext, "rt");
+      } catch (const Velk::Exn& e) {
+        if (e.text().find("Form") == std::string::npos && e.text().find("Zelle") == std::string::npos)
+          check(key, "refused without naming the form: " + e.text());
+        continue;
+      }
+      check(key, read_back("rt." + ext, content, t, f.keeps_kinds, false));
+    }
+  }
+  Trace::flush();
+  EXPECT_EQ(report, "");
+  // Every listed case is a case of this test.
+  for (const std::string& k : expected_failures) EXPECT_TRUE(failing.contains(k) || report.find(k) != std::string::npos) << k;
+}
