@@ -58,8 +58,8 @@ if command -v sqlite3 >/dev/null 2>&1; then
     INSERT INTO a SELECT i FROM c; INSERT INTO b SELECT x + $n / 2 FROM a;"
   for q in "BM_UnionSets UNION" "BM_ExceptSets EXCEPT" "BM_IntersectSets INTERSECT"; do
     best=$(for _ in 1 2 3; do
-      sqlite3 "$db" ".timer on" "SELECT count(*) FROM (SELECT x FROM a ${q#* } SELECT x FROM b);" |
-        awk '/Run Time/ { print $4 * 1000 }'
+      printf '.timer on\nSELECT count(*) FROM (SELECT x FROM a %s SELECT x FROM b);\n' "${q#* }" |
+        sqlite3 "$db" | awk '/Run Time/ { print $4 * 1000 }'
     done | sort -g | head -1)
     sqlite+="${q% *} $best"$'\n'
   done
