@@ -427,6 +427,8 @@ Tabment apply_oper2(oper2 op, const Tabment& a, const Tabment& b, oper_ctx* ctx)
       return ext_t(fresh, a, b);
     }
     case Op2_join: {
+      // Two sets of rows that share integer columns join in one pass.
+      if (std::optional<Tabment> r = Gibplus::join_rows_t(a, b)) return *std::move(r);
       if (ctx != nullptr) return join_t(*ctx, a, b);
       oper_ctx fresh;
       return join_t(fresh, a, b);

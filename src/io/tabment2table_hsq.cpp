@@ -272,10 +272,20 @@ hsq_parts parts_of(const Tabment& t) {
   // list of names): the lines hold their values, and the META rules give
   // the tags back.
   hsq_parts p;
-  p.rules = Types_util::dtd_t(t, true);
-  p.file = Tab_oper::norm_frag_s(Types_util::replace2_s(root_scheme(p.rules), p.rules));
-  p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
-  p.line_rules = Types_util::dtd_t(p.lines_t, true);
+  try {
+    p.rules = Types_util::dtd_t(t, true);
+    p.file = Tab_oper::norm_frag_s(Types_util::replace2_s(root_scheme(p.rules), p.rules));
+    p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
+    p.line_rules = Types_util::dtd_t(p.lines_t, true);
+  } catch (const Types::Fehler&) {
+    // A table that the restructuring cannot bring into the spelled-out
+    // scheme (mixed parts) is written as its untagged rows, under their own
+    // rules.
+    p.file = Tab_oper::norm_frag_s(root_scheme(Types_util::dtd_t(t1, true)));
+    p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
+    p.line_rules = Types_util::dtd_t(p.lines_t, true);
+    p.rules = p.line_rules;
+  }
   return p;
 }
 

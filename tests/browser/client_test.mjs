@@ -522,6 +522,18 @@ async function runChecks(context, base, workdir) {
                `Run the program with output ${needed} first.`, `refusal of ${name} after ${form}`);
       expectEq(posts.length, 0, `nothing posted for ${name}`);
     }
+    // Rows without their scheme, or a scheme without rows, read back as no table.
+    for (const meta of ["no", "only"]) {
+      await runProgram(page, COUNTRIES_PROGRAM, { output: "tab", meta });
+      await page.fill("#filename", "countries.tab");
+      dialogs.length = 0;
+      posts.length = 0;
+      await page.click("#save");
+      await waitFor(() => dialogs.length > 0, `the refusal of meta ${meta}`);
+      expectEq(dialogs.join("|"), `Not saved: "countries.tab" would not read back with the meta mode "${meta}". ` +
+               'Run the program with the meta mode "both" or "normal" first.', `refusal after meta ${meta}`);
+      expectEq(posts.length, 0, `nothing posted after meta ${meta}`);
+    }
     // A failure text is no table either.
     await runProgram(page, "1 +", { output: "tab" });
     await page.fill("#filename", "countries.tab");

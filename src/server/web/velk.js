@@ -15,6 +15,7 @@ var velkState = {
   outputForm: null,     // output form of the text in the output area: null before the first
                         // answer, "failure" for a failure text, "" for appended runs of
                         // different forms
+  outputMetaMode: null, // meta mode of the runs in the output area ("" when they differ)
   editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit");
                         // it stays so until another file is loaded, whatever runs meanwhile
   longOutput: false,    // the output text has too many lines for the text area: the view shows it
@@ -198,6 +199,9 @@ function show_answer(answer, view, outputType) {
   var form = failure ? "failure" : outputType;
   if (!append) velkState.outputForm = form;
   else if (velkState.outputForm !== form) velkState.outputForm = failure ? form : "";
+  var metaMode = $("meta").value;
+  if (!append) velkState.outputMetaMode = metaMode;
+  else if (velkState.outputMetaMode !== metaMode) velkState.outputMetaMode = "";
   set_busy(false);
   // A "web" page and a multi-diagram go into the frame: the text areas are
   // hidden before they get the text, so that it is not laid out.
@@ -704,7 +708,14 @@ function form_refusal(name, form) {
           : have === "" ? "the output area holds runs of different output forms"
           : have !== form ? "the last run's output form is \"" + have + "\""
           : null;
-  if (why === null) return null;
+  if (why === null) {
+    // Without its scheme ("no") or without its rows ("only") an answer is
+    // no table file that reads back.
+    var meta = velkState.outputMetaMode;
+    if (meta !== "no" && meta !== "only") return null;
+    return "Not saved: \"" + name + "\" would not read back with the meta mode \"" + meta +
+           "\". Run the program with the meta mode \"both\" or \"normal\" first.";
+  }
   return "Not saved: \"" + name + "\" needs the output form \"" + form + "\", but " + why +
          ". Run the program with output " + form + " first.";
 }

@@ -8,7 +8,10 @@
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
-//   lists of the same elements in the same order.
+//   lists of the same elements in the same order;
+// - in meta mode "normal" a tuple of one component is that component (JSON
+//   writes a tagged value inside a list as an object of one member, which
+//   reads back as a tuple of one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +95,6 @@ const std::set<std::string> expected_failures = {
     // The forms xml, ment, csv and json, being mended apart:
     "set of mixed values / csv / both",
     "set of mixed values / csv / normal",
-    "set of mixed values / json / both",
     "set of mixed values / ment / both",
     "set of mixed values / ment / normal",
     "set of mixed values / ment / save",
@@ -101,23 +103,18 @@ const std::set<std::string> expected_failures = {
     "set of mixed values / xml / save",
     "flat set / ment / normal",
     "bag / csv / both",
-    "bag / csv / normal",
-    "bag / json / both",
     "bag / ment / both",
     "bag / ment / normal",
     "bag / ment / save",
     "empty list / csv / both",
     "empty list / csv / normal",
-    "empty list / json / both",
     "empty list / xml / both",
     "empty list / xml / normal",
     "empty list / xml / save",
     "empty list of pairs / csv / both",
     "empty list of pairs / csv / normal",
-    "empty list of pairs / json / both",
     "empty set / csv / both",
     "empty set / csv / normal",
-    "empty set / json / both",
     "empty set / ment / both",
     "empty set / ment / normal",
     "empty set / ment / save",
@@ -125,26 +122,15 @@ const std::set<std::string> expected_failures = {
     "empty set / xml / normal",
     "empty set / xml / save",
     "flat set / csv / both",
-    "flat set / csv / normal",
-    "flat set / json / both",
     "flat set / ment / both",
     "flat set / ment / save",
     "list / csv / both",
-    "list / csv / normal",
-    "list / json / both",
     "nested lists in tuples / csv / both",
     "nested lists in tuples / csv / normal",
     "nested lists in tuples / json / both",
     "numbers / csv / both",
-    "numbers / csv / normal",
-    "numbers / json / both",
-    "numbers / ment / both",
-    "numbers / ment / save",
-    "numbers / xml / both",
-    "numbers / xml / save",
     "set of big integers / csv / both",
     "set of big integers / csv / normal",
-    "set of big integers / json / both",
     "set of big integers / ment / both",
     "set of big integers / ment / normal",
     "set of big integers / ment / save",
@@ -160,7 +146,6 @@ const std::set<std::string> expected_failures = {
     "texts / xml / save",
     "texts at their ends and empty / csv / both",
     "texts at their ends and empty / csv / normal",
-    "texts at their ends and empty / json / both",
     "texts at their ends and empty / ment / both",
     "texts at their ends and empty / ment / normal",
     "texts at their ends and empty / ment / save",
@@ -169,7 +154,6 @@ const std::set<std::string> expected_failures = {
     "texts at their ends and empty / xml / save",
     "tuple of values / csv / both",
     "tuple of values / csv / normal",
-    "tuple of values / json / both",
     "tuple of values / ment / both",
     "tuple of values / ment / normal",
     "tuple of values / ment / save",
@@ -200,6 +184,7 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
       return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
     }
     case tbt_kind::Tuple_t: {
+      if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only);
       std::string s = "[";
       for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
       return s + "]";
