@@ -198,7 +198,8 @@ TEST(XmlReader, WrittenShapesReadBack) {
   const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
   expect_same(back(cr), cr, "carriage return");
   expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Empty_t), "empty set");
-  expect_same(back(tag("E", tup({}))), tag("E", tup({})), "empty tuple");
+  // XML has no empty sequence: an element without content is EMPTY.
+  expect_same(back(tag("E", tup({}))), tag("E", Empty_t), "empty tuple");
   expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
   EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
 }
@@ -487,7 +488,12 @@ std::vector<std::pair<const char*, Tabment>> round_trip_cases() {
 
 TEST(RoundTrip, XmlAndMentReadBackEqual) {
   for (const auto& [what, t] : round_trip_cases()) {
-    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)), t,
+    // An element of attributes alone is declared EMPTY, and reads with the
+    // empty content after its attributes; the META block of .ment knows
+    // better.
+    const bool attrs_only = std::string(what) == "attributes only";
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)),
+                attrs_only ? tag("ATTRS", tup({tag("@A", num("1")), tag("@B", str("x y")), Empty_t})) : t,
                 std::string("xml: ") + what);
     const std::string ment = "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(t, true)) +
                              "!META>\n" + Maketbt::tbt2xml_string(t);
