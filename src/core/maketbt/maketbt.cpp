@@ -349,15 +349,11 @@ class reader {
     std::vector<const std::string*>& l_;
   };
 
-  // The value of a value element: what its text suggests, except that an
-  // empty text is the empty text or word its type says and a text of an
-  // order number's form is an order number where the type says so.
+  // The value of a value element: what its text suggests, as for every
+  // text of a document, except that a text of an order number's form is an
+  // order number where the type says so (it would read as a decimal).
   Tabment value_leaf(const std::string& type, const std::string& text) {
     if (!typed_) return Types::El_tab(Types::String_v(text));
-    if (text.empty()) {
-      if (type == "TEXT") return Types::El_tab(Types::String_v(""));
-      if (type == "WORT") return Types::El_tab(Types::Stringi_v(""));
-    }
     if (type == "ONR" && Types_util::string_is_onr(text)) return Types::El_tab(Types::Onr_v(text));
     cell_table& t = cells_[type];
     if (t.on) {

@@ -254,12 +254,15 @@ std::vector<std::pair<std::string, std::string>> ttd_pairs(const std::string& tt
   return pairs;
 }
 
-// A scheme with every format tag replaced by the scheme of its rule: the
-// format tags of the META block make no elements.
+// A scheme with every format tag replaced by the scheme of its rule (the
+// format tags of the META block make no elements), and the mixtures that
+// the META lines write as MIXE and MIX as such.
 scheme without_format_tags(const scheme& s, const std::map<std::string, scheme>& ftags, int depth) {
   Types::check_depth(depth, "mentstring2tbt");
   switch (s.kind()) {
     case scheme_kind::Inj: {
+      if (s.inj_name() == "MIXE") return Types::Mixe_s;
+      if (s.inj_name() == "MIX") return Types::Mix_s;
       const auto it = ftags.find(s.inj_name());
       return it == ftags.end() ? s : without_format_tags(it->second, ftags, depth + 1);
     }
