@@ -510,9 +510,13 @@ class writer {
     const element_info& in = info(name, s, t);
     const scheme keep = in.s;
     const bool parts = in.parts;
-    // A mixture holds one value of any kind; a structure has no place in it.
-    if (is_mixe(keep) && !value_like(t))
-      throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says MIXE");
+    // An element whose scheme is a value (a name met with a structure and
+    // with a value is widened to MIXE or TEXT) holds text only.
+    const bool value_scheme =
+        is_mixe(keep) || (keep.kind() == scheme_kind::Inj && Types_util::is_value_name(keep.inj_name()));
+    if (value_scheme && !value_like(t))
+      throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
+                         (is_mixe(keep) ? std::string("MIXE") : keep.inj_name()));
     return piece_node(element_of(name, piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1)));
   }
 

@@ -200,6 +200,33 @@ TEST(DtdWriter, TableSaveDocument) {
             "<!DOCTYPE _ROUND2 [<!ELEMENT x (#PCDATA)>\n]>\n<TABM>1</TABM>");
 }
 
+// What XML cannot carry is refused before anything is written, with a text
+// that names the form and the part.
+TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
+  const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
+  // A choice whose alternatives begin with the same element.
+  EXPECT_EQ(refusal([] { Maketbt::schemelist2dtd({{"a", sc::A({sc::I("b"), sc::T({sc::I("b"), sc::I("c")})})}}); }),
+            "xml: the content of element a has no deterministic content model: (b|(b,c))");
+  // A name that is no XML name.
+  EXPECT_EQ(refusal([] { xml_of_tabment("normal", tag("data/x", str("1"))); }),
+            "xml: the name \"data/x\" cannot be an XML element or attribute name");
+  // A structure under a name whose rule says a value (met as a value
+  // elsewhere, the rule is widened).
+  const Tabment pair = tup({num("1"), num("2")});
+  EXPECT_EQ(refusal([&] {
+              xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", str("x"))}));
+            }),
+            "xml: element L holds a structure where its scheme says TEXT");
+  EXPECT_EQ(refusal([&] {
+              xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", Empty_t)}));
+            }),
+            "xml: element L holds a structure where its scheme says MIXE");
+  // Lists side by side are parts; a text between elements is mixed content.
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"a", sc::T({sc::C(List, sc::I("ZAHL")), sc::C(List, sc::I("ZAHL"))})}}),
+            "<!ELEMENT a (a.1,a.2)>\n<!ELEMENT a.1 (ZAHL*)>\n<!ELEMENT a.2 (ZAHL*)>\n<!ELEMENT ZAHL (#PCDATA)>");
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"t", sc::T({sc::I("x@"), sc::I("a")})}}), "<!ELEMENT t (#PCDATA|a)*>");
+}
+
 TEST(DtdWriter, Failures) {
   EXPECT_EQ(test_builders::quiet_text_of_failure([] {
               Maketbt::schemelist2dtd({{"a", sc::T({sc::I("b"), Mix_s})}});
