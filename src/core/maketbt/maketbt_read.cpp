@@ -328,6 +328,8 @@ class restore {
         return c.node() == t.tag_tbt().node() ? t : Types::Tag0(t.tag_name(), c);
       }
       case scheme_kind::Coll_s: {
+        // A collection of nothing is declared EMPTY and reads as nothing.
+        if (t.kind() == tbt_kind::Empty_t) return Types::Coll_t(s.coll_sym(), s.coll_elem(), Types::Empty_c);
         if (t.kind() != tbt_kind::Coll_t) return t;
         const scheme& e = s.coll_elem();
         std::vector<Tabment> l = Types_util::tabc_to_list(t.coll_contents());

@@ -505,6 +505,19 @@ class writer {
     return 0;
   }
 
+  static bool is_value_scheme(const scheme& s) {
+    return is_mixe(s) || (s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+  }
+  static std::string value_scheme_name(const scheme& s) { return is_mixe(s) ? std::string("MIXE") : s.inj_name(); }
+
+  // A place whose scheme is a value holds no structure: the DTD declares a
+  // value there (a collection whose scheme says MIXE may hold a tuple).
+  static void refuse_structure(const scheme* ex, const where& at) {
+    if (ex != nullptr && is_value_scheme(*ex))
+      throw Velk::Fehler("xml: " + name_of(at) + " holds a structure where its scheme says " +
+                         value_scheme_name(*ex));
+  }
+
   xml_piece part(const Ftag::format_config& f, const Tabment& t, const std::string& name, const scheme* s,
                  int depth) {
     const element_info& in = info(name, s, t);
@@ -512,11 +525,9 @@ class writer {
     const bool parts = in.parts;
     // An element whose scheme is a value (a name met with a structure and
     // with a value is widened to MIXE or TEXT) holds text only.
-    const bool value_scheme =
-        is_mixe(keep) || (keep.kind() == scheme_kind::Inj && Types_util::is_value_name(keep.inj_name()));
-    if (value_scheme && !value_like(t))
+    if (is_value_scheme(keep) && !value_like(t))
       throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
-                         (is_mixe(keep) ? std::string("MIXE") : keep.inj_name()));
+                         value_scheme_name(keep));
     return piece_node(element_of(name, piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1)));
   }
 
@@ -552,6 +563,7 @@ class writer {
         if (p == place::whole) return piece_text(value_text(f, t.el()));
         return piece_node(Xml::Element(value_element(ex, t.el()), {}, {Xml::PCData(value_text(f, t.el()))}));
       case tbt_kind::Tuple_t: {
+        refuse_structure(ex, at);
         const size_t n = t.tuple().size();
         const scheme* te =
             ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
@@ -563,6 +575,7 @@ class writer {
         return piece_list(std::move(l));
       }
       case tbt_kind::Coll_t:
+        refuse_structure(ex, at);
         return collection(f, t, ex, p, at, wrap, depth);
       case tbt_kind::Alternate_t: {
         const std::vector<scheme>& alts =

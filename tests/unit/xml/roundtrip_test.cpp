@@ -137,6 +137,15 @@ TEST(RoundTrip, MentFormsAndSavesReadBackEqual) {
                                         "!META>\n" + Maketbt::tbt2xml_string(root)),
                 root, std::string("ment save: ") + what);
   }
+  // A collection of nothing is EMPTY in XML, and nothing through xml; the
+  // META block gives it back.
+  for (const collsym c : {List, Set}) {
+    const Tabment root = tag("TABM", coll(c, Empty_s, {}));
+    expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment("both", root, {}))), root,
+                "ment: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), tag("TABM", Empty_t),
+                "xml: a collection of nothing");
+  }
 }
 
 }  // namespace
