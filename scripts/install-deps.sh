@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgmp-dev libxml2-dev libcsv-dev distro-info-data
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev python3 chromium pngcheck python3-png
-      libjpeg-turbo-progs)
+      libjpeg-turbo-progs libxml2-utils)
 
 # Node.js with npm, for the chart libraries and the browser tests; a node
 # that came from elsewhere with its own npm is used as it is. Debian 12's own

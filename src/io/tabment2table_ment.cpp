@@ -87,7 +87,7 @@ std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd
   const Tabment root = t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t);
   const dtd d = Types_util::dtd_t(root, true);
   const auto get_dtd = [&] { return dtd2str(d); };
-  const auto get_prim = [&] { return Xml::to_string_fmt(Maketbt::tbt2xml(root)); };
+  const auto get_prim = [&] { return Xml::to_string_fmt(Maketbt::tbt2xml(root, d)); };
   if (meta == "normal" || meta == "both") return "<META!\n" + get_dtd() + "!META>\n\n" + get_prim();
   if (meta == "only") return get_dtd() + "\n\n";
   return "\n\n" + get_prim();

@@ -113,10 +113,12 @@ element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items) {
       throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
     const std::string at = "@" + a.attribute;
     scheme comp = a.required ? Types::Inj(at) : Types::Coll_s(Types::S1, Types::Inj(at));
-    std::vector<scheme> l{std::move(comp)};
-    if (e->second.kind() == scheme_kind::Tuple_s) {
-      const auto& old = e->second.schemes();
-      l.insert(l.end(), old.begin(), old.end());
+    const bool tuple = e->second.kind() == scheme_kind::Tuple_s;
+    std::vector<scheme> l;
+    l.reserve(1 + (tuple ? e->second.schemes().size() : 1));
+    l.push_back(std::move(comp));
+    if (tuple) {
+      for (const scheme& x : e->second.schemes()) l.push_back(x);
     } else {
       l.push_back(e->second);
     }
@@ -241,6 +243,48 @@ bool is_empty_coll(const Tabment& t) {
   return t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == Types::tabc_kind::Empty_c;
 }
 
+// A value element: a value that the writer puts between elements, named by
+// its base type (or MIXE).
+bool is_value_element(const std::string& n) { return n == "MIXE" || Types_util::is_value_name(n); }
+
+// A part: an element that the writer makes of a collection (or of an
+// element of a collection) inside the element `parent`; its name is the
+// parent's, a dot and the numbers of the steps to its place.
+bool is_part(const std::string& n, const std::string* parent) {
+  if (parent == nullptr || n.size() < parent->size() + 2 || n.compare(0, parent->size(), *parent) != 0 ||
+      n[parent->size()] != '.')
+    return false;
+  for (size_t i = parent->size() + 1; i < n.size(); ++i)
+    if (!(n[i] >= '0' && n[i] <= '9') && !(n[i] == '.' && n[i - 1] != '.')) return false;
+  return n.back() != '.';
+}
+
+// Whether a content scheme takes text itself (not only inside elements).
+bool takes_text(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return s.inj_name() == pcdata_name;
+    case scheme_kind::Coll_s:
+      return takes_text(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& x : s.schemes())
+        if (takes_text(x)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool all_blank(const std::string& t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// Scheme kinds whose reading takes every node left without giving data.
+bool drops_all(const scheme& s) {
+  return s.kind() == scheme_kind::Empty_s || s.kind() == scheme_kind::Mixe_s || s.kind() == scheme_kind::Mix_s;
+}
+
 class reader {
  public:
   explicit reader(const element_map& m) : m_(m) {}
@@ -294,6 +338,35 @@ class reader {
   std::unordered_map<std::string, cell_table> cells_;
 
   static Tabment untag(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
+
+  // The names of the elements being read, innermost last.
+  std::vector<const std::string*> parents_;
+  struct inside {
+    inside(std::vector<const std::string*>& l, const std::string& n) : l_(l) { l_.push_back(&n); }
+    ~inside() { l_.pop_back(); }
+    inside(const inside&) = delete;
+    inside& operator=(const inside&) = delete;
+    std::vector<const std::string*>& l_;
+  };
+
+  // The value of a value element: what its text suggests, as for every
+  // text of a document, except that a text of an order number's form is an
+  // order number where the type says so (it would read as a decimal).
+  Tabment value_leaf(const std::string& type, const std::string& text) {
+    if (!typed_) return Types::El_tab(Types::String_v(text));
+    if (type == "ONR" && Types_util::string_is_onr(text)) return Types::El_tab(Types::Onr_v(text));
+    cell_table& t = cells_[type];
+    if (t.on) {
+      const auto it = t.cells.find(text);
+      if (it != t.cells.end()) return it->second;
+    }
+    const bool was_untyped = untyped_;
+    untyped_ = false;
+    Tabment c = leaf(text);
+    if (t.on && !untyped_ && t.cells.size() < 65536) t.cells.emplace(text, c);
+    untyped_ = untyped_ || was_untyped;
+    return c;
+  }
 
   // The leaf of a text: a text value, or when typing, the value the text
   // suggests (a text that cannot be typed stays a text and is typed with
@@ -379,12 +452,17 @@ class reader {
     if (n.name != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
     const auto e = m_.find(name);
     if (e == m_.end()) undeclared(name);
+    const bool streamed = stream_ != nullptr && &n == &stream_->root();
+    const bool text_only = e->second.kind() == scheme_kind::Inj && e->second.inj_name() == pcdata_name &&
+                           (n.children.empty() || !n.children.front().is_element());
+    // A value element of the writer gives its value, without a tag.
+    if (!streamed && n.attrs.empty() && text_only && is_value_element(name)) {
+      Types::check_depth(depth + 1, "xml2tbt");
+      return {value_leaf(name, n.children.empty() ? std::string() : n.children.front().text()), pos + 1};
+    }
     // An element of text only, read while typing: its cell, kept per name.
     // (The reading below gives Tag0(name, the text) for it too.)
-    const bool streamed = stream_ != nullptr && &n == &stream_->root();
-    if (typed_ && !streamed && n.attrs.empty() && e->second.kind() == scheme_kind::Inj &&
-        e->second.inj_name() == pcdata_name &&
-        (n.children.empty() || !n.children.front().is_element())) {
+    if (typed_ && !streamed && n.attrs.empty() && text_only) {
       Types::check_depth(depth + 1, "xml2tbt");
       Types::check_depth(depth + 2, "xml2tbt");
       return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text()),
@@ -405,21 +483,31 @@ class reader {
       content = nodes(std::move(front), stream_);
     } else {
       content.reserve(n.attrs.size() + n.children.size());
-      for (const xml& c : n.children) content.push_back(&c);
+      // A text of blanks alone (the line break of an empty element written
+      // over two lines) is no content where the element takes no text.
+      const bool blank_only = n.children.size() == 1 && !n.children.front().is_element() &&
+                              all_blank(n.children.front().text()) && !takes_text(e->second);
+      if (!blank_only)
+        for (const xml& c : n.children) content.push_back(&c);
     }
+    const bool part = is_part(name, parents_.empty() ? nullptr : parents_.back());
+    const inside in(parents_, name);
     const step r = decide(e->second, content, 0, depth + 1);
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
       return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
     if (content.has(r.rest))
       throw XML_Exception("handle_inj: something left in " + name + " " +
                           Xml::to_string(*content[r.rest]));
+    // A part stands for its content.
+    if (part) return {r.t, pos + 1};
     return {Types::Tag0(name, r.t), pos + 1};
   }
 
-  // One element of a repetition; an element without data fails.
+  // One element of a repetition; an element without data fails unless it
+  // was read from a node of its own (an empty part, an empty element).
   step attempt(const scheme& s, const nodes& l, size_t pos, int depth) {
     step r = decide(s, l, pos, depth);
-    if (!tbthasdata(r.t)) throw XML_Exception("handle no data");
+    if (!tbthasdata(r.t) && (r.rest == pos || drops_all(s))) throw XML_Exception("handle no data");
     return r;
   }
 

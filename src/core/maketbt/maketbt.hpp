@@ -160,10 +160,14 @@ mix handle_mix(const std::vector<xml_piece>& l);
 // The piece of a Tabment under the default number format.
 xml_piece tbt2pieces(const Types::Tabment& t);
 
-// The document element of a Tabment.
+// The document element of a Tabment, written as the DTD that the dtd d
+// (the Tabment's dtd without format tags, Types_util::dtd_t) declares;
+// without d, the Tabment's own.
 Xml::xml tbt2xml(const Types::Tabment& t);
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d);
 // tbt2xml printed by the indented printer.
 std::string tbt2xml_string(const Types::Tabment& t);
+std::string tbt2xml_string(const Types::Tabment& t, const Types::dtd& d);
 // The DTD items of one rule (possibly none).
 std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r);
 // The declaration lines of a dtd, joined by line feeds.

@@ -2,12 +2,19 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <unordered_map>
+#include <map>
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/maketbt/xml_stream.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_read.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/types_util/numbers.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
@@ -232,7 +239,11 @@ std::string xmlsch0(const std::string& scheme_text) {
   return "(" + model(Types_util::get_scheme(scheme_text), 0) + ")";
 }
 
-std::string dtd_of_ttd(const std::string& ttd) {
+namespace {
+
+// The rule lines of a type description text as (name, right side) pairs,
+// names of one line from left to right, all trimmed.
+std::vector<std::pair<std::string, std::string>> ttd_pairs(const std::string& ttd) {
   std::vector<std::pair<std::string, std::string>> pairs;
   std::vector<std::pair<std::vector<std::string>, std::string>> lines;
   for (const std::string& line : splitstr(ment_trim(ttd), '\n')) {
@@ -240,6 +251,130 @@ std::string dtd_of_ttd(const std::string& ttd) {
     lines.emplace_back(splitstr(left, ' '), right);
   }
   for (const auto& [n, r] : flatten2(lines)) pairs.emplace_back(ment_trim(n), ment_trim(r));
+  return pairs;
+}
+
+// A scheme with every format tag replaced by the scheme of its rule (the
+// format tags of the META block make no elements), and the mixtures that
+// the META lines write as MIXE and MIX as such.
+scheme without_format_tags(const scheme& s, const std::map<std::string, scheme>& ftags, int depth) {
+  Types::check_depth(depth, "mentstring2tbt");
+  switch (s.kind()) {
+    case scheme_kind::Inj: {
+      if (s.inj_name() == "MIXE") return Types::Mixe_s;
+      if (s.inj_name() == "MIX") return Types::Mix_s;
+      const auto it = ftags.find(s.inj_name());
+      return it == ftags.end() ? s : without_format_tags(it->second, ftags, depth + 1);
+    }
+    case scheme_kind::Coll_s:
+      return Types::Coll_s(s.coll_sym(), without_format_tags(s.coll_elem(), ftags, depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(without_format_tags(x, ftags, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Types::Tuple_s(std::move(l)) : Types::Alternate_s(std::move(l));
+    }
+    default:
+      return s;
+  }
+}
+
+bool plain_name(const std::string& n) {
+  return !n.empty() && n.find_first_of(" ,()|?!") == std::string::npos && !Types_util::is_value_name(n) &&
+         n != "MIXE" && n.front() != '@' && n.back() != '@';
+}
+
+// The document of a .ment text: the rules of its META block and the name
+// of its document element.
+struct ment_rules {
+  Types::dtd rules;  // without TABMENT and format tags; the root's first where it is TABM
+  std::string root;
+};
+
+ment_rules ment_rules_of(const std::string& ttd) {
+  const std::vector<std::pair<std::string, std::string>> pairs = ttd_pairs(ttd);
+  ment_rules out;
+  out.root = tabmenttyp0(pairs);
+  std::map<std::string, scheme> ftags;
+  for (const auto& [n, r] : pairs)
+    if (n != "TABMENT" && Types_util::is_format_tag(n)) ftags.emplace(n, Types_util::get_scheme(r));
+  // A root rule that holds a structure (or a value) declares TABM.
+  if (!plain_name(out.root)) {
+    out.rules.emplace_back("TABM", without_format_tags(Types_util::get_scheme(out.root), ftags, 0));
+    out.root = "TABM";
+  }
+  for (const auto& [n, r] : pairs)
+    if (n != "TABMENT" && !Types_util::is_format_tag(n))
+      out.rules.emplace_back(n, without_format_tags(Types_util::get_scheme(r), ftags, 0));
+  return out;
+}
+
+// The Tabment read from the XML with the collection kinds and element
+// schemes that the rules give (XML writes every collection as a list).
+class restore {
+ public:
+  explicit restore(const Types::dtd& d) {
+    for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
+  }
+
+  Tabment walk(const Tabment& t, const scheme& s, int depth) {
+    Types::check_depth(depth, "mentstring2tbt");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        if (t.kind() != tbt_kind::Tag0 || t.tag_name() != s.inj_name()) return t;
+        const auto it = rules_.find(s.inj_name());
+        if (it == rules_.end()) return t;
+        const Tabment c = walk(t.tag_tbt(), it->second, depth + 1);
+        return c.node() == t.tag_tbt().node() ? t : Types::Tag0(t.tag_name(), c);
+      }
+      case scheme_kind::Coll_s: {
+        // A collection of nothing is declared EMPTY and reads as nothing.
+        if (t.kind() == tbt_kind::Empty_t) return Types::Coll_t(s.coll_sym(), s.coll_elem(), Types::Empty_c);
+        if (t.kind() != tbt_kind::Coll_t) return t;
+        const scheme& e = s.coll_elem();
+        std::vector<Tabment> l = Types_util::tabc_to_list(t.coll_contents());
+        bool same = t.coll_sym() == s.coll_sym() && Types_util::equal_s(t.coll_scheme(), e);
+        for (Tabment& x : l) {
+          Tabment y = walk(x, e, depth + 1);
+          same = same && y.node() == x.node();
+          x = std::move(y);
+        }
+        return same ? t : Types_util::tbtl2tbt(s.coll_sym(), e, l);
+      }
+      case scheme_kind::Tuple_s: {
+        // XML has no empty sequence: an element without content is EMPTY,
+        // which reads as nothing, after the attributes where it has some.
+        if (t.kind() == tbt_kind::Empty_t && s.schemes().empty()) return Types::Tuple_t({});
+        if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == s.schemes().size() + 1 &&
+            t.tuple().back().kind() == tbt_kind::Empty_t) {
+          std::vector<Tabment> l(t.tuple().begin(), t.tuple().end() - 1);
+          return walk(Types::Tuple_t(std::move(l)), s, depth + 1);
+        }
+        if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != s.schemes().size()) return t;
+        std::vector<Tabment> l;
+        l.reserve(s.schemes().size());
+        bool same = true;
+        for (size_t i = 0; i < s.schemes().size(); ++i) {
+          l.push_back(walk(t.tuple()[i], s.schemes()[i], depth + 1));
+          same = same && l.back().node() == t.tuple()[i].node();
+        }
+        return same ? t : Types::Tuple_t(std::move(l));
+      }
+      default:
+        return t;
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, scheme> rules_;
+};
+
+const char* const ment_declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"  ?>\n";
+
+}  // namespace
+
+std::string dtd_of_ttd(const std::string& ttd) {
+  const std::vector<std::pair<std::string, std::string>> pairs = ttd_pairs(ttd);
   const std::string root = tabmenttyp0(pairs);
   std::string decls;
   bool first = true;
@@ -249,10 +384,13 @@ std::string dtd_of_ttd(const std::string& ttd) {
     first = false;
     decls += "<!ELEMENT " + n + " " + xmlsch0(r) + ">";
   }
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"  ?>\n<!DOCTYPE " + root + " [\n" + decls +
-         "\n]>\n";
+  return std::string(ment_declaration) + "<!DOCTYPE " + root + " [\n" + decls + "\n]>\n";
 }
 
+// The XML part is read against the declarations that the XML writer makes
+// of the META rules, so that it reads as the writer wrote it (values
+// between elements, parts); the rules then give the collections back their
+// kinds.
 Tabment mentstring2tbt(const std::string& text) {
   const size_t p1 = text.find("<META!");
   const size_t p2 = p1 == std::string::npos ? p1 : text.find("!META>", p1);
@@ -260,8 +398,12 @@ Tabment mentstring2tbt(const std::string& text) {
     throw XML_Exception("ment text without a META block (\"<META!\" ... \"!META>\")");
   const size_t p = text.find("!META>");
   if (p + 7 > text.size()) throw XML_Exception("ment text without XML after \"!META>\"");
-  const std::string head = xml_failure([&] { return dtd_of_ttd(findttd(text)); });
-  return xmlstring2tbt(head + text.substr(p + 7));
+  const ment_rules r = xml_failure([&] { return ment_rules_of(findttd(text)); });
+  const std::string head =
+      ment_declaration + ("<!DOCTYPE " + r.root + " [\n" + schemelist2dtd(r.rules) + "\n]>\n");
+  const Tabment t = xmlstring2tbt(head + text.substr(p + 7));
+  if (t.kind() != tbt_kind::Tag0) return t;
+  return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0);
 }
 
 Tabment tabment_of_ment(const std::string& name) {

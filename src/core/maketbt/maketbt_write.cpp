@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <algorithm>
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/ftag.hpp"
@@ -11,6 +14,8 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -79,8 +84,6 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   return {};
 }
 
-xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth);
-
 }  // namespace
 
 std::string float_text_all_digits(double d) {
@@ -103,6 +106,313 @@ std::string float_text_all_digits(double d) {
 
 namespace {
 
+// ------------------------------------------------------ content models
+//
+// An element's content is the scheme of its Tabment. Within it a place is
+// the whole content, a component of a sequence, an element of a repetition
+// or an alternative of a choice. The writer and the DTD writer walk the
+// same scheme in the same way, so that the document and its declarations
+// agree:
+// - a value that is the whole content is the element's text; a value
+//   anywhere else is an element of its own, named by its base type (the
+//   type the scheme gives the place, MIXE for a mixture), so that no text
+//   stands between elements;
+// - a collection that is an element of a collection is an element of its
+//   own (a part), else the two would run together; so is every collection
+//   of a sequence or choice when the content model would otherwise not be
+//   deterministic (two lists of numbers side by side);
+// - the elements of a collection whose elements carry attributes are
+//   elements of their own, so that each keeps its attributes;
+// - a part is named by the place it holds: the name of the element it
+//   stands in, then for each step a dot and the number of the component or
+//   alternative (from 1), or 0 for an element of a collection.
+// The reader takes a value element as its value and a part as its content.
+
+enum class place { whole, tuple, coll, choice };
+
+using ck = Xml::dtd_child::kind_t;
+
+std::string sub_path(const std::string& path, size_t seg) { return path + "." + std::to_string(seg); }
+
+bool is_mixe(const scheme& s) {
+  return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
+}
+
+// The name of the element of a value that is not the whole content: the
+// base type the scheme gives its place, else the value's own.
+std::string value_element(const scheme* ex, const Types::value& v) {
+  if (ex != nullptr) {
+    if (is_mixe(*ex)) return "MIXE";
+    if (ex->kind() == scheme_kind::Inj && Types_util::is_value_name(ex->inj_name())) return ex->inj_name();
+  }
+  return Types_util::type_v(v);
+}
+
+// An optional attribute (how the reader takes "#IMPLIED"): kept as an
+// attribute, never made a part.
+bool is_attr_inj(const scheme& s) {
+  return s.kind() == scheme_kind::Inj && !s.inj_name().empty() && s.inj_name().front() == '@';
+}
+
+// Whether the elements of a collection of e carry attributes of the
+// enclosing element (through sequences and optional parts).
+bool carries_attrs(const scheme& e, int depth) {
+  Types::check_depth(depth, "scheme2dtd");
+  switch (e.kind()) {
+    case scheme_kind::Inj:
+      return is_attr_inj(e);
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : e.schemes())
+        if (carries_attrs(c, depth + 1)) return true;
+      return false;
+    case scheme_kind::Coll_s:
+      return e.coll_sym() == Types::S1 && carries_attrs(e.coll_elem(), depth + 1);
+    default:
+      return false;
+  }
+}
+
+// Whether a collection at a place is written as a part of its own.
+bool collection_is_part(place p, bool wrap, const scheme& c) {
+  if (p == place::whole) return false;
+  if (c.coll_sym() == Types::S1 && is_attr_inj(c.coll_elem())) return false;
+  return p == place::coll || wrap;
+}
+
+bool rows_are_parts(const scheme& c) {
+  return c.coll_sym() != Types::S1 && carries_attrs(c.coll_elem(), 0);
+}
+
+// The particles and attributes (name with "@", required) of a scheme.
+struct content {
+  std::vector<Xml::dtd_child> particles;
+  std::vector<std::pair<std::string, bool>> attrs;
+};
+
+// The content model of a scheme at a place; collects the parts and value
+// elements it names.
+class model_walk {
+ public:
+  std::vector<std::pair<std::string, scheme>> parts;  // name, content scheme
+  std::vector<std::string> values;
+
+  content of(const scheme& s, place p, const std::string& path, bool wrap, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return {};
+      case scheme_kind::Mixe_s:
+        return value("MIXE", p);
+      case scheme_kind::Mix_s:
+        Trace::out_text() << "scheme: " << Types_print::ppscheme(s) << std::endl;
+        throw Velk::Fehler("::handle");
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        if (n.empty()) bad_name();
+        if (n.front() == '@') return {{}, {{n, true}}};
+        if (n.back() == '@') return {{Xml::DTDPCData()}, {}};
+        if (n == "MIXE" || Types_util::is_value_name(n)) return value(n, p);
+        return {{Xml::DTDTag(n)}, {}};
+      }
+      case scheme_kind::Coll_s: {
+        if (collection_is_part(p, wrap, s)) {
+          parts.emplace_back(path, s);
+          return {{Xml::DTDTag(path)}, {}};
+        }
+        const std::string elems = sub_path(path, 0);
+        if (rows_are_parts(s)) {
+          parts.emplace_back(elems, s.coll_elem());
+          return {{Xml::DTDZeroOrMore(Xml::DTDTag(elems))}, {}};
+        }
+        content e = of(s.coll_elem(), place::coll, elems, wrap, depth + 1);
+        if (s.coll_sym() == Types::S1) {
+          // An optional part: its attributes may be missing.
+          for (auto& a : e.attrs) a.second = false;
+          if (e.particles.empty()) return e;
+          return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
+        }
+        if (e.particles.empty()) return {{}, std::move(e.attrs)};
+        return {{Xml::DTDZeroOrMore(std::move(e.particles.front()))}, std::move(e.attrs)};
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        const bool tuple = s.kind() == scheme_kind::Tuple_s;
+        std::vector<Xml::dtd_child> l;
+        std::vector<std::pair<std::string, bool>> attrs;
+        for (size_t i = 0; i < s.schemes().size(); ++i) {
+          content cc = of(s.schemes()[i], tuple ? place::tuple : place::choice, sub_path(path, i + 1),
+                          wrap, depth + 1);
+          for (auto& x : cc.particles) l.push_back(std::move(x));
+          // Attributes inside alternates are dropped.
+          if (tuple)
+            for (auto& a : cc.attrs) attrs.push_back(std::move(a));
+        }
+        if (l.empty()) return {{}, std::move(attrs)};
+        if (tuple) return {{Xml::DTDChildren(std::move(l))}, std::move(attrs)};
+        return {{Xml::DTDChoice(std::move(l))}, {}};
+      }
+    }
+    return {};
+  }
+
+ private:
+  content value(const std::string& n, place p) {
+    if (p == place::whole) return {{Xml::DTDPCData()}, {}};
+    if (std::find(values.begin(), values.end(), n) == values.end()) values.push_back(n);
+    return {{Xml::DTDTag(n)}, {}};
+  }
+};
+
+// -------------------------------------------- determinism of a model
+//
+// A content model is deterministic when, at every point of a document, the
+// next element name says which name of the model it matches (XML requires
+// it). Checked on the model's positions: no two positions of one name may
+// begin it, and none may both follow the same position.
+
+class positions {
+ public:
+  explicit positions(const Xml::dtd_child& c) {
+    const r top = walk(c, 0);
+    ok_ = distinct(top.first);
+    for (size_t i = 0; ok_ && i < follow_.size(); ++i) ok_ = distinct(follow_[i]);
+  }
+  bool deterministic() const { return ok_; }
+
+ private:
+  struct r {
+    bool nullable = true;
+    std::vector<size_t> first, last;
+  };
+  std::vector<const std::string*> names_;
+  std::vector<std::vector<size_t>> follow_;
+  bool ok_ = true;
+  static inline const std::string pcdata = "#PCDATA";
+
+  void link(const std::vector<size_t>& from, const std::vector<size_t>& to) {
+    for (const size_t a : from) follow_[a].insert(follow_[a].end(), to.begin(), to.end());
+  }
+
+  r walk(const Xml::dtd_child& c, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    switch (c.kind) {
+      case ck::Tag:
+      case ck::PCData: {
+        const size_t p = names_.size();
+        names_.push_back(c.kind == ck::Tag ? &c.name : &pcdata);
+        follow_.emplace_back();
+        return {false, {p}, {p}};
+      }
+      case ck::Optional:
+      case ck::ZeroOrMore:
+      case ck::OneOrMore: {
+        r x = walk(c.parts.front(), depth + 1);
+        if (c.kind != ck::Optional) link(x.last, x.first);
+        if (c.kind != ck::OneOrMore) x.nullable = true;
+        return x;
+      }
+      case ck::Choice: {
+        r out;
+        out.nullable = c.parts.empty();
+        for (const auto& m : c.parts) {
+          r x = walk(m, depth + 1);
+          out.nullable = out.nullable || x.nullable;
+          out.first.insert(out.first.end(), x.first.begin(), x.first.end());
+          out.last.insert(out.last.end(), x.last.begin(), x.last.end());
+        }
+        return out;
+      }
+      case ck::Children: {
+        r out;
+        for (const auto& m : c.parts) {
+          r x = walk(m, depth + 1);
+          link(out.last, x.first);
+          if (out.nullable) out.first.insert(out.first.end(), x.first.begin(), x.first.end());
+          if (x.nullable)
+            out.last.insert(out.last.end(), x.last.begin(), x.last.end());
+          else
+            out.last = std::move(x.last);
+          out.nullable = out.nullable && x.nullable;
+        }
+        return out;
+      }
+    }
+    return {};
+  }
+
+  bool distinct(std::vector<size_t> l) const {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+    std::vector<const std::string*> n;
+    n.reserve(l.size());
+    for (const size_t p : l) n.push_back(names_[p]);
+    std::sort(n.begin(), n.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    return std::adjacent_find(n.begin(), n.end(), [](const std::string* a, const std::string* b) {
+             return *a == *b;
+           }) == n.end();
+  }
+};
+
+bool has_pcdata(const Xml::dtd_child& c) {
+  if (c.kind == ck::PCData) return true;
+  for (const auto& p : c.parts)
+    if (has_pcdata(p)) return true;
+  return false;
+}
+
+void names_into(const Xml::dtd_child& c, std::vector<std::string>& out) {
+  if (c.kind == ck::Tag && std::find(out.begin(), out.end(), c.name) == out.end()) out.push_back(c.name);
+  for (const auto& p : c.parts) names_into(p, out);
+}
+
+// A model where text stands between elements (a name ending in "@"): XML
+// allows text among elements only as mixed content, text and the names in
+// any order.
+Xml::dtd_child mixed(const Xml::dtd_child& c) {
+  std::vector<std::string> names;
+  names_into(c, names);
+  if (names.empty()) return Xml::DTDPCData();
+  std::vector<Xml::dtd_child> l{Xml::DTDPCData()};
+  for (auto& n : names) l.push_back(Xml::DTDTag(std::move(n)));
+  return Xml::DTDZeroOrMore(Xml::DTDChoice(std::move(l)));
+}
+
+bool needs_mixed(const content& c) {
+  return !c.particles.empty() && c.particles.front().kind != ck::PCData && has_pcdata(c.particles.front());
+}
+
+// Whether the collections of sequences and choices in the content of
+// element `name` (scheme s) are written as parts: exactly when the content
+// model is not deterministic without.
+bool parts_needed(const std::string& name, const scheme& s) {
+  model_walk w;
+  const content c = w.of(s, place::whole, name, false, 0);
+  if (c.particles.empty() || needs_mixed(c)) return false;
+  return !positions(c.particles.front()).deterministic();
+}
+
+// A name that XML takes for an element or attribute: a letter, "_" or ":"
+// first (bytes of characters beyond ASCII count as letters), then also
+// digits, "-" and ".".
+bool xml_name(const std::string& n) {
+  if (n.empty()) return false;
+  const auto start = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+  };
+  if (!start(static_cast<unsigned char>(n.front()))) return false;
+  for (const char ch : n) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+void check_xml_name(const std::string& n) {
+  if (!xml_name(n)) throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
+}
+
+// ------------------------------------------------------------ the writer
+
 // The element of a non-format tag, built from the piece of its content.
 Xml::xml element_of(const std::string& name, xml_piece r) {
   switch (r.kind) {
@@ -120,50 +430,191 @@ Xml::xml element_of(const std::string& name, xml_piece r) {
   return Xml::Element(name, {}, {});
 }
 
-xml_piece tag_pieces(const Ftag::format_config& f, const std::string& name, const Tabment& t,
-                     int depth) {
-  if (Types_util::is_format_tag(name)) {
-    // The format applies below this tag only; siblings keep theirs.
-    Ftag::format_config g = Ftag::clone_fmt(f);
-    Ftag::adjust_fmt_ftag(g, name);
-    return pieces(g, t, depth + 1);
-  }
-  xml_piece r = pieces(Ftag::empty_format_config(), t, depth + 1);
-  if (name.empty()) bad_name();
-  if (name.front() == '@') {
-    if (r.kind == pk::Piece_text) return piece_attr(name.substr(1), std::move(r.text));
-    return piece_attr(name, "ERROR");
-  }
-  if (name.back() == '@') {
-    if (r.kind == pk::Piece_text) return piece_node(Xml::PCData(std::move(r.text)));
-    return piece_node(Xml::PCData("ERROR"));
-  }
-  return piece_node(element_of(name, std::move(r)));
+// A place in the content of an element: the element's name, or the place
+// above and the step from it. Its name (the name of a part standing there)
+// is spelled out only when a part needs it.
+struct where {
+  const where* up;
+  const std::string* name;
+  size_t seg;
+};
+
+std::string name_of(const where& w) {
+  if (w.name != nullptr) return *w.name;
+  return sub_path(name_of(*w.up), w.seg);
 }
 
-xml_piece pieces(const Ftag::format_config& f, const Tabment& t, int depth) {
-  Types::check_depth(depth, "tbt2xml");
-  switch (t.kind()) {
-    case tbt_kind::Empty_t:
-      return piece_text("");
-    case tbt_kind::El_tab:
-      return piece_text(value_text(f, t.el()));
-    case tbt_kind::Tuple_t: {
-      std::vector<xml_piece> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& c : t.tuple()) l.push_back(pieces(f, c, depth + 1));
-      return piece_list(std::move(l));
-    }
-    case tbt_kind::Coll_t:
-      return piece_list(Types_util::tabc_map(
-          [&](const Tabment& e) { return pieces(f, e, depth + 1); }, t.coll_contents()));
-    case tbt_kind::Alternate_t:
-      return pieces(Ftag::empty_format_config(), t.alt_tbt(), depth + 1);
-    case tbt_kind::Tag0:
-      return tag_pieces(f, t.tag_name(), t.tag_tbt(), depth);
-  }
-  return piece_text("");
+// A Tabment that is a value (or nothing) below format tags.
+bool value_like(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t;
 }
+
+// The scheme the dtd gives a collection: Coll_s of its symbol and element
+// scheme, the latter taken from the first element where format tags stand
+// in it.
+scheme coll_scheme_of(const Tabment& t) {
+  if (!Types_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
+  return Types::Coll_s(t.coll_sym(), Types_util::type_c_noftags(t.coll_contents()));
+}
+
+class writer {
+ public:
+  // d: the rules the DTD was written from (without format tags).
+  explicit writer(const Types::dtd& d) {
+    for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
+  }
+
+  // The piece of a whole Tabment, whose element (unless it is a tag) is
+  // TABM.
+  xml_piece top(const Tabment& t) {
+    static const std::string tabm = "TABM";
+    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0}, false, 0);
+    const auto it = rules_.find("TABMENT");
+    const scheme s = it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
+    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0}, parts_needed(tabm, s), 0);
+  }
+
+ private:
+  struct element_info {
+    scheme s;
+    bool parts;
+  };
+  std::unordered_map<std::string, scheme> rules_;
+  // By element name: its content scheme (the rule, or the scheme of the
+  // first content met) and whether its collections are parts.
+  std::unordered_map<std::string, element_info> elements_;
+
+  // own: the scheme of the content met, where no rule names the element.
+  const element_info& info(const std::string& name, const scheme* own, const Tabment& t) {
+    auto it = elements_.find(name);
+    if (it == elements_.end()) {
+      const auto r = rules_.find(name);
+      const scheme s = r != rules_.end() ? r->second : own != nullptr ? *own : Types_util::type_t_no_ftags(t);
+      it = elements_.emplace(name, element_info{s, parts_needed(name, s)}).first;
+    }
+    return it->second;
+  }
+
+  // The chosen alternative: the first whose scheme is the content's.
+  static size_t chosen(const std::vector<scheme>& alts, const Tabment& t) {
+    const scheme own = Types_util::type_t_no_ftags(t);
+    for (size_t j = 0; j < alts.size(); ++j)
+      if (Types_util::equal_s(alts[j], own)) return j;
+    return 0;
+  }
+
+  static bool is_value_scheme(const scheme& s) {
+    return is_mixe(s) || (s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+  }
+  static std::string value_scheme_name(const scheme& s) { return is_mixe(s) ? std::string("MIXE") : s.inj_name(); }
+
+  // A place whose scheme is a value holds no structure: the DTD declares a
+  // value there (a collection whose scheme says MIXE may hold a tuple).
+  static void refuse_structure(const scheme* ex, const where& at) {
+    if (ex != nullptr && is_value_scheme(*ex))
+      throw Velk::Fehler("xml: " + name_of(at) + " holds a structure where its scheme says " +
+                         value_scheme_name(*ex));
+  }
+
+  xml_piece part(const Ftag::format_config& f, const Tabment& t, const std::string& name, const scheme* s,
+                 int depth) {
+    const element_info& in = info(name, s, t);
+    const scheme keep = in.s;
+    const bool parts = in.parts;
+    // An element whose scheme is a value (a name met with a structure and
+    // with a value is widened to MIXE or TEXT) holds text only.
+    if (is_value_scheme(keep) && !value_like(t))
+      throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
+                         value_scheme_name(keep));
+    return piece_node(element_of(name, piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1)));
+  }
+
+  xml_piece collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p,
+                       const where& at, bool wrap, int depth) {
+    scheme own;
+    if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
+      own = coll_scheme_of(t);
+      ex = &own;
+    }
+    if (collection_is_part(p, wrap, *ex)) return part(f, t, name_of(at), ex, depth);
+    const scheme& e = ex->coll_elem();
+    const where elems{&at, nullptr, 0};
+    if (rows_are_parts(*ex)) {
+      const std::string name = name_of(elems);
+      return piece_list(Types_util::tabc_map(
+          [&](const Tabment& x) { return part(f, x, name, &e, depth); }, t.coll_contents()));
+    }
+    return piece_list(Types_util::tabc_map(
+        [&](const Tabment& x) { return piece(f, x, &e, place::coll, elems, wrap, depth + 1); },
+        t.coll_contents()));
+  }
+
+ public:
+  xml_piece piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
+                  bool wrap, int depth) {
+    Types::check_depth(depth, "tbt2xml");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        // Nothing between elements: no blank text.
+        return p == place::whole ? piece_text("") : piece_list({});
+      case tbt_kind::El_tab:
+        if (p == place::whole) return piece_text(value_text(f, t.el()));
+        return piece_node(Xml::Element(value_element(ex, t.el()), {}, {Xml::PCData(value_text(f, t.el()))}));
+      case tbt_kind::Tuple_t: {
+        refuse_structure(ex, at);
+        const size_t n = t.tuple().size();
+        const scheme* te =
+            ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
+        std::vector<xml_piece> l;
+        l.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+          l.push_back(piece(f, t.tuple()[i], te != nullptr ? &te->schemes()[i] : nullptr, place::tuple,
+                            {&at, nullptr, i + 1}, wrap, depth + 1));
+        return piece_list(std::move(l));
+      }
+      case tbt_kind::Coll_t:
+        refuse_structure(ex, at);
+        return collection(f, t, ex, p, at, wrap, depth);
+      case tbt_kind::Alternate_t: {
+        const std::vector<scheme>& alts =
+            ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
+        const size_t j = chosen(alts, t.alt_tbt());
+        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr,
+                     place::choice, {&at, nullptr, j + 1}, wrap, depth + 1);
+      }
+      case tbt_kind::Tag0:
+        return tag(f, t, ex, p, at, wrap, depth);
+    }
+    return piece_text("");
+  }
+
+ private:
+  xml_piece tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
+                bool wrap, int depth) {
+    const std::string& name = t.tag_name();
+    const Tabment& c = t.tag_tbt();
+    if (Types_util::is_format_tag(name)) {
+      // The format applies below this tag only; siblings keep theirs.
+      Ftag::format_config g = Ftag::clone_fmt(f);
+      Ftag::adjust_fmt_ftag(g, name);
+      return piece(g, c, ex, p, at, wrap, depth + 1);
+    }
+    if (name.empty()) bad_name();
+    const where self{nullptr, &name, 0};
+    if (name.front() == '@' || name.back() == '@') {
+      xml_piece r = piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      const bool text = r.kind == pk::Piece_text;
+      if (name.front() == '@') return text ? piece_attr(name.substr(1), std::move(r.text)) : piece_attr(name, "ERROR");
+      return piece_node(Xml::PCData(text ? std::move(r.text) : std::string("ERROR")));
+    }
+    if (value_like(c))
+      return piece_node(
+          element_of(name, piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1)));
+    return part(Ftag::empty_format_config(), c, name, nullptr, depth);
+  }
+};
 
 }  // namespace
 
@@ -196,10 +647,12 @@ mix handle_mix(const std::vector<xml_piece>& l) {
   return m;
 }
 
-xml_piece tbt2pieces(const Tabment& t) { return pieces(Ftag::empty_format_config(), t, 0); }
+xml_piece tbt2pieces(const Tabment& t) { return writer(Types_util::dtd_t(t, true)).top(t); }
 
-Xml::xml tbt2xml(const Tabment& t) {
-  xml_piece p = pieces(Ftag::empty_format_config(), t, 0);
+Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) {
+  xml_piece p = writer(d).top(t);
   switch (p.kind) {
     case pk::Piece_node:
       return std::move(p.node);
@@ -217,6 +670,8 @@ Xml::xml tbt2xml(const Tabment& t) {
 
 std::string tbt2xml_string(const Tabment& t) { return Xml::to_string_fmt(tbt2xml(t)); }
 
+std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) { return Xml::to_string_fmt(tbt2xml(t, d)); }
+
 std::string get_root(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) {
@@ -230,118 +685,108 @@ std::string get_root(const Tabment& t) {
 
 namespace {
 
-// The particles and attributes (name with "@", required) of a scheme.
-struct content {
-  std::vector<Xml::dtd_child> particles;
-  std::vector<std::pair<std::string, bool>> attrs;
-};
-
-content content_of_scheme(const scheme& s, int depth) {
-  Types::check_depth(depth, "scheme2dtd");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return {};
-    case scheme_kind::Mixe_s:
-      return {{Xml::DTDPCData()}, {}};
-    case scheme_kind::Mix_s:
-      Trace::out_text() << "scheme: " << Types_print::ppscheme(s) << std::endl;
-      throw Velk::Fehler("::handle");
-    case scheme_kind::Inj: {
-      const std::string& n = s.inj_name();
-      if (n.empty()) bad_name();
-      if (n.front() == '@') return {{}, {{n, true}}};
-      if (n.back() == '@' || Types_util::is_value_name(n)) return {{Xml::DTDPCData()}, {}};
-      return {{Xml::DTDTag(n)}, {}};
-    }
-    case scheme_kind::Coll_s: {
-      content e = content_of_scheme(s.coll_elem(), depth + 1);
-      if (s.coll_sym() == Types::S1) {
-        if (e.particles.empty()) {
-          for (auto& a : e.attrs) a.second = false;
-          return e;
-        }
-        return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
-      }
-      // A collection of elements that give no particles holds nothing the
-      // XML shows; a collection of collections is one run of their
-      // elements (a repetition of a repetition is no content model).
-      if (e.particles.empty()) return {{}, std::move(e.attrs)};
-      Xml::dtd_child first = std::move(e.particles.front());
-      while (first.kind == Xml::dtd_child::kind_t::ZeroOrMore || first.kind == Xml::dtd_child::kind_t::Optional) {
-        Xml::dtd_child inner = std::move(first.parts.front());
-        first = std::move(inner);
-      }
-      return {{Xml::DTDZeroOrMore(std::move(first))}, std::move(e.attrs)};
-    }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      const bool tuple = s.kind() == scheme_kind::Tuple_s;
-      std::vector<Xml::dtd_child> parts;
-      std::vector<std::pair<std::string, bool>> attrs;
-      for (const scheme& c : s.schemes()) {
-        content cc = content_of_scheme(c, depth + 1);
-        for (auto& p : cc.particles) parts.push_back(std::move(p));
-        if (tuple)
-          for (auto& a : cc.attrs) attrs.push_back(std::move(a));
-      }
-      if (tuple) return {{Xml::DTDChildren(std::move(parts))}, std::move(attrs)};
-      return {{Xml::DTDChoice(std::move(parts))}, {}};
-    }
-  }
-  return {};
-}
-
 // The attribute declaration of an "@" name.
 Xml::dtd_item make_attr(const std::string& element, const std::string& at, bool required) {
   Xml::dtd_item d;
   d.kind = Xml::dtd_item::kind_t::Attribute;
   d.element = element;
   d.attribute = at.substr(1);
+  check_xml_name(d.attribute);
   d.attr_type = "CDATA";
   d.def.kind =
       required ? Xml::dtd_attr_default::kind_t::Required : Xml::dtd_attr_default::kind_t::Implied;
   return d;
 }
 
-}  // namespace
-
-std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
-  std::string name = r.first;
-  const scheme& s = r.second;
-  if (name.empty()) bad_name();
-  if (name.front() == '@' || name.back() == '@') return {};
-  if (name == "TABMENT") {
-    // The root rule names the document element, unless the table is a
-    // single value: that is written as the text of TABM.
-    if (s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") return {};
-    name = "TABM";
-  }
-  content c = content_of_scheme(s, 0);
-  // An element without content (an empty table, an empty tuple) is
-  // declared EMPTY, so that the reader knows it.
+Xml::dtd_item element_decl(const std::string& name, std::optional<Xml::dtd_child> model) {
   Xml::dtd_item e;
   e.kind = Xml::dtd_item::kind_t::Element;
   e.element = name;
-  if (c.particles.empty()) {
+  if (!model) {
     e.content.kind = Xml::dtd_element_type::kind_t::Empty;
   } else {
     e.content.kind = Xml::dtd_element_type::kind_t::Child;
-    e.content.child = std::move(c.particles.front());
+    e.content.child = std::move(*model);
   }
-  std::vector<Xml::dtd_item> out{std::move(e)};
-  for (const auto& [a, req] : c.attrs) out.push_back(make_attr(name, a, req));
-  return out;
+  return e;
 }
 
-std::string schemelist2dtd(const Types::dtd& d) {
-  std::string out;
-  bool first = true;
-  for (const Types::rule& r : d) {
-    for (const Xml::dtd_item& item : scheme2dtd(r)) {
-      if (!first) out += '\n';
-      first = false;
-      out += Xml::to_string_dtd_item(item);
+// The declarations of element `name` whose content has the scheme s, of
+// the parts inside it, and of the value elements it names.
+class declarations {
+ public:
+  std::vector<Xml::dtd_item> items;
+
+  void element(const std::string& name, const scheme& s, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    if (!declared_.insert(name).second) return;
+    check_xml_name(name);
+    model_walk w;
+    content c = w.of(s, place::whole, name, parts_needed(name, s), 0);
+    std::optional<Xml::dtd_child> model;
+    if (!c.particles.empty()) {
+      model = std::move(c.particles.front());
+      if (has_pcdata(*model) && model->kind != ck::PCData) {
+        model = mixed(*model);
+      } else if (!positions(*model).deterministic()) {
+        throw Velk::Fehler("xml: the content of element " + name +
+                           " has no deterministic content model: " + Xml::to_string_child(*model));
+      }
     }
+    items.push_back(element_decl(name, std::move(model)));
+    for (const auto& [a, req] : c.attrs) items.push_back(make_attr(name, a, req));
+    for (const auto& [n, ps] : w.parts) element(n, ps, depth + 1);
+    for (const std::string& v : w.values) values_.push_back(v);
+  }
+
+  // The value elements met, each declared once, after everything else.
+  void value_elements() {
+    for (const std::string& v : values_)
+      if (declared_.insert(v).second) items.push_back(element_decl(v, Xml::DTDPCData()));
+    values_.clear();
+  }
+
+ private:
+  std::set<std::string> declared_;
+  std::vector<std::string> values_;
+};
+
+// The rule as the element it declares: the root rule TABMENT declares
+// TABM, unless it names the document element (a tag's name).
+std::optional<std::string> declared_name(const Types::rule& r) {
+  const std::string& name = r.first;
+  if (name.empty()) bad_name();
+  if (name.front() == '@' || name.back() == '@') return std::nullopt;
+  if (name != "TABMENT") return name;
+  const scheme& s = r.second;
+  if (s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") {
+    const std::string& n = s.inj_name();
+    // A root that is an attribute or a bare text stands in TABM.
+    if (n.empty() || (n.front() != '@' && n.back() != '@')) return std::nullopt;
+  }
+  return "TABM";
+}
+
+}  // namespace
+
+std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
+  const std::optional<std::string> name = declared_name(r);
+  if (!name) return {};
+  declarations d;
+  d.element(*name, r.second, 0);
+  d.value_elements();
+  return std::move(d.items);
+}
+
+std::string schemelist2dtd(const Types::dtd& dt) {
+  declarations d;
+  for (const Types::rule& r : dt)
+    if (const std::optional<std::string> name = declared_name(r)) d.element(*name, r.second, 0);
+  d.value_elements();
+  std::string out;
+  for (const Xml::dtd_item& item : d.items) {
+    if (!out.empty()) out += '\n';
+    out += Xml::to_string_dtd_item(item);
   }
   return out;
 }
@@ -355,12 +800,12 @@ static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>
 
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   if (mode == "no") return "\n\n" + tbt2xml_string(t);
-  Types::dtd d = t.kind() == tbt_kind::El_tab
-                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
-                     : Types_util::dtd_t(t, true);
+  const Types::dtd d = t.kind() == tbt_kind::El_tab
+                           ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
+                           : Types_util::dtd_t(t, true);
   const std::string head = xml_head + xmldtd_of_dtd(d, get_root(t));
   if (mode == "only") return head + "\n\n";
-  return head + "\n" + tbt2xml_string(t);
+  return head + "\n" + tbt2xml_string(t, d);
 }
 
 // An untagged Tabment is written under the root TABM, which its dtd's root
@@ -373,7 +818,7 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
     if (used.empty()) used = {{"TABM", Types::Inj("TEXT")}};
     else used.front().first = "TABM";
   }
-  return xmldtd_of_dtd(used, root) + tbt2xml_string(t);
+  return xmldtd_of_dtd(used, root) + tbt2xml_string(t, d);
 }
 
 }  // namespace Maketbt

@@ -15,6 +15,7 @@
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types.hpp"
+#include "core/util/base/exn.hpp"
 
 namespace Xml {
 
@@ -154,6 +155,33 @@ std::string to_string_fmt(const xml& x) {
   std::string out;
   put_fmt(out, "", x, 0);
   return out;
+}
+
+// ------------------------------------------------- names of siblings
+
+namespace {
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+const std::string* sibling_names::clash(const std::string& n) {
+  for (const std::string& k : known_)
+    if (k == n) return nullptr;
+  const auto [it, added] = by_upper_.emplace(upper_ascii(n), n);
+  if (!added) return it->second == n ? nullptr : &it->second;
+  if (known_.size() < 16) known_.push_back(n);
+  return nullptr;
+}
+
+void case_clash(const std::string& a, const std::string& b, const std::string& kind,
+                const std::string& where) {
+  throw Velk::Fehler("xml: the " + kind + "s \"" + a + "\" and \"" + b + "\" of " + where +
+                     " differ only in letter case; names are read in upper case, so one would hide the other");
 }
 
 // ------------------------------------------------------------- DTD items
@@ -441,10 +469,24 @@ void add_text(std::vector<xml>& out, std::string t) {
   out.push_back(PCData(t.substr(i)));
 }
 
+// The element names from the document element down to one element.
+struct element_path {
+  const element_path* up;
+  const std::string* name;
+};
+
+std::string path_text(const element_path& p) {
+  return (p.up != nullptr ? path_text(*p.up) : std::string()) + "/" + *p.name;
+}
+
 // Each child of n is freed as soon as it is converted, so that the
 // document and its converted twin are never both held whole.
-xml convert(xmlNode* n, int depth) {
+xml convert(xmlNode* n, int depth, const element_path* up) {
   Types::check_depth(depth, "Xml.parse_string");
+  const std::string name = qualified(n->ns, n->name);
+  const element_path self{up, &name};
+  sibling_names attr_names;
+  sibling_names child_names;
   std::vector<std::pair<std::string, std::string>> attrs;
   for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
     const std::string href = ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
@@ -453,14 +495,18 @@ xml convert(xmlNode* n, int depth) {
                            : "xmlns",
                        href);
   }
-  for (const xmlAttr* a = n->properties; a != nullptr; a = a->next)
+  for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
     attrs.emplace_back(qualified(a->ns, a->name), attr_value(a));
+    if (const std::string* other = attr_names.clash(attrs.back().first))
+      case_clash(*other, attrs.back().first, "attribute", path_text(self));
+  }
   std::vector<xml> children;
   // Room for the elements at once: a long list of rows is not moved while
   // it grows.
   children.reserve(static_cast<size_t>(xmlChildElementCount(n)));
   std::string pending;
   bool in_text = false;
+  bool elements = false;
   for (xmlNode* c = n->children; c != nullptr;) {
     xmlNode* const next = c->next;
     switch (c->type) {
@@ -473,7 +519,10 @@ xml convert(xmlNode* n, int depth) {
         if (in_text) add_text(children, std::move(pending));
         pending.clear();
         in_text = false;
-        children.push_back(convert(c, depth + 1));
+        elements = true;
+        children.push_back(convert(c, depth + 1, &self));
+        if (const std::string* other = child_names.clash(children.back().name))
+          case_clash(*other, children.back().name, "element", path_text(self));
         break;
       case XML_ENTITY_REF_NODE:
         raise("entity reference not allowed: &" +
@@ -485,8 +534,14 @@ xml convert(xmlNode* n, int depth) {
     xmlFreeNode(c);
     c = next;
   }
-  if (in_text) add_text(children, std::move(pending));
-  return Element(qualified(n->ns, n->name), std::move(attrs), std::move(children));
+  if (in_text) {
+    // The text of an element without elements is its value, blanks and all.
+    if (elements)
+      add_text(children, std::move(pending));
+    else if (!pending.empty())
+      children.push_back(PCData(std::move(pending)));
+  }
+  return Element(name, std::move(attrs), std::move(children));
 }
 
 // The end of the markup declaration that begins at i ("<!" ...): the ">"
@@ -589,7 +644,7 @@ xml parse_string(const std::string& text) {
   refuse_other_entities(sub);
   xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) raise("document without root element");
-  return convert(root, 0);
+  return convert(root, 0, nullptr);
 }
 
 // ------------------------------------------------------------ DTD parse

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,25 @@ std::string to_string_child(const dtd_child& c);
 // "<!ATTLIST elem attr CDATA #REQUIRED>".
 std::string to_string_dtd_item(const dtd_item& d);
 
+// ------------------------------------------------- names of siblings
+
+// The readers upper-case names, so the attributes of one element, and the
+// child elements of one element, must not have names that differ only in
+// letter case (one would overwrite the other).
+class sibling_names {
+ public:
+  // The name met before that differs from n only in letter case, or null.
+  const std::string* clash(const std::string& n);
+
+ private:
+  std::vector<std::string> known_;  // the first names met, looked at first
+  std::unordered_map<std::string, std::string> by_upper_;
+};
+// Fehler naming the two names, their kind ("attribute", "element") and the
+// element where they meet (its path from the document element).
+[[noreturn]] void case_clash(const std::string& a, const std::string& b, const std::string& kind,
+                             const std::string& where);
+
 // --------------------------------------------------------------- parsing
 
 // Raises Maketbt::XML_Exception with the text (defined in xml.cpp so that
@@ -104,9 +124,11 @@ std::string to_string_dtd_item(const dtd_item& d);
 // left to parse_dtd; libxml2 sees only its entity declarations and expands
 // the internal general entities where they are used (a document whose
 // expansion exceeds libxml2's limits is not well formed). A DOCTYPE that
-// names an external DTD, and any other kind of entity, are refused. Texts lose their leading blanks, tabs and line
-// ends, and texts of such characters only are dropped (the indentation the
-// writer puts between elements). CDATA sections are texts; comments and
+// names an external DTD, and any other kind of entity, are refused. The text of an element that holds no elements
+// is kept as it stands, blanks and line ends included. Between elements,
+// texts lose their leading blanks, tabs and line ends, and texts of such
+// characters only are dropped (the indentation the writer puts between
+// elements). CDATA sections are texts; comments and
 // processing instructions are left out. Texts whose bytes are UTF-8 are
 // read as UTF-8 whatever their declaration names.
 xml parse_string(const std::string& text);

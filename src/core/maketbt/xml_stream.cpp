@@ -16,6 +16,9 @@ namespace Xml {
 
 namespace {
 
+// The nesting depth that libxml2 allows a document without its huge mode.
+constexpr size_t max_depth = 256;
+
 // The text handed to the parser at a time.
 constexpr size_t piece = size_t{1} << 18;
 
@@ -107,6 +110,10 @@ struct child_stream::events {
       attrs.emplace_back(chars(a[0]), std::string(chars(a[3]), static_cast<size_t>(a[4] - a[3])));
     }
     xml e = Element(chars(localname), std::move(attrs), {});
+    sibling_names attr_names;
+    for (const auto& a : e.attrs)
+      if (const std::string* other = attr_names.clash(a.first))
+        case_clash(*other, a.first, "attribute", s->path() + "/" + e.name);
     if (!s->root_open_) {
       // The declarations are all read once the document element starts.
       const xmlDoc* doc = s->p_->ctxt->myDoc;
@@ -119,6 +126,12 @@ struct child_stream::events {
       s->root_open_ = true;
       return;
     }
+    s->root_elements_ = true;
+    // Deeper than libxml2 lets a document go: parse_string says so.
+    if (s->open_.size() + 2 > max_depth) return stop(s);
+    sibling_names& names = s->names_.empty() ? s->root_names_ : s->names_.back();
+    if (const std::string* other = names.clash(e.name))
+      case_clash(*other, e.name, "element", s->path());
     if (s->open_.empty()) {
       add_text(s->ready_, s->root_text_);
       s->building_ = std::move(e);
@@ -130,6 +143,7 @@ struct child_stream::events {
       s->open_.push_back(&parent.children.back());
     }
     s->texts_.emplace_back();
+    s->names_.emplace_back();
   }
 
   static void end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -138,13 +152,21 @@ struct child_stream::events {
 
   static void end_element(child_stream* s) {
     if (s->open_.empty()) {
+      // A document element without elements keeps its text whole.
+      if (!s->root_elements_ && !s->root_text_.empty()) s->ready_.push_back(PCData(std::move(s->root_text_)));
       add_text(s->ready_, s->root_text_);
       s->root_closed_ = true;
       return;
     }
-    add_text(s->open_.back()->children, s->texts_.back());
+    xml& e = *s->open_.back();
+    // Children are only elements and the texts before them: an element
+    // without children so far holds no elements, and keeps its text whole.
+    if (e.children.empty() && !s->texts_.back().empty())
+      e.children.push_back(PCData(std::move(s->texts_.back())));
+    add_text(e.children, s->texts_.back());
     s->open_.pop_back();
     s->texts_.pop_back();
+    s->names_.pop_back();
     if (s->open_.empty()) s->ready_.push_back(std::move(s->building_));
   }
 
@@ -173,6 +195,12 @@ child_stream::child_stream(const std::string& text) {
 }
 
 child_stream::~child_stream() = default;
+
+std::string child_stream::path() const {
+  std::string p = "/" + root_.name;
+  for (const xml* e : open_) p += "/" + e->name;
+  return p;
+}
 
 void child_stream::give_up() {
   failed_ = true;

@@ -67,6 +67,7 @@ class child_stream {
   bool failed_ = false;
   bool root_open_ = false;
   bool root_closed_ = false;
+  bool root_elements_ = false;  // an element began inside the document element
 
   xml root_;
   std::deque<xml> ready_;  // children from index base_ on
@@ -79,6 +80,12 @@ class child_stream {
   std::deque<xml*> open_;
   std::deque<std::string> texts_;
   std::string root_text_;
+  // The names of the children met so far, of the document element and of
+  // each open element.
+  sibling_names root_names_;
+  std::deque<sibling_names> names_;
+  // The path of the innermost open element.
+  std::string path() const;
 
   std::exception_ptr raised_;  // a failure inside a callback, raised after the parser returned
 

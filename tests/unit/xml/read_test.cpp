@@ -198,7 +198,8 @@ TEST(XmlReader, WrittenShapesReadBack) {
   const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
   expect_same(back(cr), cr, "carriage return");
   expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Empty_t), "empty set");
-  expect_same(back(tag("E", tup({}))), tag("E", tup({})), "empty tuple");
+  // XML has no empty sequence: an element without content is EMPTY.
+  expect_same(back(tag("E", tup({}))), tag("E", Empty_t), "empty tuple");
   expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
   EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
 }
@@ -248,6 +249,71 @@ TEST(XmlReader, CommentsEncodingsAndTyping) {
   // line of the file.
   EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(doc("r", three, "<!--\n\n\n--><r><v>1</v></r>\n</x>")); }),
             xml_fail + "document not well formed: line 7: Extra content at the end of the document");
+}
+
+// The text of an element that holds no elements is its value whole:
+// leading and trailing blanks and texts of blanks alone stay. An element
+// that takes no text may still be written over two lines.
+TEST(XmlReader, TextsKeepTheirBlanks) {
+  const std::string dtd = "<!ELEMENT r (v*,l)><!ELEMENT v (#PCDATA)><!ELEMENT l (v*)>";
+  const auto read = [&](const std::string& data) { return Maketbt::xmlstring2tbt(doc("r", dtd, data)); };
+  const Tabment empty_l = tag("l", coll(List, sc::I("v"), {}));
+  expect_same(read("<r>\n  <v> lead</v>\n  <v>trail </v>\n  <v>   </v>\n  <v>a\n b</v>\n  <l>\n  </l>\n</r>"),
+              tag("r", tup({coll(List, sc::I("v"), {tag("v", str(" lead")), tag("v", str("trail ")),
+                                                    tag("v", str("   ")), tag("v", str("a\n b"))}),
+                            empty_l})),
+              "blanks kept");
+}
+
+// Names that the readers upper-case must not meet as the attributes of one
+// element or the children of one element, where the one would hide the
+// other; elsewhere they may.
+TEST(XmlReader, NamesDifferingOnlyInCaseAreRefused) {
+  const std::string dtd =
+      "<!ELEMENT r (s*)><!ELEMENT s (n?,N?)><!ATTLIST s k CDATA #IMPLIED K CDATA #IMPLIED>"
+      "<!ELEMENT n (#PCDATA)><!ELEMENT N (#PCDATA)>";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string failure;
+  } cases[] = {
+      {"attributes", "<r><s k=\"1\"/><s k=\"1\" K=\"2\"/></r>",
+       "Types.Fehler: xml: the attributes \"k\" and \"K\" of /r/s differ only in letter case; names are "
+       "read in upper case, so one would hide the other"},
+      {"child elements", "<r><s><n>1</n><N>2</N></s></r>",
+       "Types.Fehler: xml: the elements \"n\" and \"N\" of /r/s differ only in letter case; names are read "
+       "in upper case, so one would hide the other"},
+      {"children of the document element",
+       "<r><s/><S/></r>", "Types.Fehler: xml: the elements \"s\" and \"S\" of /r differ only in letter case; "
+                         "names are read in upper case, so one would hide the other"},
+      {"the same name in two elements is no clash", "<r><s><n>1</n></s><s><N>2</N></s></r>", "no failure"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(doc("r", dtd + "<!ELEMENT S EMPTY>", c.data)); }), c.failure)
+        << c.what;
+}
+
+// Documents that earlier versions wrote read as they did: bare texts among
+// elements, "#PCDATA" in sequences and repetitions, "()" for an empty
+// sequence, and .ment files whose XML holds attributes.
+TEST(XmlReader, EarlierLayoutsStillRead) {
+  expect_same(Maketbt::xmlstring2tbt(doc("TABM", "<!ELEMENT TABM (A,#PCDATA)><!ELEMENT A (#PCDATA)>",
+                                         "<TABM>\n  <A>1</A>\n7\n</TABM>")),
+              tag("TABM", tup({tag("A", num("1")), tag("PCDATA_", word("7\n"))})), "text after an element");
+  expect_same(Maketbt::xmlstring2tbt(doc("TABM", "<!ELEMENT TABM (NAME,LEUTE)*><!ELEMENT NAME (#PCDATA)>"
+                                                 "<!ELEMENT LEUTE (#PCDATA*)>",
+                                         "<TABM>\n  <NAME>a</NAME>\n  <LEUTE>Anna</LEUTE>\n</TABM>")),
+              tag("TABM", coll(List, sc::T({sc::I("NAME"), sc::I("LEUTE")}),
+                               {tup({tag("NAME", word("a")),
+                                     tag("LEUTE", coll(List, sc::I("PCDATA_"), {tag("PCDATA_", word("Anna"))}))})})),
+              "a list of texts");
+  expect_same(Maketbt::xmlstring2tbt(doc("E", "<!ELEMENT E ()>", "<E/>")), tag("E", tup({})), "empty sequence");
+  expect_same(Maketbt::mentstring2tbt("<META!\nTABMENT ! LISTE\nLISTE ! STADTl\nSTADT ! @NR,NAME\n@NR ! ZAHL\n"
+                                      "NAME ! WORT\n!META>\n<LISTE>\n  <STADT NR=\"1\">\n    <NAME>Wil</NAME>\n"
+                                      "  </STADT>\n</LISTE>"),
+              tag("LISTE", coll(List, sc::I("STADT"),
+                                {tag("STADT", tup({tag("@NR", num("1")), tag("NAME", word("Wil"))}))})),
+              "ment with attributes");
 }
 
 // Internal general entities are expanded where they are used: in texts, in
@@ -487,7 +553,12 @@ std::vector<std::pair<const char*, Tabment>> round_trip_cases() {
 
 TEST(RoundTrip, XmlAndMentReadBackEqual) {
   for (const auto& [what, t] : round_trip_cases()) {
-    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)), t,
+    // An element of attributes alone is declared EMPTY, and reads with the
+    // empty content after its attributes; the META block of .ment knows
+    // better.
+    const bool attrs_only = std::string(what) == "attributes only";
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)),
+                attrs_only ? tag("ATTRS", tup({tag("@A", num("1")), tag("@B", str("x y")), Empty_t})) : t,
                 std::string("xml: ") + what);
     const std::string ment = "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(t, true)) +
                              "!META>\n" + Maketbt::tbt2xml_string(t);

@@ -58,20 +58,27 @@ TEST(XmlForm, WorkedExampleAndSingleValueByteForByte) {
             "<TABM>5</TABM>");
 }
 
-TEST(XmlForm, AttributesOfTheTuplesGoToTheEnclosingElement) {
+// Rows that carry attributes are elements of their own (a part, named by
+// its place): one element cannot carry an attribute twice.
+TEST(XmlForm, RowsWithAttributesAreElementsOfTheirOwn) {
   EXPECT_EQ(xml_of_tabment("both", fruit_set(true)),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-            "<!DOCTYPE TABM [<!ELEMENT TABM (ITEM,COUNT)*>\n"
-            "<!ATTLIST TABM id CDATA #REQUIRED>\n"
+            "<!DOCTYPE TABM [<!ELEMENT TABM (TABM.0*)>\n"
+            "<!ELEMENT TABM.0 (ITEM,COUNT)>\n"
+            "<!ATTLIST TABM.0 id CDATA #REQUIRED>\n"
             "<!ELEMENT ITEM (#PCDATA)>\n"
             "<!ELEMENT COUNT (#PCDATA)>\n"
             "]>\n"
             "\n"
-            "<TABM id=\"1\" id=\"2\">\n"
-            "  <ITEM>pear</ITEM>\n"
-            "  <COUNT>12</COUNT>\n"
-            "  <ITEM>plum</ITEM>\n"
-            "  <COUNT>3</COUNT>\n"
+            "<TABM>\n"
+            "  <TABM.0 id=\"1\">\n"
+            "    <ITEM>pear</ITEM>\n"
+            "    <COUNT>12</COUNT>\n"
+            "  </TABM.0>\n"
+            "  <TABM.0 id=\"2\">\n"
+            "    <ITEM>plum</ITEM>\n"
+            "    <COUNT>3</COUNT>\n"
+            "  </TABM.0>\n"
             "</TABM>");
 }
 
@@ -96,8 +103,8 @@ TEST(XmlTree, PrintedTrees) {
       {"empty Tabment", Empty_t, "<TABM></TABM>"},
       {"untagged empty collection", coll(Set, item, {}), "<TABM/>"},
       {"element over an empty collection", tag("ITEM", coll(List, z, {})), "<ITEM/>"},
-      {"untagged values, one text line each", coll(List, z, {num("1"), num("2")}),
-       "<TABM>\n1\n2\n</TABM>"},
+      {"values between elements are elements named by their type", coll(List, z, {num("1"), num("2")}),
+       "<TABM>\n  <ZAHL>1</ZAHL>\n  <ZAHL>2</ZAHL>\n</TABM>"},
       {"value kinds",
        tup({tag("b", El_tab(Bool_v(true))), tag("c", El_tab(Bool_v(false))),
             tag("r", El_tab(Ratio_v(Strint::strint_of_string("3"), Strint::strint_of_string("4")))),
@@ -107,11 +114,11 @@ TEST(XmlTree, PrintedTrees) {
        "<f>2.5</f>\n</TABM>"},
       {"escaping of texts and attributes",
        tag("e", tup({tag("@q", str("a\"b<c\nd")), str("x<y & z &#65; 'q' \"r\"")})),
-       "<e q=\"a&quot;b&lt;c&#10;d\">x&lt;y &amp; z &#65; &apos;q&apos; &quot;r&quot;</e>"},
-      {"nested tuples and collections flatten",
+       "<e q=\"a&quot;b&lt;c&#10;d\">\n  <TEXT>x&lt;y &amp; z &#65; &apos;q&apos; &quot;r&quot;</TEXT>\n</e>"},
+      {"nested tuples flatten; a collection in a collection is a part named by its place",
        tag("t", tup({tup({tag("a", str("1")), tag("b", str("2"))}),
                      coll(List, sc::M(item), {coll(Set, item, {tag("ITEM", str("x"))})})})),
-       "<t>\n  <a>1</a>\n  <b>2</b>\n  <ITEM>x</ITEM>\n</t>"},
+       "<t>\n  <a>1</a>\n  <b>2</b>\n  <t.2.0>\n    <ITEM>x</ITEM>\n  </t.2.0>\n</t>"},
       {"an alternate prints its chosen content",
        tag("u", Alternate_t({sc::I("a"), sc::I("b")}, tag("b", str("y")))),
        "<u>\n  <b>y</b>\n</u>"},
@@ -151,12 +158,12 @@ TEST(DtdWriter, DeclarationsOfRules) {
       {"name", {"a", sc::I("b")}, "<!ELEMENT a (b)>"},
       {"list of a name", {"a", sc::C(List, sc::I("b"))}, "<!ELEMENT a (b*)>"},
       {"optional name", {"a", sc::Q(sc::I("b"))}, "<!ELEMENT a (b?)>"},
-      // A repetition of a repetition is no content model: one run.
-      {"list of optional", {"a", sc::M(sc::Q(sc::I("b")))}, "<!ELEMENT a (b*)>"},
+      // The elements of a repetition that are collections are parts.
+      {"list of optional", {"a", sc::M(sc::Q(sc::I("b")))}, "<!ELEMENT a (a.0*)>\n<!ELEMENT a.0 (b?)>"},
       {"sequence under a list",
        {"a", sc::M(sc::T({sc::I("b"), sc::I("c")}))},
        "<!ELEMENT a (b,c)*>"},
-      {"choice", {"a", sc::A({sc::I("b"), sc::I("TEXT")})}, "<!ELEMENT a (b|#PCDATA)>"},
+      {"choice", {"a", sc::A({sc::I("b"), sc::I("TEXT")})}, "<!ELEMENT a (b|TEXT)>\n<!ELEMENT TEXT (#PCDATA)>"},
       // Elements without content are declared EMPTY.
       {"empty scheme", {"a", Empty_s}, "<!ELEMENT a EMPTY>"},
       {"names with @ give nothing", {"@a", sc::I("TEXT")}, ""},
@@ -165,12 +172,14 @@ TEST(DtdWriter, DeclarationsOfRules) {
        {"TABMENT", sc::M(sc::I("x"))},
        "<!ELEMENT TABM (x*)>"},
       {"optional attribute only", {"a", sc::Q(sc::I("@k"))}, "<!ELEMENT a EMPTY>\n<!ATTLIST a k CDATA #IMPLIED>"},
-      {"collection of attributes only", {"a", sc::M(sc::I("@k"))}, "<!ELEMENT a EMPTY>\n<!ATTLIST a k CDATA #REQUIRED>"},
+      {"collection of attributes only", {"a", sc::M(sc::I("@k"))},
+       "<!ELEMENT a (a.0*)>\n<!ELEMENT a.0 EMPTY>\n<!ATTLIST a.0 k CDATA #REQUIRED>"},
       {"required and implied attributes",
        {"a", sc::T({sc::I("@k"), sc::Q(sc::I("@m")), sc::Q(sc::T({sc::I("@n"), sc::I("b")})),
                     sc::I("c")})},
+       // The attributes of an optional part may be missing: implied.
        "<!ELEMENT a (b?,c)>\n<!ATTLIST a k CDATA #REQUIRED>\n<!ATTLIST a m CDATA #IMPLIED>\n"
-       "<!ATTLIST a n CDATA #REQUIRED>"},
+       "<!ATTLIST a n CDATA #IMPLIED>"},
       {"attributes inside alternates are dropped",
        {"a", sc::A({sc::I("@k"), sc::I("b")})},
        "<!ELEMENT a (b)>"},
@@ -189,6 +198,36 @@ TEST(DtdWriter, TableSaveDocument) {
             "<!DOCTYPE TABM [<!ELEMENT TABM (#PCDATA)>\n]>\n<TABM>1</TABM>");
   EXPECT_EQ(Maketbt::tbt2dtdxml(tag("_ROUND2", str("1")), {{"x", sc::I("TEXT")}}),
             "<!DOCTYPE _ROUND2 [<!ELEMENT x (#PCDATA)>\n]>\n<TABM>1</TABM>");
+}
+
+// What XML cannot carry is refused before anything is written, with a text
+// that names the form and the part.
+TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
+  const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
+  // A choice whose alternatives begin with the same element.
+  EXPECT_EQ(refusal([] { Maketbt::schemelist2dtd({{"a", sc::A({sc::I("b"), sc::T({sc::I("b"), sc::I("c")})})}}); }),
+            "xml: the content of element a has no deterministic content model: (b|(b,c))");
+  // A name that is no XML name.
+  EXPECT_EQ(refusal([] { xml_of_tabment("normal", tag("data/x", str("1"))); }),
+            "xml: the name \"data/x\" cannot be an XML element or attribute name");
+  // A structure under a name whose rule says a value (met as a value
+  // elsewhere, the rule is widened).
+  const Tabment pair = tup({num("1"), num("2")});
+  EXPECT_EQ(refusal([&] {
+              xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", str("x"))}));
+            }),
+            "xml: element L holds a structure where its scheme says TEXT");
+  EXPECT_EQ(refusal([&] {
+              xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", Empty_t)}));
+            }),
+            "xml: element L holds a structure where its scheme says MIXE");
+  // A tuple in a collection whose scheme says MIXE (a colour among values).
+  EXPECT_EQ(refusal([] { xml_of_tabment("normal", coll(List, Mixe_s, {num("1"), tup({num("2"), num("3")})})); }),
+            "xml: TABM.0 holds a structure where its scheme says MIXE");
+  // Lists side by side are parts; a text between elements is mixed content.
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"a", sc::T({sc::C(List, sc::I("ZAHL")), sc::C(List, sc::I("ZAHL"))})}}),
+            "<!ELEMENT a (a.1,a.2)>\n<!ELEMENT a.1 (ZAHL*)>\n<!ELEMENT a.2 (ZAHL*)>\n<!ELEMENT ZAHL (#PCDATA)>");
+  EXPECT_EQ(Maketbt::schemelist2dtd({{"t", sc::T({sc::I("x@"), sc::I("a")})}}), "<!ELEMENT t (#PCDATA|a)*>");
 }
 
 TEST(DtdWriter, Failures) {

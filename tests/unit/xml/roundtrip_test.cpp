@@ -1,0 +1,151 @@
+// Round trips through the xml and ment forms: what every writing path of
+// the two forms writes (the output forms in their meta modes, the save of a
+// program, the client's table save) reads back equal. XML writes every
+// collection as a list ("*" in the DTD), so through xml a set or bag comes
+// back as a list of the same elements in the same order; .ment gets the
+// kinds back from its META block.
+#include <gtest/gtest.h>
+
+#include "core/maketbt/maketbt.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/segments.hpp"
+#include "core/types/velk_int.hpp"
+#include "io/tab_meta.hpp"
+#include "io/tabment2table_ment.hpp"
+
+namespace {
+
+using namespace Types;
+
+// A cell as the system types a literal text.
+Tabment lit(const std::string& s) { return El_tab(Types_util::suggested_value(s)); }
+Tabment tag(const std::string& n, Tabment t) { return Tag0(n, std::move(t)); }
+Tabment tup(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
+Tabment coll(collsym c, const scheme& s, const std::vector<Tabment>& l) {
+  return Types_util::tbtl2tbt(c, s, l);
+}
+scheme I(const std::string& n) { return Inj(n); }
+
+// Every set and bag made a list of its elements in iteration order, and,
+// with no_schemes, every element scheme left out: XML carries neither, the
+// reader finds the schemes from the elements.
+Tabment as_lists(const Tabment& t, bool no_schemes) {
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(as_lists(x, no_schemes));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : Types_util::tabc_to_list(t.coll_contents())) l.push_back(as_lists(x, no_schemes));
+      return coll(t.coll_sym() == S1 ? S1 : List, no_schemes ? Empty_s : t.coll_scheme(), l);
+    }
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), as_lists(t.tag_tbt(), no_schemes));
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), as_lists(t.alt_tbt(), no_schemes));
+    default:
+      return t;
+  }
+}
+
+struct shape {
+  const char* what;
+  Tabment t;
+};
+
+std::vector<shape> shapes() {
+  const scheme text_row = Tuple_s({I("K"), I("T")});
+  std::vector<Tabment> texts;
+  int k = 0;
+  for (const char* s : {" lead", "trail ", "in ner", "  ", "", "q\"uo'te", "a;b,c", "tab\there x",
+                        "<&> &amp; x", "Grüße – ✓", "emoji 😀 x", "cr\rlf\nend", "x", "-->"})
+    texts.push_back(tup({tag("K", lit(std::to_string(++k))), tag("T", lit(s))}));
+  const scheme people = Tuple_s({I("NAME"), I("LEUTE")});
+  const Tabment big = lit("123456789012345678901234567890");
+  return {
+      {"set of integers", coll(Set, I("ZAHL"), {lit("3"), lit("1"), lit("2")})},
+      {"bag", coll(Bag, I("ZAHL"), {lit("1"), lit("1"), lit("2")})},
+      {"list of booleans", coll(List, I("BOOL"), {lit("si"), lit("no")})},
+      {"numbers of every kind",
+       coll(List, Mixe_s, {big, lit("-7"), lit("1/3"), lit("-2/7"), lit("2.5"), lit("19."),
+                              lit("10.703795932266801"), lit("1e-07"), lit("|"), lit("1.2.3")})},
+      {"texts in records", coll(List, text_row, texts)},
+      {"lists of words inside records",
+       coll(List, people,
+            {tup({tag("NAME", lit("a")), tag("LEUTE", coll(List, I("WORT"), {lit("Anna"), lit("Bernd")}))}),
+             tup({tag("NAME", lit("b")), tag("LEUTE", coll(List, I("WORT"), {}))}),
+             tup({tag("NAME", lit("c")), tag("LEUTE", coll(List, I("WORT"), {lit("Cem")}))})})},
+      {"two lists side by side", tup({coll(List, I("ZAHL"), {lit("1"), lit("2")}),
+                                      coll(List, I("ZAHL"), {lit("3")})})},
+      {"a list of lists", coll(List, Coll_s(List, I("ZAHL")),
+                               {coll(List, I("ZAHL"), {lit("1"), lit("2")}), coll(List, I("ZAHL"), {}),
+                                coll(List, I("ZAHL"), {lit("3")})})},
+      {"nested groups", coll(Set, Tuple_s({I("LAND"), Coll_s(List, Tuple_s({I("STADT"), I("EINW")}))}),
+                             {tup({tag("LAND", lit("CH")),
+                                   coll(List, Tuple_s({I("STADT"), I("EINW")}),
+                                        {tup({tag("STADT", lit("Bern")), tag("EINW", lit("130000"))}),
+                                         tup({tag("STADT", lit("St. Gallen")), tag("EINW", lit("75000"))})})}),
+                              tup({tag("LAND", lit("AT")), coll(List, Tuple_s({I("STADT"), I("EINW")}), {})})})},
+      {"a value and a list of the same type", tup({lit("0"), coll(Set, I("ZAHL"), {lit("1"), lit("2")}), lit("3")})},
+      {"an empty set", coll(Set, I("ZAHL"), {})},
+      {"a single word", lit("")},
+      {"a single text", lit(" x ")},
+  };
+}
+
+// Equal as printed: the same values of the same kinds, the same structure
+// and schemes, elements in the same order (whatever the shape of a tree).
+void expect_same(const Tabment& got, const Tabment& want, const std::string& what) {
+  const std::string g = Types_print::pptbt(got);
+  const std::string w = Types_print::pptbt(want);
+  EXPECT_EQ(g, w) << what;
+}
+
+// The file the client saves from a ment answer: its meta part, one line
+// feed, its data part.
+std::string saved_answer(const std::string& answer) {
+  const size_t k = answer.find("\n\n");
+  return answer.substr(0, k) + "\n" + answer.substr(k + 2);
+}
+
+TEST(RoundTrip, XmlFormsAndSavesReadBackWithListsForSetsAndBags) {
+  for (const auto& [what, t] : shapes()) {
+    const Tabment want = tag("TABM", as_lists(t, true));
+    const auto back = [](const std::string& xml) { return as_lists(Maketbt::xmlstring2tbt(xml), true); };
+    for (const char* mode : {"normal", "both"})
+      expect_same(back(Maketbt::xml_of_tabment(mode, t)), want, std::string("xml form, ") + mode + ": " + what);
+    // The save of a program: the dtd with its format tags, the root named
+    // after the file.
+    expect_same(back(Maketbt::xmldtd_of_dtd(Types_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
+                std::string("xml save: ") + what);
+    expect_same(back(Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t))), want, std::string("table save: ") + what);
+  }
+}
+
+TEST(RoundTrip, MentFormsAndSavesReadBackEqual) {
+  for (const auto& [what, t] : shapes()) {
+    const Tabment root = tag("TABM", t);
+    for (const char* mode : {"normal", "both"})
+      expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment(mode, t, {}))), root,
+                  std::string("ment form, ") + mode + ": " + what);
+    expect_same(Maketbt::mentstring2tbt("<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) +
+                                        "!META>\n" + Maketbt::tbt2xml_string(root)),
+                root, std::string("ment save: ") + what);
+  }
+  // A collection of nothing is EMPTY in XML, and nothing through xml; the
+  // META block gives it back.
+  for (const collsym c : {List, Set}) {
+    const Tabment root = tag("TABM", coll(c, Empty_s, {}));
+    expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment("both", root, {}))), root,
+                "ment: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), tag("TABM", Empty_t),
+                "xml: a collection of nothing");
+  }
+}
+
+}  // namespace
