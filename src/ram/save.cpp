@@ -40,7 +40,7 @@ std::string lower_ascii(std::string s) {
 
 }  // namespace
 
-std::string save_text(const Tabment& data, const std::string& ext, const std::string& base) {
+std::string save_text(const Tabment& data, const std::string& ext, const std::string&) {
   if (!is_save_extension(ext)) throw Fehler("Dateinamensendung noch nicht implementiert");
   if (ext == "ment") {
     // Untagged data is written under the root element TABM; the rules name
@@ -49,8 +49,13 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
     return "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) + "!META>\n" +
            Maketbt::tbt2xml_string(root);
   }
+  if (ext == "xml") {
+    // The declarations name the document's own root element (not the file's
+    // base name), so that the file is a valid document.
+    const dtd rules = Types_util::dtd_t(data, true);
+    return Maketbt::xmldtd_of_dtd(rules, Maketbt::get_root(data)) + Maketbt::tbt2xml_string(data, rules);
+  }
   const dtd d = Types_util::dtd_t(data);
-  if (ext == "xml") return Maketbt::xmldtd_of_dtd(d, base) + Maketbt::tbt2xml_string(data);
   if (ext == "hsq") {
     if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
     if (Types_util::recursive_dtd(d)) throw Fehler("Tabment ist rekursiv");

@@ -374,10 +374,11 @@ TEST_F(Table_ops, SaveWritesTheFormOfTheExtension) {
   const std::string ment = read_file("kunden.ment");
   EXPECT_EQ(ment.substr(0, ment.find("<NR>")),
             "<META!\nTABMENT ! TABM\nTABM ! NR,NAME,ORT m\nNR ! ZAHL\nNAME ! WORT\nORT ! WORT\n!META>\n<TABM>\n  ");
+  // The declarations name the document's root element, so the file is valid.
   run("kunden.tab\nsave Kunden.xml");
   const std::string xml = read_file("kunden.xml");
   EXPECT_EQ(xml.substr(0, xml.find("<NR>")),
-            "<!DOCTYPE Kunden [<!ELEMENT TABM (NR,NAME,ORT)*>\n<!ELEMENT NR (#PCDATA)>\n"
+            "<!DOCTYPE TABM [<!ELEMENT TABM (NR,NAME,ORT)*>\n<!ELEMENT NR (#PCDATA)>\n"
             "<!ELEMENT NAME (#PCDATA)>\n<!ELEMENT ORT (#PCDATA)>\n]>\n<TABM>\n  ");
   run("kunden.tab\nsave kunden.hsq");
   EXPECT_EQ(read_file("kunden.hsq"), "NR,NAME,ORT m\n1 Ahrens Basel \n2 Bauer Zürich \n3 Curie Genf ");
