@@ -663,7 +663,10 @@ class cell_typer {
 
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
   std::vector<bool> quoted;
-  auto [level, texts] = seg2compsl(hs, line, horizontal, &quoted);
+  // Plain names, not a structured binding: the lambdas below capture them.
+  auto parts = seg2compsl(hs, line, horizontal, &quoted);
+  const auto level = parts.first;
+  const auto& texts = parts.second;
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
