@@ -24,6 +24,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/raisers.hpp"
@@ -505,6 +506,8 @@ std::string content_of(const Tabment& t0, bool value_rows) {
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
   // The layout counts columns as numbers: a table of any width is written.
+  // Its columns are counted name by name, each through the index of d.
+  const Types_util::Indexed_dtd indexed(d);
   column_counter width(d);
   Layout layout;
   if (value_rows) {
