@@ -16,6 +16,7 @@
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/json_lexer.hpp"
 #include "io/json_parser.hpp"
 #include "io/tab_meta.hpp"
@@ -97,23 +98,39 @@ struct shape {
   bool optional(size_t i) const { return held[i] < objects || (filled[i] > 0 && filled[i] < held[i]); }
 };
 
+// Whether the tags of the members all have different names: pair by pair
+// for a few, else through an open-addressed set of member positions (no
+// allocation per member).
+bool distinct_tag_names(const std::vector<Tabment>& l) {
+  if (l.size() <= 16) {
+    for (size_t i = 0; i < l.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (l[j].tag_name() == l[i].tag_name()) return false;
+    return true;
+  }
+  size_t size = 64;
+  while (size < 2 * l.size()) size *= 2;
+  std::vector<uint32_t> slots(size, 0);  // member position + 1; 0 is free
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < l.size(); ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    const std::string& n = l[i].tag_name();
+    size_t k = hash(n) & (size - 1);
+    for (; slots[k] != 0; k = (k + 1) & (size - 1))
+      if (l[slots[k] - 1].tag_name() == n) return false;
+    slots[k] = static_cast<uint32_t>(i + 1);
+  }
+  return true;
+}
+
 // An object read from JSON: a tuple of members whose names are all
 // different (and no format tags).
 bool is_object(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return false;
   const std::vector<Tabment>& l = t.tuple();
-  for (size_t i = 0; i < l.size(); ++i) {
-    if (l[i].kind() != tbt_kind::Tag0 || Types_util::is_format_tag(l[i].tag_name())) return false;
-    if (l.size() <= 16)
-      for (size_t j = 0; j < i; ++j)
-        if (l[j].tag_name() == l[i].tag_name()) return false;
-  }
-  if (l.size() > 16) {
-    std::unordered_set<std::string_view> seen;
-    for (const Tabment& c : l)
-      if (!seen.insert(c.tag_name()).second) return false;
-  }
-  return true;
+  for (const Tabment& m : l)
+    if (m.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(m.tag_name())) return false;
+  return distinct_tag_names(l);
 }
 
 bool same_node(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }
@@ -137,7 +154,9 @@ void gather(shape& s, const Tabment& t, int depth) {
       return;
     }
     ++s.objects;
+    size_t steps = 0;
     for (const Tabment& m : t.tuple()) {
+      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
       size_t i = s.find(m.tag_name());
       if (i == s.names.size()) i = s.add_member(m.tag_name());
       ++s.held[i];
@@ -194,10 +213,15 @@ scheme scheme_of(const shape& s) {
 Tabment conform(const Tabment& t, const shape& s, int depth);
 
 // Every list whose elements are objects or arrays gets them in the shape
-// they have in common, found over all its elements.
+// they have in common, found over all its elements. Outside lists a part
+// has no other part to share a shape with: its parts are matched on their
+// own (what the shape of one sample would give, without building it).
 Tabment match_lists(const Tabment& t, int depth) {
   shape s;
-  gather(s, t, depth);
+  if (is_array(t))
+    gather(s, t, depth);
+  else
+    s.k = shape::kind::Other;
   return conform(t, s, depth);
 }
 
@@ -209,6 +233,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     out.reserve(s.names.size());
     bool same = l.size() == s.names.size();
     for (size_t i = 0; i < s.names.size(); ++i) {
+      if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
       // Most objects list their members in the same order.
       const Tabment* m = i < l.size() && l[i].tag_name() == s.names[i] ? &l[i] : nullptr;
       if (m == nullptr) {
@@ -250,8 +275,10 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     // No shape in common: the parts are matched on their own.
     if (t.kind() == tbt_kind::Tuple_t) {
       std::vector<Tabment> out;
+      out.reserve(t.tuple().size());
       bool same = true;
       for (const Tabment& c : t.tuple()) {
+        if ((out.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
         out.push_back(c.kind() == tbt_kind::Tag0 ? Tag0(c.tag_name(), match_lists(c.tag_tbt(), depth + 1))
                                                   : match_lists(c, depth + 1));
         const Tabment& old = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
