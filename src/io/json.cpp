@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/json_lexer.hpp"
@@ -98,39 +98,22 @@ struct shape {
   bool optional(size_t i) const { return held[i] < objects || (filled[i] > 0 && filled[i] < held[i]); }
 };
 
-// Whether the tags of the members all have different names: pair by pair
-// for a few, else through an open-addressed set of member positions (no
-// allocation per member).
-bool distinct_tag_names(const std::vector<Tabment>& l) {
-  if (l.size() <= 16) {
-    for (size_t i = 0; i < l.size(); ++i)
-      for (size_t j = 0; j < i; ++j)
-        if (l[j].tag_name() == l[i].tag_name()) return false;
-    return true;
-  }
-  size_t size = 64;
-  while (size < 2 * l.size()) size *= 2;
-  std::vector<uint32_t> slots(size, 0);  // member position + 1; 0 is free
-  const std::hash<std::string_view> hash;
-  for (size_t i = 0; i < l.size(); ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
-    const std::string& n = l[i].tag_name();
-    size_t k = hash(n) & (size - 1);
-    for (; slots[k] != 0; k = (k + 1) & (size - 1))
-      if (l[slots[k] - 1].tag_name() == n) return false;
-    slots[k] = static_cast<uint32_t>(i + 1);
-  }
-  return true;
-}
-
 // An object read from JSON: a tuple of members whose names are all
 // different (and no format tags).
 bool is_object(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return false;
   const std::vector<Tabment>& l = t.tuple();
-  for (const Tabment& m : l)
-    if (m.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(m.tag_name())) return false;
-  return distinct_tag_names(l);
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (l[i].kind() != tbt_kind::Tag0 || Types_util::is_format_tag(l[i].tag_name())) return false;
+    if (l.size() <= 16)
+      for (size_t j = 0; j < i; ++j)
+        if (l[j].tag_name() == l[i].tag_name()) return false;
+  }
+  if (l.size() <= 16) return true;
+  std::vector<std::string_view> names;
+  names.reserve(l.size());
+  for (const Tabment& m : l) names.push_back(m.tag_name());
+  return Types_util::all_distinct(names);
 }
 
 bool same_node(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }

@@ -54,6 +54,22 @@ TEST(RuleIndex, AnswersAsTypeN) {
   for (const auto& n : asked) EXPECT_EQ(show(indexed.type_n(n)), show(type_n(n, d))) << n;
 }
 
+TEST(RuleIndex, AllDistinct) {
+  using views = std::vector<std::string_view>;
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("n" + std::to_string(i));
+  views all(many.begin(), many.end());
+  EXPECT_TRUE(all_distinct(all));
+  EXPECT_TRUE(all_distinct({}));
+  EXPECT_TRUE(all_distinct({"a", "b", "A"}));
+  EXPECT_FALSE(all_distinct({"a", "b", "a"}));
+  all.push_back("n4711");
+  EXPECT_FALSE(all_distinct(all));
+  views firsts(all.begin(), all.begin() + 20);
+  firsts.push_back("n0");
+  EXPECT_FALSE(all_distinct(firsts));
+}
+
 TEST(RuleIndex, WideDtdsExpandInLinearTime) {
   // A search of the rules for each of 100,000 names takes tens of seconds.
   const int n = 100000;

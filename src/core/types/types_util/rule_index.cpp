@@ -1,8 +1,10 @@
 // Rules of a dtd found by name: the index, the indexes open on a thread and
-// the finder that walks use.
+// the finder that walks use; the test that names all differ.
 #include "core/types/types_util/rule_index.hpp"
 
 #include <vector>
+
+#include "core/util/velk_lock.hpp"
 
 namespace Types_util {
 
@@ -57,6 +59,27 @@ scheme Rule_finder::type_n(const std::string& n) {
   for (const auto& [name, s] : d_)
     if (name == n) return s;
   return Empty_s;
+}
+
+bool all_distinct(const std::vector<std::string_view>& names) {
+  if (names.size() <= small_dtd) {
+    for (size_t i = 0; i < names.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (names[j] == names[i]) return false;
+    return true;
+  }
+  size_t size = 64;
+  while (size < 2 * names.size()) size *= 2;
+  std::vector<uint32_t> slots(size, 0);  // position + 1; 0 is a free slot
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    size_t k = hash(names[i]) & (size - 1);
+    for (; slots[k] != 0; k = (k + 1) & (size - 1))
+      if (names[slots[k] - 1] == names[i]) return false;
+    slots[k] = static_cast<uint32_t>(i + 1);
+  }
+  return true;
 }
 
 }  // namespace Types_util

@@ -1,4 +1,5 @@
-// Rules of a dtd found by name in constant time.
+// Rules of a dtd found by name in constant time, and the test that names
+// all differ, both linear in the number of names.
 //
 // type_n searches the rules of a dtd one after the other, which is right
 // for the few rules of most tables; a walk that looks up the names of a
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/types/types.hpp"
 
@@ -66,5 +68,10 @@ class Rule_finder {
   std::unique_ptr<Rule_index> own_;
   int searches_ = 0;
 };
+
+// Whether the names all differ: compared pair by pair when they are few,
+// else through an open-addressed set of their positions (no block per
+// name). A long list checks the run's limits as it goes.
+bool all_distinct(const std::vector<std::string_view>& names);
 
 }  // namespace Types_util
