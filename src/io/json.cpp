@@ -402,6 +402,7 @@ class writer {
   // written, where a tag is written as its name and value.
   void put(const fmt_opt& f, const Tabment& t, int depth, bool member = false) {
     check_depth(depth, "tbt2json");
+    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
     switch (t.kind()) {
       case tbt_kind::Empty_t: out += "null"; return;
       case tbt_kind::El_tab: put_value(f, t.el()); return;
@@ -550,6 +551,7 @@ class writer {
   const std::string_view word_mark_;
   const std::string_view onr_mark_;
   std::vector<const std::string*> path_;
+  uint32_t steps_ = 0;
 };
 
 }  // namespace

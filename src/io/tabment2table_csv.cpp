@@ -29,6 +29,7 @@
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
 
@@ -191,12 +192,15 @@ void put_cell_text(std::string& out, std::string_view s) {
 
 // The rows, written as the cells come: a cell that does not stand right of
 // the one before it starts a new line; skipped columns are empty cells.
+// Every few thousand cells the run's limits are checked.
 struct Layout {
   std::string out;
   int64_t prev = 0;
   bool first = true;
+  uint32_t cells = 0;
 
   void cell(int64_t c, std::string_view text) {
+    if ((++cells & 0xFFF) == 0) Velk_lock::maybe_yield();
     if (first) {
       out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
       first = false;
