@@ -14,6 +14,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/util/velk_lock.hpp"
 #include "html/htmlprint.hpp"
 
 namespace Htmlprint {
@@ -81,7 +82,11 @@ struct Generator {
     std::vector<xml_tree> rows;
     if (list.kind() == tabc_kind::List_c) rows.reserve(static_cast<size_t>(list.list().count));
     Types_util::tabc_iter(
-        [&](const Tabment& e) { rows.push_back(run(nullptr, d2, any, "", e, depth + 1)); }, list);
+        [&](const Tabment& e) {
+          if ((rows.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+          rows.push_back(run(nullptr, d2, any, "", e, depth + 1));
+        },
+        list);
     return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta),
                          std::move(rows));
   }
@@ -145,8 +150,10 @@ struct Generator {
       case tbt_kind::Tuple_t: {
         std::vector<xml_tree> cells;
         cells.reserve(t.tuple().size());
-        for (const Tabment& x : t.tuple())
+        for (const Tabment& x : t.tuple()) {
+          if ((cells.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
           cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
+        }
         return Element_class("tr", p + k, Children(std::move(cells)));
       }
       case tbt_kind::Alternate_t:

@@ -14,6 +14,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/util/velk_lock.hpp"
 #include "html/htmlprint.hpp"
 
 namespace Htmlprint {
@@ -152,7 +153,10 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
       return escaped_size(t.text());
     case xml_kind::Children: {
       size_t n = 0;
-      for (const xml_tree& c : t.children()) n += measure(indent, c, depth + 1);
+      for (size_t i = 0; i < t.children().size(); ++i) {
+        if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+        n += measure(indent, t.children()[i], depth + 1);
+      }
       return n;
     }
     case xml_kind::Element:
@@ -167,42 +171,57 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
   return n + 2 + measure(indent + 4, c, depth + 1) + indent + 3 + t.name().size();
 }
 
-// The tree with its element lines starting with the indent.
-void write(std::string& out, const std::string& indent, const xml_tree& t, int depth) {
-  Types::check_depth(depth, "xml2string");
-  switch (t.kind()) {
-    case xml_kind::Empty:
-      return;
-    case xml_kind::Text:
-      append_escaped(out, t.text());
-      return;
-    case xml_kind::Children:
-      for (const xml_tree& c : t.children()) write(out, indent, c, depth + 1);
-      return;
-    case xml_kind::Element:
-      break;
-  }
-  const xml_tree& c = t.content();
-  out.append(indent);
-  out.push_back('<');
-  out.append(t.name());
-  append_attrs(out, t.attrs());
-  if (c.kind() == xml_kind::Empty) {
-    out.append("/>\n");
-    return;
-  }
-  if (c.kind() == xml_kind::Text) {
-    out.push_back('>');
-    append_escaped(out, c.text());
-  } else {
-    out.append(">\n");
-    write(out, indent + "    ", c, depth + 1);
+// The tree with its element lines starting with the indent: the given
+// text, then as many blanks as deeper levels ask for.
+struct Writer {
+  std::string& out;
+  const std::string& indent;
+  uint64_t steps = 0;
+
+  void put_indent(size_t deeper) {
     out.append(indent);
+    out.append(deeper, ' ');
   }
-  out.append("</");
-  out.append(t.name());
-  out.append(">\n");
-}
+
+  void write(size_t deeper, const xml_tree& t, int depth) {
+    Types::check_depth(depth, "xml2string");
+    switch (t.kind()) {
+      case xml_kind::Empty:
+        return;
+      case xml_kind::Text:
+        append_escaped(out, t.text());
+        return;
+      case xml_kind::Children:
+        for (const xml_tree& c : t.children()) {
+          if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+          write(deeper, c, depth + 1);
+        }
+        return;
+      case xml_kind::Element:
+        break;
+    }
+    const xml_tree& c = t.content();
+    put_indent(deeper);
+    out.push_back('<');
+    out.append(t.name());
+    append_attrs(out, t.attrs());
+    if (c.kind() == xml_kind::Empty) {
+      out.append("/>\n");
+      return;
+    }
+    if (c.kind() == xml_kind::Text) {
+      out.push_back('>');
+      append_escaped(out, c.text());
+    } else {
+      out.append(">\n");
+      write(deeper + 4, c, depth + 1);
+      put_indent(deeper);
+    }
+    out.append("</");
+    out.append(t.name());
+    out.append(">\n");
+  }
+};
 
 }  // namespace
 
@@ -285,7 +304,7 @@ std::string xml2string_(const std::string& indent, const xml_tree& t) {
 
 void append_xml(std::string& out, const std::string& indent, const xml_tree& t) {
   out.reserve(out.size() + measure(indent.size(), t, 0));
-  write(out, indent, t, 0);
+  Writer{out, indent}.write(0, t, 0);
 }
 
 std::string xml2string(const xml_tree& t) { return xml2string_("", t); }

@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/json_lexer.hpp"
 #include "io/json_parser.hpp"
 #include "io/tab_meta.hpp"
@@ -108,12 +109,11 @@ bool is_object(const Tabment& t) {
       for (size_t j = 0; j < i; ++j)
         if (l[j].tag_name() == l[i].tag_name()) return false;
   }
-  if (l.size() > 16) {
-    std::unordered_set<std::string_view> seen;
-    for (const Tabment& c : l)
-      if (!seen.insert(c.tag_name()).second) return false;
-  }
-  return true;
+  if (l.size() <= 16) return true;
+  std::vector<std::string_view> names;
+  names.reserve(l.size());
+  for (const Tabment& m : l) names.push_back(m.tag_name());
+  return Types_util::all_distinct(names);
 }
 
 bool same_node(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }
@@ -137,7 +137,9 @@ void gather(shape& s, const Tabment& t, int depth) {
       return;
     }
     ++s.objects;
+    size_t steps = 0;
     for (const Tabment& m : t.tuple()) {
+      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
       size_t i = s.find(m.tag_name());
       if (i == s.names.size()) i = s.add_member(m.tag_name());
       ++s.held[i];
@@ -194,10 +196,15 @@ scheme scheme_of(const shape& s) {
 Tabment conform(const Tabment& t, const shape& s, int depth);
 
 // Every list whose elements are objects or arrays gets them in the shape
-// they have in common, found over all its elements.
+// they have in common, found over all its elements. Outside lists a part
+// has no other part to share a shape with: its parts are matched on their
+// own (what the shape of one sample would give, without building it).
 Tabment match_lists(const Tabment& t, int depth) {
   shape s;
-  gather(s, t, depth);
+  if (is_array(t))
+    gather(s, t, depth);
+  else
+    s.k = shape::kind::Other;
   return conform(t, s, depth);
 }
 
@@ -209,6 +216,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     out.reserve(s.names.size());
     bool same = l.size() == s.names.size();
     for (size_t i = 0; i < s.names.size(); ++i) {
+      if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
       // Most objects list their members in the same order.
       const Tabment* m = i < l.size() && l[i].tag_name() == s.names[i] ? &l[i] : nullptr;
       if (m == nullptr) {
@@ -250,8 +258,10 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     // No shape in common: the parts are matched on their own.
     if (t.kind() == tbt_kind::Tuple_t) {
       std::vector<Tabment> out;
+      out.reserve(t.tuple().size());
       bool same = true;
       for (const Tabment& c : t.tuple()) {
+        if ((out.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
         out.push_back(c.kind() == tbt_kind::Tag0 ? Tag0(c.tag_name(), match_lists(c.tag_tbt(), depth + 1))
                                                   : match_lists(c, depth + 1));
         const Tabment& old = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
@@ -392,6 +402,7 @@ class writer {
   // written, where a tag is written as its name and value.
   void put(const fmt_opt& f, const Tabment& t, int depth, bool member = false) {
     check_depth(depth, "tbt2json");
+    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
     switch (t.kind()) {
       case tbt_kind::Empty_t: out += "null"; return;
       case tbt_kind::El_tab: put_value(f, t.el()); return;
@@ -540,6 +551,7 @@ class writer {
   const std::string_view word_mark_;
   const std::string_view onr_mark_;
   std::vector<const std::string*> path_;
+  uint32_t steps_ = 0;
 };
 
 }  // namespace

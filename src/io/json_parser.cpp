@@ -16,6 +16,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/shared_cells.hpp"
 
 namespace Json_parser {
@@ -260,6 +261,7 @@ class parser {
     const size_t mark = stack_.size();
     const bool in_array = close == tok::R_BRACK;
     for (size_t index = 0;; ++index) {
+      if ((index & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
       if (in_array) path_.push_back({nullptr, index});
       Tabment v = value(false, depth + 1);
       if (in_array) path_.pop_back();
@@ -326,30 +328,49 @@ class parser {
 
   // The objects being read, from the top down: the keys of their members
   // so far as written, and the one whose value is being read. Small
-  // objects are searched key by key, larger ones through an index of the
-  // tag names.
+  // objects are searched key by key, larger ones through an open-addressed
+  // index of key positions by the upper-case key (no allocation per key, so
+  // that an object of a million members is built and let go of quickly).
   struct open_object {
     std::vector<std::string> keys;
-    std::unordered_map<std::string, size_t> by_name;
+    std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
 
-    size_t find(const std::string& name) const {
-      if (!by_name.empty()) {
-        const auto it = by_name.find(name);
-        return it == by_name.end() ? npos : it->second;
+    static size_t upper_hash(std::string_view k) {
+      uint64_t h = 1469598103934665603ULL;
+      for (char c : k) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
       }
-      for (size_t k = 0; k < keys.size(); ++k)
-        if (same_upper(keys[k], name)) return k;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+    size_t find(const std::string& name) const {
+      if (slots.empty()) {
+        for (size_t k = 0; k < keys.size(); ++k)
+          if (same_upper(keys[k], name)) return k;
+        return npos;
+      }
+      const size_t mask = slots.size() - 1;
+      for (size_t i = upper_hash(name) & mask; slots[i] != 0; i = (i + 1) & mask)
+        if (same_upper(keys[slots[i] - 1], name)) return slots[i] - 1;
       return npos;
     }
-    void add(const std::string& name, std::string key) {
+    void place(size_t k) {
+      const size_t mask = slots.size() - 1;
+      size_t i = upper_hash(keys[k]) & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = static_cast<uint32_t>(k + 1);
+    }
+    void add(const std::string&, std::string key) {
       current = keys.size();
       keys.push_back(std::move(key));
-      if (!by_name.empty()) {
-        by_name.emplace(name, current);
-      } else if (keys.size() > 32) {
-        for (size_t k = 0; k < keys.size(); ++k) by_name.emplace(upper_ascii(keys[k]), k);
+      if (keys.size() <= 32) return;
+      if (slots.size() >= 2 * keys.size()) {
+        place(current);
+        return;
       }
+      std::vector<uint32_t>(std::max<size_t>(128, slots.size() * 2), 0).swap(slots);
+      for (size_t k = 0; k < keys.size(); ++k) place(k);
     }
   };
   // One step of the path: an object (where its current key is) or a

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/maketbt/maketbt.hpp"
@@ -22,6 +24,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/shared_cells.hpp"
 
 namespace Ocsv {
@@ -678,18 +681,44 @@ class table_builder {
 
 }  // namespace
 
+namespace {
+
+// Counts the cells a reading has gone through and checks the run's limits
+// every few thousand of them, whatever the shape of the rows.
+class cell_steps {
+ public:
+  void add(size_t cells) {
+    done_ += cells;
+    if (done_ < next_) return;
+    next_ = done_ + 4096;
+    Velk_lock::maybe_yield();
+  }
+
+ private:
+  size_t done_ = 0;
+  size_t next_ = 4096;
+};
+
+}  // namespace
+
 Tabment tabment_of_matrix(const csv_matrix& m) {
   const csv_cells& cells = m.cells;
   const size_t n = cells.rows();
   if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(named_only(m.names, m.named)), Empty_c);
   const size_t k = cells.columns();
   table_builder b(m.names, k);
-  for (size_t i = 0; i < n; ++i)
+  cell_steps cells_read;
+  for (size_t i = 0; i < n; ++i) {
+    cells_read.add(k);
     for (size_t j = 0; j < k; ++j) b.see(j, cells.at(i, j));
+  }
   b.drop_unnamed_empty(m.named);
   b.settle();
   b.reserve(n);
-  for (size_t i = 0; i < n; ++i) b.add([&](size_t j) { return cells.at(i, j); });
+  for (size_t i = 0; i < n; ++i) {
+    cells_read.add(k);
+    b.add([&](size_t j) { return cells.at(i, j); });
+  }
   return b.finish();
 }
 
@@ -698,12 +727,14 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
   std::optional<table_builder> b;
   std::vector<std::string> names;
   size_t n = 0;
+  cell_steps cells_read;
   row_reader first(
       [&](const std::vector<std::string>& h) {
         names = h;
         b.emplace(h, h.size());
       },
       [&](const std::vector<std::string_view>& cells) {
+        cells_read.add(cells.size());
         for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
         ++n;
       });
@@ -720,6 +751,7 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
   size_t built = 0;
   row_reader second([](const std::vector<std::string>&) {},
                     [&](const std::vector<std::string_view>& cells) {
+                      cells_read.add(cells.size());
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
   if (utf8) second.all_utf8();
@@ -739,23 +771,30 @@ struct leaf {
   int level = 0;
 };
 
-void leaves_of(const scheme& s, const dtd& d, int level, std::vector<leaf>& out, int depth) {
+// The base type of each name, by the last rule that gives it one.
+using value_types = std::unordered_map<std::string_view, std::string_view>;
+
+value_types value_types_of(const dtd& d) {
+  value_types out;
+  for (const rule& r : d)
+    if (r.second.kind() == scheme_kind::Inj && Types_util::is_value_name(r.second.inj_name()))
+      out[r.first] = r.second.inj_name();
+  return out;
+}
+
+void leaves_of(const scheme& s, const value_types& types, int level, std::vector<leaf>& out, int depth) {
   check_depth(depth, "csv META");
   switch (s.kind()) {
     case scheme_kind::Inj: {
-      std::string type;
-      for (const rule& r : d)
-        if (r.first == s.inj_name() && r.second.kind() == scheme_kind::Inj &&
-            Types_util::is_value_name(r.second.inj_name()))
-          type = r.second.inj_name();
-      out.push_back({s.inj_name(), type, level});
+      const auto it = types.find(s.inj_name());
+      out.push_back({s.inj_name(), it == types.end() ? std::string() : std::string(it->second), level});
       return;
     }
     case scheme_kind::Coll_s:
-      leaves_of(s.coll_elem(), d, level + (s.coll_sym() == S1 ? 0 : 1), out, depth + 1);
+      leaves_of(s.coll_elem(), types, level + (s.coll_sym() == S1 ? 0 : 1), out, depth + 1);
       return;
     case scheme_kind::Tuple_s:
-      for (const scheme& c : s.schemes()) leaves_of(c, d, level, out, depth + 1);
+      for (const scheme& c : s.schemes()) leaves_of(c, types, level, out, depth + 1);
       return;
     default:
       throw Fehler("{csv_to_matrix}[ocsv] the scheme of the META block has no columns for csv");
@@ -784,13 +823,14 @@ Tabment tabment_of_meta_content(const std::string& content, const std::string& n
   if (d.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + ": empty META block");
   const scheme target = Types_util::replace2_s(d.front().second, d);
   std::vector<leaf> leaves;
-  leaves_of(target, d, 0, leaves, 0);
+  leaves_of(target, value_types_of(d), 0, leaves, 0);
   // The rows below the header line: a row that continues the one before
   // (its first cells empty, as the csv form writes the further elements of
   // an inner collection) takes the cells of the outer levels from it.
   std::vector<Tabment> rows;
   std::vector<std::string> last(leaves.size());
   bool header = true;
+  cell_steps cells_read;
   file_parse(
       content.substr(close + 6),
       [&](const std::vector<std::string_view>& f) {
@@ -798,6 +838,7 @@ Tabment tabment_of_meta_content(const std::string& content, const std::string& n
           header = false;
           return;
         }
+        cells_read.add(f.size());
         for (size_t j = leaves.size(); j < f.size(); ++j)
           if (!f[j].empty())
             invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(rows.size() + 2));

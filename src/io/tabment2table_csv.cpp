@@ -24,10 +24,12 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
 
@@ -190,12 +192,15 @@ void put_cell_text(std::string& out, std::string_view s) {
 
 // The rows, written as the cells come: a cell that does not stand right of
 // the one before it starts a new line; skipped columns are empty cells.
+// Every few thousand cells the run's limits are checked.
 struct Layout {
   std::string out;
   int64_t prev = 0;
   bool first = true;
+  uint32_t cells = 0;
 
   void cell(int64_t c, std::string_view text) {
+    if ((++cells & 0xFFF) == 0) Velk_lock::maybe_yield();
     if (first) {
       out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
       first = false;
@@ -505,6 +510,8 @@ std::string content_of(const Tabment& t0, bool value_rows) {
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
   if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
   // The layout counts columns as numbers: a table of any width is written.
+  // Its columns are counted name by name, each through the index of d.
+  const Types_util::Indexed_dtd indexed(d);
   column_counter width(d);
   Layout layout;
   if (value_rows) {

@@ -521,6 +521,111 @@ class StartUp(unittest.TestCase):
             srv.stop()
 
 
+import threading  # noqa: E402 (the wide-table cases below run two clients at once)
+
+
+def run_form(port, form, program, meta="no", timeout=30):
+    """A run in the given output form: (seconds until the whole answer was
+    in, the answer's body)."""
+    body = ("%s\n80\n%s\n" % (form, meta)).encode() + program.encode()
+    t0 = time.time()
+    r = exchange(port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                 % len(body) + body, timeout=timeout)
+    took = time.time() - t0
+    assert r.startswith(RUN_HEAD), r[:300]
+    return took, r[len(RUN_HEAD):]
+
+
+def wide_json(n):
+    return "<JSON!\n{" + ",".join('"k%d":%d' % (i, i) for i in range(n)) + "}\n!JSON>\n"
+
+
+def stopped_by_time(body):
+    return body.startswith(b"* [run stopped: its time limit of ")
+
+
+class WideTablesAndLongSteps(unittest.TestCase):
+    """Tables of very many columns are written or refused by a stated limit
+    at once, a run stops soon after its limit whatever it is doing, and
+    big-number steps are bounded by a stated number of digits."""
+
+    def test_a_hundred_thousand_column_names(self):
+        srv = Server({"VELK_RUN_TIME_MS": "1500"})
+        try:
+            program = wide_json(100000)
+            row = b"0;1;2;3;4;5;6;7;8;9;"
+            for form, meta, starts in [("csv", "no", b"\n\n" + row), ("json", "no", b'\n\n{\n"K0":0, "K1":1, '),
+                                       ("html", "no", b"\n\n<html"), ("csv", "both", b"<META!\nTABMENT ! K0,K1,K2,")]:
+                took, body = run_form(srv.port, form, program, meta)
+                self.assertLess(took, 2.0, form)
+                if not stopped_by_time(body):
+                    self.assertTrue(body.startswith(starts), (form, body[:100]))
+                    self.assertIn(b"K99999" if form != "csv" or meta == "both" else b";99999;", body)
+            # The text-table forms say at once that they cannot write it.
+            for form in ["tab", "tabh"]:
+                took, body = run_form(srv.port, form, program)
+                self.assertLess(took, 2.0, form)
+                self.assertIn(b"Tabelle hat mehr als 999 Spalten", body)
+            # Files of 10,000 columns: a .csv file and an .xml file with
+            # 10,000 child elements.
+            n = 10000
+            write(srv.path("wide.csv"), (",".join("c%d" % i for i in range(n)) + "\n" +
+                                          ",".join(str(i + 2) for i in range(n)) + "\n").encode())
+            write(srv.path("wide.xml"), ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ELEMENT r (" +
+                                          ",".join("e%d" % i for i in range(n)) + ")>\n" +
+                                          "".join("<!ELEMENT e%d (#PCDATA)>\n" % i for i in range(n)) + "]>\n<r>" +
+                                          "".join("<e%d>%d</e%d>" % (i, i, i) for i in range(n)) + "</r>\n").encode())
+            for name, last in [("wide.csv", b'"C9999":10001'), ("wide.xml", b'"E9999":9999')]:
+                took, body = run_form(srv.port, "tab", name + "\n")
+                self.assertLess(took, 2.0, name)
+                self.assertIn(b"Tabelle hat mehr als 999 Spalten", body)
+                took, body = run_form(srv.port, "json", name + "\n")
+                self.assertLess(took, 2.0, name)
+                self.assertTrue(stopped_by_time(body) or last in body, (name, body[-200:]))
+        finally:
+            srv.stop()
+
+    def test_runs_stop_soon_after_their_limit_and_others_go_on(self):
+        # A run that reads a million column names, and one that writes five
+        # million rows as HTML, end within half a second of their limit;
+        # another client is answered meanwhile.
+        srv = Server({"VELK_RUN_TIME_MS": "500"})
+        try:
+            for form, program in [("json", wide_json(1000000)), ("csv", wide_json(1000000)),
+                                  ("html", "1 .. 5000000\n")]:
+                answer = {}
+                t = threading.Thread(target=lambda: answer.update(zip(("took", "body"), run_form(srv.port, form, program))))
+                t.start()
+                time.sleep(0.2)
+                took, body = run_form(srv.port, "tab", "1 + 2\n")
+                self.assertEqual(body, b"\n\n3")
+                self.assertLess(took, 1.5)
+                t.join()
+                # Stopped while rendering, or while the rows were made.
+                self.assertTrue(answer["body"].startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
+                                (form, answer["body"][:200]))
+                # The limit, half a second, and the time to send the program.
+                self.assertLess(answer["took"], 1.0 + len(program) / 20e6, form)
+        finally:
+            srv.stop()
+
+    def test_big_number_steps_are_bounded(self):
+        srv = Server({"VELK_RUN_TIME_MS": "3000"})
+        try:
+            power = b"* [Fehler: Potenz (hoch): Ergebnis zu gross (mehr als 1000000 Ziffern)] in program Zeile: 1\n"
+            product = (b"* [Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)] in program "
+                       b"Zeile: 2\n")
+            for program, expected in [("3 ^ 20000000\n", power), ("2 ^ 1000000000000\n", power),
+                                      ("$ X := 7 ^ 800000\n$ X * $ X\n", product)]:
+                took, body = run_form(srv.port, "tab", program)
+                self.assertEqual(body, expected, program)
+                self.assertLess(took, 1.0, program)
+            took, body = run_form(srv.port, "tab", "10 ^ 999999\n")
+            self.assertEqual(body, b"\n\n1" + b"0" * 999999)
+        finally:
+            srv.stop()
+
+
 if __name__ == "__main__":
     server_test.VELK = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)

@@ -42,6 +42,7 @@ namespace {
 
 // ------------------------------------------------------------ small pieces
 
+using detail::checked_mul;
 using detail::cols;
 using detail::cols_s;
 using detail::el_of;
@@ -89,8 +90,8 @@ Tabment ratio_sum(const Types::ratio& x, const Types::ratio& y) {
     return ratio_el(Strint::inv(r.el().as_ratio().num), r.el().as_ratio().den);
   }
   if (is_zero_int(x.den) || is_zero_int(y.den)) return Types::Empty_t;
-  const Strint::t n = Strint::add(Strint::mul(x.num, y.den), Strint::mul(y.num, x.den));
-  const Strint::t d = Strint::mul(x.den, y.den);
+  const Strint::t n = Strint::add(checked_mul(x.num, y.den), checked_mul(y.num, x.den));
+  const Strint::t d = checked_mul(x.den, y.den);
   if (is_zero_int(n)) return ratio01();
   return Types::El_tab(Types_util::reduce_fraction(Types::Ratio_v(n, d)));
 }
@@ -175,7 +176,7 @@ Tabment mul_numbers(const Tabment& a, const Tabment& b) {
   const value& y = b.el();
   switch (x.kind()) {
     case value_kind::Int_v:
-      if (y.kind() == value_kind::Int_v) return int_el(Strint::mul(x.as_int(), y.as_int()));
+      if (y.kind() == value_kind::Int_v) return int_el(checked_mul(x.as_int(), y.as_int()));
       if (y.kind() == value_kind::Float_v) return float_el(machine_float(x.as_int()) * y.as_float());
       return mul_numbers(ratio_el(x.as_int(), Strint::one()), b);
     case value_kind::Float_v:
@@ -192,7 +193,7 @@ Tabment mul_numbers(const Tabment& a, const Tabment& b) {
   if (y.kind() == value_kind::Float_v) return mul_numbers(a, to_new_type_t(b, "RATIO"));
   const Types::ratio& p = x.as_ratio();
   const Types::ratio& q = y.as_ratio();
-  return ratio_by_gcd(Strint::mul(p.num, q.num), Strint::mul(p.den, q.den));
+  return ratio_by_gcd(checked_mul(p.num, q.num), checked_mul(p.den, q.den));
 }
 
 bool numeric_el(const Tabment& t) {
@@ -237,8 +238,8 @@ Tabment minus_numbers(const Tabment& a, const Tabment& b) {
     const Types::ratio& p = x.as_ratio();
     const Types::ratio& q = y.as_ratio();
     if (is_zero_int(p.den) || is_zero_int(q.den)) return Types::Empty_t;
-    return ratio_by_gcd(Strint::sub(Strint::mul(p.num, q.den), Strint::mul(q.num, p.den)),
-                        Strint::mul(p.den, q.den));
+    return ratio_by_gcd(Strint::sub(checked_mul(p.num, q.den), checked_mul(q.num, p.den)),
+                        checked_mul(p.den, q.den));
   }
   const auto [ra, rb] = ratio_pair(a, b);
   return minus_numbers(ra, rb);
@@ -262,7 +263,7 @@ Tabment div_numbers(const Tabment& a, const Tabment& b) {
     const Types::ratio& p = x.as_ratio();
     const Types::ratio& q = y.as_ratio();
     if (is_zero_int(p.den) || is_zero_int(q.num) || is_zero_int(q.den)) return Types::Empty_t;
-    return ratio_reduced(Strint::mul(p.num, q.den), Strint::mul(p.den, q.num));
+    return ratio_reduced(checked_mul(p.num, q.den), checked_mul(p.den, q.num));
   }
   const auto [ra, rb] = ratio_pair(a, b);
   return div_numbers(ra, rb);

@@ -365,7 +365,7 @@ Tabment typed_direct(agg k, const value& x, const value& y) {
   if (ints) {
     switch (k) {
       case agg::Sum: return Types::El_tab(Types::Int_v(Strint::add(x.as_int(), y.as_int())));
-      case agg::Prod: return Types::El_tab(Types::Int_v(Strint::mul(x.as_int(), y.as_int())));
+      case agg::Prod: return Types::El_tab(Types::Int_v(detail::checked_mul(x.as_int(), y.as_int())));
       case agg::Max: return Types::El_tab(Strint::compare(x.as_int(), y.as_int()) > 0 ? x : y);
       case agg::Min: return Types::El_tab(Strint::compare(x.as_int(), y.as_int()) < 0 ? x : y);
     }

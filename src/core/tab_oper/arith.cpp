@@ -36,6 +36,38 @@
 
 namespace Tab_oper {
 
+// ------------------------------------------------- size of exact integers
+
+namespace detail {
+
+void too_many_digits(const char* what) {
+  throw Types::Fehler(std::string(what) + ": Ergebnis zu gross (mehr als " + std::to_string(max_int_digits) +
+                      " Ziffern)");
+}
+
+Strint::t checked_mul(const Strint::t& a, const Strint::t& b, const char* what) {
+  int64_t m = 0;
+  if (Strint::inline_value(a, m) || Strint::inline_value(b, m)) {
+    // One factor of at most 19 digits: only the other can pass the limit.
+    const Strint::t& other = Strint::inline_value(a, m) ? b : a;
+    static const Strint::t near_limit = Velk_int::power_int_positive_int(10, max_int_digits - 20);
+    if (Strint::compare(Strint::abs(other), near_limit) < 0) return Strint::mul(a, b);
+  } else {
+    // Two factors below 10^(limit/2) give a product below 10^limit.
+    static const Strint::t half_limit = Velk_int::power_int_positive_int(10, max_int_digits / 2);
+    if (Strint::compare(Strint::abs(a), half_limit) < 0 && Strint::compare(Strint::abs(b), half_limit) < 0)
+      return Strint::mul(a, b);
+  }
+  // A product of factors of da and db digits has da + db - 1 or da + db.
+  const int64_t digits = Strint::digits(Strint::abs(a)) + Strint::digits(Strint::abs(b));
+  if (digits - 1 > max_int_digits) too_many_digits(what);
+  Strint::t r = Strint::mul(a, b);
+  if (digits > max_int_digits && Strint::digits(Strint::abs(r)) > max_int_digits) too_many_digits(what);
+  return r;
+}
+
+}  // namespace detail
+
 using Types::ratio;
 using Types::scheme;
 using Types::scheme_kind;
@@ -50,6 +82,7 @@ namespace {
 
 // ------------------------------------------------------------ small pieces
 
+using detail::checked_mul;
 using detail::cols;
 using detail::cols_s;
 using detail::el_of;
@@ -66,8 +99,10 @@ using detail::map_coll;
 using detail::map_tuple;
 using detail::ratio01;
 using detail::ratio_el;
+using detail::max_int_digits;
 using detail::same;
 using detail::scheme_with_value;
+using detail::too_many_digits;
 using detail::untag;
 using detail::with_alt;
 using detail::with_tag;
@@ -105,8 +140,8 @@ Tabment reduced(const Strint::t& n, const Strint::t& d) {
 
 Tabment ratio_diff(const ratio& x, const ratio& y) {
   if (is_zero_int(x.den) || is_zero_int(y.den)) return Types::Empty_t;
-  const Strint::t n = Strint::add(Strint::mul(x.num, y.den), Strint::inv(Strint::mul(y.num, x.den)));
-  return reduced(n, Strint::mul(x.den, y.den));
+  const Strint::t n = Strint::add(checked_mul(x.num, y.den), Strint::inv(checked_mul(y.num, x.den)));
+  return reduced(n, checked_mul(x.den, y.den));
 }
 
 // Product and quotient work on non-negative numerators: two negative ones
@@ -123,13 +158,13 @@ Tabment signed_ratio(const ratio& x, const ratio& y, Op op, const char* wrong) {
 Tabment ratio_prod(const ratio& x, const ratio& y) {
   if (is_neg_int(x.num) || is_neg_int(y.num)) return signed_ratio(x, y, ratio_prod, "falsches Ergebnis mul_t");
   if (is_zero_int(x.den) || is_zero_int(y.den)) return Types::Empty_t;
-  return reduced(Strint::mul(x.num, y.num), Strint::mul(x.den, y.den));
+  return reduced(checked_mul(x.num, y.num), checked_mul(x.den, y.den));
 }
 
 Tabment ratio_quot(const ratio& x, const ratio& y) {
   if (is_neg_int(x.num) || is_neg_int(y.num)) return signed_ratio(x, y, ratio_quot, "falsches Ergebnis div_t");
   if (is_zero_int(x.den) || is_zero_int(y.num) || is_zero_int(y.den)) return Types::Empty_t;
-  return reduced(Strint::mul(x.num, y.den), Strint::mul(x.den, y.num));
+  return reduced(checked_mul(x.num, y.den), checked_mul(x.den, y.num));
 }
 
 }  // namespace
@@ -327,23 +362,30 @@ const char* const power_undefined = "Potenz (hoch) nicht definiert";
   throw Types::Fehler(power_undefined);
 }
 
-// The largest exact power held: about ten million decimal digits.
-constexpr double max_power_bits = 33554432.0;
+const char* const power_name = "Potenz (hoch)";
 
 // x to the power y >= 0, exactly. A base of magnitude 2 or more to a power
-// whose binary length passes the limit is refused before any digit is
-// computed.
+// of more than max_int_digits digits is refused before any digit is
+// computed (x^y has floor (y * log10 |x|) + 1 digits).
 Tabment exact_power(const Strint::t& x, const Strint::t& y) {
   const Strint::t mag = Strint::abs(x);
-  if (Strint::compare(mag, Strint::one()) > 0) {
-    const double f = Strint::float_of_strint(mag);
-    const double bits =
-        std::isfinite(f) ? std::log2(f) : static_cast<double>(Strint::digits(mag) - 1) * std::log2(10.0);
-    const bool fits = Strint::compare(y, Velk_int::big_int_of_int(static_cast<int64_t>(max_power_bits))) <= 0;
-    if (!fits || static_cast<double>(machine(y)) * bits > max_power_bits)
-      throw Types::Fehler("Potenz (hoch): Ergebnis zu gross");
+  if (Strint::compare(mag, Strint::one()) <= 0) return int_el(Strint::pot(x, y));
+  // Every base of 2 or more gives more than 0.3 digits per unit of the power.
+  if (Strint::compare(y, Velk_int::big_int_of_int(4 * max_int_digits)) > 0) too_many_digits(power_name);
+  const double e = static_cast<double>(machine(y));
+  int64_t m = 0;
+  if (Strint::inline_value(mag, m)) {
+    if (e * std::log10(static_cast<double>(m)) >= static_cast<double>(max_int_digits)) too_many_digits(power_name);
+    return int_el(Strint::pot(x, y));
   }
-  return int_el(Strint::pot(x, y));
+  // A base of d digits lies in [10^(d-1), 10^d): the power has between
+  // y (d - 1) + 1 and y d digits; in between, the result tells.
+  const double d = static_cast<double>(Strint::digits(mag));
+  if (e * (d - 1) >= static_cast<double>(max_int_digits)) too_many_digits(power_name);
+  Strint::t r = Strint::pot(x, y);
+  if (e * d > static_cast<double>(max_int_digits) && Strint::digits(Strint::abs(r)) > max_int_digits)
+    too_many_digits(power_name);
+  return int_el(std::move(r));
 }
 
 Tabment value_power(Tabment a, Tabment b) {
@@ -729,7 +771,7 @@ Tabment mult_el_tab_t(const Tabment& a, const Tabment& b) {
   const value& x = a.el();
   const value& y = b.el();
   const value_kind kx = x.kind(), ky = y.kind();
-  if (kx == value_kind::Int_v && ky == value_kind::Int_v) return int_el(Strint::mul(x.as_int(), y.as_int()));
+  if (kx == value_kind::Int_v && ky == value_kind::Int_v) return int_el(checked_mul(x.as_int(), y.as_int()));
   if (kx == value_kind::Float_v && ky == value_kind::Float_v) return float_el(x.as_float() * y.as_float());
   if (kx == value_kind::Ratio_v && ky == value_kind::Ratio_v) return ratio_prod(x.as_ratio(), y.as_ratio());
   const bool frac_x = kx == value_kind::Float_v || kx == value_kind::Ratio_v;

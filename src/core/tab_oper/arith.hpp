@@ -75,8 +75,10 @@ Types::Tabment not_t(const Types::Tabment& t);
 // exponent and a PZAHL otherwise; other numbers are powers of floats; a
 // value that is no number to the power of a ZAHL or PZAHL stays as it is.
 // Other pairs write the schemes of both operands on standard output, one a
-// line, then Fehler "Potenz (hoch) nicht definiert". An exact power too
-// large to hold fails with Fehler "Potenz (hoch): Ergebnis zu gross".
+// line, then Fehler "Potenz (hoch) nicht definiert". An exact power of
+// more than a million digits fails before it is computed, with Fehler
+// "Potenz (hoch): Ergebnis zu gross (mehr als 1000000 Ziffern)"; so does an
+// exact product (integers, ratios) with "Multiplikation: ..." instead.
 Types::Tabment be_t(const Types::Tabment& a, const Types::Tabment& b);
 
 // x to the power n in machine integers (n >= 0); Fehler when n is negative

@@ -46,6 +46,19 @@ inline const Types::Tabment& ratio01() {
   return t;
 }
 
+// ------------------------------------------------- size of exact integers
+
+// The most decimal digits that an integer (or a numerator or denominator)
+// made by multiplication or power may have. A longer one would take
+// seconds in one step that no limit of the run can cut: the product
+// itself, and writing its digits as text.
+inline constexpr int64_t max_int_digits = 1000000;
+// "<what>: Ergebnis zu gross (mehr als 1000000 Ziffern)".
+[[noreturn]] void too_many_digits(const char* what);
+// a * b; Fehler too_many_digits (what) when the product would have more
+// than max_int_digits digits, found out before it is computed.
+Strint::t checked_mul(const Strint::t& a, const Strint::t& b, const char* what = "Multiplikation");
+
 inline bool is_zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
 inline bool is_neg_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) < 0; }
 

@@ -123,12 +123,17 @@ TEST(JsonRead, KeysDifferingInCaseAreRefused) {
   EXPECT_EQ(text_of_failure([] { Json::json2tbt(R"({"api":[{"x":1},{"Crypto":{},"y":2,"crypto":3}]})"); },
                             "no failure"),
             pre + "\"Crypto\" and \"crypto\" at /api/1 differ only in letter case");
-  // Many keys: the clash is found through the index of the names.
-  std::string many = "{";
-  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
-  EXPECT_EQ(text_of_failure([&] { Json::json2tbt(many + "\"K7\": 0}"); }, "no failure"),
-            pre + "\"k7\" and \"K7\" at / differ only in letter case");
-  EXPECT_NO_THROW(Json::json2tbt(many + "\"k40\": 0}"));
+  // Many keys: the clash is found through the index of the names, also
+  // after the index has grown a few times.
+  for (const int n : {40, 5000}) {
+    std::string many = "{";
+    for (int i = 0; i < n; ++i) many += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    EXPECT_EQ(text_of_failure([&] { Json::json2tbt(many + "\"K7\": 0}"); }, "no failure"),
+              pre + "\"k7\" and \"K7\" at / differ only in letter case");
+    EXPECT_EQ(text_of_failure([&] { Json::json2tbt(many + "\"k39\": 0, \"K39\": 1}"); }, "no failure"),
+              pre + "\"k39\" and \"K39\" at / differ only in letter case");
+    EXPECT_NO_THROW(Json::json2tbt(many + "\"k" + std::to_string(n) + "\": 0}"));
+  }
   // The same key twice is no clash.
   EXPECT_NO_THROW(Json::json2tbt(R"({"a": 1, "a": 2})"));
 }

@@ -166,13 +166,35 @@ TEST(BeT, Failures) {
             "Invalid_argument: tabc_map2_cont");
 }
 
-// An exact power is refused before its digits would fill the memory.
-TEST(BeT, PowersTooLargeAreRefused) {
+// Exact powers and products of more than a million digits are refused
+// before they are computed (computing them, and writing their digits, would
+// take seconds that no limit of the run can cut); up to the limit they are
+// exact.
+TEST(BeT, ExactResultsOfMoreThanAMillionDigitsAreRefused) {
+  const std::string power = "Fehler: Potenz (hoch): Ergebnis zu gross (mehr als 1000000 Ziffern)";
+  const std::string product = "Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)";
+  const auto digits = [](const Tabment& t) { return str(t).size(); };
+  const auto ones = [](size_t n) { return Zs(std::string(n, '1')); };
+  const Tabment e400 = Zs("1" + std::string(400, '0'));  // 401 digits, no machine integer
   for (const auto& [a, b] : std::vector<std::pair<Tabment, Tabment>>{
-           {Z(2), Z(1000000000)}, {Z(-3), Zs("100000000000000000000")}, {Zs("1" + std::string(400, '0')), Z(100000)}}) {
-    EXPECT_EQ(failure_of([&] { be_t(a, b); }), "Fehler: Potenz (hoch): Ergebnis zu gross") << str(a);
+           {Z(2), Z(1000000000)}, {Z(-3), Zs("100000000000000000000")}, {Z(3), Z(20000000)},
+           {Z(10), Z(1000000)}, {e400, Z(100000)}, {e400, Z(2500)}}) {
+    EXPECT_EQ(failure_of([&] { be_t(a, b); }), power) << str(b);
   }
-  EXPECT_EQ(str(be_t(Z(2), Z(100000))).size(), 30103u);
+  // 10^999999, and powers of a large base near the limit: exact.
+  EXPECT_EQ(digits(be_t(Z(10), Z(999999))), 1000000u);
+  EXPECT_EQ(digits(be_t(Zs(std::string(400, '9')), Z(2500))), 1000000u);
+  EXPECT_EQ(digits(be_t(e400, Z(2494))), 997601u);
+  // Products: two factors of half a million digits, one large factor and
+  // a machine integer, the product of a collection, exact ratios.
+  EXPECT_EQ(digits(mul2_t(ones(500000), ones(500000))), 999999u);
+  EXPECT_EQ(failure_of([&] { mul2_t(ones(500001), ones(500001)); }), product);
+  EXPECT_EQ(failure_of([&] { mul2_t(ones(999990), Z(int64_t{1} << 62)); }), product);
+  EXPECT_EQ(digits(mul2_t(ones(999990), Z(1000000000))), 999999u);
+  EXPECT_EQ(failure_of([&] { mult_t(ones(600000), ones(600000)); }), product);
+  EXPECT_EQ(failure_of([&] { prod_t(Li(Inj("ZAHL"), {ones(600000), Z(3), ones(600000)})); }), product);
+  const Tabment big_ratio = El_tab(Ratio_v(Velk_int::big_int_of_string(std::string(600000, '7')), Velk_int::big_int_of_int(3)));
+  EXPECT_EQ(failure_of([&] { mul2_t(big_ratio, big_ratio); }), product);
 }
 
 TEST(Pot, MachineIntegerPowers) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "dtd_test_util.hpp"
 
@@ -113,6 +114,28 @@ TEST(Dtd, TrueDtdKeepsEveryScheme) {
                          tag("m", coll(Any, Empty_s, {tup({zahl("1"), text("x")}), tup({text("y")})}))});
   EXPECT_EQ(str(true_dtd_t(t)),
             "TABMENT ! [t; t; t; _APO3; m]\nt ! ZAHL\nt ! PZAHL\n_APO3 ! ZAHL\nm ! Any([ZAHL; TEXT])\n");
+}
+
+// A name met with many different schemes, each more than once: every
+// scheme gives one rule, in the order first met (past the few rules of a
+// name that are compared one by one).
+TEST(Dtd, TrueDtdOfANameOfManySchemes) {
+  std::vector<Tabment> l;
+  std::vector<std::string> want;
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 1; k <= 12; ++k) {
+      std::vector<Tabment> row;
+      for (int j = 0; j < k; ++j) row.push_back(j % 2 == 0 ? zahl("1") : text("x"));
+      const Tabment t = k == 1 ? row.front() : tup(row);
+      l.push_back(tag("t", t));
+      if (round == 0) want.push_back(str(Tab_tree::type_t(t)));
+    }
+  }
+  std::vector<std::string> got;
+  for (const auto& [n, s] : true_dtd_t(tup(l)))
+    if (n == "t") got.push_back(str(s));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(rule_of("t", dtd_t(tup(l))), "MIXE");
 }
 
 // Both rule lists from one walk equal those of the two derivations; a

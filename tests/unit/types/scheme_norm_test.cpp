@@ -342,6 +342,19 @@ TEST(SchemeNorm, DeepNamesAgreeWithLiteralWalk) {
       ASSERT_EQ(recursive(n, d), std::find(want.begin(), want.end(), n) != want.end());
     }
     ASSERT_EQ(deep_names_n(d, {"a", "c"}), literal_deep_names(d, {"a", "c"})) << round;
+    // The whole dtd is recursive when one of its names is, with repeated
+    // rule names and with each name's first rule only.
+    dtd firsts;
+    for (const auto& r : d)
+      if (std::none_of(firsts.begin(), firsts.end(), [&](const auto& f) { return f.first == r.first; }))
+        firsts.push_back(r);
+    for (const dtd* x : {&d, &firsts}) {
+      const bool any = std::any_of(x->begin(), x->end(), [&](const auto& r) {
+        const names below = literal_deep_names(*x, {r.first});
+        return std::find(below.begin(), below.end(), r.first) != below.end();
+      });
+      ASSERT_EQ(recursive_dtd(*x), any) << round;
+    }
   }
 }
 

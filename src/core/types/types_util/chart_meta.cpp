@@ -4,10 +4,12 @@
 #include <iostream>
 
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Types_util {
 
@@ -179,7 +181,7 @@ scheme tail_tuple(const scheme& s) {
 // The "#2" records of one call: the running field number and level.
 class field_writer {
  public:
-  explicit field_writer(const Types::dtd& d) : d_(d) {}
+  explicit field_writer(const Types::dtd& d) : rules_(d) {}
 
   std::string take() { return std::move(out_); }
 
@@ -227,7 +229,10 @@ class field_writer {
           return field(s.coll_elem().inj_name());
         break;
       case scheme_kind::Tuple_s:
-        for (const scheme& x : s.schemes()) write_f0(x, depth + 1);
+        for (const scheme& x : s.schemes()) {
+          if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+          write_f0(x, depth + 1);
+        }
         return;
       default: break;
     }
@@ -236,7 +241,7 @@ class field_writer {
   }
 
   void field(const std::string& n) {
-    const scheme rule = type_n(n, d_);
+    const scheme rule = rules_.type_n(n);
     std::string type;
     switch (rule.kind()) {
       case scheme_kind::Empty_s: type = n; break;
@@ -249,7 +254,8 @@ class field_writer {
     ++field_.number;
   }
 
-  const Types::dtd& d_;
+  Rule_finder rules_;
+  int64_t steps_ = 0;
   counters field_;
   std::string out_;
 };

@@ -7,6 +7,8 @@
 // Stack_overflow on data nested too deep.
 #include "core/types/types_util/dtd.hpp"
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Types_util {
 
@@ -45,7 +48,9 @@ void each_tag(const Tabment& t, Visit&& visit) {
   std::vector<const Tabment*> els;
   // Tree elements, in order, each kept as a run of one.
   const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
+  uint32_t steps = 0;
   while (!todo.empty()) {
+    if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
     run& top = todo.back();
     const Tabment& x = *top.next++;
     if (top.next == top.end) todo.pop_back();
@@ -125,45 +130,75 @@ std::size_t scheme_hash(const scheme& s) {
   return hash_at(s, depth);
 }
 
+// Positions of rules: the first held in place, the rest in a vector (most
+// names have one live rule), so that a name costs no block of its own.
+class positions {
+ public:
+  void push_back(std::size_t i) {
+    if (n_ == 0)
+      first_ = i;
+    else
+      more_.push_back(i);
+    ++n_;
+  }
+  bool empty() const { return n_ == 0; }
+  std::size_t size() const { return n_; }
+  std::size_t back() const { return more_.empty() ? first_ : more_.back(); }
+  void clear() {
+    n_ = 0;
+    more_.clear();
+  }
+  template <class F>
+  bool any_of(F&& f) const {
+    if (n_ == 0) return false;
+    if (f(first_)) return true;
+    for (std::size_t i : more_)
+      if (f(i)) return true;
+    return false;
+  }
+
+ private:
+  std::size_t first_ = 0;
+  std::size_t n_ = 0;
+  std::vector<std::size_t> more_;
+};
+
 // The rules of a derivation, oldest first; a replaced rule is marked dead.
-// Each name keeps the positions of its live rules, newest last and grouped
-// by the hash of their schemes, so the rule step finds the newest rule and
-// an equal rule without scanning: the derivation stays linear in the size
-// of the Tabment.
+// Each name keeps the positions of its live rules, newest last, and of
+// those of them whose schemes differ; a name with many of these finds an
+// equal rule through their hashes. So the rule step finds the newest rule
+// and an equal rule without scanning, and the derivation stays linear in
+// the size of the Tabment. The names are found through an open-addressed
+// index into one array of them: a name costs no block of its own, so that
+// the rules of a table of a million columns are made and let go of quickly.
 class Rule_acc {
  public:
   // The newest live rule named n, or null.
   const scheme* newest(const std::string& n) const {
-    auto it = by_name_.find(n);
-    if (it == by_name_.end() || it->second.live.empty()) return nullptr;
-    return &rules_[it->second.live.back()].second;
+    const Name_rules* r = find(n);
+    if (r == nullptr || r->live.empty()) return nullptr;
+    return &rules_[r->live.back()].second;
   }
 
   // Whether n was last found to take s (this very scheme node) without a
   // change, and no rule of n has changed since.
   bool quiet(const std::string& n, const scheme& s) const {
-    auto it = by_name_.find(n);
-    return it != by_name_.end() && it->second.quiet && it->second.quiet->node() == s.node();
+    const Name_rules* r = find(n);
+    return r != nullptr && r->quiet && r->quiet->node() == s.node();
   }
 
   // Notes that the rules of n take s without a change: while they stay as
   // they are, every later meeting of n with the same scheme node is answered
   // by quiet() instead of a search of the rules.
   void keep_quiet(const std::string& n, const scheme& s) {
-    auto it = by_name_.find(n);
-    if (it != by_name_.end()) it->second.quiet = s;
+    Name_rules* r = find(n);
+    if (r != nullptr) r->quiet = s;
   }
 
   // A live rule named n whose scheme equals s.
   bool has(const std::string& n, const scheme& s) const {
-    auto it = by_name_.find(n);
-    if (it == by_name_.end()) return false;
-    auto b = it->second.by_hash.find(scheme_hash(s));
-    if (b == it->second.by_hash.end()) return false;
-    for (std::size_t i : b->second) {
-      if (dtd_walk::same_s(rules_[i].second, s)) return true;
-    }
-    return false;
+    const Name_rules* r = find(n);
+    return r != nullptr && equal_rule(*r, s);
   }
 
   // Whether the rules changed since generation g.
@@ -171,26 +206,39 @@ class Rule_acc {
 
   void add(const std::string& n, scheme s) {
     ++generation_;
-    Name_rules& r = by_name_[n];
+    Name_rules& r = find_or_add(n);
     r.quiet.reset();
-    r.live.push_back(rules_.size());
-    std::vector<std::size_t>& bucket = r.by_hash[scheme_hash(s)];
-    // Rules of one name and scheme are alike; one of them answers has().
-    bool known = false;
-    for (std::size_t i : bucket) known = known || dtd_walk::same_s(rules_[i].second, s);
-    if (!known) bucket.push_back(rules_.size());
+    const std::size_t i = rules_.size();
     rules_.emplace_back(n, std::move(s));
     alive_.push_back(true);
+    r.live.push_back(i);
+    // Rules of one name and scheme are alike; one of them answers has().
+    const scheme& added = rules_[i].second;
+    if (equal_rule(r, added)) return;
+    r.distinct.push_back(i);
+    if (r.by_hash) {
+      (*r.by_hash)[scheme_hash(added)].push_back(i);
+    } else if (r.distinct.size() > searched_rules) {
+      r.by_hash = std::make_unique<std::unordered_map<std::size_t, std::vector<std::size_t>>>();
+      r.distinct.any_of([&](std::size_t k) {
+        (*r.by_hash)[scheme_hash(rules_[k].second)].push_back(k);
+        return false;
+      });
+    }
   }
 
   void remove_all(const std::string& n) {
     ++generation_;
-    auto it = by_name_.find(n);
-    if (it == by_name_.end()) return;
-    for (std::size_t i : it->second.live) alive_[i] = false;
-    it->second.quiet.reset();
-    it->second.live.clear();
-    it->second.by_hash.clear();
+    Name_rules* r = find(n);
+    if (r == nullptr) return;
+    r->live.any_of([&](std::size_t i) {
+      alive_[i] = false;
+      return false;
+    });
+    r->quiet.reset();
+    r->live.clear();
+    r->distinct.clear();
+    r->by_hash.reset();
   }
 
   dtd result() && {
@@ -203,14 +251,62 @@ class Rule_acc {
   }
 
  private:
+  // A name's live rules of different schemes are compared one by one up to
+  // this many, then found by hash.
+  static constexpr std::size_t searched_rules = 8;
+
   struct Name_rules {
+    std::string name;
+    std::size_t hash = 0;
     std::optional<scheme> quiet;  // held, so that its node stays this scheme's
-    std::vector<std::size_t> live;
-    std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash;
+    positions live;
+    positions distinct;
+    std::unique_ptr<std::unordered_map<std::size_t, std::vector<std::size_t>>> by_hash;
   };
+
+  bool equal_rule(const Name_rules& r, const scheme& s) const {
+    if (!r.by_hash) return r.distinct.any_of([&](std::size_t i) { return dtd_walk::same_s(rules_[i].second, s); });
+    auto b = r.by_hash->find(scheme_hash(s));
+    if (b == r.by_hash->end()) return false;
+    for (std::size_t i : b->second)
+      if (dtd_walk::same_s(rules_[i].second, s)) return true;
+    return false;
+  }
+
+  // The slot of name n (holding its entry + 1), or the free slot where it
+  // goes.
+  std::size_t slot_of(const std::string& n, std::size_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = h & mask;
+    while (slots_[k] != 0 && !(names_[slots_[k] - 1].hash == h && names_[slots_[k] - 1].name == n)) k = (k + 1) & mask;
+    return k;
+  }
+
+  const Name_rules* find(const std::string& n) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t k = slot_of(n, std::hash<std::string>{}(n));
+    return slots_[k] == 0 ? nullptr : &names_[slots_[k] - 1];
+  }
+  Name_rules* find(const std::string& n) { return const_cast<Name_rules*>(std::as_const(*this).find(n)); }
+
+  Name_rules& find_or_add(const std::string& n) {
+    const std::size_t h = std::hash<std::string>{}(n);
+    if (2 * (names_.size() + 1) > slots_.size()) {
+      // Twice the names in slots at most: grown, and every name placed anew.
+      std::vector<uint32_t>(std::max<std::size_t>(16, 2 * slots_.size()), 0).swap(slots_);
+      for (std::size_t e = 0; e < names_.size(); ++e) slots_[slot_of(names_[e].name, names_[e].hash)] = static_cast<uint32_t>(e + 1);
+    }
+    const std::size_t k = slot_of(n, h);
+    if (slots_[k] != 0) return names_[slots_[k] - 1];
+    names_.push_back(Name_rules{n, h, {}, {}, {}, {}});
+    slots_[k] = static_cast<uint32_t>(names_.size());
+    return names_.back();
+  }
+
   std::vector<rule> rules_;
   std::vector<bool> alive_;
-  std::unordered_map<std::string, Name_rules> by_name_;
+  std::deque<Name_rules> names_;  // stable places: steps hold on to an entry
+  std::vector<uint32_t> slots_;   // entry + 1 by name hash; 0 is a free slot
   uint64_t generation_ = 0;
 };
 

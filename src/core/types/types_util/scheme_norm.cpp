@@ -13,8 +13,10 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_comp_detail.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Types_util {
 
@@ -156,9 +158,11 @@ bool contents_any(const tabc& c, F&& f) {
 // types) or of repla_s (leaves: names of value-type rules). A name met again
 // inside its own expansion stays a name.
 struct Expand {
-  const dtd& d;
+  Expand(const dtd& d, bool repla) : rules(d), repla(repla) {}
+  Rule_finder rules;
   bool repla;
   sc_detail::Chain chain;
+  int64_t steps = 0;
 
   bool leaf_rule(const scheme& r) const {
     if (repla) return type_is_value(r);
@@ -178,7 +182,7 @@ struct Expand {
       case K::Inj: {
         const std::string& n = s.inj_name();
         if (chain.has(n)) return s;
-        const scheme r = type_n(n, d);
+        const scheme r = rules.type_n(n);
         if (r.kind() == K::Empty_s || leaf_rule(r)) return s;
         sc_detail::Chain_entry e(chain, n);
         return run(r);
@@ -193,7 +197,10 @@ struct Expand {
   schemes run_list(const schemes& l) {
     schemes out;
     out.reserve(l.size());
-    for (const auto& c : l) out.push_back(run(c));
+    for (const auto& c : l) {
+      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      out.push_back(run(c));
+    }
     return out;
   }
 };
@@ -651,35 +658,44 @@ Tabment element(const Tabment& t) {
 
 // --------------------------------------------------- rule expansion of a dtd
 
-scheme replace_s(const scheme& s, const dtd& d) {
+namespace {
+
+scheme replace_at(const scheme& s, Rule_finder& rules) {
   Depth_guard g;
   switch (s.kind()) {
     case K::Empty_s:
     case K::Mixe_s:
     case K::Mix_s: return Empty_s;
     case K::Inj: {
-      const scheme r = type_n(s.inj_name(), d);
+      const scheme r = rules.type_n(s.inj_name());
       return r.kind() == K::Empty_s ? s : r;
     }
-    case K::Coll_s: return Coll_s(s.coll_sym(), replace_s(s.coll_elem(), d));
+    case K::Coll_s: return Coll_s(s.coll_sym(), replace_at(s.coll_elem(), rules));
     case K::Tuple_s:
     case K::Alternate_s: {
       schemes l;
       l.reserve(s.schemes().size());
-      for (const auto& c : s.schemes()) l.push_back(replace_s(c, d));
+      for (const auto& c : s.schemes()) l.push_back(replace_at(c, rules));
       return s.kind() == K::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
     }
   }
   return s;
 }
 
+}  // namespace
+
+scheme replace_s(const scheme& s, const dtd& d) {
+  Rule_finder rules(d);
+  return replace_at(s, rules);
+}
+
 scheme replace2_s(const scheme& s, const dtd& d) {
-  Expand e{d, false, {}};
+  Expand e(d, false);
   return normal_s(e.run(s));
 }
 
 scheme repla_s(const scheme& s, const dtd& d) {
-  Expand e{d, true, {}};
+  Expand e(d, true);
   return e.run(s);
 }
 
@@ -777,6 +793,52 @@ bool reaches_itself(const std::string& n, const dtd& d) {
   return false;
 }
 
+// Some rule's name reaches itself, when every rule name occurs once: a
+// cycle in the graph from each rule to the rules of the names in it, found
+// by one depth-first search over all rules (linear in the size of the dtd).
+bool has_cycle_unique(const dtd& d) {
+  std::unordered_map<std::string_view, size_t> index;
+  index.reserve(d.size());
+  for (size_t i = 0; i < d.size(); ++i) index.emplace(d[i].first, i);
+  enum : uint8_t { unseen, open, closed };
+  std::vector<uint8_t> state(d.size(), unseen);
+  struct frame {
+    std::vector<size_t> next;  // the rules that the rule's names lead to
+    size_t pos = 0;
+  };
+  std::vector<frame> stack;
+  const auto enter = [&](size_t i) {
+    state[i] = open;
+    frame f;
+    auto collect = [&](const std::string& m) {
+      const auto it = index.find(m);
+      if (it != index.end()) f.next.push_back(it->second);
+      return false;
+    };
+    any_name(d[i].second, collect);
+    stack.push_back(std::move(f));
+    stack.back().next.push_back(i);  // the frame's own rule, kept last
+  };
+  int64_t steps = 0;
+  for (size_t root = 0; root < d.size(); ++root) {
+    if (state[root] != unseen) continue;
+    enter(root);
+    while (!stack.empty()) {
+      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      frame& f = stack.back();
+      if (f.pos + 1 >= f.next.size()) {
+        state[f.next.back()] = closed;
+        stack.pop_back();
+        continue;
+      }
+      const size_t j = f.next[f.pos++];
+      if (state[j] == open) return true;
+      if (state[j] == unseen) enter(j);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool recursive(const std::string& n, const dtd& d) {
@@ -787,8 +849,14 @@ bool recursive(const std::string& n, const dtd& d) {
 }
 
 bool recursive_dtd(const dtd& d) {
-  for (const auto& r : d)
+  const bool duplicates =
+      d.size() <= 16 ? has_duplicate_names_small(d) : has_duplicate_rule_names(d);
+  if (!duplicates) return has_cycle_unique(d);
+  int64_t steps = 0;
+  for (const auto& r : d) {
+    if ((++steps & 0xFF) == 0) Velk_lock::maybe_yield();
     if (recursive(r.first, d)) return true;
+  }
   return false;
 }
 

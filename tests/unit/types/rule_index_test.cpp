@@ -1,0 +1,95 @@
+// Rules found by name: the index answers as type_n does, and the rule
+// expansions over a dtd of many names take time linear in their number.
+#include "core/types/types_util/rule_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/types/types_util/chart_meta.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
+#include "scheme_comp_test_util.hpp"
+
+using namespace Types_util;
+using namespace scheme_test;
+
+namespace {
+
+// TABMENT ! K0,K1,... with every Ki ! ZAHL: a table of n columns.
+dtd wide(int n) {
+  std::vector<scheme> cols;
+  dtd d{{"TABMENT", Empty_s}};
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    cols.push_back(I(k));
+    d.push_back({k, I("ZAHL")});
+  }
+  d.front().second = T(cols);
+  return d;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+TEST(RuleIndex, AnswersAsTypeN) {
+  // Repeated names (the first rule counts), names without a rule, and
+  // enough rules and questions that the finder builds its own index.
+  dtd d = wide(40);
+  d.push_back({"K3", I("TEXT")});
+  d.push_back({"X", set(I("K1"))});
+  const std::vector<std::string> asked = {"K3", "X", "K39", "NONE", "TABMENT", "", "K0"};
+  Rule_finder searched(d);
+  for (int round = 0; round < 3; ++round)
+    for (const auto& n : asked) EXPECT_EQ(show(searched.type_n(n)), show(type_n(n, d))) << n;
+  const Indexed_dtd open(d);
+  EXPECT_NE(Indexed_dtd::open_for(d), nullptr);
+  const dtd copy = d;
+  EXPECT_EQ(Indexed_dtd::open_for(copy), nullptr);  // only that very dtd
+  Rule_finder indexed(d);
+  for (const auto& n : asked) EXPECT_EQ(show(indexed.type_n(n)), show(type_n(n, d))) << n;
+}
+
+TEST(RuleIndex, AllDistinct) {
+  using views = std::vector<std::string_view>;
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("n" + std::to_string(i));
+  views all(many.begin(), many.end());
+  EXPECT_TRUE(all_distinct(all));
+  EXPECT_TRUE(all_distinct({}));
+  EXPECT_TRUE(all_distinct({"a", "b", "A"}));
+  EXPECT_FALSE(all_distinct({"a", "b", "a"}));
+  all.push_back("n4711");
+  EXPECT_FALSE(all_distinct(all));
+  views firsts(all.begin(), all.begin() + 20);
+  firsts.push_back("n0");
+  EXPECT_FALSE(all_distinct(firsts));
+}
+
+TEST(RuleIndex, WideDtdsExpandInLinearTime) {
+  // A search of the rules for each of 100,000 names takes tens of seconds.
+  const int n = 100000;
+  const dtd d = wide(n);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(names_s(replace2_s(I("TABMENT"), d)).size(), static_cast<size_t>(n));
+  EXPECT_EQ(names_s(replace_s(d.front().second, d)), std::vector<std::string>(n, "ZAHL"));
+  EXPECT_FALSE(recursive_dtd(d));
+  EXPECT_FALSE(write_fields(d.front().second, d).empty());
+  {
+    // Column by column, as the writers count them.
+    const Indexed_dtd open(d);
+    size_t leaves = 0;
+    for (int i = 0; i < n; i += 1) leaves += names_s(replace2_s(I("K" + std::to_string(i)), d)).size();
+    EXPECT_EQ(leaves, static_cast<size_t>(n));
+  }
+  EXPECT_LT(seconds_since(t0), 3.0);
+  // A cycle through all the rules is found as fast.
+  dtd ring = wide(n);
+  ring.back().second = I("TABMENT");
+  EXPECT_TRUE(recursive_dtd(ring));
+  EXPECT_LT(seconds_since(t0), 5.0);
+}
