@@ -1,8 +1,9 @@
 // The two timing logs: totals of processor time per label, and the optional
 // trace of every timed call.
 //
-// Invariants: the totals lists are changed and read only under the
-// interpreter lock; the nesting depth of timed calls only indents the trace.
+// Invariants: the totals lists are changed and read only under their own
+// lock, held for the moment of one change or copy; the nesting depth of
+// timed calls only indents the trace.
 #include "dev/timed_func.hpp"
 
 #include <time.h>
@@ -10,21 +11,22 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
-#include "core/util/velk_lock.hpp"
 
 namespace {
 
-// Runs f under the interpreter lock, taking it for the moment when the
-// caller does not hold it already.
+// The lock of both totals lists. Nothing else is done while it is held, so
+// runs that time their steps at once wait only for one list change.
+std::mutex totals_mutex;
+
 template <class F>
 auto under_lock(F&& f) {
-  if (Velk_lock::held_by_me()) return f();
-  const Velk_lock::Guard guard;
+  const std::lock_guard lock(totals_mutex);
   return f();
 }
 
@@ -66,7 +68,7 @@ void print_text(const Timed_func::printer& print, const std::string& text) {
   Trace::out_text() << text << '\n' << std::flush;
 }
 
-// Each log's totals; touched only under the interpreter lock.
+// Each log's totals; touched only under totals_mutex.
 Timed_func::totals util_totals;
 Timed_func::totals dev_totals;
 // Timed_func's call numbers and nesting depth.

@@ -3,9 +3,10 @@
 // "time.ram"); Timed_func keeps a second, independent log that can in
 // addition trace every timed call on standard output.
 //
-// Both totals lists are process-wide. They change, and are read, only under
-// the interpreter lock: a caller that does not hold it gets it for the
-// moment of the change.
+// Both totals lists are process-wide and shared by the runs of every worker:
+// each change and each copy is made under the lists' own lock, held for that
+// moment only. The processor time measured is the whole process's, so steps
+// timed while other runs work beside them count those runs' time too.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The registry of named in-memory (".ram") tables: lookup, registration and
 // in-place replacement of a record's table.
 //
-// Invariants: records are kept newest first; every access takes the
-// interpreter lock when the calling thread does not hold it already.
+// Invariants: records are kept newest first; the list of records is read
+// and replaced only under registry_mutex, a record's table only under its
+// own cell lock.
 #include "ram/update.hpp"
 
 #include <utility>
@@ -12,7 +13,6 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/velk_lock.hpp"
 #include "parser/velk_parser.hpp"
 
 namespace Update {
@@ -23,19 +23,18 @@ using Types::Tabment;
 
 namespace {
 
-// Runs f holding the interpreter lock: as it is when this thread holds it,
-// otherwise taken for the call.
-template <class F>
-auto locked(F&& f) {
-  if (Velk_lock::held_by_me()) return f();
-  const Velk_lock::Guard guard;
-  return f();
-}
-
-// The registry, newest first. Touched only under the interpreter lock.
+// The registry, newest first, and its lock. Nothing but a lookup or the
+// swap of the list is done while it is held.
+std::mutex registry_mutex;
 std::vector<ramstruct>& registry() {
   static std::vector<ramstruct> r;
   return r;
+}
+
+template <class F>
+auto locked(F&& f) {
+  const std::lock_guard lock(registry_mutex);
+  return f();
 }
 
 // keys1_s's walk: acc holds the names gathered so far, newest first.
@@ -75,21 +74,35 @@ ramstruct_r::ramstruct_r(std::string name_, Tabment table_0, std::vector<std::st
       table_(std::move(table_0)) {}
 
 Tabment ramstruct_r::table() const {
-  return locked([this] { return table_; });
+  const std::lock_guard lock(cell_);
+  return table_;
 }
 
 void ramstruct_r::set_table(Tabment t) {
-  locked([this, &t] { table_ = std::move(t); });
+  const std::lock_guard order(change_);
+  Tabment old;
+  {
+    const std::lock_guard lock(cell_);
+    old = std::exchange(table_, std::move(t));
+  }
+  // The old table is let go of outside the cell lock: freeing a large one
+  // takes a while.
 }
 
 void ramstruct_r::change_table(const std::function<Tabment(const Tabment&)>& f) {
-  locked([this, &f] { table_ = f(table_); });
+  const std::lock_guard order(change_);
+  Tabment next = f(table());
+  {
+    const std::lock_guard lock(cell_);
+    std::swap(table_, next);
+  }
 }
 
 // ------------------------------------------------------------ the registry
 
 void init() {
-  locked([] { registry().clear(); });
+  std::vector<ramstruct> old;
+  locked([&old] { old.swap(registry()); });
   Velk_parser::register_reader(Velk_parser::reader_form::RAM,
                                [](const std::string& name) { return tab2ram(name); });
 }
@@ -141,11 +154,14 @@ Tabment load_t(const Tabment& data, const Tabment& target) {
   std::vector<std::string> keys = keys1_s(Types_util::type_n(name, d));
   const auto rec = std::make_shared<ramstruct_r>(name, table, std::move(keys), std::move(d));
   // The registry changes only here, once everything else has succeeded.
-  locked([&rec, &name] {
+  // The list that is replaced goes after the lock is let go of: a record
+  // dropped with it may hold a large table.
+  std::vector<ramstruct> old;
+  locked([&rec, &name, &old] {
     std::vector<ramstruct> next{rec};
     for (const ramstruct& r : registry())
       if (r->name != name) next.push_back(r);
-    registry() = std::move(next);
+    old = std::exchange(registry(), std::move(next));
   });
   return Types::Tag0("NACHRICHT",
                      Types::El_tab(Types::String_v(name + ".RAM " + " geladen")));

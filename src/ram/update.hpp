@@ -5,16 +5,19 @@
 // record's table in place.
 //
 // Locking: the registry and the table cells of its records are process-wide
-// state. Every function here that reads or changes them takes the
-// interpreter lock (Velk_lock) for the call when the calling thread does not
-// hold it already, and uses it as it is otherwise; so a run that holds the
-// lock calls them directly, and start-up code or a tool may call them
-// without it.
+// state that the runs of all workers share. Each registry operation is
+// atomic: the list of records has its own lock, held only for a lookup or
+// for putting a new list in place; each record's table has one too, and a
+// change of a table (insert, update, delete) reads, computes and stores
+// under its record's change lock, so two changes of one table never lose
+// one another, while readers of the table get the stored one at once and
+// never wait for a change in progress.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,12 +51,17 @@ class ramstruct_r {
   Types::Tabment table() const;
   // Replaces the stored table.
   void set_table(Types::Tabment t);
-  // Replaces the stored table by f of it, reading and storing under one
-  // hold of the interpreter lock, so that no other change of the table
-  // falls between the two. A failure of f leaves the table as it was.
+  // Replaces the stored table by f of it. Changes of this record's table
+  // are made one at a time, so that no other change falls between the read
+  // and the store; readers meanwhile see the table as it was. A failure of
+  // f leaves the table as it was.
   void change_table(const std::function<Types::Tabment(const Types::Tabment&)>& f);
 
  private:
+  // change_ orders the changes; cell_ guards table_ for the moment of a
+  // read or a store.
+  std::mutex change_;
+  mutable std::mutex cell_;
   Types::Tabment table_;
 };
 using ramstruct = std::shared_ptr<ramstruct_r>;

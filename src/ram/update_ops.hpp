@@ -10,8 +10,8 @@
 // operand.
 //
 // Insert, update and delete read and store the table of the registered
-// record under one hold of the interpreter lock (ramstruct_r::change_table),
-// so concurrent runs never lose each other's changes; a failure leaves the
+// record under its change lock (ramstruct_r::change_table), so concurrent
+// runs never lose each other's changes; a failure leaves the
 // table as it was. A name under which no table is registered is refused
 // with a Fehler instead of changing a record nobody holds. They write their
 // short trace lines ("gnam:", "nam:", "rscheme:", ...) on standard output.

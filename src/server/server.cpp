@@ -1,7 +1,10 @@
 // The HTTP server: command line, settings, start lines, listening socket,
 // workers, routing and the two file answers. The intake (intake.cpp) reads
-// every request whole; a worker takes the interpreter lock only for a
-// request that is complete in memory.
+// every request whole; a worker takes a request only once it is complete in
+// memory. Workers run their requests side by side: a run keeps its state to
+// itself (its environment, its working directory, its limits), and what
+// runs share (the .ram registry, the wiki corpus, the timing totals, the
+// random generator) guards itself.
 #include "server/server.hpp"
 
 #include <fcntl.h>
@@ -23,7 +26,6 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
 #include "core/util/worker_stack.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/http_head.hpp"
@@ -333,10 +335,10 @@ void answer_instead(Net::conn& c, const std::string& text) {
   c.write(text);
 }
 
-// One request: the lock is taken only now, with the whole request in
-// memory, and every handler runs under the run limits (a run gets its
-// stop when the client has gone). Every failure ends only this request,
-// with a clear answer. The answer is sent by the intake.
+// One request, with the whole request in memory: every handler runs under
+// the run limits (a run gets its stop when the client has gone). Every
+// failure ends only this request, with a clear answer. The answer is sent
+// by the intake.
 void work(job& j) {
   Net::conn c(j.fd, std::move(j.bytes), j.body_start);
   request r(c, c);
@@ -347,7 +349,6 @@ void work(job& j) {
   r.content_type = j.h.content_type;
   r.user_agent = j.h.user_agent;
   try {
-    const Velk_lock::Guard g;
     const Run_limits::Scope limits([&c] { return c.client_gone(); });
     route(r);
   } catch (const Refused& e) {
@@ -363,11 +364,8 @@ void work(job& j) {
   }
   send_answer(c.release_fd(), c.take_output());
   release_job(j);
-  {
-    // The run's tables are freed once its answer is on its way.
-    const Velk_lock::Guard g;
-    Runvelk::release_leftovers();
-  }
+  // The run's tables are freed once its answer is on its way.
+  Runvelk::release_leftovers();
   if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
 }
 

@@ -19,12 +19,12 @@
 // is reported like a file that cannot be read.
 //
 // Locking: the corpus state (the WIKI table, the table cells, the two
-// lists) is process-wide. Every function here that reads or changes it
-// takes the interpreter lock for that moment when the calling thread does
-// not hold it already; a program's parse, which holds it, calls them
-// directly. A table build yields the lock at times, so other requests are
-// answered meanwhile; they see the cell's previous table until the build
-// stores its result.
+// lists) is process-wide and shared by the runs of every worker. Every
+// function here that reads or changes it takes the corpus's own lock for
+// that moment; the loaded WIKI table itself is never changed. A table build
+// runs without the lock, so other requests are answered meanwhile; they see
+// the cell's previous table until the build stores its result (two builds
+// of one cell at once: the one that ends last stays).
 #pragma once
 
 #include <cstdint>

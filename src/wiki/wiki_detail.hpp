@@ -2,6 +2,7 @@
 // and the lock around it, and the restructuring into a set.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -12,12 +13,11 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/util/velk_lock.hpp"
 #include "wiki/wiki.hpp"
 
 namespace Wiki::detail {
 
-// The process-wide corpus state. Touched only under the interpreter lock.
+// The process-wide corpus state. Touched only under the corpus lock.
 struct corpus_state {
   std::vector<std::string> wiki_config_files{"wiki.txt"};
   // The configuration files that the source sequence walks; none before
@@ -35,12 +35,15 @@ struct corpus_state {
 
 corpus_state& state();
 
-// Runs f holding the interpreter lock: as it is when this thread holds it,
-// otherwise taken for the call.
+// The corpus lock. It is held only to read or store a part of the state
+// (a table handle, a list), never while a table is built, so runs that read
+// the corpus wait for no build. A thread that holds it may take it again.
+std::recursive_mutex& corpus_mutex();
+
+// Runs f holding the corpus lock.
 template <class F>
 auto locked(F&& f) {
-  if (Velk_lock::held_by_me()) return f();
-  const Velk_lock::Guard guard;
+  const std::lock_guard lock(corpus_mutex());
   return f();
 }
 
@@ -100,8 +103,9 @@ class part_cache {
   };
   shard shards_[16];
 };
-// The cache of the load in progress (none otherwise).
-extern part_cache* load_cache;
+// The cache of the load in progress (none otherwise); set and read only by
+// the load's own threads.
+extern std::atomic<part_cache*> load_cache;
 Types::Tabment shared_part(char kind, std::string_view key,
                            const std::function<Types::Tabment()>& make);
 

@@ -12,8 +12,8 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/subtab.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
 #include "dev/timed_func.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
@@ -122,8 +122,8 @@ struct extraction {
   }
 
   void extract_info(const Tabment& t) {
-    // A long build lets other requests in now and then.
-    if ((++visited & 0xFFFu) == 0) Velk_lock::maybe_yield();
+    // A long build checks its run's limits now and then.
+    if ((++visited & 0xFFFu) == 0) Run_limits::safe_point();
     if (t.kind() != tbt_kind::Tag0) return;
     const Tabment& content = t.tag_tbt();
     if (t.tag_name() == TITEL) {
@@ -197,7 +197,7 @@ struct builder {
   }
 
   const attribute_table* attributes_of(const Tabment& x) {
-    if ((++made & 0x3FFu) == 0) Velk_lock::maybe_yield();
+    if ((++made & 0x3FFu) == 0) Run_limits::safe_point();
     const auto it = accu.value_table.find(word_text(x));
     return it == accu.value_table.end() ? nullptr : &it->second;
   }
@@ -271,12 +271,10 @@ void load_idxN(bool tagged, bool is_index, cell table, const std::vector<std::st
                    Types_util::tabc_map_cont([&b](const Tabment& x) { return b.add_deep(x); }, sym,
                                              values.coll_contents()));
   }
-  detail::locked([&] {
-    Tabment& c = detail::state().cells[static_cast<int>(table)];
-    c = built;
-    const Tabment content = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
-    c = Tab_oper::tag0_t_n(content, is_index ? INDEX : INHALT);
-  });
+  const Tabment content = built.kind() == tbt_kind::Tag0 ? built.tag_tbt() : built;
+  Tabment stored = Tab_oper::tag0_t_n(content, is_index ? INDEX : INHALT);
+  // The table it replaces is let go of after the lock.
+  detail::locked([&] { std::swap(detail::state().cells[static_cast<int>(table)], stored); });
 }
 
 std::optional<Tabment> to_content_tab(const kv& pair, const std::string& title) {

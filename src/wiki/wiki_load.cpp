@@ -35,6 +35,11 @@ corpus_state& state() {
   return s;
 }
 
+std::recursive_mutex& corpus_mutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
 }  // namespace detail
 
 // =============================================================== the lists
@@ -154,7 +159,7 @@ class progress {
   clock::time_point last_ = stage_;
 };
 
-progress* current_progress = nullptr;
+std::atomic<progress*> current_progress{nullptr};
 
 // How far the background load has come, for the answer to a program that
 // asks for the corpus meanwhile.
@@ -162,7 +167,7 @@ std::atomic<std::size_t> pages_done{0};
 std::atomic<std::size_t> pages_total{0};
 
 void step(const char* what, std::size_t total) {
-  if (current_progress != nullptr) current_progress->step(what, total);
+  if (progress* const log = current_progress.load(std::memory_order_acquire)) log->step(what, total);
   pages_total.store(total, std::memory_order_relaxed);
   pages_done.fetch_add(1, std::memory_order_relaxed);
 }

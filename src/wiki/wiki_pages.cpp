@@ -38,7 +38,7 @@ Tabment set_of(const scheme& elem, const std::vector<Tabment>& elems) {
                 Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree(elems, Types::Set)));
 }
 
-part_cache* load_cache = nullptr;
+std::atomic<part_cache*> load_cache{nullptr};
 
 Tabment part_cache::get(char kind, std::string_view text, const std::function<Tabment()>& make) {
   const key_view k{kind, text};
@@ -55,7 +55,8 @@ Tabment part_cache::get(char kind, std::string_view text, const std::function<Ta
 }
 
 Tabment shared_part(char kind, std::string_view key, const std::function<Tabment()>& make) {
-  return load_cache != nullptr ? load_cache->get(kind, key, make) : make();
+  part_cache* const cache = load_cache.load(std::memory_order_acquire);
+  return cache != nullptr ? cache->get(kind, key, make) : make();
 }
 
 std::string describe(const std::exception& e) {

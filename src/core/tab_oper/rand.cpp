@@ -1,5 +1,6 @@
 // Random lists. Every list fills its elements in order, one draw each, so
-// the i-th element takes the i-th draw of the call.
+// the i-th element takes the i-th draw of the call; the draws of one list
+// are taken together, so that a run beside it draws none in between.
 #include "core/tab_oper/rand.hpp"
 
 #include <cmath>
@@ -30,17 +31,14 @@ tabc draw_ints(int64_t a, int64_t b, int64_t n) {
   const __int128 bound = static_cast<__int128>(b) - a + 1;
   if (bound < 1 || bound > (int64_t{1} << 30) - 1) Raise::random_int();
   l.reserve(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t r = Util::random_int(static_cast<int64_t>(bound));
+  for (const int64_t r : Util::random_ints(static_cast<int64_t>(bound), n))
     l.push_back(El_tab(Int_v(Velk_int::big_int_of_int(a + r))));
-  }
   return list_contents(std::move(l));
 }
 
 std::vector<double> draw_floats(double a, double b, int64_t n) {
-  std::vector<double> l;
-  l.reserve(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) l.push_back(Util::random_float() * (b - a) + a);
+  std::vector<double> l = Util::random_floats(n);
+  for (double& x : l) x = x * (b - a) + a;
   return l;
 }
 

@@ -1,8 +1,9 @@
 // Random lists: a count of integers, decimal numbers or exact ratios drawn
 // between a lower and an upper bound from the process-wide generator (one
 // generator with a fixed seed, so every fresh process draws the same lists
-// for the same calls). Callers hold the interpreter lock, as for every use
-// of the generator.
+// for the same calls when runs come one at a time). The draws of one list
+// follow each other in the generator's sequence, whatever other runs draw
+// meanwhile.
 #pragma once
 
 #include <string>

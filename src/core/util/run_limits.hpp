@@ -107,8 +107,8 @@ int64_t last_run_peak();
 // 1 MiB per thread).
 int64_t live_bytes();
 // Hands memory that the allocator keeps but no longer uses back to the
-// system; called after a large run, outside the interpreter lock, and by
-// readers between their steps.
+// system; called after a large run once its answer is out, and by readers
+// between their steps.
 void give_back_memory();
 // The same on a helper thread, soon, for a caller that must not wait (the
 // server's intake when it drops or finishes a large answer); the requests

@@ -2,9 +2,12 @@
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace Util {
 
@@ -30,11 +33,36 @@ Sm<double> special_float_words() {
 }
 
 // The one generator of the process; a fixed seed gives every fresh process
-// the same sequence of draws.
-std::mt19937_64& generator() {
-  static std::mt19937_64 g(0x56656c6b5eedULL);
+// the same sequence of draws. Runs of several workers draw from it, each
+// draw (or each batch of draws) under its lock.
+struct shared_generator {
+  std::mutex m;
+  std::mt19937_64 g{0x56656c6b5eedULL};
+};
+
+shared_generator& generator() {
+  static shared_generator g;
   return g;
 }
+
+void check_bound(int64_t bound) {
+  if (bound <= 0 || bound >= (int64_t{1} << 30)) Raise::random_int();
+}
+
+// One uniform integer below the bound; the caller holds the lock.
+int64_t draw_below(std::mt19937_64& g, int64_t bound) {
+  // Rejection keeps the draw uniform: drop the top partial block of outputs.
+  const uint64_t b = static_cast<uint64_t>(bound);
+  const uint64_t limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % b;
+  uint64_t r = 0;
+  do {
+    r = g();
+  } while (r >= limit);
+  return static_cast<int64_t>(r % b);
+}
+
+// 53 random bits scaled into [0, 1); the caller holds the lock.
+double draw_unit(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1.0p-53; }
 
 }  // namespace
 
@@ -97,20 +125,33 @@ std::string right_trim(const std::string& s) {
 // ---- random generator ----
 
 int64_t random_int(int64_t bound) {
-  if (bound <= 0 || bound >= (int64_t{1} << 30)) Raise::random_int();
-  // Rejection keeps the draw uniform: drop the top partial block of outputs.
-  const uint64_t b = static_cast<uint64_t>(bound);
-  const uint64_t limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % b;
-  uint64_t r = 0;
-  do {
-    r = generator()();
-  } while (r >= limit);
-  return static_cast<int64_t>(r % b);
+  check_bound(bound);
+  shared_generator& s = generator();
+  const std::lock_guard lock(s.m);
+  return draw_below(s.g, bound);
 }
 
 double random_float() {
-  // 53 random bits scaled into [0, 1).
-  return static_cast<double>(generator()() >> 11) * 0x1.0p-53;
+  shared_generator& s = generator();
+  const std::lock_guard lock(s.m);
+  return draw_unit(s.g);
+}
+
+std::vector<int64_t> random_ints(int64_t bound, int64_t n) {
+  check_bound(bound);
+  std::vector<int64_t> l(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
+  shared_generator& s = generator();
+  const std::lock_guard lock(s.m);
+  for (int64_t& x : l) x = draw_below(s.g, bound);
+  return l;
+}
+
+std::vector<double> random_floats(int64_t n) {
+  std::vector<double> l(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
+  shared_generator& s = generator();
+  const std::lock_guard lock(s.m);
+  for (double& x : l) x = draw_unit(s.g);
+  return l;
 }
 
 }  // namespace Util

@@ -39,7 +39,7 @@ std::string random_str(int64_t n) {
   const int64_t len = n < 1 ? 1 : n;
   std::string r;
   r.reserve(static_cast<std::size_t>(len));
-  for (int64_t i = 0; i < len; ++i) r.push_back(alphabet[static_cast<std::size_t>(random_int(62))]);
+  for (const int64_t k : random_ints(62, len)) r.push_back(alphabet[static_cast<std::size_t>(k)]);
   return r;
 }
 

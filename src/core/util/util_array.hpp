@@ -368,11 +368,18 @@ std::string random_str(int64_t n);
 std::vector<std::string> split_simple_rev(const std::string& s, char c);
 std::vector<std::string> split_simple(const std::string& s, char c);
 
-// The process-wide random generator (fixed seed: every fresh process draws the
-// same sequence). Callers hold the interpreter lock.
+// The process-wide random generator (fixed seed: every fresh process whose
+// runs come one at a time draws the same sequence). It is shared by the runs
+// of every worker; each call below draws under its lock, and the draws of
+// one call follow each other in the sequence with no other run's draw
+// between them.
 // A uniform integer in 0 .. bound-1; bound from 1 to 2^30-1, else Invalid_argument "Random.int".
 int64_t random_int(int64_t bound);
 // A uniform float in [0, 1).
 double random_float();
+// n draws of random_int(bound) (the bound checked once, before any draw),
+// and n draws of random_float; none for n <= 0.
+std::vector<int64_t> random_ints(int64_t bound, int64_t n);
+std::vector<double> random_floats(int64_t n);
 
 }  // namespace Util

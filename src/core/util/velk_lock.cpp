@@ -1,5 +1,5 @@
-// The interpreter lock: a fair ticket lock over a mutex and a condition
-// variable, the holder's thread, and the yield of long runs.
+// The run's safe point and the fair lock: a ticket lock over a mutex and a
+// condition variable, the holder's thread, and the hand-on of a holder.
 //
 // Invariants: tickets are served in the order they were drawn; only the
 // holding thread may release; asking again while holding fails with

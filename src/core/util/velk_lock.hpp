@@ -1,11 +1,11 @@
-// The interpreter lock: one process-wide lock that a worker holds while it
-// runs program code or touches process-wide state (the in-memory tables,
-// timing totals, the random generator, the current directory, ...).
-// Hand-off is fair: workers are served in the order they asked (a ticket
-// lock). A long run calls maybe_yield at statement boundaries so that it
-// hands the lock on once it has held it for a while and someone waits.
-// The lock is not reentrant: asking for it again while holding it, or
-// releasing it without holding it, fails with Assert_failure.
+// The run's safe point, and a fair lock for callers that want their runs
+// one at a time (a tool that runs a program). The server takes no such
+// lock: runs of different requests execute side by side, each on its own
+// worker, and what they share (the .ram registry, the wiki corpus, the
+// timing totals, the random generator) guards itself.
+// The lock: workers are served in the order they asked (a ticket lock);
+// it is not reentrant: asking for it again while holding it, or releasing
+// it without holding it, fails with Assert_failure.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@
 
 namespace Velk_lock {
 
-// How long a run may keep the lock while others wait.
+// How long a holder may keep the lock while others wait.
 inline constexpr std::chrono::milliseconds default_slice{50};
 
 // Waits for this thread's turn and takes the lock.
@@ -25,12 +25,11 @@ bool held_by_me();
 // Number of workers queued for the lock (not counting the holder).
 std::size_t waiting();
 
-// Called at statement boundaries by the holder: when it has held the lock
-// for at least slice and another worker waits, it hands the lock on and
-// queues again behind the waiters. Returns true when it did hand on.
-// Does nothing for a thread that does not hold the lock. It is also the
-// run's safe point: a run past its time limit or budget, or whose client
-// has gone, ends here with Run_limits::Stopped.
+// The run's safe point, called at statement boundaries and in long loops:
+// a run past its time limit or budget, or whose client has gone, ends here
+// with Run_limits::Stopped. A caller that holds the lock, has held it for
+// at least slice and is waited for hands it on and queues again behind the
+// waiters; it returns true when it did hand on.
 bool maybe_yield(std::chrono::milliseconds slice = default_slice);
 
 // Holds the lock for its lifetime.

@@ -16,7 +16,6 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
@@ -55,7 +54,6 @@ class Pivot : public testing::Test {
                                Tab_oper::tbt_of_scheme(end)});
     return Expression::apply_oper2(Op3_verticols, t, o, nullptr);
   }
-  Velk_lock::Guard lock_;
 };
 
 // A set of (NR, list of (MNAME, MWERT[, EINHEIT])) from rows of one table.

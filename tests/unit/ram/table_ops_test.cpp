@@ -16,7 +16,6 @@
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
@@ -100,7 +99,6 @@ class Table_ops : public testing::Test {
     return Runvelk::print_tbt("tab", 100, "both", Update::tab2ram(name));
   }
 
-  Velk_lock::Guard lock_;
   fs::path dir_;
   fs::path old_;
 };

@@ -1,12 +1,14 @@
 // The named in-memory tables: keys of names, the fallback record, loading
 // into the registry, the key names of a table, the resolution of ".ram"
-// names while a program is parsed, and the interpreter lock around all of
-// it.
+// names while a program is parsed, and the registry and its tables used by
+// several runs at once.
 #include "ram/update.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +17,6 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/util/velk_lock.hpp"
 #include "parser/velk_parser.hpp"
 
 namespace {
@@ -57,12 +58,10 @@ names registry_keys() {
   return r;
 }
 
-// Every test starts from an empty registry, holding the interpreter lock as
-// a run does.
+// Every test starts from an empty registry.
 class Update_test : public testing::Test {
  protected:
   void SetUp() override { Update::init(); }
-  Velk_lock::Guard guard_;
 };
 
 TEST_F(Update_test, KeyOfName) {
@@ -219,24 +218,68 @@ TEST_F(Update_test, ParserReadsRamNamesAsTheTableOfTheirRecord) {
   EXPECT_EQ(show(parsed_earlier), show(Tag0("KUNDEN", Empty_t)));
 }
 
-// The registry is touched under the interpreter lock: a caller without the
-// lock waits for the holder, and the functions take it for their call.
-TEST(Update_lock, CallersWithoutTheLockWaitForTheHolder) {
+// The number of elements of a registered list table.
+size_t length_of(const std::string& name) {
+  const Tabment t = Update::tab2ram(name);
+  return Types_util::tabc_to_list(t.tag_tbt().coll_contents()).size();
+}
+
+Tabment list_of_ints(const std::vector<Tabment>& elems) {
+  return Coll_t(List, I("ZAHL"), Types_util::tablist_to_tabcontainer(elems));
+}
+
+// Runs of several workers change one table at once: each change reads,
+// computes and stores as one step, so none is lost; loads of other names
+// beside them leave every record in the registry.
+TEST(Update_parallel, ChangesOfOneTableAndLoadsOfOthersAreNotLost) {
   Update::init();
-  Velk_lock::acquire();
-  std::atomic<bool> done{false};
-  std::thread other([&done] {
-    Update::load_t(num("1"), Tag0("W", Empty_t));
-    done = true;
+  Update::load_t(Tag0("L", list_of_ints({})), Tag0("L", Empty_t));
+  constexpr int workers = 6, rounds = 40;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([w] {
+      for (int r = 0; r < rounds; ++r) {
+        Update::tab2ramstruct("l.ram")->change_table([](const Tabment& old) {
+          std::vector<Tabment> elems = Types_util::tabc_to_list(old.tag_tbt().coll_contents());
+          elems.push_back(num("1"));
+          return Tag0("L", list_of_ints(elems));
+        });
+        if (r % 10 == 0) Update::load_t(num("1"), Tag0("W" + std::to_string(w) + "_" + std::to_string(r), Empty_t));
+        (void)Update::ram_registry();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(length_of("l.ram"), size_t{workers * rounds});
+  EXPECT_EQ(Update::ram_registry().size(), size_t{1 + workers * (rounds / 10)});
+}
+
+// A reader of a table never waits for a change of it in progress: it gets
+// the table as it was until the change stores its result. A failing change
+// leaves the table as it was.
+TEST(Update_parallel, ReadersSeeTheStoredTableWhileAChangeRuns) {
+  Update::init();
+  Update::load_t(Tag0("L", list_of_ints({num("1")})), Tag0("L", Empty_t));
+  const Update::ramstruct record = Update::tab2ramstruct("l.ram");
+  std::promise<void> entered, finish;
+  std::shared_future<void> may_finish = finish.get_future().share();
+  std::thread change([&] {
+    record->change_table([&](const Tabment&) {
+      entered.set_value();
+      may_finish.wait();
+      return Tag0("L", list_of_ints({num("1"), num("2")}));
+    });
   });
-  while (Velk_lock::waiting() == 0) std::this_thread::yield();
-  EXPECT_FALSE(done);
-  EXPECT_TRUE(Update::ram_registry().empty());
-  Velk_lock::release();
-  other.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(registry_keys(), (names{"W"}));
-  EXPECT_FALSE(Velk_lock::held_by_me());
+  entered.get_future().wait();
+  auto read = std::async(std::launch::async, [] { return length_of("l.ram"); });
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 1u);
+  finish.set_value();
+  change.join();
+  EXPECT_EQ(length_of("l.ram"), 2u);
+
+  EXPECT_THROW(record->change_table([](const Tabment&) -> Tabment { throw Fehler("mitten drin"); }), Fehler);
+  EXPECT_EQ(length_of("l.ram"), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -11,7 +12,6 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/util/util_array.hpp"
-#include "core/util/velk_lock.hpp"
 #include "core/util/trace.hpp"
 
 namespace {
@@ -160,18 +160,21 @@ TEST_F(UtilTimingLog, ConcurrentAdditionsAreNotLost) {
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([w] {
       for (int r = 0; r < rounds; ++r) {
-        if (w % 2 == 0) {
-          Util::add_tft("shared", 1.0);  // takes the lock for the moment
-        } else {
-          const Velk_lock::Guard guard;  // a run that holds it already
-          Util::add_tft("shared", 1.0);
-        }
+        // Runs side by side: one adds to a shared label, one to its own,
+        // and every one reads the totals now and then.
+        Util::add_tft("shared", 1.0);
+        Util::add_tft("own" + std::to_string(w), 1.0);
+        if (r % 50 == 0) (void)Util::str_tft();
       }
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(Util::timed_function_totals(), (Totals{{"shared", workers * rounds * 1.0}}));
-  EXPECT_FALSE(Velk_lock::held_by_me());
+  Totals got = Util::timed_function_totals();
+  std::sort(got.begin(), got.end());
+  Totals want{{"shared", workers * rounds * 1.0}};
+  for (int w = 0; w < workers; ++w) want.emplace_back("own" + std::to_string(w), rounds * 1.0);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
 }
 
 // Timed_func keeps its own log and numbers every call.
