@@ -70,6 +70,8 @@ class Row_binding {
 
   // The expression has a form this binding evaluates.
   bool usable() const { return usable_; }
+  // The binding as the expression came (every name reference kept).
+  void given(leaves& out) const { out = given_; }
 
   // occupy_ex of the expression at row: false when row is no row of cells
   // or one whose form this binding does not take (bind it the ordinary way).

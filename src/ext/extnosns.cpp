@@ -21,6 +21,7 @@
 #include "ext/extnosns.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -34,6 +35,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "expression/expression.hpp"
@@ -165,7 +167,8 @@ class Engine {
     open_.clear();
     pend_.clear();
     const Tabment r = walk(pending_range{}, root_, expr_, t_, 0);
-    return needs_norm_ ? Tab_oper::norm_t(r) : r;
+    if (!needs_norm_ || already_normal(r)) return r;
+    return Tab_oper::norm_t(r);
   }
 
   std::string print() {
@@ -698,13 +701,40 @@ class Engine {
       // there, or some rows would lack the new element.
       if (!p.optional || name_.empty()) {
         if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-        out.push_back(name_.empty() ? v : tagged(v));
+        out.push_back(name_.empty() ? v : shared(v, false));
       } else if (p.value.kind() == tbt_kind::Empty_t) {
         out.push_back(fake_value_);
       } else {
-        out.push_back(Coll_t(S1, ext_type_, One_c(tagged(v))));
+        out.push_back(shared(v, true));
       }
     }
+  }
+
+  // The new element of the value v (tagged, and wrapped in an S1
+  // collection when optional): the one made for the value before when v
+  // is that value again, so a column of one repeated value (a count of
+  // one per row) shares one element instead of a new one per row.
+  Tabment shared(const Tabment& v, bool optional) const {
+    last_element& l = last_[optional ? 1 : 0];
+    if (l.element.kind() != tbt_kind::Empty_t && identical(l.value, v)) return l.element;
+    l.value = v;
+    l.element = optional ? Coll_t(S1, ext_type_, One_c(tagged(v))) : tagged(v);
+    return l.element;
+  }
+  // The same node, or values that are written alike: of one kind and
+  // equal, decimals bit for bit (0.0 and -0.0 differ).
+  static bool identical(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
+    const value& x = a.el();
+    const value& y = b.el();
+    if (x.kind() != y.kind()) return false;
+    if (x.kind() == value_kind::Float_v) {
+      const double f = x.as_float();
+      const double g = y.as_float();
+      return std::memcmp(&f, &g, sizeof f) == 0;
+    }
+    return generic_equal(x, y);
   }
 
   // The values a receiving node inserts, appended to out.
@@ -793,7 +823,32 @@ class Engine {
 
   // The walk of the row node n over y, when y is a row of cells that rows
   // binds; false leaves y to the ordinary walk.
-  bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result) {
+  // The result of the walk is normal as it is: tags around a collection
+  // whose scheme is normal, whose contents keep their form and whose every
+  // element is a row of cells the walk made (a tuple of two or more cells,
+  // nothing norm_t would change).
+  bool already_normal(const Tabment& r) const {
+    const Tabment* x = &r;
+    while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+    if (x->kind() != tbt_kind::Coll_t || x->node() != normal_rows_.node()) return false;
+    const tabc& c = x->coll_contents();
+    const collsym s = x->coll_sym();
+    const bool keeps_form =
+        c.kind() == tabc_kind::List_c   ? s != Set && s != Bag
+        : c.kind() == tabc_kind::Tree_c ? s != List && s != S1 && s != Any && s != List_minus
+                                        : true;
+    return keeps_form &&
+           Types_util::normal_s(x->coll_scheme()).node() == x->coll_scheme().node();
+  }
+
+  static bool cell(const Tabment& x) {
+    return x.kind() == tbt_kind::El_tab ||
+           (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+  }
+
+  // cells: the new row is a row of cells again.
+  bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
+                bool& cells) {
     if (!rows.at_row(y, row_leaves_)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const std::vector<Tabment>& parts = y.tuple();
@@ -817,6 +872,7 @@ class Engine {
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     inserted(node, pending, out);
+    cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
     result = Tuple_t(std::move(out));
@@ -920,17 +976,25 @@ class Engine {
           rows.emplace(env_, given_, open_, memo_, occ);
           if (!rows->usable()) rows.reset();
         }
+        size_t elements = 0;
+        size_t cell_rows = 0;
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) {
+                              ++elements;
                               Tabment r;
-                              if (rows && cell_row(*rows, kid, y, r)) return r;
+                              bool cells = false;
+                              if (rows && cell_row(*rows, kid, y, r, cells)) {
+                                if (cells) ++cell_rows;
+                                return r;
+                              }
                               return walk(pending, kid, occ, y, depth + 1);
                             },
                             t.coll_sym(), c)
                       : c;
         const Tabment r = Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
         if (bracket) bracket->end();
+        if (elements > 0 && cell_rows == elements) normal_rows_ = r;
         return tail(node, pending, r);
       }
       case tbt_kind::Alternate_t: {
@@ -996,6 +1060,11 @@ class Engine {
   bool plain_ = false;
   bool name_is_value_ = false;
   mutable std::vector<std::pair<std::string, bool>> value_tags_;
+  struct last_element {
+    Tabment value;
+    Tabment element;
+  };
+  mutable last_element last_[2];  // the last new element, plain and optional
 
   std::vector<mpath> ex_names_;
   scheme result_type_;
@@ -1015,6 +1084,7 @@ class Engine {
   bool needs_norm_ = false;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
   std::vector<int> cell_row_nodes_;  // by id: -1 not asked, 0 no, 1 a row node of cells
+  Tabment normal_rows_;  // the collection last made of rows of cells only
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
