@@ -20,9 +20,11 @@
 #
 # Every pair runs RUNS times, velk-run and the other tool alternately, so
 # both see the same load; the table gives each tool's median wall time, the
-# median of the per-pair ratios, and velk-run's largest peak memory
-# (/usr/bin/time). "statement" lines are the paired differences to the read
-# alone (velk-run) and to the .import alone (sqlite3). The memory lines give
+# median of the per-pair ratios of wall time and of processor time (user
+# and system; the steadier figure on a loaded machine), and velk-run's
+# largest peak memory (/usr/bin/time). "statement" lines are the paired
+# differences to the read alone (velk-run) and to the .import alone
+# (sqlite3), in wall time. The memory lines give
 # what a computed column adds to gib's peak, in bytes per row.
 #
 #   bench/ext_vs_sqlite.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
@@ -111,11 +113,11 @@ if cmp -s "$work/velk.groups" "$work/sqlite.groups"; then same="same counts per 
 
 # ------------------------------------------------------------------ timing
 
-timed() {  # timed OUT COMMAND...: "seconds peak_kb" of one run appended to OUT
+timed() {  # timed OUT COMMAND...: "wall_s peak_kb cpu_s" of one run appended to OUT
   local out=$1
   shift
-  /usr/bin/time -o "$work/time.out" -f "%e %M" "$@" >/dev/null 2>/dev/null || true
-  tail -1 "$work/time.out" >>"$out"
+  /usr/bin/time -o "$work/time.out" -f "%e %M %U %S" "$@" >/dev/null 2>/dev/null || true
+  tail -1 "$work/time.out" | awk '{ print $1, $2, $3 + $4 }' >>"$out"
 }
 velk_run() { timed "$work/v.$1" "$run" tab 100 no "$work" <"$work/$1.velk"; }
 sql_run() { timed "$work/s.$1" bash -c 'sqlite3 <"$0"' "$work/$1.sql"; }
@@ -137,13 +139,14 @@ done
 t() { cut -d' ' -f1 "$1" | median; }
 peak_mb() { cut -d' ' -f2 "$1" | sort -g | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'; }
 col() { cut -d' ' -f1 "$1" >"$1.t"; echo "$1.t"; }
+cpu() { cut -d' ' -f3 "$1" >"$1.c"; echo "$1.c"; }
 
 echo "rows: $rows, $runs paired runs each ($same)"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (paired runs see the same load)"
-printf '%-32s %9s %9s %9s %9s  %s\n' "" "velk s" "other s" "ratio" "velk MB" "target"
+printf '%-32s %8s %8s %7s %9s %8s  %s\n' "" "velk s" "other s" "ratio" "cpu ratio" "velk MB" "target"
 line() {  # line LABEL VELK OTHER TARGET
-  printf '%-32s %9.3f %9.3f %9.2f %9s  %s\n' "$1" "$(t "$2")" "$(t "$3")" \
-    "$(ratio_of "$(col "$2")" "$(col "$3")")" "$(peak_mb "$2")" "$4"
+  printf '%-32s %8.3f %8.3f %7.2f %9.2f %8s  %s\n' "$1" "$(t "$2")" "$(t "$3")" \
+    "$(ratio_of "$(col "$2")" "$(col "$3")")" "$(ratio_of "$(cpu "$2")" "$(cpu "$3")")" "$(peak_mb "$2")" "$4"
 }
 line "read (sqlite3 .import)" "$work/v.read" "$work/s.read" ""
 line "gib count + average / sqlite3" "$work/v.gib" "$work/s.gib" "< 1"
