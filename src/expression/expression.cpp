@@ -25,6 +25,7 @@
 #include "expression/expression.hpp"
 #include "expression/fused.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "expression/row_binding.hpp"
 
 namespace Expression {
 
@@ -246,6 +247,29 @@ class evaluator {
 };
 
 }  // namespace
+
+Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
+                         std::vector<Tabment>& stack) {
+  const depth_guard guard;
+  oper_ctx* ctx = e.global->opers.get();
+  stack.clear();
+  for (const leaf_program::step& s : p.steps) {
+    switch (s.kind) {
+      case leaf_program::step_kind::Leaf: stack.push_back(*leaves[s.leaf]); break;
+      case leaf_program::step_kind::Constant: stack.push_back(s.constant); break;
+      case leaf_program::step_kind::Unary: stack.back() = apply_oper1(s.op1, stack.back(), ctx); break;
+      case leaf_program::step_kind::Binary: {
+        const Tabment a = std::move(stack.back());
+        stack.pop_back();
+        stack.back() = apply_oper2(s.op2, a, stack.back(), ctx);
+        break;
+      }
+    }
+  }
+  Tabment r = std::move(stack.back());
+  stack.clear();
+  return r;
+}
 
 Tabment val_ex(const env& e, const ex& x, const std::optional<dtd>& rules,
                std::vector<std::string>* opentags) {

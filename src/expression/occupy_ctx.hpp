@@ -69,6 +69,10 @@ class Ctx {
 // path-bearing constructor); each returns the bound expression, or e itself
 // when the search finds nothing.
 Types::ex occ_rec_v(Ctx& c, const Types::ex& e, const Types::Tabment& t);
+// Where occ_rec_v would bind the V_ex e below t, without binding: the
+// handle that would become its current value (one inside t, or
+// Types::Empty_t itself), or nullptr when the search finds nothing.
+const Types::Tabment* place_rec_v(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_pos2(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_rpos2(Ctx& c, const Types::ex& e, const Types::Tabment& t);
 Types::ex occ_rec_succ2(Ctx& c, int64_t depth, const Types::ex& e, const Types::Tabment& t);

@@ -80,11 +80,18 @@ Tabment zahl(int64_t n) {
 // ------------------------------------------------------------------- V_ex
 
 // The value at the path: the value or tagged element it names, or Empty_t
-// where the scheme has the path and the data has nothing.
+// where the scheme has the path and the data has nothing. Given a place to
+// write to, the search binds nothing: it notes the handle it would bind
+// (a handle inside the searched Tabment, or Types::Empty_t itself) and
+// leaves the place null when it finds nothing.
 class V_search {
  public:
-  V_search(Ctx& c, const ex& e)
-      : c_(c), e_(e), r_(e.as<Types::v_r>()), leaf_(Types_util::get_leaf_from_mpath(r_.path)) {}
+  V_search(Ctx& c, const ex& e, const Tabment** place = nullptr)
+      : c_(c),
+        e_(e),
+        r_(e.as<Types::v_r>()),
+        leaf_(Types_util::get_leaf_from_mpath(r_.path)),
+        place_(place) {}
 
   ex go(const Tabment& x, int level) {
     Types::check_depth(level, "occupy_ex");
@@ -105,7 +112,7 @@ class V_search {
         if (!alternative_has_path(x)) return go(x.alt_tbt(), level + 1);
         // The scheme has the path but the chosen alternative may not.
         ex r = go(x.alt_tbt(), level + 1);
-        return r.node() == e_.node() ? bind(Types::Empty_t) : r;
+        return found(r) ? r : bind(Types::Empty_t);
       }
       case tbt_kind::Tag0: {
         const Open_tag tag(c_.tags(), x.tag_name());
@@ -122,9 +129,15 @@ class V_search {
       if (Types_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), s)) return true;
     return false;
   }
-  ex bind(Tabment v) {
+  // A binding made comes back as a new node; a place noted is not null.
+  bool found(const ex& r) const { return place_ != nullptr ? *place_ != nullptr : r.node() != e_.node(); }
+  ex bind(const Tabment& v) {
+    if (place_ != nullptr) {
+      *place_ = &v;
+      return e_;
+    }
     Types::v_r n = r_;
-    n.current = std::move(v);
+    n.current = v;
     return Types::V_ex(std::move(n));
   }
 
@@ -132,6 +145,7 @@ class V_search {
   const ex& e_;
   const Types::v_r& r_;
   const std::string leaf_;
+  const Tabment** place_;
 };
 
 // --------------------------------------------- position-counting variables
@@ -326,6 +340,12 @@ bool Ctx::component_holds(const std::string& leaf, const Tabment& c) {
 }
 
 ex occ_rec_v(Ctx& c, const ex& e, const Tabment& t) { return V_search(c, e).go(t, 0); }
+
+const Tabment* place_rec_v(Ctx& c, const ex& e, const Tabment& t) {
+  const Tabment* place = nullptr;
+  V_search(c, e, &place).go(t, 0);
+  return place;
+}
 
 // The position of the current value among the path's values in the
 // innermost collection, counted from 1.

@@ -21,6 +21,7 @@
 #include "ext/extnosns.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -34,10 +35,12 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "expression/row_binding.hpp"
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
 #include "syntree/syntax_rewrites.hpp"
@@ -164,7 +167,8 @@ class Engine {
     open_.clear();
     pend_.clear();
     const Tabment r = walk(pending_range{}, root_, expr_, t_, 0);
-    return needs_norm_ ? Tab_oper::norm_t(r) : r;
+    if (!needs_norm_ || already_normal(r)) return r;
+    return Tab_oper::norm_t(r);
   }
 
   std::string print() {
@@ -697,13 +701,40 @@ class Engine {
       // there, or some rows would lack the new element.
       if (!p.optional || name_.empty()) {
         if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-        out.push_back(name_.empty() ? v : tagged(v));
+        out.push_back(name_.empty() ? v : shared(v, false));
       } else if (p.value.kind() == tbt_kind::Empty_t) {
         out.push_back(fake_value_);
       } else {
-        out.push_back(Coll_t(S1, ext_type_, One_c(tagged(v))));
+        out.push_back(shared(v, true));
       }
     }
+  }
+
+  // The new element of the value v (tagged, and wrapped in an S1
+  // collection when optional): the one made for the value before when v
+  // is that value again, so a column of one repeated value (a count of
+  // one per row) shares one element instead of a new one per row.
+  Tabment shared(const Tabment& v, bool optional) const {
+    last_element& l = last_[optional ? 1 : 0];
+    if (l.element.kind() != tbt_kind::Empty_t && identical(l.value, v)) return l.element;
+    l.value = v;
+    l.element = optional ? Coll_t(S1, ext_type_, One_c(tagged(v))) : tagged(v);
+    return l.element;
+  }
+  // The same node, or values that are written alike: of one kind and
+  // equal, decimals bit for bit (0.0 and -0.0 differ).
+  static bool identical(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
+    const value& x = a.el();
+    const value& y = b.el();
+    if (x.kind() != y.kind()) return false;
+    if (x.kind() == value_kind::Float_v) {
+      const double f = x.as_float();
+      const double g = y.as_float();
+      return std::memcmp(&f, &g, sizeof f) == 0;
+    }
+    return generic_equal(x, y);
   }
 
   // The values a receiving node inserts, appended to out.
@@ -746,6 +777,111 @@ class Engine {
       default:
         return false;
     }
+  }
+
+  // Tab_oper::tag0_t_n (x, name of t): the tag t itself when x is its
+  // content, so an untouched column keeps its nodes.
+  Tabment retagged(const Tabment& t, const Tabment& x) const {
+    if (value_tag(t.tag_name())) return x;
+    return x.node() == t.tag_tbt().node() ? t : Tag0(t.tag_name(), x);
+  }
+
+  // ------------------------------------------------------- rows of cells
+  //
+  // A tuple node whose visit opens the pending additions and receives
+  // them, with anchors only at itself and at its parts, and parts that are
+  // neither followed nor receive anything: the walk of such a node over a
+  // row of cells binds the expression at the row and at its anchor parts
+  // and leaves every part as it is (up to the tag of a value type name,
+  // which tag0_t_n drops). Row_binding gives those bindings from the places
+  // of the row's form, in the order the walk makes them: the row, then the
+  // parts from the last to the first.
+
+  bool cell_row_node(nref n) {
+    const size_t i = static_cast<size_t>(id(n));
+    if (cell_row_nodes_.size() <= i) cell_row_nodes_.resize(i + 1, -1);
+    if (cell_row_nodes_[i] < 0) cell_row_nodes_[i] = receives_row(n) ? 1 : 0;
+    return cell_row_nodes_[i] == 1;
+  }
+
+  bool receives_row(nref n) const {
+    const annot_nosns& node = a(n);
+    if (!plain_ || tree_[n].kind != st_kind::Tuple_st || node.fake_ext != 0 || node.ext <= 0 ||
+        node.ext_with.empty())
+      return false;
+    const std::vector<nref>& children = Syn_tree::descend_tuple(tree_, n, "");
+    std::vector<int> ids{id(n)};
+    for (nref c : children) {
+      const annot_nosns& m = a(c);
+      if (m.follow || !m.ext_with.empty() || info(m) != info_kind::Dont_ex) return false;
+      ids.push_back(id(c));
+    }
+    return std::all_of(node.ext_with.begin(), node.ext_with.end(), [&](const reg& r) {
+      return std::find(ids.begin(), ids.end(), r.first) != ids.end();
+    });
+  }
+
+  // The walk of the row node n over y, when y is a row of cells that rows
+  // binds; false leaves y to the ordinary walk.
+  // The result of the walk is normal as it is: tags around a collection
+  // whose scheme is normal, whose contents keep their form and whose every
+  // element is a row of cells the walk made (a tuple of two or more cells,
+  // nothing norm_t would change).
+  bool already_normal(const Tabment& r) const {
+    const Tabment* x = &r;
+    while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+    if (x->kind() != tbt_kind::Coll_t || x->node() != normal_rows_.node()) return false;
+    const tabc& c = x->coll_contents();
+    const collsym s = x->coll_sym();
+    const bool keeps_form =
+        c.kind() == tabc_kind::List_c   ? s != Set && s != Bag
+        : c.kind() == tabc_kind::Tree_c ? s != List && s != S1 && s != Any && s != List_minus
+                                        : true;
+    return keeps_form &&
+           Types_util::normal_s(x->coll_scheme()).node() == x->coll_scheme().node();
+  }
+
+  static bool cell(const Tabment& x) {
+    return x.kind() == tbt_kind::El_tab ||
+           (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+  }
+
+  // cells: the new row is a row of cells again.
+  bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
+                bool& cells) {
+    if (!rows.at_row(y, row_leaves_)) return false;
+    const std::vector<nref>& children = tree_[n].children;
+    const std::vector<Tabment>& parts = y.tuple();
+    if (children.size() != parts.size()) return false;
+    const annot_nosns& node = a(n);
+    const Pending_frame frame(pend_);
+    pending_range pending;
+    pending.begin = pend_.size();
+    for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
+    pending.end = pend_.size();
+    if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
+    std::vector<Tabment> out(parts.size());
+    out.reserve(parts.size() + (pending.end - pending.begin));
+    for (size_t i = parts.size(); i-- > 0;) {
+      const Tabment& x = parts[i];
+      if (a(children[i]).ext_real != erweitern::False) {
+        rows.at_part(y, i, row_leaves_, part_leaves_);
+        fill(pending, id(children[i]), rows.value(part_leaves_));
+      }
+      out[i] = x.kind() == tbt_kind::Tag0 && value_tag(x.tag_name()) ? x.tag_tbt() : x;
+    }
+    const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
+    inserted(node, pending, out);
+    cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
+    std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
+                out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+    result = Tuple_t(std::move(out));
+    return true;
+  }
+
+  void fill(pending_range pending, int anchor, const Tabment& v) {
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].anchor == anchor) pend_[i].value = v;
   }
 
   // Takes the pending additions of one node off the stack when its visit
@@ -833,13 +969,32 @@ class Engine {
         std::optional<Expression::Walk_bracket> bracket;
         if (c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
         const nref kid = next_single(n);
+        // Rows of cells at a receiving row node are extended by the places
+        // of their form; any other element takes the ordinary walk.
+        std::optional<Expression::Row_binding> rows;
+        if (node.follow && c.kind() != tabc_kind::Empty_c && cell_row_node(kid)) {
+          rows.emplace(env_, given_, open_, memo_, occ);
+          if (!rows->usable()) rows.reset();
+        }
+        size_t elements = 0;
+        size_t cell_rows = 0;
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
-                            [&](const Tabment& y) { return walk(pending, kid, occ, y, depth + 1); },
+                            [&](const Tabment& y) {
+                              ++elements;
+                              Tabment r;
+                              bool cells = false;
+                              if (rows && cell_row(*rows, kid, y, r, cells)) {
+                                if (cells) ++cell_rows;
+                                return r;
+                              }
+                              return walk(pending, kid, occ, y, depth + 1);
+                            },
                             t.coll_sym(), c)
                       : c;
         const Tabment r = Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
         if (bracket) bracket->end();
+        if (elements > 0 && cell_rows == elements) normal_rows_ = r;
         return tail(node, pending, r);
       }
       case tbt_kind::Alternate_t: {
@@ -854,7 +1009,7 @@ class Engine {
           const Open_tag tag(open_, t.tag_name());
           x2 = walk(pending, next_single(n), occ, t.tag_tbt(), depth + 1);
         }
-        return tail(node, pending, Tab_oper::tag0_t_n(x2, t.tag_name()));
+        return tail(node, pending, retagged(t, x2));
       }
     }
     return t;
@@ -905,6 +1060,11 @@ class Engine {
   bool plain_ = false;
   bool name_is_value_ = false;
   mutable std::vector<std::pair<std::string, bool>> value_tags_;
+  struct last_element {
+    Tabment value;
+    Tabment element;
+  };
+  mutable last_element last_[2];  // the last new element, plain and optional
 
   std::vector<mpath> ex_names_;
   scheme result_type_;
@@ -923,6 +1083,10 @@ class Engine {
   std::map<position_key, int, key_less> fake_keys_;
   bool needs_norm_ = false;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
+  std::vector<int> cell_row_nodes_;  // by id: -1 not asked, 0 no, 1 a row node of cells
+  Tabment normal_rows_;  // the collection last made of rows of cells only
+  Expression::Row_binding::leaves row_leaves_;
+  Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
 };
 

@@ -27,6 +27,7 @@
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
+#include "expression/row_binding.hpp"
 #include "syntree/ordered_cont.hpp"
 #include "syntree/syntax_rewrites.hpp"
 
@@ -281,6 +282,82 @@ class Walker {
     return false;
   }
 
+  // The truth test at the rows of cells of one level: the bindings at the
+  // row, at its parts and at the values of tagged parts come from the
+  // places of the row's form (Expression::Row_binding) and are compared
+  // and evaluated in the order and cases of truth and truth_below.
+  class Cells {
+   public:
+    Cells(Walker& w, const ex& b, nref elem) {
+      if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st) return;
+      const annot_sel& a = w.marks(elem);
+      marked_ = a.sdoes_change_expr || a.sfollow_change_expr;
+      follow_ = a.sfollow_change_expr;
+      for (nref c : w.t_[elem].children) {
+        const annot_sel& m = w.marks(c);
+        part p;
+        p.marked = m.sdoes_change_expr || m.sfollow_change_expr;
+        p.follow = m.sfollow_change_expr;
+        if (p.follow) {
+          // The descent into a tagged part needs the node below.
+          const Syn_tree::stree_element& e = w.t_[c];
+          if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty()) return;
+          const annot_sel& g = w.marks(e.children.front());
+          p.value_marked = g.sdoes_change_expr || g.sfollow_change_expr;
+        }
+        parts_.push_back(p);
+      }
+      if (!marked_) {
+        usable_ = true;
+        return;
+      }
+      rows_.emplace(w.env_, w.d_, w.open_, w.memo_, b);
+      usable_ = rows_->usable();
+      if (usable_) rows_->given(given_);
+    }
+
+    // truth (b, e_holds, elem, y) into h; false when y is left to truth.
+    bool truth(bool e_holds, const Tabment& y, bool& h) {
+      if (!usable_) return false;
+      if (!marked_) {
+        h = e_holds;
+        return true;
+      }
+      if (!rows_->at_row(y, row_)) return false;
+      h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
+      if (h || !follow_) return true;
+      const std::vector<Tabment>& parts = y.tuple();
+      for (size_t i = 0; i < parts_.size() && i < parts.size() && !h; ++i) {
+        const part& p = parts_[i];
+        if (!p.marked) continue;
+        rows_->at_part(y, i, row_, part_);
+        h = !Expression::Row_binding::same(part_, row_) && holds(part_);
+        if (h || !p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
+        rows_->at_value(y, i, part_, value_);
+        h = !Expression::Row_binding::same(value_, part_) && holds(value_);
+      }
+      return true;
+    }
+
+   private:
+    struct part {
+      bool marked = false;
+      bool follow = false;
+      bool value_marked = false;
+    };
+    bool holds(const Expression::Row_binding::leaves& l) {
+      const Tabment v = rows_->value(l);
+      return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
+    }
+
+    bool usable_ = false;
+    bool marked_ = false;
+    bool follow_ = false;
+    std::vector<part> parts_;
+    std::optional<Expression::Row_binding> rows_;
+    Expression::Row_binding::leaves given_, row_, part_, value_;
+  };
+
   // The elements in walk order until f answers true.
   template <class F>
   static void visit_until(const tabc& c, F&& f) {
@@ -318,9 +395,17 @@ class Walker {
     found_.push_back(false);
     Ordered_cont::builder kept(c);
     bool changed = false;
+    std::optional<Cells> cells;
+    if (!a.sfollow_sel_level) cells.emplace(*this, b, elem);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
-          if (a.sfollow_sel_level) {
+          bool h = false;
+          if (cells && cells->truth(b_holds, y, h)) {
+            if (h)
+              kept.add(y);
+            else
+              changed = true;
+          } else if (a.sfollow_sel_level) {
             found_[d] = false;
             const Tabment r = mit_step(b, elem, y, depth + 1);
             if (found_[d]) {
@@ -361,9 +446,12 @@ class Walker {
     const collsym c = x.coll_sym();
     Ordered_cont::builder kept(c);
     bool changed = false;
+    Cells cells(*this, b, elem);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
-          if (truth(b, false, elem, y, depth + 1))
+          bool h = false;
+          if (!cells.truth(false, y, h)) h = truth(b, false, elem, y, depth + 1);
+          if (h)
             changed = true;
           else
             kept.add(y);

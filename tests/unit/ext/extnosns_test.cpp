@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ext/ext.hpp"
 #include "ext_helpers.hpp"
 
 namespace {
@@ -147,6 +148,47 @@ TEST_F(Ext_nosns, GibAggregatesGetTheirColumns) {
             "Set{[K; N; D]}[(K:a, N:2, D:2.), (K:b, N:1, D:5.)]");
   EXPECT_EQ(run_line(t, "gib (K, M) m M := V * 2 ! median"),
             "Set{[K; M]}[(K:a, M:4.), (K:b, M:10.)]");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Types;
+using namespace test_builders::schemes;
+using namespace tabment_text;
+using ext_helpers::run_line;
+
+using Ext_cells = ext_helpers::Unit;
+
+// Rows of cells (tuples of tagged values) of more than one form in a
+// table: the values of the walk, an optional column where a value is
+// missing, one shared element for a repeated value, and a column whose tag
+// is a type name, which the walk unwraps.
+TEST_F(Ext_cells, RowsOfCellsOfSeveralForms) {
+  const Tabment f = El_tab(Float_v(2.5));
+  const Tabment t = coll(List, T({I("A"), I("B"), I("C")}),
+                         {U({G("A", Z(1)), G("B", W("x")), G("C", Z(5))}),
+                          U({G("A", f), G("B", W("y")), G("C", Z(1))}),
+                          U({G("A", Z(4)), G("B", W("x")), G("C", Z(2))})});
+  const std::string rows = "List{[A; B; C; X]}[(A:1, B:x, C:5, X:";
+  EXPECT_EQ(run_line(t, "X := A + C"), rows + "6), (A:2.5, B:y, C:1, X:3.5), (A:4, B:x, C:2, X:6)]");
+  EXPECT_EQ(run_line(t, "X := A * 2"), rows + "2), (A:2.5, B:y, C:1, X:5.), (A:4, B:x, C:2, X:8)]");
+  EXPECT_EQ(run_line(t, "X := 10 : (A - 4)"),
+            "List{[A; B; C; S1(X)]}[(A:1, B:x, C:5, S1{X}[X:-3.33333333333]), (A:2.5, B:y, C:1, "
+            "S1{X}[X:-6.66666666667]), (A:4, B:x, C:2, S1{X}[])]");
+  EXPECT_EQ(run_line(t, "X := C * 0 + 1"), rows + "1), (A:2.5, B:y, C:1, X:1), (A:4, B:x, C:2, X:1)]");
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  const ext_helpers::extension x = ext_helpers::extension_of("X := C * 0 + 1");
+  const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Types_util::dtd_t(t), false);
+  const std::vector<Tabment>& l = r.coll_contents().list().elems;
+  EXPECT_EQ(l[0].tuple()[3].node(), l[2].tuple()[3].node());
+
+  const Tabment z = coll(Set, T({I("A"), I("ZAHL")}),
+                         {U({G("A", Z(1)), G("ZAHL", Z(7))}), U({G("A", Z(2)), G("ZAHL", Z(8))})});
+  EXPECT_EQ(run_line(z, "X := A + 1"), "Set{[A; ZAHL; X]}[(A:1, 7, X:2), (A:2, 8, X:3)]");
+  // ZAHL names the value under A as well: two anchors, two new values
+  EXPECT_EQ(run_line(z, "X := ZAHL + 1"), "Set{[A; ZAHL; X; X]}[(A:1, 7, X:2, X:8), (A:2, 8, X:3, X:9)]");
 }
 
 }  // namespace

@@ -196,3 +196,22 @@ TEST(SelectionLevels, LastNameOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of cells of two forms: the condition holds at a row when it holds
+// with the names bound at the row, at one of its parts or at the value of a
+// tagged part. ZAHL names the value under A at the row and each number at
+// its own part.
+TEST(SelectionCells, TheConditionHoldsAtTheRowOrAtAPart) {
+  const Tabment t =
+      coll(List, T({I("A"), I("ZAHL")}),
+           {U({G("A", Z(1)), Z(7)}), U({G("A", Z(6)), Z(2)}), U({G("A", Z(1)), Z(2)}),
+            U({G("A", El_tab(Float_v(6.5))), Z(1)})});
+  EXPECT_EQ(select(t, "sel ZAHL > 5"), "List{[A; ZAHL]}[(A:1, 7), (A:6, 2)]");
+  EXPECT_EQ(select(t, "sel- ZAHL > 5"), "List{[A; ZAHL]}[(A:1, 2), (A:6.5, 1)]");
+  EXPECT_EQ(select(t, "sel A > 5"), "List{[A; ZAHL]}[(A:6, 2), (A:6.5, 1)]");
+  EXPECT_EQ(select(t, "sel- A + ZAHL = 3"), "List{[A; ZAHL]}[(A:1, 7), (A:6, 2), (A:6.5, 1)]");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Expression engine: binding at rows of cells by the places of their form
+// (see row_binding.hpp). The places are found by the binder's own search
+// (Occ::place_rec_v), so they are the ones occupy_ex binds.
+#include "expression/row_binding.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/types/types_util/paths.hpp"
+#include "expression/expression.hpp"
+#include "expression/occupy_ctx.hpp"
+
+namespace Expression {
+
+using namespace Types;
+
+namespace {
+
+// Expressions deeper than this are left to the ordinary way.
+constexpr size_t max_program_depth = 64;
+// Forms of rows kept per binding; a table of more forms binds the rest the
+// ordinary way.
+constexpr size_t max_plans = 8;
+
+bool is_generator(oper2 op) { return op == Op3_zufall || op == Op3_bisschritt || op == Op2_bis; }
+
+// A part of a row of cells: a value, or a tag over a value.
+bool cell(const Tabment& x) {
+  return x.kind() == tbt_kind::El_tab ||
+         (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+}
+
+}  // namespace
+
+Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& o, Bind_memo& memo,
+                         const ex& e)
+    : env_(env), d_(d), o_(o), memo_(memo), e_(e) {
+  usable_ = d_.has_value() && compile(e_, 1);
+  if (!usable_) return;
+  for (const ex& x : leaf_ex_) {
+    const v_r& r = x.as<v_r>();
+    given_.push_back(&r.current);
+    const bool top = Types_util::get_leaf_from_mpath(r.path) == "TABMENT";
+    searched_.push_back(r.number == 0 && !top);
+    whole_row_.push_back(r.number == 0 && top && r.current.kind() == tbt_kind::Empty_t);
+  }
+}
+
+// The program in the evaluator's order; false for a node it does not take.
+bool Row_binding::compile(const ex& x, size_t depth) {
+  if (depth > max_program_depth) return false;
+  leaf_program::step s;
+  switch (x.kind()) {
+    case ex_kind::V_ex:
+      s.kind = leaf_program::step_kind::Leaf;
+      s.leaf = leaf_ex_.size();
+      leaf_ex_.push_back(x);
+      break;
+    case ex_kind::C_ex:
+      s.kind = leaf_program::step_kind::Constant;
+      s.constant = x.as<c_r>().tbt;
+      break;
+    case ex_kind::Generic1_ex: {
+      const generic1_r& r = x.as<generic1_r>();
+      if (r.op.is_funname() || is_format_op(r.op) || !compile(r.arg, depth + 1)) return false;
+      s.kind = leaf_program::step_kind::Unary;
+      s.op1 = r.op;
+      break;
+    }
+    case ex_kind::Generic2_ex: {
+      const generic2_r& r = x.as<generic2_r>();
+      if (is_generator(r.op) || !compile(r.arg2, depth + 1) || !compile(r.arg1, depth + 1))
+        return false;
+      s.kind = leaf_program::step_kind::Binary;
+      s.op2 = r.op;
+      break;
+    }
+    default:
+      return false;
+  }
+  program_.steps.push_back(std::move(s));
+  return true;
+}
+
+bool Row_binding::matches(const plan& p, const Tabment& row) const {
+  const std::vector<Tabment>& parts = row.tuple();
+  if (parts.size() != p.form.size()) return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Tabment& x = parts[i];
+    const part_form& f = p.form[i];
+    if (f.tagged) {
+      if (x.kind() != tbt_kind::Tag0) return false;
+      const Tabment& v = x.tag_tbt();
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != f.kind) return false;
+      const std::string& n = x.tag_name();
+      if (&n != f.name_at && n != f.name) return false;
+    } else if (x.kind() != tbt_kind::El_tab || x.el().kind() != f.kind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where the binder's search for leaf k, at t (the row or a part of it),
+// lands: nothing to bind, a part of the row or the value in it, or t
+// itself; nothing when it lands elsewhere.
+std::optional<Row_binding::place> Row_binding::search(size_t k, const Tabment& row, const Tabment& t,
+                                                      bool at_row_level) {
+  Occ::Ctx c(env_, d_, o_, t, &memo_);
+  const Tabment* h = Occ::place_rec_v(c, leaf_ex_[k], t);
+  if (h == nullptr) return place{};
+  const std::vector<Tabment>& parts = row.tuple();
+  if (!at_row_level) {
+    if (h == &t) return place{at::Part, 0};
+    if (t.kind() == tbt_kind::Tag0 && h == &t.tag_tbt()) return place{at::Value, 0};
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (h == &parts[i]) return place{at::Part, static_cast<uint32_t>(i)};
+    if (parts[i].kind() == tbt_kind::Tag0 && h == &parts[i].tag_tbt())
+      return place{at::Value, static_cast<uint32_t>(i)};
+  }
+  return std::nullopt;
+}
+
+const Row_binding::plan& Row_binding::learn(const Tabment& row) {
+  const std::vector<Tabment>& parts = row.tuple();
+  plan p;
+  for (const Tabment& x : parts) {
+    part_form f;
+    f.tagged = x.kind() == tbt_kind::Tag0;
+    if (f.tagged) {
+      f.name_at = &x.tag_name();
+      f.name = x.tag_name();
+    }
+    f.kind = (f.tagged ? x.tag_tbt() : x).el().kind();
+    p.form.push_back(std::move(f));
+  }
+  const size_t n = leaf_ex_.size();
+  p.row.resize(n);
+  p.part.assign(parts.size(), std::vector<place>(n));
+  p.value.assign(parts.size(), std::vector<place>(n));
+  p.usable = true;
+  try {
+    find_places(row, p);
+  } catch (const Velk::Exn&) {
+    // The ordinary binding meets the failure again where it is due.
+    p.usable = false;
+  }
+  plans_.push_back(std::move(p));
+  return plans_.back();
+}
+
+void Row_binding::find_places(const Tabment& row, plan& p) {
+  const std::vector<Tabment>& parts = row.tuple();
+  const size_t n = leaf_ex_.size();
+  for (size_t k = 0; k < n && p.usable; ++k) {
+    if (whole_row_[k]) p.row[k] = place{at::Row, 0};
+    if (!searched_[k]) continue;
+    const std::optional<place> r = search(k, row, row, true);
+    p.usable = r.has_value();
+    if (!r) break;
+    p.row[k] = *r;
+    for (size_t i = 0; i < parts.size() && p.usable; ++i) {
+      const std::optional<place> q = search(k, row, parts[i], false);
+      p.usable = q.has_value();
+      if (!q) break;
+      p.part[i][k] = *q;
+      if (parts[i].kind() != tbt_kind::Tag0) continue;
+      // The walks open the tag before they bind at its value.
+      o_.push_back(parts[i].tag_name());
+      std::optional<place> v;
+      try {
+        v = search(k, row, parts[i].tag_tbt(), false);
+      } catch (...) {
+        o_.pop_back();
+        throw;
+      }
+      o_.pop_back();
+      // At a value the search binds the value itself or nothing.
+      p.usable = v.has_value() && v->where != at::Value;
+      if (p.usable) p.value[i][k] = *v;
+    }
+  }
+}
+
+bool Row_binding::at_row(const Tabment& row, leaves& out) {
+  cur_ = nullptr;
+  if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
+  const std::vector<Tabment>& parts = row.tuple();
+  if (parts.empty()) return false;
+  for (const Tabment& x : parts)
+    if (!cell(x)) return false;
+  const plan* p = nullptr;
+  for (const plan& q : plans_)
+    if (matches(q, row)) {
+      p = &q;
+      break;
+    }
+  if (p == nullptr) {
+    if (plans_.size() >= max_plans) return false;
+    p = &learn(row);
+  }
+  if (!p->usable) return false;
+  cur_ = p;
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) {
+    const place& w = p->row[k];
+    switch (w.where) {
+      case at::Keep: out[k] = given_[k]; break;
+      case at::Part: out[k] = &parts[w.part]; break;
+      case at::Value: out[k] = &parts[w.part].tag_tbt(); break;
+      case at::Row: out[k] = &row; break;
+    }
+  }
+  return true;
+}
+
+void Row_binding::at_part(const Tabment& row, size_t i, const leaves& in, leaves& out) const {
+  const Tabment& x = row.tuple()[i];
+  const std::vector<place>& w = cur_->part[i];
+  out.resize(in.size());
+  for (size_t k = 0; k < in.size(); ++k) {
+    switch (w[k].where) {
+      case at::Part: out[k] = &x; break;
+      case at::Value: out[k] = &x.tag_tbt(); break;
+      default: out[k] = in[k]; break;
+    }
+  }
+}
+
+void Row_binding::at_value(const Tabment& row, size_t i, const leaves& in, leaves& out) const {
+  const Tabment& v = row.tuple()[i].tag_tbt();
+  const std::vector<place>& w = cur_->value[i];
+  out.resize(in.size());
+  for (size_t k = 0; k < in.size(); ++k) out[k] = w[k].where == at::Part ? &v : in[k];
+}
+
+bool Row_binding::same(const leaves& a, const leaves& b) {
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k]->node() != b[k]->node()) return false;
+  return true;
+}
+
+Tabment Row_binding::value(const leaves& l) const {
+  return val_leaf_program(env_, program_, l.data(), stack_);
+}
+
+}  // namespace Expression

@@ -1,0 +1,134 @@
+// Expression engine: an expression bound and evaluated at the rows of one
+// collection without a bound copy per row.
+//
+// A row of cells is a tuple whose parts are values, or tags over values:
+// the rows of most tables. Where occupy_ex binds a name reference at such a
+// row, at one of its parts, or at the value inside a tagged part, depends
+// on nothing but the row's form (the number of parts, their kinds and tag
+// names and the kinds of their values), the open tags and the rules. So a
+// Row_binding works out once per form where every name reference lands (by
+// the binder's own search) and afterwards binds a row of that form by
+// reading the handles the places name. Evaluating such a binding applies
+// the operators of the expression to the same Tabments in the same order
+// as val_ex does on occupy_ex's copy, so the values and failures are
+// those of the ordinary way.
+//
+// Only expressions made of name references, constants and operators are
+// taken (no user functions, format operators, generators or nested
+// statements); for every other expression, and for rows that are no rows of
+// cells, the caller binds the ordinary way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types/env.hpp"
+#include "core/types/syntax.hpp"
+#include "core/types/types.hpp"
+#include "expression/occupy.hpp"
+
+namespace Expression {
+
+// The expression compiled for evaluation from given leaf values: operands
+// in the evaluator's order (the second operand of a binary operator before
+// the first), each name reference a leaf numbered in that order.
+struct leaf_program {
+  enum class step_kind : uint8_t { Leaf, Constant, Unary, Binary };
+  struct step {
+    step_kind kind = step_kind::Leaf;
+    size_t leaf = 0;              // Leaf
+    Types::Tabment constant;      // Constant
+    Types::oper1 op1 = Types::Op1_not;  // Unary
+    Types::oper2 op2 = Types::Op2_ggt;  // Binary
+  };
+  std::vector<step> steps;
+};
+
+// The value of the program with the leaf values given (val_ex of the
+// expression whose name references hold those values); `stack` is scratch
+// space, empty again afterwards.
+Types::Tabment val_leaf_program(const Types::env& e, const leaf_program& p,
+                                const Types::Tabment* const* leaves,
+                                std::vector<Types::Tabment>& stack);
+
+class Row_binding {
+ public:
+  // The current value of every name reference of the expression: handles
+  // inside the row, or those of the expression as it came.
+  using leaves = std::vector<const Types::Tabment*>;
+
+  // e: the expression as bound above the rows; d, o and memo as the walk
+  // hands them to occupy_ex at the rows (o holds the tags open above the
+  // rows and is unchanged between calls). All must outlive the object.
+  Row_binding(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
+              Bind_memo& memo, const Types::ex& e);
+  Row_binding(const Row_binding&) = delete;
+  Row_binding& operator=(const Row_binding&) = delete;
+
+  // The expression has a form this binding evaluates.
+  bool usable() const { return usable_; }
+  // The binding as the expression came (every name reference kept).
+  void given(leaves& out) const { out = given_; }
+
+  // occupy_ex of the expression at row: false when row is no row of cells
+  // or one whose form this binding does not take (bind it the ordinary way).
+  // Places the later calls read are those of this row's form.
+  bool at_row(const Types::Tabment& row, leaves& out);
+  // The binding `in` (at_row's of the same row) bound again at part i.
+  void at_part(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
+  // The binding `in` (at_part's of part i) bound again at the value inside
+  // the tagged part i.
+  void at_value(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
+  // Both bindings give every name reference the same current node.
+  static bool same(const leaves& a, const leaves& b);
+  // val_ex of the binding.
+  Types::Tabment value(const leaves& l) const;
+
+ private:
+  struct part_form {
+    bool tagged = false;
+    const std::string* name_at = nullptr;  // the first row's name text
+    std::string name;
+    Types::value_kind kind = Types::value_kind::Bar;
+  };
+  // Where a name reference lands, per step of the binding.
+  enum class at : uint8_t { Keep, Part, Value, Row };
+  struct place {
+    at where = at::Keep;
+    uint32_t part = 0;  // at_row: the part
+  };
+  struct plan {
+    std::vector<part_form> form;
+    bool usable = false;
+    std::vector<place> row;                // per leaf
+    std::vector<std::vector<place>> part;  // per part, per leaf
+    std::vector<std::vector<place>> value; // per tagged part, per leaf
+  };
+
+  bool compile(const Types::ex& x, size_t depth);
+  bool matches(const plan& p, const Types::Tabment& row) const;
+  const plan& learn(const Types::Tabment& row);
+  void find_places(const Types::Tabment& row, plan& p);
+  std::optional<place> search(size_t leaf, const Types::Tabment& row, const Types::Tabment& t,
+                              bool at_row_level);
+
+  const Types::env& env_;
+  const std::optional<Types::dtd>& d_;
+  opentags& o_;
+  Bind_memo& memo_;
+  const Types::ex e_;  // kept alive: the leaves point into it
+  bool usable_ = false;
+  leaf_program program_;
+  std::vector<Types::ex> leaf_ex_;            // the name references, in leaf order
+  std::vector<const Types::Tabment*> given_;  // their currents as they came
+  std::vector<bool> searched_;                // bound by a search at each step
+  std::vector<bool> whole_row_;               // TABMENT references bound to the row
+  std::vector<plan> plans_;
+  const plan* cur_ = nullptr;
+  mutable std::vector<Types::Tabment> stack_;
+};
+
+}  // namespace Expression

@@ -1,0 +1,154 @@
+// Binding at rows of cells by the places of their form: every value and
+// every comparison of two bindings must be what occupy_ex and val_ex give
+// for the bound copies, at the row, at each part and at the value inside
+// each tagged part, for rows of several forms met by one binding.
+#include "expression/row_binding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/types/velk_int.hpp"
+#include "expression/expression.hpp"
+#include "expression/occupy.hpp"
+#include "parser/velk_parser.hpp"
+
+namespace {
+
+using namespace Types;
+using Expression::occupy_ex;
+using Expression::Row_binding;
+
+Tabment z(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+Tabment w(const std::string& s) { return El_tab(Stringi_v(s)); }
+Tabment f(double x) { return El_tab(Float_v(x)); }
+Tabment tag(const std::string& n, Tabment t) { return Tag0(n, std::move(t)); }
+
+ex parse_ex(const std::string& program) {
+  const tree_com s = Velk_parser::parse_string(program + "\n").as<tc_block_r>().body.front();
+  return s.as<tc_ex_r>().expr;
+}
+
+// The value of a thunk, or "kind: text" of its failure.
+template <class F>
+std::string outcome(F&& fn) {
+  try {
+    return Types_print::pptbt(fn(), true);
+  } catch (const Velk::Exn& x) {
+    return std::string(x.identity()) + ": " + x.text();
+  }
+}
+
+// The currents of the name references of a bound copy, in the order the
+// evaluator reaches them (the second operand first).
+void currents(const ex& e, std::vector<const Tbt_node*>& out) {
+  switch (e.kind()) {
+    case ex_kind::V_ex: out.push_back(e.as<v_r>().current.node()); return;
+    case ex_kind::Generic1_ex: currents(e.as<generic1_r>().arg, out); return;
+    case ex_kind::Generic2_ex:
+      currents(e.as<generic2_r>().arg2, out);
+      currents(e.as<generic2_r>().arg1, out);
+      return;
+    default: return;
+  }
+}
+bool same_currents(const ex& a, const ex& b) {
+  std::vector<const Tbt_node*> x, y;
+  currents(a, x);
+  currents(b, y);
+  return x == y;
+}
+
+// Rows of cells of several forms, and the rules of a table holding them.
+std::vector<Tabment> cell_rows() {
+  return {
+      Tuple_t({tag("A", z(1)), tag("B", w("x")), tag("C", z(5))}),
+      Tuple_t({tag("A", z(2)), tag("B", w("y")), tag("C", z(5))}),
+      Tuple_t({tag("A", z(3)), tag("ZAHL", z(7)), tag("C", z(1))}),  // a tag named like a type
+      Tuple_t({tag("A", z(4)), z(9), tag("C", z(2))}),               // a bare value
+      Tuple_t({tag("A", f(1.5)), tag("B", w("z")), tag("C", z(3))}),
+      Tuple_t({tag("C", z(6)), tag("A", z(8))}),                     // another order
+      Tuple_t({tag("A", z(1)), tag("A", z(2)), tag("C", z(3))}),     // a name twice
+  };
+}
+
+TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
+  const std::vector<Tabment> rows = cell_rows();
+  std::vector<Tabment> parts;
+  for (const Tabment& r : rows) parts.push_back(Tuple_t({r}));
+  const std::optional<dtd> rules =
+      Types_util::dtd_t(Coll_t(List, Types::Mixe_s, List_c({static_cast<int64_t>(rows.size()), rows})));
+  const env en = Types_util::make_env();
+  for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
+                              "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2"}) {
+    const ex e = parse_ex(program);
+    Expression::opentags open;
+    Expression::Bind_memo memo(rules);
+    Row_binding rb(en, rules, open, memo, e);
+    ASSERT_TRUE(rb.usable()) << program;
+    for (const Tabment& r : rows) {
+      const std::string at = std::string(program) + " at " + Types_print::pptbt(r, true);
+      Row_binding::leaves l0, l1, l2;
+      ASSERT_TRUE(rb.at_row(r, l0)) << at;
+      const ex b0 = occupy_ex(en, rules, open, e, r);
+      EXPECT_EQ(outcome([&] { return rb.value(l0); }), outcome([&] { return Expression::val_ex(en, b0); }))
+          << at;
+      for (size_t i = 0; i < r.tuple().size(); ++i) {
+        const Tabment& p = r.tuple()[i];
+        rb.at_part(r, i, l0, l1);
+        const ex b1 = occupy_ex(en, rules, open, b0, p);
+        EXPECT_EQ(outcome([&] { return rb.value(l1); }), outcome([&] { return Expression::val_ex(en, b1); }))
+            << at << " part " << i;
+        EXPECT_EQ(Row_binding::same(l1, l0), same_currents(b1, b0)) << at << " part " << i;
+        if (p.kind() != tbt_kind::Tag0) continue;
+        rb.at_value(r, i, l1, l2);
+        open.push_back(p.tag_name());
+        const ex b2 = occupy_ex(en, rules, open, b1, p.tag_tbt());
+        open.pop_back();
+        EXPECT_EQ(outcome([&] { return rb.value(l2); }), outcome([&] { return Expression::val_ex(en, b2); }))
+            << at << " value " << i;
+        EXPECT_EQ(Row_binding::same(l2, l1), same_currents(b2, b1)) << at << " value " << i;
+      }
+      EXPECT_TRUE(open.empty());
+    }
+  }
+}
+
+// Rows that are no rows of cells, and expressions with parts the evaluation
+// from leaves does not take, are left to the ordinary binding.
+TEST(RowBinding, OtherRowsAndExpressionsAreLeftToTheOrdinaryWay) {
+  const Tabment list = Coll_t(List, Inj("X"), List_c({2, {tag("X", z(1)), tag("X", z(2))}}));
+  const std::vector<Tabment> others = {
+      z(1),
+      tag("A", z(1)),
+      Tuple_t({tag("A", z(1)), list}),
+      Tuple_t({tag("A", Tuple_t({tag("B", z(1)), tag("C", z(2))}))}),
+      Tuple_t({tag("A", z(1)), Coll_t(S1, Inj("B"), Empty_c)}),
+  };
+  const std::optional<dtd> rules = Types_util::dtd_t(Tuple_t({tag("A", z(1)), tag("B", z(2))}));
+  const env en = Types_util::make_env();
+  Expression::opentags open;
+  Expression::Bind_memo memo(rules);
+  Row_binding rb(en, rules, open, memo, parse_ex("A + 1"));
+  Row_binding::leaves l;
+  for (const Tabment& t : others) EXPECT_FALSE(rb.at_row(t, l)) << Types_print::pptbt(t, true);
+
+  // A format operator, a generator, a user function and a nested statement.
+  const ex a = parse_ex("A");
+  for (const ex& e : {Generic1_ex(a, Op1_apo3), parse_ex("1 .. A ++"), Generic1_ex(a, oper1::fun("f")),
+                      Generic2_ex(a, Nest_ex(TCDummy(1)), Op2_plus)}) {
+    Row_binding other(en, rules, open, memo, e);
+    EXPECT_FALSE(other.usable()) << static_cast<int>(e.kind());
+  }
+  // Without rules the binder would compute them from each row.
+  const std::optional<dtd> none;
+  Expression::Bind_memo no_memo(none);
+  EXPECT_FALSE(Row_binding(en, none, open, no_memo, parse_ex("A + 1")).usable());
+}
+
+}  // namespace
