@@ -58,6 +58,13 @@ const T& at(const std::vector<T>& a, int64_t i) {
 
 // ------------------------------------------------------------ column table
 
+// Fehler when a table of the columns named (in order) has more than
+// max_columns columns, naming the first column beyond the limit.
+void check_column_count(const std::vector<std::string>& names);
+// The same for the table t that colu_tab is given, before anything else is
+// worked out of it (a table of many thousand columns is refused at once).
+void check_column_count(const Types::Tabment& t);
+
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.
 // With measure_only the column table is filled alike and Empty_t returned.
