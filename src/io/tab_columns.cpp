@@ -677,6 +677,26 @@ std::string record_value_text(const fmt_opt& fmt, const value& v) {
   return out + "\"";
 }
 
+void append_record_value(std::string& out, const value& v) {
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v: {
+      const std::string& s = v.as_text();
+      if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) {
+        out += s;
+        return;
+      }
+      break;
+    }
+    case value_kind::Int_v:
+      append_plain_int(out, v.as_int());
+      return;
+    default:
+      break;
+  }
+  out += record_value_text(nullptr, v);
+}
+
 std::string value_text(const fmt_opt& fmt, const value& v) {
   if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Types_util::str_of_f_shortest(v.as_float());
   return Types_util::get_string_by_fmt_opt(fmt.get(), v);

@@ -152,6 +152,8 @@ std::string value_text(const fmt_opt& fmt, const Types::value& v);
 // that begins with a double quote and the text _ stand in double quotes,
 // their double quotes doubled; other values as value_text writes them.
 std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
+// Appends record_value_text (nullptr, v) to out.
+void append_record_value(std::string& out, const Types::value& v);
 // Appends the text of v under no format tag, as
 // Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
 void append_plain_text(std::string& out, const Types::value& v);

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/stroke/driver.hpp"
@@ -410,6 +411,64 @@ hsq_parts parts_of(const Tabment& t, bool horizontal) {
   return p;
 }
 
+// Rows of single values under tags that only group them
+// (value_rows_under_tags) whose scheme is the file scheme: their lines are
+// the rows themselves, written straight from their cells. Each row is one
+// line of level 0, its cells each followed by one blank, as the walk over
+// records writes them.
+struct value_rows {
+  const Tabment* rows = nullptr;
+  hsq_parts p;  // lines_t not set
+};
+
+std::optional<value_rows> value_rows_of(const Tabment& t, bool horizontal) {
+  const Tabment* rows = value_rows_under_tags(t);
+  if (!rows) return std::nullopt;
+  const Tabment first = Types_util::tabc_first(rows->coll_contents());
+  // A collection of single values of the form hsqh stands on one line.
+  if (horizontal && first.kind() != tbt_kind::Tuple_t) return std::nullopt;
+  value_rows v;
+  v.rows = rows;
+  v.p.rules = dtd_of_value_rows(t, *rows);
+  v.p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(v.p.rules), v.p.rules));
+  if (!Types_util::equal_s(Tab_tree::type_t(*rows), v.p.file) ||
+      !Types_util::equal_s(Coll_s(rows->coll_sym(), Tab_tree::type_t(first)), v.p.file))
+    return std::nullopt;
+  v.p.line_rules = dtd_of_value_rows(*rows, *rows);
+  return v;
+}
+
+void append_cell(std::string& out, const Tabment& c) {
+  const bool tagged = c.kind() == tbt_kind::Tag0;
+  const value& v = tagged ? c.tag_tbt().el() : c.el();
+  check_one_line(v, tagged ? c.tag_name() : std::string());
+  append_record_value(out, v);
+  out += ' ';
+}
+
+void append_value_rows(std::string& out, const Tabment& rows) {
+  Types_util::tabc_iter_rows(
+      [&out](const Tabment& e) {
+        out += '\n';
+        if (e.kind() != tbt_kind::Tuple_t) {
+          append_cell(out, e);
+          return;
+        }
+        for (const Tabment& c : e.tuple()) append_cell(out, c);
+      },
+      rows.coll_contents());
+}
+
+// Appends the data lines of the rows without their leading white space, as
+// the answer's data part holds them.
+void append_trimmed_value_rows(std::string& out, const Tabment& rows) {
+  const size_t start = out.size();
+  append_value_rows(out, rows);
+  size_t k = start;
+  while (k < out.size() && Util::is_whitespace(out[k])) ++k;
+  out.erase(start, k - start);
+}
+
 }  // namespace
 
 namespace {
@@ -448,6 +507,18 @@ bool values_read_back(const Tabment& t, int depth) {
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
+  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
+    const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    std::string out;
+    if (line == Types_util::string_of_scheme(v->p.file) && values_read_back(t, 0)) {
+      out = line;
+      append_value_rows(out, *v->rows);
+      return out;
+    }
+    out = "<META!\n" + dtd2str(v->p.rules) + "!META>\n";
+    append_trimmed_value_rows(out, *v->rows);
+    return out;
+  }
   const hsq_parts p = parts_of(t, horizontal);
   // The scheme line where it carries the table (no tags of structures, no
   // value that needs its type), as files were always written; the META
@@ -468,6 +539,18 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
     const hsq_parts p = rules_of(t);
     if (!holds_mix(p.file, p.rules, 0)) return dtd2str(p.rules) + "\n\n";
     return dtd2str(Types_util::dtd_t(Types_util::untag_all_but_colu_t(t), true)) + "\n\n";
+  }
+  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
+    std::string out;
+    if (meta == "no") {
+      out = "\n\n";
+    } else {
+      const std::string names = scheme2segstrs(root_scheme(v->p.line_rules));
+      out = meta == "normal" ? Types_util::string_of_scheme(v->p.file) + " \n" + names + "\n\n"
+                             : "<META!\n" + dtd2str(v->p.rules) + "!META>\n" + names + "\n\n";
+    }
+    append_trimmed_value_rows(out, *v->rows);
+    return out;
   }
   const hsq_parts p = parts_of(t, horizontal);
   const std::string prim = Util::left_trim(lines_of(horizontal, p.lines_t));

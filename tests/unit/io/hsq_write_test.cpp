@@ -165,8 +165,20 @@ TEST(HsqWrite, Refusals) {
       {false, Lst(Inj("TEXT"), {T("a"), T("x\ny")}),
        "Der Text der Zelle TEXT enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\""},
   };
-  for (const auto& c : lines)
+  for (const auto& c : lines) {
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::segmentsstr(c.horizontal, c.t); }), c.failure);
+    // The answer of rows of single values is written straight from the
+    // rows, and refuses alike.
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(c.horizontal, 0, "both", c.t, {}); }),
+              c.failure);
+  }
+  // Such rows, tagged or not, one value or several a row, in every mode.
+  const Tabment rows = Col(Set, ab, {Tup({Tg("A", I(2)), Tg("B", T(""))}), Tup({Tg("A", I(1)), Tg("B", T("x y"))})});
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "both", Tg("R", rows), {}),
+            "<META!\nTABMENT ! R\nR ! A,B m\nA ! ZAHL\nB ! TEXT\n!META>\nA B \n\n1 \"x y\" \n2 \"\" ");
+  EXPECT_EQ(Tabment2table::tabment2hsq(true, 0, "normal", rows, {}), "A,B m \nA B \n\n1 \"x y\" \n2 \"\" ");
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "no", Lst(Inj("A"), {Tg("A", W("_")), Tg("A", W("b"))}), {}),
+            "\n\n\"_\" \nb ");
   // A part that the reader could not build back by the rules is refused
   // before anything is written, naming the part and the form; mode "only"
   // gives the rules.
