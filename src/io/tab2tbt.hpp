@@ -105,6 +105,14 @@ inline Types::Tabment hsqfile2tbt(const std::string& name, const std::string& te
 Types::Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text,
                                 bool horizontal);
 
+// The file scheme of META rules d from the scheme s (the root rule's): every
+// name whose rule is a structure (a collection or a tuple, of values too) is
+// spelled out, so that the scheme shows every level that the data lines
+// hold; a name of a value rule (a base type, MIXE), of a rule of mixed
+// structures (MIX), without a rule, or met again inside its own
+// expansion stays a name. In normal form.
+Types::scheme hsq_file_scheme(const Types::scheme& s, const Types::dtd& d);
+
 // (header text, body text, header structure) of a text; keep_unmarked
 // leaves out the level markers of nested levels.
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& text,

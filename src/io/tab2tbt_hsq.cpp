@@ -397,6 +397,55 @@ std::vector<int> top_nos(const scheme& s) {
 
 namespace {
 
+struct file_scheme_expander {
+  const dtd& d;
+  std::vector<std::string> chain;  // the names being expanded
+
+  static bool stays_name(const scheme& r) {
+    switch (r.kind()) {
+      case scheme_kind::Empty_s:
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s: return true;
+      case scheme_kind::Inj: return Types_util::type_is_value(r) || r.inj_name() == "MIXE";
+      default: return false;
+    }
+  }
+
+  scheme run(const scheme& s, int depth) {
+    check_depth(depth, "hsq_file_scheme");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        if (std::find(chain.begin(), chain.end(), n) != chain.end()) return s;
+        const scheme r = Types_util::type_n(n, d);
+        if (stays_name(r)) return s;
+        chain.push_back(n);
+        scheme x = run(r, depth + 1);
+        chain.pop_back();
+        return x;
+      }
+      case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), run(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        std::vector<scheme> l;
+        l.reserve(s.schemes().size());
+        for (const scheme& c : s.schemes()) l.push_back(run(c, depth + 1));
+        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+      }
+      default: return s;
+    }
+  }
+};
+
+}  // namespace
+
+scheme hsq_file_scheme(const scheme& s, const dtd& d) {
+  file_scheme_expander e{d, {}};
+  return Types_util::normal_s(e.run(s, 0));
+}
+
+namespace {
+
 // META rules that refer to themselves, directly or through other rules,
 // cannot be expanded into a file scheme.
 void reject_cyclic_rules(const dtd& d) {
@@ -456,7 +505,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
     hs.dtd = text::meta2ttd(header);
     text::check_meta_size(hs.dtd);
     reject_cyclic_rules(hs.dtd);
-    hs.file_scheme = Types_util::replace2_s(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
+    hs.file_scheme = hsq_file_scheme(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
     hs.file_scheme = Types_util::get_scheme(header);
   }
@@ -541,7 +590,9 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
     names.insert(names.end(), n.begin(), n.end());
   }
   if (names.empty()) Raise::hd();
-  const bool one = names.size() == 1;
+  // A line of a collection of mixed values holds a value, or the values of
+  // a tuple separated by blanks (a text with blanks is written quoted).
+  const bool one = names.size() == 1 && names.front() != "MIXE";
   const bool multi = multi_mode(hs, names.front(), horizontal);
   std::vector<std::string> comps;
   const auto push = [&](std::string c, bool q) {
@@ -690,6 +741,17 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
   seg_line out{level, seg, {}};
+  if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
+      !multi_mode(hs, "MIXE", horizontal)) {
+    // The values of a tuple in a collection of mixed values.
+    std::vector<Tabment> vals;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const Tabment x = named(first, 0, k);
+      vals.push_back(x.kind() == tbt_kind::Tag0 ? Tabment(x.tag_tbt()) : x);
+    }
+    out.comps.push_back(Tag0("MIXE", Tuple_t(std::move(vals))));
+    return out;
+  }
   if (c.size() == 1) {
     for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
     return out;

@@ -482,6 +482,16 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
 
 }  // namespace
 
+void check_column_count(const std::vector<std::string>& names) {
+  if (static_cast<int64_t>(names.size()) <= max_columns) return;
+  throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten (Spalte " +
+               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + ")");
+}
+
+void check_column_count(const Tabment& t) {
+  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))));
+}
+
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const dtd d = Types_util::dtd_t(t1, false);
@@ -490,8 +500,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   const std::vector<std::string> names = Types_util::names_s(s);
   ct = colu_table{};
   ct.colu_anz = static_cast<int64_t>(names.size());
-  if (ct.colu_anz > max_columns)
-    throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten");
+  check_column_count(names);
   ct.hl_anz = Types_util::anz_hl(s);
   const auto n = static_cast<size_t>(ct.colu_anz + 1);
   ct.value_width.assign(n, {0, 0});
@@ -666,6 +675,26 @@ std::string record_value_text(const fmt_opt& fmt, const value& v) {
     out += c;
   }
   return out + "\"";
+}
+
+void append_record_value(std::string& out, const value& v) {
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v: {
+      const std::string& s = v.as_text();
+      if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) {
+        out += s;
+        return;
+      }
+      break;
+    }
+    case value_kind::Int_v:
+      append_plain_int(out, v.as_int());
+      return;
+    default:
+      break;
+  }
+  out += record_value_text(nullptr, v);
 }
 
 std::string value_text(const fmt_opt& fmt, const value& v) {

@@ -58,6 +58,13 @@ const T& at(const std::vector<T>& a, int64_t i) {
 
 // ------------------------------------------------------------ column table
 
+// Fehler when a table of the columns named (in order) has more than
+// max_columns columns, naming the first column beyond the limit.
+void check_column_count(const std::vector<std::string>& names);
+// The same for the table t that colu_tab is given, before anything else is
+// worked out of it (a table of many thousand columns is refused at once).
+void check_column_count(const Types::Tabment& t);
+
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.
 // With measure_only the column table is filled alike and Empty_t returned.
@@ -145,6 +152,8 @@ std::string value_text(const fmt_opt& fmt, const Types::value& v);
 // that begins with a double quote and the text _ stand in double quotes,
 // their double quotes doubled; other values as value_text writes them.
 std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
+// Appends record_value_text (nullptr, v) to out.
+void append_record_value(std::string& out, const Types::value& v);
 // Appends the text of v under no format tag, as
 // Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
 void append_plain_text(std::string& out, const Types::value& v);

@@ -233,12 +233,16 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
     flat = work;
     value_rows = true;
+    check_column_count(first_row_only(flat));
     sd = dtd_of_value_rows(t, *rows);
   } else {
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
     value_rows = rows_of_single_values(flat);
+    // The columns are counted before the rules are worked out, which takes
+    // long for very many columns.
+    check_column_count(value_rows ? first_row_only(flat) : work);
     sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
   }
   const scheme ws = Tab_tree::type_t(work);

@@ -8,6 +8,8 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/norm.hpp"
@@ -23,6 +25,7 @@
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
@@ -47,38 +50,133 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
   throw Fehler(msg);
 }
 
+// The text of a value as a cell's message shows it: line ends visible.
+std::string shown_text(const std::string& s) {
+  std::string shown;
+  for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  return shown;
+}
+
 // Every value is written on its record's line, and the reader takes the
 // line ends and carriage returns out of the text: a text holding one would
 // come back as another. The writer refuses it, naming the cell (its tag, or
 // its type when it has none).
-void check_one_line(const Tabment& t, const std::string& name, int depth) {
-  check_depth(depth, "hsq");
-  switch (t.kind()) {
-    case tbt_kind::El_tab: {
-      const value& v = t.el();
-      if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v)
-        return;
-      const std::string& s = v.as_text();
-      if (s.find_first_of("\n\r") == std::string::npos) return;
-      const std::string cell = name.empty() ? Tab_tree::type_v(v) : name;
-      std::string shown;
-      for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-      throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"" +
-                   shown + "\"");
-    }
-    case tbt_kind::Tuple_t:
-      for (const Tabment& c : t.tuple()) check_one_line(c, "", depth + 1);
-      return;
-    case tbt_kind::Coll_t:
-      Types_util::tabc_iter([&](const Tabment& e) { check_one_line(e, "", depth + 1); }, t.coll_contents());
-      return;
-    case tbt_kind::Tag0:
-      check_one_line(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
-      return;
-    default:
-      return;
-  }
+void check_one_line(const value& v, const std::string& name) {
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+  const std::string& s = v.as_text();
+  if (s.find_first_of("\n\r") == std::string::npos) return;
+  const std::string cell = name.empty() ? Tab_tree::type_v(v) : name;
+  throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"" +
+               shown_text(s) + "\"");
 }
+
+// A value under number-format tags, or null.
+const Tabment* value_under_formats(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab ? x : nullptr;
+}
+
+bool is_mixed_values(const scheme& s) {
+  return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
+}
+
+// What the lines cannot hold, found before anything is written: the reader
+// builds the table back by its rules from the lines, so every part must be
+// what its rule says it is. The form refuses, naming the part or cell:
+// - a text with a line end (see check_one_line);
+// - a part whose rule is MIX (parts of different structures);
+// - a cell whose rule is a value (a base type, MIXE) holding a collection or
+//   a tuple (data whose scheme contradicts its content);
+// - a collection of mixed values below the top of the table, whose values
+//   the reader cannot give back their kinds;
+// - in a collection of mixed values, an element that is not a value or a
+//   tuple of values (in "hsqh" not a value: its values stand on one line).
+class carried_check {
+ public:
+  // line_ends_only: only the texts with line ends are looked for.
+  carried_check(const dtd& rules, bool horizontal, const char* form, bool line_ends_only = false)
+      : horizontal_(horizontal), form_(form), line_ends_only_(line_ends_only) {
+    for (const auto& r : rules) rules_.emplace(r.first, r.second);
+  }
+
+  void walk(const Tabment& t, const std::string& name, bool top, int depth) {
+    check_depth(depth, "hsq");
+    switch (t.kind()) {
+      case tbt_kind::El_tab:
+        check_one_line(t.el(), name);
+        return;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple()) walk(c, "", false, depth + 1);
+        return;
+      case tbt_kind::Coll_t:
+        if (!line_ends_only_ && is_mixed_values(t.coll_scheme())) {
+          mixed_values(t, name, top, depth);
+          return;
+        }
+        Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", false, depth + 1); }, t.coll_contents());
+        return;
+      case tbt_kind::Tag0: {
+        const std::string& n = t.tag_name();
+        if (Types_util::is_format_tag(n)) {
+          walk(t.tag_tbt(), name, top, depth + 1);
+          return;
+        }
+        const auto it = rules_.find(n);
+        if (it != rules_.end()) {
+          const scheme& r = it->second;
+          if (r.kind() == scheme_kind::Mix_s)
+            refuse("den Teil " + n + " (Regel " + n + " ! MIX: Teile verschiedener Gestalt)");
+          if ((Types_util::type_is_value(r) || is_mixed_values(r)) && !value_under_formats(t.tag_tbt()) &&
+              t.tag_tbt().kind() != tbt_kind::Empty_t)
+            refuse("die Zelle " + n + " (" + what(t.tag_tbt()) + "; Regel " + n + " ! " +
+                   Types_util::string_of_scheme(r) + ")");
+        }
+        walk(t.tag_tbt(), n, top, depth + 1);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+ private:
+  void mixed_values(const Tabment& t, const std::string& name, bool top, int depth) {
+    const std::string coll = name.empty() ? std::string("MIXE") : name;
+    if (!top) refuse("die Kollektion gemischter Werte " + coll + " innerhalb einer Zeile");
+    Types_util::tabc_iter(
+        [&](const Tabment& e) {
+          if (const Tabment* v = value_under_formats(e)) {
+            check_one_line(v->el(), name);
+            return;
+          }
+          bool values = !horizontal_ && e.kind() == tbt_kind::Tuple_t && e.tuple().size() > 1;
+          if (values)
+            for (const Tabment& c : e.tuple()) values = values && c.kind() == tbt_kind::El_tab;
+          if (!values) refuse("das Element (" + what(e) + ") der Kollektion gemischter Werte " + coll);
+          for (const Tabment& c : e.tuple()) check_one_line(c.el(), name);
+        },
+        t.coll_contents());
+    (void)depth;
+  }
+
+  static std::string what(const Tabment& t) {
+    switch (t.kind()) {
+      case tbt_kind::Coll_t: return "Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+      case tbt_kind::Tuple_t: return "Tupel " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+      default: return Types_util::string_of_scheme(Tab_tree::type_t(t));
+    }
+  }
+
+  [[noreturn]] void refuse(const std::string& part) const {
+    throw Fehler(std::string("Die Form ") + form_ + " kann " + part + " nicht tragen");
+  }
+
+  std::unordered_map<std::string, scheme> rules_;
+  bool horizontal_;
+  const char* form_;
+  bool line_ends_only_;
+};
 
 // The text of a record line that holds a single simple component: its
 // values joined by blanks, tags passed over.
@@ -164,7 +262,6 @@ struct Writer {
       case tbt_kind::Empty_t:
         return;
       case tbt_kind::El_tab:
-        check_one_line(t, "", depth);
         addhl(level);
         out += tupel(t, f);
         out += ' ';
@@ -186,7 +283,6 @@ struct Writer {
   void collection(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     const scheme& e = t.coll_scheme();
     if (horizontal && Types_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
-      check_one_line(t, "", depth);
       addhl(level);
       seg_hori(out, f, t, depth + 1);
       return;
@@ -209,7 +305,6 @@ struct Writer {
       segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
       return;
     }
-    check_one_line(p, "", depth);
     addhl(level);
     if (p.kind() == tbt_kind::Tuple_t) {
       out += record_segment(p);
@@ -228,7 +323,6 @@ struct Writer {
     }
     const fmt_opt g = extended(f, t.tag_name());
     if (x.kind() == tbt_kind::El_tab) {
-      check_one_line(x, "", depth);
       addhl(level);
       out += tupel(x, g);
       out += ' ';
@@ -249,14 +343,44 @@ scheme root_scheme(const dtd& d) { return d.empty() ? Empty_s : d.front().second
 
 }  // namespace
 
-std::string segmentsstr(bool horizontal, const Tabment& t) {
-  const Exact_decimals exact(true);
+namespace {
+
+// The data lines of t, which the caller has checked.
+std::string lines_of(bool horizontal, const Tabment& t) {
   Writer w{horizontal, {}};
   w.segments(nullptr, 0, t, 0);
   return std::move(w.out);
 }
 
+}  // namespace
+
+std::string segmentsstr(bool horizontal, const Tabment& t) {
+  const Exact_decimals exact(true);
+  carried_check({}, horizontal, "hsq", true).walk(t, "", true, 0);
+  return lines_of(horizontal, t);
+}
+
 namespace {
+
+// Whether the file scheme holds a part of mixed structures (MIX), which the
+// lines cannot hold.
+bool holds_mix(const scheme& s, const dtd& rules, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Mix_s: return true;
+    case scheme_kind::Inj: {
+      const scheme r = Types_util::type_n(s.inj_name(), rules);
+      return r.kind() == scheme_kind::Mix_s;
+    }
+    case scheme_kind::Coll_s: return holds_mix(s.coll_elem(), rules, depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (holds_mix(c, rules, depth + 1)) return true;
+      return false;
+    default: return false;
+  }
+}
 
 // The parts of the hierarchical sequence text of t.
 struct hsq_parts {
@@ -266,27 +390,83 @@ struct hsq_parts {
   Tabment lines_t;  // that table
 };
 
-hsq_parts parts_of(const Tabment& t) {
-  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
-  // The file scheme spells out the structures that tags name (a tag over a
-  // list of names): the lines hold their values, and the META rules give
-  // the tags back.
+// The rules and the file scheme of t: the file scheme spells out the
+// structures that tags name (a tag over a list of names or of values): the
+// lines hold their values, and the META rules give the tags back.
+hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
-  try {
-    p.rules = Types_util::dtd_t(t, true);
-    p.file = Tab_oper::norm_frag_s(Types_util::replace2_s(root_scheme(p.rules), p.rules));
-    p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
-    p.line_rules = Types_util::dtd_t(p.lines_t, true);
-  } catch (const Types::Fehler&) {
-    // A table that the restructuring cannot bring into the spelled-out
-    // scheme (mixed parts) is written as its untagged rows, under their own
-    // rules.
-    p.file = Tab_oper::norm_frag_s(root_scheme(Types_util::dtd_t(t1, true)));
-    p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
-    p.line_rules = Types_util::dtd_t(p.lines_t, true);
-    p.rules = p.line_rules;
-  }
+  p.rules = Types_util::dtd_t(t, true);
+  p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules));
   return p;
+}
+
+// The rules and the lines of t, after checking that the lines carry every
+// part of it (carried_check).
+hsq_parts parts_of(const Tabment& t, bool horizontal) {
+  hsq_parts p = rules_of(t);
+  carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
+  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
+  p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
+  p.line_rules = Types_util::dtd_t(p.lines_t, true);
+  return p;
+}
+
+// Rows of single values under tags that only group them
+// (value_rows_under_tags) whose scheme is the file scheme: their lines are
+// the rows themselves, written straight from their cells. Each row is one
+// line of level 0, its cells each followed by one blank, as the walk over
+// records writes them.
+struct value_rows {
+  const Tabment* rows = nullptr;
+  hsq_parts p;  // lines_t not set
+};
+
+std::optional<value_rows> value_rows_of(const Tabment& t, bool horizontal) {
+  const Tabment* rows = value_rows_under_tags(t);
+  if (!rows) return std::nullopt;
+  const Tabment first = Types_util::tabc_first(rows->coll_contents());
+  // A collection of single values of the form hsqh stands on one line.
+  if (horizontal && first.kind() != tbt_kind::Tuple_t) return std::nullopt;
+  value_rows v;
+  v.rows = rows;
+  v.p.rules = dtd_of_value_rows(t, *rows);
+  v.p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(v.p.rules), v.p.rules));
+  if (!Types_util::equal_s(Tab_tree::type_t(*rows), v.p.file) ||
+      !Types_util::equal_s(Coll_s(rows->coll_sym(), Tab_tree::type_t(first)), v.p.file))
+    return std::nullopt;
+  v.p.line_rules = dtd_of_value_rows(*rows, *rows);
+  return v;
+}
+
+void append_cell(std::string& out, const Tabment& c) {
+  const bool tagged = c.kind() == tbt_kind::Tag0;
+  const value& v = tagged ? c.tag_tbt().el() : c.el();
+  check_one_line(v, tagged ? c.tag_name() : std::string());
+  append_record_value(out, v);
+  out += ' ';
+}
+
+void append_value_rows(std::string& out, const Tabment& rows) {
+  Types_util::tabc_iter_rows(
+      [&out](const Tabment& e) {
+        out += '\n';
+        if (e.kind() != tbt_kind::Tuple_t) {
+          append_cell(out, e);
+          return;
+        }
+        for (const Tabment& c : e.tuple()) append_cell(out, c);
+      },
+      rows.coll_contents());
+}
+
+// Appends the data lines of the rows without their leading white space, as
+// the answer's data part holds them.
+void append_trimmed_value_rows(std::string& out, const Tabment& rows) {
+  const size_t start = out.size();
+  append_value_rows(out, rows);
+  size_t k = start;
+  while (k < out.size() && Util::is_whitespace(out[k])) ++k;
+  out.erase(start, k - start);
 }
 
 }  // namespace
@@ -327,37 +507,60 @@ bool values_read_back(const Tabment& t, int depth) {
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
-  const hsq_parts p = parts_of(t);
+  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
+    const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    std::string out;
+    if (line == Types_util::string_of_scheme(v->p.file) && values_read_back(t, 0)) {
+      out = line;
+      append_value_rows(out, *v->rows);
+      return out;
+    }
+    out = "<META!\n" + dtd2str(v->p.rules) + "!META>\n";
+    append_trimmed_value_rows(out, *v->rows);
+    return out;
+  }
+  const hsq_parts p = parts_of(t, horizontal);
   // The scheme line where it carries the table (no tags of structures, no
   // value that needs its type), as files were always written; the META
   // block otherwise.
   const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
   if (line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0))
-    return line + segmentsstr(horizontal, t);
-  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(segmentsstr(horizontal, p.lines_t));
+    return line + lines_of(horizontal, t);
+  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
 }
 
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
                         const dtd&) {
   const Exact_decimals exact(true);
-  const hsq_parts p = parts_of(t);
-  const scheme& s1 = p.file;
-  const Tabment& t2 = p.lines_t;
-  const dtd& d = p.line_rules;
-  const dtd& d1 = p.rules;
-
-  const auto get_prim = [&] { return Util::left_trim(segmentsstr(horizontal, t2)); };
-  const auto get_scheme = [&] { return scheme2segstrs(root_scheme(d)); };
-  // The rules of the table as it is, its tags of structures included: the
+  if (meta == "only") {
+    // The rules alone; the lines are not made. A table with a part of
+    // mixed structures, which the lines cannot hold, shows the rules of its
+    // rows, as the lines' rules always were.
+    const hsq_parts p = rules_of(t);
+    if (!holds_mix(p.file, p.rules, 0)) return dtd2str(p.rules) + "\n\n";
+    return dtd2str(Types_util::dtd_t(Types_util::untag_all_but_colu_t(t), true)) + "\n\n";
+  }
+  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
+    std::string out;
+    if (meta == "no") {
+      out = "\n\n";
+    } else {
+      const std::string names = scheme2segstrs(root_scheme(v->p.line_rules));
+      out = meta == "normal" ? Types_util::string_of_scheme(v->p.file) + " \n" + names + "\n\n"
+                             : "<META!\n" + dtd2str(v->p.rules) + "!META>\n" + names + "\n\n";
+    }
+    append_trimmed_value_rows(out, *v->rows);
+    return out;
+  }
+  const hsq_parts p = parts_of(t, horizontal);
+  const std::string prim = Util::left_trim(lines_of(horizontal, p.lines_t));
+  if (meta == "no") return "\n\n" + prim;
+  // The level name lines follow the lines' rules; the META block gives the
+  // rules of the table as it is, its tags of structures included: the
   // reader builds it back from the lines by them.
-  const auto get_meta = [&] { return dtd2str(d1); };
-
-  if (meta == "only") return get_meta() + "\n\n";
-  if (meta == "no") return "\n\n" + get_prim();
-  const std::string prim = get_prim();
-  if (meta == "normal")
-    return Types_util::string_of_scheme(s1) + " \n" + get_scheme() + "\n\n" + prim;
-  return "<META!\n" + get_meta() + "!META>\n" + get_scheme() + "\n\n" + prim;
+  const std::string names = scheme2segstrs(root_scheme(p.line_rules));
+  if (meta == "normal") return Types_util::string_of_scheme(p.file) + " \n" + names + "\n\n" + prim;
+  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n" + prim;
 }
 
 }  // namespace Tabment2table

@@ -303,6 +303,13 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"A?\nx\n", false, "", "{<A>('x');}"},
       {"<META!\nTABMENT ! ROW m\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! ZAHL\n!META>\nbob 4\nann 3\n", false, "",
        "{<ROW>([<NAME>(\"ann\");<AGE>(3);]);<ROW>([<NAME>(\"bob\");<AGE>(4);]);}"},
+      // Rules of collections of values are spelled out into levels.
+      {"<META!\nTABMENT ! W\nW ! WORTl\n!META>\nanna\nbernd\n", false, "", "<W>({'anna';'bernd';})"},
+      {"<META!\nTABMENT ! NAME,LEUTE l\nNAME ! WORT\nLEUTE ! WORTl\n!META>\na\n Anna\n Bernd\nb\n", false, "",
+       "{[<NAME>('a');<LEUTE>({'Anna';'Bernd';});];[<NAME>('b');<LEUTE>({});];}"},
+      // Among mixed values, a line of several values is a tuple.
+      {"<META!\nTABMENT ! MIXE m\n!META>\n1\n\"x y\"\n1. 0. a\n", false, "",
+       "{1;\"x y\";[1.f;0.f;'a';];}"},
   };
   for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
 }

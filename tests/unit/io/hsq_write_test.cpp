@@ -165,8 +165,58 @@ TEST(HsqWrite, Refusals) {
       {false, Lst(Inj("TEXT"), {T("a"), T("x\ny")}),
        "Der Text der Zelle TEXT enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\""},
   };
-  for (const auto& c : lines)
+  for (const auto& c : lines) {
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::segmentsstr(c.horizontal, c.t); }), c.failure);
+    // The answer of rows of single values is written straight from the
+    // rows, and refuses alike.
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(c.horizontal, 0, "both", c.t, {}); }),
+              c.failure);
+  }
+  // Such rows, tagged or not, one value or several a row, in every mode.
+  const Tabment rows = Col(Set, ab, {Tup({Tg("A", I(2)), Tg("B", T(""))}), Tup({Tg("A", I(1)), Tg("B", T("x y"))})});
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "both", Tg("R", rows), {}),
+            "<META!\nTABMENT ! R\nR ! A,B m\nA ! ZAHL\nB ! TEXT\n!META>\nA B \n\n1 \"x y\" \n2 \"\" ");
+  EXPECT_EQ(Tabment2table::tabment2hsq(true, 0, "normal", rows, {}), "A,B m \nA B \n\n1 \"x y\" \n2 \"\" ");
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "no", Lst(Inj("A"), {Tg("A", W("_")), Tg("A", W("b"))}), {}),
+            "\n\n\"_\" \nb ");
+  // A part that the reader could not build back by the rules is refused
+  // before anything is written, naming the part and the form; mode "only"
+  // gives the rules.
+  const scheme nl = Tuple_s({Inj("NAME"), Inj("LEUTE")});
+  const Tabment words = Lst(Inj("WORT"), {W("Anna"), W("Bernd")});
+  const struct {
+    const char* what;
+    bool horizontal;
+    Tabment t;
+    std::string failure;
+  } parts[] = {
+      {"a part of mixed structures", false,
+       Lst(nl, {Tup({Tg("NAME", W("a")), Tg("LEUTE", Tup({Tg("X", I(1))}))}),
+                Tup({Tg("NAME", W("b")), Tg("LEUTE", Tup({Tg("Y", I(1)), Tg("Z", I(2))}))})}),
+       "Die Form hsq kann den Teil LEUTE (Regel LEUTE ! MIX: Teile verschiedener Gestalt) nicht tragen"},
+      {"a value rule over a collection", false,
+       Lst(nl, {Tup({Tg("NAME", W("a")), Tg("LEUTE", words)}), Tup({Tg("NAME", W("b")), Tg("LEUTE", I(1))})}),
+       "Die Form hsq kann die Zelle LEUTE (Kollektion WORTl; Regel LEUTE ! MIXE) nicht tragen"},
+      {"mixed values inside a record", false,
+       Lst(nl, {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Mixe_s, {W("x"), I(1)}))})}),
+       "Die Form hsq kann die Kollektion gemischter Werte LEUTE innerhalb einer Zeile nicht tragen"},
+      {"a collection among mixed values", false, Col(Set, Mixe_s, {I(1), words}),
+       "Die Form hsq kann das Element (Kollektion WORTl) der Kollektion gemischter Werte MIXE nicht tragen"},
+      {"a tuple among mixed values on one line", true, Col(Set, Mixe_s, {I(1), Tup({I(1), I(2)})}),
+       "Die Form hsqh kann das Element (Tupel ZAHL,ZAHL) der Kollektion gemischter Werte MIXE nicht tragen"},
+  };
+  for (const auto& c : parts) {
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(c.horizontal, 0, "both", c.t, {}); }),
+              c.failure)
+        << c.what;
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(c.horizontal, 0, "only", c.t, {}); },
+                                    "no failure"),
+              "no failure")
+        << c.what;
+  }
+  // A tuple of values among mixed values stands on its own line.
+  EXPECT_EQ(Tabment2table::tabment2hsq(false, 0, "no", Col(Set, Mixe_s, {I(1), Tup({I(1), I(2)})}), {}),
+            "\n\n1 \n1 2 ");
   // Mode "only" does not walk the data.
   const Tabment with_alt = Tup({I(1), alt});
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2hsq(false, 0, "only", with_alt, {}); },

@@ -349,10 +349,30 @@ TEST(SoundLimits, ThreeNestedCollections) {
 }
 
 TEST(SoundLimits, TooManyColumns) {
-  std::vector<Tabment> wide(1000, I(1));
-  EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(Tup(wide)); }), "Tabelle hat mehr als 999 Spalten");
-  wide.pop_back();
-  EXPECT_EQ(tab(Tup(wide), "no").substr(0, 9), "\n\n1     1");
+  std::vector<Tabment> values(1000, I(1));
+  EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(Tup(values)); }),
+            "Tabelle hat mehr als 999 Spalten (Spalte 1000: ZAHL)");
+  values.pop_back();
+  EXPECT_EQ(tab(Tup(values), "no").substr(0, 9), "\n\n1     1");
+  // More columns than the header line can number: the refusal names the
+  // first column beyond the limit, and comes at once for a very wide table
+  // (a record of 20,000 values, as a JSON object of that many keys gives; the rules of so many columns would take seconds).
+  const auto wide = [](int n, bool rows) {
+    std::vector<Tabment> cells;
+    std::vector<scheme> names;
+    for (int i = 0; i < n; ++i) {
+      cells.push_back(Tg("K" + std::to_string(i), I(i)));
+      names.push_back(Inj("K" + std::to_string(i)));
+    }
+    const Tabment row = Tup(std::move(cells));
+    return rows ? Lst(Tuple_s(std::move(names)), {row, row}) : row;
+  };
+  const std::string over = "Tabelle hat mehr als 999 Spalten (Spalte 1000: K999)";
+  for (const bool rows : {false, true}) {
+    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(1000, rows)); }), over);
+    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(20000, rows), "both", true); }), over);
+  }
+  EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(999, true), "no"); }), "(none)");
 }
 
 TEST(SoundLimits, DeepData) {
