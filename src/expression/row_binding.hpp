@@ -75,7 +75,9 @@ class Row_binding {
 
   // occupy_ex of the expression at row: false when row is no row of cells
   // or one whose form this binding does not take (bind it the ordinary way).
-  // Places the later calls read are those of this row's form.
+  // Places the later calls read are those of this row's form. The rows of
+  // one binding belong to data that outlives it: the first row of each form
+  // is known again by the address of its tag names.
   bool at_row(const Types::Tabment& row, leaves& out);
   // The binding `in` (at_row's of the same row) bound again at part i.
   void at_part(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
