@@ -24,6 +24,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Tab_oper {
 
@@ -347,8 +348,10 @@ tabc do_list_int(int64_t a, int64_t b, int64_t c) {
   check_generated(n, "list_t");
   std::vector<Tabment> l;
   l.reserve(static_cast<std::size_t>(n));
-  for (__int128 i = 0; i < n; ++i)
+  for (__int128 i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
     l.push_back(El_tab(Int_v(Velk_int::big_int_of_int(static_cast<int64_t>(a + i * c)))));
+  }
   return from_elems(std::move(l));
 }
 
@@ -374,6 +377,7 @@ tabc do_list_ratio(const value& a, const value& b, const value& c) {
   l.reserve(static_cast<std::size_t>(n));
   value x = a;
   for (int64_t i = 0; i < n; ++i) {
+    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
     l.push_back(El_tab(x));
     if (i + 1 < n) x = plus_ratio_v(x, c);
   }
@@ -392,7 +396,10 @@ tabc do_list_float(double a, double b, double c) {
   check_generated(n, "list_t");
   std::vector<Tabment> l;
   l.reserve(static_cast<std::size_t>(n));
-  for (int64_t i = 0; i < n; ++i) l.push_back(El_tab(Float_v(a + static_cast<double>(i) * c)));
+  for (int64_t i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    l.push_back(El_tab(Float_v(a + static_cast<double>(i) * c)));
+  }
   return Types_util::tabarray_to_tabcontainer(std::move(l));
 }
 
