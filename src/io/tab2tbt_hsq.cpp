@@ -1379,7 +1379,10 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     if (n.empty()) return r;
     return Tag0(text::drop_last_chars(n, horizontal ? 5 : 4), r);
   }
-  if (one_pass && has_meta && !horizontal) {
+  // Rows of several values read alike in both forms; the values of a
+  // collection of single values stand on one line in the form hsqh.
+  const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
+  if (one_pass && has_meta && (!horizontal || rows_of_several)) {
     dtd target;
     for (const rule& ru : hs.dtd)
       if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
@@ -1392,7 +1395,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
         std::string().swap(body);
         Run_limits::give_back_memory();
         if (n.empty()) return *r;
-        const std::string tag = text::drop_last_chars(n, 4);
+        const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
         if (r->kind() == tbt_kind::Tag0) return Tag0(tag, r->tag_tbt());
         return Tag0(tag, *r);
       }
