@@ -3,8 +3,9 @@
 # user would pick instead, all in one run on this machine:
 #
 #   velk-run   reading the .tab file (answer 1), the gib group-sum, writing the
-#              rows as tab and csv, reading them as .hsq and .xml (both
-#              written by velk-run itself), and `1 .. N` then `gib ZAHLm`;
+#              rows as tab, csv and hsq, reading them as .hsq (kept as the
+#              client saves the answer) and .xml (both written by velk-run
+#              itself), and `1 .. N` then `gib ZAHLm`;
 #   sqlite3    .import of the same rows as CSV, and .import + GROUP BY;
 #   python3    Debian's /usr/bin/python3: the csv module and a dict;
 #   xmllint    --noout on the XML file (the XML parser's own reference);
@@ -210,7 +211,13 @@ dir=$work/d1000
 hsqdir=$work/hsq
 xmldir=$work/xml
 mkdir -p "$hsqdir" "$xmldir"
-run_velk hsq both "$dir" "$write_prog" >"$hsqdir/big.hsq"
+# The .hsq file as the client saves the answer: its META block, a line end,
+# its data part (the level name lines are not kept).
+run_velk hsq both "$dir" "$write_prog" |
+  awk 'BEGIN { part = 0 }
+       part == 0 { print; if ($0 == "!META>") part = 1; next }
+       part == 1 { if ($0 == "") part = 2; next }
+       { print }' >"$hsqdir/big.hsq"
 run_velk xml both "$dir" "$write_prog" >"$xmldir/big.xml"
 hsq_bytes=$(stat -c %s "$hsqdir/big.hsq")
 xml_bytes=$(stat -c %s "$xmldir/big.xml")
@@ -220,6 +227,9 @@ measure "velk read .hsq" bash -c 'run_velk tab no "$0" "$1"' "$hsqdir" "$work/re
 measure "velk read .xml" bash -c 'run_velk tab no "$0" "$1"' "$xmldir" "$work/readxml.velk"
 measure "xmllint --noout" xmllint --noout "$xmldir/big.xml"
 measure "velk read .tab (1000 keys)" bash -c 'run_velk tab no "$0" "$1"' "$dir" "$read_prog"
+export base_dir=$dir base_prog=$read_prog
+measure_after read "velk write hsq" bash -c 'run_velk hsq both "$0" "$1"' "$dir" "$write_prog"
+out_hsq=$(run_velk hsq both "$dir" "$write_prog" | wc -c)
 
 echo
 echo "== the same rows as .hsq ($hsq_bytes bytes) and .xml ($xml_bytes bytes), written by velk-run"
@@ -228,7 +238,9 @@ row "velk read .hsq" "$(rate "$hsq_bytes" "${med_s["velk read .hsq"]}") MB/s, pe
 row "velk read .xml" "$(rate "$xml_bytes" "${med_s["velk read .xml"]}") MB/s, peak $(awk -v p="${peak_mb["velk read .xml"]}" -v b="$xml_bytes" 'BEGIN { printf "%.1f", p * 1048576 / b }') x file"
 row "xmllint --noout"
 echo "  velk read .xml / xmllint --noout:            $(ratio "velk read .xml" "xmllint --noout")"
-echo "  velk read .hsq / velk read .tab:             $(ratio "velk read .hsq" "velk read .tab (1000 keys)")"
+echo "  velk read .hsq / velk read .tab:             $(ratio "velk read .hsq" "velk read .tab (1000 keys)") (goal: at most 2)"
+wh=${delta_s["velk write hsq"]}
+echo "  writing hsq (median of run minus the read before it): ${wh} s, $(rate "$out_hsq" "$wh") MB/s (goal: at least 50)"
 
 # ------------------------------------------- the rows as saved with META rules
 

@@ -531,24 +531,12 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
 
 }  // namespace
 
-std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
-  // (A row takes two bytes at least: its number fits the key.)
-  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
-                    body.size() < UINT32_MAX;
-  std::vector<Tabment> rows;
-  std::vector<order_key> keys;
-  // The rules' names for the rows are the columns' and the rows' own; rows
-  // under a tag of their own are no rows of single values.
-  uint8_t facts = 0;
-  {
-    reader r(p.line.coll_elem(), z, p.types);
-    if (sort) r.keep_keys();
-    Types_util::timed_typing([&] { r.read(body); });
-    if (r.gave_up() || r.rows().empty()) return std::nullopt;
-    rows = std::move(r.rows());
-    keys = std::move(r.keys());
-    facts = r.facts();
-  }
+namespace {
+
+// The rows, typed and named by the plan, with their order keys when sorted
+// and what is known of them, gathered and named by the rules.
+Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::vector<order_key>& keys,
+              uint8_t facts) {
   if (Tab_oper::name_has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
   if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
   const auto coll = [facts](collsym c, scheme s, tabc contents) {
@@ -570,6 +558,58 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
                                      Types_util::tabc_map_cont([](const Tabment& x) { return x; }, p.sym, lines));
   for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
   return t;
+}
+
+}  // namespace
+
+std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
+  // (A row takes two bytes at least: its number fits the key.)
+  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
+                    body.size() < UINT32_MAX;
+  std::vector<Tabment> rows;
+  std::vector<order_key> keys;
+  // The rules' names for the rows are the columns' and the rows' own; rows
+  // under a tag of their own are no rows of single values.
+  uint8_t facts = 0;
+  {
+    reader r(p.line.coll_elem(), z, p.types);
+    if (sort) r.keep_keys();
+    Types_util::timed_typing([&] { r.read(body); });
+    if (r.gave_up() || r.rows().empty()) return std::nullopt;
+    rows = std::move(r.rows());
+    keys = std::move(r.keys());
+    facts = r.facts();
+  }
+  return shape(p, sort, rows, keys, facts);
+}
+
+Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows) {
+  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
+                    rows.size() < UINT32_MAX;
+  std::vector<order_key> keys;
+  if (sort) {
+    // The keys of the first two cells of every row, as read_meta's reader
+    // makes them from the cells' texts (a text's key is its value's text).
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Tabment& r = rows[i];
+      const bool tuple = r.kind() == tbt_kind::Tuple_t;
+      const size_t m = tuple ? r.tuple().size() : 1;
+      order_key key;
+      key.row = static_cast<uint32_t>(i);
+      if (m == 1) key.exact = 2 | 4;
+      if (m == 2) key.exact = 4;
+      for (size_t k = 0; k < m && k < 2; ++k) {
+        const Tabment& c = tuple ? r.tuple()[k] : r;
+        const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+        const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+        if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
+          key.exact |= static_cast<uint8_t>(1 << k);
+      }
+      keys.push_back(key);
+    }
+  }
+  return shape(p, sort, rows, keys, 0);
 }
 
 }  // namespace Tab2tbt::flat

@@ -48,6 +48,13 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 // general reader then reads the text (and reports its failure).
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body);
 
+// Rows read in one pass by another reader (the .hsq reader), under the plan
+// p: each row its cells, in the plan's column order, each cell typed as its
+// column's base type and tagged by its column's name (bare under a base
+// type name), the rows in line order. The table shaped by the rules as
+// read_meta shapes the rows it reads. Not empty.
+Types::Tabment shape_meta_rows(const meta_plan& p, std::vector<Types::Tabment> rows);
+
 // The table reader without its one-pass paths: every text through the
 // general reader (for comparing both).
 Types::Tabment general_t(const std::string& fname, const std::string& text, bool tabh);

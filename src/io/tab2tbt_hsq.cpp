@@ -33,7 +33,9 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
+#include "io/cell_cache.hpp"
 #include "io/tab2tbt_build.hpp"
+#include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
 #include "io/shared_cells.hpp"
 
@@ -1208,6 +1210,133 @@ Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
 
 namespace {
 
+// The one-pass reading of the commonest .hsq text: META rules that give the
+// table as a collection of rows of single values of base types (as the
+// writer writes such rows, and the client saves them), every line one row
+// of level 0. Each line's cells are split and typed as the general reading
+// splits and types them, and the rows are gathered and named by the rules
+// as the restructuring gives them, without the levels, their reduction and
+// the restructuring. Nothing where the general reading might answer
+// differently (a line of a deeper level or of another number of cells, an
+// empty cell, a cell that does not fit its type, an unclosed quote): the
+// general reading then reads the text and gives its answer or its failure.
+class value_rows_reader {
+ public:
+  value_rows_reader(const flat::meta_plan& p, size_t lines) : p_(p) {
+    const scheme& e = p.line.coll_elem();
+    const std::vector<scheme> leaves = e.kind() == scheme_kind::Tuple_s ? e.schemes() : std::vector<scheme>{e};
+    for (size_t k = 0; k < leaves.size(); ++k) {
+      const std::string& n = leaves[k].inj_name();
+      cols_.push_back(column{n, shared_name(n), Types_util::is_value_name(n), p.types.at(k), cell_cache(lines)});
+    }
+    rows_.reserve(lines);
+  }
+
+  std::optional<Tabment> read(std::string_view body) {
+    size_t pos = 0;
+    while (body.size() - pos > 1) {
+      size_t nl = body.find('\n', pos);
+      if (nl == std::string_view::npos) nl = body.size();
+      if (!line(body.substr(pos, nl - pos))) return std::nullopt;
+      pos = std::min(nl + 1, body.size());
+    }
+    if (rows_.empty()) return std::nullopt;
+    return flat::shape_meta_rows(p_, std::move(rows_));
+  }
+
+ private:
+  struct column {
+    std::string name;
+    shared_name tag;
+    bool bare;  // named by a base type: the cell is the value alone
+    std::string type;
+    cell_cache cache;
+  };
+
+  // One line: false when it is left to the general reading.
+  bool line(std::string_view l) {
+    size_t end = l.size();
+    while (end > 0 && Util::is_whitespace(l[end - 1])) --end;
+    l = l.substr(0, end);
+    if (l.empty()) return true;  // a blank line adds nothing
+    if (l.front() == ' ') return false;
+    texts_.clear();
+    if (cols_.size() == 1) {
+      // The one value takes the whole line; a text written in quotes comes
+      // without them.
+      size_t q = 0;
+      std::optional<std::string> c;
+      if (l.front() == '"') c = quoted_at(std::string(l), 0, q);
+      if (c && q + 1 == l.size()) texts_.push_back({std::move(*c), true, {}});
+      else texts_.push_back({std::string(), false, l});
+    } else if (!split(l)) {
+      return false;
+    }
+    if (texts_.size() != cols_.size()) return false;
+    std::vector<Tabment> row;
+    row.reserve(cols_.size());
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      std::optional<Tabment> c = cell(cols_[k], texts_[k]);
+      if (!c) return false;
+      row.push_back(std::move(*c));
+    }
+    rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+    return true;
+  }
+
+  struct text {
+    std::string quoted_text;  // the text of a quoted cell, without its quotes
+    bool quoted = false;
+    std::string_view plain;   // the text of any other cell
+    std::string_view view() const { return quoted ? std::string_view(quoted_text) : plain; }
+  };
+
+  // The cells of a line of several values: words between blanks, a quoted
+  // text one cell.
+  bool split(std::string_view l) {
+    size_t p = 0;
+    while (p < l.size()) {
+      if (l[p] == '"') {
+        size_t q = 0;
+        std::optional<std::string> c = quoted_at(std::string(l.substr(p)), 0, q);
+        if (!c) return false;
+        texts_.push_back({std::move(*c), true, {}});
+        p += q + 1;
+        continue;
+      }
+      size_t q = l.find(' ', p);
+      if (q == std::string_view::npos) q = l.size();
+      if (q > p) texts_.push_back({std::string(), false, l.substr(p, q - p)});
+      p = q + 1;
+    }
+    return true;
+  }
+
+  std::optional<Tabment> cell(column& c, const text& x) {
+    const std::string_view txt = x.view();
+    if (txt.empty()) return std::nullopt;
+    if (!x.quoted)
+      if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
+    value v;
+    try {
+      v = Types_util::text2value(std::string(txt), c.type);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const Velk::Exn&) {
+      return std::nullopt;
+    }
+    const value_kind kind = v.kind();
+    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
+    if (!x.quoted) c.cache.keep(txt, t, kind);
+    return t;
+  }
+
+  const flat::meta_plan& p_;
+  std::vector<column> cols_;
+  std::vector<text> texts_;
+  std::vector<Tabment> rows_;
+};
+
 // A file scheme with no collection at its top: a value, or a tuple whose
 // first member is no collection. Its text holds one record of level 0.
 bool one_record(const scheme& fs) {
@@ -1218,8 +1347,10 @@ bool one_record(const scheme& fs) {
 
 }  // namespace
 
-Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text0,
-                         bool horizontal) {
+namespace {
+
+Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
+                 bool one_pass) {
   const std::string n = name == "0" ? "" : name;
   if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
   std::string t = !n.empty() && !content ? text::file2string(n) : text0;
@@ -1250,6 +1381,28 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
     const Tabment r = Coll_t(fs.coll_sym(), Empty_s, Empty_c);
     if (n.empty()) return r;
     return Tag0(text::drop_last_chars(n, horizontal ? 5 : 4), r);
+  }
+  // Rows of several values read alike in both forms; the values of a
+  // collection of single values stand on one line in the form hsqh.
+  const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
+  if (one_pass && has_meta && (!horizontal || rows_of_several)) {
+    dtd target;
+    for (const rule& ru : hs.dtd)
+      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
+      std::optional<Tabment> r = Types_util::timed_typing([&] {
+        return value_rows_reader(*plan, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')))
+            .read(body);
+      });
+      if (r) {
+        std::string().swap(body);
+        Run_limits::give_back_memory();
+        if (n.empty()) return *r;
+        const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
+        if (r->kind() == tbt_kind::Tag0) return Tag0(tag, r->tag_tbt());
+        return Tag0(tag, *r);
+      }
+    }
   }
   scheme skel;
   if (Types_util::is_true_coll(fs) || one_record(fs)) {
@@ -1360,6 +1513,12 @@ Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::strin
   return Tag0(tag, r);
 }
 
+}  // namespace
+
+Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text, bool horizontal) {
+  return read_hsq(content, name, text, horizontal, true);
+}
+
 namespace {
 
 // The guard's message for a failure it knows; false for the others.
@@ -1389,9 +1548,11 @@ bool translate(const Velk::Exn& e, std::string& msg) {
 
 }  // namespace
 
-Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal) {
+namespace {
+
+Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal, bool one_pass) {
   try {
-    return hsqfile2tbt_def1(content, name, text, horizontal);
+    return read_hsq(content, name, text, horizontal, one_pass);
   } catch (const std::bad_alloc&) {
     read_failed("<hsqfile2tbt> not enough memory");
   } catch (const Velk::Exn& e) {
@@ -1405,6 +1566,16 @@ Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& te
     if (!translate(e, msg)) throw;
     read_failed(msg);
   }
+}
+
+}  // namespace
+
+Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal) {
+  return guarded(content, name, text, horizontal, true);
+}
+
+Tabment hsqfile2tbt_general(const std::string& text, bool horizontal) {
+  return guarded(true, "", text, horizontal, false);
 }
 
 }  // namespace Tab2tbt

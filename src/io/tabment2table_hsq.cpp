@@ -7,6 +7,7 @@
 #include "io/tabment2table_hsq.hpp"
 
 #include <iostream>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -446,28 +447,42 @@ void append_cell(std::string& out, const Tabment& c) {
   out += ' ';
 }
 
-void append_value_rows(std::string& out, const Tabment& rows) {
+// Appends the data lines of the rows; trimmed: without their leading white
+// space, as the answer's data part holds them.
+void append_value_rows(std::string& out, const Tabment& rows, bool trimmed = false) {
+  const size_t start = out.size();
+  bool leading = trimmed;
+  bool sized = false;
   Types_util::tabc_iter_rows(
-      [&out](const Tabment& e) {
+      [&](const Tabment& e) {
         out += '\n';
         if (e.kind() != tbt_kind::Tuple_t) {
           append_cell(out, e);
-          return;
+        } else {
+          for (const Tabment& c : e.tuple()) append_cell(out, c);
         }
-        for (const Tabment& c : e.tuple()) append_cell(out, c);
+        if (!sized) {
+          // Room for rows twice as long as the first: the text is not
+          // copied as it grows (room not written to costs nothing).
+          sized = true;
+          const tabc& c = rows.coll_contents();
+          const int64_t n0 = c.kind() == tabc_kind::List_c   ? c.list().count
+                             : c.kind() == tabc_kind::Tree_c ? c.tree().count
+                                                             : 1;
+          const auto n = static_cast<size_t>(std::max<int64_t>(n0, 1));
+          out.reserve(out.size() + 2 * (out.size() - start) * n);
+        }
+        if (leading) {
+          size_t k = start;
+          while (k < out.size() && Util::is_whitespace(out[k])) ++k;
+          out.erase(start, k - start);
+          leading = out.size() == start;
+        }
       },
       rows.coll_contents());
 }
 
-// Appends the data lines of the rows without their leading white space, as
-// the answer's data part holds them.
-void append_trimmed_value_rows(std::string& out, const Tabment& rows) {
-  const size_t start = out.size();
-  append_value_rows(out, rows);
-  size_t k = start;
-  while (k < out.size() && Util::is_whitespace(out[k])) ++k;
-  out.erase(start, k - start);
-}
+void append_trimmed_value_rows(std::string& out, const Tabment& rows) { append_value_rows(out, rows, true); }
 
 }  // namespace
 

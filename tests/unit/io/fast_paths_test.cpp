@@ -1,9 +1,12 @@
-// The one-pass paths of the table reader answer exactly as its general path
-// does, failures included: every .tab and .tabh file of the project's tests
-// and examples (and the table texts of the fuzzing seeds) is read both ways,
-// as it is and with rules added to its META block that the table's own
-// rules do not reach (a cycle, a ".." name), which the general path refuses
-// or reads in its own way.
+// The one-pass paths of the table readers answer exactly as their general
+// paths do, failures included: every .tab and .tabh file of the project's
+// tests and examples (and the table texts of the fuzzing seeds) is read both
+// ways, as it is and with rules added to its META block that the table's
+// own rules do not reach (a cycle, a ".." name), which the general path
+// refuses or reads in its own way; so is every .hsq and .hsqh file, every
+// such table written as hsq (as the client saves it and as save writes
+// it), and texts of the cases where the one-pass path must leave the text
+// to the general one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "core/util/trace.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_flat.hpp"
+#include "io/tabment2table_hsq.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,4 +93,61 @@ TEST(FastPaths, AnswerAsTheGeneralReaderDoes) {
   Trace::flush();
   // The added cycle is refused wherever the table has META rules.
   EXPECT_GT(cycles, 10u);
+}
+
+namespace {
+
+// What the client saves of an hsq answer of meta mode "both": the META block,
+// a line end, the data part.
+std::string client_hsq(const std::string& answer) {
+  const size_t meta_end = answer.find("!META>");
+  const size_t data = answer.find("\n\n");
+  if (meta_end == std::string::npos || data == std::string::npos) return answer;
+  return answer.substr(0, meta_end + 6) + "\n" + answer.substr(data + 2);
+}
+
+}  // namespace
+
+TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
+  std::vector<std::string> texts;
+  const fs::path root = VELK_SOURCE_DIR;
+  for (const char* dir : {"tests", "examples"})
+    for (const auto& f : fs::recursive_directory_iterator(root / dir))
+      if (f.is_regular_file() && (f.path().extension() == ".hsq" || f.path().extension() == ".hsqh"))
+        texts.push_back(content(f.path()));
+  // The tables of the table texts, written as hsq.
+  for (const table_text& t : table_texts()) {
+    Types::Tabment table;
+    try {
+      table = Tab2tbt::tab2tbt_t("", t.text, t.tabh);
+    } catch (const Velk::Exn&) {
+      continue;
+    }
+    for (const bool h : {false, true}) {
+      try {
+        texts.push_back(client_hsq(Tabment2table::tabment2hsq(h, 0, "both", table, {})));
+        texts.push_back(Tabment2table::hsq_file_text(h, table));
+      } catch (const Velk::Exn&) {
+      }
+    }
+  }
+  // Where the one-pass path leaves the text to the general one.
+  const std::string meta = "<META!\nTABMENT ! R\nR ! A,B m\nA ! ZAHL\nB ! TEXT\n!META>\n";
+  for (const char* rows : {"2 x\n1 y\n2 x\n", "1 \"\"\n", "1\n", "1 x y\n", " 1 x\n", "x 1\n", "1 \"x\n",
+                           "1 \"x y\" \n\n  \n3 \"a \"\"b\"\"\"\n", "\"1\" x\n", "1  x\n"})
+    texts.push_back(meta + rows);
+  for (const char* rows : {"2 x\n2 x\n1 y\n", "1 \"\"\n"}) {
+    texts.push_back("<META!\nTABMENT ! A,B b\nA ! ZAHL\nB ! WORT\n!META>\n" + std::string(rows));
+    texts.push_back("<META!\nTABMENT ! ROW l\nROW ! A,B\nA ! ZAHL\nB ! WORT\n!META>\n" + std::string(rows));
+  }
+  texts.push_back("<META!\nTABMENT ! ZAHL m\n!META>\n3\n1\n3\n\"2\"\n");
+  texts.push_back("<META!\nTABMENT ! K m\nK ! WORT\n!META>\nb\n\"a b\"\n\"\"\"\"\n");
+  ASSERT_GT(texts.size(), 40u);
+  for (const std::string& x : texts)
+    for (const bool h : {false, true}) {
+      const std::string fast = outcome([&] { return Tab2tbt::hsqfile2tbt(true, "", x, h); });
+      const std::string general = outcome([&] { return Tab2tbt::hsqfile2tbt_general(x, h); });
+      EXPECT_EQ(fast, general) << x.substr(0, 300);
+    }
+  Trace::flush();
 }
