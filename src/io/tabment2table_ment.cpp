@@ -1,6 +1,7 @@
 // Writer of the "ment" form and of the JSON-like text.
 #include "io/tabment2table_ment.hpp"
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/maketbt/maketbt.hpp"
@@ -8,6 +9,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "io/tab_meta.hpp"
 
@@ -81,12 +83,72 @@ std::string json_h(const Tabment& t, int depth) {
   throw Fehler("tbt2json nicht definiert");
 }
 
+// The names whose rule says TEXT, WORT or ONR, with the kind of value the
+// rule stands for.
+std::unordered_map<std::string, value_kind> text_rules(const dtd& d) {
+  std::unordered_map<std::string, value_kind> out;
+  for (const auto& [n, s] : d) {
+    if (s.kind() != scheme_kind::Inj) continue;
+    if (s.inj_name() == "TEXT") out.emplace(n, value_kind::String_v);
+    if (s.inj_name() == "WORT") out.emplace(n, value_kind::Stringi_v);
+    if (s.inj_name() == "ONR") out.emplace(n, value_kind::Onr_v);
+  }
+  return out;
+}
+
+// Removes from `rules` every name that holds a value of another kind than
+// its rule says, anywhere in t.
+void drop_mixed(const Tabment& t, std::unordered_map<std::string, value_kind>& rules, int depth) {
+  check_depth(depth, "ment");
+  if (rules.empty()) return;
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) drop_mixed(c, rules, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { drop_mixed(e, rules, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      drop_mixed(t.alt_tbt(), rules, depth + 1);
+      return;
+    case tbt_kind::Tag0: {
+      const Tabment* x = &t.tag_tbt();
+      while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+      if (x->kind() != tbt_kind::El_tab) {
+        drop_mixed(*x, rules, depth + 1);
+        return;
+      }
+      const auto it = rules.find(t.tag_name());
+      if (it != rules.end() && it->second != x->el().kind()) rules.erase(it);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 }  // namespace
+
+dtd exact_text_rules(const Tabment& t, dtd d) {
+  std::unordered_map<std::string, value_kind> rules = text_rules(d);
+  if (rules.empty()) return d;
+  const std::unordered_map<std::string, value_kind> all = rules;
+  drop_mixed(t, rules, 0);
+  for (auto& [n, s] : d)
+    if (all.contains(n) && !rules.contains(n)) s = Mixe_s;
+  return d;
+}
+
+std::string ment_file_text(const Tabment& t) {
+  const Tabment root = t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t);
+  return "<META!\n" + dtd2str(exact_text_rules(root, Types_util::dtd_t(root))) + "!META>\n" +
+         Maketbt::tbt2xml_string(root);
+}
 
 std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
   const Tabment root = t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t);
   const dtd d = Types_util::dtd_t(root, true);
-  const auto get_dtd = [&] { return dtd2str(d); };
+  const auto get_dtd = [&] { return dtd2str(exact_text_rules(root, d)); };
   const auto get_prim = [&] { return Xml::to_string_fmt(Maketbt::tbt2xml(root, d)); };
   if (meta == "normal" || meta == "both") return "<META!\n" + get_dtd() + "!META>\n\n" + get_prim();
   if (meta == "only") return get_dtd() + "\n\n";

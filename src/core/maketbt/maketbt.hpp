@@ -63,18 +63,44 @@ element_map dtdelements2StringMap(const std::vector<Xml::dtd_item>& items);
 element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items);
 element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
 
+// The kinds that a document declares for its elements where their texts
+// alone do not tell them: an attribute "velk-typ" declared #FIXED for an
+// element (no element of the document carries it). Its value is TEXT, WORT
+// or ONR for an element of text (a text "12" that is a text, a word "si",
+// an order number "1.2"), or "()" and a collection symbol for an element
+// declared EMPTY that holds a collection of nothing. Documents without such
+// declarations read as before; the document stays valid for every
+// validating tool, which sees an attribute with a fixed value.
+inline constexpr char kind_attribute[] = "velk-typ";
+// The declared kinds, by element name: Inj of the base type, or the
+// collection scheme.
+using declared_kinds = std::map<std::string, Types::scheme>;
+// The declared kinds of a DTD's items, and the items without their
+// declarations (the element map is built from those). An attribute
+// "velk-typ" whose value is none of the kinds above stays an attribute.
+declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items);
+// A value text read as the value it suggests by its look; a text that
+// looks like a number of another notation but does not read as one (0x9501)
+// is a word, or a text where it holds a blank.
+Types::value value_by_look(const std::string& text);
+// A value text read as the kind declared for its element: a text, a word,
+// an order number (where it has the form of one); any other kind by look.
+Types::value value_of_kind(const Types::scheme* declared, const std::string& text);
+
 // ------------------------------------------------------ XML tree to Tabment
 
 // The Tabment of a document tree read against the element map (texts stay
 // texts; the reader types them afterwards).
 Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
 // xml2tbt_def1 with every text read as the value it suggests (a text that
-// does not read as the number it looks like, 0x9501, stays a text).
-Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m);
+// does not read as the number it looks like, 0x9501, stays a text), or as
+// the kind that k declares for its element.
+Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m, const declared_kinds& k = {});
 // xml2tbt_def1 of the document whose element the stream has opened, its
 // children read as they are parsed; the texts become the values they suggest
 // as they are read (untyped: some text could not be typed and is a text).
-Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped);
+Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped,
+                              const declared_kinds& k = {});
 // True when the Tabment holds at least one value.
 bool tbthasdata(const Types::Tabment& t);
 // The join of the type so far (representative b) with the type suggested
@@ -180,5 +206,10 @@ std::string get_root(const Types::Tabment& t);
 std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
+// The text of an .xml file that `save` writes: the DOCTYPE block of the
+// Tabment's dtd (format tags left out), naming the document's own root
+// element, and the printed element tree. Unlike xmldtd_of_dtd, the
+// declarations include the kinds of the texts that need them.
+std::string xml_file_text(const Types::Tabment& t);
 
 }  // namespace Maketbt

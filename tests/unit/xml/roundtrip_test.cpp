@@ -119,10 +119,11 @@ TEST(RoundTrip, XmlFormsAndSavesReadBackWithListsForSetsAndBags) {
     const auto back = [](const std::string& xml) { return as_lists(Maketbt::xmlstring2tbt(xml), true); };
     for (const char* mode : {"normal", "both"})
       expect_same(back(Maketbt::xml_of_tabment(mode, t)), want, std::string("xml form, ") + mode + ": " + what);
-    // The save of a program: the dtd with its format tags, the root named
-    // after the file.
+    // The save of a program; earlier versions wrote the dtd with its format
+    // tags, the root named after the file.
+    expect_same(back(Maketbt::xml_file_text(t)), want, std::string("xml save: ") + what);
     expect_same(back(Maketbt::xmldtd_of_dtd(Types_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
-                std::string("xml save: ") + what);
+                std::string("xml save of earlier versions: ") + what);
     expect_same(back(Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t))), want, std::string("table save: ") + what);
   }
 }
@@ -133,18 +134,17 @@ TEST(RoundTrip, MentFormsAndSavesReadBackEqual) {
     for (const char* mode : {"normal", "both"})
       expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment(mode, t, {}))), root,
                   std::string("ment form, ") + mode + ": " + what);
-    expect_same(Maketbt::mentstring2tbt("<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) +
-                                        "!META>\n" + Maketbt::tbt2xml_string(root)),
-                root, std::string("ment save: ") + what);
+    expect_same(Maketbt::mentstring2tbt(Tabment2table::ment_file_text(t)), root, std::string("ment save: ") + what);
   }
-  // A collection of nothing is EMPTY in XML, and nothing through xml; the
-  // META block gives it back.
+  // A collection of nothing is an element declared EMPTY; the META block,
+  // and in xml the declared kind of that element, give it back.
   for (const collsym c : {List, Set}) {
     const Tabment root = tag("TABM", coll(c, Empty_s, {}));
     expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment("both", root, {}))), root,
                 "ment: a collection of nothing");
-    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), tag("TABM", Empty_t),
-                "xml: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), root, "xml: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_file_text(tag("E", coll(c, Empty_s, {})))),
+                tag("E", coll(c, Empty_s, {})), "xml save: a collection of nothing");
   }
 }
 
