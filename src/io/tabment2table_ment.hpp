@@ -17,9 +17,11 @@ std::string ment_of_tabment(const std::string& meta, const Types::Tabment& t, co
 
 // The rules d of t as the META block of a .ment text states them: the
 // .ment reader types the texts of a name whose rule says TEXT, WORT or ONR
-// as that kind, so a name that also holds values of other kinds (the rule
-// of a column of texts and numbers says TEXT) is written MIXE, and its
-// values are typed by their look.
+// as that kind, and the values between elements (named by their base type)
+// likewise, so a name that also holds values of other kinds (the rule of a
+// column of texts and numbers says TEXT) is written MIXE, as is a base type
+// inside a rule where the values it stands for are of other kinds too;
+// such values are typed by their look.
 Types::dtd exact_text_rules(const Types::Tabment& t, Types::dtd d);
 
 // The text of a .ment file that `save` writes: the META block of t's dtd

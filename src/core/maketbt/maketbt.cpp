@@ -147,6 +147,11 @@ std::optional<scheme> declared_kind(const std::string& v) {
   return std::nullopt;
 }
 
+// An order number of one level ("3").
+bool all_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items) {
@@ -183,7 +188,7 @@ Types::value value_of_kind(const scheme* declared, const std::string& text) {
     const std::string& k = declared->inj_name();
     if (k == "TEXT") return Types::String_v(text);
     if (k == "WORT") return Types::Stringi_v(text);
-    if (k == "ONR" && Types_util::string_is_onr(text)) return Types::Onr_v(text);
+    if (k == "ONR" && (Types_util::string_is_onr(text) || all_digits(text))) return Types::Onr_v(text);
   }
   return value_by_look(text);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -186,11 +187,23 @@ mix handle_mix(const std::vector<xml_piece>& l);
 // The piece of a Tabment under the default number format.
 xml_piece tbt2pieces(const Types::Tabment& t);
 
+// The kind of the values written as the texts of one element name (also
+// of an attribute, "@" and its name): several when they are of more than
+// one kind; misread when some text would read back as a value of another
+// kind by its look (a text "12", a word "si", an order number "1.2").
+struct element_text_kind {
+  Types::value_kind kind;
+  bool several = false;
+  bool misread = false;
+};
+using element_text_kinds = std::unordered_map<std::string, element_text_kind>;
+
 // The document element of a Tabment, written as the DTD that the dtd d
 // (the Tabment's dtd without format tags, Types_util::dtd_t) declares;
-// without d, the Tabment's own.
+// without d, the Tabment's own. kinds: the kinds of the texts written.
 Xml::xml tbt2xml(const Types::Tabment& t);
 Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d);
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, element_text_kinds& kinds);
 // tbt2xml printed by the indented printer.
 std::string tbt2xml_string(const Types::Tabment& t);
 std::string tbt2xml_string(const Types::Tabment& t, const Types::dtd& d);

@@ -377,11 +377,13 @@ const char* const ment_declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-
 
 // The kinds that the META rules give the texts of elements: a rule whose
 // scheme is TEXT, WORT or ONR types the texts of its element as such (a
-// text "12" stays a text); every other value is typed by its look, as
-// the rules of numbers and mixtures leave it open (a rule PZAHL may hold
-// integers).
+// text "12" stays a text), and so do the values between elements named
+// TEXT, WORT and ONR (the writer names a value MIXE where the rules would
+// not say its kind); every other value is typed by its look, as the rules
+// of numbers and mixtures leave it open (a rule PZAHL may hold integers).
 declared_kinds text_kinds(const Types::dtd& rules) {
   declared_kinds k;
+  for (const char* n : {"TEXT", "WORT", "ONR"}) k.emplace(n, Types::Inj(n));
   for (const auto& [n, s] : rules)
     if (s.kind() == scheme_kind::Inj && (s.inj_name() == "TEXT" || s.inj_name() == "WORT" || s.inj_name() == "ONR"))
       k.emplace(n, s);

@@ -414,17 +414,10 @@ void check_xml_name(const std::string& n) {
 
 // ------------------------------------------------------------ the writer
 
-// What the texts written under one element name need to read back: the
-// kind of their values (several: values of more than one kind), and
-// whether some text would read as a value of another kind by its look
-// (a text "12", a word "si", an order number "1.2"). Such an element, its
-// values of one kind, gets its kind declared.
-struct text_kind {
-  value_kind kind;
-  bool several = false;
-  bool misread = false;
-};
-using text_kinds = std::unordered_map<std::string, text_kind>;
+// An element whose texts would read as values of another kind, its values
+// of one kind, gets its kind declared.
+using text_kind = element_text_kind;
+using text_kinds = element_text_kinds;
 
 // The kinds whose texts may read as another kind, and their names.
 const char* declarable(value_kind k) {
@@ -521,14 +514,36 @@ class writer {
   std::unordered_map<std::string, element_info> elements_;
   text_kinds kinds_;
 
-  // A value written as the text of the element `name`.
-  void note(const std::string& name, const Types::value& v) {
-    if (name.empty() || name.front() == '@' || name.back() == '@') return;
-    const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
-    text_kind& k = it->second;
-    if (!fresh && k.kind != v.kind()) k.several = true;
-    if (k.several || k.misread || declarable(v.kind()) == nullptr) return;
-    k.misread = value_by_look(v.as_text()).kind() != v.kind();
+  // The entries of the names met last, by the address of the name (a tag's
+  // name lives as long as the Tabment written): most cells are found here
+  // without hashing their name.
+  std::unordered_map<const std::string*, text_kind*> by_address_;
+
+  // A value written as the text of the element `name`; stable: the name is
+  // a tag's own.
+  void note(const std::string& name, const Types::value& v, bool stable) {
+    text_kind* k = nullptr;
+    if (stable) {
+      const auto a = by_address_.find(&name);
+      if (a != by_address_.end()) k = a->second;
+    }
+    if (k == nullptr) {
+      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
+      k = &it->second;
+      if (stable) by_address_.emplace(&name, k);
+    }
+    if (k->kind != v.kind()) k->several = true;
+    if (k->several || k->misread || declarable(v.kind()) == nullptr) return;
+    k->misread = !reads_as_itself(v);
+  }
+
+  // Whether the text of a text, word or order number reads back as that
+  // kind by its look (the kind the reader's typing gives it, without
+  // making the value).
+  static bool reads_as_itself(const Types::value& v) {
+    const std::string& s = v.as_text();
+    if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
+    return Types_util::suggestType(s).kind() == v.kind();
   }
 
   // own: the scheme of the content met, where no rule names the element.
@@ -606,11 +621,11 @@ class writer {
         return p == place::whole ? piece_text("") : piece_list({});
       case tbt_kind::El_tab: {
         if (p == place::whole) {
-          if (at.name != nullptr) note(*at.name, t.el());
+          if (at.name != nullptr) note(*at.name, t.el(), true);
           return piece_text(value_text(f, t.el()));
         }
         std::string name = value_element(ex, t.el());
-        note(name, t.el());
+        note(name, t.el(), false);
         return piece_node(Xml::Element(std::move(name), {}, {Xml::PCData(value_text(f, t.el()))}));
       }
       case tbt_kind::Tuple_t: {
@@ -736,6 +751,12 @@ xml_piece tbt2pieces(const Tabment& t) { return writer(Types_util::dtd_t(t, true
 Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
 
 Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_element(writer(d).top(t)); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds) {
+  written w = write_document(t, d);
+  kinds = std::move(w.kinds);
+  return std::move(w.root);
+}
 
 std::string tbt2xml_string(const Tabment& t) { return Xml::to_string_fmt(tbt2xml(t)); }
 
