@@ -119,9 +119,9 @@ scheme mixe_inside(const scheme& s, const std::set<std::string>& names, int dept
   }
 }
 
-// The rules d as exact_text_rules gives them, with k the kinds of the texts
-// written under d; values_renamed: a value element named by a base type
-// is now MIXE, so the XML written under d changes.
+// The rules d made exact for the .ment reader (see ment_file_text), with k
+// the kinds of the texts written under d; values_renamed: a value element
+// named by a base type is now MIXE, so the XML written under d changes.
 dtd exact_rules(dtd d, const Maketbt::element_text_kinds& k, bool& values_renamed) {
   std::set<std::string> mixed_values;
   for (const char* n : {"TEXT", "WORT", "ONR"})
@@ -165,13 +165,6 @@ ment_parts ment_of(const Tabment& root, bool with_ftags) {
 }
 
 }  // namespace
-
-dtd exact_text_rules(const Tabment& t, dtd d) {
-  Maketbt::element_text_kinds k;
-  Maketbt::tbt2xml(t, Types_util::dtd_t(t, true), k);
-  bool unused = false;
-  return exact_rules(std::move(d), k, unused);
-}
 
 std::string ment_file_text(const Tabment& t) {
   const Tabment root = ment_root(t);

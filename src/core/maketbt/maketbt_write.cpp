@@ -461,6 +461,8 @@ struct where {
   const where* up;
   const std::string* name;
   size_t seg;
+  // The name lives as long as the Tabment written (a tag's own name).
+  bool lasting = false;
 };
 
 std::string name_of(const where& w) {
@@ -497,10 +499,10 @@ class writer {
   // TABM.
   xml_piece top(const Tabment& t) {
     static const std::string tabm = "TABM";
-    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0}, false, 0);
+    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0, true}, false, 0);
     const auto it = rules_.find("TABMENT");
     const scheme s = it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
-    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0}, parts_needed(tabm, s), 0);
+    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0, true}, parts_needed(tabm, s), 0);
   }
 
  private:
@@ -514,13 +516,12 @@ class writer {
   std::unordered_map<std::string, element_info> elements_;
   text_kinds kinds_;
 
-  // The entries of the names met last, by the address of the name (a tag's
-  // name lives as long as the Tabment written): most cells are found here
-  // without hashing their name.
+  // The entries of the names met, by the address of a lasting name (a tag's
+  // own): most cells are found here without hashing their name.
   std::unordered_map<const std::string*, text_kind*> by_address_;
 
-  // A value written as the text of the element `name`; stable: the name is
-  // a tag's own.
+  // A value written as the text of the element `name`; stable: the name
+  // lasts as long as the Tabment written.
   void note(const std::string& name, const Types::value& v, bool stable) {
     text_kind* k = nullptr;
     if (stable) {
@@ -621,7 +622,7 @@ class writer {
         return p == place::whole ? piece_text("") : piece_list({});
       case tbt_kind::El_tab: {
         if (p == place::whole) {
-          if (at.name != nullptr) note(*at.name, t.el(), true);
+          if (at.name != nullptr) note(*at.name, t.el(), at.lasting);
           return piece_text(value_text(f, t.el()));
         }
         std::string name = value_element(ex, t.el());
@@ -668,7 +669,7 @@ class writer {
       return piece(g, c, ex, p, at, wrap, depth + 1);
     }
     if (name.empty()) bad_name();
-    const where self{nullptr, &name, 0};
+    const where self{nullptr, &name, 0, true};
     if (name.front() == '@' || name.back() == '@') {
       xml_piece r = piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
       const bool text = r.kind == pk::Piece_text;
