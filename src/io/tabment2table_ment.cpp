@@ -1,6 +1,8 @@
 // Writer of the "ment" form and of the JSON-like text.
 #include "io/tabment2table_ment.hpp"
 
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "core/maketbt/maketbt.hpp"
@@ -8,6 +10,8 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "io/tab_meta.hpp"
 
@@ -81,16 +85,98 @@ std::string json_h(const Tabment& t, int depth) {
   throw Fehler("tbt2json nicht definiert");
 }
 
+// The kind of value that a base type name of texts stands for.
+std::optional<value_kind> text_kind_of(const std::string& n) {
+  if (n == "TEXT") return value_kind::String_v;
+  if (n == "WORT") return value_kind::Stringi_v;
+  if (n == "ONR") return value_kind::Onr_v;
+  return std::nullopt;
+}
+
+// Whether the texts written under an element name are of another kind
+// than the name's rule (or the value element's own name) says.
+bool mixed(const Maketbt::element_text_kinds& k, const std::string& name, value_kind said) {
+  const auto it = k.find(name);
+  return it != k.end() && (it->second.several || it->second.kind != said);
+}
+
+// s with every Inj of one of the names made MIXE.
+scheme mixe_inside(const scheme& s, const std::set<std::string>& names, int depth) {
+  check_depth(depth, "ment");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return names.contains(s.inj_name()) ? Mixe_s : s;
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), mixe_inside(s.coll_elem(), names, depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      for (const scheme& x : s.schemes()) l.push_back(mixe_inside(x, names, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default:
+      return s;
+  }
+}
+
+// The rules d made exact for the .ment reader (see ment_file_text), with k
+// the kinds of the texts written under d; values_renamed: a value element
+// named by a base type is now MIXE, so the XML written under d changes.
+dtd exact_rules(dtd d, const Maketbt::element_text_kinds& k, bool& values_renamed) {
+  std::set<std::string> mixed_values;
+  for (const char* n : {"TEXT", "WORT", "ONR"})
+    if (mixed(k, n, *text_kind_of(n))) mixed_values.insert(n);
+  values_renamed = false;
+  for (auto& [n, s] : d) {
+    if (s.kind() == scheme_kind::Inj) {
+      if (const std::optional<value_kind> said = text_kind_of(s.inj_name()); said && mixed(k, n, *said)) s = Mixe_s;
+      continue;
+    }
+    if (mixed_values.empty()) continue;
+    scheme m = mixe_inside(s, mixed_values, 0);
+    if (!Types_util::equal_s(m, s)) {
+      s = std::move(m);
+      values_renamed = true;
+    }
+  }
+  return d;
+}
+
+// The root element of the ment form: t, or t under TABM.
+Tabment ment_root(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t); }
+
+// The XML text of root under its rules without format tags, and the rules
+// as the META block states them, made exact: those rules, or the rules
+// with format tags where with_ftags.
+struct ment_parts {
+  dtd meta;
+  std::string xml;
+};
+
+ment_parts ment_of(const Tabment& root, bool with_ftags) {
+  const dtd d = Types_util::dtd_t(root, true);
+  Maketbt::element_text_kinds k;
+  Xml::xml x = Maketbt::tbt2xml(root, d, k);
+  bool renamed = false;
+  dtd exact = exact_rules(d, k, renamed);
+  if (renamed) x = Maketbt::tbt2xml(root, exact);
+  if (with_ftags) exact = exact_rules(Types_util::dtd_t(root), k, renamed);
+  return {std::move(exact), Xml::to_string_fmt(x)};
+}
+
 }  // namespace
 
+std::string ment_file_text(const Tabment& t) {
+  const Tabment root = ment_root(t);
+  const ment_parts m = ment_of(root, true);
+  return "<META!\n" + dtd2str(m.meta) + "!META>\n" + m.xml;
+}
+
 std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
-  const Tabment root = t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t);
-  const dtd d = Types_util::dtd_t(root, true);
-  const auto get_dtd = [&] { return dtd2str(d); };
-  const auto get_prim = [&] { return Xml::to_string_fmt(Maketbt::tbt2xml(root, d)); };
-  if (meta == "normal" || meta == "both") return "<META!\n" + get_dtd() + "!META>\n\n" + get_prim();
-  if (meta == "only") return get_dtd() + "\n\n";
-  return "\n\n" + get_prim();
+  const ment_parts m = ment_of(ment_root(t), false);
+  if (meta == "normal" || meta == "both") return "<META!\n" + dtd2str(m.meta) + "!META>\n\n" + m.xml;
+  if (meta == "only") return dtd2str(m.meta) + "\n\n";
+  return "\n\n" + m.xml;
 }
 
 std::string tbt2json(const Tabment& t, const dtd&) { return "\n\n" + json_h(t, 0); }

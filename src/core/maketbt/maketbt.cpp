@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_read.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
@@ -130,6 +132,65 @@ element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items) {
 
 element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items) {
   return addattr(dtdelements2StringMap(items), items);
+}
+
+// ------------------------------------------------------- declared kinds
+
+namespace {
+
+// The kind a "velk-typ" value names: a base type, or "()" and a collection
+// symbol; nothing for any other text.
+std::optional<scheme> declared_kind(const std::string& v) {
+  if (Types_util::is_value_name(v)) return Types::Inj(v);
+  if (v.size() > 2 && v.compare(0, 2, "()") == 0 && Types_util::iscollsym(v.substr(2)))
+    return Types::Coll_s(Types_util::collsym_def1(v.substr(2)), Types::Empty_s);
+  return std::nullopt;
+}
+
+// An order number of one level ("3").
+bool all_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items) {
+  declared_kinds k;
+  std::vector<Xml::dtd_item> rest;
+  rest.reserve(items.size());
+  for (Xml::dtd_item& d : items) {
+    if (d.kind == Xml::dtd_item::kind_t::Attribute && d.attribute == kind_attribute &&
+        d.def.kind == Xml::dtd_attr_default::kind_t::Fixed) {
+      if (std::optional<scheme> s = declared_kind(d.def.value)) {
+        k.emplace(d.element, std::move(*s));  // the first declaration counts
+        continue;
+      }
+    }
+    rest.push_back(std::move(d));
+  }
+  items = std::move(rest);
+  return k;
+}
+
+Types::value value_by_look(const std::string& text) {
+  try {
+    return Types_util::suggested_value(text);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    if (text.find(' ') != std::string::npos) return Types::String_v(text);
+    return Types::Stringi_v(text);
+  }
+}
+
+Types::value value_of_kind(const scheme* declared, const std::string& text) {
+  if (declared != nullptr && declared->kind() == scheme_kind::Inj) {
+    const std::string& k = declared->inj_name();
+    if (k == "TEXT") return Types::String_v(text);
+    if (k == "WORT") return Types::Stringi_v(text);
+    if (k == "ONR" && (Types_util::string_is_onr(text) || all_digits(text))) return Types::Onr_v(text);
+  }
+  return value_by_look(text);
 }
 
 // ------------------------------------------------------ XML tree to Tabment
@@ -290,11 +351,12 @@ class reader {
   explicit reader(const element_map& m) : m_(m) {}
   // Reads the document element's children from the stream (its root), and
   // gives each text the value its content suggests at once (what the typing
-  // of the finished Tabment gives it), a text met again under the same
-  // element name as the same node.
-  reader(const element_map& m, Xml::child_stream& s) : m_(m), stream_(&s), typed_(true) {}
+  // of the finished Tabment gives it) or the kind declared for its element,
+  // a text met again under the same element name as the same node.
+  reader(const element_map& m, Xml::child_stream& s, const declared_kinds& k)
+      : m_(m), stream_(&s), typed_(true), kinds_(&k) {}
   // Reads a whole document tree, typing the texts as they are read.
-  reader(const element_map& m, bool typed) : m_(m), typed_(typed) {}
+  reader(const element_map& m, bool typed, const declared_kinds& k) : m_(m), typed_(typed), kinds_(&k) {}
 
   // Whether a text could not be typed as it was read (it stays a text).
   bool untyped() const { return untyped_; }
@@ -327,6 +389,26 @@ class reader {
   Xml::child_stream* stream_ = nullptr;
   bool typed_ = false;
   bool untyped_ = false;
+  const declared_kinds* kinds_ = nullptr;
+  // The kind declared for the element of text being read (its texts come
+  // through handle_pcdata).
+  const scheme* text_kind_ = nullptr;
+
+  // The text kind of one element's content, the outer one back after it.
+  struct kind_scope {
+    kind_scope(const scheme*& cur, const scheme* k) : cur_(cur), outer_(cur) { cur_ = k; }
+    ~kind_scope() { cur_ = outer_; }
+    kind_scope(const kind_scope&) = delete;
+    kind_scope& operator=(const kind_scope&) = delete;
+    const scheme*& cur_;
+    const scheme* outer_;
+  };
+
+  const scheme* declared(const std::string& name) const {
+    if (kinds_ == nullptr || kinds_->empty()) return nullptr;
+    const auto it = kinds_->find(name);
+    return it == kinds_->end() ? nullptr : &it->second;
+  }
 
   // The cells kept per element name: text to Tag0(name, value).
   struct cell_table {
@@ -362,29 +444,16 @@ class reader {
     }
     const bool was_untyped = untyped_;
     untyped_ = false;
-    Tabment c = leaf(text);
+    Tabment c = leaf(text, declared(type));
     if (t.on && !untyped_ && t.cells.size() < 65536) t.cells.emplace(text, c);
     untyped_ = untyped_ || was_untyped;
     return c;
   }
 
   // The leaf of a text: a text value, or when typing, the value the text
-  // suggests (a text that cannot be typed stays a text and is typed with
-  // the whole Tabment afterwards).
-  Tabment leaf(const std::string& text) {
-    if (typed_) {
-      try {
-        return Types::El_tab(Types_util::suggested_value(text));
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (...) {
-        // A text that looks like a number of another notation (0x9501) but
-        // does not read as one stays a text: a word, or a text where it
-        // holds a blank.
-        if (text.find(' ') != std::string::npos) return Types::El_tab(Types::String_v(text));
-        return Types::El_tab(Types::Stringi_v(text));
-      }
-    }
+  // suggests, or the kind declared for its element.
+  Tabment leaf(const std::string& text, const scheme* kind) {
+    if (typed_) return Types::El_tab(value_of_kind(kind, text));
     return Types::El_tab(Types::String_v(text));
   }
 
@@ -392,7 +461,7 @@ class reader {
   // name while that pays: a kept text costs about as much as the two nodes
   // one finding saves, so the name's table is given up once fewer than one
   // lookup in three has found its text (judged after the first 65536).
-  Tabment named_leaf(const std::string& name, const std::string& text) {
+  Tabment named_leaf(const std::string& name, const std::string& text, const scheme* kind) {
     cell_table& t = cells_[name];
     if (t.on) {
       ++t.lookups;
@@ -408,7 +477,7 @@ class reader {
     }
     const bool was_untyped = untyped_;
     untyped_ = false;
-    Tabment c = Types::Tag0(name, leaf(text));
+    Tabment c = Types::Tag0(name, leaf(text, kind));
     if (t.on && !untyped_) t.cells.emplace(text, c);
     untyped_ = untyped_ || was_untyped;
     return c;
@@ -416,9 +485,9 @@ class reader {
 
   step handle_pcdata(const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
-    if (!l.has(pos)) return {leaf(""), pos};
+    if (!l.has(pos)) return {leaf("", text_kind_), pos};
     const xml& n = *l[pos];
-    if (!n.is_element()) return {leaf(n.text()), pos + 1};
+    if (!n.is_element()) return {leaf(n.text(), text_kind_), pos + 1};
     if (n.name == pcdata_name) {
       const step r = handle_pcdata(pointers(n.children), 0, depth + 1);
       return {Types::Tag0(pcdata_name, untag(r.t)), pos + 1};
@@ -453,19 +522,25 @@ class reader {
     const auto e = m_.find(name);
     if (e == m_.end()) undeclared(name);
     const bool streamed = stream_ != nullptr && &n == &stream_->root();
-    const bool text_only = e->second.kind() == scheme_kind::Inj && e->second.inj_name() == pcdata_name &&
-                           (n.children.empty() || !n.children.front().is_element());
+    const bool is_text = e->second.kind() == scheme_kind::Inj && e->second.inj_name() == pcdata_name;
+    const bool text_only = is_text && (n.children.empty() || !n.children.front().is_element());
+    const scheme* kind = declared(name);
+    // The attribute that declares the kind, where a tool has written its
+    // fixed value into the element, is no content.
+    const bool kind_attr_only =
+        kind != nullptr && n.attrs.size() == 1 && n.attrs.front().first == kind_attribute;
+    const bool no_attrs = n.attrs.empty() || kind_attr_only;
     // A value element of the writer gives its value, without a tag.
-    if (!streamed && n.attrs.empty() && text_only && is_value_element(name)) {
+    if (!streamed && no_attrs && text_only && is_value_element(name)) {
       Types::check_depth(depth + 1, "xml2tbt");
       return {value_leaf(name, n.children.empty() ? std::string() : n.children.front().text()), pos + 1};
     }
     // An element of text only, read while typing: its cell, kept per name.
     // (The reading below gives Tag0(name, the text) for it too.)
-    if (typed_ && !streamed && n.attrs.empty() && text_only) {
+    if (typed_ && !streamed && no_attrs && text_only) {
       Types::check_depth(depth + 1, "xml2tbt");
       Types::check_depth(depth + 2, "xml2tbt");
-      return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text()),
+      return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text(), kind),
               pos + 1};
     }
     // The attributes become leading child elements "@name" holding the
@@ -474,7 +549,7 @@ class reader {
     std::vector<xml> attr_elements;
     attr_elements.reserve(n.attrs.size());
     for (const auto& [a, v] : n.attrs)
-      attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+      if (kind == nullptr || a != kind_attribute) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
     if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
@@ -492,12 +567,19 @@ class reader {
     }
     const bool part = is_part(name, parents_.empty() ? nullptr : parents_.back());
     const inside in(parents_, name);
-    const step r = decide(e->second, content, 0, depth + 1);
+    step r;
+    {
+      const kind_scope k(text_kind_, is_text ? kind : nullptr);
+      r = decide(e->second, content, 0, depth + 1);
+    }
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
       return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
     if (content.has(r.rest))
       throw XML_Exception("handle_inj: something left in " + name + " " +
                           Xml::to_string(*content[r.rest]));
+    // An element declared EMPTY that holds a collection of nothing.
+    if (kind != nullptr && kind->kind() == scheme_kind::Coll_s && e->second.kind() == scheme_kind::Empty_s)
+      r.t = Types::Coll_t(kind->coll_sym(), kind->coll_elem(), Types::Empty_c);
     // A part stands for its content.
     if (part) return {r.t, pos + 1};
     return {Types::Tag0(name, r.t), pos + 1};
@@ -603,18 +685,18 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
 }
 
-Tabment xml2tbt_typed(const xml& root, const element_map& m) {
+Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k) {
   if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
   nodes one;
   one.push_back(&root);
-  reader r(m, true);
+  reader r(m, true, k);
   return Types_util::timed_typing([&] { return r.decide(Types::Inj(root.name), one, 0, 0).t; });
 }
 
-Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped) {
+Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k) {
   nodes one;
   one.push_back(&s.root());
-  reader r(m, s);
+  reader r(m, s, k);
   // One timed typing step for the whole pass, as the cells are typed in it.
   Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(s.root().name), one, 0, 0).t; });
   untyped = r.untyped();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,18 +64,44 @@ element_map dtdelements2StringMap(const std::vector<Xml::dtd_item>& items);
 element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items);
 element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
 
+// The kinds that a document declares for its elements where their texts
+// alone do not tell them: an attribute "velk-typ" declared #FIXED for an
+// element (no element of the document carries it). Its value is TEXT, WORT
+// or ONR for an element of text (a text "12" that is a text, a word "si",
+// an order number "1.2"), or "()" and a collection symbol for an element
+// declared EMPTY that holds a collection of nothing. Documents without such
+// declarations read as before; the document stays valid for every
+// validating tool, which sees an attribute with a fixed value.
+inline constexpr char kind_attribute[] = "velk-typ";
+// The declared kinds, by element name: Inj of the base type, or the
+// collection scheme.
+using declared_kinds = std::map<std::string, Types::scheme>;
+// The declared kinds of a DTD's items, and the items without their
+// declarations (the element map is built from those). An attribute
+// "velk-typ" whose value is none of the kinds above stays an attribute.
+declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items);
+// A value text read as the value it suggests by its look; a text that
+// looks like a number of another notation but does not read as one (0x9501)
+// is a word, or a text where it holds a blank.
+Types::value value_by_look(const std::string& text);
+// A value text read as the kind declared for its element: a text, a word,
+// an order number (where it has the form of one); any other kind by look.
+Types::value value_of_kind(const Types::scheme* declared, const std::string& text);
+
 // ------------------------------------------------------ XML tree to Tabment
 
 // The Tabment of a document tree read against the element map (texts stay
 // texts; the reader types them afterwards).
 Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
 // xml2tbt_def1 with every text read as the value it suggests (a text that
-// does not read as the number it looks like, 0x9501, stays a text).
-Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m);
+// does not read as the number it looks like, 0x9501, stays a text), or as
+// the kind that k declares for its element.
+Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m, const declared_kinds& k = {});
 // xml2tbt_def1 of the document whose element the stream has opened, its
 // children read as they are parsed; the texts become the values they suggest
 // as they are read (untyped: some text could not be typed and is a text).
-Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped);
+Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped,
+                              const declared_kinds& k = {});
 // True when the Tabment holds at least one value.
 bool tbthasdata(const Types::Tabment& t);
 // The join of the type so far (representative b) with the type suggested
@@ -160,11 +187,23 @@ mix handle_mix(const std::vector<xml_piece>& l);
 // The piece of a Tabment under the default number format.
 xml_piece tbt2pieces(const Types::Tabment& t);
 
+// The kind of the values written as the texts of one element name (also
+// of an attribute, "@" and its name): several when they are of more than
+// one kind; misread when some text would read back as a value of another
+// kind by its look (a text "12", a word "si", an order number "1.2").
+struct element_text_kind {
+  Types::value_kind kind;
+  bool several = false;
+  bool misread = false;
+};
+using element_text_kinds = std::unordered_map<std::string, element_text_kind>;
+
 // The document element of a Tabment, written as the DTD that the dtd d
 // (the Tabment's dtd without format tags, Types_util::dtd_t) declares;
-// without d, the Tabment's own.
+// without d, the Tabment's own. kinds: the kinds of the texts written.
 Xml::xml tbt2xml(const Types::Tabment& t);
 Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d);
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, element_text_kinds& kinds);
 // tbt2xml printed by the indented printer.
 std::string tbt2xml_string(const Types::Tabment& t);
 std::string tbt2xml_string(const Types::Tabment& t, const Types::dtd& d);
@@ -180,5 +219,10 @@ std::string get_root(const Types::Tabment& t);
 std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
+// The text of an .xml file that `save` writes: the DOCTYPE block of the
+// Tabment's dtd (format tags left out), naming the document's own root
+// element, and the printed element tree. Unlike xmldtd_of_dtd, the
+// declarations include the kinds of the texts that need them.
+std::string xml_file_text(const Types::Tabment& t);
 
 }  // namespace Maketbt

@@ -90,13 +90,13 @@ namespace {
 // the document is not one the stream reads (see xml_stream.hpp) or its
 // reading fails: the whole-document reading then gives the answer or the
 // failure. The text is let go of once the document is read.
-std::optional<Tabment> read_streamed(std::string& text, const element_map& m) {
+std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k) {
   Xml::child_stream s(text);
   if (!s.open()) return std::nullopt;
   Tabment raw;
   bool untyped = false;
   try {
-    raw = xml2tbt_stream(s, m, untyped);
+    raw = xml2tbt_stream(s, m, untyped, k);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -111,8 +111,9 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m) {
 // The Tabment of a document text. The text is let go of as soon as the
 // document no longer needs it: *drop (the caller's text, when it has no
 // further use for it) once the comments are out, and the text without
-// them once the document is parsed.
-Tabment read_xml_text(const std::string& text, std::string* drop) {
+// them once the document is parsed. more: kinds declared beside the DTD
+// (by the META block of a .ment text); the DTD's own come first.
+Tabment read_xml_text(const std::string& text, std::string* drop, const declared_kinds& more = {}) {
   std::string t = remove_xml_comments(text);
   if (drop != nullptr) std::string().swap(*drop);
   std::string dtd_text;
@@ -121,13 +122,16 @@ Tabment read_xml_text(const std::string& text, std::string* drop) {
   } catch (const Velk::Invalid_argument&) {
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
-  const element_map m = xml_failure([&] { return dtd2StringMap(Xml::parse_dtd(dtd_text)); });
-  if (std::optional<Tabment> read = read_streamed(t, m)) return std::move(*read);
+  std::vector<Xml::dtd_item> items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
+  declared_kinds k = kinds_of_dtd(items);
+  k.insert(more.begin(), more.end());
+  const element_map m = xml_failure([&] { return dtd2StringMap(items); });
+  if (std::optional<Tabment> read = read_streamed(t, m, k)) return std::move(*read);
   Tabment raw;
   {
     const Xml::xml root = Xml::parse_string(t);
     std::string().swap(t);
-    raw = xml_failure([&] { return xml2tbt_typed(root, m); });
+    raw = xml_failure([&] { return xml2tbt_typed(root, m, k); });
   }
   return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(raw));
 }
@@ -371,6 +375,21 @@ class restore {
 
 const char* const ment_declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"  ?>\n";
 
+// The kinds that the META rules give the texts of elements: a rule whose
+// scheme is TEXT, WORT or ONR types the texts of its element as such (a
+// text "12" stays a text), and so do the values between elements named
+// TEXT, WORT and ONR (the writer names a value MIXE where the rules would
+// not say its kind); every other value is typed by its look, as the rules
+// of numbers and mixtures leave it open (a rule PZAHL may hold integers).
+declared_kinds text_kinds(const Types::dtd& rules) {
+  declared_kinds k;
+  for (const char* n : {"TEXT", "WORT", "ONR"}) k.emplace(n, Types::Inj(n));
+  for (const auto& [n, s] : rules)
+    if (s.kind() == scheme_kind::Inj && (s.inj_name() == "TEXT" || s.inj_name() == "WORT" || s.inj_name() == "ONR"))
+      k.emplace(n, s);
+  return k;
+}
+
 }  // namespace
 
 std::string dtd_of_ttd(const std::string& ttd) {
@@ -401,7 +420,7 @@ Tabment mentstring2tbt(const std::string& text) {
   const ment_rules r = xml_failure([&] { return ment_rules_of(findttd(text)); });
   const std::string head =
       ment_declaration + ("<!DOCTYPE " + r.root + " [\n" + schemelist2dtd(r.rules) + "\n]>\n");
-  const Tabment t = xmlstring2tbt(head + text.substr(p + 7));
+  const Tabment t = read_xml_text(head + text.substr(p + 7), nullptr, text_kinds(r.rules));
   if (t.kind() != tbt_kind::Tag0) return t;
   return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0);
 }

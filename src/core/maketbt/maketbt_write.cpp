@@ -16,6 +16,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -413,6 +414,29 @@ void check_xml_name(const std::string& n) {
 
 // ------------------------------------------------------------ the writer
 
+// An element whose texts would read as values of another kind, its values
+// of one kind, gets its kind declared.
+using text_kind = element_text_kind;
+using text_kinds = element_text_kinds;
+
+// The kinds whose texts may read as another kind, and their names.
+const char* declarable(value_kind k) {
+  switch (k) {
+    case value_kind::String_v: return "TEXT";
+    case value_kind::Stringi_v: return "WORT";
+    case value_kind::Onr_v: return "ONR";
+    default: return nullptr;
+  }
+}
+
+// The declared kind of an element: its one kind, where its texts need it.
+const char* kind_to_declare(const text_kinds* k, const std::string& name) {
+  if (k == nullptr) return nullptr;
+  const auto it = k->find(name);
+  if (it == k->end() || it->second.several || !it->second.misread) return nullptr;
+  return declarable(it->second.kind);
+}
+
 // The element of a non-format tag, built from the piece of its content.
 Xml::xml element_of(const std::string& name, xml_piece r) {
   switch (r.kind) {
@@ -437,6 +461,8 @@ struct where {
   const where* up;
   const std::string* name;
   size_t seg;
+  // The name lives as long as the Tabment written (a tag's own name).
+  bool lasting = false;
 };
 
 std::string name_of(const where& w) {
@@ -466,14 +492,17 @@ class writer {
     for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
   }
 
+  // The kinds of the texts written, by element name.
+  const text_kinds& kinds() const { return kinds_; }
+
   // The piece of a whole Tabment, whose element (unless it is a tag) is
   // TABM.
   xml_piece top(const Tabment& t) {
     static const std::string tabm = "TABM";
-    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0}, false, 0);
+    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0, true}, false, 0);
     const auto it = rules_.find("TABMENT");
     const scheme s = it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
-    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0}, parts_needed(tabm, s), 0);
+    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0, true}, parts_needed(tabm, s), 0);
   }
 
  private:
@@ -485,6 +514,38 @@ class writer {
   // By element name: its content scheme (the rule, or the scheme of the
   // first content met) and whether its collections are parts.
   std::unordered_map<std::string, element_info> elements_;
+  text_kinds kinds_;
+
+  // The entries of the names met, by the address of a lasting name (a tag's
+  // own): most cells are found here without hashing their name.
+  std::unordered_map<const std::string*, text_kind*> by_address_;
+
+  // A value written as the text of the element `name`; stable: the name
+  // lasts as long as the Tabment written.
+  void note(const std::string& name, const Types::value& v, bool stable) {
+    text_kind* k = nullptr;
+    if (stable) {
+      const auto a = by_address_.find(&name);
+      if (a != by_address_.end()) k = a->second;
+    }
+    if (k == nullptr) {
+      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
+      k = &it->second;
+      if (stable) by_address_.emplace(&name, k);
+    }
+    if (k->kind != v.kind()) k->several = true;
+    if (k->several || k->misread || declarable(v.kind()) == nullptr) return;
+    k->misread = !reads_as_itself(v);
+  }
+
+  // Whether the text of a text, word or order number reads back as that
+  // kind by its look (the kind the reader's typing gives it, without
+  // making the value).
+  static bool reads_as_itself(const Types::value& v) {
+    const std::string& s = v.as_text();
+    if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
+    return Types_util::suggestType(s).kind() == v.kind();
+  }
 
   // own: the scheme of the content met, where no rule names the element.
   const element_info& info(const std::string& name, const scheme* own, const Tabment& t) {
@@ -559,9 +620,15 @@ class writer {
       case tbt_kind::Empty_t:
         // Nothing between elements: no blank text.
         return p == place::whole ? piece_text("") : piece_list({});
-      case tbt_kind::El_tab:
-        if (p == place::whole) return piece_text(value_text(f, t.el()));
-        return piece_node(Xml::Element(value_element(ex, t.el()), {}, {Xml::PCData(value_text(f, t.el()))}));
+      case tbt_kind::El_tab: {
+        if (p == place::whole) {
+          if (at.name != nullptr) note(*at.name, t.el(), at.lasting);
+          return piece_text(value_text(f, t.el()));
+        }
+        std::string name = value_element(ex, t.el());
+        note(name, t.el(), false);
+        return piece_node(Xml::Element(std::move(name), {}, {Xml::PCData(value_text(f, t.el()))}));
+      }
       case tbt_kind::Tuple_t: {
         refuse_structure(ex, at);
         const size_t n = t.tuple().size();
@@ -602,7 +669,7 @@ class writer {
       return piece(g, c, ex, p, at, wrap, depth + 1);
     }
     if (name.empty()) bad_name();
-    const where self{nullptr, &name, 0};
+    const where self{nullptr, &name, 0, true};
     if (name.front() == '@' || name.back() == '@') {
       xml_piece r = piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
       const bool text = r.kind == pk::Piece_text;
@@ -647,12 +714,16 @@ mix handle_mix(const std::vector<xml_piece>& l) {
   return m;
 }
 
-xml_piece tbt2pieces(const Tabment& t) { return writer(Types_util::dtd_t(t, true)).top(t); }
+namespace {
 
-Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
+// The element of a document written under the rules d, with the kinds of
+// the texts it holds.
+struct written {
+  Xml::xml root;
+  text_kinds kinds;
+};
 
-Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) {
-  xml_piece p = writer(d).top(t);
+Xml::xml document_element(xml_piece p) {
   switch (p.kind) {
     case pk::Piece_node:
       return std::move(p.node);
@@ -666,6 +737,26 @@ Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) {
       return Xml::Element("TABM", {}, {Xml::PCData(std::move(p.text))});
   }
   return Xml::Element("TABM", {}, {});
+}
+
+written write_document(const Tabment& t, const Types::dtd& d) {
+  writer w(d);
+  Xml::xml root = document_element(w.top(t));
+  return {std::move(root), w.kinds()};
+}
+
+}  // namespace
+
+xml_piece tbt2pieces(const Tabment& t) { return writer(Types_util::dtd_t(t, true)).top(t); }
+
+Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_element(writer(d).top(t)); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds) {
+  written w = write_document(t, d);
+  kinds = std::move(w.kinds);
+  return std::move(w.root);
 }
 
 std::string tbt2xml_string(const Tabment& t) { return Xml::to_string_fmt(tbt2xml(t)); }
@@ -698,6 +789,18 @@ Xml::dtd_item make_attr(const std::string& element, const std::string& at, bool 
   return d;
 }
 
+// The declaration of the kind of an element (see kind_attribute).
+Xml::dtd_item kind_decl(const std::string& element, const std::string& kind) {
+  Xml::dtd_item d;
+  d.kind = Xml::dtd_item::kind_t::Attribute;
+  d.element = element;
+  d.attribute = kind_attribute;
+  d.attr_type = "CDATA";
+  d.def.kind = Xml::dtd_attr_default::kind_t::Fixed;
+  d.def.value = kind;
+  return d;
+}
+
 Xml::dtd_item element_decl(const std::string& name, std::optional<Xml::dtd_child> model) {
   Xml::dtd_item e;
   e.kind = Xml::dtd_item::kind_t::Element;
@@ -715,6 +818,9 @@ Xml::dtd_item element_decl(const std::string& name, std::optional<Xml::dtd_child
 // the parts inside it, and of the value elements it names.
 class declarations {
  public:
+  // k: the kinds of the texts written, where the document is known.
+  explicit declarations(const text_kinds* k = nullptr) : kinds_(k) {}
+
   std::vector<Xml::dtd_item> items;
 
   void element(const std::string& name, const scheme& s, int depth) {
@@ -733,20 +839,38 @@ class declarations {
                            " has no deterministic content model: " + Xml::to_string_child(*model));
       }
     }
+    const bool empty = !model;
     items.push_back(element_decl(name, std::move(model)));
     for (const auto& [a, req] : c.attrs) items.push_back(make_attr(name, a, req));
+    // The kind of what the document alone does not tell: the texts of the
+    // element, or the collection of nothing that an element declared EMPTY
+    // holds. Never where the element has an attribute of that name.
+    const bool own_attr = std::any_of(c.attrs.begin(), c.attrs.end(),
+                                      [](const auto& a) { return a.first == std::string("@") + kind_attribute; });
+    if (!own_attr) {
+      if (const char* k = kind_to_declare(kinds_, name)) {
+        items.push_back(kind_decl(name, k));
+      } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Coll_s &&
+                 s.coll_elem().kind() == scheme_kind::Empty_s) {
+        items.push_back(kind_decl(name, "()" + Types_util::string_of_coll_sym(s.coll_sym())));
+      }
+    }
     for (const auto& [n, ps] : w.parts) element(n, ps, depth + 1);
     for (const std::string& v : w.values) values_.push_back(v);
   }
 
   // The value elements met, each declared once, after everything else.
   void value_elements() {
-    for (const std::string& v : values_)
-      if (declared_.insert(v).second) items.push_back(element_decl(v, Xml::DTDPCData()));
+    for (const std::string& v : values_) {
+      if (!declared_.insert(v).second) continue;
+      items.push_back(element_decl(v, Xml::DTDPCData()));
+      if (const char* k = kind_to_declare(kinds_, v)) items.push_back(kind_decl(v, k));
+    }
     values_.clear();
   }
 
  private:
+  const text_kinds* kinds_;
   std::set<std::string> declared_;
   std::vector<std::string> values_;
 };
@@ -778,8 +902,10 @@ std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
   return std::move(d.items);
 }
 
-std::string schemelist2dtd(const Types::dtd& dt) {
-  declarations d;
+namespace {
+
+std::string declarations_text(const Types::dtd& dt, const text_kinds* k) {
+  declarations d(k);
   for (const Types::rule& r : dt)
     if (const std::optional<std::string> name = declared_name(r)) d.element(*name, r.second, 0);
   d.value_elements();
@@ -791,9 +917,15 @@ std::string schemelist2dtd(const Types::dtd& dt) {
   return out;
 }
 
-std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root) {
-  return "<!DOCTYPE " + root + " [" + schemelist2dtd(d) + "\n]>\n";
+std::string doctype(const Types::dtd& d, const std::string& root, const text_kinds* k) {
+  return "<!DOCTYPE " + root + " [" + declarations_text(d, k) + "\n]>\n";
 }
+
+}  // namespace
+
+std::string schemelist2dtd(const Types::dtd& dt) { return declarations_text(dt, nullptr); }
+
+std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root) { return doctype(d, root, nullptr); }
 
 // The XML declaration names the encoding of the bytes written: UTF-8.
 static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
@@ -803,14 +935,17 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);
-  const std::string head = xml_head + xmldtd_of_dtd(d, get_root(t));
+  // The declarations depend on the texts written (their kinds).
+  const written w = write_document(t, d);
+  const std::string head = xml_head + doctype(d, get_root(t), &w.kinds);
   if (mode == "only") return head + "\n\n";
-  return head + "\n" + tbt2xml_string(t, d);
+  return head + "\n" + Xml::to_string_fmt(w.root);
 }
 
 // An untagged Tabment is written under the root TABM, which its dtd's root
 // rule describes (declaring TABM as text alone would write a table the
-// reader cannot take back).
+// reader cannot take back). The cells of the table editor are texts that
+// the reader types by their look, so no kinds are declared for them.
 std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
   const std::string root = t.kind() == tbt_kind::Tag0 ? t.tag_name() : "TABM";
   Types::dtd used = d;
@@ -819,6 +954,12 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
     else used.front().first = "TABM";
   }
   return xmldtd_of_dtd(used, root) + tbt2xml_string(t, d);
+}
+
+std::string xml_file_text(const Tabment& t) {
+  const Types::dtd rules = Types_util::dtd_t(t, true);
+  const written w = write_document(t, rules);
+  return doctype(rules, get_root(t), &w.kinds) + Xml::to_string_fmt(w.root);
 }
 
 }  // namespace Maketbt

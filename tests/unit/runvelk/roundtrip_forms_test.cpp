@@ -121,16 +121,10 @@ const std::set<std::string> expected_failures = {
     "bag / csv / both",
     "empty list / csv / both",
     "empty list / csv / normal",
-    "empty list / xml / both",
-    "empty list / xml / normal",
-    "empty list / xml / save",
     "empty list of pairs / csv / both",
     "empty list of pairs / csv / normal",
     "empty set / csv / both",
     "empty set / csv / normal",
-    "empty set / xml / both",
-    "empty set / xml / normal",
-    "empty set / xml / save",
     "flat set / csv / both",
     "list / csv / both",
     "nested lists in tuples / csv / both",
@@ -142,14 +136,14 @@ const std::set<std::string> expected_failures = {
     "texts / csv / both",
     "texts / csv / normal",
     "texts / json / both",
-    "texts / ment / both",
-    "texts / ment / save",
-    "texts / xml / both",
-    "texts / xml / save",
     "texts at their ends and empty / csv / both",
     "texts at their ends and empty / csv / normal",
     "tuple of values / csv / both",
     "tuple of values / csv / normal",
+    // save x.xml declares the kinds of texts once it writes its file with
+    // Maketbt::xml_file_text (texts that read as words come back as words
+    // until then):
+    "texts / xml / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts

@@ -13,6 +13,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "io/tab_meta.hpp"
+#include "io/tabment2table_ment.hpp"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST(XmlReader, WrittenShapesReadBack) {
   };
   const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
   expect_same(back(cr), cr, "carriage return");
-  expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Empty_t), "empty set");
+  expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Coll_t(Set, Empty_s, Empty_c)), "empty set");
   // XML has no empty sequence: an element without content is EMPTY.
   expect_same(back(tag("E", tup({}))), tag("E", Empty_t), "empty tuple");
   expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
@@ -263,6 +264,57 @@ TEST(XmlReader, TextsKeepTheirBlanks) {
                                                     tag("v", str("   ")), tag("v", str("a\n b"))}),
                             empty_l})),
               "blanks kept");
+}
+
+// Kinds that a DTD declares (an attribute "velk-typ" with a fixed value)
+// type the texts of their elements, and give an element declared EMPTY its
+// collection of nothing; other values of that attribute, and documents
+// without it, read as before.
+TEST(XmlReader, DeclaredKinds) {
+  std::vector<Xml::dtd_item> items = Xml::parse_dtd(
+      "<!ELEMENT r (t*,w*,o*,z*,e)><!ELEMENT t (#PCDATA)><!ELEMENT w (#PCDATA)><!ELEMENT o (#PCDATA)>"
+      "<!ELEMENT z (#PCDATA)><!ELEMENT e EMPTY><!ELEMENT x (#PCDATA)><!ELEMENT y (#PCDATA)>"
+      "<!ATTLIST t velk-typ CDATA #FIXED \"TEXT\"><!ATTLIST w velk-typ CDATA #FIXED \"WORT\">"
+      "<!ATTLIST o velk-typ CDATA #FIXED \"ONR\"><!ATTLIST z velk-typ CDATA #FIXED \"ZAHL\">"
+      "<!ATTLIST e velk-typ CDATA #FIXED \"()m\"><!ATTLIST x velk-typ CDATA #FIXED \"FOO\">"
+      "<!ATTLIST y velk-typ CDATA #IMPLIED>");
+  const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
+  std::string kinds;
+  for (const auto& [n, s] : k) kinds += n + ":" + scheme_text(s) + " ";
+  EXPECT_EQ(kinds, "e:Set(E) o:ONR t:TEXT w:WORT z:ZAHL ");
+  // The attributes that declare no kind stay attributes.
+  const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
+  EXPECT_EQ(scheme_text(m.at("x")), "[S1(@velk-typ); PCDATA_]");
+  EXPECT_EQ(scheme_text(m.at("t")), "PCDATA_");
+
+  const std::string dtd =
+      "<!ELEMENT r (t*,w*,o*,z*,e)><!ELEMENT t (#PCDATA)><!ELEMENT w (#PCDATA)><!ELEMENT o (#PCDATA)>"
+      "<!ELEMENT z (#PCDATA)><!ELEMENT e EMPTY>";
+  const std::string kinds_dtd =
+      "<!ATTLIST t velk-typ CDATA #FIXED \"TEXT\"><!ATTLIST w velk-typ CDATA #FIXED \"WORT\">"
+      "<!ATTLIST o velk-typ CDATA #FIXED \"ONR\"><!ATTLIST z velk-typ CDATA #FIXED \"ZAHL\">"
+      "<!ATTLIST e velk-typ CDATA #FIXED \"()m\">";
+  // A tool that writes the fixed value into the elements (xmllint --dtdattr)
+  // changes nothing.
+  const std::string data =
+      "<r><t>12</t><t>si</t><t velk-typ=\"TEXT\"></t><t>semi;colon</t><w>007</w><w>|</w><o>1.2</o><o>x y</o>"
+      "<z>7</z><e/></r>";
+  const auto list = [](const char* n, std::vector<Tabment> l) {
+    std::vector<Tabment> tagged;
+    for (Tabment& x : l) tagged.push_back(tag(n, std::move(x)));
+    return coll(List, sc::I(n), std::move(tagged));
+  };
+  expect_same(Maketbt::xmlstring2tbt(doc("r", dtd + kinds_dtd, data)),
+              tag("r", tup({list("t", {str("12"), str("si"), str(""), str("semi;colon")}),
+                            list("w", {word("007"), word("|")}), list("o", {El_tab(Onr_v("1.2")), str("x y")}),
+                            list("z", {num("7")}), tag("e", coll(Set, Empty_s, {}))})),
+              "declared kinds");
+  const Tabment& by_look = Maketbt::xmlstring2tbt(
+      doc("r", dtd, "<r><t>12</t><t>si</t><w>007</w><o>1.2</o><e/></r>"));
+  expect_same(by_look,
+              tag("r", tup({list("t", {num("12"), El_tab(Bool_v(true))}), list("w", {num("7")}),
+                            list("o", {El_tab(Float_v(1.2))}), coll(List, sc::I("z"), {}), tag("e", Empty_t)})),
+              "no kinds declared");
 }
 
 // Names that the readers upper-case must not meet as the attributes of one
@@ -560,9 +612,7 @@ TEST(RoundTrip, XmlAndMentReadBackEqual) {
     expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("normal", t)),
                 attrs_only ? tag("ATTRS", tup({tag("@A", num("1")), tag("@B", str("x y")), Empty_t})) : t,
                 std::string("xml: ") + what);
-    const std::string ment = "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(t, true)) +
-                             "!META>\n" + Maketbt::tbt2xml_string(t);
-    expect_same(Maketbt::mentstring2tbt(ment), t, std::string("ment: ") + what);
+    expect_same(Maketbt::mentstring2tbt(Tabment2table::ment_file_text(t)), t, std::string("ment: ") + what);
   }
 }
 

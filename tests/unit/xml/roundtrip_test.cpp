@@ -56,7 +56,17 @@ Tabment as_lists(const Tabment& t, bool no_schemes) {
 struct shape {
   const char* what;
   Tabment t;
+  // Values whose look tells their kind: the table save (whose cells the
+  // reader types by their look) gives them back too.
+  bool by_look = true;
 };
+
+// Rows (K, name) with the values v under the name.
+Tabment rows(const std::string& name, const std::vector<Tabment>& v) {
+  std::vector<Tabment> l;
+  for (size_t i = 0; i < v.size(); ++i) l.push_back(tup({tag("K", lit(std::to_string(i + 1))), tag(name, v[i])}));
+  return coll(List, Tuple_s({I("K"), I(name)}), l);
+}
 
 std::vector<shape> shapes() {
   const scheme text_row = Tuple_s({I("K"), I("T")});
@@ -67,6 +77,11 @@ std::vector<shape> shapes() {
     texts.push_back(tup({tag("K", lit(std::to_string(++k))), tag("T", lit(s))}));
   const scheme people = Tuple_s({I("NAME"), I("LEUTE")});
   const Tabment big = lit("123456789012345678901234567890");
+  std::vector<Tabment> look_texts, look_words;
+  for (const char* s : {"12", "si", "", "1.2.3", "x", "|", "2e3", "0x10", "inf", "-3/4", "007"}) {
+    look_texts.push_back(El_tab(String_v(s)));
+    look_words.push_back(El_tab(Stringi_v(s)));
+  }
   return {
       {"set of integers", coll(Set, I("ZAHL"), {lit("3"), lit("1"), lit("2")})},
       {"bag", coll(Bag, I("ZAHL"), {lit("1"), lit("1"), lit("2")})},
@@ -95,6 +110,14 @@ std::vector<shape> shapes() {
       {"an empty set", coll(Set, I("ZAHL"), {})},
       {"a single word", lit("")},
       {"a single text", lit(" x ")},
+      // Texts and words that look like values of other kinds.
+      {"texts that look like other values", rows("T", look_texts), false},
+      {"words that look like other values", rows("W", look_words), false},
+      {"order numbers in a later column", rows("O", {El_tab(Onr_v("1.2")), El_tab(Onr_v("3"))}), false},
+      {"a list of texts", coll(List, I("TEXT"), {El_tab(String_v("12")), El_tab(String_v("a"))}), false},
+      {"a single text that looks like a number", El_tab(String_v("12")), false},
+      // A column of texts and numbers: its rule says TEXT.
+      {"texts and numbers in one column", rows("T", {El_tab(String_v("x y")), lit("12"), lit("2.5")})},
   };
 }
 
@@ -114,37 +137,38 @@ std::string saved_answer(const std::string& answer) {
 }
 
 TEST(RoundTrip, XmlFormsAndSavesReadBackWithListsForSetsAndBags) {
-  for (const auto& [what, t] : shapes()) {
+  for (const auto& [what, t, by_look] : shapes()) {
     const Tabment want = tag("TABM", as_lists(t, true));
     const auto back = [](const std::string& xml) { return as_lists(Maketbt::xmlstring2tbt(xml), true); };
     for (const char* mode : {"normal", "both"})
       expect_same(back(Maketbt::xml_of_tabment(mode, t)), want, std::string("xml form, ") + mode + ": " + what);
-    // The save of a program: the dtd with its format tags, the root named
-    // after the file.
+    // The save of a program; earlier versions wrote the dtd with its format
+    // tags, the root named after the file.
+    expect_same(back(Maketbt::xml_file_text(t)), want, std::string("xml save: ") + what);
+    if (!by_look) continue;
     expect_same(back(Maketbt::xmldtd_of_dtd(Types_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
-                std::string("xml save: ") + what);
+                std::string("xml save of earlier versions: ") + what);
     expect_same(back(Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t))), want, std::string("table save: ") + what);
   }
 }
 
 TEST(RoundTrip, MentFormsAndSavesReadBackEqual) {
-  for (const auto& [what, t] : shapes()) {
+  for (const auto& [what, t, by_look] : shapes()) {
     const Tabment root = tag("TABM", t);
     for (const char* mode : {"normal", "both"})
       expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment(mode, t, {}))), root,
                   std::string("ment form, ") + mode + ": " + what);
-    expect_same(Maketbt::mentstring2tbt("<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) +
-                                        "!META>\n" + Maketbt::tbt2xml_string(root)),
-                root, std::string("ment save: ") + what);
+    expect_same(Maketbt::mentstring2tbt(Tabment2table::ment_file_text(t)), root, std::string("ment save: ") + what);
   }
-  // A collection of nothing is EMPTY in XML, and nothing through xml; the
-  // META block gives it back.
+  // A collection of nothing is an element declared EMPTY; the META block,
+  // and in xml the declared kind of that element, give it back.
   for (const collsym c : {List, Set}) {
     const Tabment root = tag("TABM", coll(c, Empty_s, {}));
     expect_same(Maketbt::mentstring2tbt(saved_answer(Tabment2table::ment_of_tabment("both", root, {}))), root,
                 "ment: a collection of nothing");
-    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), tag("TABM", Empty_t),
-                "xml: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_of_tabment("both", root)), root, "xml: a collection of nothing");
+    expect_same(Maketbt::xmlstring2tbt(Maketbt::xml_file_text(tag("E", coll(c, Empty_s, {})))),
+                tag("E", coll(c, Empty_s, {})), "xml save: a collection of nothing");
   }
 }
 

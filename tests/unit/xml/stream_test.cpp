@@ -35,8 +35,10 @@ Tabment whole(const std::string& text) {
     throw Maketbt::XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
   try {
-    const Maketbt::element_map m = Maketbt::dtd2StringMap(Xml::parse_dtd(dtd));
-    return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m)));
+    std::vector<Xml::dtd_item> items = Xml::parse_dtd(dtd);
+    const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
+    const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
+    return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m, k)));
   } catch (const Velk::Not_found& e) {
     throw Maketbt::XML_Exception(e.text());
   }
@@ -59,9 +61,11 @@ bool streamed(const std::string& text) {
   Xml::child_stream s(t);
   if (!s.open()) return false;
   try {
-    const Maketbt::element_map m = Maketbt::dtd2StringMap(Xml::parse_dtd(Maketbt::finddtd(t)));
+    std::vector<Xml::dtd_item> items = Xml::parse_dtd(Maketbt::finddtd(t));
+    const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
+    const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
     bool untyped = false;
-    Maketbt::xml2tbt_stream(s, m, untyped);
+    Maketbt::xml2tbt_stream(s, m, untyped, k);
   } catch (...) {
     return false;
   }
@@ -114,6 +118,14 @@ TEST(XmlStream, SameAnswerOrFailureAsTheWholeDocumentReading) {
        true},
       {"a text of the document element only", doc("T", "<!ELEMENT T (#PCDATA)>", "<T> 42 </T>"), true},
       {"an empty element model", doc("T", "<!ELEMENT T EMPTY>", "<T/>"), true},
+      {"declared kinds of texts",
+       doc("T", kv + "<!ATTLIST K velk-typ CDATA #FIXED \"TEXT\"><!ATTLIST V velk-typ CDATA #FIXED \"WORT\">",
+           "<T><K>12</K><V>si</V><K velk-typ=\"TEXT\">007</K><V></V></T>"),
+       true},
+      {"the declared kind of the document element's text",
+       doc("T", "<!ELEMENT T (#PCDATA)><!ATTLIST T velk-typ CDATA #FIXED \"TEXT\">", "<T>12</T>"), true},
+      {"a declared collection of nothing",
+       doc("T", "<!ELEMENT T EMPTY><!ATTLIST T velk-typ CDATA #FIXED \"()m\">", "<T/>"), true},
       {"texts across comments and processing instructions",
        doc("T", kv, "<T><K>a<!-- c -->b</K><?pi x?><V>1<?pi?>2</V></T>"), true},
       {"a byte order mark and CR LF line ends",

@@ -36,11 +36,14 @@ Tabment fruit_set(bool with_ids) {
   return Coll_t(Set, sc::T(cols), Tree_c(t));
 }
 
+// The texts "pear" and "plum" would read back as words: the kind of ITEM
+// is declared.
 TEST(XmlForm, WorkedExampleAndSingleValueByteForByte) {
   EXPECT_EQ(xml_of_tabment("normal", fruit_set(false)),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
             "<!DOCTYPE TABM [<!ELEMENT TABM (ITEM,COUNT)*>\n"
             "<!ELEMENT ITEM (#PCDATA)>\n"
+            "<!ATTLIST ITEM velk-typ CDATA #FIXED \"TEXT\">\n"
             "<!ELEMENT COUNT (#PCDATA)>\n"
             "]>\n"
             "\n"
@@ -67,6 +70,7 @@ TEST(XmlForm, RowsWithAttributesAreElementsOfTheirOwn) {
             "<!ELEMENT TABM.0 (ITEM,COUNT)>\n"
             "<!ATTLIST TABM.0 id CDATA #REQUIRED>\n"
             "<!ELEMENT ITEM (#PCDATA)>\n"
+            "<!ATTLIST ITEM velk-typ CDATA #FIXED \"TEXT\">\n"
             "<!ELEMENT COUNT (#PCDATA)>\n"
             "]>\n"
             "\n"
@@ -83,13 +87,13 @@ TEST(XmlForm, RowsWithAttributesAreElementsOfTheirOwn) {
 }
 
 TEST(XmlForm, MetaModes) {
-  const Tabment t = tag("a", str("x"));
+  const Tabment t = tag("a", str("x y"));
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE a [<!ELEMENT a (#PCDATA)>\n]>\n";
-  EXPECT_EQ(xml_of_tabment("no", t), "\n\n<a>x</a>");
+  EXPECT_EQ(xml_of_tabment("no", t), "\n\n<a>x y</a>");
   EXPECT_EQ(xml_of_tabment("only", t), head + "\n\n");
-  EXPECT_EQ(xml_of_tabment("normal", t), head + "\n<a>x</a>");
-  EXPECT_EQ(xml_of_tabment("whatever", t), head + "\n<a>x</a>");
+  EXPECT_EQ(xml_of_tabment("normal", t), head + "\n<a>x y</a>");
+  EXPECT_EQ(xml_of_tabment("whatever", t), head + "\n<a>x y</a>");
 }
 
 TEST(XmlTree, PrintedTrees) {
