@@ -17,6 +17,7 @@
 #include "core/util/util.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
+#include "io/tabment2table_ment.hpp"
 #include "io/tabment2table_hsq.hpp"
 #include "ram/update_ops.hpp"
 
@@ -42,19 +43,10 @@ std::string lower_ascii(std::string s) {
 
 std::string save_text(const Tabment& data, const std::string& ext, const std::string&) {
   if (!is_save_extension(ext)) throw Fehler("Dateinamensendung noch nicht implementiert");
-  if (ext == "ment") {
-    // Untagged data is written under the root element TABM; the rules name
-    // that root too, so that the file reads back.
-    const Tabment root = data.kind() == tbt_kind::Tag0 ? data : Tag0("TABM", data);
-    return "<META!\n" + Tabment2table::dtd2str(Types_util::dtd_t(root)) + "!META>\n" +
-           Maketbt::tbt2xml_string(root);
-  }
-  if (ext == "xml") {
-    // The declarations name the document's own root element (not the file's
-    // base name), so that the file is a valid document.
-    const dtd rules = Types_util::dtd_t(data, true);
-    return Maketbt::xmldtd_of_dtd(rules, Maketbt::get_root(data)) + Maketbt::tbt2xml_string(data, rules);
-  }
+  if (ext == "ment") return Tabment2table::ment_file_text(data);
+  // The declarations name the document's own root element (not the file's
+  // base name), so that the file is a valid document.
+  if (ext == "xml") return Maketbt::xml_file_text(data);
   const dtd d = Types_util::dtd_t(data);
   if (ext == "hsq") {
     if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");

@@ -143,7 +143,6 @@ const std::set<std::string> expected_failures = {
     // save x.xml declares the kinds of texts once it writes its file with
     // Maketbt::xml_file_text (texts that read as words come back as words
     // until then):
-    "texts / xml / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
