@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "unit", "wiki", "corpus")
 EXPECT = os.path.join(HERE, "wiki")
 sys.path.insert(0, HERE)
-from server_test import free_port, get, post  # noqa: E402
+from server_test import SLOW, free_port, get, post  # noqa: E402
 
 VELK = None
 
@@ -53,7 +53,7 @@ class Started:
 
     def wait_for_log(self, *texts):
         """The log line that holds one of the texts, once it is there."""
-        for _ in range(1000):
+        for _ in range(int(1000 * SLOW)):
             for line in list(self.log):
                 if any(t in line for t in texts):
                     return line
@@ -204,7 +204,7 @@ class WikiLoad(unittest.TestCase):
                 self.assertIn("ask again in a moment", answer, program)
             # The lists that do not need the corpus answer as ever.
             self.assertIn("TEST", srv.run_program("wikimiss"))
-            self.assertLess(time.time() - t0, 2)
+            self.assertLess(time.time() - t0, 2 * SLOW)
             srv.wait_for_log("wiki: WIKI table built")
             self.assertIn("wiki: 4000 pages listed in 2 sources (", "".join(srv.log))
             self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
@@ -224,11 +224,14 @@ class WikiLoad(unittest.TestCase):
             # Without the corpus the WIKI table is empty, as with no wiki.txt.
             self.assertEqual(srv.run_program("wiki"), "empty_s \n\nempty_t")
             self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
-            for _ in range(100):
-                if srv.rss_mb() < 32:
-                    break
-                time.sleep(0.02)
-            self.assertLess(srv.rss_mb(), 32)
+            # A sanitizer's shadow memory says nothing about what the load
+            # gave back.
+            if SLOW == 1:
+                for _ in range(100):
+                    if srv.rss_mb() < 32:
+                        break
+                    time.sleep(0.02)
+                self.assertLess(srv.rss_mb(), 32)
         finally:
             srv.stop()
 
