@@ -187,13 +187,21 @@ class WikiLoad(unittest.TestCase):
         cls.dir = os.path.join(cls.root, "start")
         os.makedirs(cls.dir)
         make_corpus(cls.dir, 4000)
+        # A sanitized binary loads a tenth of the corpus in about the time
+        # the plain one takes for all of it.
+        cls.loaded_pages = 4000 if SLOW == 1 else 400
+        cls.loaded_dir = cls.dir
+        if cls.loaded_pages != 4000:
+            cls.loaded_dir = os.path.join(cls.root, "small")
+            os.makedirs(cls.loaded_dir)
+            make_corpus(cls.loaded_dir, cls.loaded_pages)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def test_answers_at_once_while_the_corpus_loads(self):
-        srv = Started(self.dir, self.dir)
+        srv = Started(self.loaded_dir, self.loaded_dir)
         try:
             t0 = time.time()
             self.assertTrue(get(srv.port, "/web/index.html").startswith(b"HTTP/1.1 200 OK"))
@@ -206,7 +214,7 @@ class WikiLoad(unittest.TestCase):
             self.assertIn("TEST", srv.run_program("wikimiss"))
             self.assertLess(time.time() - t0, 2 * SLOW)
             srv.wait_for_log("wiki: WIKI table built")
-            self.assertIn("wiki: 4000 pages listed in 2 sources (", "".join(srv.log))
+            self.assertIn("wiki: %d pages listed in 2 sources (" % self.loaded_pages, "".join(srv.log))
             self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
                 "TABMENT ! TITEL,ABSCHNITTE,META,INFOBOX,INFO m"))
             self.assertIn("loadwiki", srv.run_program("functime"))
