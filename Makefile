@@ -7,7 +7,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 45
 FUZZ_FLAGS   := -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1
 
-.PHONY: deps configure build run test fuzz clean
+.PHONY: deps configure build run test fuzz tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,7 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
+	@$(MAKE) --no-print-directory tsan
 
 # Fuzzes the lexer and parser, then the readers of outside data (table
 # files, XML, .ment, the table editor's text), the JPEG decoder and the wiki
@@ -48,5 +49,28 @@ fuzz: deps
 	  else tail -n 60 $(FUZZ_BUILD)/$$name.log; echo "$$name found a fault"; exit 1; fi; \
 	done
 
+# ThreadSanitizer: runs of several workers at once, checked for data races.
+# Builds only the server and the unit tests of shared state in $(TSAN_BUILD),
+# then runs those tests and the server's end-to-end tests against it (the
+# golden programs sent by eight clients at once among them), with their
+# time-outs stretched. A race fails with TSan's report
+# ($(TSAN_BUILD)/tsan-report.*).
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS := run_limits_test timed_func_test velk_lock_test util_array_test util_files_test \
+              ram_update_test wiki_corpus_test
+empty :=
+space := $(empty) $(empty)
+
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TSAN=ON -DVELK_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target velk $(TSAN_TESTS)
+	@rm -f $(TSAN_BUILD)/tsan-report.*
+	@cd $(TSAN_BUILD) && VELK_E2E_SLOW=10 \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(abspath $(TSAN_BUILD))/tsan-report" \
+	  ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS))|e2e_server|e2e_wiki_server)$$' \
+	  || { cat tsan-report.* 2>/dev/null; exit 1; }
+	@if ls $(TSAN_BUILD)/tsan-report.* >/dev/null 2>&1; then cat $(TSAN_BUILD)/tsan-report.*; \
+	  echo "ThreadSanitizer found a data race"; exit 1; fi
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

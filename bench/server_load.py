@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Load test of the HTTP server: 8 clients x 300 mixed requests against the
-real binary on a loopback port, every answer checked.
+real binary on a loopback port, every answer checked. Each client is a
+process of its own, so that the clients never wait for each other.
 
 The mix: program runs whose answers are known (the reviewed golden cases of
 tests/e2e/golden/run that need no data files, posted exactly as the client
@@ -9,12 +10,14 @@ opens of each client's own file, static files of the working directory and
 embedded client files. Every fourth request shuts down its sending side
 after the request (as some tools do) and must get its whole answer too. Prints the time, requests per second, latency
 percentiles, the server's resident memory and the number of wrong answers
-(which must be 0; the exit status is 1 otherwise).
+(which must be 0; the exit status is 1 otherwise). With the mix "runs" every
+request is one of the golden programs: small runs only.
 
-    bench/server_load.py [VELK [CLIENTS [REQUESTS]]]   (build/velk, 8, 300)
+    bench/server_load.py [VELK [CLIENTS [REQUESTS [MIX]]]]   (build/velk, 8, 300, mixed)
 
 Set LD_PRELOAD in the environment to try another allocator.
 """
+import multiprocessing
 import os
 import random
 import shutil
@@ -117,6 +120,7 @@ def main():
     velk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "velk"))
     clients = int(sys.argv[2]) if len(sys.argv) > 2 else 8
     requests = int(sys.argv[3]) if len(sys.argv) > 3 else 300
+    mix = sys.argv[4] if len(sys.argv) > 4 else "mixed"
     work = tempfile.mkdtemp(prefix="velk-load-")
     with open(os.path.join(work, "a.txt"), "wb") as f:
         f.write(b"hello\n")
@@ -132,18 +136,8 @@ def main():
                 break
             except OSError:
                 time.sleep(0.02)
-        wrong = []
-        latencies = []
-        lock = threading.Lock()
-        peak = [0]
-
-        def check(kind, ok, detail):
-            if not ok:
-                with lock:
-                    wrong.append((kind, detail[:200]))
-
-        def one(i, j, rnd):
-            pick = rnd.random()
+        def one(i, j, rnd, check):
+            pick = rnd.random() if mix == "mixed" else 0.0
             if pick < 0.6:
                 name, body, expected = rnd.choice(goldens)
                 check("run " + name, post(port, "/web/calc.cgi", body) == expected, name)
@@ -165,18 +159,26 @@ def main():
                 r = get(port, "/web/index.html")
                 check("embedded", r.startswith(b"HTTP/1.1 200 OK") and b"<html" in r.lower(), r)
 
-        def client(i):
+        def client(i, out):
             rnd = random.Random(i)
+            wrong, latencies = [], []
+
+            def check(kind, ok, detail):
+                if not ok:
+                    wrong.append((kind, detail[:200]))
+
+            start.wait()
             for j in range(requests):
                 t0 = time.time()
                 HALF_CLOSE.on = j % 4 == 3
                 try:
-                    one(i, j, rnd)
+                    one(i, j, rnd, check)
                 except Exception as e:  # noqa: BLE001 - any failure counts as wrong
                     check("exception", False, repr(e))
-                with lock:
-                    latencies.append(time.time() - t0)
+                latencies.append(time.time() - t0)
+            out.put((wrong, latencies))
 
+        peak = [0]
         def sample():
             while proc.poll() is None and not done[0]:
                 peak[0] = max(peak[0], rss_kb(proc.pid))
@@ -186,21 +188,29 @@ def main():
         sampler = threading.Thread(target=sample, daemon=True)
         sampler.start()
         rss_start = rss_kb(proc.pid)
+        ctx = multiprocessing.get_context("fork")
+        start, out = ctx.Event(), ctx.Queue()
+        procs = [ctx.Process(target=client, args=(i, out)) for i in range(clients)]
+        for p in procs:
+            p.start()
         t0 = time.time()
-        threads = [threading.Thread(target=client, args=(i,)) for i in range(clients)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        start.set()
+        wrong, latencies = [], []
+        for _ in procs:
+            w, l = out.get()
+            wrong += w
+            latencies += l
         elapsed = time.time() - t0
+        for p in procs:
+            p.join()
         done[0] = True
         time.sleep(0.3)
         latencies.sort()
         n = len(latencies)
         print("server          %s%s" % (velk, "  LD_PRELOAD=" + os.environ["LD_PRELOAD"]
                                           if os.environ.get("LD_PRELOAD") else ""))
-        print("requests        %d (%d clients x %d), %d golden programs in the mix" % (n, clients, requests,
-                                                                                    len(goldens)))
+        print("requests        %d (%d clients x %d), %s mix, %d golden programs in it" % (
+            n, clients, requests, mix, len(goldens)))
         print("time            %.2f s, %.0f requests/s" % (elapsed, n / elapsed))
         print("latency         p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms" % (
             1000 * latencies[n // 2], 1000 * latencies[n * 9 // 10], 1000 * latencies[min(n - 1, n * 99 // 100)],

@@ -2,11 +2,13 @@
 """Does a large run give its memory back? Starts the server, runs one large
 program (a table file of ROWS rows read and restructured) on every worker at
 once, then small programs, and prints the server's resident memory at each
-step and the time the large runs took. Run it once per allocator:
+step and the time the large runs took. The server's heap is the one it is
+linked with (its third start line names it); another allocator can be
+tried by preloading it, at the cost of the server's give-back, which is
+made for its own:
 
-    bench/server_memory.py [VELK [ROWS]]                       glibc malloc
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libmimalloc.so.2 \\
-        bench/server_memory.py [VELK [ROWS]]                   mimalloc
+    bench/server_memory.py [VELK [ROWS]]
+    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libmimalloc.so.2 bench/server_memory.py [VELK [ROWS]]
 """
 import os
 import random

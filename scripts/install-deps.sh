@@ -3,7 +3,7 @@
 set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build ccache pkg-config
-      libgmp-dev libxml2-dev libcsv-dev distro-info-data
+      libgmp-dev libxml2-dev libcsv-dev libjemalloc-dev distro-info-data
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev python3 chromium pngcheck python3-png
       libjpeg-turbo-progs libxml2-utils)

@@ -3,7 +3,6 @@
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 #include "io/tab2tbt_init.hpp"
@@ -14,8 +13,6 @@
 #include "wiki/wiki.hpp"
 
 int main(int argc, char** argv) {
-  // The allocator settings for large tables, before anything else happens.
-  Heap_setup::restart_with_big_pages(argv);
   // Foundation first: the debug switches and special float words, then the
   // integer bounds. Units without start-up work of their own are ready as
   // soon as the program is loaded.

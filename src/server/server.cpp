@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -326,9 +327,10 @@ struct work_queue {
   }
 };
 
-// A run whose peak passed this gives its memory back to the system after
-// its answer.
-constexpr int64_t large_run = int64_t{16} << 20;
+// A run whose peak passed this gives the memory it freed back to the
+// system after its answer: every worker's arena of the heap would keep it
+// otherwise, and eight of them add up.
+constexpr int64_t large_run = int64_t{4} << 20;
 
 void answer_instead(Net::conn& c, const std::string& text) {
   c.discard();
@@ -366,7 +368,7 @@ void work(job& j) {
   release_job(j);
   // The run's tables are freed once its answer is on its way.
   Runvelk::release_leftovers();
-  if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_memory();
+  if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_thread_memory();
 }
 
 void worker(work_queue& q) {
@@ -457,6 +459,7 @@ int main(int argc, char** argv, const std::function<void()>& when_listening) {
                     << "http://" << (c.is_public ? host_name() : std::string("localhost")) << ":" << s.port
                     << "/web/index.html\n";
   if (c.is_public) Trace::out_text() << "Warning: the server is reachable from the network and asks no one for a login.\n";
+  Trace::out_text() << Heap_setup::settings_line() << "\n";
   Trace::flush();
   raise_descriptor_limit();
   Run_limits::configure(b);

@@ -102,6 +102,18 @@ std::string run_limited(const std::string& output_type, int64_t width, const std
   return answer;
 }
 
+// Puts the answer of a run into the connection's answer. Answers waiting
+// to be sent count against the run's budget: when there is no room for its
+// copy, the run's answer is the stop's text instead (the answer is
+// unchanged by the failed copy, and a stop leaves room for its own text).
+void write_answer(Net::conn& o, const std::string& answer) {
+  try {
+    o.write(answer);
+  } catch (const Run_limits::Stopped& x) {
+    o.write("* [" + std::string(x.what()) + "]\n");
+  }
+}
+
 // The message as HTML text: markup characters become entities.
 std::string html_escape(const std::string& s) {
   std::string r;
@@ -129,8 +141,8 @@ void velk_cgi(Server::request& r) {
   const int64_t width = width_of(in.line());
   const std::string meta = in.line();
   r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
-  r.outchan.write(
-      run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; }));
+  write_answer(r.outchan,
+               run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; }));
 }
 
 std::string error_html(const std::string& message) {

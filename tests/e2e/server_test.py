@@ -3,8 +3,13 @@
 loopback port with a temporary working directory.
 
     server_test.py PATH_OF_VELK
+
+VELK_E2E_SLOW=N stretches every time-out N times, for a binary built with a
+sanitizer (make tsan).
 """
 import os
+import random
+import re
 import shutil
 import socket
 import subprocess
@@ -15,6 +20,8 @@ import time
 import unittest
 
 VELK = None
+# How many times slower than a plain build the binary under test runs.
+SLOW = float(os.environ.get("VELK_E2E_SLOW", "1"))
 
 FORBIDDEN = (b"HTTP/1.1 403 Forbidden\r\nContent_length:45\r\n\n <html><body><h1>403 : "
              b"Forbidden.</h1></body></html>\r\n\n")
@@ -33,7 +40,7 @@ def free_port():
 
 def exchange(port, data, timeout=20):
     """Sends the bytes and returns everything the server answers until it closes."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout * SLOW) as s:
         s.sendall(data)
         chunks = []
         while True:
@@ -49,12 +56,12 @@ def get(port, path, host="127.0.0.1", extra=b""):
                     b"\r\n" + extra + b"\r\n")
 
 
-def post(port, path, body, extra=b""):
+def post(port, path, body, extra=b"", timeout=20):
     if isinstance(body, str):
         body = body.encode()
     return exchange(port, b"POST " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port +
                     b"Content-Length: " + str(len(body)).encode() + b"\r\n" + extra + b"\r\n" +
-                    body)
+                    body, timeout)
 
 
 class Server:
@@ -132,16 +139,22 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(r.stdout, "")
             self.assertTrue(r.stderr.startswith("Fatal error: exception "), r.stderr)
 
-    def test_started_once_more_with_the_allocator_settings(self):
-        # The program starts itself again (the same process) with glibc's
-        # settings for large tables, once, also when the user gave settings.
-        srv = Server({"GLIBC_TUNABLES": "glibc.malloc.tcache_count=5"})
+    def test_heap_settings_in_the_start_lines(self):
+        # The heap is configured when the program is linked: the program is
+        # not started again, the allocator settings of the environment stay
+        # as they were given, and the third start line says what took effect.
+        srv = Server({"GLIBC_TUNABLES": "glibc.malloc.tcache_count=5"}, drain=False)
         try:
+            third = srv.proc.stdout.readline().decode()
             with open("/proc/%d/environ" % srv.proc.pid, "rb") as f:
                 env = dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
-            self.assertEqual(env.get(b"VELK_HEAP_SET"), b"1")
-            self.assertTrue(env.get(b"GLIBC_TUNABLES", b"").startswith(b"glibc.malloc.arena_max=1"))
+            self.assertEqual(env.get(b"GLIBC_TUNABLES"), b"glibc.malloc.tcache_count=5")
+            self.assertNotIn(b"VELK_HEAP_SET", env)
             self.assertEqual(srv.lines[0], "Server running on port %d (public:false)\n" % srv.port)
+            self.assertTrue(third.startswith("Heap: "), third)
+            if "sanitizer" not in third:
+                self.assertRegex(third, r"^Heap: jemalloc 5\.\d+\.\d+, \d+ arenas, thread caches on, "
+                                        r"transparent huge pages \w+, unused pages given back after \d+ ms\n$")
             self.assertEqual(get(srv.port, "/web/index.html")[:15], b"HTTP/1.1 200 OK")
         finally:
             srv.stop()
@@ -591,6 +604,83 @@ class RamTables(unittest.TestCase):
         self.assertEqual(errors, [])
         rows = rows_of(self.run_program("zahlen.ram\n"))
         self.assertEqual(len(rows), 1 + clients * rounds)
+
+
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "run")
+# Programs whose answers depend on what other runs do meanwhile: random
+# draws, the clock, the named tables and saved files.
+ORDER_BOUND = re.compile(r"\.\.x|\.ram|\bsave\b|\btime\b|wiki|\bload\b|\binsert\b|\bupdate\b|\bdelete\b",
+                         re.IGNORECASE)
+
+
+def golden_cases():
+    """The golden programs that can share one working directory: each with
+    its form, width and meta mode (from its first expected answer), chosen so
+    that no two need different files of the same name."""
+    files, cases = {}, []
+    for name in sorted(os.listdir(GOLDEN)):
+        case = os.path.join(GOLDEN, name)
+        with open(os.path.join(case, "program.velk"), encoding="utf-8", errors="replace") as f:
+            program = f.read()
+        expects = sorted(e for e in os.listdir(case) if e.startswith("expect-"))
+        if ORDER_BOUND.search(program) or not expects:
+            continue
+        data, mine = os.path.join(case, "data"), {}
+        for root, _, names in os.walk(data):
+            for n in names:
+                path = os.path.join(root, n)
+                with open(path, "rb") as f:
+                    mine[os.path.relpath(path, data)] = f.read()
+        if any(files.get(k, v) != v for k, v in mine.items()):
+            continue
+        files.update(mine)
+        form, width, meta = expects[0][len("expect-"):-len(".txt")].split("-")
+        cases.append((name, "%s\n%s\n%s\n%s" % (form, width, meta, program)))
+    return files, cases
+
+
+class ParallelRuns(unittest.TestCase):
+    """Runs of different requests execute side by side: the golden programs,
+    sent by eight clients at once in different orders, get the answers they
+    get one at a time."""
+
+    def test_answers_as_one_at_a_time(self):
+        files, cases = golden_cases()
+        self.assertGreater(len(cases), 100)
+
+        def prepare(d):
+            for rel, data in files.items():
+                os.makedirs(os.path.dirname(os.path.join(d, rel)), exist_ok=True)
+                with open(os.path.join(d, rel), "wb") as f:
+                    f.write(data)
+
+        srv = Server(prepare=prepare)
+        try:
+            alone = {name: post(srv.port, "/web/calc.cgi", body, timeout=120) for name, body in cases}
+            self.assertTrue(all(a.startswith(b"HTTP/1.1 200 OK\n") for a in alone.values()))
+            errors = []
+
+            def client(i):
+                order = list(cases)
+                random.Random(i).shuffle(order)
+                try:
+                    for name, body in order:
+                        got = post(srv.port, "/web/calc.cgi", body, timeout=120)
+                        if got != alone[name]:
+                            errors.append((i, name, got[-200:], alone[name][-200:]))
+                except Exception as e:  # noqa: BLE001 - any failure is a finding
+                    errors.append((i, repr(e)))
+
+            threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            self.assertEqual(errors, [])
+            self.assertIsNone(srv.proc.poll())
+        finally:
+            srv.stop()
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "unit", "wiki", "corpus")
 EXPECT = os.path.join(HERE, "wiki")
 sys.path.insert(0, HERE)
-from server_test import free_port, get, post  # noqa: E402
+from server_test import SLOW, free_port, get, post  # noqa: E402
 
 VELK = None
 
@@ -53,7 +53,7 @@ class Started:
 
     def wait_for_log(self, *texts):
         """The log line that holds one of the texts, once it is there."""
-        for _ in range(1000):
+        for _ in range(int(1000 * SLOW)):
             for line in list(self.log):
                 if any(t in line for t in texts):
                     return line
@@ -187,13 +187,21 @@ class WikiLoad(unittest.TestCase):
         cls.dir = os.path.join(cls.root, "start")
         os.makedirs(cls.dir)
         make_corpus(cls.dir, 4000)
+        # A sanitized binary loads a tenth of the corpus in about the time
+        # the plain one takes for all of it.
+        cls.loaded_pages = 4000 if SLOW == 1 else 400
+        cls.loaded_dir = cls.dir
+        if cls.loaded_pages != 4000:
+            cls.loaded_dir = os.path.join(cls.root, "small")
+            os.makedirs(cls.loaded_dir)
+            make_corpus(cls.loaded_dir, cls.loaded_pages)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def test_answers_at_once_while_the_corpus_loads(self):
-        srv = Started(self.dir, self.dir)
+        srv = Started(self.loaded_dir, self.loaded_dir)
         try:
             t0 = time.time()
             self.assertTrue(get(srv.port, "/web/index.html").startswith(b"HTTP/1.1 200 OK"))
@@ -204,9 +212,9 @@ class WikiLoad(unittest.TestCase):
                 self.assertIn("ask again in a moment", answer, program)
             # The lists that do not need the corpus answer as ever.
             self.assertIn("TEST", srv.run_program("wikimiss"))
-            self.assertLess(time.time() - t0, 2)
+            self.assertLess(time.time() - t0, 2 * SLOW)
             srv.wait_for_log("wiki: WIKI table built")
-            self.assertIn("wiki: 4000 pages listed in 2 sources (", "".join(srv.log))
+            self.assertIn("wiki: %d pages listed in 2 sources (" % self.loaded_pages, "".join(srv.log))
             self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
                 "TABMENT ! TITEL,ABSCHNITTE,META,INFOBOX,INFO m"))
             self.assertIn("loadwiki", srv.run_program("functime"))
@@ -224,11 +232,14 @@ class WikiLoad(unittest.TestCase):
             # Without the corpus the WIKI table is empty, as with no wiki.txt.
             self.assertEqual(srv.run_program("wiki"), "empty_s \n\nempty_t")
             self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
-            for _ in range(100):
-                if srv.rss_mb() < 32:
-                    break
-                time.sleep(0.02)
-            self.assertLess(srv.rss_mb(), 32)
+            # A sanitizer's shadow memory says nothing about what the load
+            # gave back.
+            if SLOW == 1:
+                for _ in range(100):
+                    if srv.rss_mb() < 32:
+                        break
+                    time.sleep(0.02)
+                self.assertLess(srv.rss_mb(), 32)
         finally:
             srv.stop()
 

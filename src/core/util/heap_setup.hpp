@@ -1,19 +1,34 @@
-// The allocator settings for large tables. A table is built of many small
-// nodes, and a million-row table takes hundreds of megabytes of them. glibc's
-// per-thread arenas grow in small steps and fault every 4 KiB page in on its
-// first touch; its main arena backed by transparent huge pages builds the
-// same table in about a third of the time. glibc takes these settings only
-// from its environment when a program starts, so the program starts itself
-// again, once, with them added.
+// The heap behind operator new. The run limits replace the global operator
+// new and delete (run_limits.cpp) and take every block from malloc; the
+// program is linked with jemalloc, whose malloc serves the runs of all
+// workers side by side: every thread allocates from an arena of its own
+// (four per core), small blocks come from a cache per thread, and freed
+// pages are given back to the system a few seconds after their last use, at
+// once after a large run. Its settings are fixed when the program is linked
+// (malloc_conf in heap_setup.cpp); nothing is read from the environment and
+// the program never starts itself again for them.
+//
+// A build with a sanitizer keeps the sanitizer's own allocator.
 #pragma once
+
+#include <string>
 
 namespace Heap_setup {
 
-// Starts the program again from /proc/self/exe with argv and the allocator
-// settings added to GLIBC_TUNABLES (settings the user gave there win), unless
-// that happened already, the program runs under a sanitizer or valgrind, or
-// the start fails; then it returns and the program goes on as it is. Call it
-// first in main, before any thread starts or anything is printed.
-void restart_with_big_pages(char** argv);
+// The heap settings that took effect, as the start line shows them, e.g.
+// "Heap: jemalloc 5.3.0, 32 arenas, thread caches on, transparent huge
+// pages default, unused pages given back after 10000 ms".
+std::string settings_line();
+
+// Hands the pages the heap keeps but no longer uses back to the system, in
+// every arena.
+void give_back();
+// The same for the calling thread's own arena and cache only: what a run
+// freed on its worker, without touching the arenas of runs beside it.
+void give_back_own();
+
+// Nothing to do: the heap is configured when the program is linked. Kept
+// for the programs that still call it first in main.
+inline void restart_with_big_pages(char** /*argv*/) {}
 
 }  // namespace Heap_setup

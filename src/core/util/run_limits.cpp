@@ -8,6 +8,8 @@
 // checks the run's budget, the process-wide count and the clock.
 #include "core/util/run_limits.hpp"
 
+#include "core/util/heap_setup.hpp"
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -108,8 +110,9 @@ void slow_path(int64_t want) {
   check_time_and_client(*r, may_throw());
 }
 
-// A block costs its size and the allocator's own bytes around it (about
-// 16 on average with glibc); the sized forms of delete give back what new
+// A block costs its size and the allocator's own bytes for it (about 16 on
+// average: its size class's rounding and its share of the metadata); the
+// sized forms of delete give back what new
 // counted, the unsized ones what the block holds plus the same 16, never
 // less than new counted, so the count never creeps upwards over a long
 // life of the server.
@@ -253,12 +256,11 @@ int64_t live_bytes() {
   return g_live.load();
 }
 
-// glibc keeps freed memory in its arenas (one per worker thread); trimming
-// hands the free pages of every arena back. Measured against mimalloc in
-// bench/server_memory.py: after eight large runs at once the process holds
-// 16 MB with the trim (770 MB without), mimalloc 170-200 MB, and mimalloc
-// set to decommit needs twice the processor time.
-void give_back_memory() { ::malloc_trim(0); }
+// The heap keeps freed pages for a while (heap_setup.hpp); after a large
+// run they go back to the system at once.
+void give_back_memory() { Heap_setup::give_back(); }
+
+void give_back_thread_memory() { Heap_setup::give_back_own(); }
 
 void give_back_memory_soon() {
   struct helper {

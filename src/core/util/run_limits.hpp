@@ -110,7 +110,10 @@ int64_t live_bytes();
 // system; called after a large run once its answer is out, and by readers
 // between their steps.
 void give_back_memory();
-// The same on a helper thread, soon, for a caller that must not wait (the
+// The same for what the calling thread's runs freed only (its own arena of
+// the heap); called on a worker after a run of some size.
+void give_back_thread_memory();
+// The same as give_back_memory on a helper thread, soon, for a caller that must not wait (the
 // server's intake when it drops or finishes a large answer); the requests
 // that come while it works are served by its next pass.
 void give_back_memory_soon();

@@ -37,17 +37,23 @@ State& state() {
   return s;
 }
 
+// Whether this thread holds the lock: the safe point of every run asks it
+// at every statement, so it is answered without the lock's mutex.
+thread_local bool t_holds = false;
+
 void wait_for_turn(State& s, std::unique_lock<std::mutex>& lk) {
   const uint64_t ticket = s.next_ticket++;
   s.turn.wait(lk, [&] { return s.now_serving == ticket; });
   s.owner = std::this_thread::get_id();
   s.held_since = Clock::now();
+  t_holds = true;
 }
 
 void hand_on(State& s) {
   s.owner = std::thread::id();
   ++s.now_serving;
   s.turn.notify_all();
+  t_holds = false;
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ void hand_on(State& s) {
 void acquire() {
   State& s = state();
   std::unique_lock lk(s.mutex);
-  if (s.owner == std::this_thread::get_id()) {
+  if (t_holds) {
     throw Velk::Assert_failure("Velk_lock.acquire: the lock is already held by this worker");
   }
   wait_for_turn(s, lk);
@@ -64,17 +70,13 @@ void acquire() {
 void release() {
   State& s = state();
   const std::lock_guard lk(s.mutex);
-  if (s.owner != std::this_thread::get_id()) {
+  if (!t_holds) {
     throw Velk::Assert_failure("Velk_lock.release: the lock is not held by this worker");
   }
   hand_on(s);
 }
 
-bool held_by_me() {
-  State& s = state();
-  const std::lock_guard lk(s.mutex);
-  return s.owner == std::this_thread::get_id();
-}
+bool held_by_me() { return t_holds; }
 
 std::size_t waiting() {
   State& s = state();
@@ -87,9 +89,9 @@ std::size_t waiting() {
 bool maybe_yield(std::chrono::milliseconds slice) {
   // Every yield point is a safe point of the run: its limits are checked here.
   Run_limits::safe_point();
+  if (!t_holds) return false;
   State& s = state();
   std::unique_lock lk(s.mutex);
-  if (s.owner != std::this_thread::get_id()) return false;
   const bool others_wait = s.next_ticket - s.now_serving > 1;
   if (!others_wait || Clock::now() - s.held_since < slice) return false;
   // Handing on and queueing again happen under one hold of the mutex, so no
@@ -102,9 +104,10 @@ bool maybe_yield(std::chrono::milliseconds slice) {
 Guard::Guard() { acquire(); }
 
 Guard::~Guard() {
+  if (!t_holds) return;
   State& s = state();
   const std::lock_guard lk(s.mutex);
-  if (s.owner == std::this_thread::get_id()) hand_on(s);
+  hand_on(s);
 }
 
 Unlocked::Unlocked() : was_held_(held_by_me()) {

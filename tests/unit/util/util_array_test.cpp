@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/util/util.hpp"
@@ -256,6 +260,45 @@ TEST(UtilArray, RandomTexts) {
     const double u = Util::random_float();
     ASSERT_TRUE(u >= 0.0 && u < 1.0);
   }
+}
+
+// Runs beside each other draw from the one generator: the draws of one
+// call (a random list) are one stretch of the process's sequence, with no
+// other run's draw in between, and every draw of the others is taken whole.
+TEST(UtilArray, ABatchOfDrawsIsOneStretchOfTheSequence) {
+  constexpr int64_t bound = (int64_t{1} << 30) - 1;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> others_drew{0};
+  std::vector<std::thread> others;
+  for (int w = 0; w < 3; ++w) {
+    others.emplace_back([&] {
+      while (!stop) {
+        if (Util::random_int(bound) >= bound || Util::random_float() >= 1.0) return;
+        others_drew += 2;
+      }
+    });
+  }
+  while (others_drew < 1000) std::this_thread::yield();
+  const std::vector<int64_t> batch = Util::random_ints(bound, 500);
+  stop = true;
+  for (auto& t : others) t.join();
+  ASSERT_EQ(batch.size(), 500u);
+  EXPECT_TRUE(Util::random_ints(bound, 0).empty());
+  EXPECT_THROW(Util::random_ints(0, 3), Velk::Invalid_argument);
+  for (const double u : Util::random_floats(100)) ASSERT_TRUE(u >= 0.0 && u < 1.0);
+
+  // The process's sequence: the fixed seed and the uniform draw below the
+  // bound (outputs of the top partial block are drawn again).
+  std::mt19937_64 g(0x56656c6b5eedULL);
+  const uint64_t b = bound, limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % b;
+  const auto next = [&] {
+    uint64_t r = 0;
+    do r = g(); while (r >= limit);
+    return static_cast<int64_t>(r % b);
+  };
+  int64_t seen = 0;
+  while (next() != batch[0]) ASSERT_LT(++seen, int64_t{100} << 20) << "the batch is not in the sequence";
+  for (size_t i = 1; i < batch.size(); ++i) ASSERT_EQ(next(), batch[i]) << i;
 }
 
 }  // namespace
