@@ -15,11 +15,9 @@
 
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/heap_setup.hpp"
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/util/util.hpp"
 #include "core/util/worker_stack.hpp"
-#include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "runvelk/runvelk.hpp"
@@ -40,7 +38,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 void run(job& j) {
   try {
-    const Velk_lock::Guard lock;
     const auto start = std::chrono::steady_clock::now();
     const Types::Tabment t = Expression::load_file_by_name(j.name);
     std::printf("read %s: %.3f s\n", j.name.c_str(), seconds_since(start));
@@ -67,7 +64,6 @@ void run(job& j) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Heap_setup::restart_with_big_pages(argv);  // as the server does
   if (argc < 5) {
     std::fprintf(stderr, "usage: write_bench FILE RUNS META FORM...\n");
     return 2;

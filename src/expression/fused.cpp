@@ -361,9 +361,9 @@ struct fused_run {
 
 Strint::t int_operand(const Tabment& t) { return t.el().as_int(); }
 
-// A long fold hands the interpreter lock on now and then (every 2^20
-// elements), as a run does between statements, so that one huge sequence
-// does not keep every other request waiting.
+// A long fold checks its run's limits (time, budget, client) now and then
+// (every 2^20 elements), as a run does between statements, so that one huge
+// sequence still stops in time.
 struct yield_ticker {
   uint32_t n = 0;
   void operator()() {

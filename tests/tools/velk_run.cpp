@@ -6,7 +6,7 @@
 // line end, the width (100 when WIDTH is not a number), in the data folder
 // as the working directory (the current directory when none is given), with
 // "workdir.txt" there obeyed as the server obeys it, on a thread with a
-// worker-sized stack, holding the interpreter lock. So a `save` lands in the
+// worker-sized stack. So a `save` lands in the
 // data folder: a caller that wants its files untouched runs on a copy. The
 // answer text is written to standard output as it is, and the process ends
 // without freeing the run's tables.
@@ -32,10 +32,8 @@
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/util/heap_setup.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
 #include "core/util/worker_stack.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
@@ -65,7 +63,6 @@ int64_t width_of(const std::string& s) {
 
 void run_job(Job& job) {
   try {
-    const Velk_lock::Guard lock;
     job.answer = Runvelk::run_string(job.form, job.width, job.meta, job.program + "\n");
     job.leftovers = Runvelk::take_leftovers();
   } catch (const std::exception& x) {
@@ -148,7 +145,6 @@ int run_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Heap_setup::restart_with_big_pages(argv);
   try {
     return run_main(argc, argv);
   } catch (const std::exception& x) {

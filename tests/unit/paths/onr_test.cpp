@@ -11,7 +11,6 @@
 #include "core/maketbt/maketbt_init.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
 #include "io/tab2tbt_init.hpp"
 #include "paths/paths.hpp"
 #include "paths_builders.hpp"
@@ -207,11 +206,9 @@ class FromProgram : public testing::Test {
     Runvelk::init();
   }
   static Tabment run(const std::string& program) {
-    const Velk_lock::Guard lock;
     return Runvelk::runtab(program);
   }
   static std::string answer(const std::string& program) {
-    const Velk_lock::Guard lock;
     return Runvelk::run_string("tab", 100, "no", program);
   }
 };
