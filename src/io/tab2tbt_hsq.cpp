@@ -1390,9 +1390,10 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     for (const rule& ru : hs.dtd)
       if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
     if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
+      std::string& rows = body;  // a structured binding cannot be captured by every compiler we build with
       std::optional<Tabment> r = Types_util::timed_typing([&] {
-        return value_rows_reader(*plan, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')))
-            .read(body);
+        return value_rows_reader(*plan, static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')))
+            .read(rows);
       });
       if (r) {
         std::string().swap(body);
