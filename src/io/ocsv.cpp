@@ -566,6 +566,7 @@ struct column {
   column_type type = column_type::Text;
   bool optional = false;
   std::string name;
+  shared_name tag{std::string()};  // the name, shared by the column's tags
   scheme inj;  // Inj of the name, for the cells of an optional column
   Shared_cells::table shared;  // equal cells share their node
   size_t rows = 0;             // how many cells the column gets
@@ -610,9 +611,9 @@ struct column {
   }
 
   Tabment make(std::string_view cell) const {
-    if (!optional) return Tag0(name, El_tab(read(cell)));
+    if (!optional) return Tag0(tag, El_tab(read(cell)));
     if (cell.empty()) return Coll_t(S1, inj, Empty_c);
-    return Coll_t(S1, inj, One_c(Tag0(name, El_tab(read(cell)))));
+    return Coll_t(S1, inj, One_c(Tag0(tag, El_tab(read(cell)))));
   }
 
   // The component of a row for the cell.
@@ -630,7 +631,10 @@ class table_builder {
  public:
   table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
     if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
-    for (size_t j = 0; j < k; ++j) cols_[j].name = names[j];
+    for (size_t j = 0; j < k; ++j) {
+      cols_[j].name = names[j];
+      cols_[j].tag = shared_name(names[j]);
+    }
   }
 
   void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
