@@ -9,6 +9,11 @@ between the fields, a header line, CR LF line ends, quoted fields holding
 separators and doubled quotes, and empty cells in the integer column. Both
 files grow until they reach the given size; the rows are drawn by a
 generator seeded with 42, so every run writes the same files.
+
+Two more CSV files of 1,000,000 rows each measure the memory of reading:
+DIR/zwei.csv of two integer columns (every value a different number) and
+DIR/drei.csv of rows like "12;abc;1,5" (a small integer, a word of a few
+kinds, a decimal with a comma).
 """
 import json
 import os
@@ -70,6 +75,15 @@ def main():
             size += len(line.encode("utf-8"))
             if size >= limit:
                 break
+    rng = random.Random(42)
+    with open(os.path.join(out, "zwei.csv"), "w", encoding="utf-8") as c:
+        c.write("a;b\n")
+        for i in range(1000000):
+            c.write("%d;%d\n" % (i, rng.randint(0, 10 ** 6)))
+    with open(os.path.join(out, "drei.csv"), "w", encoding="utf-8") as c:
+        c.write("a;b;c\n")
+        for i in range(1000000):
+            c.write("%d;abc%d;%d,5\n" % (rng.randint(0, 100), rng.randint(0, 9), rng.randint(0, 1000)))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 # and csv modules, in one run. Each reading runs REPEAT times (default 3),
 # Velk and python3 taking turns; the best time counts. Prints per file and
 # reader the seconds of the reading, MB/s, the peak memory of the process and
-# its ratio to the file size, and the speed ratio Velk / python3.
+# its ratio to the file size, and the speed ratio Velk / python3; then the
+# peak of reading two CSV files of 1,000,000 rows against the file size.
 #
 #   bench/json_csv_compare.sh [MEGABYTES [BUILD_DIR]]   (default 100 build)
 set -euo pipefail
@@ -64,4 +65,15 @@ for file in daten.json daten.csv; do
       printf "%-10s %-8s %9.3f %9.1f %10d %8.0f %12.1f\n", f, n, s, b / 1e6 / s, r, kb / 1024, kb * 1024 / b }'
   done
   awk -v a="$velk_s" -v b="$py_s" -v f="$file" 'BEGIN { printf "%s: python3 time / Velk time = %.2f\n", f, b / a }'
+done
+
+# The memory of reading CSV files of 1,000,000 rows, against the goal of a
+# peak of at most ten times the file.
+printf '\n%-10s %9s %10s %8s %12s %6s\n' file seconds rows peak_MB peak/size goal
+for file in zwei.csv drei.csv; do
+  bytes=$(stat -c %s "$file")
+  measure "$reader" "$file"
+  read -r s rows _ <<<"$out"
+  awk -v f="$file" -v s="$s" -v b="$bytes" -v r="$rows" -v kb="$rss" 'BEGIN {
+    printf "%-10s %9.3f %10d %8.0f %12.1f %6s\n", f, s, r, kb / 1024, kb * 1024 / b, "10" }'
 done

@@ -10,7 +10,9 @@
 // Rendering n rows is linear: each row is visited once, and the dtd of a
 // nested part is computed once for that part.
 #include <algorithm>
+#include <memory>
 
+#include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/value_text.hpp"
@@ -79,6 +81,9 @@ struct Generator {
     const scheme h = getBetter(d, any ? Coll_s(c, t.coll_scheme()) : t.coll_scheme());
     const dtd d2 = Types_util::dtd_t(t, true);
     const tabc list = Types_util::tabc_to_CList(contents);
+    if (fm.empty() && Cmp_tab::tabc_len(list) >= made_rows_from)
+      return makeTableOfTR_made(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta),
+                                rows_made(d2, any, list, depth));
     std::vector<xml_tree> rows;
     if (list.kind() == tabc_kind::List_c) rows.reserve(static_cast<size_t>(list.list().count));
     Types_util::tabc_iter(
@@ -89,6 +94,33 @@ struct Generator {
         list);
     return makeTableOfTR(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta),
                          std::move(rows));
+  }
+
+  // The rows of a large collection are made as the page is written (see
+  // Children_made): the source holds what it needs, the table, its rules,
+  // the meta mode, so that it outlives this generator.
+  static constexpr int64_t made_rows_from = 1024;
+
+  node_source rows_made(dtd d2, bool any, tabc list, int depth) const {
+    struct state {
+      dtd d;
+      tabc list;
+      std::string meta;
+      bool framed, any;
+      int depth;
+    };
+    auto st = std::make_shared<const state>(state{std::move(d2), std::move(list), meta, framed, any, depth});
+    return [st](const node_sink& sink) {
+      static const format_map no_formats;
+      const Generator g(no_formats, st->framed, st->meta);
+      uint64_t steps = 0;
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+            sink(g.run(nullptr, st->d, st->any, "", e, st->depth + 1));
+          },
+          st->list);
+    };
   }
 
   xml_tree tag(const fmt_opt& fmt, const dtd& d, bool as_table, const std::string& p,

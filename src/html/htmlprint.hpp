@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -78,7 +79,13 @@ struct Xml_node : Velk::Rc_base {
   explicit Xml_node(xml_kind k) : kind(k) {}
   virtual ~Xml_node() = default;
   xml_kind kind;
+  // A Children node whose nodes are made as they are written (Children_made).
+  bool made = false;
 };
+
+class xml_tree;
+using node_sink = std::function<void(xml_tree)>;
+using node_source = std::function<void(const node_sink&)>;
 
 // An immutable document tree: Empty (as content it makes an element
 // self-closing), Text, Children (nodes in a row) or Element (name,
@@ -90,6 +97,9 @@ class xml_tree {
   xml_kind kind() const;
   std::string_view text() const;                  // Text
   const std::vector<xml_tree>& children() const;  // Children
+  // The source of a Children node made as it is written, while its
+  // children have not been asked for; null otherwise.
+  const node_source* made_source() const;
   std::string_view name() const;                  // Element
   attribute_list attrs() const;                   // Element
   const xml_tree& content() const;                // Element
@@ -102,6 +112,13 @@ class xml_tree {
 inline const xml_tree Empty{};
 xml_tree Text(std::string_view s);
 xml_tree Children(std::vector<xml_tree> l);
+// Nodes in a row that a source makes one after the other, handing each to
+// its sink: the serialiser writes each node as it is made and lets it go,
+// so that the page of a large table never holds the tree of all its rows.
+// The source is run once to measure the page and once to write it, and must
+// make the same nodes each time. Asked for its children, the node makes
+// them all and keeps them (the builder that asks owns the tree alone).
+xml_tree Children_made(node_source source);
 xml_tree Element(std::string_view name, const attributes& a, xml_tree content);
 // An element whose one attribute is "class".
 xml_tree Element_class(std::string_view name, std::string_view cls, xml_tree content);
@@ -140,6 +157,10 @@ xml_tree makeTableOfTD(const std::string& k, const std::string& p,
 xml_tree makeTableOfTR(Types::collsym c, const std::string& k, const std::string& p,
                        bool heading_flag, const std::vector<std::string>& heads,
                        std::vector<xml_tree> body);
+// The same table, its body nodes made as the table is written.
+xml_tree makeTableOfTR_made(Types::collsym c, const std::string& k, const std::string& p,
+                            bool heading_flag, const std::vector<std::string>& heads,
+                            node_source body);
 // A "td" of class k around x; a "td" x stays; a table marked " TBT4" or
 // " TBT5" hands its marker to the new cell.
 xml_tree makeTD(const std::string& k, const xml_tree& x);

@@ -155,22 +155,36 @@ xml_tree makeTableOfTD(const std::string& k, const std::string& p,
   return Element_class("table", p + k, Children(std::move(kids)));
 }
 
+namespace {
+
+// A node of a table's body as a row of the table.
+xml_tree body_row(xml_tree b) {
+  if (b.is_element("td")) return Element_class("tr", "TBT", std::move(b));
+  if (b.is_element("tr")) return b;
+  return Element("tr", {}, Element_class("td", "TBT", std::move(b)));
+}
+
+}  // namespace
+
 xml_tree makeTableOfTR(collsym c, const std::string& k, const std::string& p, bool heading_flag,
                        const std::vector<std::string>& heads, std::vector<xml_tree> body) {
   const char* colour = c == Set ? "TBTM " : c == Bag ? "TBTB " : "";
   std::vector<xml_tree> kids;
   kids.reserve(body.size() + 1);
   kids.push_back(heading_row(p + k + (heading_flag ? "2" : ""), k, heads));
-  for (xml_tree& b : body) {
-    if (b.is_element("td")) {
-      kids.push_back(Element_class("tr", "TBT", std::move(b)));
-    } else if (b.is_element("tr")) {
-      kids.push_back(std::move(b));
-    } else {
-      kids.push_back(Element("tr", {}, Element_class("td", "TBT", std::move(b))));
-    }
-  }
+  for (xml_tree& b : body) kids.push_back(body_row(std::move(b)));
   return Element_class("table", colour + p + k, Children(std::move(kids)));
+}
+
+xml_tree makeTableOfTR_made(collsym c, const std::string& k, const std::string& p, bool heading_flag,
+                            const std::vector<std::string>& heads, node_source body) {
+  const char* colour = c == Set ? "TBTM " : c == Bag ? "TBTB " : "";
+  xml_tree head = heading_row(p + k + (heading_flag ? "2" : ""), k, heads);
+  return Element_class("table", colour + p + k,
+                       Children_made([head = std::move(head), body = std::move(body)](const node_sink& sink) {
+                         sink(head);
+                         body([&sink](xml_tree b) { sink(body_row(std::move(b))); });
+                       }));
 }
 
 xml_tree makeTD(const std::string& k, const xml_tree& x) {

@@ -12,6 +12,7 @@
 // the one name a program may choose is checked where it is read.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "core/util/velk_lock.hpp"
@@ -44,6 +45,26 @@ struct Children_node final : Xml_node {
       : Xml_node(xml_kind::Children), kids(std::move(l)) {}
   std::vector<xml_tree> kids;
 };
+
+// The nodes of a source; `kids` is filled the first time the children are
+// asked for (by the one thread that builds the page).
+struct Made_children_node final : Xml_node {
+  explicit Made_children_node(node_source s) : Xml_node(xml_kind::Children), source(std::move(s)) { made = true; }
+  node_source source;
+  mutable std::optional<std::vector<xml_tree>> kids;
+  const std::vector<xml_tree>& all() const {
+    if (!kids) {
+      std::vector<xml_tree> l;
+      source([&l](xml_tree x) { l.push_back(std::move(x)); });
+      kids = std::move(l);
+    }
+    return *kids;
+  }
+};
+
+const Made_children_node* made_node(const xml_tree& t, const Xml_node* n) {
+  return t.kind() == xml_kind::Children && n->made ? static_cast<const Made_children_node*>(n) : nullptr;
+}
 
 // Layout after the node: ends[0] is the length of the name, ends[2i + 1]
 // and ends[2i + 2] the ends of the name and value of attribute i, all as
@@ -153,6 +174,14 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
       return escaped_size(t.text());
     case xml_kind::Children: {
       size_t n = 0;
+      if (t.made_source() != nullptr) {
+        size_t i = 0;
+        (*t.made_source())([&](xml_tree c) {
+          if ((++i & 0xFFF) == 0) Velk_lock::maybe_yield();
+          n += measure(indent, c, depth + 1);
+        });
+        return n;
+      }
       for (size_t i = 0; i < t.children().size(); ++i) {
         if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
         n += measure(indent, t.children()[i], depth + 1);
@@ -166,9 +195,11 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
   const attribute_list a = t.attrs();
   for (size_t i = 0; i < a.size(); ++i) n += 4 + a[i].first.size() + escaped_size(a[i].second);
   const xml_tree& c = t.content();
+  // "/>\n"; ">", the text, "</", the name, ">\n"; ">\n", the content, the
+  // indent, "</", the name, ">\n".
   if (c.kind() == xml_kind::Empty) return n + 3;
-  if (c.kind() == xml_kind::Text) return n + 1 + escaped_size(c.text()) + 3 + t.name().size();
-  return n + 2 + measure(indent + 4, c, depth + 1) + indent + 3 + t.name().size();
+  if (c.kind() == xml_kind::Text) return n + 1 + escaped_size(c.text()) + 4 + t.name().size();
+  return n + 2 + measure(indent + 4, c, depth + 1) + indent + 4 + t.name().size();
 }
 
 // The tree with its element lines starting with the indent: the given
@@ -192,6 +223,13 @@ struct Writer {
         append_escaped(out, t.text());
         return;
       case xml_kind::Children:
+        if (t.made_source() != nullptr) {
+          (*t.made_source())([&](xml_tree c) {
+            if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+            write(deeper, c, depth + 1);
+          });
+          return;
+        }
         for (const xml_tree& c : t.children()) {
           if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
           write(deeper, c, depth + 1);
@@ -236,7 +274,13 @@ std::string_view xml_tree::text() const {
 
 const std::vector<xml_tree>& xml_tree::children() const {
   if (kind() != xml_kind::Children) Types::assert_failure("html/xml");
+  if (const Made_children_node* m = made_node(*this, n_.get())) return m->all();
   return static_cast<const Children_node*>(n_.get())->kids;
+}
+
+const node_source* xml_tree::made_source() const {
+  const Made_children_node* m = kind() == xml_kind::Children ? made_node(*this, n_.get()) : nullptr;
+  return m == nullptr || m->kids ? nullptr : &m->source;
 }
 
 std::string_view xml_tree::name() const {
@@ -271,6 +315,10 @@ xml_tree Text(std::string_view s) {
 
 xml_tree Children(std::vector<xml_tree> l) {
   return xml_tree(Velk::make_rc<const Children_node>(std::move(l)));
+}
+
+xml_tree Children_made(node_source source) {
+  return xml_tree(Velk::make_rc<const Made_children_node>(std::move(source)));
 }
 
 xml_tree Element(std::string_view name, const attributes& a, xml_tree content) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -17,7 +18,9 @@
 #include "core/types/types_util/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
+#include "core/maketbt/maketbt.hpp"
 #include "io/json_lexer.hpp"
+#include "io/json_meta.hpp"
 #include "io/json_parser.hpp"
 #include "io/tab_meta.hpp"
 
@@ -293,9 +296,43 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
 
 Tabment match_members(const Tabment& t) { return match_lists(t, 0); }
 
+namespace {
+
+// The rules of a META block at the start of a text, where they can be read.
+std::optional<dtd> meta_rules(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || text.substr(start, 6) != "<META!") return std::nullopt;
+  const size_t end = text.find("!META>", start + 6);
+  if (end == std::string_view::npos) return std::nullopt;
+  try {
+    dtd d = Maketbt::meta2ttd(std::string(text.substr(start + 6, end - start - 6)));
+    if (d.empty()) return std::nullopt;
+    return d;
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Tabment json2tbt(std::string_view text, const read_options& o) {
   Json_lexer::lexer lx(text);
   try {
+    // The json form's answer with its scheme: the rules give the table
+    // back, its quoted texts typed by them.
+    // A text that is no JSON value fails in the reading below, which names
+    // the place.
+    if (const std::optional<dtd> rules = o.typed ? std::nullopt : meta_rules(text)) {
+      try {
+        Json_lexer::lexer verbatim(text);
+        verbatim.skip_meta_block();
+        if (std::optional<Tabment> t = by_rules(Json_parser::main_verbatim(verbatim, o.max_depth), *rules))
+          return *t;
+      } catch (const Json_lexer::Syntax_error&) {
+      } catch (const Json_parser::Error&) {
+      } catch (const Json_parser::Key_clash&) {
+      }
+    }
     lx.skip_meta_block();
     Tabment t = match_members(o.typed ? Json_parser::main(lx, o.max_depth) : Json_parser::main0(lx, o.max_depth));
     // A document of one member is the tagged table that the writer writes

@@ -8,7 +8,11 @@
 // that some lack (or hold as null) is an optional part (S1) in every
 // element; nested lists take the element scheme found over all of them.
 // Keys that differ only in letter case fail with a Fehler naming both keys
-// and where they meet. A META block at the start is passed over. In the plain
+// and where they meet. A META block at the start (the json form's answer in
+// meta mode "both") gives the table back as its rules describe it: sets and
+// bags, words and texts, tagged values inside lists, optional parts; a
+// text whose JSON does not fit the rules is read as if the block were not
+// there (see json_meta.hpp). In the plain
 // dialect, the default, a quoted text is typed by its content (a quoted
 // decimal number is the order number written); in the typed dialect string
 // values carry a mark for text, word or order number, as tbt2json writes

@@ -134,7 +134,8 @@ class shared_members {
 
 class parser {
  public:
-  parser(Json_lexer::lexer& lx, bool typed, int64_t limit) : lx_(lx), typed_(typed), limit_(limit) {}
+  parser(Json_lexer::lexer& lx, bool typed, int64_t limit, bool verbatim = false)
+      : lx_(lx), typed_(typed), verbatim_(verbatim), limit_(limit) {}
 
   Tabment main() {
     advance();
@@ -213,15 +214,18 @@ class parser {
     }
     if (t.kind == tok::EOF_) error(t, "unexpected end of input");
     shared_values* cache = shared_.find(name);
+    // Read verbatim, a quoted text is a text whatever it holds.
+    const tok key = verbatim_ && t.quoted ? tok::STRING : t.kind;
     if (cache != nullptr)
-      if (const Tabment* hit = cache->find(t.kind, t.text)) return *hit;
+      if (const Tabment* hit = cache->find(key, t.text)) return *hit;
     Tabment m = Tag0(name, t.kind == tok::NULL_ ? Empty_t : scalar(t, false));
-    if (cache != nullptr) cache->add(t.kind, t.text, m, lx_.offset(), lx_.size());
+    if (cache != nullptr) cache->add(key, t.text, m, lx_.offset(), lx_.size());
     return m;
   }
 
   // A single value; the token after it is already the current one.
   Tabment scalar(const token& t, bool top) {
+    if (verbatim_ && (t.quoted || t.kind == tok::STRING) && t.kind != tok::NAME) return El_tab(String_v(t.text));
     switch (t.kind) {
       case tok::BAR: return El_tab(Bar);
       case tok::INT: return El_tab(Int_v(Velk_int::big_int_of_string(t.text)));
@@ -239,7 +243,7 @@ class parser {
         // A name stands alone only inside an array or object, and only in
         // the plain dialect.
         if (top || typed_) error(cur_, cur_.kind == tok::EOF_ ? "unexpected end of input" : "expected ':'");
-        return typed_string_value(t.text);
+        return verbatim_ ? El_tab(String_v(t.text)) : typed_string_value(t.text);
       case tok::STRING:
         if (typed_) error(t);
         return typed_string_value(t.text);
@@ -384,6 +388,7 @@ class parser {
 
   Json_lexer::lexer& lx_;
   const bool typed_;
+  const bool verbatim_;
   const int64_t limit_;
   token cur_;
   std::vector<Tabment> stack_;
@@ -394,5 +399,6 @@ class parser {
 
 Tabment main0(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth).main(); }
 Tabment main(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, true, max_depth).main(); }
+Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth, true).main(); }
 
 }  // namespace Json_parser

@@ -37,6 +37,9 @@ struct Key_clash {
 // any); Json_lexer::Syntax_error or Error when the text is no such value.
 Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);
 Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
+// The plain dialect with every quoted text a text as written (String_v),
+// for a reading that types the values by rules.
+Types::Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth);
 
 // A quoted text of the plain dialect as a value: the value that the
 // literal typing (Types_util::suggest_El_tab) gives it, where a decimal

@@ -566,6 +566,7 @@ struct column {
   column_type type = column_type::Text;
   bool optional = false;
   std::string name;
+  shared_name tag{std::string()};  // the name, shared by the column's tags
   scheme inj;  // Inj of the name, for the cells of an optional column
   Shared_cells::table shared;  // equal cells share their node
   size_t rows = 0;             // how many cells the column gets
@@ -610,9 +611,9 @@ struct column {
   }
 
   Tabment make(std::string_view cell) const {
-    if (!optional) return Tag0(name, El_tab(read(cell)));
+    if (!optional) return Tag0(tag, El_tab(read(cell)));
     if (cell.empty()) return Coll_t(S1, inj, Empty_c);
-    return Coll_t(S1, inj, One_c(Tag0(name, El_tab(read(cell)))));
+    return Coll_t(S1, inj, One_c(Tag0(tag, El_tab(read(cell)))));
   }
 
   // The component of a row for the cell.
@@ -630,7 +631,10 @@ class table_builder {
  public:
   table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
     if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
-    for (size_t j = 0; j < k; ++j) cols_[j].name = names[j];
+    for (size_t j = 0; j < k; ++j) {
+      cols_[j].name = names[j];
+      cols_[j].tag = shared_name(names[j]);
+    }
   }
 
   void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
@@ -759,113 +763,12 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
   return b->finish();
 }
 
-// ------------------------------------------------ files with their scheme
-
-namespace {
-
-// Where a leaf of the scheme stands: its name, the base type its rule
-// gives (empty: typed by its text) and how many collections lie above it.
-struct leaf {
-  std::string name;
-  std::string type;
-  int level = 0;
-};
-
-// The base type of each name, by the last rule that gives it one.
-using value_types = std::unordered_map<std::string_view, std::string_view>;
-
-value_types value_types_of(const dtd& d) {
-  value_types out;
-  for (const rule& r : d)
-    if (r.second.kind() == scheme_kind::Inj && Types_util::is_value_name(r.second.inj_name()))
-      out[r.first] = r.second.inj_name();
-  return out;
-}
-
-void leaves_of(const scheme& s, const value_types& types, int level, std::vector<leaf>& out, int depth) {
-  check_depth(depth, "csv META");
-  switch (s.kind()) {
-    case scheme_kind::Inj: {
-      const auto it = types.find(s.inj_name());
-      out.push_back({s.inj_name(), it == types.end() ? std::string() : std::string(it->second), level});
-      return;
-    }
-    case scheme_kind::Coll_s:
-      leaves_of(s.coll_elem(), types, level + (s.coll_sym() == S1 ? 0 : 1), out, depth + 1);
-      return;
-    case scheme_kind::Tuple_s:
-      for (const scheme& c : s.schemes()) leaves_of(c, types, level, out, depth + 1);
-      return;
-    default:
-      throw Fehler("{csv_to_matrix}[ocsv] the scheme of the META block has no columns for csv");
-  }
-}
-
-// A cell of a leaf by the type its rule gives; an empty cell of a number
-// is no value.
-Tabment typed_cell(const leaf& l, std::string_view c) {
-  const std::string text(c);
-  if (l.type == "TEXT") return El_tab(String_v(text));
-  if (l.type == "WORT") return El_tab(Stringi_v(text));
-  if (c.empty()) return Empty_t;
-  if (l.type == "ONR") return El_tab(Onr_v(text));
-  return Types_util::suggest_El_tab(text);
-}
-
-}  // namespace
-
-Tabment tabment_of_meta_content(const std::string& content, const std::string& name) {
-  const size_t open = content.find("<META!");
-  const size_t close = content.find("!META>", open);
-  if (open == std::string::npos || close == std::string::npos)
-    throw Fehler("{csv_to_matrix}[ocsv] " + name + ": META block without \"!META>\"");
-  const dtd d = Maketbt::meta2ttd(content.substr(open + 6, close - open - 6));
-  if (d.empty()) throw Fehler("{csv_to_matrix}[ocsv] " + name + ": empty META block");
-  const scheme target = Types_util::replace2_s(d.front().second, d);
-  std::vector<leaf> leaves;
-  leaves_of(target, value_types_of(d), 0, leaves, 0);
-  // The rows below the header line: a row that continues the one before
-  // (its first cells empty, as the csv form writes the further elements of
-  // an inner collection) takes the cells of the outer levels from it.
-  std::vector<Tabment> rows;
-  std::vector<std::string> last(leaves.size());
-  bool header = true;
-  cell_steps cells_read;
-  file_parse(
-      content.substr(close + 6),
-      [&](const std::vector<std::string_view>& f) {
-        if (header) {
-          header = false;
-          return;
-        }
-        cells_read.add(f.size());
-        for (size_t j = leaves.size(); j < f.size(); ++j)
-          if (!f[j].empty())
-            invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(rows.size() + 2));
-        size_t first = 0;
-        while (first < f.size() && first < leaves.size() && f[first].empty()) ++first;
-        const int level = first < leaves.size() ? leaves[first].level : 0;
-        std::vector<Tabment> comps;
-        for (size_t j = 0; j < leaves.size(); ++j) {
-          const bool outer = !rows.empty() && j < first && leaves[j].level < level;
-          if (!outer) last[j] = j < f.size() ? std::string(f[j]) : std::string();
-          const Tabment v = typed_cell(leaves[j], last[j]);
-          comps.push_back(v.kind() == tbt_kind::Empty_t ? Empty_t : Tag0(leaves[j].name, v));
-        }
-        rows.push_back(Tuple_t(std::move(comps)));
-      },
-      name, ';');
-  std::vector<scheme> flat;
-  for (const leaf& l : leaves) flat.push_back(Inj(l.name));
-  const Tabment table = Coll_t(List, Tuple_s(std::move(flat)), Types_util::tablist_to_tabcontainer(std::move(rows)));
-  return Stroke::gib_s(table, target);
-}
-
 // ------------------------------------------------------------ entry points
 
 Tabment tabment_of_csv1(const std::string& text) {
   const std::string t = Util::left_trim(text);
   if (t.empty()) return Empty_t;
+  if (std::optional<Tabment> w = tabment_of_written_content(t, "CSV")) return *w;
   return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));
 }
 
@@ -879,11 +782,8 @@ Tabment tabment_of_csv(const std::string& name) {
 Tabment tabment_of_csv0(const std::string& name) {
   try {
     const std::string content = Util::read_file_inside(name);
-    // The client's save of a "csv" answer with its scheme: the META block,
-    // the header line and the rows.
-    const size_t start = content.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos && content.compare(start, 6, "<META!") == 0)
-      return tabment_of_meta_content(content, name);
+    // The client's save of a "csv" answer: read by its scheme.
+    if (std::optional<Tabment> w = tabment_of_written_content(content, name)) return *w;
     return tabment_of_file_content(content, name);
   } catch (const Invalid_argument& e) {
     invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");

@@ -150,13 +150,24 @@ Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // is read twice by libcsv, once to type the columns and once to build.
 Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
 
-// The Tabment of a .csv file's content that begins with a META block (the
-// client's save of a "csv" answer with its scheme): the block's rules give
-// the columns (the leaves of the root rule) and their types, the line after
-// the block (the header) is passed over, a row that continues an inner
-// collection takes the outer cells from the row before, and the rows are
-// restructured into the root rule's scheme.
+// CSV that the csv form wrote (the client's save of a "csv" answer), read by
+// its scheme (ocsv_scheme.cpp): a content that begins with a META block
+// (meta mode "both") by the block's rules, whose first rule gives the
+// nesting and the rules the value types (the header line after the block
+// is passed over); a content whose first line is the scheme text that the
+// form writes as its header (meta mode "normal", "(NAME,;VORNAMEl l)") by
+// that scheme, the columns without a base type typed by their cells.
+// Nothing for other contents. Fehler naming the file (`name`), the line and
+// the column of a cell that does not read as its type.
+std::optional<Types::Tabment> tabment_of_written_content(const std::string& content, const std::string& name);
+// The same for a content that begins with a META block; Fehler otherwise.
 Types::Tabment tabment_of_meta_content(const std::string& content, const std::string& name);
+// The scheme of a header line as the csv form writes it (its cells, cut at
+// ";"): every cell but the last ends in "," (or "(", see correct_sch), and
+// together they are a
+// scheme text; one cell is a base type name, a name with its collection
+// symbol or the root collection in parentheses.
+std::optional<Types::scheme> written_header_scheme(const std::vector<std::string_view>& cells);
 
 // ------------------------------------------------------------ entry points
 

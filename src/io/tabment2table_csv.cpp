@@ -9,6 +9,7 @@
 // stand right of the one before it.
 #include "io/tabment2table_csv.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -41,7 +42,10 @@ namespace {
 
 // ------------------------------------------------------------ header line
 
-std::string header_text(const scheme& s, const scheme& root, int depth) {
+// `inner_parens`: an inner collection of tuples is put in parentheses too,
+// so that the header reads back ("K,;(X,;Yl l),;(Z,;W m) l"); without,
+// only the root collection is.
+std::string header_text(const scheme& s, const scheme& root, int depth, bool inner_parens = false) {
   check_depth(depth, "csvstring_of_scheme");
   switch (s.kind()) {
     case scheme_kind::Empty_s:
@@ -52,23 +56,118 @@ std::string header_text(const scheme& s, const scheme& root, int depth) {
       const scheme& e = s.coll_elem();
       const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
       if (e.kind() == scheme_kind::Inj) return e.inj_name() + sym;
-      const std::string inner = header_text(e, root, depth + 1) + " " + sym;
-      return Types_util::equal_s(s, root) ? "(" + inner + ")" : inner;
+      const std::string inner = header_text(e, root, depth + 1, inner_parens) + " " + sym;
+      return inner_parens || Types_util::equal_s(s, root) ? "(" + inner + ")" : inner;
     }
     case scheme_kind::Tuple_s: {
       std::string out;
       for (size_t k = 0; k < s.schemes().size(); ++k) {
         if (k > 0) out += ",;";
-        out += header_text(s.schemes()[k], root, depth + 1);
+        out += header_text(s.schemes()[k], root, depth + 1, inner_parens);
       }
       return out;
     }
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s:
+      throw Fehler("csv nicht definiert: die Form csv hat keine Spalte fuer Werte verschiedener Typen (Teil " +
+                   Types_util::string_of_scheme(root) + ")");
     case scheme_kind::Alternate_s:
       break;
   }
-  throw Fehler("csv nicht definiert");
+  throw Fehler("csv nicht definiert: die Form csv hat keine Spalten fuer Alternativen (Teil " +
+               Types_util::string_of_scheme(root) + ")");
+}
+
+// ---------------------------------------------------- the scheme expanded
+
+bool is_leaf_rule(const scheme& r) {
+  return r.kind() == scheme_kind::Mixe_s || r.kind() == scheme_kind::Mix_s ||
+         (r.kind() == scheme_kind::Inj && (Types_util::is_value_name(r.inj_name()) || r.inj_name() == "MIXE"));
+}
+
+// The scheme with the names of structures replaced by their rules, so that
+// the header shows the nesting of the columns: names of values stay (they
+// name the columns); a name met again on its own path stays too.
+scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<std::string>& path, int depth) {
+  check_depth(depth, "csvstring_of_scheme");
+  switch (s.kind()) {
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      if (Types_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
+      const scheme* r = d.find(n);
+      if (r == nullptr || r->kind() == scheme_kind::Empty_s || is_leaf_rule(*r)) return s;
+      path.push_back(n);
+      scheme e = expanded(*r, d, path, depth + 1);
+      path.pop_back();
+      return e;
+    }
+    case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), expanded(s.coll_elem(), d, path, depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) {
+        scheme e = expanded(c, d, path, depth + 1);
+        if (e.kind() == scheme_kind::Tuple_s) {
+          for (const scheme& x : e.schemes()) l.push_back(x);
+        } else {
+          l.push_back(std::move(e));
+        }
+      }
+      return Tuple_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+scheme expanded_root(const dtd& d) {
+  if (d.empty()) return Empty_s;
+  std::vector<std::string> path;
+  const Types_util::Rule_index index(d);
+  return expanded(d.front().second, index, path, 0);
+}
+
+bool holds_coll(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return s.coll_sym() != S1 || holds_coll(s.coll_elem());
+    case scheme_kind::Tuple_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), [](const scheme& c) { return holds_coll(c); });
+    default: return false;
+  }
+}
+
+// Whether a part has a column outside its inner collections.
+bool has_own_column(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return s.coll_sym() == S1 && has_own_column(s.coll_elem());
+    case scheme_kind::Tuple_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), [](const scheme& c) { return has_own_column(c); });
+    case scheme_kind::Empty_s: return false;
+    default: return true;
+  }
+}
+
+// Whether the rows of the table nest: a collection inside the rows.
+bool nests(const scheme& root) {
+  if (root.kind() == scheme_kind::Coll_s && root.coll_sym() != S1) return holds_coll(root.coll_elem());
+  return holds_coll(root);
+}
+
+// The rows of a collection whose elements have rows of their own but no
+// column of their own show no border between the elements: such a table is
+// refused where its answer is meant to be read back.
+void refuse_unreadable(const scheme& s, const scheme& root, int depth) {
+  check_depth(depth, "csvstring_of_scheme");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (s.coll_sym() != S1 && holds_coll(s.coll_elem()) && !has_own_column(s.coll_elem()))
+        throw Fehler("csv nicht definiert: die Form csv kann eine Kollektion von Kollektionen nicht tragen (Teil " +
+                     Types_util::string_of_scheme(root) + ")");
+      refuse_unreadable(s.coll_elem(), root, depth + 1);
+      return;
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : s.schemes()) refuse_unreadable(c, root, depth + 1);
+      return;
+    default: return;
+  }
 }
 
 // --------------------------------------------------------- numbering pass
@@ -174,11 +273,12 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
 // The column a cell numbered n is written in.
 int64_t column_of(int64_t n) { return n; }
 
-// A cell text that holds the separator, a double quote or a line end is
-// enclosed in double quotes, its double quotes doubled, so that the cell
-// reads back whole.
+// A cell text that holds the separator, a double quote or a line end, or
+// begins or ends with a blank or a tab, is enclosed in double quotes, its
+// double quotes doubled, so that the cell reads back whole.
 void put_cell_text(std::string& out, std::string_view s) {
-  if (s.find_first_of(";\"\n\r") == std::string_view::npos) {
+  const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
+  if (!blank_end && s.find_first_of(";\"\n\r") == std::string_view::npos) {
     out += s;
     return;
   }
@@ -214,6 +314,12 @@ struct Layout {
     out += ';';
     prev = c;
   }
+  // An empty text, quoted: in the rows of a nested table an empty cell is
+  // no value.
+  void empty_text(int64_t c) {
+    cell(c, "");
+    out.insert(out.size() - 1, "\"\"");
+  }
 };
 
 // What the numbering makes of a part of the Tabment, without building it:
@@ -236,6 +342,7 @@ struct Cells {
   const dtd& d;
   column_counter& width;
   Layout& layout;
+  bool quote_empty;  // empty texts are written "" (the rows nest)
   std::string text;  // scratch for one cell
 
   view of_part(int64_t n, const Tabment& t0, int depth) {
@@ -266,11 +373,6 @@ struct Cells {
               return {};
             case tbt_kind::El_tab:
               return {view::kind::Cell, n, &x};
-            case tbt_kind::Coll_t:
-              if (x.coll_scheme().kind() == scheme_kind::Inj &&
-                  Types_util::is_value_name(x.coll_scheme().inj_name()))
-                return {view::kind::Tagged, n, &x};
-              break;
             case tbt_kind::Tag0:
               if (Types_util::is_format_tag(x.tag_name())) return {view::kind::Tagged, n, &x};
               break;
@@ -328,6 +430,10 @@ struct Cells {
       case value_kind::String_v:
       case value_kind::Stringi_v:
       case value_kind::Onr_v:
+        if (quote_empty && v.as_text().empty()) {
+          layout.empty_text(column_of(n));
+          return;
+        }
         layout.cell(column_of(n), v.as_text());
         return;
       case value_kind::Float_v:
@@ -429,7 +535,6 @@ bool is_flat_h(const Tabment& t, int depth) {
   throw Fehler("is_flat **");
 }
 
-scheme root_scheme(const dtd& d) { return d.empty() ? Empty_s : d.front().second; }
 
 }  // namespace
 
@@ -508,7 +613,8 @@ void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows
 std::string content_of(const Tabment& t0, bool value_rows) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
-  if (Types_util::names_s(Tab_tree::type_t(t)).empty()) Raise::hd();
+  // A table without rows (an empty collection) has an empty data part.
+  if (Types_util::names_s(Tab_tree::type_t(t)).empty()) return "";
   // The layout counts columns as numbers: a table of any width is written.
   // Its columns are counted name by name, each through the index of d.
   const Types_util::Indexed_dtd indexed(d);
@@ -518,10 +624,10 @@ std::string content_of(const Tabment& t0, bool value_rows) {
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, {}};
+    Cells cells{d, width, layout, nests(expanded_root(d)), {}};
     cells.of(cells.of_part(1, t, 0), 0);
   }
-  if (layout.first) Raise::hd();
+  if (layout.first) return "";
   layout.out += '\n';
   return std::move(layout.out);
 }
@@ -541,7 +647,13 @@ std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   const auto rules = [&](const Tabment& x) {
     return value_rows ? dtd_of_value_rows(x, *table) : Types_util::dtd_t(x, true);
   };
-  const auto header = [&] { return csvstring_of_scheme(root_scheme(rules(u))); };
+  // The header shows the nesting of the columns; a table whose rows would
+  // not show where its elements begin is refused.
+  const auto header = [&] {
+    const scheme root = expanded_root(rules(u));
+    refuse_unreadable(root, root, 0);
+    return correct_sch(header_text(root, root, 0, true));
+  };
   const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;

@@ -72,6 +72,21 @@ TEST(Generator, ClassesOfCollectionTables) {
   }
 }
 
+// The rows of a large table are made as the page is written: the page is
+// the one of its rows made first, written into one buffer of its size.
+TEST(Generator, RowsOfLargeTablesMadeAsTheyAreWritten) {
+  std::vector<Tabment> rows;
+  for (int k = 0; k < 1500; ++k)
+    rows.push_back(Tp({Tg("A", I(k)), Tg("B", Cl(List, N("C"), {Tg("C", S("x<" + std::to_string(k))), Tg("C", I(k))}))}));
+  const Tabment t = Cl(List, Ts({N("A"), N("B")}), rows);
+  const xml_tree tree = tbt2ht(nullptr, {}, true, Types_util::dtd_t(t, true), true, "", t, "both");
+  const std::string made = xml2string(tree);
+  EXPECT_EQ(made.capacity(), made.size());
+  ASSERT_EQ(tree.content().children().size(), 1501u);  // the heading row and the rows, now kept
+  EXPECT_EQ(xml2string(tree), made);
+  EXPECT_NE(made.find("<td class=\"C TEXT TBT-F TBT\">x&lt;1499</td>"), std::string::npos);
+}
+
 TEST(Generator, OptionalPartsAndFormatTags) {
   // An empty optional part is an empty cell marked TBT4, also at the top.
   EXPECT_EQ(table(Cl(S1, N("ZAHL"), {})), "<td class=\" TBT-F TBT TBT4\"/>\n");

@@ -20,6 +20,9 @@ TEST(Serialiser, WorkedExampleOfTableRowAndBareText) {
             "        <td/>\n"
             "    </tr>\n"
             "x</table>\n");
+  // The page is measured before it is written: one buffer of its size.
+  const std::string page = xml2string(table);
+  EXPECT_EQ(page.capacity(), page.size());
 }
 
 TEST(Serialiser, LayoutOfSmallTrees) {

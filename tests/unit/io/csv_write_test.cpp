@@ -35,9 +35,14 @@ TEST(CsvWrite, HeaderOfRootScheme) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Tabment2table::csvstring_of_scheme(c.s), c.header) << c.header;
-  for (const scheme& s : {Mixe_s, Mix_s, Alternate_s({z, tx}), sc::M(Tuple_s({z, Mixe_s}))})
-    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::csvstring_of_scheme(s); }),
-              "csv nicht definiert");
+  // The refusal names the form and the part it cannot carry.
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::csvstring_of_scheme(sc::M(Tuple_s({z, Mixe_s}))); }),
+            "csv nicht definiert: die Form csv hat keine Spalte fuer Werte verschiedener Typen (Teil ZAHL,MIXE m)");
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::csvstring_of_scheme(Alternate_s({z, tx})); }),
+            "csv nicht definiert: die Form csv hat keine Spalten fuer Alternativen (Teil (ZAHL|TEXT))");
+  for (const scheme& s : {Mixe_s, Mix_s})
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::csvstring_of_scheme(s); }).rfind("csv nicht definiert: die Form csv", 0),
+              0u);
   EXPECT_EQ(Tabment2table::correct_sch("a;(b;(c;"), "a(;b(;c;");
 }
 
@@ -82,6 +87,8 @@ TEST(CsvWrite, Rows) {
 TEST(CsvWrite, CellsThatReadBack) {
   EXPECT_EQ(Tabment2table::content(Tup({T("a;b"), T("say \"hi\""), T("l1\nl2"), T("\xC3\xA4 \xC3\xB6")})),
             "\"a;b\";\"say \"\"hi\"\"\";\"l1\nl2\";\xC3\xA4 \xC3\xB6;\n");
+  EXPECT_EQ(Tabment2table::content(Tup({T("  lead"), T("trail\t"), T("in ner"), T("cr\r")})),
+            "\"  lead\";\"trail\t\";in ner;\"cr\r\";\n");
   EXPECT_EQ(Tabment2table::content(Col(Set, z, {})), ";\n");
   EXPECT_EQ(Tabment2table::content(Lst(sc::M(z), {Col(Set, z, {}), Col(Set, z, {I(1), I(2)})})),
             ";\n1;\n2;\n");
@@ -104,14 +111,30 @@ TEST(CsvWrite, RowFailures) {
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({Tg("A", Tg("_APO3", Tup({I(1), I(2)}))), I(3)})); }),
             "content **");
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({I(1), alt})); }), "first_t **");
-  // A named collection of plain values would need one cell for all of them.
-  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Tup({I(1), Tg("B", Col(Set, z, {I(1), I(2)}))})); }),
-            "content **");
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::content(Lst(z, {alt, I(2)})); }), "content **");
-  // Nothing to write: a general failure, not a Fehler.
-  const Tabment no_rows = Col(Set, Tuple_s({z, tx}), {});
-  EXPECT_EQ(test_builders::quiet_kind_and_text_of_failure([&] { Tabment2table::content(no_rows); }),
-            "Failure: hd");
+}
+
+// A named collection of plain values stands in its column as the rows of an
+// inner collection; a table without rows has no rows; the empty texts of a
+// nested table are quoted (an empty cell is no value there), those of a
+// flat one are not; a collection of collections has no border between its
+// elements and is refused where the answer is to be read back.
+TEST(CsvWrite, NestedTablesAndEmptyParts) {
+  EXPECT_EQ(Tabment2table::content(Tup({I(1), Tg("B", Col(Set, z, {I(1), I(2)})), I(3)})), "1;1;3;\n;2;\n");
+  EXPECT_EQ(Tabment2table::content(Col(Set, Tuple_s({z, tx}), {})), "");
+  EXPECT_EQ(Tabment2table::content(Lst(Tuple_s({tx, Coll_s(List, tx)}),
+                                       {Tup({T(""), Lst(tx, {T("x"), T("")})}), Tup({T("b"), Lst(tx, {})})})),
+            "\"\";x;\n;\"\";\nb;\n");
+  EXPECT_EQ(Tabment2table::content(Lst(Tuple_s({tx, tx}), {Tup({T(""), T("y")})})), ";y;\n");
+
+  const Tabment people =
+      Lst(Tuple_s({Inj("NAME"), Inj("LEUTE")}), {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Inj("VORNAME"), {Tg("VORNAME", W("x"))}))})});
+  // The header spells out the nesting that the rules' names hide.
+  EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}), "(NAME,;VORNAMEl l)\n\na;x;\n");
+  const Tabment lists = Lst(Coll_s(List, z), {Lst(z, {I(1), I(2)}), Lst(z, {I(3)})});
+  EXPECT_EQ(Tabment2table::tabment2csv("no", lists, {}), "\n\n1;\n2;\n3;\n");
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", lists, {}); }),
+            "csv nicht definiert: die Form csv kann eine Kollektion von Kollektionen nicht tragen (Teil ZAHLl l)");
 }
 
 TEST(CsvWrite, AnswerInEveryMetaMode) {
@@ -143,7 +166,7 @@ TEST(CsvWrite, AnswerInEveryMetaMode) {
   const Tabment mixed = Lst(Mixe_s, {I(1), T("a")});
   for (const char* mode : {"normal", "both"})
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, mixed, {}); }),
-              "csv nicht definiert");
+              "csv nicht definiert: die Form csv hat keine Spalte fuer Werte verschiedener Typen (Teil MIXE l)");
   // The rows are made first, so their failure wins over the header's.
   const Tabment alt = Lst(Mixe_s, {Alternate_t({z, tx}, I(1)), I(2)});
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", alt, {}); }), "content **");

@@ -9,6 +9,8 @@
 #include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/value_text.hpp"
 #include "io/json.hpp"
 #include "tab_fixture.hpp"
 
@@ -92,6 +94,55 @@ TEST(JsonWrite, MetaModes) {
   EXPECT_EQ(Json::of_input("only", t, {}), rules + "\n\n");
   EXPECT_EQ(Json::of_input("both", t, {}), "<META!\n" + rules + "!META>\n\n" + data);
   EXPECT_EQ(Json::of_input("Both", t, {}), "<META!\n" + rules + "!META>\n\n" + data);
+}
+
+// The text of a Tabment for comparing: collection symbols, tags, value
+// kinds and texts, element order.
+std::string parts_of(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "()";
+    case tbt_kind::El_tab: return std::to_string(static_cast<int>(t.el().kind())) + "'" + Types_util::string_of_value(t.el()) + "'";
+    case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + parts_of(t.tag_tbt());
+    case tbt_kind::Tuple_t: {
+      std::string s = "[";
+      for (const Tabment& c : t.tuple()) s += parts_of(c) + ";";
+      return s + "]";
+    }
+    case tbt_kind::Coll_t: {
+      std::string s = std::to_string(static_cast<int>(t.coll_sym())) + "{";
+      Types_util::tabc_iter([&](const Tabment& e) { s += parts_of(e) + ";"; }, t.coll_contents());
+      return s + "}";
+    }
+    case tbt_kind::Alternate_t: break;
+  }
+  return "?";
+}
+
+// The json form's answer with its META block (meta mode "both") reads back
+// equal: sets and bags, words beside texts, tagged values inside lists,
+// optional parts with and without their element. A block that the JSON
+// does not fit (a file edited by hand) is passed over.
+TEST(JsonWrite, AnswerWithItsRulesReadsBack) {
+  const Tabment people = Col(Set, Tuple_s({Inj("NAME"), Inj("LEUTE"), Coll_s(S1, Inj("ALTER"))}),
+                             {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Inj("VORNAME"), {Tg("VORNAME", T("Anna B")),
+                                                                                          Tg("VORNAME", T("x"))})),
+                                   Opt("ALTER", {Tg("ALTER", I(7))})}),
+                              Tup({Tg("NAME", W("b")), Tg("LEUTE", Lst(Inj("VORNAME"), {})), Opt("ALTER", {})})});
+  const std::vector<Tabment> cases = {
+      people,
+      Tg("TABELLE", people),
+      Col(Set, Inj("WORT"), {W("1.5"), W("y"), W("true"), W("007"), W("|")}),
+      Lst(Mixe_s, {I(1), T("x y"), W("z")}),
+      Lst(Tuple_s({Inj("TEXT"), Inj("ONR"), Inj("RATIO")}), {Tup({T("12"), O("1.2"), R(1, 3)})}),
+      Lst(Coll_s(List, Inj("T")), {Lst(Inj("T"), {Tg("T", T("in ner"))}), Lst(Inj("T"), {})}),
+  };
+  for (const Tabment& t : cases) {
+    const std::string answer = Json::of_input("both", t, {});
+    const Tabment back = Json::json2tbt(answer);
+    EXPECT_EQ(parts_of(back), parts_of(t)) << answer;
+  }
+  EXPECT_EQ(parts_of(Json::json2tbt("<META!\nTABMENT ! A,B m\nA ! ZAHL\nB ! WORT\n!META>\n[1, 2]")),
+            "2{1'1';1'2';}");
 }
 
 // Written with the type marks and read back with the typed dialect, every

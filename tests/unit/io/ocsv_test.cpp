@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/value_text.hpp"
 #include "io/ocsv.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
@@ -231,6 +234,104 @@ TEST(Ocsv, RoundTripThroughTheCsvForm) {
   const std::string text = "Name;Note;Alter;Kinder;Wert;Ja\n" + Tabment2table::content(t);
   const Tabment back = Ocsv::tabment_of_csv1(text);
   EXPECT_TRUE(generic_equal(back, t)) << text << "\n" << shown(back);
+}
+
+// The text of a Tabment for comparing: symbols, tags, value kinds and
+// texts; with `shape_only` the values as texts only, the sets and bags as
+// lists and no tags but those of values (what meta mode "normal" carries).
+std::string parts_of(const Tabment& t, bool shape_only) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "()";
+    case tbt_kind::El_tab:
+      return (shape_only ? "" : std::to_string(static_cast<int>(t.el().kind()))) + "'" +
+             Types_util::string_of_value(t.el()) + "'";
+    case tbt_kind::Tag0: {
+      const bool value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
+      if (shape_only && !value) return parts_of(t.tag_tbt(), shape_only);
+      return "<" + t.tag_name() + ">" + parts_of(t.tag_tbt(), shape_only);
+    }
+    case tbt_kind::Tuple_t: {
+      std::string s = "[";
+      for (const Tabment& c : t.tuple()) s += parts_of(c, shape_only) + ";";
+      return s + "]";
+    }
+    case tbt_kind::Coll_t: {
+      std::string s = shape_only && t.coll_sym() != S1 ? "{" : std::to_string(static_cast<int>(t.coll_sym())) + "{";
+      Types_util::tabc_iter([&](const Tabment& e) { s += parts_of(e, shape_only) + ";"; }, t.coll_contents());
+      return s + "}";
+    }
+    case tbt_kind::Alternate_t: break;
+  }
+  return "?";
+}
+
+// Nested tables written by the csv form read back: with the META block
+// (meta mode "both") equal, with the header alone ("normal") in their
+// shape. Inner collections side by side, elements with rows of their own,
+// empty inner collections, empty texts and optional parts.
+TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
+  const auto bag = [](const scheme& e, const std::vector<Tabment>& l) {
+    Types_util::cont c = Types_util::cont_new(Bag);
+    for (const Tabment& x : l) c = Types_util::cont_add_one(std::move(c), x);
+    return Coll_t(Bag, e, Types_util::cont_to_tabcont(std::move(c)));
+  };
+  const scheme inner = Tuple_s({Inj("X"), Coll_s(List, Inj("Y"))});
+  const auto x = [&](const std::string& v, std::vector<Tabment> ys) {
+    std::vector<Tabment> l;
+    for (Tabment& y : ys) l.push_back(Tg("Y", std::move(y)));
+    return Tup({Tg("X", W(v)), Lst(Inj("Y"), std::move(l))});
+  };
+  const struct {
+    const char* what;
+    Tabment t;
+  } cases[] = {
+      {"names and an inner list with empty texts",
+       Lst(Tuple_s({Inj("N"), Coll_s(List, Inj("V"))}),
+           {Tup({Tg("N", T("")), Lst(Inj("V"), {Tg("V", T("x y")), Tg("V", T(""))})}),
+            Tup({Tg("N", T("b c")), Lst(Inj("V"), {})}), Tup({Tg("N", T("d")), Lst(Inj("V"), {Tg("V", T("z"))})})})},
+      {"lists side by side",
+       Col(Set, Tuple_s({Inj("K"), Coll_s(List, Inj("A")), Coll_s(Bag, Inj("B"))}),
+           {Tup({Tg("K", I(1)), Lst(Inj("A"), {Tg("A", I(1)), Tg("A", I(2)), Tg("A", I(3))}),
+                 bag(Inj("B"), {Tg("B", W("p")), Tg("B", W("p"))})}),
+            Tup({Tg("K", I(2)), Lst(Inj("A"), {}), bag(Inj("B"), {Tg("B", W("q"))})})})},
+      {"elements with rows of their own side by side",
+       Tup({Tg("K", I(1)), Lst(inner, {x("a", {I(1), I(2)}), x("b", {I(3)})}),
+            Lst(inner, {x("c", {}), x("d", {I(4), I(5)}), x("e", {I(6)})})})},
+      {"optional numbers and a named list of words",
+       Lst(Tuple_s({Inj("N"), Coll_s(S1, Inj("Z")), Inj("W")}),
+           {Tup({Tg("N", W("a")), Opt("Z", I(7)), Tg("W", Lst(Inj("WORT"), {W("u"), W("v")}))}),
+            Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})})},
+  };
+  for (const auto& c : cases) {
+    for (const bool both : {true, false}) {
+      const std::string answer = Tabment2table::tabment2csv(both ? "both" : "normal", c.t, {});
+      const size_t gap = answer.find("\n\n");
+      const std::string file = answer.substr(0, gap) + "\n" + answer.substr(gap + 2);
+      const Tabment back = Ocsv::tabment_of_csv1(file);
+      EXPECT_EQ(parts_of(back, !both), parts_of(c.t, !both)) << c.what << (both ? " / both\n" : " / normal\n") << file;
+    }
+  }
+}
+
+// The header of the csv form is told from the header of other CSV files.
+TEST(Ocsv, WrittenHeaders) {
+  const auto scheme_of = [](std::vector<std::string_view> cells) {
+    const std::optional<scheme> s = Ocsv::written_header_scheme(cells);
+    return s ? Types_print::ppscheme(*s) : std::string("none");
+  };
+  EXPECT_EQ(scheme_of({"(A,", "B m)"}), Types_print::ppscheme(Coll_s(Set, Tuple_s({Inj("A"), Inj("B")}))));
+  EXPECT_EQ(scheme_of({"TEXT,", "ZAHL"}), Types_print::ppscheme(Tuple_s({Inj("TEXT"), Inj("ZAHL")})));
+  EXPECT_EQ(scheme_of({"Tl"}), Types_print::ppscheme(Coll_s(List, Inj("T"))));
+  for (const std::vector<std::string_view>& other :
+       std::vector<std::vector<std::string_view>>{{"Name", "Alter"}, {"Name"}, {"A,B"}, {"a,", "b"}, {"x\"y,", "z"}})
+    EXPECT_EQ(scheme_of(other), "none") << other.front();
+  // A header that only looks like one: a single value on many rows is a
+  // column of a CSV file.
+  const Tabment t = Ocsv::tabment_of_csv1("ZAHL\n1\n2\n");
+  EXPECT_EQ(parts_of(t, false), "2{[<ZAHL>1'1';];[<ZAHL>1'2';];}");
+  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nAl\n1;\nx;\n"); },
+                            "no failure"),
+            "{csv_to_matrix}[ocsv] CSV: Zeile 7, Spalte 1: Fehler: x ist keine ganze Zahl");
 }
 
 TEST(Ocsv, TableText) {
