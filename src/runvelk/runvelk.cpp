@@ -13,6 +13,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "dev/timed_func.hpp"
@@ -275,6 +276,9 @@ std::string run_lexbuf(const std::optional<files_map>& files, const std::string&
   try {
     return run_driver(files, output_type, width, meta, b);
   } catch (...) {
+    // A run past its memory budget lets go of its tables before it
+    // answers: the answer needs memory that they would hold.
+    if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
     const std::exception_ptr p = std::current_exception();
     if (auto answer = driver_answer(p, output_type, b)) return *answer;
     std::rethrow_exception(p);
