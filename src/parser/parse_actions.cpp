@@ -29,6 +29,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "parser/velk_parser_actions.hpp"
 
 namespace Velk_parser {
@@ -540,14 +541,41 @@ std::string reader_form_name(reader_form f) {
   return "?";
 }
 
+namespace {
+
+// The body of an inline table literal: its text without `drop` characters
+// at either end (the mark and the character next to it). The characters
+// are counted and the text is checked as Utf8_util::strUTF8sub does it,
+// but in one walk over the bytes that notes only where the body begins
+// and ends: a literal of many megabytes costs no list of the positions of
+// all its characters. The walk checks the run's limits as it goes.
+std::string literal_body(std::string_view text, int64_t drop) {
+  const int64_t n = Utf8_util::length_unicode(text);
+  if (n <= 2 * drop) return std::string();
+  const int64_t first = drop;
+  const int64_t last = n - drop;
+  size_t from = text.size();
+  size_t to = text.size();
+  int64_t k = 0;  // characters passed
+  for (size_t i = 0; i < text.size(); ++k) {
+    if (k == first) from = i;
+    if (k == last) to = i;
+    const int len = Utf8_util::utf8_headbyte_length(static_cast<unsigned char>(text[i]));
+    // A text that is no UTF-8 fails as strUTF8sub fails on it.
+    if (len <= 0 || static_cast<size_t>(len) > text.size() - i) return Utf8_util::strUTF8sub(text, first, last - first);
+    i += static_cast<size_t>(len);
+    if ((k & 0xffff) == 0) Velk_lock::maybe_yield();
+  }
+  return std::string(text.substr(from, to - from));
+}
+
+}  // namespace
+
 Tabment inline_table(const Velk_lexer::token& t) {
   for (const table_kind& k : table_kinds) {
     if (k.t != t.kind) continue;
     // The body drops the marks and one character next to each of them.
-    const int64_t drop = static_cast<int64_t>(k.mark) + 1;
-    const int64_t n = Utf8_util::length_unicode(t.text);
-    const std::string body =
-        n > 2 * drop ? Utf8_util::strUTF8sub(t.text, drop, n - 2 * drop) : std::string();
+    const std::string body = literal_body(t.text, static_cast<int64_t>(k.mark) + 1);
     // Whatever the form, the literal's tag names come out in upper case, as
     // those of the same table read from a file do.
     return Tab_oper::rebuild_uppercase_tags(find_reader(k.f)(body));

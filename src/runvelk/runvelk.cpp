@@ -13,6 +13,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 #include "dev/timed_func.hpp"
@@ -135,11 +136,15 @@ std::string render(const std::string& form, int64_t width, const std::string& me
 
 // ------------------------------------------------------------- driver
 
-// What the last run on this thread left behind: its state (variables,
-// tables read from files) and its result. They are let go of after the
-// answer is out, so that freeing a large table does not hold the answer
-// back; a new run lets go of what the one before left.
+// What the last run on this thread left behind: its program (with the
+// tables written into it), its state (variables, tables read from files)
+// and its result. They are let go of after the answer is out, so that
+// freeing a large table does not hold the answer back; a new run lets go
+// of what the one before left. Each is kept from the moment it exists, so
+// that a run stopped by its limits leaves them here too instead of freeing
+// them on its way out, before its answer.
 struct Leftovers {
+  std::vector<tree_com> programs;
   std::vector<env> envs;
   std::vector<Tabment> results;
 };
@@ -176,14 +181,38 @@ std::optional<std::string> driver_answer(const std::exception_ptr& p, const std:
   return "* Fehler beim Parsen\noutput_type: " + output_type;
 }
 
+// The top-level run without letting go of what the run before left: the
+// caller has done so before it kept anything of this run.
+Tabment run_fresh(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
+                  const Tabment& start) {
+  env e = toplevel_env(files, start);
+  leftovers().envs.push_back(e);
+  if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
+  return run(trace, tl, e, s, start, std::nullopt).second;
+}
+
+Tabment run_public_fresh(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {
+  return Util::timed_function(
+      [&] {
+        trace_list tl;
+        return run_fresh(files, false, tl, s, start);
+      },
+      "Runvelk.run (public)", false, true);
+}
+
 std::string run_driver(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
                        const std::string& meta, Velk_lexer::lexbuf& b) {
+  release_leftovers();
   const tree_com program = Velk_parser::main(b);
-  if (output_type == "debug") return Htmlprint::debug_of_dtdlist(conversion_strange(run_debug(files, program).second));
-  const Tabment result = run_public(files, program, Empty_t);
-  std::string answer = print_tbt(output_type, width, meta, result);
+  leftovers().programs.push_back(program);
+  if (output_type == "debug") {
+    trace_list tl;
+    run_fresh(files, true, tl, program, Empty_t);
+    return Htmlprint::debug_of_dtdlist(conversion_strange(tl));
+  }
+  const Tabment result = run_public_fresh(files, program, Empty_t);
   leftovers().results.push_back(result);
-  return answer;
+  return print_tbt(output_type, width, meta, result);
 }
 
 }  // namespace
@@ -221,20 +250,12 @@ env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
 Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
                      const Tabment& start) {
   release_leftovers();
-  env e = toplevel_env(files, start);
-  if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
-  Tabment result = run(trace, tl, e, s, start, std::nullopt).second;
-  leftovers().envs.push_back(std::move(e));
-  return result;
+  return run_fresh(files, trace, tl, s, start);
 }
 
 Tabment run_public(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {
-  return Util::timed_function(
-      [&] {
-        trace_list tl;
-        return run_toplevel(files, false, tl, s, start);
-      },
-      "Runvelk.run (public)", false, true);
+  release_leftovers();
+  return run_public_fresh(files, s, start);
 }
 
 std::pair<Tabment, trace_list> run_debug(const std::optional<files_map>& files, const tree_com& s) {
@@ -255,6 +276,9 @@ std::string run_lexbuf(const std::optional<files_map>& files, const std::string&
   try {
     return run_driver(files, output_type, width, meta, b);
   } catch (...) {
+    // A run past its memory budget lets go of its tables before it
+    // answers: the answer needs memory that they would hold.
+    if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
     const std::exception_ptr p = std::current_exception();
     if (auto answer = driver_answer(p, output_type, b)) return *answer;
     std::rethrow_exception(p);

@@ -612,6 +612,28 @@ class WideTablesAndLongSteps(unittest.TestCase):
         finally:
             srv.stop()
 
+    def test_a_stopped_run_answers_before_its_tables_are_freed(self):
+        # Freeing three million rows held in a variable takes a good part of
+        # a second; a run stopped by its limit answers first and frees them
+        # after, as a run that ends does. Two runs side by side, one without
+        # such a variable, see the same load.
+        loop = "for $ A inside 1 .. 1000 ! for $ B inside 1 .. 1000 ! for $ C inside 1 .. 1000 ! TABMENT\n"
+        srv = Server({"VELK_RUN_TIME_MS": "2500"})
+        try:
+            answers = {}
+            runs = [threading.Thread(target=lambda name=name, program=program:
+                                     answers.update({name: run_form(srv.port, "tab", program)}))
+                    for name, program in [("plain", loop), ("held", "$ X := 1 .. 3000000\n" + loop)]]
+            for t in runs:
+                t.start()
+            for t in runs:
+                t.join()
+            for name, (took, body) in answers.items():
+                self.assertTrue(stopped_by_time(body), (name, body[:200]))
+            self.assertLess(answers["held"][0] - answers["plain"][0], 0.05, answers)
+        finally:
+            srv.stop()
+
     def test_big_number_steps_are_bounded(self):
         srv = Server({"VELK_RUN_TIME_MS": "3000"})
         try:

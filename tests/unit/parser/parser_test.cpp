@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/utf8_util.hpp"
 #include "parser/velk_parser.hpp"
+#include "parser/velk_parser_actions.hpp"
 
 using namespace Types;
 using Velk_parser::parse_string;
@@ -460,6 +463,42 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
   EXPECT_EQ(str(s[1].as<tc_ex_r>().expr), "C_ex Tag0 (\"y.ram\", Empty_t )");
   Velk_parser::register_reader(Velk_parser::reader_form::TAB, nullptr);
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, nullptr);
+}
+
+// The body handed to the reader is the literal without its marks and the
+// character next to each, counted and checked as strUTF8sub counts and
+// checks (a DEL byte counts as no character, a text that is no UTF-8
+// fails with strUTF8sub's failure), whatever characters stand next to the
+// marks.
+TEST(Readers, InlineTableBodiesAreCutAsCharacters) {
+  std::string seen;
+  Velk_parser::register_reader(Velk_parser::reader_form::TAB, [&](const std::string& body) {
+    seen = body;
+    return Empty_t;
+  });
+  const auto outcome = [&](const std::function<std::string()>& f) {
+    try {
+      return "body " + f();
+    } catch (const Velk::Exn& x) {
+      return std::string(x.identity()) + " " + x.text();
+    }
+  };
+  for (const std::string text :
+       {"<TAB!\nA\n1\n!TAB>", "<TAB!\n!TAB>", "<TAB!\nx!TAB>", "<TAB!\nxy!TAB>", "<TAB!äA;ö\n1ü!TAB>",
+        "<TAB!€\x7f\x7f" "A\n!TAB>", "<TAB!\nA\xff\n!TAB>", "<TAB!\nA\n!TAB>\xc3", "<TAB!\xff!TAB>",
+        "<TAB!\n𝄞\n!TAB>"}) {
+    Velk_lexer::token t;
+    t.kind = Velk_lexer::tok::TABLE;
+    t.text = text;
+    const std::string got = outcome([&] {
+      Velk_parser::inline_table(t);
+      return seen;
+    });
+    const int64_t n = Utf8_util::length_unicode(text);
+    const std::string want = outcome([&] { return n > 12 ? Utf8_util::strUTF8sub(text, 6, n - 12) : std::string(); });
+    EXPECT_EQ(got, want) << text;
+  }
+  Velk_parser::register_reader(Velk_parser::reader_form::TAB, nullptr);
 }
 
 // Whatever a literal's reader gives, its tag names come out in upper case,
