@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
@@ -67,7 +68,7 @@ class Succ_scheme {
     for (const Types::rule& r : d_) {
       std::vector<std::string> visited;
       explored_.clear();
-      if (leads_back(r.first, visited, r.second, 0)) recursive_.insert(r.first);
+      if (leads_back(r.first, visited, r.second)) recursive_.insert(r.first);
     }
     const auto root = rules_.find("TABMENT");
     if (root == rules_.end()) Raise::not_found();
@@ -99,39 +100,29 @@ class Succ_scheme {
   }
 
   // Whether s leads back to the rule `target`.
-  bool leads_back(const std::string& target, std::vector<std::string>& visited, const scheme& s,
-                  int level) {
-    Types::check_depth(level, "get_scheme_for_succ");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s:
-      case scheme_kind::Mixe_s:
-        return false;
-      case scheme_kind::Mix_s: throw Types::Fehler("get_scheme_for_succ");
-      case scheme_kind::Coll_s: return leads_back(target, visited, s.coll_elem(), level + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : s.schemes())
-          if (leads_back(target, visited, m, level + 1)) return true;
-        return false;
-      case scheme_kind::Inj: {
-        const std::string& m = s.inj_name();
-        if (m == target) return true;
-        if (is_base_type(m)) return false;
-        for (const std::string& v : visited)
-          if (v == m) return false;
-        if (explored_.count(m) > 0) return false;
-        const scheme* r = rule(m);
-        if (r == nullptr) return false;
-        visited.push_back(m);
-        const bool back = leads_back(target, visited, *r, level + 1);
-        visited.pop_back();
-        // A rule that does not lead back is not searched again for this
-        // target, so rules shared by many others cost one search each.
-        if (!back) explored_.insert(m);
-        return back;
+  bool leads_back(const std::string& target, std::vector<std::string>& visited, const scheme& s) {
+    return Tab_oper::any_in_scheme(s, "get_scheme_for_succ", [&](const scheme& x, auto& walk) -> bool {
+      switch (x.kind()) {
+        case scheme_kind::Mix_s: throw Types::Fehler("get_scheme_for_succ");
+        case scheme_kind::Inj: break;
+        default: return walk.any_member(x);
       }
-    }
-    return false;
+      const std::string& m = x.inj_name();
+      if (m == target) return true;
+      if (is_base_type(m)) return false;
+      for (const std::string& v : visited)
+        if (v == m) return false;
+      if (explored_.count(m) > 0) return false;
+      const scheme* r = rule(m);
+      if (r == nullptr) return false;
+      visited.push_back(m);
+      const bool back = walk.inside(*r);
+      visited.pop_back();
+      // A rule that does not lead back is not searched again for this
+      // target, so rules shared by many others cost one search each.
+      if (!back) explored_.insert(m);
+      return back;
+    });
   }
 
   std::vector<int64_t> signature() const {

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -48,85 +49,55 @@ scheme beside(const scheme& p, const scheme& a, bool left) {
   return left ? Tuple_s({a, p}) : Tuple_s({p, a});
 }
 
-scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s, int depth) {
-  check_depth(depth, "Extcommon.ext2_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return Empty_s;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler("ext2_s in extcommon");
-    case scheme_kind::Inj:
-      return s.inj_name() == name ? beside(s, a, left) : s;
-    case scheme_kind::Coll_s: {
-      const scheme& e = s.coll_elem();
-      if (s.coll_sym() != S1) {
-        if (Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), e))
-          return beside(s, a, left);
-      } else if (Util::quest(name) && generic_equal(s, Coll_s(S1, Inj(Util::ohne_quest(name))))) {
-        return beside(s, a, left);
-      }
-      return Coll_s(s.coll_sym(), ext2(a, name, left, e, depth + 1));
+scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s) {
+  return Tab_oper::map_scheme(s, "Extcommon.ext2_s", [&](const scheme& x, auto& walk) -> scheme {
+    switch (x.kind()) {
+      case scheme_kind::Mixe_s:
+      case scheme_kind::Mix_s:
+        throw Fehler("ext2_s in extcommon");
+      case scheme_kind::Inj:
+        return x.inj_name() == name ? beside(x, a, left) : x;
+      case scheme_kind::Coll_s:
+        if (x.coll_sym() != S1 ? Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), x.coll_elem())
+                               : Util::quest(name) && generic_equal(x, Coll_s(S1, Inj(Util::ohne_quest(name)))))
+          return beside(x, a, left);
+        break;
+      case scheme_kind::Tuple_s:
+        return Tuple_s(Types_util::elim_Empty_s2(walk.members(x).schemes()));
+      default:
+        break;
     }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(ext2(a, name, left, m, depth + 1));
-      if (s.kind() == scheme_kind::Alternate_s) return Alternate_s(std::move(l));
-      return Tuple_s(Types_util::elim_Empty_s2(l));
-    }
-  }
-  return s;
+    return walk.members(x);
+  });
 }
 
-scheme update1p(const std::string& name, const scheme& s, const char* fault, int depth) {
-  check_depth(depth, "Extcommon.update1p_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return Empty_s;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler(fault);
-    case scheme_kind::Inj:
-      return s.inj_name() == name ? Coll_s(S1, s) : s;
-    case scheme_kind::Coll_s:
-      return Coll_s(s.coll_sym(), update1p(name, s.coll_elem(), fault, depth + 1));
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(update1p(name, m, fault, depth + 1));
-      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-    }
-  }
-  return s;
+scheme update1p(const std::string& name, const scheme& s, const char* fault) {
+  return Tab_oper::map_scheme(s, "Extcommon.update1p_s", [&](const scheme& x, auto& walk) -> scheme {
+    if (x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s) throw Fehler(fault);
+    if (x.kind() == scheme_kind::Inj) return x.inj_name() == name ? Coll_s(S1, x) : x;
+    return walk.members(x);
+  });
 }
 
 bool holds(const Syn_tree::rule_tables& t, const scheme& s,
-           const std::function<bool(const scheme&)>& at_mix, int depth) {
-  check_depth(depth, "Extcommon.contain_colls");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-    case scheme_kind::Mixe_s:
-      return false;
-    case scheme_kind::Mix_s:
-      return at_mix(s);
-    case scheme_kind::Coll_s:
-      return s.coll_sym() != S1 || holds(t, s.coll_elem(), at_mix, depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& m : s.schemes())
-        if (holds(t, m, at_mix, depth + 1)) return true;
-      return false;
-    case scheme_kind::Inj:
-      break;
-  }
-  const std::string& n = s.inj_name();
-  if (Types_util::is_value_name(n)) return false;
-  if (t.recursive.count(n) != 0) return true;
-  const auto rule = t.rules.find(n);
-  return rule != t.rules.end() && holds(t, rule->second, at_mix, depth + 1);
+           const std::function<bool(const scheme&)>& at_mix) {
+  return Tab_oper::any_in_scheme(s, "Extcommon.contain_colls", [&](const scheme& x, auto& walk) -> bool {
+    switch (x.kind()) {
+      case scheme_kind::Mix_s:
+        return at_mix(x);
+      case scheme_kind::Coll_s:
+        return x.coll_sym() != S1 || walk.any_member(x);
+      case scheme_kind::Inj: {
+        const std::string& n = x.inj_name();
+        if (Types_util::is_value_name(n)) return false;
+        if (t.recursive.count(n) != 0) return true;
+        const auto rule = t.rules.find(n);
+        return rule != t.rules.end() && walk.inside(rule->second);
+      }
+      default:
+        return walk.any_member(x);
+    }
+  });
 }
 
 // ------------------------------------------------------ result-type probe
@@ -320,32 +291,14 @@ bool eq(const ex& a, const ex& b, int depth) {
 
 scheme beside_at(const scheme& s, const std::string& tag,
                  const std::function<std::optional<scheme>(const position_key&)>& part_for,
-                 bool left, const char* fault, int depth) {
-  check_depth(depth, "Extcommon.beside_positions");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return s;
-    case scheme_kind::Mixe_s:
-    case scheme_kind::Mix_s:
-      throw Fehler(fault);
-    case scheme_kind::Inj:
-    case scheme_kind::Coll_s: {
-      const scheme r = s.kind() == scheme_kind::Inj
-                           ? s
-                           : Coll_s(s.coll_sym(),
-                                    beside_at(s.coll_elem(), tag, part_for, left, fault, depth + 1));
-      const std::optional<scheme> part = part_for({s, tag});
-      return part ? beside(r, *part, left) : r;
-    }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& m : s.schemes()) l.push_back(beside_at(m, tag, part_for, left, fault, depth + 1));
-      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-    }
-  }
-  return s;
+                 bool left, const char* fault) {
+  return Tab_oper::map_scheme(s, "Extcommon.beside_positions", [&](const scheme& x, auto& walk) -> scheme {
+    if (x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s) throw Fehler(fault);
+    const scheme r = walk.members(x);
+    if (x.kind() != scheme_kind::Inj && x.kind() != scheme_kind::Coll_s) return r;
+    const std::optional<scheme> part = part_for({x, tag});
+    return part ? beside(r, *part, left) : r;
+  });
 }
 
 }  // namespace
@@ -377,7 +330,7 @@ bool selected_by_paths(const Syn_tree::stree& t, Syn_tree::nref n, opentags& o,
 scheme beside_positions(const scheme& s, const std::string& tag,
                         const std::function<std::optional<scheme>(const position_key&)>& part_for,
                         bool left, const char* fault) {
-  return beside_at(s, tag, part_for, left, fault, 0);
+  return beside_at(s, tag, part_for, left, fault);
 }
 
 bool is_comp5(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
@@ -397,7 +350,7 @@ bool is_comp7_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, 
 }
 
 scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme& s) {
-  return ext2(a, name, left, s, 0);
+  return ext2(a, name, left, s);
 }
 
 scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left,
@@ -408,12 +361,12 @@ scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool 
 }
 
 scheme update1p_s(const std::string& name, const scheme& s, const char* fault) {
-  return update1p(name, s, fault, 0);
+  return update1p(name, s, fault);
 }
 
 bool holds_collection(const Syn_tree::rule_tables& t, const scheme& s,
                       const std::function<bool(const scheme&)>& at_mix) {
-  return holds(t, s, at_mix, 0);
+  return holds(t, s, at_mix);
 }
 
 void type_e33(const env& e, const ex& x, const dtd& d, const std::string& leaf, const Tabment& t) {

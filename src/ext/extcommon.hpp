@@ -152,17 +152,7 @@ void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
 // are not compared.
 bool ex_equal(const Types::ex& a, const Types::ex& b);
 
-// Pushes a tag name on an open-tag stack for the life of the object.
-class Open_tag {
- public:
-  Open_tag(opentags& o, const std::string& name) : o_(o) { o_.push_back(name); }
-  ~Open_tag() { o_.pop_back(); }
-  Open_tag(const Open_tag&) = delete;
-  Open_tag& operator=(const Open_tag&) = delete;
-
- private:
-  opentags& o_;
-};
+using Syn_tree::Open_tag;
 
 // The contents with f applied to every element, rebuilt for the symbol c:
 // the result of Types_util::tabc_map_cont, tree for tree. The trees of sets

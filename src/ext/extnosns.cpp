@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/tab_tree.hpp"
@@ -558,75 +559,41 @@ class Engine {
     return {};
   }
 
+  // s with the added schemes of the positions it holds, the positions
+  // counted in pre-order from start + 1. The values go before the first
+  // part that holds a collection when the result holds none, after the
+  // node otherwise.
   scheme adjust_scheme(int start, const scheme& s) const {
     int counter = start;
-    return adjust(s, counter, 0);
+    return Tab_oper::map_scheme(s, "Extnosns.adjust_scheme", [&](const scheme& x, auto& walk) -> scheme {
+      const std::vector<scheme> l = added_schemes(x, ++counter);
+      const bool mixed = x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s;
+      if (l.empty() && mixed) throw Fehler("..adjust_scheme");
+      if (l.empty()) return walk.members(x);
+      if (mixed) throw Fehler(": adjust_scheme");
+      const scheme r = walk.members(x);
+      switch (x.kind()) {
+        case scheme_kind::Coll_s:
+          if (x.coll_sym() == S1)
+            return !result_has_colls_ && contain_colls(x.coll_elem()) ? joined(l, {r}) : joined({r}, l);
+          return result_has_colls_ ? joined({r}, l) : joined(l, {r});
+        case scheme_kind::Tuple_s: {
+          std::vector<scheme> out = r.schemes();
+          const std::vector<scheme>& parts = x.schemes();
+          size_t at = 0;
+          while (at < parts.size() && (result_has_colls_ || !contain_colls(parts[at]))) ++at;
+          out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), l.begin(), l.end());
+          return Tuple_s(std::move(out));
+        }
+        default:
+          return !result_has_colls_ && contain_colls(x) ? joined(l, {r}) : joined({r}, l);
+      }
+    });
   }
 
   static scheme joined(std::vector<scheme> x, const std::vector<scheme>& y) {
     x.insert(x.end(), y.begin(), y.end());
     return Tuple_s(std::move(x));
-  }
-
-  scheme adjust(const scheme& s, int& counter, int depth) const {
-    check_depth(depth, "Extnosns.adjust_scheme");
-    ++counter;
-    const std::vector<scheme> l = added_schemes(s, counter);
-    if (l.empty()) {
-      switch (s.kind()) {
-        case scheme_kind::Empty_s:
-        case scheme_kind::Inj:
-          return s;
-        case scheme_kind::Mixe_s:
-        case scheme_kind::Mix_s:
-          throw Fehler("..adjust_scheme");
-        case scheme_kind::Coll_s:
-          return Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
-        case scheme_kind::Tuple_s:
-        case scheme_kind::Alternate_s: {
-          std::vector<scheme> m;
-          for (const scheme& x : s.schemes()) m.push_back(adjust(x, counter, depth + 1));
-          return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(m))
-                                                  : Alternate_s(std::move(m));
-        }
-      }
-      return s;
-    }
-    switch (s.kind()) {
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-        throw Fehler(": adjust_scheme");
-      case scheme_kind::Empty_s:
-      case scheme_kind::Inj:
-        return !result_has_colls_ && contain_colls(s) ? joined(l, {s}) : joined({s}, l);
-      case scheme_kind::Coll_s: {
-        const scheme e2 = Coll_s(s.coll_sym(), adjust(s.coll_elem(), counter, depth + 1));
-        if (s.coll_sym() == S1)
-          return !result_has_colls_ && contain_colls(s.coll_elem()) ? joined(l, {e2})
-                                                                       : joined({e2}, l);
-        return result_has_colls_ ? joined({e2}, l) : joined(l, {e2});
-      }
-      case scheme_kind::Tuple_s: {
-        std::vector<scheme> out;
-        bool placed = false;
-        for (const scheme& m : s.schemes()) {
-          if (!result_has_colls_ && !placed && contain_colls(m)) {
-            out.insert(out.end(), l.begin(), l.end());
-            placed = true;
-          }
-          out.push_back(adjust(m, counter, depth + 1));
-        }
-        if (!placed) out.insert(out.end(), l.begin(), l.end());
-        return Tuple_s(std::move(out));
-      }
-      case scheme_kind::Alternate_s: {
-        std::vector<scheme> m;
-        for (const scheme& x : s.schemes()) m.push_back(adjust(x, counter, depth + 1));
-        const scheme a = Alternate_s(std::move(m));
-        return !result_has_colls_ && contain_colls(s) ? joined(l, {a}) : joined({a}, l);
-      }
-    }
-    return s;
   }
 
   // ----------------------------------- follow marks, links, normalisation

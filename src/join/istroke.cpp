@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
@@ -73,24 +74,6 @@ std::vector<names> hps_d(const scheme& s, int depth) {
   throw Types::Fehler("hps nicht definiert");
 }
 
-scheme ersetze_d(const scheme& s, const dtd& d, const names& ns, int depth) {
-  Types::check_depth(depth, "ersetze");
-  switch (s.kind()) {
-    case scheme_kind::Inj: {
-      const scheme r = Types_util::type_n(s.inj_name(), d);
-      return r.kind() == scheme_kind::Coll_s && has_name(ns, s.inj_name()) ? r : s;
-    }
-    case scheme_kind::Coll_s: return Types::Coll_s(s.coll_sym(), ersetze_d(s.coll_elem(), d, ns, depth + 1));
-    case scheme_kind::Tuple_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& x : s.schemes()) l.push_back(ersetze_d(x, d, ns, depth + 1));
-      return Types::Tuple_s(std::move(l));
-    }
-    default: return s;
-  }
-}
-
 }  // namespace
 
 Tabment istrokenarrow(const Tabment& r, const scheme& target, const Tabment& k) {
@@ -150,7 +133,19 @@ std::vector<Tabment> istroke3(const Tabment& r, const Stroke::par& p, const Tabm
   return out;
 }
 
-scheme ersetze(const scheme& s, const dtd& d, const names& ns) { return ersetze_d(s, d, ns, 0); }
+scheme ersetze(const scheme& s, const dtd& d, const names& ns) {
+  return Tab_oper::map_scheme(s, "ersetze", [&](const scheme& x, auto& walk) -> scheme {
+    switch (x.kind()) {
+      case scheme_kind::Inj: {
+        const scheme r = Types_util::type_n(x.inj_name(), d);
+        return r.kind() == scheme_kind::Coll_s && has_name(ns, x.inj_name()) ? r : x;
+      }
+      case scheme_kind::Coll_s:
+      case scheme_kind::Tuple_s: return walk.members(x);
+      default: return x;
+    }
+  });
+}
 
 std::vector<scheme> separate_s(const scheme& s, const names& ns) {
   std::vector<scheme> out;

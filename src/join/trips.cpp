@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
@@ -93,42 +94,28 @@ std::vector<scheme> narrows_l_d(const scheme& s, int depth) {
 
 // The atomic components of s that are not aggregated, normalised (the key
 // of the aggregate split).
-scheme unaggregated_s(const scheme& s, const names& aggs, int depth) {
-  Types::check_depth(depth, "key_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s: return Types::Empty_s;
-    case scheme_kind::Inj: return has_name(aggs, s.inj_name()) ? Types::Empty_s : s;
-    case scheme_kind::Coll_s:
-      if (is_optional_atom(s))
-        return has_name(aggs, s.coll_elem().inj_name()) ? Types::Empty_s : s;
-      return Types::Empty_s;
-    case scheme_kind::Tuple_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& x : s.schemes()) l.push_back(unaggregated_s(x, aggs, depth + 1));
-      return Types_util::normal_s(Types::Tuple_s(std::move(l)));
+// The tuple parts of s that tests keep, each rebuilt by them, as a normal
+// scheme; Fehler "key_s" at an alternate or a mixed scheme.
+template <class Keep>
+scheme tuple_parts_s(const scheme& s, Keep&& keep) {
+  return Tab_oper::map_scheme(s, "key_s", [&](const scheme& x, auto& walk) -> scheme {
+    switch (x.kind()) {
+      case scheme_kind::Empty_s: return x;
+      case scheme_kind::Inj:
+      case scheme_kind::Coll_s: return keep(x) ? x : Types::Empty_s;
+      case scheme_kind::Tuple_s: return Types_util::normal_s(walk.members(x));
+      default: throw Types::Fehler("key_s");
     }
-    default: throw Types::Fehler("key_s");
-  }
+  });
 }
 
-scheme key_s_d(const scheme& s, const names& k, int depth) {
-  Types::check_depth(depth, "key_s");
-  switch (s.kind()) {
-    case scheme_kind::Empty_s: return Types::Empty_s;
-    case scheme_kind::Inj: return has_name(k, s.inj_name()) ? s : Types::Empty_s;
-    case scheme_kind::Coll_s:
-      if (is_optional_atom(s) && has_name(k, s.coll_elem().inj_name())) return s;
-      return Types::Empty_s;
-    case scheme_kind::Tuple_s: {
-      std::vector<scheme> l;
-      l.reserve(s.schemes().size());
-      for (const scheme& x : s.schemes()) l.push_back(key_s_d(x, k, depth + 1));
-      return Types_util::normal_s(Types::Tuple_s(std::move(l)));
-    }
-    default: throw Types::Fehler("key_s");
-  }
+scheme unaggregated_s(const scheme& s, const names& aggs) {
+  return tuple_parts_s(s, [&](const scheme& x) {
+    if (x.kind() == scheme_kind::Inj) return !has_name(aggs, x.inj_name());
+    return is_optional_atom(x) && !has_name(aggs, x.coll_elem().inj_name());
+  });
 }
+
 
 void rest_key_d(const scheme& s, const names& aggs, std::vector<scheme>& out, int depth) {
   Types::check_depth(depth, "rest_key_l");
@@ -160,7 +147,7 @@ std::vector<scheme> aggs_split(const scheme& x, const names& aggs, int depth) {
       return r;
     }
     case scheme_kind::Tuple_s: {
-      const scheme k = unaggregated_s(s, aggs, 0);
+      const scheme k = unaggregated_s(s, aggs);
       const std::vector<scheme> rest = rest_key_l(s, aggs);
       if (rest.empty()) return {k};
       std::vector<scheme> r;
@@ -224,7 +211,12 @@ int64_t aggsanz(const scheme& s, const names& aggs) {
   return n;
 }
 
-scheme key_s(const scheme& s, const names& k) { return key_s_d(s, k, 0); }
+scheme key_s(const scheme& s, const names& k) {
+  return tuple_parts_s(s, [&](const scheme& x) {
+    if (x.kind() == scheme_kind::Inj) return has_name(k, x.inj_name());
+    return is_optional_atom(x) && has_name(k, x.coll_elem().inj_name());
+  });
+}
 
 std::vector<scheme> rest_key_l(const scheme& s, const names& aggs) {
   std::vector<scheme> r;

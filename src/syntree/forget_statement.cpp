@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -173,40 +174,30 @@ class Statement {
     }
     guard_.clear();
     const size_t start = open_.size();
-    const bool survives = look_deeper(*rule, 0);
+    const bool survives = look_deeper(*rule);
     Syn_tree::reset_opentags(start, open_);
     if (!survives) forget_tag(n);
   }
 
   // Whether a value below a tag survives the statement.
-  bool look_deeper(const scheme& s, int depth) {
-    check_depth(depth, "Forget.look_deeper");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s: return false;
-      case scheme_kind::Mixe_s: return !is_leaf("MIXE");
-      case scheme_kind::Mix_s:
-        Trace::out_text() << Types_util::string_of_scheme(s) << '\n';
-        throw Fehler("look_deeper");
-      case scheme_kind::Coll_s: return look_deeper(s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : s.schemes())
-          if (look_deeper(m, depth + 1)) return true;
-        return false;
-      case scheme_kind::Inj: break;
-    }
-    const std::string& name = s.inj_name();
-    if (Types_util::is_value_name(name)) return !is_leaf(name);
-    const key k{name, open_tag()};
-    open_.push_back(name);
-    bool found = false;
-    if (!seen_again(k, name)) {
-      if (!selected()) {
-        if (const scheme* rule = tables_.first.find_opt(name)) found = look_deeper(*rule, depth + 1);
+  bool look_deeper(const scheme& s) {
+    return Tab_oper::any_in_scheme(s, "Forget.look_deeper", [this](const scheme& x, auto& walk) -> bool {
+      switch (x.kind()) {
+        case scheme_kind::Mixe_s: return !is_leaf("MIXE");
+        case scheme_kind::Mix_s:
+          Trace::out_text() << Types_util::string_of_scheme(x) << '\n';
+          throw Fehler("look_deeper");
+        case scheme_kind::Inj: break;
+        default: return walk.any_member(x);
       }
-    }
-    open_.pop_back();
-    return found;
+      const std::string& name = x.inj_name();
+      if (Types_util::is_value_name(name)) return !is_leaf(name);
+      const key k{name, open_tag()};
+      const Syn_tree::Open_tag open(open_, name);
+      if (seen_again(k, name) || selected()) return false;
+      const scheme* rule = tables_.first.find_opt(name);
+      return rule != nullptr && walk.inside(*rule);
+    });
   }
 
   // For a recursive name: whether this key was already searched with the
@@ -270,49 +261,45 @@ class Statement {
         annot(n).new_schemes = {e.elem_scheme};
         return;
       }
-      annot(n).new_schemes = {forget_s_mpath(e.elem_scheme, open_tag(), 0)};
+      annot(n).new_schemes = {forget_s_mpath(e.elem_scheme, open_tag())};
     } else if (e.kind == st_kind::Alternate_st) {
       std::vector<scheme> l;
       l.reserve(e.alternatives.size());
-      for (const scheme& s : e.alternatives) l.push_back(forget_s_mpath(s, open_tag(), 0));
+      for (const scheme& s : e.alternatives) l.push_back(forget_s_mpath(s, open_tag()));
       annot(n).new_schemes = Types_util::elim_Empty_s(l);
     }
   }
 
   // The new form of an element scheme whose tags stand inside the tag t.
-  scheme forget_s_mpath(const scheme& s, const std::string& t, int depth) const {
-    check_depth(depth, "Forget.forget_s_mpath");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s: return s;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler("forget_s_mpath");
-      case scheme_kind::Inj: {
-        const key k{s.inj_name(), t};
-        if (forgotten_.count(k) > 0) return Empty_s;
-        if (optional_.count(k) > 0) return Coll_s(S1, s);
-        return s;
+  scheme forget_s_mpath(const scheme& s, const std::string& t) const {
+    return Tab_oper::map_scheme(s, "Forget.forget_s_mpath", [&](const scheme& x, auto& walk) -> scheme {
+      switch (x.kind()) {
+        case scheme_kind::Empty_s: return x;
+        case scheme_kind::Mixe_s:
+        case scheme_kind::Mix_s: throw Fehler("forget_s_mpath");
+        case scheme_kind::Inj: {
+          const key k{x.inj_name(), t};
+          if (forgotten_.count(k) > 0) return Empty_s;
+          if (optional_.count(k) > 0) return Coll_s(S1, x);
+          return x;
+        }
+        case scheme_kind::Coll_s: {
+          if (already_optional(x.coll_sym(), x.coll_elem(), t)) return x;
+          const scheme r = walk.members(x);
+          const bool any = x.coll_sym() == Any || x.coll_sym() == AnySet;
+          return !any && r.coll_elem().kind() == scheme_kind::Empty_s ? Empty_s : r;
+        }
+        case scheme_kind::Tuple_s:
+          return Types_util::elim_Tuple_s(Tuple_s(Types_util::elim_Empty_s(walk.members(x).schemes())));
+        case scheme_kind::Alternate_s: {
+          std::vector<scheme> l = Types_util::elim_Empty_s(walk.members(x).schemes());
+          if (l.empty()) return Empty_s;
+          if (l.size() == 1) return l.front();
+          return Alternate_s(std::move(l));
+        }
       }
-      case scheme_kind::Coll_s: {
-        const scheme& elem = s.coll_elem();
-        if (already_optional(s.coll_sym(), elem, t)) return s;
-        scheme conv = forget_s_mpath(elem, t, depth + 1);
-        if (s.coll_sym() == Any || s.coll_sym() == AnySet) return Coll_s(s.coll_sym(), std::move(conv));
-        if (conv.kind() == scheme_kind::Empty_s) return Empty_s;
-        return Coll_s(s.coll_sym(), std::move(conv));
-      }
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: {
-        std::vector<scheme> l;
-        l.reserve(s.schemes().size());
-        for (const scheme& m : s.schemes()) l.push_back(forget_s_mpath(m, t, depth + 1));
-        l = Types_util::elim_Empty_s(l);
-        if (s.kind() == scheme_kind::Tuple_s) return Types_util::elim_Tuple_s(Tuple_s(std::move(l)));
-        if (l.empty()) return Empty_s;
-        if (l.size() == 1) return l.front();
-        return Alternate_s(std::move(l));
-      }
-    }
-    return s;
+      return x;
+    });
   }
 
   // An S1 collection of a tag whose key became optional.

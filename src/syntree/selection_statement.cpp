@@ -35,6 +35,7 @@ namespace Selection {
 
 using namespace Types;
 using Syn_tree::nref;
+using Syn_tree::Open_tag;
 using Syn_tree::st_kind;
 
 namespace {
@@ -214,18 +215,6 @@ class Walker {
   }
 
  private:
-  // Pushes a tag's name for the visit of its content.
-  class Open_tag {
-   public:
-    Open_tag(Syn_tree::opentags& o, const std::string& name) : o_(o) { o_.push_back(name); }
-    ~Open_tag() { o_.pop_back(); }
-    Open_tag(const Open_tag&) = delete;
-    Open_tag& operator=(const Open_tag&) = delete;
-
-   private:
-    Syn_tree::opentags& o_;
-  };
-
   ex bind(const ex& e, const Tabment& x) {
     return Expression::occupy_ex(env_, d_, open_, e, x, memo_);
   }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "core/tab_oper/map_scheme.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -268,30 +269,25 @@ class Rule_test {
   Rule_test(const rule_tables& t, const std::function<bool(const scheme&)>& at_mixed)
       : t_(t), at_mixed_(at_mixed) {}
 
-  bool leads_back(const std::string& self, const scheme& s, int depth) {
-    check_depth(depth, "Syn_tree.rule_tables_of");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s: return false;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: return at_mixed_ && at_mixed_(s);
-      case scheme_kind::Coll_s: return leads_back(self, s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        for (const scheme& m : s.schemes())
-          if (leads_back(self, m, depth + 1)) return true;
+  bool leads_back(const std::string& self, const scheme& s) {
+    return Tab_oper::any_in_scheme(s, "Syn_tree.rule_tables_of", [&](const scheme& x, auto& walk) -> bool {
+      switch (x.kind()) {
+        case scheme_kind::Mixe_s:
+        case scheme_kind::Mix_s: return at_mixed_ && at_mixed_(x);
+        case scheme_kind::Inj: break;
+        default: return walk.any_member(x);
+      }
+      const std::string& n = x.inj_name();
+      if (n == self) return true;
+      if (Types_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
         return false;
-      case scheme_kind::Inj: break;
-    }
-    const std::string& n = s.inj_name();
-    if (n == self) return true;
-    if (Types_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
-      return false;
-    const auto rule = t_.rules.find(n);
-    if (rule == t_.rules.end()) return false;
-    path_.push_back(n);
-    const bool found = leads_back(self, rule->second, depth + 1);
-    path_.pop_back();
-    return found;
+      const auto rule = t_.rules.find(n);
+      if (rule == t_.rules.end()) return false;
+      path_.push_back(n);
+      const bool found = walk.inside(rule->second);
+      path_.pop_back();
+      return found;
+    });
   }
 
  private:
@@ -307,7 +303,7 @@ rule_tables rule_tables_of(const dtd& d, const std::function<bool(const scheme&)
   for (const rule& r : d) t.rules[r.first] = r.second;
   Rule_test test(t, at_mixed);
   for (const rule& r : d)
-    if (test.leads_back(r.first, t.rules.at(r.first), 0)) t.recursive.insert(r.first);
+    if (test.leads_back(r.first, t.rules.at(r.first))) t.recursive.insert(r.first);
   return t;
 }
 
@@ -1138,25 +1134,14 @@ class Temporal_remover {
   }
 
  private:
-  scheme replace_s(const scheme& s, int depth) const {
-    check_depth(depth, "Syn_tree.remove_temporal");
-    switch (s.kind()) {
-      case scheme_kind::Empty_s: return s;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s: throw Fehler("::replace_s");
-      case scheme_kind::Inj: return s.inj_name() == temporal_ ? *replacement_ : s;
-      case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), replace_s(s.coll_elem(), depth + 1));
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: {
-        std::vector<scheme> l;
-        l.reserve(s.schemes().size());
-        for (const scheme& m : s.schemes()) l.push_back(replace_s(m, depth + 1));
-        return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-      }
-    }
-    return s;
+  scheme rewrite(const scheme& s) const {
+    if (!replacement_) return s;
+    return Tab_oper::map_scheme(s, "Syn_tree.remove_temporal", [this](const scheme& x, auto& walk) -> scheme {
+      if (x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s) throw Fehler("::replace_s");
+      if (x.kind() == scheme_kind::Inj) return x.inj_name() == temporal_ ? *replacement_ : x;
+      return walk.members(x);
+    });
   }
-  scheme rewrite(const scheme& s) const { return replacement_ ? replace_s(s, 0) : s; }
 
   nref walk(int64_t parent, bool removed, nref n, int depth) {
     check_depth(depth, "Syn_tree.remove_temporal");

@@ -159,6 +159,19 @@ void remove_open_tag(opentags& o, const stree& t, nref n);
 // Keeps the first n entries.
 void reset_opentags(size_t n, opentags& o);
 
+// Pushes a tag name on an open-tag stack for the life of the object (the
+// visit of a tag's content), also when the visit is left by a failure.
+class Open_tag {
+ public:
+  Open_tag(opentags& o, const std::string& name) : o_(o) { o_.push_back(name); }
+  ~Open_tag() { o_.pop_back(); }
+  Open_tag(const Open_tag&) = delete;
+  Open_tag& operator=(const Open_tag&) = delete;
+
+ private:
+  opentags& o_;
+};
+
 namespace Iterx {
 // Pre-order walk from n: push the node's tag, visit it, walk its children
 // by ci, pop. On a failure the open tags are cut back to their length at
