@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -284,13 +285,19 @@ class grouping {
   // (rows of one table mostly share them): for each part the place of the
   // first tag of its name (-1: none), and for each place the sum column of
   // its name (-1: none). fits: every tag has a name the target takes as it
-  // is or an aggregate column, and every key name is there.
+  // is, an aggregate column or a name the target does not know at all
+  // (aside), and every key name is there.
   struct layout {
     std::vector<std::string> names;
     std::vector<int> first_of;
     std::vector<int> sum_at;
+    // The places of the tags aside: a row fits only where each of them
+    // holds a value that the insertion passes over (see passed_over).
+    std::vector<int> aside;
     bool fits = false;
   };
+  // What a tag's name is to the plan.
+  enum class name_role : uint8_t { taken, aside, other };
 
   explicit grouping(const par& p) : p_(&p) {}
 
@@ -359,7 +366,9 @@ class grouping {
     for (size_t i = 0; i < l.size(); ++i) {
       const std::string& name = l[i].tag_name();
       n.names.push_back(name);
-      n.fits = n.fits && known(name);
+      const name_role r = role(name);
+      n.fits = n.fits && r != name_role::other;
+      if (r == name_role::aside) n.aside.push_back(static_cast<int>(i));
       n.sum_at[i] = sum_named(name);
       for (size_t k = 0; k < parts_.size(); ++k)
         if (parts_[k].name == name && n.first_of[k] < 0) n.first_of[k] = static_cast<int>(i);
@@ -370,14 +379,43 @@ class grouping {
     return &last_;
   }
 
-  // The name is one the target takes as it is or an aggregate column; the
-  // answers are kept by name.
-  bool known(const std::string& n) {
-    for (const auto& [name, ok] : names_)
-      if (name == n) return ok;
-    const bool ok = plain(n) || aggregate(n);
-    names_.emplace_back(n, ok);
-    return ok;
+  // Whether the name is one the target takes as it is or an aggregate
+  // column (taken), one the target knows nowhere (aside: no rule, key,
+  // aggregate or injection of that name), or another; the answers are kept
+  // by name.
+  name_role role(const std::string& n) {
+    for (const auto& [name, r] : names_)
+      if (name == n) return r;
+    name_role r = name_role::other;
+    if (plain(n) || aggregate(n))
+      r = name_role::taken;
+    else if (!is_inj_name(*p_, n) && !agg_n(*p_, n) && !mem_name(n, p_->rulenames))
+      r = name_role::aside;
+    names_.emplace_back(n, r);
+    return r;
+  }
+
+  // Whether a tag aside holding t is passed over by the insertion as by
+  // this plan: a value whose type the target neither injects nor
+  // aggregates. The key view leaves it out, no aggregate merge looks into
+  // it, and nothing else reads it. The answers are kept by value kind.
+  bool passed_over(const Tabment& t) {
+    if (t.kind() != tbt_kind::El_tab) return false;
+    const auto k = static_cast<size_t>(t.el().kind());
+    if (k >= std::size(kind_passed_)) return false;
+    int8_t& known = kind_passed_[k];
+    if (known < 0) {
+      const std::string type = Tab_tree::type_v(t.el());
+      known = !is_inj_name(*p_, type) && !agg_n(*p_, type) ? 1 : 0;
+    }
+    return known == 1;
+  }
+
+  // Every tag aside of the row x (of layout lay) is passed over.
+  bool aside_passed_over(const Tabment& x, const layout& lay) {
+    for (const int i : lay.aside)
+      if (!passed_over(x.tuple()[static_cast<size_t>(i)].tag_tbt())) return false;
+    return true;
   }
 
   static const Tabment* tag_at(const Tabment& x, int i) {
@@ -399,6 +437,7 @@ class grouping {
   bool place(const Tabment& x, size_t at) {
     const layout* lay = layout_of(x);
     if (!lay || !lay->fits) return false;
+    if (!lay->aside.empty() && !aside_passed_over(x, *lay)) return false;
     // The key parts as compared: the row's one key tag itself, or a tuple
     // of the row's key tags.
     Tabment tuple;
@@ -635,7 +674,8 @@ class grouping {
   size_t lists_ = 0;
   size_t sums_ = 0;
   std::vector<std::string> sum_names_;  // the sum columns' names, by number
-  std::vector<std::pair<std::string, bool>> names_;
+  std::vector<std::pair<std::string, name_role>> names_;
+  int8_t kind_passed_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // by value kind; -1: not asked
   layout last_;           // the layout of the last row asked about
   ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;

@@ -31,6 +31,37 @@ using dtd_walk::Depth;
 
 namespace {
 
+// The first element of non-empty contents in iteration order.
+const Tabment& first_element(const tabc& c) {
+  switch (c.kind()) {
+    case tabc_kind::One_c: return c.one();
+    case tabc_kind::List_c: return c.list().elems.front();
+    default: break;
+  }
+  const bool descending = dtd_walk::is_minus_tree(c.tree().cs);
+  const tree_detail::Node* n = c.tree().tree.get();
+  for (;;) {
+    const tree_detail::Node* next = descending ? n->right.get() : n->left.get();
+    if (next == nullptr) return n->elem;
+    n = next;
+  }
+}
+
+// Whether the tags of a row have different names: only then does every
+// further row of the same names and value kinds leave the rules as its
+// first row left them (a name met twice in a row with values of two kinds
+// is widened anew by each row, which moves its rule behind the others).
+bool distinct_tag_names(const Tabment& row) {
+  if (row.kind() != tbt_kind::Tuple_t) return true;
+  const std::vector<Tabment>& l = row.tuple();
+  for (size_t a = 0; a < l.size(); ++a) {
+    if (l[a].kind() != tbt_kind::Tag0) continue;
+    for (size_t b = a + 1; b < l.size(); ++b)
+      if (l[b].kind() == tbt_kind::Tag0 && l[a].tag_name() == l[b].tag_name()) return false;
+  }
+  return true;
+}
+
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
 // the tags inside it, tuple components left to right, collection elements in
 // their iteration order, only the chosen alternative. The walk keeps its
@@ -38,6 +69,11 @@ namespace {
 // entry is a run of Tabments still to visit, left to right: the members of
 // a tuple or the elements of a list are visited where they stand, not
 // copied onto the stack one by one.
+//
+// Of a collection whose builder knows its elements to be rows of single
+// values (coll_facts::value_rows: every row the same names over values of
+// the same kinds), only the first row is visited when its names differ:
+// the others would repeat its steps, which change no rule.
 template <class Visit>
 void each_tag(const Tabment& t, Visit&& visit) {
   struct run {
@@ -60,6 +96,13 @@ void each_tag(const Tabment& t, Visit&& visit) {
         break;
       case tbt_kind::Coll_t: {
         const tabc& c = x.coll_contents();
+        if (c.kind() != tabc_kind::Empty_c && x.coll_knows(coll_facts::value_rows)) {
+          const Tabment& first = first_element(c);
+          if (distinct_tag_names(first)) {
+            push_one(&first);
+            break;
+          }
+        }
         if (c.kind() == tabc_kind::List_c) {
           const std::vector<Tabment>& l = c.list().elems;
           if (!l.empty()) todo.push_back({l.data(), l.data() + l.size()});
