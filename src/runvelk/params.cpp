@@ -8,6 +8,7 @@
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/rename.hpp"
 #include "core/types/types_util/columns.hpp"
+#include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/paths.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
@@ -107,7 +108,10 @@ std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, co
     if (!needs_column(item)) continue;
     const ex column = Generic1_ex(item.expr, column_operator(item.agg));
     if (!all_names(d).contains(item.name)) {
-      cur = Ext::ext1(e, item.name, column, {}, cur, d, false);
+      // Rows of single values stay so with a computed column of values:
+      // noted, the dtd of the next item, the name check and the
+      // restructuring pass over them without a look at every row.
+      cur = Types_util::with_value_rows_known(Ext::ext1(e, item.name, column, {}, cur, d, false));
       continue;
     }
     // The computed column takes the place of the column of its name (the

@@ -159,7 +159,10 @@ struct Evaluator {
           at.push_back(Types_util::mpath_from_string(n));
       }
     }
-    return {std::nullopt, Tab_oper::normal2_t(Ext::ext1(e, name, x, at, cur, d, r.flag))};
+    // Rows of single values that the extension leaves so are noted as such
+    // first: the normalisation passes over them, as do the walks of the
+    // statements after this one.
+    return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(Ext::ext1(e, name, x, at, cur, d, r.flag)))};
   }
 
   // The name a statement gives its new element ("" for none) and the

@@ -164,6 +164,10 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
       const auto& c = t.coll_contents();
       if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return true;
       if (injected(p, t)) return true;
+      // Rows of single values hold nothing the walk could refuse, and the
+      // views of such rows (a few cells each) compare without a failure
+      // where the view rebuilds a set of them.
+      if (t.coll_knows(Types::coll_facts::value_rows)) return true;
       switch (c.kind()) {
         case tabc_kind::Empty_c: return true;
         case tabc_kind::One_c: return at_comp_st_walk(p, c.one(), depth + 1);
@@ -171,8 +175,6 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
         case tabc_kind::List_c: break;
       }
       if (t.coll_sym() == Types::Set || t.coll_sym() == Types::Bag) return false;
-      // Rows of single values hold nothing the walk could refuse.
-      if (t.coll_knows(Types::coll_facts::value_rows)) return true;
       const std::vector<Tabment>& l = c.list().elems;
       for (size_t i = 0; i < l.size(); ++i) {
         Types_util::detail::prefetch_rows_after(l, i);

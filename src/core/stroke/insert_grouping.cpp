@@ -251,13 +251,18 @@ class grouping {
     scheme elem;    // lists: the element scheme
     Tabment start;  // aggregate columns: the start tag of the key
     size_t slot;    // lists: the list's number; others: the tag's number
-    // Sum columns whose merge sum_row may do: the sum's number, else none.
+    // Sum and average columns whose merge sum_row may do: the column's
+    // running number, else none.
     std::optional<size_t> sum;
+    // An average column: its running state is a sum and a count.
+    bool avg = false;
   };
-  // A sum as sum_row keeps it; generic: the element's tag holds the value
-  // instead (after a merge that did not give an integer).
+  // A sum as sum_row keeps it, or an average's running pair (the sum s of
+  // the values and their count n); generic: the element's tag holds the
+  // value instead (after a merge that did not give integers).
   struct sum_state {
     running_sum s;
+    running_sum n;
     bool generic = false;
   };
   // An element's key parts as compared; small: the one key part is a tag
@@ -321,11 +326,12 @@ class grouping {
       const std::optional<Tabment> v = start_value(*p_, n);
       if (!v || !aggregate(n)) return false;
       parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++, {}});
-      // A sum starts at ZAHL 0. The name of a value type would make the
-      // merge look into the values of other columns; a name met twice is
-      // merged twice, by agg.
-      if (mem_name(n, p_->sum) && !Types_util::is_value_name(n) && sum_named(n) < 0) {
+      // A sum starts at ZAHL 0, an average at the pair (0, 0). The name of a
+      // value type would make the merge look into the values of other
+      // columns; a name met twice is merged twice, by agg.
+      if (!Types_util::is_value_name(n) && sum_named(n) < 0 && (mem_name(n, p_->sum) || average(n))) {
         parts_.back().sum = sums_++;
+        parts_.back().avg = !mem_name(n, p_->sum);
         sum_names_.push_back(n);
       }
       return true;
@@ -338,6 +344,15 @@ class grouping {
     if (is_inj_coll(*p_, cs, e)) return false;
     parts_.push_back({cs == collsym::List ? part_kind::list : part_kind::list_minus, e.inj_name(),
                       e, Types::Empty_t, lists_++, {}});
+    return true;
+  }
+
+  // A column that the merge averages: named in the average list and in
+  // none of the lists that merge_value asks before it.
+  bool average(const std::string& n) const {
+    if (!mem_name(n, p_->avg)) return false;
+    for (const auto* l : {&p_->sum, &p_->all, &p_->ex, &p_->max, &p_->min, &p_->prod})
+      if (mem_name(n, *l)) return false;
     return true;
   }
 
@@ -544,7 +559,11 @@ class grouping {
   // merge (agg) then goes through the row's tags in order, adds the integer
   // of a tag of the column's name (plus2_t of two ZAHL values is
   // Strint::add), and leaves the sum as it is for every other tag, whose
-  // value has a type of another name. The integers are noted in addends_.
+  // value has a type of another name. So for an average column: each such
+  // integer v turns the pair (s, n) into (0 + s + v, 0 + n + 1)
+  // (avgagg2_t: the sums of the pair and the value's own pair (v, 1)), which
+  // for the sums that Strint::add gives is (s + v, n + 1). The integers are
+  // noted in addends_.
   bool sum_row(const Tabment& x, const layout& lay) {
     addends_.clear();
     const std::vector<Tabment>& l = x.tuple();
@@ -569,17 +588,47 @@ class grouping {
   void merge_sum(size_t g, const part& pt, const Tabment& x, bool plain) {
     sum_state& st = sums_of_[g * sums_ + *pt.sum];
     if (plain && !st.generic) {
-      for (const auto& [k, v] : addends_)
-        if (k == *pt.sum) st.s.add(*v);
+      for (const auto& [k, v] : addends_) {
+        if (k != *pt.sum) continue;
+        st.s.add(*v);
+        if (pt.avg) st.n.add(Strint::one());
+      }
       return;
     }
     Tabment& t = tags_of_[g * tags_ + pt.slot];
-    if (!st.generic) t = Types::Tag0(pt.name, Types::El_tab(Types::Int_v(st.s.value())));
+    if (!st.generic) t = running_tag(pt, st);
     t = agg(*p_, t, x);
-    const bool zahl = t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab &&
-                      t.tag_tbt().el().kind() == Types::value_kind::Int_v;
-    st.generic = !zahl;
-    if (zahl) st.s.set(t.tag_tbt().el().as_int());
+    st.generic = !hold_running(pt, t, st);
+  }
+
+  static Tabment zahl(const Strint::t& x) { return Types::El_tab(Types::Int_v(x)); }
+  static const Strint::t* zahl_in(const Tabment& t) {
+    return t.kind() == tbt_kind::El_tab && t.el().kind() == Types::value_kind::Int_v ? &t.el().as_int() : nullptr;
+  }
+
+  // The tag of a running sum or average as the merges would have built it.
+  static Tabment running_tag(const part& pt, const sum_state& st) {
+    if (!pt.avg) return Types::Tag0(pt.name, zahl(st.s.value()));
+    return Types::Tag0(pt.name, Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}));
+  }
+
+  // Whether the tag t of column pt holds what a running state holds (a
+  // ZAHL, or a pair of them for an average), which then goes into st.
+  static bool hold_running(const part& pt, const Tabment& t, sum_state& st) {
+    if (t.kind() != tbt_kind::Tag0) return false;
+    const Tabment& v = t.tag_tbt();
+    if (!pt.avg) {
+      const Strint::t* x = zahl_in(v);
+      if (x) st.s.set(*x);
+      return x != nullptr;
+    }
+    if (v.kind() != tbt_kind::Tuple_t || v.tuple().size() != 2) return false;
+    const Strint::t* s = zahl_in(v.tuple()[0]);
+    const Strint::t* n = zahl_in(v.tuple()[1]);
+    if (!s || !n) return false;
+    st.s.set(*s);
+    st.n.set(*n);
+    return true;
   }
 
   // The code of the key of row r (x), made ahead when the row has the
@@ -651,8 +700,7 @@ class grouping {
     l.reserve(parts_.size());
     for (const part& pt : parts_) {
       if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) {
-        const running_sum& r = sums_of_[i * sums_ + *pt.sum].s;
-        l.push_back(Types::Tag0(pt.name, Types::El_tab(Types::Int_v(r.value()))));
+        l.push_back(running_tag(pt, sums_of_[i * sums_ + *pt.sum]));
         continue;
       }
       if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) {

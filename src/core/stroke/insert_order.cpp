@@ -143,11 +143,24 @@ Tabment lengthen_alone(const Tabment& e) {
   return lengthen_help(Types::Empty_t, e);
 }
 
+// A collection whose builder knows its elements as rows of single values
+// (each row of one form) whose first row lengthen_alone keeps, and so
+// every row: a value, or a tuple of two or more cells.
+bool flat_value_rows(const Tabment& r) {
+  if (!r.coll_knows(Types::coll_facts::value_rows)) return false;
+  const Types::tabc& c = r.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return true;
+  const Tabment first = Types_util::tabc_first(c);
+  return first.kind() == tbt_kind::Tuple_t ? lengthen_alone(first).node() == first.node()
+                                           : first.kind() != tbt_kind::Empty_t;
+}
+
 Tabment lengthen_d(const par& p, const Tabment& x, int depth) {
   Types::check_depth(depth, "lengthen");
   const Tabment r = non_at_coll_st(p, x);
   const Tabment a = at_agg_comp_st(p, x);
   if (r.kind() == tbt_kind::Coll_t) {
+    if (a.kind() == tbt_kind::Empty_t && flat_value_rows(r)) return r;
     if (a.kind() == tbt_kind::Empty_t) {
       // The elements stay what they are: the collection is kept when none
       // of them changes.

@@ -7,6 +7,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -156,6 +157,24 @@ class Normaliser {
     return t.coll_scheme();
   }
 
+  // Whether the elements of t are normal as they stand, known without a look
+  // at each: its builder knows them as rows of single values (every row of
+  // one form), and the first is a value, a tag over one, or a tuple of two
+  // or more such cells. Not for the rule that splices tuples of lists.
+  bool rows_stay(const Tabment& t) const {
+    if (rule_ == Coll_rule::Without_empty || !t.coll_knows(Types::coll_facts::value_rows)) return false;
+    const tabc& c = t.coll_contents();
+    if (c.kind() == tabc_kind::Empty_c) return true;
+    const Tabment first = Types_util::tabc_first(c);
+    const auto cell = [](const Tabment& x) {
+      return x.kind() == tbt_kind::El_tab ||
+             (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+    };
+    if (first.kind() != tbt_kind::Tuple_t) return cell(first);
+    const std::vector<Tabment>& l = first.tuple();
+    return l.size() >= 2 && std::all_of(l.begin(), l.end(), cell);
+  }
+
   Tabment coll(const Tabment& t, int depth) const {
     const Types::collsym s = t.coll_sym();
     scheme es = t.coll_scheme();
@@ -164,6 +183,13 @@ class Normaliser {
       if (!Types_util::equal_s(first, es)) es = first;
     }
     es = Types_util::normal_s(es);
+    if (rows_stay(t)) {
+      if (same(es, t.coll_scheme())) return t;
+      // The rows are those of t: what t's builder knew of them still holds.
+      uint8_t facts = Types::coll_facts::value_rows;
+      if (t.coll_knows(Types::coll_facts::names_upper)) facts |= Types::coll_facts::names_upper;
+      return Types::Coll_t_known(s, std::move(es), t.coll_contents(), facts);
+    }
     std::optional<tabc> cleaned;
     if (rule_ == Coll_rule::Without_empty) cleaned = without_empty(t.coll_contents());
     const tabc& before = cleaned ? *cleaned : t.coll_contents();

@@ -63,7 +63,9 @@ inline void expect_scheme(const scheme& got, const scheme& want) {
 // numbering.
 inline Tabment finish_insertion(const Stroke::par& p, const Tabment& inserted) {
   Tabment r = inserted;
-  for (const std::string& n : p.max) {
+  std::vector<std::string> finished = p.avg;
+  finished.insert(finished.end(), p.max.begin(), p.max.end());
+  for (const std::string& n : finished) {
     try {
       r = Stroke::update1(n, p, r);
     } catch (const Found_entry_exception&) {

@@ -43,12 +43,14 @@ struct group_case {
   std::vector<Tabment> rows;
   std::vector<std::string> sum = {"S"};
   std::vector<std::string> max = {};
+  std::vector<std::string> avg = {};
 };
 
 Stroke::par case_par(const group_case& c) {
   Stroke::par p;
   p.sum = c.sum;
   p.max = c.max;
+  p.avg = c.avg;
   return p;
 }
 
@@ -64,7 +66,8 @@ Stroke::par insertion_par(const group_case& c) {
   Stroke::par p = case_par(c);
   std::vector<std::string> injnames;
   for (const std::string& n : Stroke::names_rightsides(case_dtd(c)))
-    if (n != "TABMENT" && !Stroke::mem_name(n, c.sum) && !Stroke::mem_name(n, c.max))
+    if (n != "TABMENT" && !Stroke::mem_name(n, c.sum) && !Stroke::mem_name(n, c.max) &&
+        !Stroke::mem_name(n, c.avg))
       injnames.push_back(n);
   p.injs = Stroke::inj(injnames);
   return p;
@@ -212,6 +215,29 @@ TEST(GroupSum, EqualsRowsOneByOne) {
        {"S", "R"}},
       {"an empty row far down the table", key_sum, with_empty_row},
       {"keys only", {J("A"), J("B")}, {row({TI("A", 1), TI("B", 2)}), row({TI("B", 2), TI("A", 1)}), row({TI("A", 0), TI("B", 2)})}, {}},
+      {"an average and a count",
+       {J("K"), J("N"), J("D")},
+       {row({Tg("K", T("a")), TI("N", 1), TI("D", 10)}), row({Tg("K", T("b")), TI("N", 1), TI("D", -3)}),
+        row({Tg("K", T("a")), TI("N", 1), TI("D", 5)}), row({Tg("K", T("a")), TI("N", 1)}),
+        row({Tg("K", T("b")), TI("D", 4), TI("D", 6)}), row({Tg("K", T("c")), TI("N", 1)})},
+       {"N"},
+       {},
+       {"D"}},
+      {"averages beyond 64 bits, of decimals and of nothing",
+       {J("K"), J("D")},
+       {row({Tg("K", T("a")), Tg("D", Z(top))}), row({Tg("K", T("a")), Tg("D", Z(top))}),
+        row({Tg("K", T("b")), Tg("D", F(0.5))}), row({Tg("K", T("b")), TI("D", 2)}),
+        row({Tg("K", T("c")), Tg("D", Empty_t)}), row({Tg("K", T("c")), TI("D", 2)}),
+        row({Tg("K", T("d")), Tg("D", Z("007"))}), row({Tg("K", T("d")), Tg("D", Z("-0"))})},
+       {},
+       {},
+       {"D"}},
+      {"an average named twice, and one also summed",
+       {J("K"), J("D"), J("E"), J("D")},
+       {row({Tg("K", T("a")), TI("D", 1), TI("E", 2)}), row({Tg("K", T("a")), TI("D", 3), TI("E", 4)})},
+       {"E"},
+       {},
+       {"D", "E"}},
       {"columns the target does not name",
        key_sum,
        {row({TI("A", 1), Tg("B", W("x")), Tg("K", T("a")), TI("S", 1)}),
@@ -253,8 +279,8 @@ TEST(GroupSum, DeepRowUnderATagFails) {
   }
 }
 
-// Random rows of one key column and a sum column, keys and values of every
-// kind, now and then a row the shortcuts do not take.
+// Random rows of one key column and a sum or average column, keys and
+// values of every kind, now and then a row the shortcuts do not take.
 TEST(GroupSum, RandomRowsEqualRowsOneByOne) {
   static const char* const texts[] = {"",   "a",  "A", "b", "ab", "aB", "\xc3\xa4", "\xc3\x84", "10", "9", "7",
                                       "abcdefgh", "abcdefghi", "abcdefghz", "abcdefgi", "abcdefghij"};
@@ -282,6 +308,10 @@ TEST(GroupSum, RandomRowsEqualRowsOneByOne) {
       }
     };
     group_case c{"random", key_sum, {}};
+    if (seed % 2 == 0) {  // the column averaged instead of summed
+      c.sum.clear();
+      c.avg = {"S"};
+    }
     for (size_t n = pick(60); n > 0; --n) {
       std::vector<Tabment> tags = {Tg("K", key())};
       for (size_t k = pick(3); k > 0; --k) tags.push_back(Tg("S", value()));

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
@@ -833,6 +834,77 @@ clist ladd_special(const Tabment& x, const std::vector<Tabment>& l, const Tcmp& 
   out.push_back(f(x));
   const auto n = static_cast<int64_t>(out.size());
   return clist{n, std::move(out)};
+}
+
+// ---- rows of single values ------------------------------------------------------
+
+namespace {
+
+// A value, or a value under one tag that is not a number-format tag.
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab && !is_format_tag(x.tag_name());
+}
+
+// x is a cell of the form of x0 (a single value): bare or under the same
+// tag name, over a value of the same kind.
+bool same_cell(const Tabment& x, const Tabment& x0) {
+  if (x.kind() != x0.kind()) return false;
+  if (x.kind() == tbt_kind::El_tab) return x.el().kind() == x0.el().kind();
+  const Tabment& v = x.tag_tbt();
+  return v.kind() == tbt_kind::El_tab && v.el().kind() == x0.tag_tbt().el().kind() && x.tag_name() == x0.tag_name();
+}
+
+}  // namespace
+
+bool rows_of_single_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Coll_t) return false;
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  if (t.coll_knows(Types::coll_facts::value_rows)) return true;
+  const Tabment first = tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const Tabment* const cols0 = tuples ? first.tuple().data() : &first;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (tuples && m < 2) return false;
+  for (size_t k = 0; k < m; ++k)
+    if (!single_value(cols0[k])) return false;
+  bool ok = true;
+  tabc_iter_rows(
+      [&](const Tabment& e) {
+        if (!ok) return;
+        if ((e.kind() == tbt_kind::Tuple_t) != tuples || (tuples && e.tuple().size() != m)) {
+          ok = false;
+          return;
+        }
+        const Tabment* const cols = tuples ? e.tuple().data() : &e;
+        for (size_t k = 0; k < m && ok; ++k) ok = same_cell(cols[k], cols0[k]);
+      },
+      c);
+  return ok;
+}
+
+Tabment with_value_rows_known(const Tabment& t) {
+  // The tags around the rows: they only group when each holds a collection
+  // or another such tag.
+  std::vector<const Tabment*> tags;
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) {
+    const Tabment& in = x->tag_tbt();
+    const bool groups = !is_format_tag(x->tag_name()) &&
+                        (in.kind() == tbt_kind::Coll_t || in.kind() == tbt_kind::Tag0);
+    if (!groups) return t;
+    tags.push_back(x);
+    x = &in;
+  }
+  if (x->kind() != tbt_kind::Coll_t || x->coll_knows(Types::coll_facts::value_rows) ||
+      !rows_of_single_values(*x))
+    return t;
+  uint8_t facts = Types::coll_facts::value_rows;
+  if (x->coll_knows(Types::coll_facts::names_upper)) facts |= Types::coll_facts::names_upper;
+  Tabment r = Types::Coll_t_known(x->coll_sym(), x->coll_scheme(), x->coll_contents(), facts);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) r = Types::Tag0((*it)->tag_name(), std::move(r));
+  return r;
 }
 
 }  // namespace Types_util

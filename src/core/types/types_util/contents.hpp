@@ -316,4 +316,21 @@ bool in_minus_l(const Tpred2& eq, const Types::Tabment& x, const std::vector<Typ
 Types::clist ladd_special(const Types::Tabment& x, const std::vector<Types::Tabment>& l, const Tcmp& cmp,
                    const Tfun& f);
 
+// ---- rows of single values ------------------------------------------------------
+
+// Whether the elements of the collection t are rows of single values
+// (coll_facts::value_rows): every element a value or a tag (no number-format
+// tag) over a value, or every element a tuple of two or more such cells;
+// each column of one form in every row (bare, or under one tag name) over
+// values of one kind. A collection whose builder knew it is answered at
+// once; any other is walked. No elements: false.
+bool rows_of_single_values(const Types::Tabment& t);
+
+// t with the fact noted, where t is such a collection under tags that only
+// group (none a number-format tag) or under none: the same contents and
+// tags in new nodes, the collection's other facts kept. Any other t comes
+// back itself. What the walks that read the fact pass over is then passed
+// over without a look at every row.
+Types::Tabment with_value_rows_known(const Types::Tabment& t);
+
 }  // namespace Types_util
