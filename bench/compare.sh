@@ -292,9 +292,8 @@ row "python3 sorted(set(range(N)))"
 gib_only=$(diff_s "velk 1 .. N, gib ZAHLm" "velk 1 .. N")
 echo "  gib ZAHLm alone (run minus the sequence): $gib_only s"
 if [ -x "$set_bench" ] && [ "$rows" = 1000000 ]; then
-  # With the allocator settings velk-run starts itself with.
-  direct_ms=$(GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1 \
-    "$set_bench" --benchmark_filter='BM_SetBuildAscending/1000000$' --benchmark_format=csv 2>/dev/null |
+  # set_bench links the same heap as velk-run (chosen at link time).
+  direct_ms=$("$set_bench" --benchmark_filter='BM_SetBuildAscending/1000000$' --benchmark_format=csv 2>/dev/null |
     awk -F, '/BM_SetBuildAscending/ { print $3 }')
   direct=$(awk -v m="$direct_ms" 'BEGIN { printf "%.3f", m / 1000 }')
   echo "  set_bench, the same set built directly:   $direct s"

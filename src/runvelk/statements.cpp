@@ -299,8 +299,10 @@ std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, cons
   const int64_t line = s.line();
   result r;
   try {
-    // A run hands the interpreter lock on between statements when others
-    // wait, and ends with "Stackoverflow" before the thread's stack does.
+    // Between statements a run checks its limits (time, memory budget, a
+    // client that has gone; runs do not share a lock and never wait for
+    // each other), and ends with "Stackoverflow" before the thread's stack
+    // does.
     Velk_lock::maybe_yield();
     Types::check_deep(0, "Runvelk.run");
     r = Evaluator{trace, tl, e}.eval(s, cur, known);

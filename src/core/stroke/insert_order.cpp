@@ -145,10 +145,12 @@ Tabment lengthen_alone(const Tabment& e) {
 
 // A collection whose builder knows its elements as rows of single values
 // (each row of one form) whose first row lengthen_alone keeps, and so
-// every row: a value, or a tuple of two or more cells.
+// every row: a value, or a tuple of two or more cells; in contents that
+// keep their form under its symbol.
 bool flat_value_rows(const Tabment& r) {
   if (!r.coll_knows(Types::coll_facts::value_rows)) return false;
   const Types::tabc& c = r.coll_contents();
+  if (!Tab_oper::detail::keeps_form(r.coll_sym(), c)) return false;
   if (c.kind() == tabc_kind::Empty_c) return true;
   const Tabment first = Types_util::tabc_first(c);
   return first.kind() == tbt_kind::Tuple_t ? lengthen_alone(first).node() == first.node()

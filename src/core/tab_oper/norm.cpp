@@ -27,6 +27,7 @@ using Types::tbt_kind;
 
 namespace {
 
+using detail::keeps_form;
 using detail::map_contents;
 using detail::same;
 
@@ -160,10 +161,12 @@ class Normaliser {
   // Whether the elements of t are normal as they stand, known without a look
   // at each: its builder knows them as rows of single values (every row of
   // one form), and the first is a value, a tag over one, or a tuple of two
-  // or more such cells. Not for the rule that splices tuples of lists.
+  // or more such cells; the contents keep their form under t's symbol. Not
+  // for the rule that splices tuples of lists.
   bool rows_stay(const Tabment& t) const {
     if (rule_ == Coll_rule::Without_empty || !t.coll_knows(Types::coll_facts::value_rows)) return false;
     const tabc& c = t.coll_contents();
+    if (!keeps_form(t.coll_sym(), c)) return false;
     if (c.kind() == tabc_kind::Empty_c) return true;
     const Tabment first = Types_util::tabc_first(c);
     const auto cell = [](const Tabment& x) {

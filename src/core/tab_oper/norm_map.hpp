@@ -31,6 +31,19 @@ inline std::vector<Types::Tabment> elements_in_map_order(const Types::tabc& c) {
   return out;
 }
 
+// Whether contents c keep their form under symbol s when the contents
+// builders map them: list contents under a set or bag symbol, and tree
+// contents under a list symbol, are rebuilt in the other form.
+inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
+  switch (c.kind()) {
+    case Types::tabc_kind::Empty_c:
+    case Types::tabc_kind::One_c: return true;
+    case Types::tabc_kind::List_c: return s != Types::Set && s != Types::Bag;
+    case Types::tabc_kind::Tree_c: break;
+  }
+  return s != Types::List && s != Types::S1 && s != Types::Any && s != Types::List_minus;
+}
+
 // Contents holding the images f gives for the elements of c under symbol s,
 // built as tabc_map_cont builds them. Nothing when every image is the
 // element itself and the contents would keep their form, so the caller can
@@ -66,10 +79,7 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
     }
     images.push_back(std::move(y));
   }
-  const bool list_symbol = s == Types::List || s == Types::S1 || s == Types::Any ||
-                           s == Types::List_minus;
-  const bool keeps_form = list ? (s != Types::Set && s != Types::Bag) : !list_symbol;
-  if (!changed && keeps_form) return std::nullopt;
+  if (!changed && keeps_form(s, c)) return std::nullopt;
   if (!changed) images = *olds;
   // The builders visit the elements in the order above; each gets its image.
   std::size_t k = 0;

@@ -134,6 +134,33 @@ TEST(Normal2T, MalformedContentsFail) {
   }
 }
 
+// Rows known as rows of single values pass the normaliser without a look at
+// each, and come out as any other rows: the scheme from the first row, list
+// contents under a set symbol made a set, tree contents under a list symbol
+// made a list.
+TEST(Normal2T, RowsKnownAsValueRowsNormaliseAsAnyOther) {
+  const std::vector<Tabment> tables{
+      Li(I("MIXE"), {Tu({Tg("A", Z(2)), Tg("B", Txt("b"))}), Tu({Tg("A", Z(1)), Tg("B", Txt("a"))})}),
+      Tr(Set, I("ZAHL"), {Z(3), Z(1), Z(2)}),
+      Li(Set, I("ZAHL"), {Z(2), Z(1), Z(2)}),
+      Li(Bag, I("MIXE"), {Tg("A", Z(2)), Tg("A", Z(1)), Tg("A", Z(2))}),
+      Tr(Set, I("MIXE"), {Tu({Z(2), Txt("x")}), Tu({Z(1), Txt("y")})}),
+      Coll_t(List, I("ZAHL"), Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree({Z(2), Z(1)}, Set))),
+  };
+  for (const Tabment& t : tables) {
+    const Tabment known = Types_util::with_value_rows_known(t);
+    ASSERT_TRUE(known.coll_knows(coll_facts::value_rows)) << str(t);
+    EXPECT_EQ(str(normal2_t(known)), str(normal2_t(t)));
+    EXPECT_EQ(form(normal2_t(known)), form(normal2_t(t))) << str(t);
+    EXPECT_EQ(str(norm_t(known)), str(norm_t(t)));
+    EXPECT_EQ(form(norm_t(known)), form(norm_t(t))) << str(t);
+  }
+  // Rows of mixed forms are not noted.
+  for (const Tabment& t : {Li(I("MIXE"), {Z(1), Txt("a")}), Li(I("MIXE"), {Tu({Z(1), Z(2)}), Z(3)}),
+                           Li(I("MIXE"), {Tg("A", Z(1)), Tg("B", Z(1))}), Li(I("X"), {Tu({Z(1)}), Tu({Z(2)})})})
+    EXPECT_EQ(Types_util::with_value_rows_known(t).node(), t.node()) << str(t);
+}
+
 TEST(Normal3T, RemovesEmptyElementsFirst) {
   const std::vector<Case> cases{
       {"set of empty and value", Tr(Set, I("ZAHL"), {Empty_t, Z(1)}), "Set(ZAHL){1}"},
