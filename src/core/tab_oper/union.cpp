@@ -613,6 +613,20 @@ Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::siz
   return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
 }
 
+Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::size_t m,
+                           const std::vector<int64_t>& keys, uint8_t facts) {
+  if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
+  const bool set = c == Set || c == Set_minus;
+  const auto by_key = [&keys](std::size_t i, std::size_t k) {
+    return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
+  };
+  return Coll_t_known(c, s,
+                      Tree_c(two_runs(
+                          l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; }, by_key,
+                          [&] { return sets_detail::tree_of(l, set, c); })),
+                      facts);
+}
+
 Tabment newname(const scheme& s, const Tabment& t) { return newname_at(s, t, 0); }
 
 Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {
