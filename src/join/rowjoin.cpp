@@ -14,8 +14,15 @@
 // first and then all others in ascending order, and the tree is built
 // from these two runs. Whatever is not of that form is left to the walk
 // (no result).
+//
+// The rows of large tables lie scattered in memory, so the cost is in
+// reaching their nodes: each set is gone over once (its nodes fetched a
+// few rows ahead of use), and when every column holds values of one kind
+// (as the table reader knows of what it read) the order of the joined rows
+// is known from the order of the operands instead of being compared.
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,10 +44,14 @@ bool is_base_name(const std::string& n) {
   return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
 }
 
-// A set of rows: its column names and its elements in their order.
+// A set of rows: its column names, its elements in their order, whether its
+// reader vouched for every row having the first row's form (value_rows),
+// and the kind of each column's values in the first row.
 struct row_set {
   std::vector<std::string> names;
   std::vector<const Tabment*> rows;
+  bool known = false;
+  std::vector<value_kind> kinds;
 };
 
 // The column names of a set whose element scheme is a tuple of two or more
@@ -82,25 +93,68 @@ bool is_row(const Tabment& x, const std::vector<std::string>& names) {
   return true;
 }
 
+const value& cell(const Tabment& row, std::size_t col) { return row.tuple()[col].tag_tbt().el(); }
+
+// The rows of a set, and the first row's form.
 bool rows_of(const Tabment& t, row_set& r) {
   if (!columns_of(t, r.names)) return false;
-  bool ok = true;
+  r.known = t.coll_knows(coll_facts::value_rows);
   r.rows.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(t.coll_contents())));
-  Types_util::tabc_iter(
-      [&](const Tabment& x) {
-        if (ok && is_row(x, r.names))
-          r.rows.push_back(&x);
-        else
-          ok = false;
-      },
-      t.coll_contents());
-  return ok;
+  Types_util::tabc_iter([&](const Tabment& x) { r.rows.push_back(&x); }, t.coll_contents());
+  if (r.rows.empty() || !is_row(*r.rows.front(), r.names)) return false;
+  for (std::size_t j = 0; j < r.names.size(); ++j) r.kinds.push_back(cell(*r.rows.front(), j).kind());
+  return true;
+}
+
+// Whether row x of the set may be joined: the row's form (unless the
+// reader vouched for it) and, for a float column, a number. one_kind is
+// cleared when a column holds values of another kind than in the first row.
+bool row_ok(const row_set& r, const Tabment& x, bool& one_kind) {
+  if (!r.known) {
+    if (!is_row(x, r.names)) return false;
+    for (std::size_t j = 0; j < r.kinds.size(); ++j)
+      if (cell(x, j).kind() != r.kinds[j]) one_kind = false;
+    return true;
+  }
+  for (std::size_t j = 0; j < r.kinds.size(); ++j)
+    if (r.kinds[j] == value_kind::Float_v && !carried(cell(x, j))) return false;
+  return true;
 }
 
 // The integer of a shared column's cell, when it is held inline.
 bool key_of(const Tabment& row, std::size_t col, int64_t& k) {
-  const value& v = row.tuple()[col].tag_tbt().el();
+  const value& v = cell(row, col);
   return v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), k);
+}
+
+// Asks for the nodes of the rows a few places ahead of row i, each level a
+// little nearer than the one it is reached through: the element's place in
+// the tree, the row's node, its cells, their tags and the values under the
+// tags of the columns `deep` (whose values the pass reads).
+void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const std::vector<std::size_t>& deep) {
+  constexpr std::size_t step = 4;
+  const std::size_t n = rows.size();
+  if (i + 5 * step < n) __builtin_prefetch(rows[i + 5 * step]);
+  if (i + 4 * step < n) __builtin_prefetch(rows[i + 4 * step]->node());
+  if (i + 3 * step < n && rows[i + 3 * step]->kind() == tbt_kind::Tuple_t)
+    __builtin_prefetch(rows[i + 3 * step]->tuple().data());
+  if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t)
+    for (const Tabment& c : rows[i + 2 * step]->tuple()) __builtin_prefetch(c.node());
+  if (i + step < n && rows[i + step]->kind() == tbt_kind::Tuple_t) {
+    const std::vector<Tabment>& cs = rows[i + step]->tuple();
+    for (const std::size_t j : deep)
+      if (j < cs.size() && cs[j].kind() == tbt_kind::Tag0) __builtin_prefetch(cs[j].tag_tbt().node());
+  }
+}
+
+// The columns whose values a pass over the rows reads: the keys, and every
+// column when the rows are checked (or, known, the float columns).
+std::vector<std::size_t> read_columns(const row_set& r, const std::vector<std::size_t>& keys) {
+  std::vector<std::size_t> deep = keys;
+  for (std::size_t j = 0; j < r.kinds.size(); ++j)
+    if ((!r.known || r.kinds[j] == value_kind::Float_v) && std::find(keys.begin(), keys.end(), j) == keys.end())
+      deep.push_back(j);
+  return deep;
 }
 
 }  // namespace
@@ -111,7 +165,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
   const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
   row_set ra, rb;
-  if (!rows_of(a, ra) || !rows_of(b, rb) || ra.rows.size() < 2 || rb.rows.empty()) return std::nullopt;
+  if (!rows_of(a, ra) || !rows_of(b, rb) || ra.rows.size() < 2) return std::nullopt;
   // The shared columns (at their places in a and in b) and b's own ones.
   std::vector<std::size_t> at_a, at_b, rest_b;
   for (std::size_t j = 0; j < rb.names.size(); ++j) {
@@ -126,40 +180,108 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   // Without shared columns the operands make a pair; when b brings no
   // column of its own the join selects in a: both are the walk's.
   if (at_a.empty() || rest_b.empty()) return std::nullopt;
+  if (ra.rows.size() >= std::numeric_limits<uint32_t>::max() || rb.rows.size() >= std::numeric_limits<uint32_t>::max())
+    return std::nullopt;
   const std::size_t nk = at_a.size();
-  // b's rows by their keys, rows of equal keys in b's order.
-  std::vector<int64_t> kb(rb.rows.size() * nk);
-  for (std::size_t r = 0; r < rb.rows.size(); ++r)
-    for (std::size_t j = 0; j < nk; ++j)
-      if (!key_of(*rb.rows[r], at_b[j], kb[r * nk + j])) return std::nullopt;
-  const auto key_less = [&](const int64_t* x, const int64_t* y) {
+  // Every column of both holds values of one kind: the Tabment order among
+  // the joined rows is then the order of their rows of a and of b.
+  bool one_kind = true;
+  // b's rows by their keys, rows of equal keys in b's order; sk holds the
+  // keys in that order, side by side for the searches, and rest the cells
+  // of b's own columns (the handles of their tags, taken while the pass is
+  // at the row).
+  const std::size_t nb = rb.rows.size(), nr = rest_b.size();
+  std::vector<int64_t> kb(nb * nk);
+  std::vector<Tabment> rest_of_row(nb * nr);
+  {
+    const std::vector<std::size_t> deep = read_columns(rb, at_b);
+    for (std::size_t r = 0; r < nb; ++r) {
+      fetch_ahead(rb.rows, r, deep);
+      const Tabment& x = *rb.rows[r];
+      if (!row_ok(rb, x, one_kind)) return std::nullopt;
+      for (std::size_t j = 0; j < nk; ++j)
+        if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
+      const std::vector<Tabment>& cs = x.tuple();
+      for (std::size_t j = 0; j < nr; ++j) rest_of_row[r * nr + j] = cs[rest_b[j]];
+    }
+  }
+  const auto key_less = [nk](const int64_t* x, const int64_t* y) {
     return std::lexicographical_compare(x, x + nk, y, y + nk);
   };
-  std::vector<uint32_t> by_key(rb.rows.size());
-  for (std::size_t r = 0; r < by_key.size(); ++r) by_key[r] = static_cast<uint32_t>(r);
-  std::stable_sort(by_key.begin(), by_key.end(),
-                   [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
+  std::vector<uint32_t> by_key(nb);
+  for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
+  if (nk == 1) {
+    std::stable_sort(by_key.begin(), by_key.end(), [&](uint32_t x, uint32_t y) { return kb[x] < kb[y]; });
+  } else {
+    std::stable_sort(by_key.begin(), by_key.end(),
+                     [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
+  }
+  std::vector<int64_t> sk(kb.size());
+  std::vector<Tabment> rest(nb * nr);
+  for (std::size_t p = 0; p < nb; ++p) {
+    std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
+    std::move(&rest_of_row[by_key[p] * nr], &rest_of_row[by_key[p] * nr] + nr, &rest[p * nr]);
+  }
+  kb = {};
+  rest_of_row = {};
+  by_key = {};
+  // The first place in sk whose keys are not below k.
+  const auto lower = [&](const int64_t* k) {
+    std::size_t lo = 0, len = nb;
+    while (len > 0) {
+      const std::size_t half = len / 2;
+      if (key_less(&sk[(lo + half) * nk], k)) {
+        lo += half + 1;
+        len -= half + 1;
+      } else {
+        len = half;
+      }
+    }
+    return lo;
+  };
+  // The partners of every row of a: the places [from, to) in sk.
+  const std::size_t na = ra.rows.size();
+  std::vector<uint32_t> from_at(na), to_at(na);
+  {
+    std::vector<int64_t> ka(nk);
+    const std::vector<std::size_t> deep = read_columns(ra, at_a);
+    for (std::size_t i = 0; i < na; ++i) {
+      fetch_ahead(ra.rows, i, deep);
+      const Tabment& x = *ra.rows[i];
+      if (!row_ok(ra, x, one_kind)) return std::nullopt;
+      for (std::size_t j = 0; j < nk; ++j)
+        if (!key_of(x, at_a[j], ka[j])) return std::nullopt;
+      std::size_t p = lower(ka.data());
+      from_at[i] = static_cast<uint32_t>(p);
+      while (p < nb && !key_less(ka.data(), &sk[p * nk])) ++p;
+      to_at[i] = static_cast<uint32_t>(p);
+    }
+  }
+  sk = {};
   // Every row of a with each of its partners; the rows of one row of a
-  // are its part.
+  // are its part. They come in the order of a's rows and, within one, of
+  // b's: in ascending order.
   std::vector<Tabment> joined;
-  std::vector<int64_t> ka(nk);
   std::size_t rows_with_partners = 0;
   std::size_t first_from = 0, first_to = 0;  // the first part of the union
   bool first_single = false;
-  for (const Tabment* x : ra.rows) {
-    for (std::size_t j = 0; j < nk; ++j)
-      if (!key_of(*x, at_a[j], ka[j])) return std::nullopt;
-    auto lo = std::lower_bound(by_key.begin(), by_key.end(), ka.data(),
-                               [&](uint32_t r, const int64_t* k) { return key_less(&kb[r * nk], k); });
-    if (lo == by_key.end() || key_less(ka.data(), &kb[*lo * nk])) continue;
+  const std::size_t width = ra.names.size() + nr;
+  const std::vector<std::size_t> no_values;
+  for (std::size_t i = 0; i < na; ++i) {
+    fetch_ahead(ra.rows, i, no_values);
+    // The tags of the partners' own cells, whose counts the copies change.
+    if (i + 4 < na)
+      for (std::size_t p = from_at[i + 4]; p < to_at[i + 4] && p < from_at[i + 4] + 8; ++p)
+        for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(rest[p * nr + j].node());
+    if (from_at[i] == to_at[i]) continue;
     ++rows_with_partners;
     const std::size_t from = joined.size();
-    for (; lo != by_key.end() && !key_less(ka.data(), &kb[*lo * nk]); ++lo) {
-      const Tabment& partner = *rb.rows[*lo];
+    const std::vector<Tabment>& own = ra.rows[i]->tuple();
+    for (std::size_t p = from_at[i]; p < to_at[i]; ++p) {
       std::vector<Tabment> row;
-      row.reserve(x->tuple().size() + rest_b.size());
-      row.insert(row.end(), x->tuple().begin(), x->tuple().end());
-      for (const std::size_t j : rest_b) row.push_back(partner.tuple()[j]);
+      row.reserve(width);
+      row.insert(row.end(), own.begin(), own.end());
+      row.insert(row.end(), &rest[p * nr], &rest[p * nr] + nr);
       joined.push_back(Tuple_t(std::move(row)));
     }
     // The walk's union takes the least part first, and the others in
@@ -176,18 +298,32 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   // One row of a with partners makes its selection the result, whose tree
   // the walk builds otherwise.
   if (rows_with_partners < 2) return std::nullopt;
-  for (std::size_t i = 1; i < joined.size(); ++i)
-    if (Cmp_tab::cmp_tabment(joined[i - 1], joined[i]) >= 0) return std::nullopt;
+  // Columns of mixed kinds: the order is compared, and any joined row out
+  // of order leaves the join to the walk.
+  if (!one_kind)
+    for (std::size_t i = 1; i < joined.size(); ++i)
+      if (Cmp_tab::cmp_tabment(joined[i - 1], joined[i]) >= 0) return std::nullopt;
   std::vector<Tabment> in_order;
+  std::vector<int64_t> keys;
   in_order.reserve(joined.size());
-  in_order.insert(in_order.end(), std::make_move_iterator(joined.begin() + static_cast<std::ptrdiff_t>(first_from)),
-                  std::make_move_iterator(joined.begin() + static_cast<std::ptrdiff_t>(first_to)));
+  keys.reserve(joined.size());
+  const auto take = [&](std::size_t i) {
+    in_order.push_back(std::move(joined[i]));
+    keys.push_back(static_cast<int64_t>(i));
+  };
+  for (std::size_t i = first_from; i < first_to; ++i) take(i);
   for (std::size_t i = 0; i < joined.size(); ++i)
-    if (i < first_from || i >= first_to) in_order.push_back(std::move(joined[i]));
+    if (i < first_from || i >= first_to) take(i);
+  joined = {};
   std::vector<scheme> cols;
   for (const std::string& n : ra.names) cols.push_back(Inj(n));
   for (const std::size_t j : rest_b) cols.push_back(Inj(rb.names[j]));
-  return Tab_oper::coll_of_two_runs(Set, Tuple_s(std::move(cols)), in_order, first_to - first_from);
+  // What the readers knew of both holds for the joined rows.
+  const uint8_t facts = static_cast<uint8_t>((a.coll_knows(coll_facts::names_upper) && b.coll_knows(coll_facts::names_upper)
+                                                   ? coll_facts::names_upper
+                                                   : 0) |
+                                              (ra.known && rb.known ? coll_facts::value_rows : 0));
+  return Tab_oper::coll_of_keyed_runs(Set, Tuple_s(std::move(cols)), in_order, first_to - first_from, keys, facts);
 }
 
 }  // namespace Gibplus

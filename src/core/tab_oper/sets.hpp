@@ -103,6 +103,11 @@ Types::Tabment union_t_def1(Types::collsym c, const Types::Tabment& a, const Typ
 // runs when l[0 .. m-1] and l[m ..] each ascend and the Tabment order
 // among all of l is one consistent order.
 Types::Tabment coll_of_two_runs(Types::collsym c, const Types::scheme& s, const tabments& l, std::size_t m);
+// coll_of_two_runs when the caller knows the order: keys[i] < keys[k]
+// exactly when l[i] is below l[k] in the Tabment order (keys[i] == keys[k]
+// when they are equal). The collection carries the facts (coll_facts).
+Types::Tabment coll_of_keyed_runs(Types::collsym c, const Types::scheme& s, const tabments& l, std::size_t m,
+                                  const std::vector<int64_t>& keys, uint8_t facts);
 // union_t_def1 (c, heads[0], union_t_def1 (c, heads[1], ... (c, heads[n-1],
 // last))): the results of the unions taken one by one from the right, made
 // in a loop, and over plain rows without building the partial unions.

@@ -250,6 +250,9 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
   // first of its equals (inserted first, as the first run is), under bag
   // insertion its own (its equals inserted before it have smaller ones).
   std::vector<int32_t> node_of(n), elem_at(n);
+  // Under set insertion an element equal to one inserted before it (the
+  // first of its equals, in the first run if any is there) changes nothing.
+  std::vector<char> repeat(set ? n : 0, 0);
   std::size_t i = 0, k = m;
   bool prev_from_first = false;
   int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
@@ -273,6 +276,7 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     if (!equal) lead = p;
     elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
     node_of[next] = set ? lead : p;
+    if (set) repeat[next] = equal;
     prev_from_first = from_first;
   }
   // An element numbered above every one inserted before goes to the end:
@@ -281,16 +285,26 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
   const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
   int32_t top = -1;
   for (std::size_t x = 0; x < n; ++x) {
+    if (set && repeat[x]) continue;
     const int32_t v = node_of[x];
     if (v > top) {
       g.insert(v, set, by_number, true);
       top = v;
-    } else if (!(set && v == top)) {
+    } else {
       g.insert(v, set, by_number);
     }
   }
-  return ctree{g.count(), c, g.build([&](int32_t q) -> const Tabment& {
-                 return elem(static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]));
+  // The nodes are made about in the order of their numbers: the elements
+  // a little further on are fetched while these are taken (each node takes
+  // a count of its element, whose node may lie anywhere).
+  const auto at = [&](std::size_t q) -> const Tabment& {
+    return elem(static_cast<std::size_t>(elem_at[q]));
+  };
+  return ctree{g.count(), c, g.build([&](int32_t q0) -> const Tabment& {
+                 const auto q = static_cast<std::size_t>(q0);
+                 if (q + 24 < n) __builtin_prefetch(&at(q + 24));
+                 if (q + 12 < n) __builtin_prefetch(at(q + 12).node());
+                 return at(q);
                })};
 }
 
@@ -434,14 +448,13 @@ bool orderly_kinds(const std::string& kinds) {
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
   if (!untagging_keeps_order(b)) return std::nullopt;
   const scheme& sa = a.coll_scheme();
-  // One pass over the elements checks them and collects where they are (a
-  // and b hold them while the union is built); a row that is not plain
-  // gives up, and the union is built by the rules. Rows whose values have
+  // The elements are checked where they are (a and b hold them while the
+  // union is built); a row that is not plain gives up, and the union is
+  // built by the rules. Rows whose values have
   // the same kinds position by position are in one consistent order.
   // Integers held inline are also kept as machine integers, which order as
   // the Tabment order does: the merge of the two runs then compares those
   // instead of going to the elements again.
-  bool plain = true;
   bool one_order = true;
   bool keyed = true;
   std::string kinds0, kinds;
@@ -451,34 +464,35 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
                                               Cmp_tab::tabc_len(b.coll_contents()));
   l.reserve(total);
   keys.reserve(total);
-  const auto take = [&](bool b_side) {
-    return [&, b_side](int acc, const Tabment& x) {
-      if (!plain) return acc;
-      kinds.clear();
-      if (!plain_row(sa, x, &kinds, 0) || (b_side && !untagged_row(x))) {
-        plain = false;
-        return acc;
-      }
-      if (l.empty()) {
-        kinds0 = kinds;
-        one_order = orderly_kinds(kinds0);
-      } else if (kinds != kinds0) {
-        one_order = false;
-      }
-      l.push_back(&x);
-      int64_t v = 0;
-      if (keyed && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
-          Strint::inline_value(x.el().as_int(), v))
-        keys.push_back(v);
-      else
-        keyed = false;
-      return acc;
-    };
+  // Where the elements are, first (the walk reads only the trees' nodes);
+  // then the elements themselves, each fetched a few places ahead of its
+  // turn (the elements of a large set lie anywhere in memory).
+  const auto collect = [&l](int acc, const Tabment& x) {
+    l.push_back(&x);
+    return acc;
   };
-  Types_util::tabc_fold_left(take(false), 0, a.coll_contents());
+  Types_util::tabc_fold_left(collect, 0, a.coll_contents());
   const std::size_t m = l.size();
-  Types_util::tabc_fold_left(take(true), 0, b.coll_contents());
-  if (!plain) return std::nullopt;
+  Types_util::tabc_fold_left(collect, 0, b.coll_contents());
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
+    if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
+    const Tabment& x = *l[i];
+    kinds.clear();
+    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return std::nullopt;
+    if (i == 0) {
+      kinds0 = kinds;
+      one_order = orderly_kinds(kinds0);
+    } else if (kinds != kinds0) {
+      one_order = false;
+    }
+    int64_t v = 0;
+    if (keyed && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
+        Strint::inline_value(x.el().as_int(), v))
+      keys.push_back(v);
+    else
+      keyed = false;
+  }
   const auto elements = [&l] {
     std::vector<Tabment> v;
     v.reserve(l.size());
@@ -611,6 +625,20 @@ Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vect
 Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::size_t m) {
   if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
   return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+}
+
+Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::size_t m,
+                           const std::vector<int64_t>& keys, uint8_t facts) {
+  if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
+  const bool set = c == Set || c == Set_minus;
+  const auto by_key = [&keys](std::size_t i, std::size_t k) {
+    return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
+  };
+  return Coll_t_known(c, s,
+                      Tree_c(two_runs(
+                          l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; }, by_key,
+                          [&] { return sets_detail::tree_of(l, set, c); })),
+                      facts);
 }
 
 Tabment newname(const scheme& s, const Tabment& t) { return newname_at(s, t, 0); }

@@ -3,6 +3,7 @@
 // leaves every other form to the walk.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "core/tab_oper/joinop.hpp"
@@ -18,21 +19,34 @@ Tabment walk(const Tabment& a, const Tabment& b) {
   return Tab_oper::join_t(ctx, a, b);
 }
 
+// What the columns that are no keys hold: integers, texts, or integers,
+// texts and floats side by side in one column.
+enum class cells { ints, texts, mixed };
+
 // A set of random rows over the names; the columns named in ints hold
-// integers below `range`, the others integers or texts.
+// integers below `range`, the others what `other` says.
 Tabment random_set(std::mt19937_64& rng, const std::vector<std::string>& ns, const std::vector<std::string>& ints,
-                   int range, int rows, bool texts) {
+                   int range, int rows, cells other) {
   std::vector<Tabment> l;
   for (int r = 0; r < rows; ++r) {
-    std::vector<Tabment> cells;
+    std::vector<Tabment> cs;
     for (const std::string& n : ns) {
       const bool key = std::find(ints.begin(), ints.end(), n) != ints.end();
       const int64_t v = static_cast<int64_t>(rng() % static_cast<uint64_t>(key ? range : 1000)) - (key ? 0 : 300);
-      cells.push_back(G(n, key || !texts ? Z(v) : S((v % 2 ? "t" : "T") + std::to_string(v))));
+      const int pick = other == cells::mixed ? static_cast<int>(v % 3 + 3) % 3 : other == cells::texts ? 1 : 0;
+      cs.push_back(G(n, key || pick == 0 ? Z(v)
+                        : pick == 1      ? S((v % 2 ? "t" : "T") + std::to_string(v))
+                                         : El_tab(Float_v(static_cast<double>(v) / 4))));
     }
-    l.push_back(T(cells));
+    l.push_back(T(cs));
   }
   return C(Set, row_s(ns), l);
+}
+
+// The set as a table reader gives it, vouching that every row has the
+// first row's form.
+Tabment as_read(const Tabment& t) {
+  return Coll_t_known(t.coll_sym(), t.coll_scheme(), t.coll_contents(), coll_facts::value_rows);
 }
 
 }  // namespace
@@ -50,23 +64,32 @@ TEST(RowJoin, GivesTheWalksResultTreeForTree) {
   int joined_here = 0;
   for (const Shape& sh : shapes)
     for (const int range : {3, 20, 400})
-      for (const bool texts : {false, true})
-        for (int round = 0; round < 3; ++round) {
-          const Tabment a0 = random_set(rng, sh.a, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
-          const Tabment b0 = random_set(rng, sh.b, sh.keys, range, 1 + static_cast<int>(rng() % 150), texts);
-          // Tables read from files come under their names.
-          const Tabment a = round == 1 ? G("A", a0) : a0;
-          const Tabment b = round == 2 ? G("B", b0) : b0;
+      for (const cells other : {cells::ints, cells::texts, cells::mixed})
+        for (int round = 0; round < 4; ++round) {
+          if (other == cells::mixed && round > 1) continue;
+          Tabment a0 = random_set(rng, sh.a, sh.keys, range, 1 + static_cast<int>(rng() % 150), other);
+          Tabment b0 = random_set(rng, sh.b, sh.keys, range, 1 + static_cast<int>(rng() % 150), other);
+          // Tables read from files come under their names; their reader
+          // knows when the columns hold values of one kind.
+          const bool read = round == 3 && other != cells::mixed;
+          if (read) {
+            a0 = as_read(a0);
+            b0 = as_read(b0);
+          }
+          const Tabment a = round == 1 || read ? G("A", a0) : a0;
+          const Tabment b = round == 2 || read ? G("B", b0) : b0;
           const std::optional<Tabment> fast = Gibplus::join_rows_t(a, b);
           if (!fast) continue;
           ++joined_here;
+          // What the readers knew holds for the joined rows.
+          EXPECT_EQ(fast->coll_knows(coll_facts::value_rows), read);
           const Tabment want = walk(a, b);
           ASSERT_TRUE(generic_equal(*fast, want)) << show(a) << "\n" << show(b) << "\n"
                                                   << Types_print::pptbt(*fast) << "\n"
                                                   << Types_print::pptbt(want);
         }
   // Most of the random cases are the join's own form.
-  EXPECT_GT(joined_here, 50);
+  EXPECT_GT(joined_here, 100);
 }
 
 TEST(RowJoin, OtherFormsAreLeftToTheWalk) {
@@ -86,6 +109,9 @@ TEST(RowJoin, OtherFormsAreLeftToTheWalk) {
       {"no partners", kx, table(Set, {"K", "Y"}, {{7, 5}})},
       {"texts in the shared column", C(Set, row_s({"K", "X"}), {T({G("K", S("a")), G("X", Z(1))}), T({G("K", S("b")), G("X", Z(2))})}),
        C(Set, row_s({"K", "Y"}), {T({G("K", S("a")), G("Y", Z(1))})})},
+      {"a float that is no number, read", kx,
+       as_read(C(Set, row_s({"K", "Y"}), {T({G("K", Z(1)), G("Y", El_tab(Float_v(0.5)))}),
+                                          T({G("K", Z(2)), G("Y", El_tab(Float_v(std::nan(""))))})}))},
       {"a nested collection", C(Set, Tuple_s({Inj("K"), Coll_s(Set, Inj("ZAHL"))}),
                                 {T({G("K", Z(1)), C(Set, Inj("ZAHL"), {Z(1)})}), T({G("K", Z(2)), C(Set, Inj("ZAHL"), {Z(2)})})}),
        ky},
