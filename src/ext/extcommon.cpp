@@ -398,4 +398,12 @@ tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, co
 
 Tabment strip_tag(const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v; }
 
+bool Value_names::operator()(const std::string& name) const {
+  for (const auto& [n, answer] : seen_)
+    if (n == name) return answer;
+  const bool answer = Types_util::is_value_name(name);
+  if (seen_.size() < 16) seen_.emplace_back(name, answer);
+  return answer;
+}
+
 }  // namespace Extcommon

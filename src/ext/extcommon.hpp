@@ -11,7 +11,9 @@
 // balanced pushes and pops on the caller's open-tag stack.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,7 +24,9 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_util/paths.hpp"
+#include "expression/occupy.hpp"
 #include "syntree/syn_tree.hpp"
 
 namespace Extcommon {
@@ -163,5 +167,107 @@ Types::tabc map_contents(const std::function<Types::Tabment(const Types::Tabment
 
 // y for Tag0 (_, y), v otherwise: the one outer tag a new name replaces.
 Types::Tabment strip_tag(const Types::Tabment& v);
+
+// ------------------------------------------------- the rebuilding walks
+//
+// The extension at given places, the automatic extension and the recursive
+// extension walk the data in step with a scheme tree whose nodes carry the
+// marks of Syn_tree::rebuild_annot, and rebuild it part by part. What they
+// share at a tuple, a collection, an alternate and a tag is here; what
+// each adds (the values, their places, the placeholders) stays with it.
+
+// Whether a tag name is a base type name, remembered for the few names one
+// walk meets.
+class Value_names {
+ public:
+  bool operator()(const std::string& name) const;
+
+ private:
+  mutable std::vector<std::pair<std::string, bool>> seen_;
+};
+
+// One walk's setting and the texts of its failures.
+struct rebuild_walk {
+  const Types::env& env;
+  const Types::dtd& d;
+  opentags& open;
+  const Syn_tree::stree& tree;
+  const char* single_fault;     // a collection or tag at a node without a child
+  const char* tuple_fault;      // a tuple at a node of another kind
+  const char* alternate_fault;  // an alternate at a node of another kind
+  // In front of " a tuple of N components where the scheme has M"; none:
+  // the parts beyond the node's children stay as they are.
+  const char* mismatch = nullptr;
+  // A tag of a base type name stays; otherwise it gives way to its content
+  // as Tab_oper::tag0_t_n makes it.
+  bool keep_value_tags = false;
+  Value_names value_names{};
+};
+
+// The parts of the tuple t at node n, each walked at its child by
+// part (child, x) from the last to the first, with room for `extra` more.
+template <class Part>
+std::vector<Types::Tabment> rebuild_parts(const rebuild_walk& w, Syn_tree::nref n,
+                                          const Types::Tabment& t, size_t extra, Part&& part) {
+  const std::vector<Syn_tree::nref>& kids = Syn_tree::descend_tuple(w.tree, n, w.tuple_fault);
+  const std::vector<Types::Tabment>& parts = t.tuple();
+  if (w.mismatch != nullptr && kids.size() != parts.size())
+    throw Types::Fehler(std::string(w.mismatch) + " a tuple of " + std::to_string(parts.size()) +
+                        " components where the scheme has " + std::to_string(kids.size()));
+  std::vector<Types::Tabment> out =
+      w.mismatch != nullptr ? std::vector<Types::Tabment>(parts.size()) : parts;
+  out.reserve(parts.size() + extra);
+  for (size_t i = std::min(kids.size(), parts.size()); i-- > 0;) out[i] = part(kids[i], parts[i]);
+  return out;
+}
+
+// A collection, alternate or tag t at node n rebuilt around the walk of its
+// parts, part (child, x); other kinds come back as they are. A collection
+// other than S1 with elements opens the brackets of the expressions
+// `bracketed` (at most two) around the walk of its elements, a tag its name
+// around the walk of its content; the parts of a node that is not followed
+// stay as they are. Collections and alternates take the new schemes of the
+// marks; an alternative that no child of the node takes is missing (n, s).
+template <class Part, class Missing>
+Types::Tabment rebuild_step(rebuild_walk& w, Syn_tree::nref n, const Types::Tabment& t,
+                            std::initializer_list<const Types::ex*> bracketed, Part&& part,
+                            Missing&& missing) {
+  using namespace Types;
+  const Syn_tree::rebuild_annot& m = Syn_tree::marks_of(w.tree, n);
+  switch (t.kind()) {
+    case tbt_kind::Coll_t: {
+      const collsym cs = t.coll_sym();
+      const tabc& c = t.coll_contents();
+      const Syn_tree::nref kid = Syn_tree::descend_single(w.tree, n, w.single_fault);
+      std::optional<Expression::Walk_bracket> brackets[2];
+      if (cs != S1 && c.kind() != tabc_kind::Empty_c) {
+        size_t i = 0;
+        for (const ex* e : bracketed) brackets[i++].emplace(w.env, t, w.open, w.d, *e);
+      }
+      tabc c2 = m.follow ? map_contents([&](const Tabment& y) { return part(kid, y); }, cs, c) : c;
+      Tabment r = Coll_t(cs, m.new_schemes.empty() ? Empty_s : m.new_schemes.front(), std::move(c2));
+      for (auto& b : brackets)
+        if (b) b->end();
+      return r;
+    }
+    case tbt_kind::Alternate_t: {
+      Syn_tree::check_alternate(w.tree, n, w.alternate_fault);
+      const scheme s = Tab_tree::type_t(t.alt_tbt());
+      const std::optional<Syn_tree::nref> kid = Syn_tree::typed_child(w.tree, n, s);
+      return Alternate_t(m.new_schemes, part(kid ? *kid : missing(n, s), t.alt_tbt()));
+    }
+    case tbt_kind::Tag0: {
+      Tabment x = t.tag_tbt();
+      if (m.follow) {
+        const Open_tag tag(w.open, t.tag_name());
+        x = part(Syn_tree::descend_single(w.tree, n, w.single_fault), x);
+      }
+      if (!w.keep_value_tags && w.value_names(t.tag_name())) return x;
+      return x.node() == t.tag_tbt().node() ? t : Tag0(t.tag_name(), std::move(x));
+    }
+    default:
+      return t;
+  }
+}
 
 }  // namespace Extcommon

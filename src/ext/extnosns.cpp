@@ -638,26 +638,13 @@ class Engine {
     if (tree_[n].kind != st_kind::Tuple_st) Trace::err("Extboolt0" + Types_print::pptbt(t_));
     return Syn_tree::descend_tuple(tree_, n, "error in ext_boolt0/next_tuple 1");
   }
-  // The placeholder node stands in for the child when the data is empty.
-  nref next_alternate(nref n, const scheme& s) const {
-    Syn_tree::check_alternate(tree_, n, "error in ext_boolt0/next_alternate");
-    if (const std::optional<nref> c = Syn_tree::typed_child(tree_, n, s)) return *c;
-    if (s.kind() == scheme_kind::Empty_s) return Syn_tree::placeholder;
-    throw Not_found();
-  }
 
   // The value under the new name (Tab_oper::tag0_t_n with the name tested
   // once per statement).
   Tabment tagged(const Tabment& v) const { return name_is_value_ ? v : Tag0(name_, v); }
 
-  // Whether a tag name is that of a value type, remembered per name.
-  bool value_tag(const std::string& n) const {
-    for (const auto& [m, answer] : value_tags_)
-      if (m == n) return answer;
-    const bool answer = Types_util::is_value_name(n);
-    if (value_tags_.size() < 16) value_tags_.emplace_back(n, answer);
-    return answer;
-  }
+  // Whether a tag name is that of a value type.
+  bool value_tag(const std::string& n) const { return rw_.value_names(n); }
 
   // The new elements of the pending additions, appended to out.
   void get_add(pending_range pending, std::vector<Tabment>& out) const {
@@ -744,13 +731,6 @@ class Engine {
       default:
         return false;
     }
-  }
-
-  // Tab_oper::tag0_t_n (x, name of t): the tag t itself when x is its
-  // content, so an untouched column keeps its nodes.
-  Tabment retagged(const Tabment& t, const Tabment& x) const {
-    if (value_tag(t.tag_name())) return x;
-    return x.node() == t.tag_tbt().node() ? t : Tag0(t.tag_name(), x);
   }
 
   // ------------------------------------------------------- rows of cells
@@ -964,19 +944,19 @@ class Engine {
         if (elements > 0 && cell_rows == elements) normal_rows_ = r;
         return tail(node, pending, r);
       }
-      case tbt_kind::Alternate_t: {
-        const nref kid = next_alternate(n, Tab_tree::type_t(t.alt_tbt()));
-        const Tabment r =
-            Alternate_t(node.new_schemes, walk(pending, kid, occ, t.alt_tbt(), depth + 1));
-        return tail(node, pending, r);
-      }
+      case tbt_kind::Alternate_t:
       case tbt_kind::Tag0: {
-        Tabment x2 = t.tag_tbt();
-        if (node.follow) {
-          const Open_tag tag(open_, t.tag_name());
-          x2 = walk(pending, next_single(n), occ, t.tag_tbt(), depth + 1);
-        }
-        return tail(node, pending, retagged(t, x2));
+        // The placeholder node stands in for the child of an alternate
+        // whose data is empty; a tag of a value type name gives way to its
+        // content, an untouched one keeps its node.
+        const auto part = [&](nref kid, const Tabment& y) {
+          return walk(pending, kid, occ, y, depth + 1);
+        };
+        const auto missing = [](nref, const scheme& s) {
+          if (s.kind() == scheme_kind::Empty_s) return Syn_tree::placeholder;
+          throw Not_found();
+        };
+        return tail(node, pending, Extcommon::rebuild_step(rw_, n, t, {}, part, missing));
       }
     }
     return t;
@@ -1026,7 +1006,6 @@ class Engine {
   const Tabment& t_;
   bool plain_ = false;
   bool name_is_value_ = false;
-  mutable std::vector<std::pair<std::string, bool>> value_tags_;
   struct last_element {
     Tabment value;
     Tabment element;
@@ -1055,6 +1034,8 @@ class Engine {
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
+  Extcommon::rebuild_walk rw_{env_, d_, open_, tree_, "error in ext_boolt0/next_single",
+                              "error in ext_boolt0/next_tuple 1", "error in ext_boolt0/next_alternate"};
 };
 
 }  // namespace

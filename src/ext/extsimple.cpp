@@ -153,12 +153,8 @@ class Engine {
 
   // ------------------------------------------------------------ data walk
 
-  nref next_single(nref n) const {
-    return Syn_tree::descend_single(tree_, n, "error in extsimple/next_single");
-  }
-  nref next_alternate(nref n, const scheme& s) const {
-    Syn_tree::check_alternate(tree_, n, "error in recext1/next_alternate");
-    if (const std::optional<nref> c = Syn_tree::typed_child(tree_, n, s)) return *c;
+  // The descent at an alternate whose data no child takes.
+  nref missing(nref n, const scheme& s) const {
     std::string lines = "gesucht:" + Types_print::ppscheme(s);
     for (const auto& a : marks(tree_, n).typed_children) lines += "\nin:" + Types_print::ppscheme(a.first);
     Trace::err(lines);
@@ -211,67 +207,31 @@ class Engine {
   }
 
   Tabment rebuild(const ex& occ, nref n, const Tabment& t, int depth) {
-    const annot_simple& node = marks(tree_, n);
-    switch (t.kind()) {
-      case tbt_kind::Empty_t:
-      case tbt_kind::El_tab:
-        return t;
-      case tbt_kind::Tuple_t: {
-        const std::vector<nref>& kids =
-            Syn_tree::descend_tuple(tree_, n, "error in extsimple/next_tuple");
-        const std::vector<Tabment>& parts = t.tuple();
-        if (kids.size() != parts.size())
-          throw Fehler("error in extsimple/ext_boolt0: a tuple of " + std::to_string(parts.size()) +
-                       " components where the scheme has " + std::to_string(kids.size()));
-        std::vector<Tabment> results(parts.size());
-        for (size_t i = parts.size(); i-- > 0;)
-          results[i] = walk(occ, kids[i], parts[i], depth + 1);
-        // A component that received a new element came back as the pair of
-        // both; the normalisation that follows the engine would splice the
-        // pair into this tuple, so it is spliced here at once.
-        std::vector<Tabment> out;
-        out.reserve(parts.size() + 1);
-        for (size_t i = 0; i < results.size(); ++i) {
-          if (marks(tree_, kids[i]).ext != ext_kind::Dont_ext &&
-              results[i].kind() == tbt_kind::Tuple_t) {
-            out.insert(out.end(), results[i].tuple().begin(), results[i].tuple().end());
-          } else {
-            out.push_back(std::move(results[i]));
-          }
-        }
-        return Tuple_t(std::move(out));
-      }
-      case tbt_kind::Coll_t: {
-        const nref kid = next_single(n);
-        const collsym cs = t.coll_sym();
-        const tabc& c = t.coll_contents();
-        std::optional<Expression::Walk_bracket> bracket;
-        if (cs != S1 && c.kind() != tabc_kind::Empty_c) bracket.emplace(env_, t, open_, d_, occ);
-        tabc c2 = node.follow
-                      ? Extcommon::map_contents(
-                            [&](const Tabment& y) { return walk(occ, kid, y, depth + 1); }, cs, c)
-                      : c;
-        if ((cs == Set_minus || cs == Bag_minus) && c2.kind() == tabc_kind::List_c) {
-          clist l = c2.list();
-          std::reverse(l.elems.begin(), l.elems.end());
-          c2 = List_c(std::move(l));
-        }
-        Tabment r = Coll_t(cs, node.new_schemes.front(), std::move(c2));
-        if (bracket) bracket->end();
-        return r;
-      }
-      case tbt_kind::Alternate_t: {
-        const nref kid = next_alternate(n, Tab_tree::type_t(t.alt_tbt()));
-        Tabment r = walk(occ, kid, t.alt_tbt(), depth + 1);
-        return Alternate_t(node.new_schemes, std::move(r));
-      }
-      case tbt_kind::Tag0: {
-        if (!node.follow) return Tab_oper::tag0_t_n(t.tag_tbt(), t.tag_name());
-        const Open_tag tag(open_, t.tag_name());
-        return Tab_oper::tag0_t_n(walk(occ, next_single(n), t.tag_tbt(), depth + 1), t.tag_name());
-      }
+    const auto part = [&](nref kid, const Tabment& x) { return walk(occ, kid, x, depth + 1); };
+    if (t.kind() != tbt_kind::Tuple_t) {
+      const Tabment r = Extcommon::rebuild_step(
+          rw_, n, t, {&occ}, part, [this](nref m, const scheme& s) { return missing(m, s); });
+      // The list of a descending collection is kept the other way round.
+      const collsym cs = t.kind() == tbt_kind::Coll_t ? t.coll_sym() : Set;
+      if ((cs != Set_minus && cs != Bag_minus) || r.coll_contents().kind() != tabc_kind::List_c) return r;
+      clist l = r.coll_contents().list();
+      std::reverse(l.elems.begin(), l.elems.end());
+      return Coll_t(cs, r.coll_scheme(), List_c(std::move(l)));
     }
-    return t;
+    const std::vector<nref>& kids = tree_[n].children;
+    const std::vector<Tabment> results = Extcommon::rebuild_parts(rw_, n, t, 0, part);
+    // A component that received a new element came back as the pair of
+    // both; the normalisation that follows the engine would splice the
+    // pair into this tuple, so it is spliced here at once.
+    std::vector<Tabment> out;
+    out.reserve(results.size() + 1);
+    for (size_t i = 0; i < results.size(); ++i) {
+      if (marks(tree_, kids[i]).ext != ext_kind::Dont_ext && results[i].kind() == tbt_kind::Tuple_t)
+        out.insert(out.end(), results[i].tuple().begin(), results[i].tuple().end());
+      else
+        out.push_back(results[i]);
+    }
+    return Tuple_t(std::move(out));
   }
 
   // --------------------------------------------------------------- printer
@@ -305,6 +265,9 @@ class Engine {
 
   Syn_tree::stree tree_;
   Types_util::opentags open_;
+  Extcommon::rebuild_walk rw_{env_, d_, open_, tree_, "error in extsimple/next_single",
+                              "error in extsimple/next_tuple", "error in recext1/next_alternate",
+                              "error in extsimple/ext_boolt0:"};
   Extcommon::key_set ext_keys_;
   Extcommon::key_set fake_keys_;
   scheme ext_type_;

@@ -200,7 +200,12 @@ nref State::next_alternate(nref n, const scheme& s) const {
 // --------------------------------------------------------------- data walk
 
 Walk::Walk(const env& e, State& s, coll_branch branch)
-    : run_env(e), st(s), given(s.rules), branch_(std::move(branch)) {}
+    : run_env(e),
+      st(s),
+      given(s.rules),
+      branch_(std::move(branch)),
+      rw_{e, s.rules, s.open_tags, s.tree, "error in recext1/next_single",
+          "error in recext1/next_tuple", "error in recext1/next_alternate", nullptr, true} {}
 
 Tabment Walk::run(const ex& start_ex, const ex& rec_ex, const Tabment& t) {
   cells rec_cells;
@@ -278,6 +283,9 @@ Tabment Walk::walk(cells& rec_cells, bool& first_flag, const ex& start0, const e
   if (marks.ext == 1 || marks.ext == 2)
     value = value_step(first_flag, *here_cells, start, rec, st.tree[n].com.id);
 
+  const auto part = [&](nref kid, const Tabment& x) {
+    return walk(*here_cells, *here_flag, start, rec, kid, x, depth + 1);
+  };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
       return t;
@@ -285,63 +293,24 @@ Tabment Walk::walk(cells& rec_cells, bool& first_flag, const ex& start0, const e
       if (std::find(st.leaf_names.begin(), st.leaf_names.end(), Types_util::type_v(t.el())) ==
           st.leaf_names.end())
         return t;
-      const Tabment part = Tag0(st.new_name, Extcommon::strip_tag(value));
-      return st.left ? Tuple_t({part, t}) : Tuple_t({t, part});
+      const Tabment added = Tag0(st.new_name, Extcommon::strip_tag(value));
+      return st.left ? Tuple_t({added, t}) : Tuple_t({t, added});
     }
-    case tbt_kind::Tuple_t: {
-      const std::vector<nref>& kids = st.next_tuple(n);
-      const std::vector<Tabment>& parts = t.tuple();
+    case tbt_kind::Tuple_t:
       // Components beyond the scheme's (data of another shape) stay as they
-      // are; the paired ones are walked from the last to the first.
-      std::vector<Tabment> out(parts);
-      const size_t paired = std::min(kids.size(), parts.size());
-      for (size_t i = paired; i-- > 0;)
-        out[i] = walk(*here_cells, *here_flag, start, rec, kids[i], parts[i], depth + 1);
-      return Tuple_t(std::move(out));
-    }
-    case tbt_kind::Coll_t: {
-      const collsym c = t.coll_sym();
-      const tabc& contents = t.coll_contents();
-      if (c != S1 && branch_) {
-        std::optional<Tabment> r = branch_(*this, start, rec, t);
-        if (r) return *r;
-      }
-      const nref kid = st.next_single(n);
-      std::optional<Expression::Walk_bracket> start_bracket;
-      std::optional<Expression::Walk_bracket> rec_bracket;
-      if (c != S1 && contents.kind() != tabc_kind::Empty_c) {
-        start_bracket.emplace(run_env, t, st.open_tags, st.rules, start);
-        rec_bracket.emplace(run_env, t, st.open_tags, st.rules, rec);
-      }
-      tabc walked = contents;
-      if (marks.follow)
-        walked = Extcommon::map_contents(
-            [&](const Tabment& x) {
-              return walk(*here_cells, *here_flag, start, rec, kid, x, depth + 1);
-            },
-            c, contents);
+      // are.
+      return Tuple_t(Extcommon::rebuild_parts(rw_, n, t, 0, part));
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() != S1 && branch_)
+        if (std::optional<Tabment> r = branch_(*this, start, rec, t)) return *r;
+      [[fallthrough]];
+    default: {
       // A node of another kind than its data keeps the empty scheme.
-      const scheme& es = marks.new_schemes.empty() ? Empty_s : marks.new_schemes.front();
-      Tabment r = Coll_t(c, es, std::move(walked));
-      if (start_bracket) start_bracket->end();
-      if (rec_bracket) rec_bracket->end();
-      return beside(n, r, value);
-    }
-    case tbt_kind::Alternate_t: {
-      const nref kid = st.next_alternate(n, Tab_tree::type_t(t.alt_tbt()));
-      Tabment r = walk(*here_cells, *here_flag, start, rec, kid, t.alt_tbt(), depth + 1);
-      return Alternate_t(marks.new_schemes, std::move(r));
-    }
-    case tbt_kind::Tag0: {
-      Tabment content = t.tag_tbt();
-      if (marks.follow) {
-        const Open_tag tag(st.open_tags, t.tag_name());
-        content = walk(*here_cells, *here_flag, start, rec, st.next_single(n), content, depth + 1);
-      }
-      return beside(n, Tag0(t.tag_name(), std::move(content)), value);
+      Tabment r = Extcommon::rebuild_step(rw_, n, t, {&start, &rec}, part,
+                                          [](nref, const scheme&) -> nref { throw Not_found(); });
+      return t.kind() == tbt_kind::Alternate_t ? r : beside(n, r, value);
     }
   }
-  return t;
 }
 
 // ------------------------------------------------------------------ driver

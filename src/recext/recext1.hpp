@@ -149,6 +149,7 @@ class Walk {
   Types::Tabment beside(nref n, const Types::Tabment& t, const Types::Tabment& value) const;
 
   coll_branch branch_;
+  Extcommon::rebuild_walk rw_;
 };
 
 // The statement: the input t extended by `names` (one name, or several that
