@@ -15,12 +15,11 @@
 
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/util/util.hpp"
 #include "core/util/worker_stack.hpp"
 #include "expression/expression.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 
 namespace {
 
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
   }
   Util::init();
   Velk_int::init();
-  Tab2tbt::init();
-  Maketbt::init();
+  Startup::wire();
   Runvelk::init();
   job j;
   j.name = argv[1];

@@ -1,15 +1,14 @@
 // Start-up: initialise the units in their fixed order, foundation first and
 // the server last, then serve.
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/server.hpp"
 #include "server/web_files.hpp"
+#include "startup_wiring.hpp"
 #include "wiki/wiki.hpp"
 
 int main(int argc, char** argv) {
@@ -20,11 +19,11 @@ int main(int argc, char** argv) {
   Velk_int::init();
   Tab_oper::init();
   Htmlprint::init();
-  // The in-memory table registry and the readers of inline table literals,
-  // which the parser resolves at parse time.
+  // The in-memory table registry; then the readers that the parser calls
+  // at parse time (inline table literals, ".ram" names, the wiki keywords)
+  // and the readers and writers of the upper units in the table of formats.
   Update::init();
-  Tab2tbt::init();
-  Maketbt::init();
+  Startup::wire();
   // The wiki corpus that "wiki.txt" in the start directory names; it loads
   // in the background once the server listens.
   Wiki::init_for_server();

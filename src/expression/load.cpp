@@ -2,18 +2,14 @@
 // readers belong to the import units; this file only picks one and calls
 // it the way that reader expects for a named file or for a content text.
 #include <string>
+#include <utility>
 
-#include "core/maketbt/maketbt.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "expression/expression_unbuilt.hpp"
-#include "io/json.hpp"
-#include "io/ocsv.hpp"
-#include "io/jpg/jpg.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/formats.hpp"
 
 namespace Expression {
 
@@ -34,17 +30,17 @@ std::string last_chars(const std::string& name, std::size_t n) {
   return lower_ascii(name.substr(name.size() - n));
 }
 
-// The placeholders of the database endings: a warning and nothing read.
-// The console line goes through the trace queue: it never blocks a run.
-Tabment rel_placeholder() {
-  Trace::err("[WARNING] Tabment conversion from .rel-file not supported in vDB version. "
-             "Returning Empty_t instead.");
-  return Types::Empty_t;
-}
-Tabment qry_placeholder() {
-  Trace::err("[WARNING] Tabment conversion from .qry-file not supported in vDB version. "
-             "Returning Empty_t instead.");
-  return Types::Empty_t;
+// The format that reads a file of the name: its last three characters,
+// then its last four, looked up among the formats that read files.
+const Formats::format& file_format(const std::string& name, const std::string& entry) {
+  const auto reads_files = [](const std::string& ending) {
+    const Formats::format* f = Formats::find(ending);
+    return f != nullptr && f->read_file != nullptr ? f : nullptr;
+  };
+  if (const Formats::format* f = reads_files(last_chars(name, 3))) return *f;
+  const std::string e4 = last_chars(name, 4);
+  if (const Formats::format* f = reads_files(e4)) return *f;
+  throw Velk::Fehler("<" + entry + ">{expression} unknown file extension: " + e4);
 }
 
 // A file name from a program must stay inside the working directory.
@@ -58,59 +54,24 @@ void check_name(const std::string& name) {
 }  // namespace
 
 reader_kind reader_of(const std::string& name, const std::string& entry) {
-  const std::string e3 = last_chars(name, 3);
-  if (e3 == "tab") return reader_kind::Tab;
-  if (e3 == "hsq") return reader_kind::Hsq;
-  if (e3 == "txt") return reader_kind::Txt;
-  if (e3 == "csv") return reader_kind::Csv;
-  if (e3 == "xml") return reader_kind::Xml;
-  if (e3 == "jpg") return reader_kind::Jpg;
-  if (e3 == "rel") return reader_kind::Rel;
-  if (e3 == "qry") return reader_kind::Qry;
-  const std::string e4 = last_chars(name, 4);
-  if (e4 == "tabh") return reader_kind::Tabh;
-  if (e4 == "hsqh") return reader_kind::Hsqh;
-  if (e4 == "json") return reader_kind::Json;
-  if (e4 == "ment") return reader_kind::Ment;
-  throw Velk::Fehler("<" + entry + ">{expression} unknown file extension: " + e4);
+  static const std::pair<std::string_view, reader_kind> kinds[] = {
+      {"tab", reader_kind::Tab},   {"tabh", reader_kind::Tabh}, {"hsq", reader_kind::Hsq},
+      {"hsqh", reader_kind::Hsqh}, {"txt", reader_kind::Txt},   {"csv", reader_kind::Csv},
+      {"xml", reader_kind::Xml},   {"ment", reader_kind::Ment}, {"jpg", reader_kind::Jpg},
+      {"json", reader_kind::Json}, {"rel", reader_kind::Rel},   {"qry", reader_kind::Qry}};
+  const std::string_view found = file_format(name, entry).name;
+  for (const auto& [n, k] : kinds)
+    if (n == found) return k;
+  throw Velk::Never("Expression: file reader outside its table");
 }
 
 Tabment load_file_by_name(const std::string& name) {
   check_name(name);
-  switch (reader_of(name, "load_file_by_name")) {
-    case reader_kind::Tab: return Tab2tbt::tab2tbt_t(name, "", false);
-    case reader_kind::Tabh: return Tab2tbt::tab2tbt_t(name, "", true);
-    case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(false, name, "", false);
-    case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(false, name, "", true);
-    case reader_kind::Txt: return Tab2tbt::txt2tbt(name, "");
-    case reader_kind::Csv: return Ocsv::tabment_of_csv(name);
-    case reader_kind::Xml: return Maketbt::tabment_of_xml(name);
-    case reader_kind::Ment: return Maketbt::tabment_of_ment(name);
-    case reader_kind::Json: return Json::file_to_tbt(name);
-    case reader_kind::Jpg: return Jpg::jpg2tbt(name, Jpg::readfile(name));
-    case reader_kind::Rel: return rel_placeholder();
-    case reader_kind::Qry: return qry_placeholder();
-  }
-  throw Velk::Never("Expression: file reader outside its table");
+  return file_format(name, "load_file_by_name").read_file(name);
 }
 
 Tabment load_file_by_content(const std::string& name, const std::string& content) {
-  switch (reader_of(name, "load_file_by_content")) {
-    case reader_kind::Tab: return Tab2tbt::tab2tbt_t("", content, false);
-    case reader_kind::Tabh: return Tab2tbt::tab2tbt_t("", content, true);
-    case reader_kind::Hsq: return Tab2tbt::hsqfile2tbt(true, name, content, false);
-    case reader_kind::Hsqh: return Tab2tbt::hsqfile2tbt(true, name, content, true);
-    case reader_kind::Txt: return Tab2tbt::txt2tbt("", content);
-    case reader_kind::Csv: return Ocsv::tabment_of_csv1(content);
-    case reader_kind::Xml: return Maketbt::xmlstring2tbt(content);
-    case reader_kind::Ment: return Maketbt::mentstring2tbt(content);
-    case reader_kind::Json: return Json::json2tbt(content);
-    case reader_kind::Jpg: return Jpg::jpg2tbt(content);
-    case reader_kind::Rel:
-      throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
-    case reader_kind::Qry: return qry_placeholder();
-  }
-  throw Velk::Never("Expression: file reader outside its table");
+  return file_format(name, "load_file_by_content").read_content(name, content);
 }
 
 }  // namespace Expression

@@ -13,7 +13,6 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/util/raisers.hpp"
-#include "parser/velk_parser.hpp"
 
 namespace Update {
 
@@ -103,8 +102,6 @@ void ramstruct_r::change_table(const std::function<Tabment(const Tabment&)>& f) 
 void init() {
   std::vector<ramstruct> old;
   locked([&old] { old.swap(registry()); });
-  Velk_parser::register_reader(Velk_parser::reader_form::RAM,
-                               [](const std::string& name) { return tab2ram(name); });
 }
 
 std::string ram_key(const std::string& name) {

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <iterator>
-#include <map>
 
-#include "core/maketbt/maketbt.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
@@ -19,14 +16,9 @@
 #include "dev/timed_func.hpp"
 #include "expression/expression.hpp"
 #include "html/htmlprint.hpp"
-#include "io/json.hpp"
-#include "io/tab.hpp"
+#include "io/formats.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tabment2table.hpp"
-#include "io/tabment2table_csv.hpp"
-#include "io/tabment2table_hsq.hpp"
-#include "io/tabment2table_ment.hpp"
-#include "io/tree_text.hpp"
 #include "parser/velk_parser.hpp"
 
 namespace Runvelk {
@@ -43,80 +35,10 @@ bool is_format_exception(const Velk::Exn& x) { return std::strcmp(x.identity(), 
 
 // ------------------------------------------------------------ output forms
 
-using writer = std::function<std::string(int64_t width, const std::string& meta, const Tabment& t,
-                                         const dtd& d)>;
-
-// The one table of output forms.
-const std::map<std::string, writer>& writers() {
-  static const std::map<std::string, writer> table{
-      {"tab",
-       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::tab_of_tabment(false, w, m, t, d);
-       }},
-      {"tabh",
-       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::tab_of_tabment(true, w, m, t, d);
-       }},
-      {"tab2022",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Tab::tab_fullstring_of_tbt(m, t); }},
-      {"hsq",
-       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::tabment2hsq(false, w, m, t, d);
-       }},
-      {"hsqh",
-       [](int64_t w, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::tabment2hsq(true, w, m, t, d);
-       }},
-      {"csv",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::tabment2csv(m, t, d);
-       }},
-      {"ment",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Tabment2table::ment_of_tabment(m, t, d);
-       }},
-      {"diagramm",
-       [](int64_t, const std::string&, const Tabment& t, const dtd& d) {
-         return Tabment2table::tabment2diagrdata(t, d);
-       }},
-      {"html",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Htmlprint::html_of_tabment(m, t, d);
-       }},
-      {"bild",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Htmlprint::html_of_tabment(m, t, d);
-       }},
-      {"web",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Htmlprint::web_of_tabment(m, t, d);
-       }},
-      {"edit",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-         return Htmlprint::edit_of_tabment(m, t, d);
-       }},
-      {"json",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) { return Json::of_input(m, t, d); }},
-      {"xml",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd&) { return Maketbt::xml_of_tabment(m, t); }},
-      {"ocaml",
-       [](int64_t, const std::string& m, const Tabment& t, const dtd& d) { return Tree_text::of_input(m, t, d); }},
-  };
-  return table;
-}
-
-// Forms that get the Tabment as it is; every other name, known or not, gets
-// the tuples of its RGB and TUP tags joined into words first.
-bool keeps_tuples(const std::string& form) {
-  return form == "bild" || form == "tab" || form == "tabh" || form == "html" || form == "hsq" || form == "hsqh";
-}
-
-// Forms whose writers take no rules from here (they work out what they
-// need): the rules of the whole result, a walk over every row, are not
-// derived for them.
-bool writer_ignores_rules(const std::string& form) {
-  static const char* const forms[] = {"tab", "tabh", "tab2022", "hsq", "hsqh", "csv", "ment", "xml", "diagramm"};
-  return std::find(std::begin(forms), std::end(forms), form) != std::end(forms);
+// The format of an output form name; none for a name that is no form.
+const Formats::format* output_form(const std::string& form) {
+  const Formats::format* f = Formats::find(form);
+  return f != nullptr && f->write != nullptr ? f : nullptr;
 }
 
 // Rows of single values under tags that only group them hold no tuple
@@ -127,11 +49,11 @@ bool without_tuples_under_tags(const Tabment& t) {
   return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
 }
 
-std::string render(const std::string& form, int64_t width, const std::string& meta, const Tabment& t) {
-  const auto& table = writers();
-  const auto it = table.find(form);
-  if (it == table.end()) throw Fehler("unbekanter Dateityp");
-  return it->second(width, meta, t, writer_ignores_rules(form) ? dtd{} : Types_util::dtd_t(t));
+// The rules of the whole result, a walk over every row, are derived only
+// for the forms whose writers take them.
+std::string render(const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
+  if (f == nullptr) throw Fehler("unbekanter Dateityp");
+  return f->write(width, meta, t, f->needs_rules ? Types_util::dtd_t(t) : dtd{});
 }
 
 // ------------------------------------------------------------- driver
@@ -224,10 +146,14 @@ void release_leftovers() {
 std::shared_ptr<void> take_leftovers() { return std::move(leftovers_); }
 
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
-  const Tabment t = keeps_tuples(form) || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
+  // Forms that do not keep tuples, known or not, get the tuples of their
+  // RGB and TUP tags joined into words first.
+  const Formats::format* f = output_form(form);
+  const bool keeps_tuples = f != nullptr && f->keeps_tuples;
+  const Tabment t = keeps_tuples || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
   if (t.kind() == tbt_kind::Empty_t) return empty_result_text;
   try {
-    return render(form, width, meta, t);
+    return render(f, width, meta, t);
   } catch (const Velk::Fehler& x) {
     throw Fehler("Ausgabefehler2: " + x.text());
   } catch (const Velk::Not_found&) {

@@ -16,9 +16,9 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "parser/velk_parser.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
+#include "wiki/wiki_keywords.hpp"
 #include "wiki/wiki_pg_lexer.hpp"
 #include "wiki/wiki_pg_parser.hpp"
 #include "wiki/wiki_util.hpp"
@@ -827,18 +827,20 @@ void init_state() {
     s.cells[static_cast<int>(cell::cnt1)] = default_cnt2_tbt();
     s.cells[static_cast<int>(cell::cnt2)] = default_cnt2_tbt();
   });
-  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_OPEN, [](const std::string& name) {
-    if (g_loading && needs_corpus(name)) still_loading();
-    return open_ram(name);
-  });
-  Velk_parser::register_reader(Velk_parser::reader_form::WIKI_INIT, [](const std::string& name) {
-    if (g_loading && needs_corpus(name)) still_loading();
-    return init_ram(name);
-  });
   load_wikiblob_srcs();
 }
 
 }  // namespace
+
+Tabment open_keyword(const std::string& name) {
+  if (g_loading && needs_corpus(name)) still_loading();
+  return open_ram(name);
+}
+
+Tabment init_keyword(const std::string& name) {
+  if (g_loading && needs_corpus(name)) still_loading();
+  return init_ram(name);
+}
 
 void init() {
   init_state();

@@ -29,15 +29,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/worker_stack.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 
 namespace {
 
@@ -119,8 +118,7 @@ int run_main(int argc, char** argv) {
   Util::init();
   Velk_int::init();
   Update::init();
-  Tab2tbt::init();
-  Maketbt::init();
+  Startup::wire();
   Runvelk::init();
 
   if (!run_on_worker(job)) {

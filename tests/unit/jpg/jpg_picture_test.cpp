@@ -28,6 +28,7 @@
 #include "io/jpg/io_util.hpp"
 #include "io/jpg/jpg.hpp"
 #include "jpg_fixture.hpp"
+#include "startup_wiring.hpp"
 
 using test_builders::quiet_kind_and_text_of_failure;
 using namespace Types;
@@ -308,7 +309,15 @@ TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
 
 // ------------------------------------------------------------ files
 
-using JpgFiles = in_temp_dir;
+// Pictures loaded by name go through the table of formats, where the
+// start-up attaches the decoder.
+class JpgFiles : public in_temp_dir {
+ protected:
+  void SetUp() override {
+    Startup::wire();
+    in_temp_dir::SetUp();
+  }
+};
 
 TEST_F(JpgFiles, LoadedByName) {
   const std::string jpeg = cjpeg("-sample 2x2", 10, 6, false, gradient);

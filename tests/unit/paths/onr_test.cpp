@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "paths/paths.hpp"
 #include "paths_builders.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 
 namespace {
 
@@ -201,8 +200,7 @@ class FromProgram : public testing::Test {
     Util::init();
     Velk_int::init();
     Update::init();
-    Tab2tbt::init();
-    Maketbt::init();
+    Startup::wire();
     Runvelk::init();
   }
   static Tabment run(const std::string& program) {

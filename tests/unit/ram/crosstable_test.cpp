@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 
 namespace {
 
@@ -38,8 +37,7 @@ class Pivot : public testing::Test {
     Util::init();
     Velk_int::init();
     Update::init();
-    Tab2tbt::init();
-    Maketbt::init();
+    Startup::wire();
     Runvelk::init();
   }
   // The Tabment a program computes.

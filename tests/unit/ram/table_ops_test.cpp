@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 #include "core/util/trace.hpp"
 
 namespace {
@@ -61,8 +60,7 @@ class Table_ops : public testing::Test {
   static void SetUpTestSuite() {
     Util::init();
     Velk_int::init();
-    Tab2tbt::init();
-    Maketbt::init();
+    Startup::wire();
     Runvelk::init();
   }
 

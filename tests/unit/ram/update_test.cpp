@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "parser/velk_parser.hpp"
+#include "startup_wiring.hpp"
 
 namespace {
 
@@ -207,6 +208,7 @@ Tabment parsed_constant(const std::string& program) {
 }
 
 TEST_F(Update_test, ParserReadsRamNamesAsTheTableOfTheirRecord) {
+  Startup::wire();
   EXPECT_EQ(show(parsed_constant("kunden.ram")), show(Tag0("KUNDEN", Empty_t)));
 
   const Tabment parsed_earlier = parsed_constant("kunden.ram");

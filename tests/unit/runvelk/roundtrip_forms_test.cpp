@@ -19,18 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "core/maketbt/maketbt_init.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
-#include "io/tab2tbt_init.hpp"
 #include "parser/velk_parser.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 
 using namespace Types;
 
@@ -42,8 +41,7 @@ class RoundTrip : public testing::Test {
     Util::init();
     Velk_int::init();
     Update::init();
-    Tab2tbt::init();
-    Maketbt::init();
+    Startup::wire();
     Runvelk::init();
   }
 };

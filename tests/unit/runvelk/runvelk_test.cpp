@@ -26,9 +26,9 @@
 #include "io/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
+#include "startup_wiring.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
-#include "io/tab2tbt_init.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ class Runner : public testing::Test {
     Util::init();
     Velk_int::init();
     Runvelk::init();
-    Tab2tbt::init();
+    Startup::wire();
   }
 };
 
