@@ -850,7 +850,7 @@ value norm10_zahl2value(const std::string& s) {
   if (Strint::compare(k, Velk_int::big_int_of_int(max_power_of_ten)) > 0) {
     throw Velk::Failure("norm10_zahl2value: exponent out of range");
   }
-  return Types::Int_v(Strint::mul(m, Strint::pot(Velk_int::big_int_of_int(10), k)));
+  return Types::Int_v(Strint::mul_any(m, Strint::pot(Velk_int::big_int_of_int(10), k)));
 }
 
 value norm10_pzahl2value(const std::string& s) {
