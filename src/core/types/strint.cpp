@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/util/base/exn.hpp"
@@ -267,7 +268,7 @@ std::pair<t, std::string> rep_sub(const std::string& r0, const Divisor& d) {
     // Leading zeros make every remainder with as many digits as the divisor
     // count as larger: the subtraction goes on while it reaches 10^(digits-1).
     k = add(div(sub(r1, d.ten_pow), d.value), one());
-    r = sub(r1, mul(k, d.value));
+    r = sub(r1, mul_any(k, d.value));
   }
   return {add(k, one()), text_of(r)};
 }
@@ -336,6 +337,36 @@ t gmp_binary(const t& a, const t& b, void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr)
 }
 
 constexpr unsigned long kMaxPowerBits = 1UL << 30;
+
+// The number of decimal digits of a non-zero magnitude. GMP's size in base
+// ten is exact or one too many; the float value of the number tells which
+// unless its logarithm lies next to a whole number, where the power of ten
+// decides. No digit is written.
+int64_t decimal_digits(mpz_srcptr z) {
+  const int64_t s = static_cast<int64_t>(mpz_sizeinbase(z, 10));
+  if (s <= 1) return s;
+  long exp2 = 0;
+  const double m = std::fabs(mpz_get_d_2exp(&exp2, z));
+  const double lg = std::log10(m) + static_cast<double>(exp2) * 0.30102999566398119521;
+  const double edge = static_cast<double>(s - 1);
+  if (lg >= edge + 1e-5) return s;
+  if (lg <= edge - 1e-5) return s - 1;
+  mpz_t p;
+  mpz_init(p);
+  mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(s - 1));
+  const bool reaches = mpz_cmpabs(z, p) >= 0;
+  mpz_clear(p);
+  return reaches ? s : s - 1;
+}
+
+// A number of at most this many bits has at most max_product_digits
+// decimal digits (2^3321928 < 10^1000000).
+constexpr size_t kBitsWithinDigitLimit = 3321928;
+
+[[noreturn]] void too_many_product_digits() {
+  throw Velk::Fehler("Multiplikation: Ergebnis zu gross (mehr als " + std::to_string(max_product_digits) +
+                     " Ziffern)");
+}
 
 }  // namespace
 
@@ -422,14 +453,31 @@ bool isvalid_sign_char(char c) { return c == '+' || c == '-'; }
 int doc(char c) { return c - 48; }
 char cod(int d) { return static_cast<char>(d + 48); }
 
-int64_t digits(const t& x) { return static_cast<int64_t>(text_of(x).size()); }
+int64_t digits(const t& x) {
+  const Big* b = A::big(x);
+  if (b == nullptr) {
+    const int64_t v = A::small(x);
+    uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    int64_t n = 1;
+    while (m >= 10) {
+      m /= 10;
+      ++n;
+    }
+    return n;
+  }
+  if (b->raw) return static_cast<int64_t>(b->text.size());
+  return decimal_digits(b->z);
+}
 
 // The float nearest to the number's full decimal value.
 double float_of_strint(const t& x) {
-  if (canonical(x) && !A::big(x)) return static_cast<double>(A::small(x));
-  const std::string s = string_of_strint(x);
-  if (text_of(x).empty()) Raise::float_of_string();
-  return std::strtod(s.c_str(), nullptr);
+  const Big* b = A::big(x);
+  if (b == nullptr) return static_cast<double>(A::small(x));
+  if (b->raw && b->text.empty()) Raise::float_of_string();
+  // From 2^1024 on the decimal text reads as an infinity; such a number is
+  // not written out for that.
+  if (!b->raw && mpz_sizeinbase(b->z, 2) > 1024) return mpz_sgn(b->z) < 0 ? -HUGE_VAL : HUGE_VAL;
+  return std::strtod(string_of_strint(x).c_str(), nullptr);
 }
 
 bool inline_value(const t& x, int64_t& v) {
@@ -515,7 +563,7 @@ t sub(const t& a, const t& b) {
   return add_signed(nonneg_of(a), text_of(a), !nonneg_of(b), text_of(b));
 }
 
-t mul(const t& a, const t& b) {
+t mul_any(const t& a, const t& b) {
   if (canonical(a) && canonical(b)) {
     if (!A::big(a) && !A::big(b)) {
       int64_t r;
@@ -524,6 +572,22 @@ t mul(const t& a, const t& b) {
     return gmp_binary(a, b, mpz_mul);
   }
   // Products drop leading zeros and never give a negative zero.
+  return mul_any(numeric(a), numeric(b));
+}
+
+t mul(const t& a, const t& b) {
+  if (canonical(a) && canonical(b)) {
+    if (!A::big(a) && !A::big(b)) return mul_any(a, b);
+    const Mpz_view va(a), vb(b);
+    if (mpz_sizeinbase(va.get(), 2) + mpz_sizeinbase(vb.get(), 2) <= kBitsWithinDigitLimit) return mul_any(a, b);
+    if (mpz_sgn(va.get()) == 0 || mpz_sgn(vb.get()) == 0) return zero();
+    // Factors of da and db digits give a product of da + db - 1 or da + db.
+    const int64_t sum = decimal_digits(va.get()) + decimal_digits(vb.get());
+    if (sum - 1 > max_product_digits) too_many_product_digits();
+    t r = mul_any(a, b);
+    if (sum > max_product_digits && digits(r) > max_product_digits) too_many_product_digits();
+    return r;
+  }
   return mul(numeric(a), numeric(b));
 }
 

@@ -87,6 +87,7 @@ bool isvalid_number_seq(const dlist& l);
 bool isvalid_sign_char(char c);
 int doc(char c);
 char cod(int d);
+// The number of digit characters, without writing them.
 int64_t digits(const t& x);
 double float_of_strint(const t& x);
 // The value as a machine integer when it is held inline (a canonical value
@@ -109,7 +110,16 @@ bool boolequal(bool a, bool b);
 int compare(const t& a, const t& b);
 t add(const t& a, const t& b);
 t sub(const t& a, const t& b);
+// The most decimal digits a product may have: a longer one would take
+// seconds in one step that no limit of the run can cut (the product, and
+// writing its digits), so mul refuses it before it computes it.
+inline constexpr int64_t max_product_digits = 1000000;
+// a * b; Fehler "Multiplikation: Ergebnis zu gross (mehr als 1000000
+// Ziffern)" for a product of more than max_product_digits digits.
 t mul(const t& a, const t& b);
+// a * b whatever its size, for a product that only a comparison needs and
+// that is let go of at once (the cross products of two ratios).
+t mul_any(const t& a, const t& b);
 // Quotient (truncated toward zero) and remainder (sign of the dividend).
 std::pair<t, t> div_mod(const t& a, const t& b);
 t div(const t& a, const t& b);

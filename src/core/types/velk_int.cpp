@@ -55,7 +55,7 @@ big_int sqrt_bisect(const big_int& x, const big_int& two) {
   big_int high = Strint::add(x, Strint::one());
   while (Strint::compare(Strint::sub(high, Strint::one()), low) > 0) {
     big_int mid = Strint::div(Strint::add(low, high), two);
-    if (Strint::compare(Strint::mul(mid, mid), x) <= 0)
+    if (Strint::compare(Strint::mul_any(mid, mid), x) <= 0)
       low = std::move(mid);
     else
       high = std::move(mid);
@@ -97,7 +97,7 @@ big_int big_int_of_int(int64_t n) { return Strint::strint_of_string(std::to_stri
 int64_t int_of_big_int(const big_int& x) {
   const Strint::dlist ds = Strint::digit_list(x);
   if (ds.empty()) fail_int_of_string();
-  const big_int v = Strint::mul(x, Strint::one());  // its value, leading zeros dropped
+  const big_int v = Strint::mul_any(x, Strint::one());  // its value, leading zeros dropped
   if (Strint::compare(v, max_int_big()) > 0 || Strint::compare(v, min_int_big()) < 0) fail_int_of_string();
   int64_t r = 0;
   const std::string text = Strint::string_of_strint(v);
@@ -144,8 +144,8 @@ std::pair<big_int, big_int> quomod_big_int(const big_int& a, const big_int& b) {
 big_int gcd_big_int(const big_int& a, const big_int& b) {
   if (eq_big_int(a, zero_big_int()) || eq_big_int(b, zero_big_int()))
     throw Velk::Failure("<velk_int>{gcd_big_int} 0 is not a valid input.");
-  big_int x = Strint::abs(Strint::mul(a, Strint::one()));
-  big_int y = Strint::abs(Strint::mul(b, Strint::one()));
+  big_int x = Strint::abs(Strint::mul_any(a, Strint::one()));
+  big_int y = Strint::abs(Strint::mul_any(b, Strint::one()));
   while (Strint::compare(y, Strint::zero()) != 0) {
     big_int r = Strint::mod_(x, y);
     x = std::move(y);
@@ -172,7 +172,7 @@ big_int sqrt_big_int(const big_int& x) {
   if (Strint::compare(x, Strint::zero()) < 0)
     throw Velk::Invalid_argument("sqrt_big_int: argument must be non-negative");
   const big_int two = big_int_of_int(2);
-  if (!(Strint::mul(x, Strint::one()) == x)) return sqrt_bisect(x, two);
+  if (!(Strint::mul_any(x, Strint::one()) == x)) return sqrt_bisect(x, two);
   if (Strint::compare(x, Strint::one()) <= 0) return x;
   // 10^ceil(d/2) is at least the root; Newton's steps fall to it from above.
   big_int r = Strint::pot(big_int_of_int(10), big_int_of_int((Strint::digits(x) + 1) / 2));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -284,6 +285,28 @@ TEST(SchemeNames, NamesAndCombinations) {
   EXPECT_EQ(names(TU::names_s(TU::choice_s(Types::Alternate_s({a}), b))), "a;b;");
   EXPECT_EQ(TU::type_n("x", d).inj_name(), "TEXT");
   EXPECT_EQ(TU::type_n("zz", d).kind(), Types::scheme_kind::Empty_s);
+}
+
+// A table of 100,000 columns names each of them once: every name is looked
+// up in constant time, not by a search of all the rules.
+TEST(SchemeNames, WideTableNamesInLinearTime) {
+  using Types::Inj;
+  const int n = 100000;
+  std::vector<Types::scheme> cols;
+  Types::dtd d{{"TABMENT", Types::Empty_s}};
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    cols.push_back(Inj(k));
+    d.push_back({k, i == n - 1 ? Inj("TEXT") : Inj("ZAHL")});
+  }
+  d.front().second = Types::Tuple_s(cols);
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::vector<std::string> got = TU::names_dtd_s(d, Inj("TABMENT"));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+  ASSERT_EQ(got.size(), static_cast<size_t>(n) + 1);
+  EXPECT_EQ(got[0], "TABMENT");
+  EXPECT_EQ(got[1], "K0");
+  EXPECT_EQ(got[n], "K" + std::to_string(n - 1));
 }
 
 TEST(SchemeNames, ValueNamesAndNumericSchemes) {

@@ -312,4 +312,62 @@ TEST(StrintFloat, WholeValueIsConverted) {
   EXPECT_TRUE(std::signbit(Strint::float_of_strint(S("-0"))));
 }
 
+// The count of digits comes from the number's size, exact on both sides of
+// every power of ten, without writing the digits.
+TEST(StrintDigits, CountMatchesTheText) {
+  std::vector<t> values = {S("0"), S("7"), S("-0042"), S("-9223372036854775808"), S("9223372036854775807")};
+  for (const unsigned long k : {1UL, 18UL, 19UL, 20UL, 64UL, 100UL, 5000UL}) {
+    const t p = Strint::pot(S("10"), S(std::to_string(k)));
+    values.push_back(p);
+    values.push_back(Strint::sub(p, Strint::one()));
+    values.push_back(Strint::inv(p));
+    values.push_back(Strint::add(Strint::inv(p), Strint::one()));
+  }
+  for (const t& x : values) {
+    const std::string text = P(x);
+    const int64_t expected = static_cast<int64_t>(text.size()) - (text[0] == '-' ? 1 : 0);
+    EXPECT_EQ(Strint::digits(x), expected) << text.substr(0, 30);
+  }
+}
+
+// A product of more than a million digits is refused with the same Fehler
+// as an exact power, before it is computed; one of exactly a million digits
+// and the products that only comparisons need (mul_any) still come out.
+TEST(StrintArith, ProductDigitLimit) {
+  const auto ten_to = [](int64_t k) { return Strint::pot(S("10"), S(std::to_string(k))); };
+  const std::string refused = "Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)";
+  const auto fehler_of = [](const t& a, const t& b) {
+    return test_builders::text_of_failure<Velk::Fehler>([&] { Strint::mul(a, b); }, "");
+  };
+  const t nines = Strint::sub(ten_to(500000), Strint::one());  // 500000 digits
+  const struct {
+    t a, b;
+    int64_t digits;  // of the product, or -1 when refused
+  } cases[] = {
+      {ten_to(500000), ten_to(499999), 1000000},
+      {Strint::inv(ten_to(999999)), S("9"), 1000000},
+      {nines, ten_to(500000), 1000000},  // factors of 1000001 digits together, product of 1000000
+      {ten_to(500000), ten_to(500000), -1},
+      {ten_to(999999), S("-10"), -1},
+      {ten_to(3000000), S("0"), 1},
+  };
+  for (const auto& c : cases) {
+    if (c.digits < 0) {
+      EXPECT_EQ(fehler_of(c.a, c.b), refused);
+      EXPECT_EQ(Strint::digits(Strint::mul_any(c.a, c.b)), Strint::digits(c.a) + Strint::digits(c.b) - 1);
+    } else {
+      EXPECT_EQ(Strint::digits(Strint::mul(c.a, c.b)), c.digits);
+    }
+  }
+}
+
+// Numbers beyond the float range read as infinities of their sign.
+TEST(StrintFloat, BeyondTheRangeIsInfinite) {
+  const t big = Strint::pot(S("2"), S("1024"));
+  EXPECT_EQ(Strint::float_of_strint(big), HUGE_VAL);
+  EXPECT_EQ(Strint::float_of_strint(Strint::inv(Strint::pot(S("10"), S("400")))), -HUGE_VAL);
+  EXPECT_EQ(Strint::float_of_strint(Strint::sub(big, Strint::one())), HUGE_VAL);
+  EXPECT_EQ(Strint::float_of_strint(Strint::pot(S("2"), S("1023"))), std::ldexp(1.0, 1023));
+}
+
 }  // namespace

@@ -217,6 +217,17 @@ TEST(ValueCompare, LessOrEqual) {
   EXPECT_FALSE(eq_v(I_(1), I_(2)));
 }
 
+// Ratios of more than half a million digits above and below compare
+// exactly: the cross products only a comparison needs have no digit limit.
+TEST(ValueOrder, RatiosOfManyDigitsCompare) {
+  const Strint::t big_ten = Strint::pot(big("10"), big("600000"));
+  const value a = Ratio_v(Strint::add(big_ten, big("1")), Strint::add(big_ten, big("3")));
+  const value b = Ratio_v(Strint::add(big_ten, big("2")), Strint::add(big_ten, big("3")));
+  EXPECT_TRUE(le_value(a, b));
+  EXPECT_FALSE(le_value(b, a));
+  EXPECT_TRUE(less_value(a, b));
+}
+
 TEST(ValueCompare, RefusedPairs) {
   const std::pair<value, value> le_refused[] = {
       {I_(1), Bar},           {String_v("x"), R_(1, 2)}, {R_(1, 2), Stringi_v("x")},

@@ -57,6 +57,10 @@ TEST(VelkIntMachine, SixtyThreeBitBounds) {
     EXPECT_EQ(failure_of<Velk::Failure>([&] { int_of_big_int(B(s)); }), "int_of_string") << s;
     EXPECT_EQ(failure_of<Velk::Failure>([&] { float_of_big_int(B(s)); }), "int_of_string") << s;
   }
+  // A number of more digits than any product may have is still only too
+  // large for a machine integer.
+  const big_int huge = Strint::pot(B("10"), B("1200000"));
+  EXPECT_EQ(failure_of<Velk::Failure>([&] { int_of_big_int(huge); }), "int_of_string");
   EXPECT_EQ(float_of_big_int(B("-4611686018427387904")), -4611686018427387904.0);
   EXPECT_EQ(float_of_big_int(B("12345678901")), 12345678901.0);
   EXPECT_EQ(P(big_int_of_int(max_int)), "4611686018427387903");

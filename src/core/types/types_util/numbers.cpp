@@ -15,11 +15,13 @@
 #include <utility>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "dev/timed_func.hpp"
 
 namespace Types_util {
@@ -376,8 +378,12 @@ std::vector<std::string> names_dtd_s(const Types::dtd& d, const Types::scheme& s
   };
   std::vector<std::string> out;
   std::multiset<std::string> expanding;
+  // A table of many columns asks for each of their names once.
+  Rule_finder rules(d);
   std::vector<item> stack{{s, false, {}}};
+  size_t steps = 0;
   while (!stack.empty()) {
+    if ((++steps & 0xFFFF) == 0) Velk_lock::maybe_yield();
     item cur = std::move(stack.back());
     stack.pop_back();
     if (cur.leave) {
@@ -406,7 +412,7 @@ std::vector<std::string> names_dtd_s(const Types::dtd& d, const Types::scheme& s
         const std::string& n = cur.s.inj_name();
         if (is_value_name(n)) break;
         out.push_back(n);
-        const Types::scheme rule = type_n(n, d);
+        const Types::scheme rule = rules.type_n(n);
         // A name already being expanded is a recursive rule: not followed again.
         if (type_is_value(rule) || expanding.count(n) != 0) break;
         expanding.insert(n);
@@ -850,7 +856,7 @@ value norm10_zahl2value(const std::string& s) {
   if (Strint::compare(k, Velk_int::big_int_of_int(max_power_of_ten)) > 0) {
     throw Velk::Failure("norm10_zahl2value: exponent out of range");
   }
-  return Types::Int_v(Strint::mul(m, Strint::pot(Velk_int::big_int_of_int(10), k)));
+  return Types::Int_v(Strint::mul_any(m, Strint::pot(Velk_int::big_int_of_int(10), k)));
 }
 
 value norm10_pzahl2value(const std::string& s) {

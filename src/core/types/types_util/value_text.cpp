@@ -124,7 +124,7 @@ bool le_int_float(const value& a, const value& b) {
     case V::Ratio_v: {
       const ratio& r = b.as_ratio();
       if (!is_int) return a.as_float() <= ratio_float(r);
-      const Strint::t ns = Strint::mul(a.as_int(), r.den);
+      const Strint::t ns = Strint::mul_any(a.as_int(), r.den);
       return positive(r.den) ? int_le(ns, r.num) : int_le(r.num, ns);
     }
     case V::Bool_v: return at <= btext(b.as_bool());
@@ -141,13 +141,13 @@ bool le_ratio(const value& a, const value& b) {
     case V::Bar:
     case V::String_v:
     case V::Stringi_v: mis_le();
-    case V::Int_v: return int_le(p.num, Strint::mul(b.as_int(), p.den));
+    case V::Int_v: return int_le(p.num, Strint::mul_any(b.as_int(), p.den));
     case V::Float_v: return ratio_float(p) <= b.as_float();
     case V::Ratio_v: {
       const ratio& r = b.as_ratio();
-      const Strint::t ps = Strint::mul(p.num, r.den);
-      const Strint::t rq = Strint::mul(r.num, p.den);
-      return positive(Strint::mul(p.den, r.den)) ? int_le(ps, rq) : int_le(rq, ps);
+      const Strint::t ps = Strint::mul_any(p.num, r.den);
+      const Strint::t rq = Strint::mul_any(r.num, p.den);
+      return positive(Strint::mul_any(p.den, r.den)) ? int_le(ps, rq) : int_le(rq, ps);
     }
     case V::Bool_v: return string_of_value(a) <= btext(b.as_bool());
     case V::Onr_v: return onr_le(string_of_value(a), b.as_text());
@@ -221,7 +221,7 @@ bool less_numbers(const value& a, const value& b) {
   const Strint::t ad = a.kind() == V::Int_v ? Strint::one() : a.as_ratio().den;
   const Strint::t bn = b.kind() == V::Int_v ? b.as_int() : b.as_ratio().num;
   const Strint::t bd = b.kind() == V::Int_v ? Strint::one() : b.as_ratio().den;
-  return int_lt(Strint::mul(an, bd), Strint::mul(bn, ad));
+  return int_lt(Strint::mul_any(an, bd), Strint::mul_any(bn, ad));
 }
 
 // ---- contents walked for the Tabment comparisons
