@@ -8,6 +8,7 @@
 #include "core/types/types_util/rounding.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
+#include "core/util/velk_lock.hpp"
 #include "io/tab_meta.hpp"
 
 namespace Tab {
@@ -38,27 +39,42 @@ size_t rows_of(const tbl& t) { return t.values.empty() ? 0 : t.values.front().si
 
 // ------------------------------------------------------------ tuple combine
 
-scheme tuple_names(const scheme& a, const scheme& x) {
-  const bool ta = a.kind() == scheme_kind::Tuple_s;
-  const bool tx = x.kind() == scheme_kind::Tuple_s;
-  if (a.kind() == scheme_kind::Empty_s) return Tuple_s({x});
-  std::vector<scheme> l = ta ? a.schemes() : std::vector<scheme>{a};
-  if (tx)
-    l.insert(l.end(), x.schemes().begin(), x.schemes().end());
-  else
-    l.push_back(x);
-  return Tuple_s(std::move(l));
-}
-
-// Puts x right of a: a's columns and widths grow in place, and every column
-// is filled up to the rows of the taller of the two.
-void tuple_combine(tbl& a, tbl x) {
-  const size_t n = std::max(rows_of(a), rows_of(x));
-  a.values.insert(a.values.end(), std::make_move_iterator(x.values.begin()),
-                  std::make_move_iterator(x.values.end()));
-  for (column& c : a.values) c.resize(std::max(c.size(), n), filler());
-  a.widths.insert(a.widths.end(), x.widths.begin(), x.widths.end());
-  a.names = tuple_names(a.names, x.names);
+// Puts the parts of a tuple side by side, as folding them from the left with
+// the tuple combine gives them: the columns of every part in order, each
+// filled with filler cells up to the rows of the tallest part (the fold fills
+// every column to the rows of the tallest part met so far, and those only
+// grow); the widths in order; and the names of the first part followed by
+// those of the others, a later part's tuple of names spliced in. One pass, so
+// that a tuple of many parts takes time in proportion to its cells.
+tbl tuple_combine(std::vector<tbl> parts) {
+  if (parts.empty()) return empty_tbl();
+  size_t n = 0;
+  size_t columns = 0;
+  size_t names = 0;
+  for (const tbl& x : parts) {
+    n = std::max(n, rows_of(x));
+    columns += x.values.size();
+    names += x.names.kind() == scheme_kind::Tuple_s ? x.names.schemes().size() : 1;
+  }
+  tbl out;
+  out.values.reserve(columns);
+  out.widths.reserve(columns);
+  std::vector<scheme> l;
+  l.reserve(names);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    tbl& x = parts[k];
+    for (column& c : x.values) {
+      if (c.size() < n) c.resize(n, filler());
+      out.values.push_back(std::move(c));
+    }
+    out.widths.insert(out.widths.end(), x.widths.begin(), x.widths.end());
+    if (k > 0 && x.names.kind() == scheme_kind::Tuple_s)
+      l.insert(l.end(), x.names.schemes().begin(), x.names.schemes().end());
+    else
+      l.push_back(std::move(x.names));
+  }
+  out.names = Tuple_s(std::move(l));
+  return out;
 }
 
 // ------------------------------------------------------- collection combine
@@ -218,23 +234,25 @@ width split_width(const std::string& n, const std::string& text) {
   return w;
 }
 
-tbl process(const Tabment& t, int depth) {
+tbl process(const Tabment& t, int depth, Tabment2table::Limit_check& steps) {
   check_depth(depth, "tbl_of_strtbt");
+  steps.step();
   switch (t.kind()) {
     case tbt_kind::Empty_t:
       return tbl{{width{}}, Empty_s, {column{}}};
     case tbt_kind::El_tab:
       throw Failure("{tbl_of_strtbt}[io/tab] Shouldn't contain untagged El_tab.");
     case tbt_kind::Tuple_t: {
-      tbl acc = empty_tbl();
-      for (const Tabment& x : t.tuple()) tuple_combine(acc, process(x, depth + 1));
-      return acc;
+      std::vector<tbl> parts;
+      parts.reserve(t.tuple().size());
+      for (const Tabment& x : t.tuple()) parts.push_back(process(x, depth + 1, steps));
+      return tuple_combine(std::move(parts));
     }
     case tbt_kind::Coll_t: {
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return empty_coll(t);
       tbl acc{{width{}}, Empty_s, {}};
-      Types_util::tabc_iter([&](const Tabment& e) { coll_combine(acc, process(e, depth + 1)); }, c);
+      Types_util::tabc_iter([&](const Tabment& e) { coll_combine(acc, process(e, depth + 1, steps)); }, c);
       acc.names = Coll_s(t.coll_sym(), acc.names);
       return acc;
     }
@@ -250,92 +268,155 @@ tbl process(const Tabment& t, int depth) {
       throw Failure("{tab_of_strtbt}[io/tab] Accepts only  String-values in Tabment parameter.");
     return tbl{{split_width(n, y.el().as_text())}, Inj(n), {column{t}}};
   }
-  tbl inner = process(y, depth + 1);
+  tbl inner = process(y, depth + 1, steps);
   if (inner.names.kind() == scheme_kind::Inj) inner.names = Inj(n);
   return inner;
 }
 
 // ----------------------------------------------------------- column pass
 
+// What the columns still to come have to show of the scheme: a scheme as it
+// is, a collection of what remains of its element, or a tuple of what remains
+// of one component followed by the components of a tuple scheme from a place
+// on. The last form shares those components instead of copying them, so that
+// a tuple of many components is cleaved column by column in time in
+// proportion to their number. Null: nothing remains (the empty scheme).
+struct Rest;
+using rest = std::shared_ptr<const Rest>;
+struct Rest {
+  enum class form : uint8_t { whole, coll, tuple };
+  form f = form::whole;
+  scheme s;             // whole: the scheme; tuple: the tuple scheme
+  collsym sym = List;   // coll
+  rest inner;           // coll: the element's rest; tuple: the first component's rest, or null
+  size_t from = 0;      // tuple: the first component of s that follows
+};
+
+rest whole(const scheme& s) { return std::make_shared<const Rest>(Rest{Rest::form::whole, s, List, nullptr, 0}); }
+
 struct cleft {
   std::string heading;
-  scheme rest;
+  rest rest_;
   int64_t field = 0;
   int64_t d = 0;
   int64_t before = 0;
   int64_t after = 0;
 };
 
-cleft cleave_s(int64_t depth, const scheme& s, const width& w, int64_t parans);
+cleft cleave_s(int64_t depth, const rest& r, const width& w, int64_t parans);
 
-// Whether the column heading of s would be empty. It follows only the first
+// The components of a tuple rest (head, then s's components from `from`).
+size_t tuple_count(const rest& head, const scheme& s, size_t from) {
+  return (head ? 1 : 0) + s.schemes().size() - from;
+}
+
+rest tuple_front(const rest& head, const scheme& s, size_t from) { return head ? head : whole(s.schemes()[from]); }
+
+bool heading_empty(int64_t depth, const rest& r, const width& w, int64_t parans);
+
+bool coll_heading_empty(int64_t depth, const rest& r, const width& w, int64_t parans) {
+  if (depth > parans && depth > 0) return false;  // opens with "("
+  const rest elem = r->f == Rest::form::coll ? r->inner : whole(r->s.coll_elem());
+  if (!heading_empty(depth + 1, elem, w, parans)) return false;
+  return cleave_s(depth, r, w, parans).heading.empty();
+}
+
+bool tuple_heading_empty(int64_t depth, const rest& head, const scheme& s, size_t from, const width& w,
+                         int64_t parans) {
+  const size_t n = tuple_count(head, s, from);
+  if (n > 1) return false;
+  return n == 0 || heading_empty(depth, tuple_front(head, s, from), w, parans);
+}
+
+// Whether the column heading of r would be empty. It follows only the first
 // components, so that testing whether a collection closes does not cleave
 // the whole rest of the scheme again at every level.
-bool heading_empty(int64_t depth, const scheme& s, const width& w, int64_t parans) {
+bool heading_empty(int64_t depth, const rest& r, const width& w, int64_t parans) {
   check_depth(static_cast<int>(depth), "cleave_s");
+  if (!r) return true;
+  switch (r->f) {
+    case Rest::form::coll:
+      return coll_heading_empty(depth, r, w, parans);
+    case Rest::form::tuple:
+      return tuple_heading_empty(depth, r->inner, r->s, r->from, w, parans);
+    case Rest::form::whole:
+      break;
+  }
+  const scheme& s = r->s;
   switch (s.kind()) {
     case scheme_kind::Inj:
       return s.inj_name().empty() && w.l + w.r <= 0;
     case scheme_kind::Tuple_s:
-      if (s.schemes().size() > 1) return false;
-      return s.schemes().empty() || heading_empty(depth, s.schemes().front(), w, parans);
-    case scheme_kind::Coll_s: {
-      if (depth > parans && depth > 0) return false;  // opens with "("
-      if (!heading_empty(depth + 1, s.coll_elem(), w, parans)) return false;
-      return cleave_s(depth, s, w, parans).heading.empty();
-    }
+      return tuple_heading_empty(depth, nullptr, s, 0, w, parans);
+    case scheme_kind::Coll_s:
+      return coll_heading_empty(depth, r, w, parans);
     default:
       return true;
   }
 }
 
-cleft cleave_s(int64_t depth, const scheme& s, const width& w, int64_t parans) {
+cleft cleave_tuple(int64_t depth, const rest& head, const scheme& s, size_t from, const width& w,
+                   int64_t parans) {
+  const size_t n = tuple_count(head, s, from);
+  if (n == 0) return {};
+  cleft c = cleave_s(depth, tuple_front(head, s, from), w, parans);
+  if (n == 1) return c;
+  c.heading += ",";
+  c.rest_ = std::make_shared<const Rest>(Rest{Rest::form::tuple, s, List, c.rest_, head ? from : from + 1});
+  c.after += 1;
+  return c;
+}
+
+cleft cleave_coll(int64_t depth, collsym cs, const rest& elem, const width& w, int64_t parans) {
+  cleft c = cleave_s(depth + 1, elem, w, parans);
+  const bool is_last_one = heading_empty(depth, c.rest_, w, parans);
+  const bool is_first = depth > parans;
+  const std::string sym = Types_util::string_of_coll_sym(cs);
+  if (is_last_one) {
+    const std::string sep = is_first ? "" : " ";
+    const std::string closing = !is_first && depth != 0 ? ")" : "";
+    const auto [ncore, npadd] = split_spaces(c.heading);
+    c.heading = ncore + sep + sym + npadd + closing;
+    c.rest_ = nullptr;
+    c.after += ulen(sep) + ulen(sym) + ulen(closing);
+    if (!is_first) c.d -= 1;
+    return c;
+  }
+  const bool open = is_first && depth > 0;
+  if (open) {
+    c.heading = "(" + c.heading;
+    c.before += 1;
+  }
+  c.rest_ = std::make_shared<const Rest>(Rest{Rest::form::coll, Empty_s, cs, c.rest_, 0});
+  if (is_first) c.d += 1;
+  return c;
+}
+
+// The heading of the next column, and what remains after it.
+cleft cleave_s(int64_t depth, const rest& r, const width& w, int64_t parans) {
   check_depth(static_cast<int>(depth), "cleave_s");
+  if (!r) return {};
+  switch (r->f) {
+    case Rest::form::coll:
+      return cleave_coll(depth, r->sym, r->inner, w, parans);
+    case Rest::form::tuple:
+      return cleave_tuple(depth, r->inner, r->s, r->from, w, parans);
+    case Rest::form::whole:
+      break;
+  }
+  const scheme& s = r->s;
   switch (s.kind()) {
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
       const std::string h = n + blanks(w.l + w.r - ulen(n));
-      return {h, Empty_s, ulen(h), 0, 0, 0};
+      return {h, nullptr, ulen(h), 0, 0, 0};
     }
-    case scheme_kind::Tuple_s: {
-      const auto& l = s.schemes();
-      if (l.empty()) return {"", Empty_s, 0, 0, 0, 0};
-      cleft c = cleave_s(depth, l.front(), w, parans);
-      if (l.size() == 1) return c;
-      std::vector<scheme> rest;
-      if (c.rest.kind() != scheme_kind::Empty_s) rest.push_back(c.rest);
-      rest.insert(rest.end(), l.begin() + 1, l.end());
-      c.heading += ",";
-      c.rest = Tuple_s(std::move(rest));
-      c.after += 1;
-      return c;
-    }
-    case scheme_kind::Coll_s: {
-      cleft c = cleave_s(depth + 1, s.coll_elem(), w, parans);
-      const bool is_last_one = heading_empty(depth, c.rest, w, parans);
-      const bool is_first = depth > parans;
-      const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
-      if (is_last_one) {
-        const std::string sep = is_first ? "" : " ";
-        const std::string closing = !is_first && depth != 0 ? ")" : "";
-        const auto [ncore, npadd] = split_spaces(c.heading);
-        c.heading = ncore + sep + sym + npadd + closing;
-        c.rest = Empty_s;
-        c.after += ulen(sep) + ulen(sym) + ulen(closing);
-        if (!is_first) c.d -= 1;
-        return c;
-      }
-      const bool open = is_first && depth > 0;
-      if (open) {
-        c.heading = "(" + c.heading;
-        c.before += 1;
-      }
-      c.rest = Coll_s(s.coll_sym(), c.rest);
-      if (is_first) c.d += 1;
-      return c;
-    }
+    case scheme_kind::Tuple_s:
+      return cleave_tuple(depth, nullptr, s, 0, w, parans);
+    case scheme_kind::Coll_s:
+      return cleave_coll(depth, s.coll_sym(), whole(s.coll_elem()), w, parans);
     default:
-      return {"", Empty_s, 0, 0, 0, 0};
+      return {};
   }
 }
 
@@ -355,9 +436,10 @@ using layout_col = std::pair<width, const column*>;
 std::string column_pass(const tbl& t, std::vector<layout_col>& cols) {
   std::string header;
   int64_t parans = 0;
-  scheme names = t.names;
+  rest names = whole(t.names);
   const size_t n = std::min(t.widths.size(), t.values.size());
   for (size_t k = 0; k < n; ++k) {
+    if ((k & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
     const width& w = t.widths[k];
     cleft c = cleave_s(0, names, w, parans);
     c.after -= squeeze_commas(c.heading);
@@ -367,7 +449,7 @@ std::string column_pass(const tbl& t, std::vector<layout_col>& cols) {
     lay.r = w.r;
     lay.l = c.field > w.l + w.r ? c.field - w.r : w.l;
     parans += c.d;
-    names = c.rest;
+    names = std::move(c.rest_);
     header += c.heading;
     cols.emplace_back(lay, &t.values[k]);
   }
@@ -432,6 +514,7 @@ void append_tbody(std::string& out, const std::vector<layout_col>& cols) {
   rows_from[m] = cols.back().second->size();
   std::string first;
   for (size_t k = m; k-- > 0;) {
+    if ((k & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
     const column& c = *cols[k].second;
     rows_from[k] = std::max(rows_from[k + 1], c.size());
     if (!c.empty()) {
@@ -441,7 +524,9 @@ void append_tbody(std::string& out, const std::vector<layout_col>& cols) {
     }
     first_width[k] = rows_from[k] > 0 ? lead[k] + first_width[k + 1] : 0;
   }
+  Tabment2table::Limit_check limits;
   for (size_t i = 0; i < rows_from[0]; ++i) {
+    limits.steps(m);
     if (i > 0) out += '\n';
     for (size_t k = 0; k < m; ++k) {
       const column& c = *cols[k].second;
@@ -460,7 +545,11 @@ void append_tbody(std::string& out, const std::vector<layout_col>& cols) {
 
 }  // namespace
 
-tbl tbl_of_strtbt(const Tabment& t) { return process(t, 0); }
+tbl tbl_of_strtbt(const Tabment& t) {
+  // The walk checks the run's limits every few thousand parts.
+  Tabment2table::Limit_check steps;
+  return process(t, 0, steps);
+}
 
 std::string makestr_lr(int64_t p, int64_t s, int64_t wl, const std::string& left,
                        const std::string& right, int64_t wr) {

@@ -15,6 +15,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
@@ -117,7 +118,9 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
 std::string horizontal_text(const tabc& c) {
   std::string out;
   bool first = true;
+  Limit_check limits;
   for (const Tabment& e : Types_util::tabc_to_list(c)) {
+    limits.step();
     if (!first) out += ' ';
     first = false;
     out += horizontal_element(e);
@@ -135,6 +138,7 @@ struct Walk {
   // Only measure: the same walk and the same measurements, without the
   // column-tagged Tabment (every walk then answers Empty_t).
   bool measure_only = false;
+  Limit_check limits;
 };
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
@@ -202,6 +206,7 @@ Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int d
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
   check_depth(depth, "colu_tab0");
+  w.limits.step();
   switch (x.kind()) {
     case tbt_kind::Empty_t:
       return x;
@@ -389,7 +394,7 @@ int64_t column_counter::operator()(const Tabment& x) {
 
 Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const dtd& d, const fmt_opt& fmt,
                   const Tabment& x) {
-  Walk w{ct, tabh, d, column_counter(d), 0};
+  Walk w{ct, tabh, d, column_counter(d), 0, false, {}};
   return walk(w, i, fmt, x, 0);
 }
 
@@ -468,7 +473,9 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
   } else if (count(first) != 1) {
     return false;
   }
-  const auto row = [&ct](const Tabment& e) {
+  Limit_check limits;
+  const auto row = [&ct, &limits, m](const Tabment& e) {
+    limits.steps(m);
     if (e.kind() != tbt_kind::Tuple_t) {
       measure(ct, 1, nullptr, value_of(e));
       return;
@@ -494,13 +501,17 @@ void check_column_count(const Tabment& t) {
 
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows) {
   const Tabment t1 = Tab_oper::untag01_t(t);
-  const dtd d = Types_util::dtd_t(t1, false);
   const scheme s = Tab_tree::type_t(t1);
-  const scheme cs = Tab_oper::colu_scheme1(1, s);
   const std::vector<std::string> names = Types_util::names_s(s);
+  // The columns are counted before the rules are worked out, which takes
+  // long for very many names.
+  check_column_count(names);
+  const dtd d = Types_util::dtd_t(t1, false);
+  // The column walk looks up the rules of d name by name.
+  const Types_util::Indexed_dtd indexed(d);
+  const scheme cs = Tab_oper::colu_scheme1(1, s);
   ct = colu_table{};
   ct.colu_anz = static_cast<int64_t>(names.size());
-  check_column_count(names);
   ct.hl_anz = Types_util::anz_hl(s);
   const auto n = static_cast<size_t>(ct.colu_anz + 1);
   ct.value_width.assign(n, {0, 0});
@@ -513,7 +524,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   Tabment r;
   if (measure_only) {
     if (!rows || !measure_value_rows(ct, tabh, d, *rows)) {
-      Walk w{ct, tabh, d, column_counter(d), 0, true};
+      Walk w{ct, tabh, d, column_counter(d), 0, true, {}};
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
   } else {
@@ -642,12 +653,11 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
   // which moves its rule behind the others.
   const Tabment& first = Types_util::tabc_first(rows.coll_contents());
   if (first.kind() == tbt_kind::Tuple_t) {
-    std::vector<const std::string*> names;
+    std::vector<std::string_view> names;
+    names.reserve(first.tuple().size());
     for (const Tabment& c : first.tuple())
-      if (c.kind() == tbt_kind::Tag0) names.push_back(&c.tag_name());
-    for (size_t a = 0; a < names.size(); ++a)
-      for (size_t b = a + 1; b < names.size(); ++b)
-        if (*names[a] == *names[b]) return Types_util::dtd_t(t, no_ftags);
+      if (c.kind() == tbt_kind::Tag0) names.push_back(c.tag_name());
+    if (!Types_util::all_distinct(names)) return Types_util::dtd_t(t, no_ftags);
   }
   Tabment one = first_row_only(rows);
   for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);

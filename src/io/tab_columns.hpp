@@ -17,6 +17,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/types.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Tabment2table {
 
@@ -55,6 +56,22 @@ const T& at(const std::vector<T>& a, int64_t i) {
   if (i < 0 || i >= static_cast<int64_t>(a.size())) Raise::index_out_of_bounds();
   return a[static_cast<size_t>(i)];
 }
+
+// Counts the steps of a loop whose length grows with the table and checks
+// the run's limits (time, memory, a client that has gone) every few
+// thousand, so that a run stops soon after its limit while it is written.
+struct Limit_check {
+  uint32_t n = 0;
+  void step() {
+    if ((++n & 0xFFF) == 0) Velk_lock::maybe_yield();
+  }
+  // k steps at once, for a step that costs as much as k small ones.
+  void steps(size_t k) {
+    const uint32_t before = n;
+    n += static_cast<uint32_t>(k);
+    if ((before >> 12) != (n >> 12) || k > 0xFFF) Velk_lock::maybe_yield();
+  }
+};
 
 // ------------------------------------------------------------ column table
 

@@ -289,7 +289,9 @@ void Rows::horizontal_cell(const Cur& c, int64_t col) {
   std::string text;
   if (!c.emptied) {
     bool first = true;
+    Limit_check limits;
     for (const Tabment& e : *c.elems) {
+      limits.step();
       if (!first) text += ' ';
       first = false;
       text += horizontal_element(e);
@@ -364,6 +366,7 @@ struct Segs {
   std::string out;
   column_counter counter;
   std::vector<int64_t> seg_of_col;  // header segment of every column
+  Limit_check limits;
 
   void addhl(int64_t col);
   void cell(int64_t col, const std::string& text);
@@ -390,7 +393,9 @@ void Segs::cell(int64_t col, const std::string& text) {
 void Segs::seg_hori(const Tabment& x, int64_t col) {
   std::string text;
   bool first = true;
+  Limit_check limits;
   for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    limits.step();
     if (!first) text += ' ';
     first = false;
     text += horizontal_element(e);
@@ -436,6 +441,7 @@ void Segs::seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
     return;
   }
   for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    limits.step();
     addhl(col);
     seg1(e, col, fmt, depth + 1);
   }
@@ -461,7 +467,9 @@ void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t
   Rows r(ct, tabh, Types_util::dtd_t(t, false));
   CurP c = r.make(t, 0);
   r.out = std::move(out);
+  Limit_check limits;
   for (;;) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
     ct.akt_pos = 0;
     r.first_row(*c, 1, nullptr, 0);
     if (!r.more(*c, 0)) break;
@@ -482,7 +490,9 @@ void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
   const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
   out.reserve(out.size() + static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
   bool first = true;
+  Limit_check limits;
   const auto row = [&](const Tabment& e) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
     if (!first) out += '\n';
     first = false;
     ct.akt_pos = 0;

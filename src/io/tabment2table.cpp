@@ -20,6 +20,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
@@ -363,8 +364,9 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool reco
                Types_util::string_of_scheme(Tab_tree::type_t(t)));
 }
 
-void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth) {
+void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limit_check& limits) {
   check_depth(depth, "segmentsstr2");
+  limits.step();
   const auto group = [&](const Tabment& g) {
     out += "#" + std::to_string(level) + " " + segment(g) + " ";
   };
@@ -379,23 +381,23 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth) {
       const Tabment g = Tab_oper::first_ele_comps_t(t);
       if (g.kind() == tbt_kind::Empty_t) {
         const Tabment& c = t.tuple().front();
-        seg_walk(out, level, c, depth + 1);
+        seg_walk(out, level, c, depth + 1, limits);
         out += ' ';
         const int64_t k = Types_util::collsno(Tab_tree::type_t(c));
-        seg_walk(out, level + k, Tuple_t({t.tuple().begin() + 1, t.tuple().end()}), depth + 1);
+        seg_walk(out, level + k, Tuple_t({t.tuple().begin() + 1, t.tuple().end()}), depth + 1, limits);
         return;
       }
       group(g);
-      seg_walk(out, level + 1, Tab_oper::rest_comps_t(t), depth + 1);
+      seg_walk(out, level + 1, Tab_oper::rest_comps_t(t), depth + 1, limits);
       return;
     }
     case tbt_kind::Coll_t:
-      Types_util::tabc_iter([&](const Tabment& e) { seg_walk(out, level, e, depth + 1); },
+      Types_util::tabc_iter([&](const Tabment& e) { seg_walk(out, level, e, depth + 1, limits); },
                             t.coll_contents());
       return;
     case tbt_kind::Tag0:
       if (Types_util::is_format_tag(t.tag_name())) {
-        seg_walk(out, level, t.tag_tbt(), depth + 1);
+        seg_walk(out, level, t.tag_tbt(), depth + 1, limits);
         return;
       }
       if (t.tag_tbt().kind() == tbt_kind::El_tab) {
@@ -469,7 +471,8 @@ std::string record_segment(const Tabment& t) { return segment_h(t, nullptr, 0, t
 std::string segmentsstr2(const Tabment& t) {
   std::string out;
   out.reserve(10);
-  seg_walk(out, 0, t, 0);
+  Limit_check limits;
+  seg_walk(out, 0, t, 0, limits);
   return out;
 }
 
@@ -536,6 +539,38 @@ Tabment omit_ftags_h(const Tabment& t, int depth) {
   return t;
 }
 
+// The parts joined as pairing them from the right (pair_s and pair_t) joins
+// them, in one pass: the empty parts drop out, one part left stays as it
+// is, and two or more give the tuple of their components (a tuple's
+// components spliced in).
+scheme pair_all_s(std::vector<scheme> parts) {
+  std::erase_if(parts, [](const scheme& x) { return x.kind() == scheme_kind::Empty_s; });
+  if (parts.empty()) return Empty_s;
+  if (parts.size() == 1) return parts.front();
+  std::vector<scheme> l;
+  for (scheme& x : parts) {
+    if (x.kind() == scheme_kind::Tuple_s)
+      l.insert(l.end(), x.schemes().begin(), x.schemes().end());
+    else
+      l.push_back(std::move(x));
+  }
+  return Tuple_s(std::move(l));
+}
+
+Tabment pair_all_t(std::vector<Tabment> parts) {
+  std::erase_if(parts, [](const Tabment& x) { return x.kind() == tbt_kind::Empty_t; });
+  if (parts.empty()) return Empty_t;
+  if (parts.size() == 1) return parts.front();
+  std::vector<Tabment> l;
+  for (Tabment& x : parts) {
+    if (x.kind() == tbt_kind::Tuple_t)
+      l.insert(l.end(), x.tuple().begin(), x.tuple().end());
+    else
+      l.push_back(std::move(x));
+  }
+  return Tuple_t(std::move(l));
+}
+
 scheme unique_s(int64_t n, const scheme& s, const char* msg, int depth) {
   check_depth(depth, "unique_cols");
   switch (s.kind()) {
@@ -546,11 +581,11 @@ scheme unique_s(int64_t n, const scheme& s, const char* msg, int depth) {
     case scheme_kind::Coll_s:
       return Coll_s(s.coll_sym(), unique_s(n, s.coll_elem(), msg, depth + 1));
     case scheme_kind::Tuple_s: {
-      scheme acc = Empty_s;
+      std::vector<scheme> parts;
       const auto& l = s.schemes();
-      for (size_t k = l.size(); k-- > 0;)
-        acc = Types_util::pair_s(unique_s(n + static_cast<int64_t>(k), l[k], msg, depth + 1), acc);
-      return acc;
+      parts.reserve(l.size());
+      for (size_t k = 0; k < l.size(); ++k) parts.push_back(unique_s(n + static_cast<int64_t>(k), l[k], msg, depth + 1));
+      return pair_all_s(std::move(parts));
     }
     default:
       throw Fehler(msg);
@@ -565,11 +600,11 @@ Tabment unique_t(int64_t n, const Tabment& t, int depth) {
     case tbt_kind::El_tab:
       return Tag0(Tab_tree::type_v(t.el()) + suffix3(n), t);
     case tbt_kind::Tuple_t: {
-      Tabment acc = Empty_t;
+      std::vector<Tabment> parts;
       const auto& l = t.tuple();
-      for (size_t k = l.size(); k-- > 0;)
-        acc = Types_util::pair_t(unique_t(n + static_cast<int64_t>(k), l[k], depth + 1), acc);
-      return acc;
+      parts.reserve(l.size());
+      for (size_t k = 0; k < l.size(); ++k) parts.push_back(unique_t(n + static_cast<int64_t>(k), l[k], depth + 1));
+      return pair_all_t(std::move(parts));
     }
     case tbt_kind::Coll_t:
       return map_coll(t, unique_s(n, t.coll_scheme(), "unique_hilf_s nicht definiert", depth + 1),
@@ -584,55 +619,93 @@ Tabment unique_t(int64_t n, const Tabment& t, int depth) {
 
 bool is_text_name(const std::string& n) { return n == "WORT" || n == "TEXT" || n == "ONR"; }
 
+// is_text with the rules looked up through a finder of the walk: a walk over
+// the columns of a wide table asks once per column.
+bool is_text_in(const scheme& s, Types_util::Rule_finder& rules) {
+  if (s.kind() != scheme_kind::Inj) return false;
+  if (is_text_name(s.inj_name())) return true;
+  const scheme r = rules.type_n(s.inj_name());
+  return r.kind() == scheme_kind::Inj && is_text_name(r.inj_name());
+}
+
 std::string first_rgb(const std::vector<std::string>& names) {
   for (const std::string& n : names)
     if (is_colour_name(n)) return n;
   return "";
 }
 
-scheme place(const std::string& r, const scheme& s, const dtd& d, int depth) {
-  check_depth(depth, "put_rgb_s");
-  if (r.empty()) return s;
-  const auto is_s1_name = [](const scheme& x) {
-    return x.kind() == scheme_kind::Coll_s && x.coll_sym() == S1 &&
-           x.coll_elem().kind() == scheme_kind::Inj;
-  };
-  switch (s.kind()) {
-    case scheme_kind::Empty_s:
-      return s;
-    case scheme_kind::Inj:
-    case scheme_kind::Coll_s: {
-      if (s.kind() == scheme_kind::Inj || is_s1_name(s)) {
-        const std::string& n = s.kind() == scheme_kind::Inj ? s.inj_name() : s.coll_elem().inj_name();
-        if (is_text(Inj(n), d) || is_colour_name(n)) return s;
-        return Types_util::pair_s(Inj(r), s);
+bool is_s1_name(const scheme& x) {
+  return x.kind() == scheme_kind::Coll_s && x.coll_sym() == S1 && x.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// put_rgb_s's walk over a scheme, with the rules of its dtd found by name.
+struct Place {
+  Types_util::Rule_finder rules;
+  Limit_check limits;
+
+  bool text(const std::string& n) { return is_text_in(Inj(n), rules); }
+
+  scheme at(const std::string& r, const scheme& s, int depth) {
+    check_depth(depth, "put_rgb_s");
+    if (r.empty()) return s;
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return s;
+      case scheme_kind::Inj:
+      case scheme_kind::Coll_s: {
+        if (s.kind() == scheme_kind::Inj || is_s1_name(s)) {
+          const std::string& n = s.kind() == scheme_kind::Inj ? s.inj_name() : s.coll_elem().inj_name();
+          if (text(n) || is_colour_name(n)) return s;
+          return Types_util::pair_s(Inj(r), s);
+        }
+        return Coll_s(s.coll_sym(), at(r, s.coll_elem(), depth + 1));
       }
-      return Coll_s(s.coll_sym(), place(r, s.coll_elem(), d, depth + 1));
+      case scheme_kind::Tuple_s:
+        return tuple(r, s.schemes(), depth);
+      default:
+        break;
     }
-    case scheme_kind::Tuple_s: {
-      const auto& l = s.schemes();
-      if (l.empty()) return Empty_s;
-      const scheme& x = l.front();
-      const scheme rest = Tuple_s({l.begin() + 1, l.end()});
+    Trace::out_text() << Types_print::ppscheme(s) << std::flush;
+    throw Fehler("place nicht definiert");
+  }
+
+  // The components from the first on, each placed with the colour the
+  // components before it leave (the first colour column colours what stands
+  // before it, and each colours what follows it), paired from the right as
+  // the component-by-component walk pairs them.
+  scheme tuple(std::string r, const std::vector<scheme>& l, int depth) {
+    std::vector<scheme> parts;
+    for (size_t k = 0; k < l.size(); ++k) {
+      limits.step();
+      const scheme& x = l[k];
       if (x.kind() == scheme_kind::Inj || is_s1_name(x)) {
         const std::string& n = x.kind() == scheme_kind::Inj ? x.inj_name() : x.coll_elem().inj_name();
-        const bool inj = x.kind() == scheme_kind::Inj;
-        if (is_colour_name(n))
-          return inj ? place(n, rest, d, depth + 1) : Types_util::pair_s(x, place(n, rest, d, depth + 1));
-        if (is_text(Inj(n), d)) return Types_util::pair_s(x, place(r, rest, d, depth + 1));
-        return Types_util::pair_s(Types_util::pair_s(Inj(r), x), place(r, rest, d, depth + 1));
+        if (is_colour_name(n)) {
+          // The column itself is dropped, an optional one stays; n colours
+          // what follows.
+          if (x.kind() != scheme_kind::Inj) parts.push_back(x);
+          r = n;
+        } else if (text(n)) {
+          parts.push_back(x);
+        } else {
+          parts.push_back(Types_util::pair_s(Inj(r), x));
+        }
+        continue;
       }
-      if (l.size() == 1) return place(r, x, d, depth + 1);
-      if (x.kind() == scheme_kind::Coll_s)
-        return Types_util::pair_s(place(r, x, d, depth + 1), place(r, rest, d, depth + 1));
-      break;
+      if (k + 1 == l.size()) {
+        parts.push_back(at(r, x, depth + 1));
+        break;
+      }
+      if (x.kind() != scheme_kind::Coll_s) {
+        const scheme rest = Tuple_s({l.begin() + static_cast<std::ptrdiff_t>(k), l.end()});
+        Trace::out_text() << Types_print::ppscheme(rest) << std::flush;
+        throw Fehler("place nicht definiert");
+      }
+      parts.push_back(at(r, x, depth + 1));
     }
-    default:
-      break;
+    return pair_all_s(std::move(parts));
   }
-  Trace::out_text() << Types_print::ppscheme(s) << std::flush;
-  throw Fehler("place nicht definiert");
-}
+};
 
 std::string drop_last3(const std::string& n) {
   const int64_t len = Utf8_util::length_unicode(n);
@@ -681,8 +754,16 @@ Tabment omitend3_h(const Tabment& t, int depth) {
   }
 }
 
-Tabment reorder_h(const Tabment& t, const dtd& d, int depth) {
+// The walk of reorder_t: the rules of its dtd found by name, and the run's
+// limits checked as it goes.
+struct Reorder {
+  Types_util::Rule_finder rules;
+  Limit_check limits;
+};
+
+Tabment reorder_h(const Tabment& t, Reorder& d, int depth) {
   check_depth(depth, "reorder_t");
+  d.limits.step();
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
@@ -700,7 +781,8 @@ Tabment reorder_h(const Tabment& t, const dtd& d, int depth) {
       Tabment label = Empty_t;
       bool have_label = false;
       for (const Tabment& c : comps) {
-        if (!is_text(Tab_tree::type_t(c), d)) {
+        d.limits.step();
+        if (!is_text_in(Tab_tree::type_t(c), d.rules)) {
           values.push_back(c);
         } else if (!have_label) {
           label = c;
@@ -831,14 +913,18 @@ bool is_text(const scheme& s, const dtd& d) {
 }
 
 scheme put_rgb_s(const scheme& s, const dtd& d) {
-  return place(first_rgb(Types_util::names_s(s)), s, d, 0);
+  Place walk{Types_util::Rule_finder(d), {}};
+  return walk.at(first_rgb(Types_util::names_s(s)), s, 0);
 }
 
 Tabment omitend3_t(const Tabment& t) { return omitend3_h(t, 0); }
 
 scheme omitend3_s(const scheme& s) { return omitend3_h(s, 0); }
 
-Tabment reorder_t(const Tabment& t, const dtd& d) { return reorder_h(t, d, 0); }
+Tabment reorder_t(const Tabment& t, const dtd& d) {
+  Reorder walk{Types_util::Rule_finder(d), {}};
+  return reorder_h(t, walk, 0);
+}
 
 Tabment rgb2ele_t(const Tabment& t) { return rgb2ele_h(t, 0); }
 
@@ -859,7 +945,8 @@ std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
     }
   }
   const dtd d = Types_util::dtd_t(t, true);
-  if (Util::contains_dup(Types_util::names_s(Tab_tree::type_t(t)))) {
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
+  if (!Types_util::all_distinct({names.begin(), names.end()})) {
     const Tabment u = unique_cols_t(t);
     const scheme target = put_rgb_s(Tab_tree::type_t(u), Types_util::dtd_t(u, true));
     t = omitend3_t(Stroke::gib_s(u, target));

@@ -651,6 +651,68 @@ class WideTablesAndLongSteps(unittest.TestCase):
             srv.stop()
 
 
+
+def wide_rows(n):
+    """Two rows of n column names each, as an inline JSON list."""
+    row = lambda r: "{" + ",".join('"k%d":%d' % (i, i + r) for i in range(n)) + "}"
+    return "<JSON!\n[" + row(0) + "," + row(1) + "]\n!JSON>\n"
+
+
+class WideTextTables(unittest.TestCase):
+    """The text-table forms tab, tabh, tab2022 and diagramm with 100,000
+    column names: written or refused by a stated limit within 2 s, and a run
+    that cannot end in time stops within half a second of its limit."""
+
+    def test_a_hundred_thousand_names_in_the_text_table_forms(self):
+        # Within 2 s: written, refused by the 999 columns of tab and tabh, or
+        # stopped by the time limit (on a busy machine) with room for the stop.
+        srv = Server({"VELK_RUN_TIME_MS": "1200"})
+        try:
+            n = 100000
+            refused = b"Tabelle hat mehr als 999 Spalten (Spalte 1000: K999)"
+            cases = [
+                # form, program, meta, the start of the answer, a text in it
+                ("tab", wide_json(n), "no", None, refused),
+                ("tabh", wide_rows(n), "both", None, refused),
+                ("tab2022", wide_json(n), "both", b"<META!\nTABMENT ! K0,K1,K2,", b"K99998,K99999\n\n"),
+                ("tab2022", wide_rows(n), "normal", b"K0,K1,K2,", b"99998  99999  \n 1  2  3"),
+                ("diagramm", wide_json(n), "no", b" #0 100000 1 #1 K0,K1,K2,", b"$ #0 0 1 2 3 "),
+                ("diagramm", wide_rows(n), "no", b" #0 100000 1 #1 K0,K1,K2,", b"99999 #0 1 2 3 "),
+            ]
+            for form, program, meta, starts, contains in cases:
+                took, body = run_form(srv.port, form, program, meta)
+                self.assertLess(took, 2.0, (form, program[:20]))
+                if stopped_by_time(body):
+                    continue
+                if starts is not None:
+                    self.assertTrue(body.startswith(starts), (form, body[:100]))
+                self.assertIn(contains, body, (form, program[:20], body[:200]))
+        finally:
+            srv.stop()
+
+    def test_runs_stop_soon_after_their_limit_while_written(self):
+        # Two million rows, made in a fraction of the limit and written for
+        # about a second: the writers check the run's limits as they go;
+        # another client is answered meanwhile.
+        srv = Server({"VELK_RUN_TIME_MS": "500"})
+        try:
+            program = "1 .. 2000000\n"
+            for form in ["tab2022", "diagramm", "tabh"]:
+                answer = {}
+                t = threading.Thread(target=lambda: answer.update(zip(("took", "body"), run_form(srv.port, form, program))))
+                t.start()
+                time.sleep(0.2)
+                took, body = run_form(srv.port, "tab", "1 + 2\n")
+                self.assertEqual(body, b"\n\n3")
+                self.assertLess(took, 1.5)
+                t.join()
+                self.assertTrue(answer["body"].startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
+                                (form, answer["body"][:200]))
+                self.assertLess(answer["took"], 1.0, form)
+        finally:
+            srv.stop()
+
+
 if __name__ == "__main__":
     server_test.VELK = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=1)

@@ -2,6 +2,7 @@
 
 #include "io/tabment2table.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/types_util/scheme_text.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;
@@ -85,6 +86,59 @@ TEST(ChartData, PutRgb) {
   const dtd d = {{"TABMENT", s}, {"TEXT001", Inj("TEXT")}, {"ZAHL002", Inj("ZAHL")}, {"ZAHL004", Inj("ZAHL")}};
   const scheme want = Tuple_s({Inj("TEXT001"), Inj("RGB003"), Inj("ZAHL002"), Inj("RGB003"), Inj("ZAHL004")});
   EXPECT_TRUE(Types_util::equal_s(T2::put_rgb_s(s, d), want));
+  // The colour before every value column, an optional colour column kept,
+  // the last component a collection, a lone colour column, no colour.
+  const auto z = [](int i) { return Inj("ZAHL00" + std::to_string(i)); };
+  const scheme rgb2 = Coll_s(S1, Inj("RGB002"));
+  const scheme inner = Tuple_s({z(3), Inj("TEXT004")});
+  const dtd d2 = {{"TEXT004", Inj("TEXT")}};
+  const std::vector<std::pair<scheme, scheme>> cases = {
+      {Tuple_s({z(1), Inj("RGB002"), z(3)}), Tuple_s({Inj("RGB002"), z(1), Inj("RGB002"), z(3)})},
+      {Tuple_s({z(1), rgb2, z(3)}), Tuple_s({Inj("RGB002"), z(1), rgb2, Inj("RGB002"), z(3)})},
+      {Tuple_s({Inj("RGB001"), z(2), Coll_s(List, inner)}),
+       Tuple_s({Inj("RGB001"), z(2), Coll_s(List, Tuple_s({Inj("RGB001"), z(3), Inj("TEXT004")}))})},
+      {Tuple_s({Inj("RGB001")}), Empty_s},
+      {Tuple_s({z(1), z(2)}), Tuple_s({z(1), z(2)})},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_TRUE(Types_util::equal_s(T2::put_rgb_s(in, d2), out)) << Types_util::string_of_scheme(in);
+  EXPECT_EQ(fehler_of([&] { T2::put_rgb_s(Tuple_s({Inj("RGB001"), Tuple_s({z(2), z(3)}), z(4)}), d2); }),
+            "place nicht definiert");
+}
+
+TEST(ChartData, UniqueColumns) {
+  // Components numbered from the tuple's own number on; a tuple inside is
+  // spliced in, an empty part drops out, and a lone part stays as it is.
+  const scheme s = Tuple_s({Inj("A"), Tuple_s({Inj("B"), Inj("C")}), Empty_s, Coll_s(Set, Inj("D"))});
+  EXPECT_TRUE(Types_util::equal_s(
+      T2::unique_cols_s(s),
+      Tuple_s({Inj("A001"), Inj("B002"), Inj("C003"), Coll_s(Set, Inj("D004"))})));
+  EXPECT_TRUE(Types_util::equal_s(T2::unique_cols_s(Tuple_s({Empty_s, Inj("A")})), Inj("A002")));
+  EXPECT_TRUE(Types_util::equal_s(T2::unique_cols_s(Tuple_s({})), Empty_s));
+  EXPECT_TRUE(generic_equal(T2::unique_cols_t(Tup({I(1), Tup({I(2), T("x")})})),
+                            Tup({Tg("ZAHL001", I(1)), Tg("ZAHL002", I(2)), Tg("TEXT003", T("x"))})));
+  EXPECT_TRUE(generic_equal(T2::unique_cols_t(Tup({Empty_t, I(1)})), Tg("ZAHL002", I(1))));
+}
+
+TEST(ChartData, WideTables) {
+  // Many columns of one row, named, and unnamed (the repeated names take the
+  // numbering and the restructuring).
+  const auto wide = [](int n, bool named) {
+    std::vector<Tabment> cells;
+    std::string data = "$ #0 ";
+    for (int i = 0; i < n; ++i) {
+      cells.push_back(named ? Tg("K" + std::to_string(i), I(i)) : I(i));
+      data += std::to_string(i) + " ";
+    }
+    return std::pair{Tup(std::move(cells)), data};
+  };
+  for (const auto& [n, named] : {std::pair{20000, true}, std::pair{2000, false}}) {
+    const auto [t, data] = wide(n, named);
+    const std::string out = T2::tabment2diagrdata(t, {});
+    const std::string head = " #0 " + std::to_string(n) + " 1 #1 " + (named ? "K0,K1," : "ZAHL,ZAHL,");
+    EXPECT_TRUE(out.starts_with(head)) << out.substr(0, 40);
+    EXPECT_EQ(out.substr(out.find("$ ")), data) << n;
+  }
 }
 
 }  // namespace

@@ -138,6 +138,27 @@ TEST(Tab2022, ShapeOfTheTable) {
                                   Tuple_s({Inj("c"), Inj("a"), Inj("b")})));
 }
 
+TEST(Tab2022, WideTables) {
+  // Twenty thousand columns, as one tuple and as a list of two rows: the
+  // parts are put side by side and the header cleaved column by column in
+  // time in proportion to the columns.
+  const int n = 20000;
+  std::vector<Tabment> cells;
+  std::vector<scheme> names;
+  std::string header;
+  std::string row;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    cells.push_back(Tg(k, T("x")));
+    names.push_back(Inj(k));
+    header += (i > 0 ? "," : "") + k;
+    row += "x" + std::string(k.size() - 1, ' ') + (i + 1 < n ? " " : "");
+  }
+  EXPECT_EQ(normal(Tup(cells)), header + "\n\n" + row);
+  const Tabment one = Tup(cells);
+  EXPECT_EQ(normal(Lst(Tuple_s(names), {one, one})), header + " l\n\n" + row + "  \n" + row + "  ");
+}
+
 TEST(Tab2022, Failures) {
   EXPECT_EQ(failure_of<Velk::Fehler>([] {
               Tab::tbl_of_strtbt(Lst(Mixe_s, {Tg("ZAHL", T("1")), Tup({Tg("ZAHL", T("1")), Tg("ZAHL", T("2"))})}));

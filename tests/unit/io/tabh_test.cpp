@@ -375,6 +375,31 @@ TEST(SoundLimits, TooManyColumns) {
   EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(999, true), "no"); }), "(none)");
 }
 
+TEST(SoundLimits, RulesOfWideRows) {
+  // Rows of 20,000 columns: their rules are read from the first row when
+  // the names all differ, from every row when one repeats; either way they
+  // are the rules of the whole table.
+  for (const bool repeat : {false, true}) {
+    std::vector<Tabment> cells;
+    std::vector<scheme> names;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string n = "K" + std::to_string(repeat && i == 19999 ? 0 : i);
+      cells.push_back(Tg(n, i % 2 ? I(i) : T("t")));
+      names.push_back(Inj(n));
+    }
+    const Tabment row = Tup(std::move(cells));
+    const Tabment rows = Lst(Tuple_s(std::move(names)), {row, row});
+    const Tabment t = Tg("X", rows);
+    const dtd got = T2::dtd_of_value_rows(t, rows);
+    const dtd want = Types_util::dtd_t(t, true);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].first, want[k].first);
+      EXPECT_TRUE(Types_util::equal_s(got[k].second, want[k].second)) << got[k].first;
+    }
+  }
+}
+
 TEST(SoundLimits, DeepData) {
   // Sixty levels of lists of pairs render without measuring the inner
   // levels again and again.
