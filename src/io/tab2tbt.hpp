@@ -171,7 +171,8 @@ Types::Tabment text2final_type_meta_hsq(const Types::Tabment& t, const Types::dt
 // up to and including its first two adjacent ">" characters.
 Types::Tabment txt2tbt(const std::string& name, const std::string& text);
 
-// The start-up of the unit, Tab2tbt::init (installing the inline literal
-// readers with the parser), is in io/tab2tbt_init.hpp.
+// The inline literal readers are entries of the table of formats
+// (io/formats.hpp); the start-up wiring (startup_wiring.cpp) gives them to
+// the parser.
 
 }  // namespace Tab2tbt

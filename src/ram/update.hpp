@@ -66,9 +66,8 @@ class ramstruct_r {
 };
 using ramstruct = std::shared_ptr<ramstruct_r>;
 
-// Creates the empty registry and installs the resolution of ".ram" names
-// with the parser. Done once at start-up, before any program is parsed;
-// calling it again empties the registry.
+// Creates the empty registry; calling it again empties it. The parser is
+// given tab2ram for ".ram" names by the start-up wiring (startup_wiring.cpp).
 void init();
 
 // The key of a ".ram" name: the name without its last four bytes (not

@@ -290,9 +290,10 @@ Tabment fail_tbt();
 Tabment tft_to_tbt(const Timed_func::totals& totals);
 
 // Start-up: the state and table cells to their initial values, the source
-// sequence over "wiki.txt" in the current directory, the load when it names
-// a source, and the parser's wiki keywords answered by open_ram and
-// init_ram. Calling it again starts over.
+// sequence over "wiki.txt" in the current directory and the load when it
+// names a source. Calling it again starts over. The parser's wiki keywords
+// are open_keyword and init_keyword (wiki_keywords.hpp), given to it by the
+// start-up wiring.
 void init();
 
 // The start-up of the server, in two steps, so that the server listens and

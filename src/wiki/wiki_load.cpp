@@ -832,13 +832,17 @@ void init_state() {
 
 }  // namespace
 
+// Once the tables are in place the corpus answers, even while the loading
+// thread is still giving back its memory.
+static bool corpus_pending() { return g_loading && !wiki_loaded(); }
+
 Tabment open_keyword(const std::string& name) {
-  if (g_loading && needs_corpus(name)) still_loading();
+  if (corpus_pending() && needs_corpus(name)) still_loading();
   return open_ram(name);
 }
 
 Tabment init_keyword(const std::string& name) {
-  if (g_loading && needs_corpus(name)) still_loading();
+  if (corpus_pending() && needs_corpus(name)) still_loading();
   return init_ram(name);
 }
 

@@ -189,7 +189,7 @@ std::optional<Tabment> direct_pick(const Tabment& a, const Tabment& b, extreme e
   if (kx == value_kind::Ratio_v && ky == value_kind::Ratio_v) {
     const Types::ratio& p = x.as_ratio();
     const Types::ratio& q = y.as_ratio();
-    const bool greater = Strint::compare(Strint::mul(p.num, q.den), Strint::mul(q.num, p.den)) > 0;
+    const bool greater = Strint::compare(Strint::mul_any(p.num, q.den), Strint::mul_any(q.num, p.den)) > 0;
     if (e == extreme::Max) return greater ? a : b;
     return greater ? b : a;
   }

@@ -66,12 +66,12 @@ int cmp_exact(const value& a, const value& b) {
   const bool ra = a.kind() == value_kind::Ratio_v, rb = b.kind() == value_kind::Ratio_v;
   if (ra && is_zero_int(a.as_ratio().den)) not_comparable();
   if (rb && is_zero_int(b.as_ratio().den)) not_comparable();
-  const Strint::t left = ra ? (rb ? Strint::mul(a.as_ratio().num, b.as_ratio().den)
+  const Strint::t left = ra ? (rb ? Strint::mul_any(a.as_ratio().num, b.as_ratio().den)
                                   : a.as_ratio().num)
-                            : Strint::mul(a.as_int(), b.as_ratio().den);
-  const Strint::t right = rb ? (ra ? Strint::mul(b.as_ratio().num, a.as_ratio().den)
+                            : Strint::mul_any(a.as_int(), b.as_ratio().den);
+  const Strint::t right = rb ? (ra ? Strint::mul_any(b.as_ratio().num, a.as_ratio().den)
                                    : b.as_ratio().num)
-                             : Strint::mul(b.as_int(), a.as_ratio().den);
+                             : Strint::mul_any(b.as_int(), a.as_ratio().den);
   return sign_of(Strint::compare(left, right));
 }
 

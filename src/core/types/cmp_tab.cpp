@@ -497,7 +497,7 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Int_v: return Strint::compare(a.as_int(), b.as_int());
         case value_kind::Float_v: return cmp_float(machine_float(a.as_int()), b.as_float());
         case value_kind::Ratio_v:
-          return Strint::compare(Strint::mul(a.as_int(), b.as_ratio().den), b.as_ratio().num);
+          return Strint::compare(Strint::mul_any(a.as_int(), b.as_ratio().den), b.as_ratio().num);
         case value_kind::String_v: return cmp_text(itext(a.as_int()), b.as_text());
         case value_kind::Stringi_v: return cmp_bytes(itext(a.as_int()), b.as_text(), false, true);
         case value_kind::Onr_v: return cmp_onr(itext(a.as_int()), b.as_text());
@@ -516,11 +516,11 @@ int cmp_value(const value& a, const value& b) {
     case value_kind::Ratio_v: {
       const Types::ratio& r = a.as_ratio();
       switch (kb) {
-        case value_kind::Int_v: return Strint::compare(r.num, Strint::mul(b.as_int(), r.den));
+        case value_kind::Int_v: return Strint::compare(r.num, Strint::mul_any(b.as_int(), r.den));
         case value_kind::Float_v: return cmp_float(ratio_float(r), b.as_float());
         case value_kind::Ratio_v: {
           const Types::ratio& s = b.as_ratio();
-          return Strint::compare(Strint::mul(r.num, s.den), Strint::mul(s.num, r.den));
+          return Strint::compare(Strint::mul_any(r.num, s.den), Strint::mul_any(s.num, r.den));
         }
         default: return by_kind();
       }
