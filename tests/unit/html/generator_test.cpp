@@ -231,12 +231,10 @@ TEST(Generator, DeepDataEndsWithStackOverflow) {
   Tabment lists = I(1);
   for (int i = 0; i < 6000; ++i) lists = Lst(N("X"), {Tg("X", lists)});
   test_builders::on_worker_stack([&] {
-    EXPECT_THROW(tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"), Types::Stack_overflow);
-    EXPECT_THROW(tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"),
-                 Types::Stack_overflow);
-    EXPECT_THROW(tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"),
-                 Types::Stack_overflow);
-    EXPECT_THROW(getDataOfTbt(lists), Types::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"); }), "tbt2ht");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"); }), "toHTMLbyFormat");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"); }), "tbt2ht");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { getDataOfTbt(lists); }), "getDataOfTbt");
   });
 }
 

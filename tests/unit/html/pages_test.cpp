@@ -4,6 +4,7 @@
 #include "core/types/types_util/dtd.hpp"
 #include "html_builders.hpp"
 #include "io/tab_meta.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(Pages, DirectiveColumnLaysOutTheRest) {
   // A directive naming an element that runs code fails the page.
   const Tabment bad =
       Tp({Tg("X", S("alert(1)")), Tg("FORMAT", Directives({Directive("X", "script", {})}))});
-  EXPECT_THROW(html_of_tabment("no", bad, {}), Types::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Types::Fehler>([&] { html_of_tabment("no", bad, {}); }), "Elementname nicht zugelassen: \"script\"");
 }
 
 TEST(Pages, PictureOfTheClientsPictureDirective) {

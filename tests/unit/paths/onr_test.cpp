@@ -322,12 +322,8 @@ TEST(Onrrec, Refusals) {
 std::pair<std::string, std::string> reonr(const std::function<Tabment()>& f) {
   Trace::flush();
   testing::internal::CaptureStdout();
-  std::string r;
-  try {
-    r = show(f());
-  } catch (const Velk::Exn& e) {
-    r = e.text();
-  }
+  const std::string r =
+      test_builders::result_or<Velk::Exn>([&] { return show(f()); }, [](const Velk::Exn& e) { return e.text(); });
   Trace::flush();
   return {r, testing::internal::GetCapturedStdout()};
 }

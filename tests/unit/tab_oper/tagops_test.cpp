@@ -9,6 +9,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/tuplists.hpp"
 #include "tagops_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -262,9 +263,12 @@ TEST(Untag, DeepDataEndsWithStackOverflow) {
   test_builders::on_worker_stack([] {
     Tabment deep = Z(1);
     for (int i = 0; i < Types::max_depth; ++i) deep = T({G("a", deep), Z(2)});
-    for (const unary& f : std::vector<unary>{Tab_oper::untagall_t, Tab_oper::untagallexceptformat_t,
-                                             Tab_oper::clear_format_t, Tab_oper::untagtup_t})
-      EXPECT_THROW(f(deep), Velk::Stack_overflow);
+    const std::vector<std::pair<unary, std::string>> walks{{Tab_oper::untagall_t, "untagall_t"},
+                                                           {Tab_oper::untagallexceptformat_t, "untagallexceptformat_t"},
+                                                           {Tab_oper::clear_format_t, "clear_format_t"},
+                                                           {Tab_oper::untagtup_t, "untagtup_t"}};
+    for (const auto& [f, walk] : walks)
+      EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { f(deep); }), walk);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "core/util/run_limits.hpp"
 
+#include "../test_builders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,12 +18,8 @@ using namespace std::chrono_literals;
 void budget(std::chrono::milliseconds time, int64_t memory) { Run_limits::configure({time, memory}); }
 
 Run_limits::stop_kind stop_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Run_limits::Stopped& s) {
-    return s.kind();
-  }
-  return Run_limits::stop_kind::none;
+  return test_builders::failure_as<Run_limits::Stopped>(
+      f, [](const Run_limits::Stopped& s) { return s.kind(); }, Run_limits::stop_kind::none);
 }
 
 TEST(RunLimits, AllocationsAreCounted) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/util/util.hpp"
+#include "../test_builders.hpp"
 
 namespace fs = std::filesystem;
 
@@ -115,21 +116,19 @@ TEST_F(UtilFiles, OpenInsideRefusesEscapesAndSpecialFiles) {
     const char* reason;
   };
   const Case refused[] = {
-      {"link.txt", "outside the working directory"}, {"outdir/secret.txt", "outside the working directory"},
-      {"../out/secret.txt", "outside the working directory"}, {"zero.tab", "outside the working directory"},
+      {"link.txt", "leads outside the working directory"},
+      {"outdir/secret.txt", "leads outside the working directory"},
+      {"../out/secret.txt", "leads outside the working directory"},
+      {"zero.tab", "leads outside the working directory"},
       {"pipe.tab", "not a regular file"},             {"d", "Is a directory"},
       {"missing.tab", "No such file or directory"},
   };
   for (const Case& c : refused) {
     std::string why;
     EXPECT_EQ(Util::open_inside(c.name, &why), -1) << c.name;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
-    try {
-      Util::read_file_inside(c.name);
-      ADD_FAILURE() << c.name;
-    } catch (const Velk::Sys_error& e) {
-      EXPECT_EQ(e.text().rfind(std::string(c.name) + ": ", 0), 0u) << e.text();
-    }
+    EXPECT_EQ(why, c.reason) << c.name;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::read_file_inside(c.name); }),
+              std::string(c.name) + ": " + why);
   }
 
   // Writing: atomically, and never through a link out of the directory.
@@ -167,23 +166,19 @@ TEST_F(UtilFiles, StaleSaveFilesAreRemoved) {
 TEST_F(UtilFiles, WorkdirOfFailures) {
   const Util::Dir base = Util::open_dir(".");
   write("workdir.txt", "");
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::End_of_file);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::End_of_file>([&] { Util::workdir_of(base.fd()); }), "");
 
   write("workdir.txt", "missing\n");
-  try {
-    Util::workdir_of(base.fd());
-    ADD_FAILURE();
-  } catch (const Velk::Sys_error& e) {
-    EXPECT_NE(e.text().find("\"missing\": No such file"), std::string::npos) << e.text();
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), "open \"missing\": No such file or directory");
 
   // A NUL inside the name must not cut it short to an existing directory.
   fs::create_directory("data");
   write("workdir.txt", std::string("data\0x\n", 7));
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), 
+            "open \"data" + std::string(1, '\0') + "x\": No such file or directory");
   // A file is no directory.
   write("workdir.txt", "workdir.txt\n");
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), "open \"workdir.txt\": Not a directory");
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
