@@ -235,8 +235,7 @@ TEST_F(in_temp_dir, SeriesReadsEachFileOnceAndUpperCasesNames) {
     ASSERT_EQ(e.global->files->count(n), 1u) << n;
     std::filesystem::remove(n);
   }
-  EXPECT_NE(first.find("\"D10\""), std::string::npos) << first;
-  EXPECT_EQ(first.find("\"d10\""), std::string::npos) << first;
+  EXPECT_EQ(first, "Tuple_t [   Tag0 (\"D10\",      El_tab (Int_v (10))   );   Tag0 (\"D11\",      El_tab (Int_v (11))   );   Tag0 (\"D12\",      El_tab (Int_v (12))   )]");
   EXPECT_EQ(text(val_ex(e, series)), first);
   EXPECT_EQ(outcome(env{}, series), "Sys_error: d10.tab: No such file or directory");
 }

@@ -165,9 +165,8 @@ TEST(OnrsCyc, TheRepeatCheckKeepsOutAStartWhoseNumberBeginsLikeOneBefore) {
   kids.push_back("z");
   const Tabment t = pair_rows({{"z", kids}, {"b01", {"z"}}});
   const std::string same = onrs_cyc(t, "z", "z");
-  EXPECT_NE(same.find("(12.1,z,1)"), std::string::npos);
-  EXPECT_EQ(same.find("(1,z,1)"), std::string::npos);
-  EXPECT_NE(onrs_cyc(t, "z", "y").find("(1,z,1)"), std::string::npos);
+  EXPECT_EQ(same, "m{(2,b11,1),(3,b10,1),(4,b09,1),(5,b08,1),(6,b07,1),(7,b06,1),(8,b05,1),(9,b04,1),(10,b03,1),(11,b02,1),(12,b01,1),(12.1,z,1)}");
+  EXPECT_EQ(onrs_cyc(t, "z", "y"), "m{(1,z,1),(2,b11,1),(3,b10,1),(4,b09,1),(5,b08,1),(6,b07,1),(7,b06,1),(8,b05,1),(9,b04,1),(10,b03,1),(11,b02,1),(12,b01,1),(12.1,z,1)}");
   // Two ways back to the start whose numbers begin differently both stay.
   EXPECT_EQ(onrs_cyc(pair_rows({{"a", {"b", "c"}}, {"b", {"a"}}, {"c", {"a"}}}), "a", "a"),
             "m{(1,c,1),(1.1,a,1),(2,b,1),(2.1,a,1)}");

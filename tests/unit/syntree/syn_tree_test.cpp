@@ -155,7 +155,7 @@ TEST(SynTreeBuild, Failures) {
   for (int i = 0; i < 24; ++i)
     d.emplace_back("R" + std::to_string(i), T({I("R" + std::to_string(i + 1)), I("R" + std::to_string(i + 1))}));
   d.emplace_back("R24", I("ZAHL"));
-  EXPECT_EQ(test_builders::text_of_failure([&] { tree(d); }, "no failure").rfind("Schemabaum zu gross", 0), 0u);
+  EXPECT_EQ(test_builders::text_of_failure([&] { tree(d); }), "Schemabaum zu gross: mehr als 200000 Knoten (die Regeln verzweigen sich zu stark)");
 }
 
 TEST(SynTreeBuild, OptionsOfTheRebuildingStatements) {
@@ -184,7 +184,7 @@ TEST(SynTreeBuild, OptionsOfTheRebuildingStatements) {
   dtd d{{"TABMENT", I("R0")}};
   for (int i = 0; i < 24; ++i)
     d.emplace_back("R" + std::to_string(i), T({I("R" + std::to_string(i + 1)), I("R" + std::to_string(i + 1))}));
-  EXPECT_EQ(test_builders::text_of_failure([&] { with(d); }, "no failure").rfind("Erweiterung: Schemabaum zu gross", 0), 0u);
+  EXPECT_EQ(test_builders::text_of_failure([&] { with(d); }), "Erweiterung: Schemabaum zu gross: mehr als 200000 Knoten (die Regeln verzweigen sich zu stark)");
 }
 
 TEST(SynTreeBuild, RuleTablesAndMixedSchemes) {

@@ -10,6 +10,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/compare.hpp"
+#include "core/types/types_print.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"
@@ -158,8 +159,7 @@ TEST(BeT, Failures) {
   fails_printing(Z(2), Txt("a"), "ZAHL\nTEXT\n");
   fails_printing(Bo(true), R(1, 2), "BOOL\nRATIO\n");
   fails_printing(Tu({Z(1), Z(2)}), zahlen({Z(1), Z(2)}), "ZAHL,ZAHL\nZAHLl\n");
-  EXPECT_EQ(failure_of([] { be_t(Z(0), Z(0)); }).substr(0, 9), "Failure: ");
-  EXPECT_TRUE(failure_of([] { be_t(Z(0), Z(0)); }).ends_with("0^0 is not defined."));
+  EXPECT_EQ(failure_of([] { be_t(Z(0), Z(0)); }), "Failure: {pot}[strint] 0^0 is not defined.");
   EXPECT_EQ(failure_of([] { be_t(zahlen({Z(1), Z(2)}), zahlen({Z(1)})); }),
             "Invalid_argument: tabc_map2_cont");
 }
@@ -374,8 +374,9 @@ TEST(MultT, ShapesAndVectors) {
                     {"rounding tag stays", Tg("_ROUND2", P(1.5)), Z(2), "_ROUND2:3."},
                 });
   const std::string misfit = failure_of([&] { mult_t(pairs, Tu({Z(10), Z(100), Z(1000)})); });
-  EXPECT_TRUE(misfit.starts_with("Fehler: <vec_multl>t nicht definiert für Coll_t")) << misfit;
-  EXPECT_NE(misfit.find(" & Tuple_t"), std::string::npos) << misfit;
+  // the failure names both operands in full
+  EXPECT_EQ(misfit, "Fehler: <vec_multl>t nicht definiert f\xC3\xBCr " + Types_print::pptbt(pairs) + " & " +
+                        Types_print::pptbt(Tu({Z(10), Z(100), Z(1000)})));
   EXPECT_TRUE(failure_of([] { mult_t(Z(2), Tu({Z(3), Z(4)})); })
                   .starts_with("Fehler: <vec_multl>t nicht definiert für El_tab"));
   EXPECT_TRUE(failure_of([] { mult_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); })
@@ -474,8 +475,7 @@ TEST(IntegerDivision, ZeroDivisorsAndShapes) {
   EXPECT_EQ(str(divrest_t(Z(7), Z(0))), "_");
   EXPECT_EQ(str(mod_t(Z(7), Tg("t", Z(0)))), "_");
   const std::string by_zero = failure_of([] { div_big_int_t(Z(7), Z(0)); });
-  EXPECT_TRUE(by_zero.starts_with("Failure: ")) << by_zero;
-  EXPECT_TRUE(by_zero.ends_with("Division by 0 is not defined.")) << by_zero;
+  EXPECT_EQ(by_zero, "Failure: {div}[strint] Division by 0 is not defined.");
   const Tabment pair = Tu({Z(2), Z(3)});
   EXPECT_EQ(failure_of([&] { divrest_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");
   EXPECT_EQ(failure_of([&] { mod_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");

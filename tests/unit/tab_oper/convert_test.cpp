@@ -154,7 +154,7 @@ TEST(FtagToWort, FormatTagsGoAndTheirFormatsStayBelowThem) {
   const Tabment t = Tg("_ROUND2", Tu({Tg("_APO3", El_tab(a)), El_tab(b), Tg("n", El_tab(b))}));
   const std::string wa = formatted(a, {"_ROUND2", "_APO3"});
   const std::string wb = formatted(b, {"_ROUND2"});
-  EXPECT_NE(wa.find('\''), std::string::npos) << wa;
+  EXPECT_EQ(wa, "1'234'567");
   EXPECT_EQ(str(Tab_oper::ftag_to_wort(t)), "['" + wa + "'; '" + wb + "'; n:'" + wb + "']");
   const Tabment plain = Tu({Z(1), Tg("n", Txt("a"))});
   EXPECT_EQ(Tab_oper::ftag_to_wort(plain).node(), plain.node());

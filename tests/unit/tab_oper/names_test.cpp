@@ -63,8 +63,7 @@ TEST(Carriers, SchemeOfTbtWritesTheTabmentFirst) {
   Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(failure, "<scheme_of_tbt> must be invoked on an empty collection.");
-  EXPECT_NE(out.find("Coll_t"), std::string::npos) << out;
-  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out, "Coll_t (Set,Inj \"ZAHL\", Empty_c )\n\n");
 }
 
 TEST(SelectNewSchemeOf, CommonSchemeOfTwo) {

@@ -160,8 +160,7 @@ TEST(TagOps, TagAll) {
   // A format tag survives the untagging and then meets a name.
   const std::string msg = failure(T({G("_ROUND2", F(1.5)), Z(2)}), S::T({S::I("a"), S::I("b")}));
   EXPECT_EQ(msg.substr(0, general.size()), general);
-  EXPECT_NE(msg.find("\n\tsa: "), std::string::npos);
-  EXPECT_EQ(msg.substr(msg.size() - 2), "\n)");
+  EXPECT_EQ(msg, "tagall_t nicht definiert (\n\tta: Tag0 (\"_ROUND2\",\n   El_tab (Float_v (1.5))\n)\n;\n\tsa: Inj \"a\"\n)");
   // Element schemes that cannot be merged.
   EXPECT_EQ(failure(C(Types::List, Types::Mixe_s, {}), S::C(Types::List, S::I("ZAHL"))),
             "tagall_s nicht definiert");

@@ -228,7 +228,7 @@ TEST(SchemeNorm, FirstElement) {
             "element-Operation:Tabelle keine Kollektion");
   Trace::flush();
   const std::string line = testing::internal::GetCapturedStdout();
-  EXPECT_NE(line.find("ZAHL"), std::string::npos) << line;
+  EXPECT_EQ(line, "ZAHL,TEXT\n");
   EXPECT_EQ(line.back(), '\n');
 }
 

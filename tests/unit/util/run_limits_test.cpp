@@ -79,7 +79,7 @@ TEST(RunLimits, TimeLimitAndClientGone) {
               }),
               Run_limits::stop_kind::time);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-    EXPECT_NE(Run_limits::stop_text()->find("time limit of 50 ms"), std::string::npos);
+    EXPECT_EQ(*Run_limits::stop_text(), "run stopped: its time limit of 50 ms has passed");
   }
   budget(60s, int64_t{1} << 40);
   {

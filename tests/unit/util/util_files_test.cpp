@@ -90,7 +90,7 @@ TEST_F(UtilFiles, FileHelpersOpenInTheThreadsWorkingDirectory) {
   EXPECT_FALSE(fs::exists("b.txt"));
   std::string data, why;
   EXPECT_FALSE(Util::read_file_inside("missing.txt", data, &why));
-  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 // Files named by requests and programs are opened only inside the current
@@ -136,7 +136,7 @@ TEST_F(UtilFiles, OpenInsideRefusesEscapesAndSpecialFiles) {
   EXPECT_EQ(Util::read_file_inside("d/b.tab"), "B");
   const auto err = Util::write_file_atomically("outdir/secret.txt", "overwritten");
   ASSERT_TRUE(err.has_value());
-  EXPECT_NE(err->find("outside the working directory"), std::string::npos) << *err;
+  EXPECT_EQ(*err, "outdir/secret.txt: leads outside the working directory");
   std::ifstream kept(dir_ / "out" / "secret.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
   // A link in place of the target is replaced by the file, not followed.
