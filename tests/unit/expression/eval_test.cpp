@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -244,9 +245,10 @@ TEST(Files, NamesOutsideTheWorkingDirectoryAreRefused) {
   const std::vector<std::string> names{"/etc/passwd.txt", "../x.tab", "a/../../x.tab",
                                        std::string("a\0b.tab", 7)};
   for (const std::string& name : names) {
-    EXPECT_EQ(outcome(env{}, File_ex(name)).rfind(
-                  "Types.Fehler: <load_file_by_name>{expression} file name not allowed: ", 0),
-              0u)
+    std::string shown = name;  // a NUL is named as '?'
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    EXPECT_EQ(outcome(env{}, File_ex(name)),
+              "Types.Fehler: <load_file_by_name>{expression} file name not allowed: " + shown)
         << name;
   }
 }

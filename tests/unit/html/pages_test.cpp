@@ -78,7 +78,8 @@ TEST(Pages, MetaPartOfTheWebFormByMode) {
   EXPECT_EQ(web_of_tabment("only", t, {}), "TABMENT ! ZAHLm\n\n\n");
   const std::string normal = web_of_tabment("normal", t, {});
   EXPECT_EQ(normal.substr(0, 7), "ZAHLm\n\n");
-  // "normal": the scheme table, a rule, the data table.
+  // "normal": the scheme table, a rule, the data table. Pages carry the whole
+  // style sheet, so their parts are checked, not the page.
   const size_t rule = normal.find("        <hr/>\n");
   ASSERT_NE(rule, std::string::npos);
   EXPECT_NE(normal.find(">TABMENT</td>"), std::string::npos);
@@ -197,6 +198,7 @@ TEST(EditPage, EmptyTextGivesAnEmptyCellUnderROOT) {
 
 TEST(EditPage, PlainListWrappedInROOTAndTagKeptAsRoot) {
   const Tabment list = Lst(Ts({N("A"), N("B")}), {Tp({Tg("A", I(1)), Tg("B", S("x"))})});
+  // an edit page is large (style and script); its parts are checked
   const std::string wrapped = edit_of_tabment("normal", list, Types_util::dtd_t(list));
   EXPECT_EQ(wrapped.substr(0, 5), "<html");
   EXPECT_NE(wrapped.find("<th>ROOT</th>"), std::string::npos);

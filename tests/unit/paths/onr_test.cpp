@@ -80,6 +80,7 @@ TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
   const Tabment deep = children(rows);
   rows.pop_back();
   const Tabment r = Paths::onrs_t(children(rows), T({nr(), W("n0")}));
+  // sixteen rows deep: the deepest number stands for the answer
   EXPECT_NE(show(r).find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"), std::string::npos);
   EXPECT_EQ(fails([&] {
               Paths::onrs_t(deep, T({nr(), W("n0")}));

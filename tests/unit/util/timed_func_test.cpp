@@ -202,6 +202,7 @@ TEST(TimedFunc, TracesNestedCallsWithNumbersAndDepth) {
     lines.push_back(out.substr(p, q - p));
   }
   ASSERT_EQ(lines.size(), 6u) << out;
+  // the lines end in measured times: their start and end are fixed
   const auto expect_finish = [](const std::string& line, const std::string& start) {
     EXPECT_EQ(line.rfind(start, 0), 0u) << line;
     EXPECT_TRUE(line.ends_with(" seconds.")) << line;

@@ -234,7 +234,7 @@ TEST(UtilFileNames, SuffixTests) {
   for (const auto& c : cases) EXPECT_EQ(c.pred(c.name), c.ok) << c.name;
   // The refusal text of "save" names exactly the suffixes it accepts.
   const std::string refusal = Util::save_refusal_text();
-  EXPECT_EQ(refusal.rfind("this filename is not allowed (only .velk, ", 0), 0u) << refusal;
+  EXPECT_EQ(refusal, "this filename is not allowed (only .velk, .tab, .tabh, .ment, .xml, .csv, .hsq, .hsqh, .txt, .html, .json, .jpg, .tabs)");
   for (const std::string& suffix : Util::request_suffixes()) {
     EXPECT_NE(refusal.find(" " + suffix), std::string::npos) << suffix;
     EXPECT_TRUE(Util::isSaveFile("a" + suffix)) << suffix;

@@ -381,6 +381,7 @@ TEST(XmlReader, InternalEntitiesAreExpanded) {
   const Tabment want = Maketbt::xmlstring2tbt(
       doc("r", decls, "<r><v k=\"Velk &amp; Co\">the Velk &amp; Co AG &lt;1&gt;</v><v>2</v></r>"));
   expect_same(got, want, "entities written out");
+  // the whole answer is compared just above; here the text written out
   EXPECT_NE(Types_print::pptbt(got).find("the Velk & Co AG <1>"), std::string::npos)
       << Types_print::pptbt(got);
 }
