@@ -247,12 +247,11 @@ TEST(Walk, BracketingFailures) {
   const ex e = parse_ex("A pos");
   const auto failing_inner = [&](const Tabment& x) {
     if (x.node() != elements(r)[1].node()) return;
-    EXPECT_THROW(
-        {
-          Expression::Walk_bracket inner(en, rows(2), o, d, e);
-          throw Fehler("inner walk fails");
-        },
-        Fehler);
+    EXPECT_EQ(text_of_failure<Fehler>([&] {
+                Expression::Walk_bracket inner(en, rows(2), o, d, e);
+                throw Fehler("inner walk fails");
+              }),
+              "inner walk fails");
   };
   EXPECT_EQ(walk(en, e, r, d, o, failing_inner), texts({z(1), z(2), z(3)}));
   EXPECT_EQ(text_of_failure<Failure>([&] { Expression::ex_helper_end(en, e); }, "none"), "tl");

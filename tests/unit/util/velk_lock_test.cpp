@@ -65,12 +65,11 @@ TEST(VelkLock, GuardExcludesOthersAndReleasesOnFailure) {
   EXPECT_EQ(counter, long{workers} * rounds);
   EXPECT_FALSE(overlap);
 
-  EXPECT_THROW(
-      {
-        const Velk_lock::Guard guard;
-        throw std::runtime_error("run failed");
-      },
-      std::runtime_error);
+  EXPECT_EQ(test_builders::text_of_failure<std::runtime_error>([] {
+              const Velk_lock::Guard guard;
+              throw std::runtime_error("run failed");
+            }),
+            "run failed");
   EXPECT_FALSE(Velk_lock::held_by_me());
   const Velk_lock::Guard again;  // not left held by the failed run
   EXPECT_TRUE(Velk_lock::held_by_me());
