@@ -68,7 +68,7 @@ TEST(Onrs, Numberings) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(bare(Paths::onrs_t(c.table, T({nr(), c.roots}))), c.result) << show(c.roots);
-  EXPECT_EQ(show(Paths::onrs_t(Tag0("TAB", t), T({nr(), W("b")}))).substr(0, 6), "<TAB>l");
+  EXPECT_EQ(show(Paths::onrs_t(Tag0("TAB", t), T({nr(), W("b")}))), "<TAB>l{(<NODE>b,m{(<NR>1,<KID>d)})}");
 }
 
 TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {

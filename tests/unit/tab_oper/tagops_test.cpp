@@ -153,10 +153,10 @@ TEST(TagOps, TagAll) {
   const auto failure = [](const Tabment& a, const Types::scheme& s) {
     return quiet_text_of_failure([&] { Tab_oper::tagall_t(a, scheme_op(s)); });
   };
-  EXPECT_EQ(failure(T({Z(10), Z(20), Z(30)}), S::I("x")).substr(0, general.size()), general);
-  EXPECT_EQ(failure(Z(1), S::T({S::I("a"), S::I("b")})).substr(0, general.size()), general);
+  EXPECT_EQ(failure(T({Z(10), Z(20), Z(30)}), S::I("x")), general + "Tuple_t [\n   El_tab (Int_v (10));\n   El_tab (Int_v (20));\n   El_tab (Int_v (30))\n]\n;\n\tsa: Inj \"x\"\n)");
+  EXPECT_EQ(failure(Z(1), S::T({S::I("a"), S::I("b")})), general + "El_tab (Int_v (1))\n;\n\tsa: Tuple_s [Inj \"a\";Inj \"b\"]\n)");
   const std::string mix = "tagall_t nicht definiert (Version unterstützt kein Mix_s) (\n\tta: ";
-  EXPECT_EQ(failure(Z(1), Types::Mix_s).substr(0, mix.size()), mix);
+  EXPECT_EQ(failure(Z(1), Types::Mix_s), mix + "El_tab (Int_v (1))\n;\n\tsa: Mix_s\n)");
   // A format tag survives the untagging and then meets a name.
   const std::string msg = failure(T({G("_ROUND2", F(1.5)), Z(2)}), S::T({S::I("a"), S::I("b")}));
   EXPECT_EQ(msg.substr(0, general.size()), general);
