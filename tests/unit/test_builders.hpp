@@ -4,32 +4,90 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/util/base/exn.hpp"
+#include "core/util/trace.hpp"
 #include "core/types/types.hpp"
 #include "core/util/worker_stack.hpp"
 
 namespace test_builders {
 
 // ------------------------------------------------------------- failures
+//
+// The one way a test checks a failure: it states the whole failure, its
+// kind where that matters and its exact text. A failure of another kind
+// than the one named is not caught and fails the test.
 
-// The text of the failure of kind E that f raises, or none when f returns.
-template <class E = Velk::Fehler, class F>
-std::string text_of_failure(F&& f, const std::string& none) {
+// What `as` makes of the failure of kind E that f raises, or none when f
+// returns.
+template <class E, class F, class G, class R>
+R failure_as(F&& f, G&& as, R none) {
   try {
     f();
   } catch (const E& e) {
-    return e.text();
+    return as(e);
   }
   return none;
+}
+
+// What f returns, or what `as` makes of the failure of kind E it raises.
+template <class E, class F, class G>
+auto result_or(F&& f, G&& as) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const E& e) {
+    return as(e);
+  }
+}
+
+// A failure as "kind: text" (the kind's identity, e.g. "Types.Fehler").
+inline std::string kind_and_text(const Velk::Exn& e) { return std::string(e.identity()) + ": " + e.text(); }
+
+// The text of the failure of kind E that f raises, or none when f returns.
+// E may also be a standard exception (its what()).
+template <class E = Velk::Fehler, class F>
+std::string text_of_failure(F&& f, const std::string& none = "no failure") {
+  return failure_as<E>(
+      f,
+      [](const E& e) -> std::string {
+        if constexpr (requires { e.text(); }) {
+          return e.text();
+        } else {
+          return e.what();
+        }
+      },
+      none);
+}
+
+// The failure f raises as "kind: text", or "no failure" when f returns.
+template <class F>
+std::string kind_and_text_of_failure(F&& f) {
+  return failure_as<Velk::Exn>(f, kind_and_text, std::string("no failure"));
+}
+
+// The text f returns, or the failure it raises as "kind: text".
+template <class F>
+std::string result_or_failure(F&& f) {
+  return result_or<Velk::Exn>(f, kind_and_text);
+}
+
+// The source an internal assertion names, as its text starts ("\"file\"");
+// the line and column that follow move with every edit of that file.
+template <class F>
+std::string assert_source(F&& f) {
+  return failure_as<Velk::Assert_failure>(
+      f, [](const Velk::Assert_failure& e) { return e.text().substr(0, e.text().find(", line ")); },
+      std::string("no failure"));
 }
 
 // As text_of_failure, with whatever f writes on standard output swallowed.
@@ -38,9 +96,10 @@ std::string quiet_text_of_failure(F&& f, const std::string& none = "no failure")
   testing::internal::CaptureStdout();
   std::string r = none;
   try {
-    f();
-  } catch (const E& e) {
-    r = e.text();
+    r = text_of_failure<E>(f, none);
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
   }
   testing::internal::GetCapturedStdout();
   return r;
@@ -53,11 +112,41 @@ std::string quiet_kind_and_text_of_failure(F&& f) {
   testing::internal::CaptureStdout();
   std::string r = "no failure";
   try {
-    f();
-  } catch (const Velk::Exn& e) {
-    r = std::string(e.identity()) + ": " + e.text();
+    r = kind_and_text_of_failure(f);
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
   }
   testing::internal::GetCapturedStdout();
+  return r;
+}
+
+// The text of a failure together with the console lines written before it.
+struct Printed_failure {
+  std::string failure;
+  std::string printed;
+  bool operator==(const Printed_failure&) const = default;
+};
+inline void PrintTo(const Printed_failure& p, std::ostream* os) {
+  *os << "failure \"" << p.failure << "\", printed \"" << p.printed << "\"";
+}
+
+// The text of the failure of kind E that f raises ("no failure" when f
+// returns) and what it writes on standard output, trace lines included.
+template <class E = Velk::Fehler, class F>
+Printed_failure printed_failure(F&& f) {
+  Trace::flush();
+  testing::internal::CaptureStdout();
+  Printed_failure r;
+  try {
+    r.failure = text_of_failure<E>(f);
+  } catch (...) {
+    Trace::flush();
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+  Trace::flush();
+  r.printed = testing::internal::GetCapturedStdout();
   return r;
 }
 
@@ -67,6 +156,35 @@ std::string quiet_kind_and_text_of_failure(F&& f) {
 // walks near the depth limit behave as they do there, also in sanitised
 // builds whose frames are larger. A failure of f is raised again here.
 using Util::on_worker_stack;
+
+// Runs f on a thread with a stack of the given size and waits for it; a
+// failure of f is raised again here. Walks meant to stop short of the end of
+// a small stack are tried on one.
+template <class F>
+void on_stack(std::size_t bytes, F f) {
+  struct Ctx {
+    F* f;
+    std::exception_ptr err;
+  } ctx{&f, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t th;
+  const auto run = [](void* p) -> void* {
+    auto* c = static_cast<Ctx*>(p);
+    try {
+      (*c->f)();
+    } catch (...) {
+      c->err = std::current_exception();
+    }
+    return nullptr;
+  };
+  const int rc = pthread_create(&th, &attr, run, &ctx);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) throw std::runtime_error("no thread could be started");
+  pthread_join(th, nullptr);
+  if (ctx.err) std::rethrow_exception(ctx.err);
+}
 
 // -------------------------------------------------------------- schemes
 

@@ -267,7 +267,7 @@ TEST(Occupy, CountingVariables) {
                 [&] { occupy_ex(en, std::nullopt, Pos2_ex({path("A"), Empty_t}), values[0]); },
                 "no failure"),
             "hd");
-  EXPECT_THROW(occupy_ex(Types_util::make_env(), std::nullopt, pos, values[0]), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { occupy_ex(Types_util::make_env(), std::nullopt, pos, values[0]); }), "hd");
 }
 
 // Operands are bound from the last to the first, and a failure leaves the
@@ -282,7 +282,7 @@ TEST(Occupy, OrderOfBindingAndFailures) {
   EXPECT_EQ(text(current(b.as<generic2_r>().arg1)), text(z(2)));
 
   const ex failing = Generic2_ex(V_s1_ex({path("TABMENT"), Empty_t}), pos, Op2_plus);
-  EXPECT_THROW(occupy_ex(en, std::nullopt, failing, tag("A", z(5))), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { occupy_ex(en, std::nullopt, failing, tag("A", z(5))); }), "TABMENT darf nicht mit ? versehen werden");
   EXPECT_EQ(text(current(occupy_ex(en, std::nullopt, pos, tag("A", z(5))))), text(z(4)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,7 +153,7 @@ TEST(ValEx, HooksFailBeforeInstallation) {
             "Assert_failure: \"expression/expression\", line 19, column 39");
   EXPECT_EQ(outcome(e, call),
             "Assert_failure: \"expression/expression\", line 25, column 37");
-  EXPECT_THROW(Expression::velk_include(e, File_ex("x.velk"), Empty_t), Velk::Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Expression::velk_include(e, File_ex("x.velk"), Empty_t); }), "\"expression/expression\"");
 }
 
 TEST(ValEx, SecondOperandRunsFirstAndNestRunsOnEmpty) {
@@ -183,7 +184,7 @@ TEST(ValEx, RunawayRecursionEndsTheStatement) {
     return val_ex(e, call);
   };
   for (int round = 0; round < 2; ++round)
-    EXPECT_THROW(val_ex(env{}, call), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { val_ex(env{}, call); }), "val_ex");
   EXPECT_EQ(text(eval_program("1 + 1")), text(I(2)));
 }
 
@@ -235,8 +236,7 @@ TEST_F(in_temp_dir, SeriesReadsEachFileOnceAndUpperCasesNames) {
     ASSERT_EQ(e.global->files->count(n), 1u) << n;
     std::filesystem::remove(n);
   }
-  EXPECT_NE(first.find("\"D10\""), std::string::npos) << first;
-  EXPECT_EQ(first.find("\"d10\""), std::string::npos) << first;
+  EXPECT_EQ(first, "Tuple_t [   Tag0 (\"D10\",      El_tab (Int_v (10))   );   Tag0 (\"D11\",      El_tab (Int_v (11))   );   Tag0 (\"D12\",      El_tab (Int_v (12))   )]");
   EXPECT_EQ(text(val_ex(e, series)), first);
   EXPECT_EQ(outcome(env{}, series), "Sys_error: d10.tab: No such file or directory");
 }
@@ -245,9 +245,10 @@ TEST(Files, NamesOutsideTheWorkingDirectoryAreRefused) {
   const std::vector<std::string> names{"/etc/passwd.txt", "../x.tab", "a/../../x.tab",
                                        std::string("a\0b.tab", 7)};
   for (const std::string& name : names) {
-    EXPECT_EQ(outcome(env{}, File_ex(name)).rfind(
-                  "Types.Fehler: <load_file_by_name>{expression} file name not allowed: ", 0),
-              0u)
+    std::string shown = name;  // a NUL is named as '?'
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    EXPECT_EQ(outcome(env{}, File_ex(name)),
+              "Types.Fehler: <load_file_by_name>{expression} file name not allowed: " + shown)
         << name;
   }
 }
@@ -336,21 +337,10 @@ TEST(Opers, ThreeOperandOwnOperatorsRefuseOtherSecondOperands) {
   const std::vector<std::pair<oper2, std::string>> cases{
       {Op3_bisschritt, "Op3_..."}, {Op3_zufall, "Op3_..x"}, {Op3_ebm, "Op3_ebm"}, {Op3_mbe, "Op3_mbe"}};
   for (const auto& [op, msg] : cases) {
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    std::string got;
-    try {
-      Expression::apply_oper2(op, I(1), three);
-    } catch (const Velk::Fehler& f) {
-      got = f.text();
-    }
-    Trace::flush();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(got, msg);
-    if (op == Op3_zufall)
-      EXPECT_EQ(out, "");
-    else
-      EXPECT_EQ(out, "y1:" + Types_print::pptbt(I(1)) + "\ny2:" + Types_print::pptbt(three) + "\n");
+    const std::string printed =
+        op == Op3_zufall ? "" : "y1:" + Types_print::pptbt(I(1)) + "\ny2:" + Types_print::pptbt(three) + "\n";
+    EXPECT_EQ(test_builders::printed_failure([&] { Expression::apply_oper2(op, I(1), three); }),
+              (test_builders::Printed_failure{msg, printed}));
   }
 }
 
@@ -428,12 +418,8 @@ TEST(FormatTags, Refusals) {
        "Types.Fehler: add_format_tag_ftag nicht definiert"},
   };
   for (const auto& [x, want] : cases) EXPECT_EQ(outcome(env{}, x), want);
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(val_ex(env{}, apo3(pos)), Velk::Fehler);
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "add_Format val_ex:" + Types_print::str_ex(pos) + "\n");
+  EXPECT_EQ(test_builders::printed_failure([&] { val_ex(env{}, apo3(pos)); }),
+            (test_builders::Printed_failure{"add_format_tag_ftag in val_ex nicht definiert", "add_Format val_ex:" + Types_print::str_ex(pos) + "\n"}));
 }
 
 TEST(FormatTags, ThreeOperandFormsWritePerApplication) {
@@ -442,29 +428,18 @@ TEST(FormatTags, ThreeOperandFormsWritePerApplication) {
         Generic2_ex(C_ex(S("abcdef")), Generic2_ex(C_ex(I(1)), C_ex(I(2)), join), Op3_substr),
         Op1_apo3);
   };
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    val_ex(env{}, three(Op2_comma_pure));
-  } catch (const Velk::Exn&) {
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "OP3\n");
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    val_ex(env{}, three(Op2_comma));
-  } catch (const Velk::Exn&) {
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  using test_builders::printed_failure;
+  using test_builders::Printed_failure;
+  EXPECT_EQ(printed_failure<Velk::Exn>([&] { val_ex(env{}, three(Op2_comma_pure)); }),
+            (Printed_failure{"no failure", "OP3\n"}));
+  EXPECT_EQ(printed_failure<Velk::Exn>([&] { val_ex(env{}, three(Op2_comma)); }), (Printed_failure{"no failure", ""}));
 }
 
 TEST(FormatTags, NamesAndConstants) {
   const std::vector<std::pair<oper1_c, std::string>> names{
       {Op1_apo3, "_APO3"}, {Op1_apo4, "_APO4"}, {Op1_norm10e, "_NORM10E"}, {Op1_norm10m, "_NORM10M"}};
   for (const auto& [op, want] : names) EXPECT_EQ(Expression::fname(op), want);
-  EXPECT_THROW(Expression::fname(Op1_sum), Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Expression::fname(Op1_sum); }), "fname nicht definiert");
   EXPECT_EQ(text(Expression::omit_C_ex(C_ex(I(1)))), text(I(1)));
   EXPECT_EQ(text(Expression::omit_C_ex(Generic2_ex(C_ex(I(1)), C_ex(I(2)), Op2_comma))),
             text(Tuple_t({I(1), I(2)})));
@@ -485,7 +460,7 @@ TEST(Helpers, DecimalRangeBound) {
   EXPECT_EQ(name_to_ex_helper(F(0.0), 2.0, 0.0).el().as_float(), 2.0);
   EXPECT_EQ(name_to_ex_helper(F(0.0), 2.0, -1.0).el().as_float(), 2.0);
   EXPECT_EQ(name_to_ex_helper(F(1e20), 2e20, 1.0).el().as_float(), 2e20);
-  EXPECT_THROW(name_to_ex_helper(S("x"), 2.0, 0.1), Velk::Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { name_to_ex_helper(S("x"), 2.0, 0.1); }), "\"expression/helpers\"");
 }
 
 TEST(Helpers, SubexpressionExists) {

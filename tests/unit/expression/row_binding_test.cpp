@@ -37,11 +37,7 @@ ex parse_ex(const std::string& program) {
 // The value of a thunk, or "kind: text" of its failure.
 template <class F>
 std::string outcome(F&& fn) {
-  try {
-    return Types_print::pptbt(fn(), true);
-  } catch (const Velk::Exn& x) {
-    return std::string(x.identity()) + ": " + x.text();
-  }
+  return test_builders::result_or_failure([&] { return Types_print::pptbt(fn(), true); });
 }
 
 // The currents of the name references of a bound copy, in the order the

@@ -238,8 +238,8 @@ TEST(Walk, BracketingFailures) {
   opentags o;
   EXPECT_EQ(text_of_failure<Failure>([&] { Expression::ex_helper_end(en, parse_ex("A pos")); }, "none"),
             "tl");
-  EXPECT_THROW(Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A pos")), Assert_failure);
-  EXPECT_THROW(Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A succtup")), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A pos")); }), "\"expression/walk\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A succtup")); }), "\"expression/walk\"");
   const ex counting = Pos2_ex({Types_util::mpath_from_string("A"), Empty_t});
   Expression::ex_helper_start(en, row(1, 2), o, d, counting);  // a counter, whatever the node
   Expression::ex_helper_end(en, counting);
@@ -247,12 +247,11 @@ TEST(Walk, BracketingFailures) {
   const ex e = parse_ex("A pos");
   const auto failing_inner = [&](const Tabment& x) {
     if (x.node() != elements(r)[1].node()) return;
-    EXPECT_THROW(
-        {
-          Expression::Walk_bracket inner(en, rows(2), o, d, e);
-          throw Fehler("inner walk fails");
-        },
-        Fehler);
+    EXPECT_EQ(text_of_failure<Fehler>([&] {
+                Expression::Walk_bracket inner(en, rows(2), o, d, e);
+                throw Fehler("inner walk fails");
+              }),
+              "inner walk fails");
   };
   EXPECT_EQ(walk(en, e, r, d, o, failing_inner), texts({z(1), z(2), z(3)}));
   EXPECT_EQ(text_of_failure<Failure>([&] { Expression::ex_helper_end(en, e); }, "none"), "tl");
@@ -279,8 +278,8 @@ TEST(Succ, NeighbourSchemes) {
 
   EXPECT_EQ(text_of_failure([&] { scheme_for({{"TABMENT", Coll_s(List, Inj("R"))}, {"R", Mix_s}}); }, "none"),
             "get_scheme_for_succ");
-  EXPECT_THROW(scheme_for({{"R", row_s}}), Not_found);
-  EXPECT_THROW(Expression::Helper::get_scheme_for_succ(parse_ex("A pos"), plain), Assert_failure);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { scheme_for({{"R", row_s}}); }), "Not_found");
+  EXPECT_EQ(test_builders::assert_source([&] { Expression::Helper::get_scheme_for_succ(parse_ex("A pos"), plain); }), "\"expression/succ\"");
 
   // Rows of two tags that both hold A: the neighbour comes as an
   // alternative of both element schemes.

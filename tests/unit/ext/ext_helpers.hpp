@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../syntree/tabment_text.hpp"
+#include "../test_builders.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
@@ -65,23 +66,16 @@ inline extension extension_of(const std::string& line) {
 inline std::string run_line(const Tabment& t, const std::string& line) {
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   Runvelk::trace_list tl;
-  try {
-    return tabment_text::text(Runvelk::run(false, tl, e, statement(line), t, std::nullopt).second);
-  } catch (const Runvelk::Run_error& x) {
-    return x.message;
-  }
+  return test_builders::result_or<Runvelk::Run_error>(
+      [&] { return tabment_text::text(Runvelk::run(false, tl, e, statement(line), t, std::nullopt).second); },
+      [](const Runvelk::Run_error& x) { return x.message; });
 }
 
 // The text of what f returns, or "kind: text" of the failure it raises.
 template <class F>
 std::string outcome(F&& f) {
   testing::internal::CaptureStdout();
-  std::string r;
-  try {
-    r = tabment_text::text(f());
-  } catch (const Velk::Exn& x) {
-    r = std::string(x.identity()) + ": " + x.text();
-  }
+  const std::string r = test_builders::result_or_failure([&] { return tabment_text::text(f()); });
   testing::internal::GetCapturedStdout();
   return r;
 }

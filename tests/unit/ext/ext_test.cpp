@@ -39,13 +39,11 @@ std::string run_program(const Tabment& t, const std::string& text) {
   Runvelk::trace_list tl;
   Trace::flush();
   testing::internal::CaptureStdout();
-  std::string r;
-  try {
-    r = tabment_text::text(
-        Runvelk::run(false, tl, e, Velk_parser::parse_string(text), t, std::nullopt).second);
-  } catch (const Runvelk::Run_error& x) {
-    r = x.message;
-  }
+  const std::string r = test_builders::result_or<Runvelk::Run_error>(
+      [&] {
+        return tabment_text::text(Runvelk::run(false, tl, e, Velk_parser::parse_string(text), t, std::nullopt).second);
+      },
+      [](const Runvelk::Run_error& x) { return x.message; });
   Trace::flush();
   testing::internal::GetCapturedStdout();
   return r;

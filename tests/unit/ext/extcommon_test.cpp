@@ -7,6 +7,7 @@
 
 #include "core/types/types_util/paths.hpp"
 #include "ext_helpers.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(Ext_common, SchemeExtensionPlacesTheComponentBesideEveryPlace) {
       test_builders::text_of_failure([&] { Extcommon::ext2_s(a, "x", false, Mixe_s); }, "none"),
       "ext2_s in extcommon");
   // an empty name fails at the first collection, where its marker is read
-  EXPECT_THROW(Extcommon::ext2_s(a, "", false, M(I("x"))), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Extcommon::ext2_s(a, "", false, M(I("x"))); }), "String.sub / Bytes.sub");
   EXPECT_EQ(scheme_text(Extcommon::ext2_s(a, "", false, I("x"))), "x");
 
   EXPECT_EQ(scheme_text(Extcommon::ext_names_s(a, {"x", "x"}, false, T({I("x"), I("y")}))),
@@ -119,11 +120,8 @@ std::string probe(const std::string& expression, const Tabment& t,
                   const std::string& leaf = "@@@") {
   const ex x = ext_helpers::statement(expression).as<tc_ex_r>().expr;
   const env e = Runvelk::toplevel_env(std::nullopt, t);
-  try {
-    return scheme_text(Extcommon::type_e3(e, x, Types_util::dtd_t(t), leaf, t));
-  } catch (const Velk::Exn& f) {
-    return std::string(f.identity()) + ": " + f.text();
-  }
+  return test_builders::result_or_failure(
+      [&] { return scheme_text(Extcommon::type_e3(e, x, Types_util::dtd_t(t), leaf, t)); });
 }
 
 TEST_F(Ext_common, ProbeFindsTheTypeOfTheFirstValue) {

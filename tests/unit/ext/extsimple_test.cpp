@@ -93,8 +93,7 @@ TEST_F(Ext_simple, DataOfAnotherShapeIsAFailure) {
   const dtd d{{"TABMENT", C(List, T({I("A"), I("B")}))}, {"A", I("ZAHL")}, {"B", I("ZAHL")}};
   const std::string r = outcome(
       [&] { return Extsimple::ext_boolt_new(false, e, x.name, x.expr, d, x.at, false, t); });
-  EXPECT_EQ(r.rfind("Types.Fehler: error in extsimple/", 0), 0u) << r;
-  EXPECT_NE(r.find("components where the scheme has"), std::string::npos) << r;
+  EXPECT_EQ(r, "Types.Fehler: error in extsimple/ext_boolt0: a tuple of 3 components where the scheme has 2");
 }
 
 }  // namespace

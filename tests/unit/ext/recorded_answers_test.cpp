@@ -171,12 +171,7 @@ const std::vector<std::string> recursive_lines = {
 std::string answer(const Tabment& t, const std::string& line) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  std::string r;
-  try {
-    r = ext_helpers::run_line(t, line);
-  } catch (const Velk::Exn& x) {
-    r = std::string(x.identity()) + ": " + x.text();
-  }
+  const std::string r = test_builders::result_or_failure([&] { return ext_helpers::run_line(t, line); });
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   return r;

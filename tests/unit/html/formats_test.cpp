@@ -88,7 +88,7 @@ TEST(Directives, StyleItemsStopAtTheFirstNonText) {
   EXPECT_FALSE(r.head);
   EXPECT_EQ(r.styles, std::vector<std::string>{"farbe:rot"});
   EXPECT_EQ(getRRK(true, 0, true, {Tg("STYLE", W("rotation:1'000"))}).rotation, 1000);
-  EXPECT_THROW(getRRK(true, 0, true, {Tg("STYLE", W("rotation:x"))}), Types::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Types::Failure>([&] { getRRK(true, 0, true, {Tg("STYLE", W("rotation:x"))}); }), "int_of_string");
 }
 
 TEST(Directives, StyleTextsTranslated) {

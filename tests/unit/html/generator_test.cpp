@@ -84,6 +84,7 @@ TEST(Generator, RowsOfLargeTablesMadeAsTheyAreWritten) {
   EXPECT_EQ(made.capacity(), made.size());
   ASSERT_EQ(tree.content().children().size(), 1501u);  // the heading row and the rows, now kept
   EXPECT_EQ(xml2string(tree), made);
+  // 1,500 rows: the last one stands for the rest
   EXPECT_NE(made.find("<td class=\"C TEXT TBT-F TBT\">x&lt;1499</td>"), std::string::npos);
 }
 
@@ -97,14 +98,13 @@ TEST(Generator, OptionalPartsAndFormatTags) {
   // A number-format tag formats the value under it, not the values of a
   // collection under it
   // (the apostrophes of the grouping are escaped like every quote in a text)
-  EXPECT_NE(table(Tg("_APO3", I(1234567))).find(">1&#39;234&#39;567</td>"), std::string::npos);
-  EXPECT_NE(table(Tg("_APO3", Lst(N("ZAHL"), {I(1234567)}))).find(">1234567</td>"),
-            std::string::npos);
+  EXPECT_EQ(table(Tg("_APO3", I(1234567))), "<table class=\" TBT-F TBT\">\n    <tr class=\" TBT-F TBT\">\n    </tr>\n    <tr class=\" TBT-F TBT\">\n        <td class=\" ZAHL TBT-F TBT\">1&#39;234&#39;567</td>\n    </tr>\n</table>\n");
+  EXPECT_EQ(table(Tg("_APO3", Lst(N("ZAHL"), {I(1234567)}))), "<table class=\" TBT-F TBT\">\n    <tr class=\" TBT-F TBT\">\n        <th class=\"ZAHL TBT-F TBT\">ZAHL</th>\n    </tr>\n    <tr class=\"TBT\">\n        <td class=\" ZAHL TBT-F TBT\">1234567</td>\n    </tr>\n</table>\n");
   // A tag without a format gives its name to the class of its content.
   EXPECT_EQ(class_at(tbt2ht(nullptr, {}, true, {}, false, "", Tg("N", I(1)), "both"), {}),
             "N ZAHL TBT-F TBT");
   // Modes without heading cells keep the heading row, empty.
-  EXPECT_EQ(table(Lst(N("ZAHL"), {I(1), I(2)}), "no").find("<th"), std::string::npos);
+  EXPECT_EQ(table(Lst(N("ZAHL"), {I(1), I(2)}), "no"), "<table class=\" TBT-F TBT\">\n    <tr class=\" TBT-F TBT\">\n    </tr>\n    <tr class=\"TBT\">\n        <td class=\" ZAHL TBT-F TBT\">1</td>\n    </tr>\n    <tr class=\"TBT\">\n        <td class=\" ZAHL TBT-F TBT\">2</td>\n    </tr>\n</table>\n");
 }
 
 TEST(Formats, TagsAndCollectionsRenderedByTheirFormats) {
@@ -231,12 +231,10 @@ TEST(Generator, DeepDataEndsWithStackOverflow) {
   Tabment lists = I(1);
   for (int i = 0; i < 6000; ++i) lists = Lst(N("X"), {Tg("X", lists)});
   test_builders::on_worker_stack([&] {
-    EXPECT_THROW(tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"), Types::Stack_overflow);
-    EXPECT_THROW(tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"),
-                 Types::Stack_overflow);
-    EXPECT_THROW(tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"),
-                 Types::Stack_overflow);
-    EXPECT_THROW(getDataOfTbt(lists), Types::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2ht(nullptr, {}, true, {}, true, "", tags, "no"); }), "tbt2ht");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2html_rec(false, default_format, {{"X", Fstring{"div"}}}, {}, tags, "no"); }), "toHTMLbyFormat");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { tbt2html_rec(false, default_format, {{"Y", Fimg{}}}, {}, tags, "no"); }), "tbt2ht");
+    EXPECT_EQ(test_builders::text_of_failure<Types::Stack_overflow>([&] { getDataOfTbt(lists); }), "getDataOfTbt");
   });
 }
 

@@ -4,6 +4,7 @@
 #include "core/types/types_util/dtd.hpp"
 #include "html_builders.hpp"
 #include "io/tab_meta.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -77,7 +78,8 @@ TEST(Pages, MetaPartOfTheWebFormByMode) {
   EXPECT_EQ(web_of_tabment("only", t, {}), "TABMENT ! ZAHLm\n\n\n");
   const std::string normal = web_of_tabment("normal", t, {});
   EXPECT_EQ(normal.substr(0, 7), "ZAHLm\n\n");
-  // "normal": the scheme table, a rule, the data table.
+  // "normal": the scheme table, a rule, the data table. Pages carry the whole
+  // style sheet, so their parts are checked, not the page.
   const size_t rule = normal.find("        <hr/>\n");
   ASSERT_NE(rule, std::string::npos);
   EXPECT_NE(normal.find(">TABMENT</td>"), std::string::npos);
@@ -109,7 +111,7 @@ TEST(Pages, DirectiveColumnLaysOutTheRest) {
   // A directive naming an element that runs code fails the page.
   const Tabment bad =
       Tp({Tg("X", S("alert(1)")), Tg("FORMAT", Directives({Directive("X", "script", {})}))});
-  EXPECT_THROW(html_of_tabment("no", bad, {}), Types::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Types::Fehler>([&] { html_of_tabment("no", bad, {}); }), "Elementname nicht zugelassen: \"script\"");
 }
 
 TEST(Pages, PictureOfTheClientsPictureDirective) {
@@ -196,6 +198,7 @@ TEST(EditPage, EmptyTextGivesAnEmptyCellUnderROOT) {
 
 TEST(EditPage, PlainListWrappedInROOTAndTagKeptAsRoot) {
   const Tabment list = Lst(Ts({N("A"), N("B")}), {Tp({Tg("A", I(1)), Tg("B", S("x"))})});
+  // an edit page is large (style and script); its parts are checked
   const std::string wrapped = edit_of_tabment("normal", list, Types_util::dtd_t(list));
   EXPECT_EQ(wrapped.substr(0, 5), "<html");
   EXPECT_NE(wrapped.find("<th>ROOT</th>"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
 #include "core/util/util.hpp"
 #include "html_builders.hpp"
 #include "core/util/trace.hpp"
@@ -85,11 +86,9 @@ TEST(Colours, PackingOfColourDescriptions) {
   EXPECT_EQ(int_of_color(getcolor(Tp({Empty_t, Tg("g", I(255)), F(2.0)}))), 0x00FF00 + 510);
   EXPECT_EQ(int_of_color(No_color), 0);
   EXPECT_EQ(str_of_color(No_color), "#");
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(getcolor(Tp({I(1), I(2), I(3), I(4)})), FormatException);
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 7), "color?\n");
+  const Tabment four = Tp({I(1), I(2), I(3), I(4)});
+  EXPECT_EQ(test_builders::printed_failure<FormatException>([&] { getcolor(four); }),
+            (test_builders::Printed_failure{"expected color tuple", "color?\n" + Types_print::pptbt(four) + "\n"}));
 }
 
 // ------------------------------------------------------------ raster

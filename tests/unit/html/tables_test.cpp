@@ -119,7 +119,7 @@ TEST(Classes, AddNumberAndReadClasses) {
   EXPECT_EQ(getClass({{"class", " ZAHL TBT"}}), "");
   EXPECT_EQ(getClass({{"class", "TBTM  TBT"}}), "TBTM");
   EXPECT_EQ(getClass({{"id", "x"}}), "noclass");
-  EXPECT_THROW(getClass({{"class", "TBT"}}), Types::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Types::Not_found>([&] { getClass({{"class", "TBT"}}); }), "");
 }
 
 TEST(SchemeTable, RowsOfTheRulesInOrder) {

@@ -301,7 +301,7 @@ TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
   const int64_t before = held_bytes();
   {
     const Run_limits::Scope run;
-    EXPECT_THROW(Jpg::jpg2tbt(jpeg), Run_limits::Stopped);
+    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { Jpg::jpg2tbt(jpeg); }), "not enough memory");
   }
   EXPECT_LT(held_bytes() - before, 16 << 10);
   Run_limits::configure({});

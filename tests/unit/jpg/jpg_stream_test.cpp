@@ -305,6 +305,7 @@ TEST(JpgPrinters, StateAndSegments) {
             "Huffmantable ID: 17->\n[[08,[00,07]],[[b8,[09,38]],[[39,76],[78,_]]]]\n"
             "Huffmantable ID: 1->\n[07,[0a,_]]\n"
             "Huffmantable ID: 16->\n[00,[[06,08],[[38,88],[b6,_]]]]\n");
+  // the tables that follow are long: one row of them stands for the rest
   EXPECT_NE(text.find("Quant ID: 1->\n\t  1   1   1   1   1   1   1   1 \n"), std::string::npos);
   EXPECT_EQ(text.substr(text.find("QuantMapping:")), "QuantMapping:\n  1  34   0\n  2  17   1\n  3  17   1\n");
 
@@ -327,6 +328,7 @@ TEST(JpgPrinters, HandledSegments) {
   Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.substr(0, out.find("QuantizationMatrix")), "###<println_segments2>###\n12\nUnprocessedSegment\nUnprocessedSegment\n");
+  // the dump of every segment is long; the segments that matter are picked out
   EXPECT_NE(out.find("StartOfFrame\n\t(h:2,w:6,qtbid:(1, 34, 0); (2, 17, 1); (3, 17, 1))\n"), std::string::npos);
   EXPECT_NE(out.find("HuffmanTree\n\t([07,[0a,_]])\n"), std::string::npos);
   // The picture is made once the scan is read, so the image data shows it.

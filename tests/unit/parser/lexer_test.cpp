@@ -8,6 +8,7 @@
 
 #include "core/types/velk_int.hpp"
 #include "parser/velk_lexer.hpp"
+#include "../test_builders.hpp"
 
 using namespace Velk_lexer;
 
@@ -49,12 +50,9 @@ std::string lex(const std::string& text, int64_t depth = 0) {
 
 // "ERROR <text> at line:col" for a lexical error, else the tokens.
 std::string lex_or_error(const std::string& text) {
-  try {
-    return lex(text);
-  } catch (const Lexical_error& e) {
-    return "ERROR " + e.lexeme + " at " + std::to_string(e.pos.line) + ":" +
-           std::to_string(e.pos.col);
-  }
+  return test_builders::result_or<Lexical_error>([&] { return lex(text); }, [](const Lexical_error& e) {
+    return "ERROR " + e.lexeme + " at " + std::to_string(e.pos.line) + ":" + std::to_string(e.pos.col);
+  });
 }
 
 struct lex_case {

@@ -15,6 +15,7 @@
 #include "core/util/utf8_util.hpp"
 #include "parser/velk_parser.hpp"
 #include "parser/velk_parser_actions.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using Velk_parser::parse_string;
@@ -43,11 +44,8 @@ std::string brief(const std::string& printed) {
 
 // The tree of a program, or the text of the failure that ends its parse.
 std::string parsed(const std::string& program) {
-  try {
-    return brief(Types_print::str_tree_com(parse_string(program)));
-  } catch (const Velk::Exn& e) {
-    return e.what();
-  }
+  return test_builders::result_or<Velk::Exn>([&] { return brief(Types_print::str_tree_com(parse_string(program))); },
+                                              [](const Velk::Exn& e) { return e.text(); });
 }
 
 // The statements of a program.
@@ -351,10 +349,10 @@ TEST(Parser, StatementLines) {
 
 TEST(Parser, NestingDepthIsBoundedAndReset) {
   const int n = Velk_parser::max_nesting + 10;
-  EXPECT_THROW(parse_string(std::string(n, '(') + "1" + std::string(n, ')')), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { parse_string(std::string(n, '(') + "1" + std::string(n, ')')); }), "Programm zu tief geschachtelt (mehr als 10000 Stufen)");
   std::string chain = "1";
   for (int i = 0; i < n; ++i) chain += " + 1";
-  EXPECT_THROW(parse_string(chain), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { parse_string(chain); }), "Programm zu tief geschachtelt (mehr als 10000 Stufen)");
   const auto repeat = [](const std::string& x, int k) {
     std::string r;
     for (int i = 0; i < k; ++i) r += x;
@@ -370,12 +368,12 @@ TEST(Parser, NestingDepthIsBoundedAndReset) {
       repeat("[", n) + "1" + repeat("]", n),
       repeat("defop myop.f = ", n) + "1",
   };
-  for (const std::string& p : deep) EXPECT_THROW(parse_string(p), Fehler) << p.substr(0, 20);
+  for (const std::string& p : deep) EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { parse_string(p); }), "Programm zu tief geschachtelt (mehr als 10000 Stufen)") << p.substr(0, 20);
   // a moderately deep program is fine
   EXPECT_NO_THROW(parse_string(std::string(500, '(') + "1" + std::string(500, ')')));
 
   Velk_lexer::lexbuf b("begin begin X )");
-  EXPECT_THROW(Velk_parser::main(b), Velk_parser::Error);
+  EXPECT_EQ(test_builders::text_of_failure<Velk_parser::Error>([&] { Velk_parser::main(b); }), "* Syntaktischer Fehler (Zeile 1, Position 14): \")\"\n");
   EXPECT_EQ(b.depth, 0);
 }
 
@@ -477,11 +475,9 @@ TEST(Readers, InlineTableBodiesAreCutAsCharacters) {
     return Empty_t;
   });
   const auto outcome = [&](const std::function<std::string()>& f) {
-    try {
-      return "body " + f();
-    } catch (const Velk::Exn& x) {
+    return test_builders::result_or<Velk::Exn>([&] { return "body " + f(); }, [](const Velk::Exn& x) {
       return std::string(x.identity()) + " " + x.text();
-    }
+    });
   };
   for (const std::string text :
        {"<TAB!\nA\n1\n!TAB>", "<TAB!\n!TAB>", "<TAB!\nx!TAB>", "<TAB!\nxy!TAB>", "<TAB!äA;ö\n1ü!TAB>",
@@ -544,13 +540,16 @@ TEST(Parser, ArbitraryTextFailsCleanly) {
     std::string p;
     const size_t len = 1 + next() % 12;
     for (size_t i = 0; i < len; ++i) p += parts[next() % parts.size()] + (next() % 2 ? " " : "");
-    try {
-      parse_string(p);
-    } catch (const Velk::Exn& e) {
-      EXPECT_STRNE(e.identity(), Velk::Never_id) << p;
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << p << ": " << e.what();
-    }
+    // a refusal of any kind but Never; no foreign exception
+    const std::string kind = test_builders::failure_as<std::exception>(
+        [&] { parse_string(p); },
+        [](const std::exception& e) {
+          const auto* x = dynamic_cast<const Velk::Exn*>(&e);
+          return x ? std::string(x->identity()) : "foreign exception: " + std::string(e.what());
+        },
+        std::string("no failure"));
+    EXPECT_NE(kind, Velk::Never_id) << p;
+    EXPECT_FALSE(kind.starts_with("foreign exception")) << p << ": " << kind;
   }
 }
 

@@ -56,32 +56,7 @@ Tabment starts(const std::vector<std::string>& l) {
 
 // Runs f on a thread with a small stack: a walk that recursed per node
 // would overflow it.
-void on_small_stack(const std::function<void()>& f) {
-  struct Ctx {
-    const std::function<void()>* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{128} << 10);
-  pthread_t th;
-  ASSERT_EQ(pthread_create(
-                &th, &attr,
-                [](void* p) -> void* {
-                  auto* c = static_cast<Ctx*>(p);
-                  try {
-                    (*c->f)();
-                  } catch (...) {
-                    c->err = std::current_exception();
-                  }
-                  return nullptr;
-                },
-                &ctx),
-            0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
-}
+void on_small_stack(const std::function<void()>& f) { test_builders::on_stack(std::size_t{128} << 10, f); }
 
 // ------------------------------------------------------------------ wege
 

@@ -67,7 +67,7 @@ TEST(Onrs, Numberings) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(bare(Paths::onrs_t(c.table, T({nr(), c.roots}))), c.result) << show(c.roots);
-  EXPECT_EQ(show(Paths::onrs_t(Tag0("TAB", t), T({nr(), W("b")}))).substr(0, 6), "<TAB>l");
+  EXPECT_EQ(show(Paths::onrs_t(Tag0("TAB", t), T({nr(), W("b")}))), "<TAB>l{(<NODE>b,m{(<NR>1,<KID>d)})}");
 }
 
 TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
@@ -79,6 +79,7 @@ TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
   const Tabment deep = children(rows);
   rows.pop_back();
   const Tabment r = Paths::onrs_t(children(rows), T({nr(), W("n0")}));
+  // sixteen rows deep: the deepest number stands for the answer
   EXPECT_NE(show(r).find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"), std::string::npos);
   EXPECT_EQ(fails([&] {
               Paths::onrs_t(deep, T({nr(), W("n0")}));
@@ -164,9 +165,8 @@ TEST(OnrsCyc, TheRepeatCheckKeepsOutAStartWhoseNumberBeginsLikeOneBefore) {
   kids.push_back("z");
   const Tabment t = pair_rows({{"z", kids}, {"b01", {"z"}}});
   const std::string same = onrs_cyc(t, "z", "z");
-  EXPECT_NE(same.find("(12.1,z,1)"), std::string::npos);
-  EXPECT_EQ(same.find("(1,z,1)"), std::string::npos);
-  EXPECT_NE(onrs_cyc(t, "z", "y").find("(1,z,1)"), std::string::npos);
+  EXPECT_EQ(same, "m{(2,b11,1),(3,b10,1),(4,b09,1),(5,b08,1),(6,b07,1),(7,b06,1),(8,b05,1),(9,b04,1),(10,b03,1),(11,b02,1),(12,b01,1),(12.1,z,1)}");
+  EXPECT_EQ(onrs_cyc(t, "z", "y"), "m{(1,z,1),(2,b11,1),(3,b10,1),(4,b09,1),(5,b08,1),(6,b07,1),(7,b06,1),(8,b05,1),(9,b04,1),(10,b03,1),(11,b02,1),(12,b01,1),(12.1,z,1)}");
   // Two ways back to the start whose numbers begin differently both stay.
   EXPECT_EQ(onrs_cyc(pair_rows({{"a", {"b", "c"}}, {"b", {"a"}}, {"c", {"a"}}}), "a", "a"),
             "m{(1,c,1),(1.1,a,1),(2,b,1),(2.1,a,1)}");
@@ -320,12 +320,8 @@ TEST(Onrrec, Refusals) {
 std::pair<std::string, std::string> reonr(const std::function<Tabment()>& f) {
   Trace::flush();
   testing::internal::CaptureStdout();
-  std::string r;
-  try {
-    r = show(f());
-  } catch (const Velk::Exn& e) {
-    r = e.text();
-  }
+  const std::string r =
+      test_builders::result_or<Velk::Exn>([&] { return show(f()); }, [](const Velk::Exn& e) { return e.text(); });
   Trace::flush();
   return {r, testing::internal::GetCapturedStdout()};
 }

@@ -280,7 +280,7 @@ TEST(Update_parallel, ReadersSeeTheStoredTableWhileAChangeRuns) {
   change.join();
   EXPECT_EQ(length_of("l.ram"), 2u);
 
-  EXPECT_THROW(record->change_table([](const Tabment&) -> Tabment { throw Fehler("mitten drin"); }), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { record->change_table([](const Tabment&) -> Tabment { throw Fehler("mitten drin"); }); }), "mitten drin");
   EXPECT_EQ(length_of("l.ram"), 2u);
 }
 

@@ -52,12 +52,14 @@ TEST_F(Rec_zuw_unit, TermCapFromTheSetting) {
 
 TEST_F(Rec_zuw_unit, ConditionThatNeverFailsEndsAtTheCap) {
   const std::string over = "rekursive Zuweisung: mehr als 50 Terme (Bedingung endet nicht?)";
-  EXPECT_NE(run_program(Empty_t, "I := while I > 0").find(over), std::string::npos);
+  EXPECT_EQ(run_program(Empty_t, "I := while I > 0"), "Fehler: " + over);
   // also where the sequence is not placed: every node generates one
   EXPECT_EQ(assign(rows(), "I := while I > 0 at NONE"), "Types.Fehler: " + over);
   // fifty terms are allowed
   const std::string fifty = assign(Empty_t, "I := while I < 51");
-  EXPECT_NE(fifty.find("I:50]"), std::string::npos) << fifty;
+  std::string terms;
+  for (int k = 1; k <= 50; ++k) terms += (k > 1 ? ", I:" : "I:") + std::to_string(k);
+  EXPECT_EQ(fifty, "List{I}[" + terms + "]");
 }
 
 TEST_F(Rec_zuw_unit, SequencesOfTheShortAndTheFullForm) {

@@ -196,16 +196,17 @@ TEST_F(Recext_unit, StatementFailures) {
     std::string line;
     std::string expected;
   } cases[] = {
-      {tree(), "X := 1 next 2", "bitte at benutzen 1"},
-      {tree(), "X := 1 nextonr 2", "bitte at benutzen 3"},
-      {tree(), "X := 1 next 2 at K N", " each name from K N must be of simple type!"},
-      {flat, "X := 1 next 2 at N", " each name from N must be in a collection!"},
+      {tree(), "X := 1 next 2", "Fehler: bitte at benutzen 1"},
+      {tree(), "X := 1 nextonr 2", "Fehler: bitte at benutzen 3"},
+      {tree(), "X := 1 next 2 at K N", "Fehler:  each name from K N must be of simple type!"},
+      {flat, "X := 1 next 2 at N", "Fehler:  each name from N must be in a collection!"},
       // an empty value at a place ends the statement as an unexpected failure
-      {tree(), "X := Q next 2 at N", "interner Fehler"},
+      {tree(), "X := Q next 2 at N",
+       "Es ist ein interner Fehler des Systems aufgetreten; bitte melden Sie ihn mit Ihrem Programm den Entwicklern."},
   };
   for (const auto& c : cases) {
     const std::string r = run_program(c.input, c.line);
-    EXPECT_NE(r.find(c.expected), std::string::npos) << c.line << ": " << r;
+    EXPECT_EQ(r, c.expected) << c.line;
   }
 }
 
@@ -240,6 +241,7 @@ TEST_F(Recext_unit, DeepTreesEndWithStackOverflowOrAreExtended) {
   };
   test_builders::on_worker_stack([&] {
     const std::string fine = run_program(chain(1000), "NR := 1 next NR pred + 1 at N");
+    // a thousand levels: the start of the answer stands for it
     EXPECT_EQ(fine.find("Stack"), std::string::npos);
     EXPECT_NE(fine.find("K:(N:0, NR:1000, "), std::string::npos) << fine.substr(0, 200);
     EXPECT_NE(run_program(chain(5000), "NR := 1 next NR pred + 1 at N").find("Stackoverflow"),

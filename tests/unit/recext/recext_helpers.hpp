@@ -14,15 +14,15 @@ inline std::string run_program(const Types::Tabment& t, const std::string& text)
   const Types::env e = Runvelk::toplevel_env(std::nullopt, t);
   Runvelk::trace_list tl;
   testing::internal::CaptureStdout();
-  std::string r;
-  try {
-    r = tabment_text::text(
-        Runvelk::run(false, tl, e, Velk_parser::parse_string(text + "\n"), t, std::nullopt).second);
-  } catch (const Runvelk::Run_error& x) {
-    r = x.message;
-  } catch (const Velk::Exn& x) {
-    r = std::string(x.identity()) + ": " + x.text();
-  }
+  // the runner's message for a run error, "kind: text" for any other failure
+  const std::string r = test_builders::result_or_failure([&] {
+    return test_builders::result_or<Runvelk::Run_error>(
+        [&] {
+          return tabment_text::text(
+              Runvelk::run(false, tl, e, Velk_parser::parse_string(text + "\n"), t, std::nullopt).second);
+        },
+        [](const Runvelk::Run_error& x) { return x.message; });
+  });
   testing::internal::GetCapturedStdout();
   return r;
 }

@@ -78,16 +78,16 @@ TEST_F(Reconrext_unit, SetsOfNumberedRows) {
       {rows(Set, {"1", "2", "2.1", "1.1"}),
        "Set{[NR; W; S]}[(NR:1, W:10, S:10), (NR:1.1, W:40, S:50), (NR:2, W:20, S:20), "
        "(NR:2.1, W:30, S:50)]"},
-      {rows(Set, {"1", "1.1", "2.1"}), ":pred_onr:"},  // no 2: not the last row of one part
-      {rows(Set, {"1.1", "1.2"}), ":pred_onr:"},
-      {rows(List, {"1", "1.1"}), "onrrec 0"},
-      {rows(Bag, {"1", "1.1"}), "onrrec 0"},
+      {rows(Set, {"1", "1.1", "2.1"}), "Fehler: :pred_onr:"},  // no 2: not the last row of one part
+      {rows(Set, {"1.1", "1.2"}), "Fehler: :pred_onr:"},
+      {rows(List, {"1", "1.1"}), "Fehler: onrrec 0"},
+      {rows(Bag, {"1", "1.1"}), "Fehler: onrrec 0"},
       {rows(Set, {}), "Set{E}[]"},
       {rows(Set, {"7"}), "Set{[NR; W; S]}[(NR:7, W:10, S:10)]"},
   };
   for (const auto& c : cases) {
     const std::string r = run_program(c.input, line);
-    EXPECT_NE(r.find(c.expected), std::string::npos) << text(c.input) << ": " << r;
+    EXPECT_EQ(r, c.expected) << text(c.input);
   }
   // the new component before the number: the rows are ordered by it, the
   // parents still found by number

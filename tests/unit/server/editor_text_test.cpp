@@ -8,6 +8,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_read.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -61,19 +62,21 @@ TEST(EditorText, HeaderNamesWrapNestedRows) {
 }
 
 TEST(EditorText, RefusesBrokenTexts) {
-  const char* bad[] = {"",                                  // nothing at all
-                       "{[TAG, TYPE]}",                     // only one table
-                       "{[TAG, TYPE]}\n{}",                 // a table without rows
-                       "{[TAG, TYPE]}\n{[TEXT], [a%4]}",    // a cut escape
-                       "{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}",   // no hex digits
-                       "{[TAG, TYPE]}\n{[TEXT], [a}"};      // "}" where "]" belongs
-  for (const char* b : bad) EXPECT_ANY_THROW(Velk_cgi::esc2tbt(b)) << b;
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "Invalid_argument: index out of bounds"},               // nothing at all
+      {"{[TAG, TYPE]}", "Invalid_argument: index out of bounds"},  // only one table
+      {"{[TAG, TYPE]}\n{}", "Failure: tl"},                         // a table without rows
+      {"{[TAG, TYPE]}\n{[TEXT], [a%4]}", "Failure: int_of_string"},  // a cut escape
+      {"{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}", "Failure: int_of_string"}, // no hex digits
+      {"{[TAG, TYPE]}\n{[TEXT], [a}", "Failure: editor table text: ']' expected"}};  // "}" where "]" belongs
+  for (const auto& [b, why] : bad)
+    EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Velk_cgi::esc2tbt(b); }), why) << b;
 }
 
 TEST(EditorText, DeepNestingIsRefusedNotCrashing) {
   std::string t = "{[TAG, TYPE]}\n";
   for (int i = 0; i < 100000; ++i) t += "[";
-  EXPECT_ANY_THROW(Velk_cgi::esc2tbt(t));
+  EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Velk_cgi::esc2tbt(t); }), "Stack_overflow: ");
 }
 
 }  // namespace

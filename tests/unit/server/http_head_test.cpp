@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "server/server.hpp"
@@ -129,19 +130,21 @@ TEST(HttpHead, ParseAndCheck) {
   const struct {
     const char* text;
     const char* allow;
+    const char* reason;
   } not_allowed[] = {
-      {"GET /web/calc.cgi HTTP/1.1\r\n\r\n", "\nAllow: POST\n"},
-      {"DELETE /web/file.cgi HTTP/1.1\r\n\r\n", "\nAllow: POST\n"},
-      {"PUT /a.txt HTTP/1.1\r\n\r\n", "\nAllow: GET, POST\n"},
+      {"GET /web/calc.cgi HTTP/1.1\r\n\r\n", "POST", "this path takes POST requests only\n"},
+      {"DELETE /web/file.cgi HTTP/1.1\r\n\r\n", "POST", "method not allowed\n"},
+      {"PUT /a.txt HTTP/1.1\r\n\r\n", "GET, POST", "method not allowed\n"},
   };
   for (const auto& c : not_allowed) {
     head nh;
     ASSERT_EQ(Server::parse_head(c.text, nh), std::nullopt) << c.text;
     const auto answer = Server::check_head(nh, s);
     ASSERT_TRUE(answer.has_value()) << c.text;
-    EXPECT_EQ(answer->rfind("HTTP/1.1 405 ", 0), 0u) << *answer;
-    EXPECT_NE(answer->find(c.allow), std::string::npos) << *answer;
-    EXPECT_EQ(answer->find("Allow:"), answer->rfind("Allow:")) << *answer;
+    EXPECT_EQ(*answer, "HTTP/1.1 405 Method Not Allowed\nContent-Type: text/plain; charset=utf-8\nAllow: " +
+                           std::string(c.allow) + "\nContent-Length: " + std::to_string(std::strlen(c.reason)) +
+                           "\nConnection: close\n\n" + c.reason)
+        << c.text;
   }
   // A refusal is one line of reason after its head.
   EXPECT_EQ(Server::refusal("400 Bad Request", "why"),

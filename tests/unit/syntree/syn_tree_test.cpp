@@ -146,7 +146,7 @@ TEST(SynTreeBuild, PathsUnfoldRecursionFurther) {
 TEST(SynTreeBuild, Failures) {
   EXPECT_EQ(test_builders::quiet_text_of_failure([] { tree({{"TABMENT", T({I("ZAHL"), Mix_s})}}); }),
             "::build_paths");
-  EXPECT_THROW(tree({{"A", I("ZAHL")}}), Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { tree({{"A", I("ZAHL")}}); }), "");
   EXPECT_EQ(test_builders::text_of_failure(
                 [] { tree(rec_a, {"./A"}); }, "no failure"),
             "error in test_mpath_opentags");
@@ -155,7 +155,7 @@ TEST(SynTreeBuild, Failures) {
   for (int i = 0; i < 24; ++i)
     d.emplace_back("R" + std::to_string(i), T({I("R" + std::to_string(i + 1)), I("R" + std::to_string(i + 1))}));
   d.emplace_back("R24", I("ZAHL"));
-  EXPECT_EQ(test_builders::text_of_failure([&] { tree(d); }, "no failure").rfind("Schemabaum zu gross", 0), 0u);
+  EXPECT_EQ(test_builders::text_of_failure([&] { tree(d); }), "Schemabaum zu gross: mehr als 200000 Knoten (die Regeln verzweigen sich zu stark)");
 }
 
 TEST(SynTreeBuild, OptionsOfTheRebuildingStatements) {
@@ -184,7 +184,7 @@ TEST(SynTreeBuild, OptionsOfTheRebuildingStatements) {
   dtd d{{"TABMENT", I("R0")}};
   for (int i = 0; i < 24; ++i)
     d.emplace_back("R" + std::to_string(i), T({I("R" + std::to_string(i + 1)), I("R" + std::to_string(i + 1))}));
-  EXPECT_EQ(test_builders::text_of_failure([&] { with(d); }, "no failure").rfind("Erweiterung: Schemabaum zu gross", 0), 0u);
+  EXPECT_EQ(test_builders::text_of_failure([&] { with(d); }), "Erweiterung: Schemabaum zu gross: mehr als 200000 Knoten (die Regeln verzweigen sich zu stark)");
 }
 
 TEST(SynTreeBuild, RuleTablesAndMixedSchemes) {
@@ -262,9 +262,9 @@ TEST(SynTreeWalks, WholeWalkAndOpenTags) {
   const auto fail_at_text = [&](nref n) {
     if (t[n].kind == st_kind::Value_st && t[n].name == "TEXT") throw Fehler("stop");
   };
-  EXPECT_THROW(iter_whole(fail_at_text, t, t.root, o), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { iter_whole(fail_at_text, t, t.root, o); }), "stop");
   EXPECT_TRUE(o.empty());
-  EXPECT_THROW(iter_whole(fail_at_text, t, t.root, o, false), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { iter_whole(fail_at_text, t, t.root, o, false); }), "stop");
   EXPECT_EQ(o, (opentags{"A"}));
 
   // A recursion end is visited, its child is not.
@@ -320,7 +320,7 @@ TEST(SynTreeWalks, AncestorsFatherAndRecursionEnds) {
   EXPECT_EQ(with_self, (std::vector<int64_t>{2, 1, 0}));
   EXPECT_EQ(get_father(t, id_of(t, 4)), id_of(t, 3));
   EXPECT_EQ(get_father(t, t.root), t.root);
-  EXPECT_THROW(get_father(t, placeholder), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { get_father(t, placeholder); }), "index out of bounds");
 
   int calls = 0;
   for_all_rec_ends([&](nref, nref) { ++calls; }, t);
@@ -355,11 +355,11 @@ TEST(SynTreeCursors, CursorsSamplesAndSchemes) {
   ASSERT_EQ(shape(t), "0 T 0 | 1 A 0 | 2 ZAHL 1 | 3 TEXT 1 | 4 T 0 | 5 Bag 0 | 6 ZAHL 5 | 7 <B> 0 | 8 Set 7 | "
                       "9 <C> 8 | 10 ONR 9");
   EXPECT_EQ(next_alternate(t, id_of(t, 1), El_tab(String_v("x"))), id_of(t, 3));
-  EXPECT_THROW(next_alternate(t, id_of(t, 1), El_tab(Bool_v(true))), Not_found);
-  EXPECT_THROW(next_alternate(t, id_of(t, 0), El_tab(String_v("x"))), Assert_failure);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { next_alternate(t, id_of(t, 1), El_tab(Bool_v(true))); }), "");
+  EXPECT_EQ(test_builders::assert_source([&] { next_alternate(t, id_of(t, 0), El_tab(String_v("x"))); }), "\"syntree/syn_tree\"");
   EXPECT_TRUE(next_tuple(t, id_of(t, 4)).empty());
-  EXPECT_THROW(next_tuple(t, id_of(t, 5)), Assert_failure);
-  EXPECT_THROW(next_single(t, id_of(t, 0)), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { next_tuple(t, id_of(t, 5)); }), "\"syntree/syn_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { next_single(t, id_of(t, 0)); }), "\"syntree/syn_tree\"");
   EXPECT_EQ(next_single(t, id_of(t, 7)), id_of(t, 8));
 
   EXPECT_TRUE(generic_equal(dummy_tab(t, id_of(t, 5)), Coll_t(Bag, I("ZAHL"), Empty_c)));
@@ -418,7 +418,7 @@ TEST(SynTreeReparent, TagAndTuples) {
   annot_of<tick>(ab, id_of(ab, 2)).n = 7;
   EXPECT_EQ(tick_of(a, id_of(a, 2)), 7);
 
-  EXPECT_THROW(reparent_tag0(tree(rec_a), "B", root_annot), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { reparent_tag0(tree(rec_a), "B", root_annot); }), "\"syntree/syn_tree\"");
 }
 
 // ----------------------------------------------------------------- search
@@ -430,11 +430,11 @@ TEST(SynTreeSearch, FindExistsAndLevelsBelow) {
   EXPECT_EQ(tags, (opentags{"A"}));
   EXPECT_EQ(found, id_of(t, 2));
   EXPECT_TRUE(o.empty());
-  EXPECT_THROW(find([](nref) { return false; }, t, t.root, o), Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { find([](nref) { return false; }, t, t.root, o); }), "");
   EXPECT_TRUE(o.empty());
   EXPECT_FALSE(exists([](nref) { return false; }, t, t.root));
   EXPECT_TRUE(exists([&](nref n) { return t[n].kind == st_kind::Value_st; }, t, t.root));
-  EXPECT_THROW(exists([](nref) -> bool { throw Not_found(); }, t, t.root), Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { exists([](nref) -> bool { throw Not_found(); }, t, t.root); }), "");
 
   const auto below = [](const stree& s, int64_t number) {
     std::vector<std::string> seen;
@@ -498,7 +498,7 @@ TEST(SynTreeRebuild, VerdictsNumberingAndQueries) {
   EXPECT_EQ(shape(replaced), "0 T 0 | 1 T 0 | 2 BOOL 1 | 3 ONR 1 | 4 Set 0 | 5 ZAHL 4 | 6 <X> 0 | 7 E 6");
   EXPECT_EQ(shape(rebuild([&](const stree&, nref) { return Replace_stop(node_of{&other, other.root}); }, t)),
             "0 T 0 | 1 BOOL 0 | 2 ONR 0");
-  EXPECT_THROW(rebuild(dummy_f, tree(rec_a)), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { rebuild(dummy_f, tree(rec_a)); }), "\"syntree/syn_tree\"");
 
   EXPECT_TRUE(generic_equal(scheme_from_stree_element(t, id_of(t, 1)), I("A")));
   EXPECT_TRUE(generic_equal(scheme_from_stree_element(t, t.root), T({I("A"), M(I("ZAHL")), I("X")})));
@@ -507,7 +507,7 @@ TEST(SynTreeRebuild, VerdictsNumberingAndQueries) {
   EXPECT_EQ(next_in_tree(t, 1), std::optional<int64_t>(2));
   EXPECT_EQ(next_in_tree(t, 2), std::nullopt);
   EXPECT_EQ(next_in_tree(t, 5), std::optional<int64_t>(5));
-  EXPECT_THROW(next_in_tree(t, 6), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { next_in_tree(t, 6); }), "index out of bounds");
 }
 
 // ---------------------------------------------------------- sample Tabment
@@ -544,7 +544,7 @@ TEST(SynTreeSample, SampleValuesAndTheOdometer) {
       Tuple_t({Coll_t(S1, alt, One_c(Alternate_t(alt.schemes(), El_tab(String_v("dummy"))))), Tag0("X", Empty_t),
                Alternate_t(alt.schemes(), El_tab(String_v("dummy")))});
   EXPECT_TRUE(generic_equal(opt, expected_opt)) << Types_print::pptbt(opt);
-  EXPECT_THROW(to_dummy_tree(tree(rec_a)), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { to_dummy_tree(tree(rec_a)); }), "\"syntree/syn_tree\"");
 }
 
 // ------------------------------------------------------ annotation adoption
@@ -636,7 +636,7 @@ TEST(SynTreeTemporal, RenameAndRemove) {
   EXPECT_EQ(shape(remove_temporal(std::string("Y"), undefined, "X")), "0 T 0 | 1 List 0 | 2 <Y> 1 | 3 E 2 | 4 ZAHL 0");
 
   // Recursion ends would be followed without end: refused.
-  EXPECT_THROW(remove_temporal(std::nullopt, tree(rec_a), "B"), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { remove_temporal(std::nullopt, tree(rec_a), "B"); }), "\"syntree/syn_tree\"");
   EXPECT_EQ(test_builders::text_of_failure(
                 [] { remove_temporal(std::string("R"), tree({{"TABMENT", M(T({I("A"), Mixe_s}))}}), "A"); },
                 "no failure"),
@@ -715,7 +715,7 @@ TEST(SynTreeForgetPaths, GuardsAndTagsWithoutRule) {
   // A kept tag whose whole content is forgotten.
   EXPECT_EQ(forgotten({{"TABMENT", T({I("c"), I("d")})}, {"c", I("a")}, {"d", I("ZAHL")}, {"a", I("ZAHL")}}, {"a"}),
             "0 T 0 | 1 <c> 0 | 2 E 1 | 3 <d> 0 | 4 ZAHL 3");
-  EXPECT_THROW(forget_paths_in_stw(tree(rec_a), {}), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { forget_paths_in_stw(tree(rec_a), {}); }), "\"syntree/syn_tree\"");
 }
 
 }  // namespace

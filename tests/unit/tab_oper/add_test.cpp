@@ -7,6 +7,7 @@
 
 #include "core/tab_oper/compare.hpp"
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -47,14 +48,10 @@ TEST(PlusElTab, PairsOfValues) {
 }
 
 TEST(PlusElTab, Failures) {
-  EXPECT_THROW(plus_el_tab_t(R(-1, 0), R(-1, 2)), Fehler);
-  EXPECT_THROW(plus_el_tab_t(Z(1), Empty_t), Fehler);
-  EXPECT_THROW(plus_el_tab_t(Tu({Z(1)}), Z(1)), Fehler);
-  try {
-    plus_el_tab_t(Empty_t, Z(1));
-  } catch (const Fehler& e) {
-    EXPECT_EQ(e.text(), " plus_el_tab nicht def. ");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_el_tab_t(R(-1, 0), R(-1, 2)); }), "falsches Ergebnis plus_el_tab");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_el_tab_t(Z(1), Empty_t); }), " plus_el_tab nicht def. ");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_el_tab_t(Tu({Z(1)}), Z(1)); }), " plus_el_tab nicht def. ");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([] { plus_el_tab_t(Empty_t, Z(1)); }), " plus_el_tab nicht def. ");
 }
 
 // ---- aggregates ---------------------------------------------------------------------
@@ -133,7 +130,7 @@ TEST(Minus2Div2, PairwiseSteps) {
                     {"ratio by zero", R(1, 2), R(0, 1), "_"},
                     {"products", Tu({Z(2), Z(6)}), Li(I("ZAHL"), {Z(2), Z(2)}), "3"},
                 });
-  EXPECT_THROW(div2_t(Z(1), Z(0)), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { div2_t(Z(1), Z(0)); }), "{div}[strint] Division by 0 is not defined.");
 }
 
 // ---- the frame with the other operators' choices ----------------------------------
@@ -153,12 +150,7 @@ TEST(ArithStep, ZeroDivisorShortestTuplesUnchangedSchemes) {
   EXPECT_EQ(str(step(Li(I("ZAHL"), {Z(1), Z(2)}), P(0.5))), "List(ZAHL){1; 2}");
   EXPECT_EQ(str(step(Al({I("ZAHL"), I("TEXT")}, Z(1)), Al({I("PZAHL")}, Z(2)))), "<ZAHL | TEXT>(1)");
   EXPECT_EQ(str(step(Tg("_ROUND2", Z(1)), Z(2))), "_ROUND2:1");
-  try {
-    step(Z(1), Tu({Z(1)}));
-    ADD_FAILURE() << "no vector form";
-  } catch (const Fehler& e) {
-    EXPECT_EQ(e.text(), "Argumente nicht vom gleichen Typ");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { step(Z(1), Tu({Z(1)})); }), "Argumente nicht vom gleichen Typ");
 }
 
 // ---- the addition operator ------------------------------------------------------------
@@ -214,8 +206,8 @@ TEST(PlusT, StrokesAndTallies) {
   };
   check(plus_t, cases);
   EXPECT_EQ(form(plus_t(tally(0), tally(1))), "O");
-  EXPECT_THROW(plus_t(tally(2), Z(-1)), Fehler);
-  EXPECT_THROW(plus_t(Z(2), Tr(Set, I("BAR"), {Br()})), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(tally(2), Z(-1)); }), " keine natrliche Zahl");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Z(2), Tr(Set, I("BAR"), {Br()})); }), "<Tab_oper.plus_t> Addition (+) nicht definiert");
 }
 
 TEST(PlusT, FormatTagsBelowATextAreWritten) {
@@ -238,12 +230,9 @@ TEST(PlusT, EndlessStepsAreRefused) {
       {Txt("a"), Tg("_ROUND2", Tg("_y", P(1.25)))},
   };
   for (const auto& [a, b] : refused) {
-    try {
-      plus_t(a, b);
-      ADD_FAILURE() << str(a) << " + " << str(b);
-    } catch (const Fehler& e) {
-      EXPECT_EQ(e.text(), "<Tab_oper.plus_t> Addition (+) nicht definiert");
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(a, b); }),
+              "<Tab_oper.plus_t> Addition (+) nicht definiert")
+        << str(a) << " + " << str(b);
   }
 }
 
@@ -251,14 +240,14 @@ TEST(PlusT, UndefinedShapes) {
   const Tabment set1 = Tr(Set, I("ZAHL"), {Z(1)});
   const Tabment list2 = Li(I("ZAHL"), {Z(1), Z(2)});
   const Tabment list3 = Li(I("ZAHL"), {Z(1), Z(2), Z(3)});
-  EXPECT_THROW(plus_t(Z(5), set1), Fehler);
-  EXPECT_THROW(plus_t(Tu({Z(1)}), set1), Fehler);
-  EXPECT_THROW(plus_t(list3, list2), Invalid_argument);
-  EXPECT_THROW(plus_t(Al({I("ZAHL")}, Z(1)), Al({I("ZAHL"), I("TEXT")}, Z(1))), Invalid_argument);
-  EXPECT_THROW(plus_t(Li(Mix_s, {Z(1), Z(2)}), Z(1)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Z(5), set1); }), "<Tab_oper.plus_t> Addition (+) nicht definiert");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Tu({Z(1)}), set1); }), "<Tab_oper.plus_t> Addition (+) nicht definiert");
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { plus_t(list3, list2); }), "tabc_map2_cont");
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { plus_t(Al({I("ZAHL")}, Z(1)), Al({I("ZAHL"), I("TEXT")}, Z(1))); }), "List.map2");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Li(Mix_s, {Z(1), Z(2)}), Z(1)); }), "plus_s");
   // Empty tuples in a collection meet an operand without value columns.
-  EXPECT_THROW(plus_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})), Fehler);
-  EXPECT_THROW(plus_t(Li(As({I("ZAHL"), I("TEXT")}), {Z(1), Z(2)}), Tu({Z(1)})), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); }), "not of number type6");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_t(Li(As({I("ZAHL"), I("TEXT")}), {Z(1), Z(2)}), Tu({Z(1)})); }), " colanz nicht definiert");
 }
 
 TEST(PlusT, UnchangedNodesAreShared) {
@@ -270,12 +259,12 @@ TEST(PlusT, UnchangedNodesAreShared) {
 
 TEST(PlusT, DeepTabmentsAreBounded) {
   EXPECT_EQ(str(plus_t(deep_tags(1000, Z(1)), Z(2))), str(deep_tags(1000, Z(3))));
-  EXPECT_THROW(plus_t(deep_tags(2 * max_depth, Z(1)), Z(2)), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { plus_t(deep_tags(2 * max_depth, Z(1)), Z(2)); }), "arith_step");
   Tabment tuples = Z(1);
   for (int i = 0; i < 2 * max_depth; ++i) tuples = Tu({tuples, Z(0)});
-  EXPECT_THROW(plus_t(tuples, Z(1)), Stack_overflow);
-  EXPECT_THROW(sum_t(tuples), Stack_overflow);
-  EXPECT_THROW(prod_t(tuples), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { plus_t(tuples, Z(1)); }), "arith_step");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { sum_t(tuples); }), "sum_t");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { prod_t(tuples); }), "prod_t");
   EXPECT_EQ(str(plus_t(Z(1), tuples)), "_");
 }
 

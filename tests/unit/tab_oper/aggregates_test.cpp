@@ -7,6 +7,7 @@
 #include <string>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -84,9 +85,8 @@ TEST(TextRatio, TextsToWordsRatiosToFloats) {
       {Tu({Tg("a", R(1, 2)), Al({I("TEXT"), I("ZAHL")}, Txt("p q"))}), "[a:0.5; <TEXT | ZAHL>('p_q')]"},
   };
   for (const auto& k : cases) EXPECT_EQ(str(Tab_oper::textratio_t(k.t)), k.want) << str(k.t);
-  EXPECT_THROW(Tab_oper::textratio_t(El_tab(Ratio_v(Velk_int::big_int_of_string("1" + std::string(30, '0')),
-                                                    Strint::one()))),
-               Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Tab_oper::textratio_t(El_tab(Ratio_v(Velk_int::big_int_of_string("1" + std::string(30, '0')),
+                                                    Strint::one()))); }), "int_of_string");
 }
 
 TEST(NatOfBars, StrokeCounts) {
@@ -326,12 +326,12 @@ TEST(DeepTabments, WalksAreBounded) {
     return x;
   }();
   on_worker_stack([&] {
-    EXPECT_THROW(Tab_oper::max_t(deep_list), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::cnt2_t(deep_list), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::valuecnt_t(deep_list), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::sum3_t(deep_list, "ZAHL"), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::plusplustext_t(deep_tags(n, Z(1))), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::max2_t(deep_tags(n, Z(1)), Z(2)), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::max_t(deep_list); }), "maxi_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::cnt2_t(deep_list); }), "cnt2_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::valuecnt_t(deep_list); }), "valuecnt_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::sum3_t(deep_list, "ZAHL"); }), "typed aggregate");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::plusplustext_t(deep_tags(n, Z(1))); }), "value_to_text_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::max2_t(deep_tags(n, Z(1)), Z(2)); }), "max2_t");
     EXPECT_EQ(str(Tab_oper::cnt_t(deep_tags(n, Tu({Z(1), Z(2)})))), "2");
   });
 }

@@ -10,8 +10,10 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/compare.hpp"
+#include "core/types/types_print.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -21,21 +23,18 @@ using namespace Tab_oper;
 using Case = Op2_case;
 constexpr auto check = check_op2;
 
-// The kind and text of the failure f raises, or "none".
+// The kind and text of the failure f raises, or "none"; a kind of the
+// operators' own unit under its short name.
 template <class F>
 std::string failure_of(F f) {
-  try {
-    f();
-  } catch (const Fehler& e) {
-    return "Fehler: " + e.text();
-  } catch (const Failure& e) {
-    return "Failure: " + e.text();
-  } catch (const Invalid_argument& e) {
-    return "Invalid_argument: " + e.text();
-  } catch (const Velk::Division_by_zero&) {
-    return "Division_by_zero";
-  }
-  return "none";
+  return test_builders::failure_as<Velk::Exn>(
+      f,
+      [](const Velk::Exn& e) {
+        const std::string kind = e.identity();
+        const std::string shown = kind.rfind("Types.", 0) == 0 ? kind.substr(6) : kind;
+        return e.text().empty() ? shown : shown + ": " + e.text();
+      },
+      std::string("none"));
 }
 
 Tabment tally(int n) { return bar_t(n); }
@@ -160,8 +159,7 @@ TEST(BeT, Failures) {
   fails_printing(Z(2), Txt("a"), "ZAHL\nTEXT\n");
   fails_printing(Bo(true), R(1, 2), "BOOL\nRATIO\n");
   fails_printing(Tu({Z(1), Z(2)}), zahlen({Z(1), Z(2)}), "ZAHL,ZAHL\nZAHLl\n");
-  EXPECT_EQ(failure_of([] { be_t(Z(0), Z(0)); }).substr(0, 9), "Failure: ");
-  EXPECT_TRUE(failure_of([] { be_t(Z(0), Z(0)); }).ends_with("0^0 is not defined."));
+  EXPECT_EQ(failure_of([] { be_t(Z(0), Z(0)); }), "Failure: {pot}[strint] 0^0 is not defined.");
   EXPECT_EQ(failure_of([] { be_t(zahlen({Z(1), Z(2)}), zahlen({Z(1)})); }),
             "Invalid_argument: tabc_map2_cont");
 }
@@ -203,9 +201,9 @@ TEST(Pot, MachineIntegerPowers) {
       {-2, 61, -(int64_t{1} << 61)}, {1, 1000000000000000000, 1}, {-1, 999999999999999999, -1},
   };
   for (const auto& [x, n, want] : cases) EXPECT_EQ(pot(x, n), want) << x << "^" << n;
-  EXPECT_THROW(pot(2, 62), Fehler);
-  EXPECT_THROW(pot(3, 1000000000000000000), Fehler);
-  EXPECT_THROW(pot(2, -1), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { pot(2, 62); }), "pot: Ergebnis zu gross");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { pot(3, 1000000000000000000); }), "pot: Ergebnis zu gross");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { pot(2, -1); }), "pot: negativer Exponent");
 }
 
 // ================================================================ subtraction
@@ -376,8 +374,9 @@ TEST(MultT, ShapesAndVectors) {
                     {"rounding tag stays", Tg("_ROUND2", P(1.5)), Z(2), "_ROUND2:3."},
                 });
   const std::string misfit = failure_of([&] { mult_t(pairs, Tu({Z(10), Z(100), Z(1000)})); });
-  EXPECT_TRUE(misfit.starts_with("Fehler: <vec_multl>t nicht definiert für Coll_t")) << misfit;
-  EXPECT_NE(misfit.find(" & Tuple_t"), std::string::npos) << misfit;
+  // the failure names both operands in full
+  EXPECT_EQ(misfit, "Fehler: <vec_multl>t nicht definiert f\xC3\xBCr " + Types_print::pptbt(pairs) + " & " +
+                        Types_print::pptbt(Tu({Z(10), Z(100), Z(1000)})));
   EXPECT_TRUE(failure_of([] { mult_t(Z(2), Tu({Z(3), Z(4)})); })
                   .starts_with("Fehler: <vec_multl>t nicht definiert für El_tab"));
   EXPECT_TRUE(failure_of([] { mult_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); })
@@ -476,8 +475,7 @@ TEST(IntegerDivision, ZeroDivisorsAndShapes) {
   EXPECT_EQ(str(divrest_t(Z(7), Z(0))), "_");
   EXPECT_EQ(str(mod_t(Z(7), Tg("t", Z(0)))), "_");
   const std::string by_zero = failure_of([] { div_big_int_t(Z(7), Z(0)); });
-  EXPECT_TRUE(by_zero.starts_with("Failure: ")) << by_zero;
-  EXPECT_TRUE(by_zero.ends_with("Division by 0 is not defined.")) << by_zero;
+  EXPECT_EQ(by_zero, "Failure: {div}[strint] Division by 0 is not defined.");
   const Tabment pair = Tu({Z(2), Z(3)});
   EXPECT_EQ(failure_of([&] { divrest_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");
   EXPECT_EQ(failure_of([&] { mod_t(Z(7), pair); }), "Fehler: Argumente nicht vom gleichen Typ");
@@ -532,19 +530,21 @@ TEST(ProperColl, CollectionsThatAreNotOptional) {
 
 TEST(Arith, DeepTabmentsAreBounded) {
   const Tabment deep = deep_tags(2 * max_depth, Z(4));
-  const std::vector<std::pair<const char*, std::function<void()>>> walks{
-      {"rel_t", [&] { eq_new2(deep, Z(1)); }},
-      {"be_t", [&] { be_t(deep, Z(2)); }},
-      {"not_t", [&] { not_t(deep); }},
-      {"minus_t", [&] { minus_t(deep, Z(1)); }},
-      {"mult_t", [&] { mult_t(deep, Z(2)); }},
-      {"div_t", [&] { Tab_oper::div_t(deep, Z(2)); }},
-      {"mod_t", [&] { mod_t(deep, Z(3)); }},
-      {"minusminus_t", [&] { minusminus_t(deep); }},
-      {"minusplus_t", [&] { minusplus_t(deep, Tu({Txt("a"), Txt("b")})); }},
-      {"proper_coll_t", [&] { proper_coll_t(deep); }},
+  // each operator with the walk that reaches the limit
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> walks{
+      {"rel_t", [&] { eq_new2(deep, Z(1)); }, "rel_t"},
+      {"be_t", [&] { be_t(deep, Z(2)); }, "be_t"},
+      {"not_t", [&] { not_t(deep); }, "not_t"},
+      {"minus_t", [&] { minus_t(deep, Z(1)); }, "arith_step"},
+      {"mult_t", [&] { mult_t(deep, Z(2)); }, "arith_step"},
+      {"div_t", [&] { Tab_oper::div_t(deep, Z(2)); }, "arith_step"},
+      {"mod_t", [&] { mod_t(deep, Z(3)); }, "arith_step"},
+      {"minusminus_t", [&] { minusminus_t(deep); }, "contains"},
+      {"minusplus_t", [&] { minusplus_t(deep, Tu({Txt("a"), Txt("b")})); }, "minusplus_t"},
+      {"proper_coll_t", [&] { proper_coll_t(deep); }, "proper_coll_t"},
   };
-  for (const auto& [name, f] : walks) EXPECT_THROW(f(), Stack_overflow) << name;
+  for (const auto& [name, f, walk] : walks)
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { f(); }), walk) << name;
   EXPECT_EQ(str(be_t(deep_tags(1000, Z(2)), Z(3))), str(deep_tags(1000, Z(8))));
   EXPECT_EQ(str(first_el_tab(deep)), "4");
 }
@@ -552,10 +552,10 @@ TEST(Arith, DeepTabmentsAreBounded) {
 TEST(Arith, DeepSchemesAreBounded) {
   scheme deep = I("ZAHL");
   for (int i = 0; i < 2 * max_depth; ++i) deep = Cs(S1, deep);
-  EXPECT_THROW(rel_t_::rel_s(deep, I("ZAHL")), Stack_overflow);
-  EXPECT_THROW(divrest_s(deep, I("ZAHL"), {}), Stack_overflow);
-  EXPECT_THROW(proper_coll_s(deep), Stack_overflow);
-  EXPECT_THROW(similar_dtd(deep, deep, {}), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { rel_t_::rel_s(deep, I("ZAHL")); }), "rel_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { divrest_s(deep, I("ZAHL"), {}); }), "divrest_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { proper_coll_s(deep); }), "proper_coll_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { similar_dtd(deep, deep, {}); }), "similar_dtd");
 }
 
 }  // namespace

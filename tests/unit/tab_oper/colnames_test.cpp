@@ -56,8 +56,7 @@ TEST(RerenameNs, GivesNamesBack) {
             "rerename_ns **");
   Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("TOTAL"), std::string::npos) << out;
-  EXPECT_EQ(out.find("\na\n"), std::string::npos) << out;
+  EXPECT_EQ(out, "Tag0 (\"TOTAL\",\n   El_tab (Int_v (12))\n)\n\n");
 }
 
 }  // namespace

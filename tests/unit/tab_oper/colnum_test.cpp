@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -44,12 +45,7 @@ TEST(IsUnrecComp, BothTests) {
 TEST(IsUnrecComp, MixedSchemeBeforeTheRepetitionFailsTheSecondTest) {
   const scheme s = Ts({Mixe_s, I("x")});
   EXPECT_TRUE(is_unrec_comp_s("x", {}, s));
-  try {
-    is_unrec_comp2_s("x", {}, s);
-    FAIL();
-  } catch (const Fehler& e) {
-    EXPECT_STREQ(e.what(), "::is_unrec_comp2_s");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { is_unrec_comp2_s("x", {}, s); }), "::is_unrec_comp2_s");
   // Below a repeated collection the first test decides: no failure.
   EXPECT_FALSE(is_unrec_comp2_s("x", {}, Cs(Set, Mix_s)));
 }
@@ -79,7 +75,7 @@ TEST(IsUnrecComp, NameMetAgainNearTheLimitStopsTheWalk) {
   for (int i = 0; i < Types::max_depth - 5; ++i) deep = Cs(S1, deep);
   const scheme s = Ts({I(nm(0)), deep});
   on_worker_stack([&] {
-    EXPECT_THROW(is_unrec_comp_s("nothing", d, s), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { is_unrec_comp_s("nothing", d, s); }), "is_unrec_comp_s");
     EXPECT_TRUE(is_unrec_comp_s(nm(20), d, Ts({I(nm(0)), Cs(S1, I(nm(0)))})));
   });
 }
@@ -146,7 +142,7 @@ TEST(CddcommaT, CutsTheRunBetweenNames) {
   EXPECT_EQ(cddcomma_t(coll, names("a", "b")).node(), coll.node());
   for (const Tabment& bad :
        {Tu({Tg("a", Empty_t)}), Tu({Tg("a", Z(1)), Tg("b", Empty_t)}), Tg("a", Empty_t)})
-    EXPECT_THROW(cddcomma_t(t, bad), Fehler);
+    EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { cddcomma_t(t, bad); }), "cddcomma_t *");
 }
 
 TEST(Add2T, PrependsByTheContentsRule) {
@@ -159,7 +155,7 @@ TEST(Add2T, PrependsByTheContentsRule) {
   EXPECT_EQ(form(add2_t(Z(2), set)), "T3");
   EXPECT_EQ(form(add2_t(Z(4), set)), "T4");
   EXPECT_EQ(form(add2_t(Z(2), Tr(Bag, I("ZAHL"), {Z(1), Z(2), Z(3)}))), "T4");
-  EXPECT_THROW(add2_t(Z(1), Tu({Z(1)})), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { add2_t(Z(1), Tu({Z(1)})); }), "add2_t");
 }
 
 TEST(RevTabment, ReversesListsAtEveryDepth) {
@@ -206,10 +202,10 @@ TEST(DeepData, WalksStopWithStackOverflow) {
   scheme s = I("x");
   for (int i = 0; i < Types::max_depth + 10; ++i) s = Cs(S1, s);
   on_worker_stack([&] {
-    EXPECT_THROW(rev_tabment(deep), Stack_overflow);
-    EXPECT_THROW(rebuild_uppercase_tags(deep), Stack_overflow);
-    EXPECT_THROW(is_unrec_comp_s("x", {}, s), Stack_overflow);
-    EXPECT_THROW(colu_scheme1(1, s), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { rev_tabment(deep); }), "rev_tabment");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { rebuild_uppercase_tags(deep); }), "rebuild_uppercase_tags");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { is_unrec_comp_s("x", {}, s); }), "is_unrec_comp_s");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { colu_scheme1(1, s); }), "colu_scheme1");
     EXPECT_EQ(str(rev_tabment(deep_tags(100, Z(1)))), str(deep_tags(100, Z(1))));
   });
 }

@@ -9,6 +9,7 @@
 #include "core/types/ftag.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(FtagToWort, FormatTagsGoAndTheirFormatsStayBelowThem) {
   const Tabment t = Tg("_ROUND2", Tu({Tg("_APO3", El_tab(a)), El_tab(b), Tg("n", El_tab(b))}));
   const std::string wa = formatted(a, {"_ROUND2", "_APO3"});
   const std::string wb = formatted(b, {"_ROUND2"});
-  EXPECT_NE(wa.find('\''), std::string::npos) << wa;
+  EXPECT_EQ(wa, "1'234'567");
   EXPECT_EQ(str(Tab_oper::ftag_to_wort(t)), "['" + wa + "'; '" + wb + "'; n:'" + wb + "']");
   const Tabment plain = Tu({Z(1), Tg("n", Txt("a"))});
   EXPECT_EQ(Tab_oper::ftag_to_wort(plain).node(), plain.node());
@@ -219,12 +220,8 @@ TEST(CorrectTypesT, RepairAfterLoading) {
 TEST(CorrectTypesT, OrderNumberRepairFailsOnAFirstPartWithoutValue) {
   const Tabment t = Li(Ts({Cs(Set, I("ZAHL")), I("ZAHL")}),
                        {Tu({O("1.2"), Z(1)}), Tu({Li(Set, I("ZAHL"), {}), Z(2)})});
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(Tab_oper::float2onr_t(t), Velk::Fehler);
-  Trace::flush();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Coll_t"), std::string::npos) << out;
+  EXPECT_EQ(test_builders::printed_failure([&] { Tab_oper::float2onr_t(t); }),
+            (test_builders::Printed_failure{"onrs1 nicht definiert", "Coll_t (Set,Inj \"ZAHL\", Empty_c )\n\n"}));
   EXPECT_EQ(failure_of([&] { Tab_oper::float2onr_t(t); }), "Types.Fehler: onrs1 nicht definiert");
   EXPECT_EQ(failure_of([] { Tab_oper::onrs1_t(Txt("1")); }), "Types.Fehler: onrs1 nicht definiert");
 }
@@ -241,15 +238,18 @@ TEST(DeepData, EveryWalkEndsWithStackOverflow) {
   const std::vector<std::function<Tabment(const Tabment&)>> walks{
       zahl_t, pzahl_t, wort_t, Tab_oper::ftag_to_wort, Tab_oper::text_t, Tab_oper::barl_t,
       Tab_oper::correct_types_t, Tab_oper::float2onr_t, Tab_oper::onrs1_t};
+  // the walk each names when it reaches the limit
+  const std::vector<std::string> names{"ZAHL",          "PZAHL",  "wort_t",          "ftag_to_wort", "to_new_type_t",
+                                       "barl_t",        "correct_types_t", "float2onr_t", "onrs1_t"};
   on_worker_stack([&] {
     const Tabment deep = deep_tags(Types::max_depth + 10, Z(1));
     Tabment nested = Z(1);
     for (int i = 0; i < Types::max_depth + 10; ++i) nested = Li(I("X"), {Z(0), nested});
     // onrs1_t, the last, refuses a collection before it goes deeper.
     for (std::size_t i = 0; i < walks.size(); ++i) {
-      EXPECT_THROW(walks[i](deep), Velk::Stack_overflow) << i;
+      EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { walks[i](deep); }), names[i]) << i;
       if (i + 1 < walks.size()) {
-        EXPECT_THROW(walks[i](nested), Velk::Stack_overflow) << i;
+        EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { walks[i](nested); }), names[i]) << i;
       }
     }
   });

@@ -6,6 +6,7 @@
 
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -43,11 +44,8 @@ TEST(ColAnz, AlternatesAndRecursiveRulesFail) {
   const dtd twice{{"A", I("ZAHL")}, {"B", Ts({I("A"), I("A")})}};
   EXPECT_EQ(col_anz(I("B"), twice), 2);
 
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(col_anz(As({I("A"), I("B")}), {}), Velk::Fehler);
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
+  EXPECT_EQ(test_builders::printed_failure([&] { col_anz(As({I("A"), I("B")}), {}); }),
+            (test_builders::Printed_failure{" colanz nicht definiert", "(A|B)\n"}));
 }
 
 TEST(ColNb, LeafNamesOfTheExpandedScheme) {
@@ -105,10 +103,10 @@ TEST(IsElem, NumbersAndTuplesOfNumbers) {
   EXPECT_EQ(fehler_of([] { Tab_oper::is_elem(Tg("a", R(1, 2))); }), "no numbertype2");
   EXPECT_EQ(fehler_of([] { Tab_oper::is_elem0(Br()); }), "no numbertype1");
   on_worker_stack([] {
-    EXPECT_THROW(Tab_oper::is_elem(deep_tags(Types::max_depth + 10, Z(1))), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::is_elem(deep_tags(Types::max_depth + 10, Z(1))); }), "is_elem");
     scheme s = I("ZAHL");
     for (int i = 0; i < Types::max_depth + 10; ++i) s = Cs(List, s);
-    EXPECT_THROW(col_anz(s, {}), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { col_anz(s, {}); }), "col_anz");
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/tab_oper/names.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -137,8 +138,8 @@ TEST(ForgetMinus, KeepsNamedComponentsWithTheirWayAndContent) {
 }
 
 TEST(ForgetOp, DeepTabmentEndsWithStackOverflow) {
-  EXPECT_THROW(Tab_oper::forget_op_t(deep_tags(20000, Z(1)), {"Q"}, {}), Velk::Stack_overflow);
-  EXPECT_THROW(Tab_oper::forget_coll_t(deep_tags(20000, Z(1))), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::forget_op_t(deep_tags(20000, Z(1)), {"Q"}, {}); }), "forget_op_t");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::forget_coll_t(deep_tags(20000, Z(1))); }), "forget_coll_t");
 }
 
 TEST(Membership, StructuralEquality) {
@@ -256,10 +257,10 @@ TEST(PathSteps, Gibtop) {
 }
 
 TEST(PathSteps, DeepTabmentEndsWithStackOverflow) {
-  EXPECT_THROW(Tab_oper::double_slash(deep_tags(20000, Z(1)), "a"), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::double_slash(deep_tags(20000, Z(1)), "a"); }), "double_slash");
   Tabment tuples = Z(1);
   for (int i = 0; i < 20000; ++i) tuples = Tu({tuples, Z(2)});
-  EXPECT_THROW(Tab_oper::slash(tuples, "ZAHL"), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::slash(tuples, "ZAHL"); }), "slash");
 }
 
 }  // namespace

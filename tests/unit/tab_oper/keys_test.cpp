@@ -7,6 +7,7 @@
 
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(Keys, SelectsByValueInSetsAndByPositionInLists) {
                 {"tagged table", Tg("T", pairs), Z(1), "T:Set([ZAHL; TEXT]){[1; \"a\"]}"},
                 {"empty S1", Tu({Li(S1, Z_s, {}), abc}), Z(1), "[S1(ZAHL){}; List(TEXT){\"a\"}]"},
             });
-  EXPECT_THROW(keys_t(abc, ints(List, {Z(0)})), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { keys_t(abc, ints(List, {Z(0)})); }), "List.nth");
   EXPECT_EQ(fehler_of([] { keys_t(pairs, Tu({Z(1), Z(2)})); }), ":keys_t:");
   EXPECT_EQ(fehler_of([] { keys_t(pairs, pair(1, "a")); }), ":keys_t:");
   EXPECT_EQ(fehler_of([] { keys_t(abc, Li(Set, ZT, {pair(1, "a")})); }),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -175,16 +176,16 @@ TEST(GgtT, OnlyIntegers) {
   for (const auto& [a, b] : {std::pair{P(4.0), Z(2)}, std::pair{Z(2), R(4, 1)}, std::pair{Empty_t, Z(2)},
                              std::pair{Tu({Z(1), Z(2)}), Z(2)}, std::pair{Tg("a", Txt("4")), Z(2)}})
     EXPECT_EQ(fehler_of([&] { Tab_oper::ggt_t(a, b); }), msg) << str(a) << ", " << str(b);
-  EXPECT_THROW(Tab_oper::ggt_t(Z(0), Z(5)), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Tab_oper::ggt_t(Z(0), Z(5)); }), "<velk_int>{gcd_big_int} 0 is not a valid input.");
 }
 
 TEST(DeepTabments, WalksAreBounded) {
   const Tabment deep = deep_tags(Types::max_depth + 10, T);
   on_worker_stack([&] {
-    EXPECT_THROW(Tab_oper::ex_t(deep), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::all_t(deep), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::exi3_t(deep, "x"), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::all3_t(deep, "x"), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::ex_t(deep); }), "ex_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::all_t(deep); }), "all_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::exi3_t(deep, "x"); }), "exi3_t");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::all3_t(deep, "x"); }), "all3_t");
     // and_t and ggt_t take tags off in a loop.
     EXPECT_EQ(str(Tab_oper::and_t(deep, T)), "si");
     EXPECT_EQ(str(Tab_oper::ggt_t(deep_tags(Types::max_depth + 10, Z(6)), Z(4))), "2");

@@ -14,6 +14,7 @@
 #include "core/tab_oper/matrix.hpp"
 #include "core/tab_oper/select.hpp"
 #include "tagops_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(Positions, NthsAndFromTheEnd) {
   EXPECT_EQ(quiet_text_of_failure([&] { Tab_oper::nths_t(abc, Z(1)); }), "tbt2list");
   EXPECT_EQ(quiet_text_of_failure([&] { Tab_oper::nths_t(abc, pos({F(1.5)})); }), "nth ****");
   // An empty position selects no character of an atom.
-  EXPECT_THROW(Tab_oper::nths_t(Tx("ab"), pos({Z(1), Types::Empty_t})), Velk::Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_oper::nths_t(Tx("ab"), pos({Z(1), Types::Empty_t})); }), "\"core/tab_oper/select\"");
 }
 
 TEST(Positions, FirstAndLast) {

@@ -4,6 +4,7 @@
 
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -57,11 +58,12 @@ TEST(Carriers, WrongCarriersFail) {
 TEST(Carriers, SchemeOfTbtWritesTheTabmentFirst) {
   Trace::flush();
   testing::internal::CaptureStdout();
-  EXPECT_THROW(Tab_oper::scheme_of_tbt(Li(Set, I("ZAHL"), {})), Velk::Fehler);
+  const std::string failure =
+      test_builders::text_of_failure<Velk::Fehler>([&] { Tab_oper::scheme_of_tbt(Li(Set, I("ZAHL"), {})); });
   Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Coll_t"), std::string::npos) << out;
-  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(failure, "<scheme_of_tbt> must be invoked on an empty collection.");
+  EXPECT_EQ(out, "Coll_t (Set,Inj \"ZAHL\", Empty_c )\n\n");
 }
 
 TEST(SelectNewSchemeOf, CommonSchemeOfTwo) {

@@ -10,6 +10,7 @@
 #include "core/tab_oper/numtext.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST(Ratio, RatAndZahlratio) {
   check_op2(Tab_oper::rat_t, {std::begin(cases), std::end(cases)});
   EXPECT_EQ(text_of_failure([] { Tab_oper::rat_t(P(1.5), Z(2)); }, "none"), "rat nicht definiert");
   EXPECT_EQ(text_of_failure([] { Tab_oper::rat_t(Z(1), Txt("2")); }, "none"), "rat nicht definiert");
-  EXPECT_THROW(Tab_oper::rat_t(Z(5), Z(0)), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Tab_oper::rat_t(Z(5), Z(0)); }), "<velk_int>{gcd_big_int} 0 is not a valid input.");
   check(Tab_oper::zahlratio_t, {
                                    {R(7, 2), "[3; 1/2]"},
                                    {R(-7, 2), "[-2; -3/2]"},
@@ -179,7 +180,7 @@ TEST(Ratio, RatAndZahlratio) {
                                    {Al({I("RATIO")}, R(1, 3)), "[0; 1/3]"},
                                    {Li(I("RATIO"), {R(5, 4)}), "List(RATIO){[1; 1/4]}"},
                                });
-  EXPECT_ANY_THROW(Tab_oper::zahlratio_t(Bo(true)));
+  EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Tab_oper::zahlratio_t(Bo(true)); }), "Types.Fehler: to_ratio");
 }
 
 // ------------------------------------------------------------ float functions

@@ -6,6 +6,7 @@
 
 #include "core/tab_oper/tagging.hpp"
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -29,17 +30,10 @@ TEST(Sepl, SlashSeparatesWordsButIsNoSeparatorOfSepl) {
 }
 
 TEST(IcIncluIn, IsItsOwnKind) {
-  bool own = false;
-  try {
-    try {
-      throw Ic_inclu_in();
-    } catch (const Fehler&) {
-      FAIL() << "caught as Fehler";
-    }
-  } catch (const Ic_inclu_in&) {
-    own = true;
-  }
-  EXPECT_TRUE(own);
+  // a handler for Fehler lets it pass
+  EXPECT_EQ(test_builders::text_of_failure<Ic_inclu_in>(
+                [] { test_builders::text_of_failure<Fehler>([] { throw Ic_inclu_in(); }); }, "not raised"),
+            "");
 }
 
 TEST(Minibibo, BelongsToOneContext) {
@@ -69,7 +63,7 @@ TEST(Minibibo, EmptiedAfterAFailedCall) {
   const scheme pair_s = Ts({I("ZAHL"), I("TEXT")});
   // What a failed walk may leave behind.
   minibibo_add(ctx, pair_s, I("STALE"));
-  EXPECT_THROW(tag_t(ctx, Li(pair_s, {}), Tu({Tg("Q", Empty_t)})), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { tag_t(ctx, Li(pair_s, {}), Tu({Tg("Q", Empty_t)})); }), "<tag_t> tagneut0");
   EXPECT_EQ(ctx.minibibo.size(), 1u);
   EXPECT_EQ(str(tag(ctx, Li(pair_s, {}), "Q", I("BOOL"))), "List([ZAHL; TEXT]){}");
   EXPECT_TRUE(ctx.minibibo.empty());

@@ -65,11 +65,8 @@ TEST(RouteT, DegenerateAndTaggedLegs) {
 }
 
 TEST(RouteT, Failures) {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(test_builders::text_of_failure([] { route_t(Z(1)); }, ""), "route_t not defined2");
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 3), "ERG");
+  EXPECT_EQ(test_builders::printed_failure([] { route_t(Z(1)); }),
+            (test_builders::Printed_failure{"route_t not defined2", "ERGEl_tab (Float_v (1.))\n\n"}));
   EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Z(0)), Tu({Z(1)})})); }), "hilf1");
   EXPECT_EQ(fehler_of([] { route_t(points({Z(1)})); }), "route_t not defined");
   EXPECT_EQ(fehler_of([] { route_t(points({pt(Z(0), Empty_t), pt(Z(1), Z(1))})); }), "hilf1 a");

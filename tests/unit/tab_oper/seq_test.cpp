@@ -6,6 +6,7 @@
 
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST(MalT, RepeatsATabment) {
   EXPECT_EQ(str(mal_t(Txt("x"), Empty_t)), "_");
   EXPECT_EQ(str(mal_t(Empty_t, Txt("three"))), "_");
   EXPECT_EQ(fehler_of([] { mal_t(Txt("x"), Txt("three")); }), "*l nicht definiert");
-  EXPECT_THROW(mal_t(Txt("x"), Z(-1)), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { mal_t(Txt("x"), Z(-1)); }), "Array.make");
   // Counts beyond the generator limit fail before any memory is taken.
-  EXPECT_THROW(mal_t(Txt("x"), Z(max_generated() + 1)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { mal_t(Txt("x"), Z(max_generated() + 1)); }), "*l: mehr als 10000000 Elemente");
 }
 
 TEST(ToanyT, MarksAnyAndUnwrapsOptional) {
@@ -134,7 +135,7 @@ TEST(PlusRatioV, ReducedWithPositiveDenominator) {
   EXPECT_EQ(str(El_tab(plus_ratio_v(r(1, 2), r(1, 2)))), "1/1");
   EXPECT_EQ(str(El_tab(plus_ratio_v(r(1, 2), r(-1, 2)))), "0/1");
   EXPECT_EQ(str(El_tab(plus_ratio_v(r(1, -3), r(0, 1)))), "-1/3");
-  EXPECT_THROW(plus_ratio_v(r(1, 2), Z(1).el()), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_ratio_v(r(1, 2), Z(1).el()); }), "plus_ratio_v nicht definiert");
 }
 
 // A record (name, age, set of children, list of cars).
@@ -205,10 +206,10 @@ TEST(IsemptyT, OnlyCollectionsAnswer) {
 TEST(DeepData, WalksStopWithStackOverflow) {
   const Tabment deep = deep_tags(Types::max_depth + 10, Z(1));
   on_worker_stack([&] {
-    EXPECT_THROW(if_t(Z(1), Tu({deep, Z(2)})), Stack_overflow);
-    EXPECT_THROW(toany_t(deep), Stack_overflow);
-    EXPECT_THROW(first_ele_comps_t(deep), Stack_overflow);
-    EXPECT_THROW(rest_comps_t(deep), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { if_t(Z(1), Tu({deep, Z(2)})); }), "if_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { toany_t(deep); }), "toany_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { first_ele_comps_t(deep); }), "first_ele_comps_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { rest_comps_t(deep); }), "rest_comps_t");
   });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(ComponentSplit, Tabments) {
   EXPECT_EQ(Tab_oper::forget_comp_t(t, l).node(), t.node());
   Tabment deep = Z(1);
   for (int i = 0; i < 20000; ++i) deep = Tu({deep, Z(2)});
-  EXPECT_THROW(Tab_oper::forget_comp_t(deep, l), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::forget_comp_t(deep, l); }), "forget_comp_t");
 }
 
 // ------------------------------------------------------------ strip
@@ -153,7 +154,7 @@ TEST(Strip, DeepTabments) {
   // The test walks without recursion; the rebuilding walk is bounded.
   const Tabment deep = deep_tags(20000, Li(Set, I("ZAHL"), {Z(1), Z(2)}));
   EXPECT_EQ(strs(Tab_oper::strip_test_t(deep)), "");
-  EXPECT_THROW(Tab_oper::hstrip_t({I("ZAHL")}, deep), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::hstrip_t({I("ZAHL")}, deep); }), "hstrip_t");
 }
 
 }  // namespace

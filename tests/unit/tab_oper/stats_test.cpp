@@ -9,6 +9,7 @@
 #include "core/types/types_print.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(ListFolds, SumsProductsAndFirstAgainstTheRest) {
   EXPECT_EQ(text(Tab_oper::prodzahl({})), "1");
   EXPECT_EQ(Tab_oper::divdiv0({12.0, 2.0, 3.0}), 2.0);
   EXPECT_EQ(Tab_oper::divdiv0({7.0}), 7.0);
-  EXPECT_THROW(Tab_oper::divdiv0({}), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Tab_oper::divdiv0({}); }), "divdiv0");
   EXPECT_EQ(Tab_oper::minusminusfloat({10.0, 2.5, 0.5}), 7.0);
   EXPECT_EQ(Tab_oper::minusminusfloat({}), 0.0);
   EXPECT_EQ(Tab_oper::sumfloat({}), 0.0);
@@ -121,7 +122,7 @@ TEST(Averages, MeanOfTheNumbers) {
   for (const auto& k : cases) EXPECT_EQ(fl(Tab_oper::avg_t(k.t)), k.want) << str(k.t);
   EXPECT_EQ(str(Tab_oper::avg_t(Txt("a"))), "_");
   EXPECT_EQ(str(Tab_oper::avg_t(Empty_t)), "_");
-  EXPECT_THROW(Tab_oper::avg_t(Zs("99999999999999999999")), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Tab_oper::avg_t(Zs("99999999999999999999")); }), "int_of_string");
 }
 
 Tabment priced(std::vector<Tabment> prices) {
@@ -280,22 +281,18 @@ TEST(LinearRegression, Pairs) {
   EXPECT_TRUE(Tab_oper::ohntup(Txt("a")).empty());
   EXPECT_EQ(Tab_oper::ohntup(R(1, 2)).size(), 1u);
   EXPECT_EQ(Tab_oper::ohntup(Tu({Z(1), Z(2), Z(3)})).size(), 3u);
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(Tab_oper::ohntup(Li(I("ZAHL"), {Z(1), Z(2)})), Velk::Fehler);
-  Trace::flush();
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, Types_print::pptbt(Li(I("ZAHL"), {Z(1), Z(2)})) + "\n");
+  EXPECT_EQ(test_builders::printed_failure([&] { Tab_oper::ohntup(Li(I("ZAHL"), {Z(1), Z(2)})); }),
+            (test_builders::Printed_failure{"ohntup nicht definiert", Types_print::pptbt(Li(I("ZAHL"), {Z(1), Z(2)})) + "\n"}));
   EXPECT_EQ(fehler_of([] { Tab_oper::linreg2_t(Tg("a", Tu({P(1.0), P(2.0)}))); }), "ohntup nicht definiert");
 }
 
 TEST(DeepTabments, WalksAreBounded) {
   const int n = Types::max_depth + 10;
   on_worker_stack([&] {
-    EXPECT_THROW(Tab_oper::numbers_t1(deep_tags(n, Z(1))), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::numbers_t3(deep_tags(n, Z(1)), "b"), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::contains_float(deep_tags(n, Z(1))), Velk::Stack_overflow);
-    EXPECT_THROW(Tab_oper::pairs(deep_tags(n, Tu({Z(1), Z(2)}))), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::numbers_t1(deep_tags(n, Z(1))); }), "number walk");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::numbers_t3(deep_tags(n, Z(1)), "b"); }), "numbers_t3");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::contains_float(deep_tags(n, Z(1))); }), "contains");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::pairs(deep_tags(n, Tu({Z(1), Z(2)}))); }), "pairs");
   });
 }
 

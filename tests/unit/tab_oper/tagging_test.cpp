@@ -6,6 +6,7 @@
 
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(RenameInjT, ByTagName) {
   EXPECT_EQ(str(rename_inj_t(Tu({Z(1), Z(2)}), bare("ZAHL"))), "[1; 2]");
   EXPECT_EQ(str(rename_inj_t(Li(S1, I("ZAHL"), {Z(5)}), n)), "S1(n){n:5}");
   EXPECT_EQ(str(rename_inj_t(Li(S1, I("ZAHL"), {}), n)), "S1(n){}");
-  EXPECT_THROW(rename_inj_t(Z(5), Z(1)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { rename_inj_t(Z(5), Z(1)); }), "<name_of_tbt> must be invoked on a tagged empty tabment.");
 }
 
 TEST(GenNamesN, Ranges) {
@@ -178,9 +179,9 @@ TEST(GenNamesN, Ranges) {
     EXPECT_EQ(str(gen_names_n(c.first, c.last)), c.want) << c.first << c.last;
   EXPECT_EQ(index_digits("A12"), 1);
   EXPECT_EQ(index_digits("A1B"), -1);
-  EXPECT_THROW(index_digits("123"), Failure);
-  EXPECT_THROW(index_digits(""), Failure);
-  EXPECT_THROW(gen_names_n("A1", "A99999999999999999999"), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { index_digits("123"); }), "nth");
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { index_digits(""); }), "nth");
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { gen_names_n("A1", "A99999999999999999999"); }), "int_of_string");
   EXPECT_EQ(fehler_of([] { gen_names_n("A1", "A20000000"); }),
             "gen_names_n: mehr als 10000000 Elemente");
 }
@@ -189,8 +190,8 @@ TEST(DeepData, WalksStopWithStackOverflow) {
   oper_ctx ctx;
   const Tabment deep = deep_tags(Types::max_depth + 10, Z(1));
   on_worker_stack([&] {
-    EXPECT_THROW(tag(ctx, deep, "Z", I("ZAHL")), Stack_overflow);
-    EXPECT_THROW(replace_empty_c_s(ctx, Tu({deep})), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { tag(ctx, deep, "Z", I("ZAHL")); }), "tag");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { replace_empty_c_s(ctx, Tu({deep})); }), "replace_empty_c_s");
   });
 }
 

@@ -9,6 +9,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/tuplists.hpp"
 #include "tagops_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -152,15 +153,14 @@ TEST(TagOps, TagAll) {
   const auto failure = [](const Tabment& a, const Types::scheme& s) {
     return quiet_text_of_failure([&] { Tab_oper::tagall_t(a, scheme_op(s)); });
   };
-  EXPECT_EQ(failure(T({Z(10), Z(20), Z(30)}), S::I("x")).substr(0, general.size()), general);
-  EXPECT_EQ(failure(Z(1), S::T({S::I("a"), S::I("b")})).substr(0, general.size()), general);
+  EXPECT_EQ(failure(T({Z(10), Z(20), Z(30)}), S::I("x")), general + "Tuple_t [\n   El_tab (Int_v (10));\n   El_tab (Int_v (20));\n   El_tab (Int_v (30))\n]\n;\n\tsa: Inj \"x\"\n)");
+  EXPECT_EQ(failure(Z(1), S::T({S::I("a"), S::I("b")})), general + "El_tab (Int_v (1))\n;\n\tsa: Tuple_s [Inj \"a\";Inj \"b\"]\n)");
   const std::string mix = "tagall_t nicht definiert (Version unterstützt kein Mix_s) (\n\tta: ";
-  EXPECT_EQ(failure(Z(1), Types::Mix_s).substr(0, mix.size()), mix);
+  EXPECT_EQ(failure(Z(1), Types::Mix_s), mix + "El_tab (Int_v (1))\n;\n\tsa: Mix_s\n)");
   // A format tag survives the untagging and then meets a name.
   const std::string msg = failure(T({G("_ROUND2", F(1.5)), Z(2)}), S::T({S::I("a"), S::I("b")}));
   EXPECT_EQ(msg.substr(0, general.size()), general);
-  EXPECT_NE(msg.find("\n\tsa: "), std::string::npos);
-  EXPECT_EQ(msg.substr(msg.size() - 2), "\n)");
+  EXPECT_EQ(msg, "tagall_t nicht definiert (\n\tta: Tag0 (\"_ROUND2\",\n   El_tab (Float_v (1.5))\n)\n;\n\tsa: Inj \"a\"\n)");
   // Element schemes that cannot be merged.
   EXPECT_EQ(failure(C(Types::List, Types::Mixe_s, {}), S::C(Types::List, S::I("ZAHL"))),
             "tagall_s nicht definiert");
@@ -262,9 +262,12 @@ TEST(Untag, DeepDataEndsWithStackOverflow) {
   test_builders::on_worker_stack([] {
     Tabment deep = Z(1);
     for (int i = 0; i < Types::max_depth; ++i) deep = T({G("a", deep), Z(2)});
-    for (const unary& f : std::vector<unary>{Tab_oper::untagall_t, Tab_oper::untagallexceptformat_t,
-                                             Tab_oper::clear_format_t, Tab_oper::untagtup_t})
-      EXPECT_THROW(f(deep), Velk::Stack_overflow);
+    const std::vector<std::pair<unary, std::string>> walks{{Tab_oper::untagall_t, "untagall_t"},
+                                                           {Tab_oper::untagallexceptformat_t, "untagallexceptformat_t"},
+                                                           {Tab_oper::clear_format_t, "clear_format_t"},
+                                                           {Tab_oper::untagtup_t, "untagtup_t"}};
+    for (const auto& [f, walk] : walks)
+      EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { f(deep); }), walk);
   });
 }
 

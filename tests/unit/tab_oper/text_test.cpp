@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(Rand, BoundsAndFailures) {
   for (const Tabment& bad : {Z(0), Z(-5), P(-1.0)}) {
     EXPECT_EQ(text_of_failure([&] { Tab_oper::rand_t(bad); }, "none"), "rand (<0)");
   }
-  EXPECT_THROW(Tab_oper::rand_t(Z(int64_t{1} << 30)), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Tab_oper::rand_t(Z(int64_t{1} << 30)); }), "Random.int");
   EXPECT_EQ(str(Tab_oper::rand_t(Txt("5"))), "_");
   EXPECT_EQ(str(Tab_oper::rand_t(Tu({Z(2), Z(3)}))), "_");
 }
@@ -197,8 +198,8 @@ TEST(Cut, CountBelowOneFails) {
     EXPECT_EQ(text_of_failure([&] { Tab_oper::cutsplit_t(Txt("a b"), Z(n)); }, "none"),
               "Anzahl in cutsplit muss mindestens 1 sein");
   }
-  EXPECT_THROW(Tab_oper::cut_str("abc", 0), Velk::Fehler);
-  EXPECT_THROW(Tab_oper::cutsplit_str("abc", 0), Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Tab_oper::cut_str("abc", 0); }), "Anzahl in cut muss mindestens 1 sein");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Tab_oper::cutsplit_str("abc", 0); }), "Anzahl in cutsplit muss mindestens 1 sein");
 }
 
 TEST(Cutsplit, BreaksAfterBlanks) {
@@ -227,7 +228,7 @@ TEST(Addtag, TagsListElements) {
     EXPECT_EQ(text_of_failure([&] { Tab_oper::addtag_t("N", t); }, "none"), "addtag_t");
   }
   EXPECT_EQ(Tab_oper::split_str1(",a,,b,", ","), (std::vector<std::string>{"", "a", "", "b", ""}));
-  EXPECT_THROW(Tab_oper::split_str1("a", ""), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Tab_oper::split_str1("a", ""); }), "index out of bounds");
 }
 
 // ------------------------------------------------------------ trim, ends, search, case
@@ -278,7 +279,7 @@ TEST(Textindex, BytePositions) {
   EXPECT_EQ(str(Tab_oper::textindex_t(Tu({Txt("a"), Txt("b")}), Txt("a"))), "_");
   EXPECT_EQ(str(Tab_oper::textindex_t(Z(123), Txt("2"))), "_");
   EXPECT_EQ(Tab_oper::textindex0("Hallo", "l"), 3);
-  EXPECT_THROW(Tab_oper::textindex0("Hallo", "x"), Velk::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { Tab_oper::textindex0("Hallo", "x"); }), "");
 }
 
 }  // namespace

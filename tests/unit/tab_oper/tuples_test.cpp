@@ -8,6 +8,7 @@
 #include "core/tab_oper/stats.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -155,11 +156,11 @@ TEST(DeepData, WalksStopWithStackOverflow) {
   oper_ctx ctx;
   const Tabment deep = deep_tags(Types::max_depth + 10, Z(1));
   on_worker_stack([&] {
-    EXPECT_THROW(tup2csv_t(deep), Stack_overflow);
-    EXPECT_THROW(csv2tup_t(deep), Stack_overflow);
-    EXPECT_THROW(int2bars_t(deep, {"b"}), Stack_overflow);
-    EXPECT_THROW(omit_format_tags_t(ctx, deep), Stack_overflow);
-    EXPECT_THROW(elim_empty_t_t(Tg("a", Tu({deep}))), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { tup2csv_t(deep); }), "tup2csv_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { csv2tup_t(deep); }), "tup2csv_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { int2bars_t(deep, {"b"}); }), "int2bars_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { omit_format_tags_t(ctx, deep); }), "omit_inner_tags_t");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { elim_empty_t_t(Tg("a", Tu({deep}))); }), "elim_empty_t_t");
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -53,12 +54,9 @@ TEST(Untag0ExceptFormat, TopTagAndOptionalElement) {
   for (const Case& k : cases) {
     EXPECT_EQ(str(Tab_oper::untag0_except_format_t(k.in)), k.want) << str(k.in);
   }
-  try {
-    Tab_oper::untag0_except_format_t(Li(S1, I("P"), {Tg("P", Empty_t)}));
-    ADD_FAILURE() << "no failure";
-  } catch (const Velk::Failure& e) {
-    EXPECT_STREQ(e.what(), "hd");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>(
+                [] { Tab_oper::untag0_except_format_t(Li(S1, I("P"), {Tg("P", Empty_t)})); }),
+            "hd");
 }
 
 TEST(Untag0Tup, TagsOverCollectionsInTuples) {
@@ -109,12 +107,9 @@ TEST(ValueWalkers, ReplaceEveryValueKeepingStructure) {
             "Bag(ZAHL){v:1; v:2}");
   const auto same = [](const Tabment& v) { return v; };
   EXPECT_EQ(Tab_oper::apply_to_el_tab(same, t).node(), t.node());
-  try {
-    Tab_oper::apply_to_el_tab([](const Tabment&) -> Tabment { throw Velk::Fehler("f"); }, t);
-    ADD_FAILURE() << "no failure";
-  } catch (const Velk::Fehler& e) {
-    EXPECT_STREQ(e.what(), "f");
-  }
+  EXPECT_EQ(test_builders::text_of_failure(
+                [&] { Tab_oper::apply_to_el_tab([](const Tabment&) -> Tabment { throw Velk::Fehler("f"); }, t); }),
+            "f");
 }
 
 TEST(AddFtag, TagsEveryValueReplacingGroupingTags) {
@@ -136,7 +131,7 @@ TEST(AddFtag, TagsEveryValueReplacingGroupingTags) {
 }
 
 TEST(AddFtag, DeepTabmentEndsWithStackOverflow) {
-  EXPECT_THROW(Tab_oper::apo3_t(deep_tags(20000, Z(1))), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Tab_oper::apo3_t(deep_tags(20000, Z(1))); }), "addftag_t");
   on_worker_stack([] {
     Tabment t = Tab_oper::apo3_t(deep_tags(5000, Z(1)));
     for (int i = 0; i < 5000; ++i) t = Tab_oper::untag0_t(t);

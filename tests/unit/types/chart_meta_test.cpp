@@ -58,7 +58,7 @@ TEST(Colours, Lookup) {
 
   for (const char* name : {"darkviolet", "lightgoldenrodyellow", "mediumspringgreen", "",
                            "alice blue", "\xC3\xA4lice", "navy"})
-    EXPECT_THROW(wort2rgb(name, rgb_table), Velk::Not_found) << name;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { wort2rgb(name, rgb_table); }), "") << name;
   EXPECT_EQ(c32(std::tuple<int, int, int>{1, 2, 3}), 2);
 }
 
@@ -93,35 +93,17 @@ TEST(ChartMeta, Header) {
 
 TEST(ChartMeta, Failures) {
   const scheme alt = Alternate_s({I("A"), I("B")});
+  using test_builders::printed_failure;
+  using test_builders::Printed_failure;
   // an alternate member is written, then refused
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    write_meta(I("T"), T({I("A"), alt}), {});
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "write_f0");
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
+  EXPECT_EQ(printed_failure([&] { write_meta(I("T"), T({I("A"), alt}), {}); }),
+            (Printed_failure{"write_f0", "(A|B)\n"}));
   // an alternate data scheme fails in the level records first
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    write_meta(I("T"), alt, {});
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "first_ele_comps_s nicht definiert");
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "(A|B)\n");
+  EXPECT_EQ(printed_failure([&] { write_meta(I("T"), alt, {}); }),
+            (Printed_failure{"first_ele_comps_s nicht definiert", "(A|B)\n"}));
   // a field whose rule is no base type
-  try {
-    write_fields(I("A"), {{"A", T({I("B"), I("C")})}});
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "write_fields 1");
-  }
+  EXPECT_EQ(test_builders::text_of_failure([] { write_fields(I("A"), {{"A", T({I("B"), I("C")})}}); }),
+            "write_fields 1");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
@@ -80,43 +81,22 @@ TEST(ValueOrder, AcrossKinds) {
 }
 
 TEST(ValueOrder, Failures) {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc"));
-    FAIL();
-  } catch (const Fehler& f) {
-    EXPECT_EQ(f.text(), "kein ONR-Wort (2)");
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
-
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    Cmp_tab::cmp_onr("1..2.", "x");  // the left text fails first
-    FAIL();
-  } catch (const Fehler& f) {
-    EXPECT_EQ(f.text(), "kein ONR-Wort (1)");
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1..2\n");
-
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(Cmp_tab::cmp_onr("1", "4611686018427387904"), Fehler);  // beyond 63 bits
-  Trace::flush();
-  testing::internal::GetCapturedStdout();
+  using test_builders::printed_failure;
+  using test_builders::Printed_failure;
+  EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc")); }),
+            (Printed_failure{"kein ONR-Wort (2)", "abc\n"}));
+  // the left text fails first
+  EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1..2.", "x"); }),
+            (Printed_failure{"kein ONR-Wort (1)", "1..2\n"}));
+  // beyond 63 bits
+  EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1", "4611686018427387904"); }),
+            (Printed_failure{"kein ONR-Wort (2)", "4611686018427387904\n"}));
   EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
 
   // An integer beyond the machine range cannot meet a float.
   const value huge = Int_v(Strint::strint_of_string("4611686018427387904"));
-  try {
-    Cmp_tab::cmp_value(huge, Float_v(1.0));
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.text(), "int_of_string");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { Cmp_tab::cmp_value(huge, Float_v(1.0)); }),
+            "int_of_string");
   EXPECT_EQ(Cmp_tab::cmp_value(huge, Rv(1, 1)), 1);  // exact, never fails
 }
 
@@ -227,12 +207,8 @@ TEST(TabmentOrder, ContentsHelpers) {
   EXPECT_EQ(pairs, "14 25 ");  // trees ascending, also under Set_minus
 
   const auto fails = [](const tabc& a, const tabc& b) {
-    try {
-      Cmp_tab::tabc_iter2([](const Tabment&, const Tabment&) {}, a, b);
-    } catch (const Invalid_argument& x) {
-      return x.text();
-    }
-    return std::string("no failure");
+    return test_builders::text_of_failure<Invalid_argument>(
+        [&] { Cmp_tab::tabc_iter2([](const Tabment&, const Tabment&) {}, a, b); });
   };
   EXPECT_EQ(fails(One_c(I(1)), list), "tabc_iter2");
   EXPECT_EQ(fails(Empty_c, One_c(I(1))), "tabc_iter2");
@@ -242,7 +218,7 @@ TEST(TabmentOrder, ContentsHelpers) {
   EXPECT_EQ(Cmp_tab::tabc_len(Empty_c), 0);
   EXPECT_EQ(Cmp_tab::tabc_len(One_c(I(1))), 1);
   EXPECT_EQ(Cmp_tab::tabc_len(tree), 2);
-  EXPECT_THROW(Cmp_tab::tabc_len(List_c(clist{1, {I(1)}})), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Cmp_tab::tabc_len(List_c(clist{1, {I(1)}})); }), "\"core/types/cmp_tab\"");
 
   const ctree c = Tab_tree::list_to_ctree({I(3), I(1), I(2)}, Set);
   std::vector<Tabment> ar(3);
@@ -251,7 +227,7 @@ TEST(TabmentOrder, ContentsHelpers) {
   EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::celements_ar(c))), "[1;2;3;]");
   EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::elements_aux({I(9)}, c.tree))), "[1;2;3;9;]");
   std::vector<Tabment> small(2);
-  EXPECT_THROW(Cmp_tab::elements_rev_ar(small, c.tree), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { Cmp_tab::elements_rev_ar(small, c.tree); }), "index out of bounds");
 }
 
 TEST(TabmentOrder, Ppflat) {

@@ -26,18 +26,7 @@ Tabment W(const std::string& w) { return El_tab(Stringi_v(w)); }
 
 template <class F>
 void expect_fehler(F f, const std::string& msg, const std::string& printed = "") {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    f();
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
-    ADD_FAILURE() << "expected " << msg;
-  } catch (const Velk::Fehler& e) {
-    Trace::flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed) << msg;
-    EXPECT_EQ(e.text(), msg);
-  }
+  EXPECT_EQ(test_builders::printed_failure(f), (test_builders::Printed_failure{msg, printed}));
 }
 
 TEST(CondWords, RightNestedChains) {

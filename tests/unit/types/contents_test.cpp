@@ -170,7 +170,9 @@ TEST(ContentsOrder, BrokenListsAreRefused) {
   const tabc broken = List_c(clist{1, {I(1)}});
   for (const auto& [op, rec] : recorders()) {
     if (std::string(op) == "coll2list_t") continue;  // keeps list contents as they are
-    EXPECT_THROW(rec(broken), Assert_failure) << op;
+    // the list walks of the contents check the count; the paired walk is the order's own
+    const std::string source = std::string(op) == "tabc_map2_cont" ? "cmp_tab" : "types_util";
+    EXPECT_EQ(test_builders::assert_source([&] { rec(broken); }), "\"core/types/" + source + "\"") << op;
   }
 }
 
@@ -207,12 +209,8 @@ TEST(Building, OneStepAndBuilders) {
   EXPECT_EQ(U::clist_len(c), 3);
   EXPECT_EQ(form(U::clist_to_tabcont(c)), "List_c 3: 1,2,3");
   EXPECT_EQ(form(U::clist_to_tabcont(U::clist_new_with_params({I(1), I(2)}, 1))), "One_c 2");
-  try {
-    U::clist_to_tabcont(U::clist_new_with_params({}, 1));
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.text(), "hd");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([] { U::clist_to_tabcont(U::clist_new_with_params({}, 1)); }),
+            "hd");
 }
 
 TEST(Building, BuilderFromContents) {
@@ -256,11 +254,12 @@ TEST(Building, ContentsAsCountedTree) {
   Trace::flush();
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
-  EXPECT_THROW(U::tabc_to_ctree(AnySet, list({I(1), I(2)})), Assert_failure);
+  const std::string source = test_builders::assert_source([&] { U::tabc_to_ctree(AnySet, list({I(1), I(2)})); });
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "{types_util}[tabc_to_ctree] Warning! AnySet Variant not implemented.\n");
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "avoid this  call/tabc_to_tree\n");
+  EXPECT_EQ(source, "\"core/types/tab_tree\"");
 
   EXPECT_EQ(form(U::ctree_to_tabcont(ctree{1, Bag, Tab_tree::singleton(I(4))})), "One_c 4");
   const ctree three = Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set);
@@ -288,7 +287,7 @@ TEST(Building, ValueAccessors) {
   EXPECT_EQ(fehler_text([] { U::int_of_v(Float_v(1.0)); }), "int_of_v nicht definiert");
   EXPECT_EQ(fehler_text([] { U::float_of_v(String_v("1")); }), "float_of_v nicht definiert");
   EXPECT_EQ(fehler_text([] { U::ratio_of_v(Bool_v(true)); }), "ratio_of_v nicht definiert");
-  EXPECT_THROW(U::int_of_v(Int_v(Strint::strint_of_string("4611686018427387904"))), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { U::int_of_v(Int_v(Strint::strint_of_string("4611686018427387904"))); }), "int_of_string");
   EXPECT_EQ(U::ohne_inj(Inj("Name")), "Name");
   EXPECT_EQ(U::ohne_inj(Coll_s(Set, Inj("Name"))), "");
 }
@@ -331,19 +330,14 @@ TEST(Traversal, MappingPairs) {
   EXPECT_EQ(form(out), "List_c 3: 2,4,6");
 
   const auto fails = [&](const tabc& a, const tabc& b) {
-    try {
-      U::tabc_map2_cont(plus, List, a, b);
-    } catch (const Invalid_argument& x) {
-      return x.text();
-    }
-    return std::string("no failure");
+    return test_builders::text_of_failure<Invalid_argument>([&] { U::tabc_map2_cont(plus, List, a, b); });
   };
   EXPECT_EQ(fails(One_c(I(1)), list({I(1), I(2)})), "tabc_map2_cont");
   EXPECT_EQ(fails(list({I(1), I(2)}), list({I(1), I(2), I(3)})), "tabc_map2_cont");
   EXPECT_EQ(fails(Empty_c, One_c(I(1))), "tabc_map2_cont");
 
-  EXPECT_THROW(U::tabc_map_cont_helper(same, clist{3, {I(1), I(2)}}), Assert_failure);
-  EXPECT_THROW(U::tabc_map_cont_helper(same, clist{2, {I(1), I(2), I(3)}}), Invalid_argument);
+  EXPECT_EQ(test_builders::assert_source([&] { U::tabc_map_cont_helper(same, clist{3, {I(1), I(2)}}); }), "\"core/types/types_util\"");
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] { U::tabc_map_cont_helper(same, clist{2, {I(1), I(2), I(3)}}); }), "index out of bounds");
 }
 
 TEST(Traversal, EndsAndPositions) {
@@ -355,15 +349,10 @@ TEST(Traversal, EndsAndPositions) {
   EXPECT_EQ(form(U::tabc_rest(Tree_c(ctree{2, Set, Tab_tree::list_to_ctree({I(1), I(2)}, Set).tree}))), "One_c 2");
   EXPECT_EQ(form(U::tabc_rest2(tree123(Set))), "Tree_c 2: 2,3");
   EXPECT_EQ(form(U::tabc_rest2(tree123(AnySet))), "Tree_c 2: 1,2");
-  EXPECT_THROW(U::tabc_rest(Tree_c(ctree{1, Set, Tab_tree::singleton(I(1))})), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { U::tabc_rest(Tree_c(ctree{1, Set, Tab_tree::singleton(I(1))})); }), "\"core/types/types_util\"");
 
   const auto invalid = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Invalid_argument& x) {
-      return x.text();
-    }
-    return std::string("no failure");
+    return test_builders::text_of_failure<Invalid_argument>(call);
   };
   EXPECT_EQ(invalid([] { U::tabc_first(Empty_c); }), "index out of bounds: tabc_first");
   EXPECT_EQ(invalid([] { U::tabc_first2(Empty_c); }), "index out of bounds: tabc_first2");
@@ -371,12 +360,7 @@ TEST(Traversal, EndsAndPositions) {
   EXPECT_EQ(invalid([] { U::tabc_rest2(Empty_c); }), "index out of bounds: tabc_rest2");
 
   const auto failure = [](const tabc& t, int64_t n) {
-    try {
-      U::tabc_nth(t, n);
-    } catch (const Failure& x) {
-      return x.text();
-    }
-    return std::string("no failure");
+    return test_builders::text_of_failure<Failure>([&] { U::tabc_nth(t, n); });
   };
   EXPECT_EQ(failure(Empty_c, 0), "<tabc_nth> 1");
   EXPECT_EQ(failure(One_c(I(1)), 1), "<tabc_nth> 2");
@@ -467,7 +451,7 @@ TEST(Appending, PrependAppendReverse) {
   EXPECT_EQ(form(U::tabc_prepend(tree123(Bag), I(2))), "Tree_c 4: 1,2,2,3");
   EXPECT_EQ(form(U::tabc_rev(tree123(Bag_minus))), "List_c 3: 1,2,3");
   EXPECT_EQ(form(U::tabc_rev(list({I(1), I(2), I(3)}))), "List_c 3: 3,2,1");
-  EXPECT_THROW(U::tabc_append(List_c(clist{1, {I(1)}}), I(2)), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { U::tabc_append(List_c(clist{1, {I(1)}}), I(2)); }), "\"core/types/types_util\"");
 }
 
 Tabment marked(const Tabment& x) { return Tag0("f", x); }

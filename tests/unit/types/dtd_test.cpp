@@ -10,6 +10,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "dtd_test_util.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -343,12 +344,7 @@ TEST(Dtd, RecursiveDtds) {
       {"any_in_dtd", [&] { return yes_no(any_in_dtd(rec)); }, "false"},
   };
   for (const Case& c : cases) {
-    std::string got;
-    try {
-      got = c.run();
-    } catch (const Fehler& e) {
-      got = "Fehler " + e.text();
-    }
+    const std::string got = test_builders::result_or_failure(c.run);
     if (c.expected != "*") {
       EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -367,10 +363,10 @@ TEST(Dtd, DeepTabments) {
   // Schemes of directly nested tuples are bounded.
   Tabment tuples = zahl("1");
   for (int i = 0; i < 12000; ++i) tuples = tup({tuples});
-  EXPECT_THROW(dtd_t(tuples), Stack_overflow);
-  EXPECT_THROW(dtd_t(tuples, true), Stack_overflow);
-  EXPECT_THROW(true_dtd_t(tuples), Stack_overflow);
-  EXPECT_THROW(untagele_t(tuples), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { dtd_t(tuples); }), "type_t");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { dtd_t(tuples, true); }), "type_t_no_ftags");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { true_dtd_t(tuples); }), "type_t");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { untagele_t(tuples); }), "type_t");
 
   Tabment ftags = zahl("0");
   for (int i = 0; i < 12000; ++i) ftags = tag("_APO3", ftags);

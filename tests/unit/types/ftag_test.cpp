@@ -10,6 +10,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -112,16 +113,9 @@ TEST(FtagFormat, FurtherExamplesAndEdges) {
   };
   for (const auto& c : cases) EXPECT_EQ(fmt(c.tags, c.v), c.text) << c.text;
 
-  EXPECT_THROW(
-      {
-        try {
-          Ftag::string_of_fmt_nmr(format_config{}, Types::Stringi_v("x"));
-        } catch (const Velk::Failure& e) {
-          EXPECT_STREQ(e.what(), "<string_of_fmt_nmr>: Numeric value expected.");
-          throw;
-        }
-      },
-      Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>(
+                [] { Ftag::string_of_fmt_nmr(format_config{}, Types::Stringi_v("x")); }),
+            "<string_of_fmt_nmr>: Numeric value expected.");
 }
 
 TEST(FtagFormat, DefaultFormatEntryPoints) {
@@ -221,8 +215,8 @@ TEST(FtagTags, RecognitionAndReading) {
     EXPECT_EQ(Types_util::is_format_tag_remove_on_change(c.name), c.removed_on_change) << c.name;
   }
   // Long enough to reach a prefix test, but not UTF-8.
-  EXPECT_THROW(Types_util::is_format_tag("_MANT\xff"), Velk::Failure);
-  EXPECT_THROW(Ftag::from_string("_MAN\xc3"), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Types_util::is_format_tag("_MANT\xff"); }), "[UTF8_Util] Error: \"\xFF\" is not a valid UTF8 String.");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Ftag::from_string("_MAN\xc3"); }), "String.sub / Bytes.sub");
   EXPECT_FALSE(Types_util::is_format_tag("_MA\xff"));
 }
 

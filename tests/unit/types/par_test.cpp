@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "core/util/base/exn.hpp"
 
 namespace {
@@ -21,12 +22,7 @@ TEST(AggTypes, NamesRoundTripInOrder) {
 
 TEST(AggTypes, RefusesInexactNames) {
   for (const char* s : {"Cntstric", "CNT", "sum", "Sum ", ""}) {
-    try {
-      agg_type_str(s);
-      ADD_FAILURE() << s;
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "agg_type_str");
-    }
+    EXPECT_EQ(test_builders::text_of_failure([&] { agg_type_str(s); }), "agg_type_str") << s;
   }
 }
 

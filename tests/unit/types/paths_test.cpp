@@ -13,6 +13,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -38,12 +39,7 @@ Tabment coll1(collsym c, const Tabment& x) { return Coll_t(c, I("TEXT"), One_c(x
 // The failure text of f, which must fail with E.
 template <class E>
 std::string fails(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "<no failure>";
+  return test_builders::text_of_failure<E>(f, "<no failure>");
 }
 
 // -------------------------------------------------------------- text form
@@ -318,7 +314,7 @@ TEST(PathMatch, CanFollowAll) {
   // a one-name path is followed at the first tag met
   EXPECT_TRUE(can_follow_all(o, {P("x")}, people, T({I("row"), Mix_s})));
   EXPECT_TRUE(o.empty());
-  EXPECT_THROW(can_follow_all(o, {P("zz/x")}, people, I("nowhere")), Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { can_follow_all(o, {P("zz/x")}, people, I("nowhere")); }), "");
   EXPECT_TRUE(o.empty());
 }
 
@@ -418,14 +414,13 @@ TEST(PathScheme, RecursiveDtds) {
   };
   for (const auto& c : cases) {
     opentags o;
-    try {
+    const auto answer = [&] {
       const bool got = c.t == comp2   ? is_comp2_dtd_mpath(o, P(c.path), c.d, c.s)
                        : c.t == comp4 ? is_comp4_dtd_mpath(o, P(c.path), c.d)(c.s)
                                       : can_follow_all(o, {P(c.path)}, c.d, c.s);
-      EXPECT_EQ(got, c.want) << c.t << " " << c.path;
-    } catch (const Fehler& e) {
-      ADD_FAILURE() << c.t << " " << c.path << ": Fehler " << e.text();
-    }
+      return std::string(got ? "true" : "false");
+    };
+    EXPECT_EQ(test_builders::result_or_failure(answer), c.want ? "true" : "false") << c.t << " " << c.path;
     EXPECT_TRUE(o.empty()) << c.path;
   }
   EXPECT_TRUE(get_hashtbls_name_scheme(pair).second.mem("b"));
@@ -442,31 +437,31 @@ TEST(PathScheme, OpenTagsRestoredOnFailure) {
   const scheme s = type_n("TABMENT", d);
   const mpath late_relative = steps({{MK::Mchild, "row"}, {MK::Mdot, ""}, {MK::Mleaf, "y"}});
   const Tabment data = Tuple_t({tag("a", tag("b", txt("1")))});
-  const std::function<void(opentags&)> walks[] = {
-      [&](opentags& o) { is_comp2_dtd_mpath(o, P("zz"), d, s); },
-      [&](opentags& o) { is_comp4_dtd_mpath(o, P("zz"), d)(set(I("b"))); },
-      [&](opentags& o) { can_follow_all(o, {late_relative}, people, set(I("row"))); },
-      [&](opentags& o) { mpath_exists_in_tabment(P("./b"), o, data); },
-      [&](opentags& o) { is_first_comp_in_list_mpath(o, {data}, P(".//a")); },
+  using test_builders::Printed_failure;
+  const Printed_failure comp2{" Fkt: is_comp2_dtd_mpath", "mpath:zz\nscheme:a,b?\n"};
+  const Printed_failure comp4{" Fkt: is_comp2_dtd_mpath", "mpath:zz\nscheme:b\n"};
+  const Printed_failure opentag{"error in test_mpath_opentags", ""};
+  const std::pair<std::function<void(opentags&)>, Printed_failure> walks[] = {
+      {[&](opentags& o) { is_comp2_dtd_mpath(o, P("zz"), d, s); }, comp2},
+      {[&](opentags& o) { is_comp4_dtd_mpath(o, P("zz"), d)(set(I("b"))); }, comp4},
+      {[&](opentags& o) { can_follow_all(o, {late_relative}, people, set(I("row"))); }, opentag},
+      {[&](opentags& o) { mpath_exists_in_tabment(P("./b"), o, data); }, opentag},
+      {[&](opentags& o) { is_first_comp_in_list_mpath(o, {data}, P(".//a")); }, opentag},
   };
   const opentags before{"TABMENT", "x"};
-  Trace::flush();
-  testing::internal::CaptureStdout();
   int i = 0;
-  for (const auto& w : walks) {
+  for (const auto& [w, failure] : walks) {
     opentags o = before;
-    EXPECT_THROW(w(o), Fehler) << "walk " << i;
+    EXPECT_EQ(test_builders::printed_failure([&] { w(o); }), failure) << "walk " << i;
     EXPECT_EQ(o, before) << "walk " << i;
     ++i;
   }
-  Trace::flush();
-  testing::internal::GetCapturedStdout();
 
   // nesting beyond the depth limit ends the walk, and the stack is restored
   Tabment deep = txt("v");
   for (int k = 0; k < 20000; ++k) deep = tag("t", deep);
   opentags o = before;
-  EXPECT_THROW(mpath_exists_in_tabment(P("nowhere"), o, deep), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { mpath_exists_in_tabment(P("nowhere"), o, deep); }), "mpath_exists_in_tabment");
   EXPECT_EQ(o, before);
 }
 
@@ -527,7 +522,7 @@ TEST(RuleTables, RecursiveRules) {
   EXPECT_EQ(rec.count("a"), 2u);
   EXPECT_EQ(rules.count("a"), 2u);
   EXPECT_EQ(rules.find("part").kind(), scheme_kind::Tuple_s);
-  EXPECT_THROW(rules.find("ghost"), Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { rules.find("ghost"); }), "");
 
   // the last rule of a name is the one looked up
   const auto [r2, rec2] = get_hashtbls_name_scheme({{"x", I("x")}, {"x", I("TEXT")}});

@@ -10,6 +10,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -81,7 +82,7 @@ TEST(Rounding, Floats) {
   EXPECT_EQ(round_fi(2.5, std::numeric_limits<int64_t>::min()), 0.0);
 
   EXPECT_EQ(round_fbi(2.5, N("0")), 3.0);
-  EXPECT_THROW(round_fbi(2.5, N("99999999999999999999")), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { round_fbi(2.5, N("99999999999999999999")); }), "int_of_string");
 }
 
 TEST(Rounding, Integers) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dtd_test_util.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -355,13 +356,13 @@ TEST(SchemeForget, TrueSchemeOfAnyCollections) {
 TEST(SchemeForget, DeepSchemesEndWithStackOverflow) {
   scheme s = I("a");
   for (int i = 0; i < 12000; ++i) s = C(Set, s);
-  EXPECT_THROW(forget_s(s, {"a"}), Stack_overflow);
-  EXPECT_THROW(contains_format_tag_s(s), Stack_overflow);
-  EXPECT_THROW(is_comp4_dtd("a", {})(s), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { forget_s(s, {"a"}); }), "forget_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { contains_format_tag_s(s); }), "contains_format_tag_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { is_comp4_dtd("a", {})(s); }), "is_comp2_dtd");
   scheme t = I("a");
   for (int i = 0; i < 12000; ++i) t = T({t, I("b")});
-  EXPECT_THROW(elim_Empty_s({t}), Stack_overflow);
-  EXPECT_THROW(count_comp2("a", t), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { elim_Empty_s({t}); }), "elim_Empty_s");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { count_comp2("a", t); }), "count_comp2");
 }
 
 // The bound follows the thread's stack: a worker with a large stack walks
@@ -369,27 +370,9 @@ TEST(SchemeForget, DeepSchemesEndWithStackOverflow) {
 TEST(SchemeForget, DeepSchemesOnALargeStack) {
   scheme s = I("a");
   for (int i = 0; i < 12000; ++i) s = C(Set, s);
-  struct Job {
-    scheme s;
-    std::string result;
-  } job{s, ""};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256u << 20);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* j = static_cast<Job*>(p);
-    try {
-      j->result = str(forget_s(j->s, {"b"})).substr(0, 8);
-    } catch (const Stack_overflow&) {
-      j->result = "Stack_overflow";
-    }
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&th, &attr, run, &job), 0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_EQ(job.result, "Set(Set(");
+  std::string result;
+  test_builders::on_worker_stack([&] { result = str(forget_s(s, {"b"})).substr(0, 8); });
+  EXPECT_EQ(result, "Set(Set(");
 }
 
 }  // namespace

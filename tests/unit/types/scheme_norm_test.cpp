@@ -13,6 +13,7 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -112,12 +113,7 @@ TEST(SchemeNorm, CollectionTests) {
   EXPECT_FALSE(is_el_type(T({z}), s1(z)));
 
   EXPECT_EQ(coll_symb(C(Bag_minus, z)), Bag_minus);
-  try {
-    coll_symb(z);
-    ADD_FAILURE() << "coll_symb of Inj did not fail";
-  } catch (const Velk::Not_Coll& e) {
-    EXPECT_EQ(e.text(), "coll_symb");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_Coll>([&] { coll_symb(z); }), "coll_symb");
 
   EXPECT_EQ(show(red2(T({set(z), s1(z), C(List, set(z))}), z)), "[ZAHL,(ZAHL)?,(ZAHL)l]");
   EXPECT_EQ(show(red2(A({set(set(z))}), set(z))), "<(ZAHL)m>");  // replaced level not searched
@@ -232,7 +228,7 @@ TEST(SchemeNorm, FirstElement) {
             "element-Operation:Tabelle keine Kollektion");
   Trace::flush();
   const std::string line = testing::internal::GetCapturedStdout();
-  EXPECT_NE(line.find("ZAHL"), std::string::npos) << line;
+  EXPECT_EQ(line, "ZAHL,TEXT\n");
   EXPECT_EQ(line.back(), '\n');
 }
 
@@ -433,7 +429,7 @@ TEST(SchemeNorm, StarNames) {
   for (const auto& k : comp) EXPECT_EQ(is_comp_stern0(k.n, k.s), k.want) << k.n << " " << show(k.s);
   EXPECT_EQ(fehler_of([] { is_comp_stern0("x", T({I("y"), Mixe_s})); }), "is_comp_stern0");
   EXPECT_EQ(fehler_of([] { is_sup_stern0("x", "y", set(Mix_s)); }), "ohne_quest");
-  EXPECT_THROW(is_comp_stern0("", set(x)), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { is_comp_stern0("", set(x)); }), "String.sub / Bytes.sub");
 
   // a plain name over itself: exactly when it occurs
   EXPECT_TRUE(is_sup_stern0("x", "x", T({I("y"), set(x)})));
@@ -532,13 +528,7 @@ TEST(SchemeNorm, RecursiveDtdEndsEverywhere) {
       {"deepest_names", [&] { return std::to_string(deepest_names({"B", "A"}, d).size()); }, "1"},
   };
   for (const auto& c : cases) {
-    std::string got;
-    try {
-      got = c.run();
-    } catch (const Velk::Fehler& e) {
-      got = std::string("Fehler ") + e.text();
-    }
-    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(test_builders::result_or_failure(c.run), c.want) << c.what;
   }
 }
 
@@ -547,14 +537,14 @@ TEST(SchemeNorm, RecursiveDtdEndsEverywhere) {
 TEST(SchemeNorm, DeepSchemesFailCleanly) {
   scheme s = I("x");
   for (int i = 0; i < 30000; ++i) s = set(s);
-  EXPECT_THROW(normal_s(s), Velk::Stack_overflow);
-  EXPECT_THROW(narrow_s(s), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { normal_s(s); }), "Stackoverflow");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { narrow_s(s); }), "Stackoverflow");
   scheme opt = I("x");
   for (int i = 0; i < 30000; ++i) opt = s1(opt);
-  EXPECT_THROW(is_comp_stern0("x", opt), Velk::Stack_overflow);
-  EXPECT_THROW(equal_s(opt, s1(opt)), Velk::Stack_overflow);
-  EXPECT_THROW(omit_s1(s), Velk::Stack_overflow);
-  EXPECT_THROW(repla_s(I("r"), {{"r", s}}), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { is_comp_stern0("x", opt); }), "Stackoverflow");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { equal_s(opt, s1(opt)); }), "Stackoverflow");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { omit_s1(s); }), "Stackoverflow");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { repla_s(I("r"), {{"r", s}}); }), "Stackoverflow");
   // after a failure the depth count is back to zero
   EXPECT_EQ(show(normal_s(T({I("a")}))), "a");
   scheme shallow = I("x");

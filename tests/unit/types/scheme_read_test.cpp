@@ -11,6 +11,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -26,18 +27,7 @@ std::string show(const scheme& s) { return string_of_scheme5(s); }
 // Runs f, expecting Fehler with text `msg` and the line `printed` on stdout.
 template <class F>
 void expect_fehler_printing(F f, const std::string& msg, const std::string& printed) {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    f();
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
-    ADD_FAILURE() << "no failure, expected " << msg;
-  } catch (const Velk::Fehler& e) {
-    Trace::flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
-    EXPECT_EQ(e.text(), msg);
-  }
+  EXPECT_EQ(test_builders::printed_failure(f), (test_builders::Printed_failure{msg, printed}));
 }
 
 TEST(GetScheme, ReadsTexts) {
@@ -139,12 +129,8 @@ TEST(GetScheme, Failures) {
   expect_fehler_printing([] { get_scheme("X,Y a-"); }, "getschem", "Y#a-#\n");
   expect_fehler_printing([] { get_scheme("bad,Worse"); }, "getschem", "Worse\n");
   for (const char* text : {"A)", ")", "(A))"}) {
-    try {
-      get_scheme(text);
-      ADD_FAILURE() << text;
-    } catch (const Velk::Invalid_argument& e) {
-      EXPECT_EQ(e.text(), "index out of bounds") << text;
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { get_scheme(text); }), "index out of bounds")
+        << text;
   }
 }
 
@@ -165,10 +151,10 @@ TEST(GetScheme, DeepNesting) {
   std::string deep;
   for (int i = 0; i < 50000; ++i) deep += "A,(";
   deep += "B" + std::string(50000, ')');
-  EXPECT_THROW(get_scheme(deep), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { get_scheme(deep); }), "get_scheme");
   std::string marks = "A";
   for (int i = 0; i < 50000; ++i) marks += " m";
-  EXPECT_THROW(get_scheme(marks), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { get_scheme(marks); }), "get_scheme");
 }
 
 TEST(SchemeText, SymbolRewriteAndBlanks) {
@@ -221,12 +207,7 @@ TEST(SchemeText, TagAndCollectionNames) {
     EXPECT_EQ(iscollsym_any(f.sym), f.sym == Any || f.sym == AnySet);
   }
   for (const char* bad : {"x", "a-", "", "M"}) {
-    try {
-      collsym_def1(bad);
-      ADD_FAILURE() << bad;
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "kein Kollektionsymbol");
-    }
+    EXPECT_EQ(test_builders::text_of_failure([&] { collsym_def1(bad); }), "kein Kollektionsymbol") << bad;
   }
 }
 
@@ -236,8 +217,8 @@ TEST(SchemeText, PositionsAndHalves) {
   EXPECT_EQ(index_opening(s, 3), 2);
   EXPECT_EQ(index_closing(s, 1), 6);
   EXPECT_EQ(index_closing(s, 3), 4);
-  EXPECT_THROW(index_opening("a)", 0), Velk::Invalid_argument);
-  EXPECT_THROW(index_closing("(a", 1), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { index_opening("a)", 0); }), "index out of bounds");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { index_closing("(a", 1); }), "index out of bounds");
 
   EXPECT_EQ(string_indexr("a,b,c", ','), 3);
   EXPECT_EQ(string_indexr("", ','), -1);
@@ -250,12 +231,7 @@ TEST(SchemeText, PositionsAndHalves) {
   EXPECT_TRUE(firsthalf(std::vector<int>{}).empty());
   for (const auto& f : {+[](const std::vector<int>& x) { return firsthalf(x); },
                         +[](const std::vector<int>& x) { return secondhalf(x); }}) {
-    try {
-      f({1, 2, 3});
-      ADD_FAILURE();
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "ungerade Anzahl von Komponenten");
-    }
+    EXPECT_EQ(test_builders::text_of_failure([&] { f({1, 2, 3}); }), "ungerade Anzahl von Komponenten");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/util/base/exn.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -136,12 +137,7 @@ TEST(SchemeText, CollectionSymbols) {
     EXPECT_EQ(Types_util::collsym3(codes[i]), c);
   }
   for (const char* bad : {"#m#", "m", "#x##", "#M##", ""}) {
-    try {
-      Types_util::collsym3(bad);
-      ADD_FAILURE() << bad;
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "kein Kollektionsymbol");
-    }
+    EXPECT_EQ(test_builders::text_of_failure([&] { Types_util::collsym3(bad); }), "kein Kollektionsymbol") << bad;
   }
 }
 
@@ -158,9 +154,9 @@ TEST(SchemeText, DtdText) {
 TEST(SchemeText, HostileNestingEndsWithStackOverflow) {
   scheme s = I("A");
   for (int i = 0; i < 20000; ++i) s = Coll_s(List, Tuple_s({s, I("B")}));
-  EXPECT_THROW(string_of_scheme(s), Velk::Stack_overflow);
-  EXPECT_THROW(string_of_scheme5(s), Velk::Stack_overflow);
-  EXPECT_THROW(list_of_scheme(s), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { string_of_scheme(s); }), "scheme text: nesting too deep");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { string_of_scheme5(s); }), "scheme text: nesting too deep");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { list_of_scheme(s); }), "scheme text: nesting too deep");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ using test_builders::schemes::I;
 using test_builders::schemes::M;
 using test_builders::schemes::T;
 using test_builders::schemes::Q;
+using test_builders::printed_failure;
+using test_builders::Printed_failure;
+using test_builders::text_of_failure;
 std::string show(const scheme& s) { return string_of_scheme5(s); }
 Tabment Z(int n) { return El_tab(Int_v(Strint::strint_of_string(std::to_string(n)))); }
 std::string show(const Tabment& t) { return Types_print::pptbt(t); }
@@ -61,31 +64,10 @@ TEST(Segments, FirstRestLevelsCounts) {
 
 TEST(Segments, MixedAndAlternateSchemesFail) {
   for (const scheme& s : {Alternate_s({I("A"), I("B")}), Mix_s}) {
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    try {
-      first_ele_comps_s(s);
-      ADD_FAILURE();
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "first_ele_comps_s nicht definiert");
-    }
-    Trace::flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), string_of_scheme(s) + "\n");
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    try {
-      rest_comps_s(s);
-      ADD_FAILURE();
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "rest_comps_s nicht definiert");
-    }
-    Trace::flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(anz_hl(s), Velk::Fehler);
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed_failure([&] { first_ele_comps_s(s); }),
+              (Printed_failure{"first_ele_comps_s nicht definiert", string_of_scheme(s) + "\n"}));
+    EXPECT_EQ(printed_failure([&] { rest_comps_s(s); }), (Printed_failure{"rest_comps_s nicht definiert", ""}));
+    EXPECT_EQ(printed_failure([&] { anz_hl(s); }), (Printed_failure{"first_ele_comps_s nicht definiert", string_of_scheme(s) + "\n"}));
   }
 }
 
@@ -94,12 +76,7 @@ TEST(SchemeCounts, CollectionsAndFlatness) {
   EXPECT_EQ(coll_anz_s(Coll_s(List, Q(M(T({a, I("B")}))))), 2);
   EXPECT_EQ(coll_anz_s(T({M(a), Coll_s(Bag, M(a)), a})), 3);
   for (const scheme& s : {Mixe_s, Mix_s, Alternate_s({a, a})}) {
-    try {
-      coll_anz_s(s);
-      ADD_FAILURE();
-    } catch (const Velk::Fehler& e) {
-      EXPECT_EQ(e.text(), "coll_anz_s");
-    }
+    EXPECT_EQ(text_of_failure([&] { coll_anz_s(s); }), "coll_anz_s");
   }
 
   const dtd flat{{"R", T({I("ZAHL"), I("TEXT")})}};
@@ -117,7 +94,7 @@ TEST(SchemeCounts, CollectionsAndFlatness) {
       {I("R"), cyclic_coll, false},
   };
   for (const auto& k : cases) EXPECT_EQ(flat_s(k.s, k.d), k.want) << show(k.s);
-  EXPECT_THROW(flat_s(Mix_s, flat), Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { flat_s(Mix_s, flat); }), "flat_s");
 }
 
 TEST(SchemeCounts, Untagging) {
@@ -153,13 +130,8 @@ TEST(SchemeCounts, CommonNumberTypes) {
     EXPECT_EQ(got[0], k.first);
     EXPECT_EQ(got[1], k.second);
   }
-  try {
-    v_type_s({I("ZAHL"), M(I("ZAHL"))});
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "ls_set");
-  }
-  EXPECT_THROW(v_type_s({I("ZAHL"), I("ZAHL")}), Velk::Fehler);
+  EXPECT_EQ(text_of_failure([] { v_type_s({I("ZAHL"), M(I("ZAHL"))}); }), "ls_set");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { v_type_s({I("ZAHL"), I("ZAHL")}); }), "v_type_s");
   EXPECT_EQ(sum_l({}), 0);
   EXPECT_EQ(sum_l({1, 2, 3}), 6);
 }
@@ -207,12 +179,7 @@ TEST(CollectionsFromLists, BuildAndRead) {
   EXPECT_EQ(w.coll_contents().kind(), tabc_kind::Empty_c);
   EXPECT_EQ(show(Tuple_t(tbt2list(wrap(z, {Z(2), Z(1)})))), show(Tuple_t({Z(2), Z(1)})));
   EXPECT_TRUE(tbt2list(w).empty());
-  try {
-    tbt2list(Z(1));
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "tbt2list");
-  }
+  EXPECT_EQ(text_of_failure([] { tbt2list(Z(1)); }), "tbt2list");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "../test_builders.hpp"
 
 using namespace Types;
 using namespace Types_util;
@@ -104,10 +105,9 @@ TEST(Subtab, Replace) {
 TEST(Subtab, DeepTabmentsEndWithStackOverflow) {
   Tabment t = Z(1);
   for (int i = 0; i < 20000; ++i) t = Tg("A", t);
-  EXPECT_THROW(subtab_iter([](const Tabment&) {}, t), Velk::Stack_overflow);
-  EXPECT_THROW(subtab_exists([](const Tabment&) { return false; }, t), Velk::Stack_overflow);
-  EXPECT_THROW(subtab_replace([](const Tabment&) { return Descend(); }, t),
-               Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { subtab_iter([](const Tabment&) {}, t); }), "subtab_iter");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { subtab_exists([](const Tabment&) { return false; }, t); }), "subtab_exists");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { subtab_replace([](const Tabment&) { return Descend(); }, t); }), "subtab_replace");
   // get_value looks through the tags without recursion.
   ASSERT_TRUE(get_value(t).has_value());
 }

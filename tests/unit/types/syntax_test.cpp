@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/types/env.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(Syntax, OperatorPositions) {
   EXPECT_TRUE(f.is_funname());
   EXPECT_EQ(f.fun_name(), "DOUBLE");
   EXPECT_EQ(f.position(), 100);  // after every constant
-  EXPECT_THROW(f.constant(), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { f.constant(); }), "Types: oper1 constant of a Funname");
   EXPECT_EQ(oper1(Op1_sum).constant(), Op1_sum);
   EXPECT_EQ(Funname("A"), Funname("A"));
   EXPECT_FALSE(Funname("A") == Funname("B"));
@@ -35,7 +36,7 @@ TEST(Syntax, OperatorSequences) {
   const operfolge one = Opseq_one(Op1_sum);
   const operfolge two = Opseq_then(one, Funname("F"));
   EXPECT_EQ(one.kind(), operfolge_kind::Opseq_one);
-  EXPECT_THROW(one.rest(), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { one.rest(); }), "Types: rest of a one-operator sequence");
   EXPECT_EQ(two.kind(), operfolge_kind::Opseq_then);
   EXPECT_EQ(two.op().fun_name(), "F");
   EXPECT_EQ(two.rest().op().constant(), Op1_sum);
@@ -52,16 +53,16 @@ TEST(Syntax, ExpressionConstructorsKeepTheirOrderAndFields) {
   EXPECT_EQ(g.as<generic2_r>().op, Op2_plus);
   EXPECT_EQ(g.as<generic2_r>().arg2.as<temp_r>().name, "x");
   EXPECT_TRUE(g.as<generic2_r>().arg2.as<temp_r>().global);
-  EXPECT_THROW(g.as<generic1_r>(), Velk::Never);
-  EXPECT_THROW(Empty_ex.as<c_r>(), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { g.as<generic1_r>(); }), "Types: expression accessor on wrong constructor");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { Empty_ex.as<c_r>(); }), "Types: expression accessor on wrong constructor");
 
   // Constructors that share a record stay apart by their kind.
   const ex p = Pos_ex({leaf("a"), Empty_t, new_cell(), new_cell()});
   const ex r = Rpos_ex(p.as<pos_r>());
   EXPECT_EQ(p.kind(), ex_kind::Pos_ex);
   EXPECT_EQ(r.kind(), ex_kind::Rpos_ex);
-  EXPECT_THROW(ex::make(ex_kind::Vseg_ex, pos_r{}), Velk::Never);
-  EXPECT_THROW(ex::make(ex_kind::Time_ex, pos_r{}), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { ex::make(ex_kind::Vseg_ex, pos_r{}); }), "Types: expression record does not fit its constructor");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { ex::make(ex_kind::Time_ex, pos_r{}); }), "Types: expression record does not fit its constructor");
   EXPECT_EQ(ex::make(ex_kind::Pos22_ex, p.as<pos_r>()).kind(), ex_kind::Pos22_ex);
 }
 
@@ -74,9 +75,9 @@ TEST(Syntax, StatementConstructorsCarryTheirLine) {
   EXPECT_EQ(TCInclude(2, File_ex("a.velk")).as<tc_ex_r>().expr.as<file_r>().name, "a.velk");
   const tree_com w = TCWhile({.line = 3, .cond = Time_ex, .body = body});
   EXPECT_EQ(w.line(), 3);
-  EXPECT_THROW(w.as<tc_if_r>(), Velk::Never);
-  EXPECT_THROW(make_tc(tc_kind::TCExpr, tc_line_r{1}), Velk::Never);
-  EXPECT_THROW(tree_com().kind(), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { w.as<tc_if_r>(); }), "Types: statement accessor on wrong constructor");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { make_tc(tc_kind::TCExpr, tc_line_r{1}); }), "Types: statement record does not fit its constructor");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { tree_com().kind(); }), "Types: statement handle without a statement");
   EXPECT_EQ(static_cast<int>(tc_kind::TCStreuung3), 37);
 }
 
@@ -103,7 +104,7 @@ TEST(Syntax, ExpressionCellsArePerRun) {
   EXPECT_EQ(run2.find<int_stack>(id), nullptr);
   EXPECT_TRUE(run2.get<int_stack>(id).empty());
   EXPECT_EQ(run2.get<scheme>(new_cell(), [] { return Inj("#"); }).inj_name(), "#");
-  EXPECT_THROW(run1.get<std::string>(id), Velk::Never);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Never>([&] { run1.get<std::string>(id); }), "Types: expression cell of another type");
   run1.clear();
   EXPECT_EQ(run1.find<int_stack>(id), nullptr);
 }

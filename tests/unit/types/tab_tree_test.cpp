@@ -8,6 +8,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/velk_int.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -167,20 +168,12 @@ TEST(TabTree, RemoveMergeAndEnds) {
   EXPECT_TRUE(Tab_tree::mem(I(4), tr));
   EXPECT_FALSE(Tab_tree::mem(I(6), tr));
 
-  EXPECT_THROW(Tab_tree::min_elt(t{}), Not_found);
-  EXPECT_THROW(Tab_tree::max_elt(t{}), Not_found);
-  try {
-    Tab_tree::remove_max_elt(t{});
-    FAIL();
-  } catch (const Invalid_argument& x) {
-    EXPECT_EQ(x.text(), "Tabtree.remove_max_elt");
-  }
-  try {
-    Tab_tree::remove_min_elt(t{});
-    FAIL();
-  } catch (const Invalid_argument& x) {
-    EXPECT_EQ(x.text(), "Tabtree.remove_min_elt");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { Tab_tree::min_elt(t{}); }), "");
+  EXPECT_EQ(test_builders::text_of_failure<Not_found>([&] { Tab_tree::max_elt(t{}); }), "");
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([] { Tab_tree::remove_max_elt(t{}); }),
+            "Tabtree.remove_max_elt");
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([] { Tab_tree::remove_min_elt(t{}); }),
+            "Tabtree.remove_min_elt");
 }
 
 TEST(TabTree, WalkOrders) {
@@ -247,12 +240,9 @@ TEST(CountedTree, Builders) {
   };
   EXPECT_EQ(Tab_tree::map2_from_lists(plus, {I(1), I(2)}, {I(2), I(1)}, Set).count, 1);
   EXPECT_EQ(Tab_tree::map2_from_lists_bag(plus, {I(1), I(2)}, {I(2), I(1)}, List).count, 2);
-  try {
-    Tab_tree::map2_from_lists(plus, {I(1), I(2)}, {I(1), I(2), I(3)}, Set);
-    FAIL();
-  } catch (const Invalid_argument& x) {
-    EXPECT_EQ(x.text(), "List.fold_left2");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>(
+                [&] { Tab_tree::map2_from_lists(plus, {I(1), I(2)}, {I(1), I(2), I(3)}, Set); }),
+            "List.fold_left2");
   const auto ident = [](const Tabment& x) { return x; };
   EXPECT_EQ(Tab_tree::map_from_list(ident, {I(1), I(1)}, Set).count, 1);
   EXPECT_EQ(Tab_tree::map_from_list_bag(ident, {I(1), I(1)}, Bag_minus).count, 2);
@@ -262,19 +252,13 @@ TEST(CountedTree, SymbolPreconditions) {
   const auto ident = [](const Tabment& x) { return x; };
   const std::vector<Tabment> l{I(1)};
   const ctree c = Tab_tree::list_to_ctree(l, Set);
-  EXPECT_THROW(Tab_tree::list_to_ctree(l, AnySet), Assert_failure);
-  EXPECT_THROW(Tab_tree::list_to_ctree_bag(l, Set), Assert_failure);
-  EXPECT_THROW(Tab_tree::map_from_list(ident, l, Bag), Assert_failure);
-  EXPECT_THROW(Tab_tree::map_from_list_bag(ident, l, List), Assert_failure);
-  EXPECT_THROW(Tab_tree::map2_from_lists([](const Tabment& a, const Tabment&) { return a; }, l, l, Bag),
-               Assert_failure);
-  EXPECT_THROW(Tab_tree::cmap(ident, c, List), Assert_failure);
-  try {
-    Tab_tree::list_to_ctree(l, Bag);
-    FAIL();
-  } catch (const Assert_failure& x) {
-    EXPECT_NE(x.text().find("core/types/tab_tree"), std::string::npos);
-  }
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::list_to_ctree(l, AnySet); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::list_to_ctree_bag(l, Set); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::map_from_list(ident, l, Bag); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::map_from_list_bag(ident, l, List); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::map2_from_lists([](const Tabment& a, const Tabment&) { return a; }, l, l, Bag); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::cmap(ident, c, List); }), "\"core/types/tab_tree\"");
+  EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::list_to_ctree(l, Bag); }), "\"core/types/tab_tree\"");
 }
 
 TEST(CountedTree, AddMapFilter) {
@@ -375,14 +359,7 @@ TEST(SpecialInsertion, AnySetGroups) {
   EXPECT_EQ(texts(contents.list().elems), "\"x\",\"y\"");
   EXPECT_TRUE(generic_equal(group.tuple().back().coll_scheme(), Inj("TEXT")));
 
-  const auto fehler = [](auto&& call) -> std::string {
-    try {
-      call();
-    } catch (const Fehler& x) {
-      return x.text();
-    }
-    return "no failure";
-  };
+  const auto fehler = [](auto&& call) { return test_builders::text_of_failure<Fehler>(call); };
   EXPECT_EQ(fehler([] { Tab_tree::attach(I(1), Empty_c); }), "{attach}[tab_tree] unexpected.");
   EXPECT_EQ(fehler([] { Tab_tree::attach(I(1), One_c(I(1))); }),
             "{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");

@@ -8,6 +8,7 @@
 #include "core/types/types_util/par.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST(TypesPrint, SchemesAndDtds) {
 TEST(TypesPrint, HostileNestingEndsWithStackOverflow) {
   Tabment t = I(1);
   for (int i = 0; i < 20000; ++i) t = Tag0("a", t);
-  EXPECT_THROW(str_of_tbt(t), Velk::Stack_overflow);
-  EXPECT_THROW(ppflat(t), Velk::Stack_overflow);
-  EXPECT_THROW(ppmeta(t), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { str_of_tbt(t); }), "Types_print: nesting too deep");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { ppflat(t); }), "Types_print: nesting too deep");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { ppmeta(t); }), "Types_print: nesting too deep");
   Tabment shallow = I(1);
   for (int i = 0; i < 4900; ++i) shallow = Tag0("a", shallow);
   EXPECT_EQ(ppmeta(shallow), "");
@@ -431,8 +432,8 @@ TEST(TypesPrint, DeepExpressionsEndWithStackOverflow) {
   EXPECT_EQ(str_ex_flat(e).substr(0, 6), "G1(G1(");
   EXPECT_EQ(str_ex(e).substr(0, 15), "Generic1_ex (\n ");
   for (int i = 0; i < 2000; ++i) e = Generic1_ex(e, Op1_sum);
-  EXPECT_THROW(str_ex(e), Velk::Stack_overflow);
-  EXPECT_THROW(str_tree_com(TCExpr(1, e)), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { str_ex(e); }), "Types_print: nesting too deep");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { str_tree_com(TCExpr(1, e)); }), "Types_print: nesting too deep");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util_generic.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -50,21 +51,14 @@ TEST(TypesConstants, BaseTypesAndPaths) {
 }
 
 TEST(TypesFailures, KindsAreDistinct) {
-  try {
-    throw Fehler("Tabelle leer");
-  } catch (const Found_entry_exception&) {
-    FAIL() << "Fehler caught as Found_entry_exception";
-  } catch (const Fehler& f) {
-    EXPECT_EQ(f.text(), "Tabelle leer");
-  }
-  EXPECT_THROW(
-      {
-        try {
-          throw Found_entry_exception();
-        } catch (const Fehler&) {
-        }
-      },
-      Found_entry_exception);
+  // a handler for one kind lets every other kind pass
+  EXPECT_EQ(test_builders::kind_and_text_of_failure([] {
+              test_builders::text_of_failure<Found_entry_exception>([] { throw Fehler("Tabelle leer"); });
+            }),
+            "Types.Fehler: Tabelle leer");
+  EXPECT_EQ(test_builders::kind_and_text_of_failure(
+                [] { test_builders::text_of_failure<Fehler>([] { throw Found_entry_exception(); }); }),
+            "Types.Found_entry_exception: ");
 }
 
 // Every row: a strictly before b under the generic order.
@@ -184,51 +178,31 @@ TEST(DeepData, WalksAreBounded) {
 
   const Tabment deep_a = nested_tags(1'000'000);
   const Tabment deep_b = nested_tags(1'000'000);
-  EXPECT_THROW(generic_compare(deep_a, deep_b), Stack_overflow);
-  EXPECT_THROW(generic_equal(deep_a, deep_b), Stack_overflow);
-  EXPECT_THROW(Cmp_tab::cmp_tabment(deep_a, deep_b), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { generic_compare(deep_a, deep_b); }), "generic_compare");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { generic_equal(deep_a, deep_b); }), "generic_compare");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Cmp_tab::cmp_tabment(deep_a, deep_b); }), "cmp_tabment");
 
   const Tabment sets_a = nested_sets(2 * max_depth);
   const Tabment sets_b = nested_sets(2 * max_depth);
-  EXPECT_THROW(Cmp_tab::cmp_tabment(sets_a, sets_b), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Cmp_tab::cmp_tabment(sets_a, sets_b); }), "cmp_tabment");
 
   Tabment tuples = I(1);
   for (int i = 0; i < 2 * max_depth; ++i) tuples = Tuple_t({tuples});
-  EXPECT_THROW(Tab_tree::type_t(tuples), Stack_overflow);
-  EXPECT_THROW(Cmp_tab::ppflat(tuples), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Tab_tree::type_t(tuples); }), "type_t");
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Cmp_tab::ppflat(tuples); }), "ppflat");
 }
 
-// Runs f on a thread with a small stack; true when it raised Stack_overflow.
-bool overflows_on_small_stack(const std::function<void()>& f) {
-  struct Job {
-    const std::function<void()>* f;
-    bool overflow = false;
-  } job{&f};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{2} << 20);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* j = static_cast<Job*>(p);
-    try {
-      (*j->f)();
-    } catch (const Stack_overflow&) {
-      j->overflow = true;
-    }
-    return nullptr;
-  };
-  EXPECT_EQ(pthread_create(&th, &attr, run, &job), 0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  return job.overflow;
+// The walk that f ends with Stack_overflow on a thread with a small stack.
+std::string overflow_on_small_stack(const std::function<void()>& f) {
+  return test_builders::text_of_failure<Stack_overflow>([&] { test_builders::on_stack(std::size_t{2} << 20, f); });
 }
 
 // A thread with a small stack stops before its stack runs out.
 TEST(DeepData, SmallStacksAreRespected) {
   const Tabment a = nested_sets(max_depth - 1);
   const Tabment b = nested_sets(max_depth - 1);
-  EXPECT_TRUE(overflows_on_small_stack([&] { Cmp_tab::cmp_tabment(a, b); }));
-  EXPECT_TRUE(overflows_on_small_stack([&] { generic_compare(a, b); }));
+  EXPECT_EQ(overflow_on_small_stack([&] { Cmp_tab::cmp_tabment(a, b); }), "cmp_tabment");
+  EXPECT_EQ(overflow_on_small_stack([&] { generic_compare(a, b); }), "generic_compare");
 }
 
 }  // namespace

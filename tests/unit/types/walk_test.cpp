@@ -221,8 +221,7 @@ TEST(WalkIter, CallbackFailureEndsTheWalk) {
     log.push_back(label(e));
     if (log.size() == 2) throw std::runtime_error("stop");
   };
-  EXPECT_THROW(expr_iter(stop_at_second, Generic2_ex(L("a"), L("b"), Op2_plus)),
-               std::runtime_error);
+  EXPECT_EQ(test_builders::text_of_failure<std::runtime_error>([&] { expr_iter(stop_at_second, Generic2_ex(L("a"), L("b"), Op2_plus)); }), "stop");
   EXPECT_EQ(log, (names{"Generic2_ex", "a"}));
 }
 
@@ -360,13 +359,12 @@ TEST(WalkRebuild, NestedStatementsReachBothCallbacks) {
 TEST(WalkRebuild, CallbackFailurePassesThrough) {
   const tree_com s = everything();
   const names before = visits(s);
-  EXPECT_THROW(tree_com_rebuild(
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { tree_com_rebuild(
                    [](const ex& e) {
                      if (is_leaf(e) && leaf_name(e) == "wc") throw Fehler("stop");
                      return is_leaf(e) ? Replace(renamed(e)) : Descend<ex>();
                    },
-                   dummy_ftr, s),
-               Fehler);
+                   dummy_ftr, s); }), "stop");
   EXPECT_EQ(visits(s), before);
 }
 
@@ -492,9 +490,9 @@ TEST(WalkDepth, DeepTreesEndWithStackOverflow) {
   on_worker_stack([] {
     ex deep = L("x");
     for (int i = 0; i < 20000; ++i) deep = Generic1_ex(deep, Op1_minus);
-    EXPECT_THROW(expr_iter(dummy_fe, deep), Stack_overflow);
-    EXPECT_THROW(expr_rebuild(dummy_fer, deep), Stack_overflow);
-    EXPECT_THROW(replace_expression_with_if_new_from_old(deep, is_leaf, renamed), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { expr_iter(dummy_fe, deep); }), "expr_iter");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { expr_rebuild(dummy_fer, deep); }), "expr_rebuild");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { replace_expression_with_if_new_from_old(deep, is_leaf, renamed); }), "replace_expression_helper");
     // the count is back to zero after the failures: a tree within the limit walks
     ex fine = L("x");
     for (int i = 0; i < 9000; ++i) fine = Generic1_ex(fine, Op1_minus);

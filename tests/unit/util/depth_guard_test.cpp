@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/util/base/exn.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -22,43 +23,21 @@ int descend(int& depth, int limit) {
 
 TEST(DepthGuard, LimitRefusesAndLeavesTheCountAsItWas) {
   int depth = 0;
-  try {
-    descend(depth, 50);
-    FAIL() << "no overflow";
-  } catch (const Velk::Stack_overflow& e) {
-    EXPECT_STREQ(e.what(), "descend");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { descend(depth, 50); }), "descend");
   EXPECT_EQ(depth, 0);
   // a walk after a refused one counts from where it started
   EXPECT_NO_THROW(Depth_guard::check(depth + Depth_guard::max_depth, "top"));
-  EXPECT_THROW(Depth_guard::check(Depth_guard::max_depth + 1, "top"), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Depth_guard::check(Depth_guard::max_depth + 1, "top"); }), "top");
 }
 
 // A thread with a small stack ends a walk by the probe, long before the
 // depth limit, instead of running off its stack.
 TEST(DepthGuard, ProbeStopsAWalkOnASmallStack) {
-  struct Job {
-    int depth = 0;
-    std::string result;
-  } job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512u << 10);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* j = static_cast<Job*>(p);
-    try {
-      descend(j->depth, Depth_guard::max_depth);
-      j->result = "no overflow";
-    } catch (const Velk::Stack_overflow&) {
-      j->result = j->depth == 0 ? "Stack_overflow" : "count left at " + std::to_string(j->depth);
-    }
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&th, &attr, run, &job), 0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_EQ(job.result, "Stack_overflow");
+  int depth = 0;
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>(
+                [&] { test_builders::on_stack(512u << 10, [&] { descend(depth, Depth_guard::max_depth); }); }),
+            "descend");
+  EXPECT_EQ(depth, 0);
 }
 
 TEST(DepthGuard, StackSizedLimitFollowsTheStack) {

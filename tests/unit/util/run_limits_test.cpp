@@ -1,5 +1,7 @@
 #include "core/util/run_limits.hpp"
 
+#include "../test_builders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,12 +18,8 @@ using namespace std::chrono_literals;
 void budget(std::chrono::milliseconds time, int64_t memory) { Run_limits::configure({time, memory}); }
 
 Run_limits::stop_kind stop_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Run_limits::Stopped& s) {
-    return s.kind();
-  }
-  return Run_limits::stop_kind::none;
+  return test_builders::failure_as<Run_limits::Stopped>(
+      f, [](const Run_limits::Stopped& s) { return s.kind(); }, Run_limits::stop_kind::none);
 }
 
 TEST(RunLimits, AllocationsAreCounted) {
@@ -81,7 +79,7 @@ TEST(RunLimits, TimeLimitAndClientGone) {
               }),
               Run_limits::stop_kind::time);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-    EXPECT_NE(Run_limits::stop_text()->find("time limit of 50 ms"), std::string::npos);
+    EXPECT_EQ(*Run_limits::stop_text(), "run stopped: its time limit of 50 ms has passed");
   }
   budget(60s, int64_t{1} << 40);
   {

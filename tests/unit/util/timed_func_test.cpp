@@ -13,6 +13,7 @@
 #include "core/util/base/exn.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST_F(UtilTimingLog, PrintTruncated) {
     EXPECT_EQ(Util::print_truncated(n, text), want);
     EXPECT_EQ(Timed_func::print_truncated(n, text), want);
   }
-  EXPECT_THROW(Util::print_truncated(-1, "abc"), Velk::Invalid_argument);
-  EXPECT_THROW(Timed_func::print_truncated(-1, "abc"), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::print_truncated(-1, "abc"); }), "String.sub / Bytes.sub");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Timed_func::print_truncated(-1, "abc"); }), "String.sub / Bytes.sub");
 }
 
 TEST_F(UtilTimingLog, ConsoleLines) {
@@ -110,8 +111,7 @@ TEST_F(UtilTimingLog, TimedFunctionAddsItsDurationUnlessToldNot) {
   bool called = false;
   Util::timed_function([&] { called = true; }, "skipped", false, false);
   EXPECT_TRUE(called);
-  EXPECT_THROW(Util::timed_function([]() -> int { throw std::runtime_error("x"); }, "failed"),
-               std::runtime_error);
+  EXPECT_EQ(test_builders::text_of_failure<std::runtime_error>([&] { Util::timed_function([]() -> int { throw std::runtime_error("x"); }, "failed"); }), "x");
   EXPECT_EQ(Util::timed_function_totals().size(), 1u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(UtilTimingLog, NestedCallsOfOneLabelAreTimedOnce) {
   EXPECT_EQ(totals[0].first, "cell");
   EXPECT_EQ(totals[1].first, "other");
 
-  EXPECT_THROW(Util::timed_function([]() -> int { throw std::runtime_error("x"); }, "cell"), std::runtime_error);
+  EXPECT_EQ(test_builders::text_of_failure<std::runtime_error>([&] { Util::timed_function([]() -> int { throw std::runtime_error("x"); }, "cell"); }), "x");
   EXPECT_FALSE(Timed_func::detail::label_open("cell"));
   EXPECT_EQ(Util::timed_function([] { return 7; }, "cell"), 7);
   EXPECT_EQ(Util::timed_function_totals().size(), 2u);
@@ -202,6 +202,7 @@ TEST(TimedFunc, TracesNestedCallsWithNumbersAndDepth) {
     lines.push_back(out.substr(p, q - p));
   }
   ASSERT_EQ(lines.size(), 6u) << out;
+  // the lines end in measured times: their start and end are fixed
   const auto expect_finish = [](const std::string& line, const std::string& start) {
     EXPECT_EQ(line.rfind(start, 0), 0u) << line;
     EXPECT_TRUE(line.ends_with(" seconds.")) << line;
@@ -226,10 +227,11 @@ TEST(TimedFunc, FailurePassesThroughAndDepthComesBack) {
   Timed_func::clear_tft();
   Trace::flush();
   testing::internal::CaptureStdout();
-  EXPECT_THROW(Timed_func::timed_function([]() -> int { throw Velk::Failure("x"); }, "f", true),
-               Velk::Failure);
+  const std::string failure = test_builders::text_of_failure<Velk::Failure>(
+      [&] { Timed_func::timed_function([]() -> int { throw Velk::Failure("x"); }, "f", true); });
   Trace::flush();
   const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failure, "x");
   EXPECT_EQ(out.find("Finishing"), std::string::npos);
   EXPECT_TRUE(Timed_func::timed_function_totals().empty());
   EXPECT_EQ(Timed_func::timed_function_depth(), 0);

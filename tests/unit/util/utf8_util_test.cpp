@@ -7,6 +7,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/util/unicode_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -76,28 +77,26 @@ TEST(Utf8Util, CharacterListForm) {
 TEST(Utf8Util, InvalidTextFailsWithoutReadingPastTheEnd) {
   // A byte that starts no character names the rest of the text, also when
   // it lies beyond the part a substring takes.
-  try {
-    Utf8_util::strUTF8sub("ab\x80" "cd", 0, 1);
-    FAIL() << "no failure";
-  } catch (const Velk::Failure& e) {
-    EXPECT_STREQ(e.what(), "[UTF8_Util] Error: \"\x80" "cd\" is not a valid UTF8 String.");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([] { Utf8_util::strUTF8sub("ab\x80" "cd", 0, 1); }),
+            "[UTF8_Util] Error: \"\x80" "cd\" is not a valid UTF8 String.");
   for (const std::string s : {"\xC3", "a\xE2\x82", "\xF0\x9F\x98", "\xF3"}) {
-    EXPECT_THROW(Utf8_util::utf8string_from_string(s), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::strUTF8sub(s, 0, 1), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::unicode_lowercase(s), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::unicode_uppercase(s), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::char_omit_utf8(s, "a"), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::splitoncharlist_utf8(s, {","}), Velk::Invalid_argument) << s;
-    EXPECT_THROW(Utf8_util::splitoncharlist_utf8_sep(s, {","}), Velk::Invalid_argument) << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::utf8string_from_string(s); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::strUTF8sub(s, 0, 1); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::unicode_lowercase(s); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::unicode_uppercase(s); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::char_omit_utf8(s, "a"); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::splitoncharlist_utf8(s, {","}); }), "String.sub / Bytes.sub") << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::splitoncharlist_utf8_sep(s, {","}); }), "String.sub / Bytes.sub") << s;
     EXPECT_FALSE(Utf8_util::is_utf8_string(s)) << s;
   }
   for (const std::string s : {"\xC0\x80", "\xF5\x80\x80\x80", "\xFF"}) {
-    EXPECT_THROW(Utf8_util::utf8string_from_string(s), Velk::Failure) << s;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Utf8_util::utf8string_from_string(s); }),
+              "[UTF8_Util] Error: \"" + s + "\" is not a valid UTF8 String.")
+        << s;
   }
   // The first fault from the front decides the kind.
-  EXPECT_THROW(Utf8_util::utf8string_from_string("\x80\xC3"), Velk::Failure);
-  EXPECT_THROW(Utf8_util::utf8string_from_string("\xC3" "a\xC3"), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Utf8_util::utf8string_from_string("\x80\xC3"); }), "[UTF8_Util] Error: \"\x80\xC3\" is not a valid UTF8 String.");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Utf8_util::utf8string_from_string("\xC3" "a\xC3"); }), "String.sub / Bytes.sub");
 }
 
 TEST(Utf8Util, CaseMappingCoversAsciiAndUmlautsOnly) {
@@ -122,7 +121,7 @@ TEST(Utf8Util, StripOmitAndConvert) {
 
   EXPECT_EQ(Utf8_util::indexUTF8_minus("\xC3\xA4-b"), 2);
   EXPECT_EQ(Utf8_util::indexUTF8_minus("ab"), -1);
-  EXPECT_THROW(Utf8_util::raise_utf8_error("x"), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Utf8_util::raise_utf8_error("x"); }), "x");
 }
 
 TEST(Utf8Util, Splitting) {
@@ -144,12 +143,7 @@ TEST(Utf8Util, Splitting) {
     EXPECT_EQ(Utf8_util::splitoncharlist_utf8_sep(c.s, c.seps), c.with_seps) << c.s;
   }
   EXPECT_EQ(Utf8_util::splitoncharlist_utf8("a,b", {}), Strings{"a,b"});
-  try {
-    Utf8_util::splitoncharlist_utf8_sep("", {});
-    FAIL() << "no failure";
-  } catch (const Velk::Failure& e) {
-    EXPECT_STREQ(e.what(), "hd");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([] { Utf8_util::splitoncharlist_utf8_sep("", {}); }), "hd");
 }
 
 TEST(Utf8Util, Validity) {
@@ -198,7 +192,7 @@ TEST(UnicodeUtil, SingleCharactersAndLetterDotTexts) {
     EXPECT_EQ(Unicode_util::is_string_utf8_letter_dot(s), want) << s;
   }
   // A character cut short fails even after one that passes.
-  EXPECT_THROW(Unicode_util::is_string_utf8_letter_dot("a\xC3"), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Unicode_util::is_string_utf8_letter_dot("a\xC3"); }), "String.sub / Bytes.sub");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/util/util.hpp"
 #include "core/util/trace.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -79,13 +80,11 @@ TEST(UtilArray, Locmap2MapsFromTheBackAndWarnsOnUnequalLengths) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{3, 6}, {2, 5}, {1, 4}}));
 
   // With failures at several positions, the last one in list order comes out.
-  try {
-    Util::locmap2([](int a, int) -> int { if (a > 1) throw Velk::Fehler(std::to_string(a)); return a; }, I{1, 2, 3},
-                  I{0, 0, 0});
-    ADD_FAILURE();
-  } catch (const Velk::Fehler& e) {
-    EXPECT_EQ(e.text(), "3");
-  }
+  EXPECT_EQ(test_builders::text_of_failure([] {
+              Util::locmap2([](int a, int) -> int { if (a > 1) throw Velk::Fehler(std::to_string(a)); return a; },
+                            I{1, 2, 3}, I{0, 0, 0});
+            }),
+            "3");
 
   auto add3 = [](int a, int b, int c) { return a + b + c; };
   EXPECT_EQ(Util::locmap3(add3, I{1, 2}, I{10, 20}, I{100, 200}), (I{111, 222}));
@@ -106,7 +105,7 @@ TEST(UtilArray, WalksInStep) {
   EXPECT_TRUE(r);
 
   EXPECT_EQ(Util::list_find2_first(eq, I{1, 2}, I{3, 2}), 2);
-  EXPECT_EQ(stderr_of(true, [&] { EXPECT_THROW(Util::list_find2_first(eq, I{1, 2}, I{3}), Velk::Not_found); }), "");
+  EXPECT_EQ(stderr_of(true, [&] { EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { Util::list_find2_first(eq, I{1, 2}, I{3}); }), ""); }), "");
 
   std::string trace;
   Util::list_iter_special_last([&](int x) { trace += "f" + std::to_string(x); },
@@ -144,7 +143,7 @@ TEST(UtilArray, BuildingAndCuttingLists) {
 
   EXPECT_EQ(Util::list_create(3, 'x'), (std::vector<char>{'x', 'x', 'x'}));
   EXPECT_EQ(Util::make_l('x', 0), std::vector<char>{});
-  EXPECT_THROW(Util::list_create(-1, 'x'), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::list_create(-1, 'x'); }), "Util.list_create");
 
   using P = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(Util::pairs(abc), (P{{"a", "b"}, {"a", "c"}, {"b", "c"}}));
@@ -171,7 +170,7 @@ TEST(UtilArray, ArraySearches) {
   const I a{3, 8, 5, 10};
   auto even = [](int x) { return x % 2 == 0; };
   EXPECT_EQ(Util::array_findi(even, a), 1);
-  EXPECT_THROW(Util::array_findi([](int x) { return x > 99; }, a), Velk::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { Util::array_findi([](int x) { return x > 99; }, a); }), "");
   EXPECT_TRUE(Util::array_exists(even, a));
   EXPECT_FALSE(Util::array_for_all(even, a));
   EXPECT_TRUE(Util::array_for_all(even, I{}));
@@ -188,7 +187,7 @@ TEST(UtilArray, TablesKeepHiddenBindings) {
   t.iter([&](const std::string&, const I& v) { seen.insert(v); });
   EXPECT_EQ(seen, (std::multiset<I>{{2, 1}, {1}}));
   EXPECT_EQ(Util::htl_get_keys(t), (S{"k", "k"}));
-  EXPECT_THROW(t.find("absent"), Velk::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { t.find("absent"); }), "");
 
   Util::Hashtbl<int, int> u;
   Util::htl_add_cond(u, 1, 10);
@@ -201,12 +200,12 @@ TEST(UtilArray, TablesKeepHiddenBindings) {
   EXPECT_FALSE(Util::hashtbl_value_for_all([&](int) { ++tried; return false; }, u));
   EXPECT_EQ(tried, 1);
   EXPECT_TRUE(Util::hashtbl_value_for_all([](int) { return false; }, Util::Hashtbl<int, int>{}));
-  EXPECT_THROW(Util::hashtbl_value_for_all([](int) -> bool { throw Velk::Fehler("p"); }, u), Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Util::hashtbl_value_for_all([](int) -> bool { throw Velk::Fehler("p"); }, u); }), "p");
 }
 
 TEST(UtilArray, OptionsAndCleanUp) {
   EXPECT_EQ(Util::option_get(std::optional<int>(4)), 4);
-  EXPECT_THROW(Util::option_get(std::optional<int>()), Velk::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { Util::option_get(std::optional<int>()); }), "");
   int hit = 0;
   Util::map_some([&](int x) { hit = x; return 0; }, std::optional<int>(7));
   Util::map_some([&](int) { hit = -1; return 0; }, std::optional<int>());
@@ -215,8 +214,7 @@ TEST(UtilArray, OptionsAndCleanUp) {
   std::string log;
   auto fin = [&](const std::string& y) { log += y; };
   EXPECT_EQ(Util::try_finalize([](int x) { return x + 1; }, 1, fin, std::string("done")), 2);
-  EXPECT_THROW(Util::try_finalize([](int) -> int { throw Velk::Fehler("f"); }, 1, fin, std::string("+again")),
-               Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Util::try_finalize([](int) -> int { throw Velk::Fehler("f"); }, 1, fin, std::string("+again")); }), "f");
   EXPECT_EQ(log, "done+again");
   EXPECT_EQ(Util::compare_first_of_pair(std::make_pair(1, 9), std::make_pair(1, 0)), 0);
   EXPECT_EQ(Util::compare_first_of_pair(std::make_pair(0, 9), std::make_pair(1, 0)), -1);
@@ -253,8 +251,8 @@ TEST(UtilArray, RandomTexts) {
   EXPECT_EQ(r.size(), 2000u);
   EXPECT_EQ(r.find_first_not_of(alphabet), std::string::npos);
   EXPECT_GT(std::set<char>(r.begin(), r.end()).size(), 55u);  // draws cover the alphabet
-  EXPECT_THROW(Util::random_int(0), Velk::Invalid_argument);
-  EXPECT_THROW(Util::random_int(int64_t{1} << 30), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::random_int(0); }), "Random.int");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::random_int(int64_t{1} << 30); }), "Random.int");
   EXPECT_EQ(Util::random_int(1), 0);
   for (int i = 0; i < 1000; ++i) {
     const double u = Util::random_float();
@@ -284,7 +282,7 @@ TEST(UtilArray, ABatchOfDrawsIsOneStretchOfTheSequence) {
   for (auto& t : others) t.join();
   ASSERT_EQ(batch.size(), 500u);
   EXPECT_TRUE(Util::random_ints(bound, 0).empty());
-  EXPECT_THROW(Util::random_ints(0, 3), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::random_ints(0, 3); }), "Random.int");
   for (const double u : Util::random_floats(100)) ASSERT_TRUE(u >= 0.0 && u < 1.0);
 
   // The process's sequence: the fixed seed and the uniform draw below the

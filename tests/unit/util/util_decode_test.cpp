@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(UtilDecode, ReadlineFromString) {
   EXPECT_EQ(Util::readlineFromString("a\n", 2), (Line{-1, ""}));
   EXPECT_EQ(Util::readlineFromString("\r\r\n", 0), (Line{1, ""}));
   // Passing -1 back in after the last line, or a start beyond the text.
-  EXPECT_THROW(Util::readlineFromString(text, -1), Velk::Invalid_argument);
-  EXPECT_THROW(Util::readlineFromString("a\n", 3), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::readlineFromString(text, -1); }), "String.sub / Bytes.sub");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::readlineFromString("a\n", 3); }), "String.sub / Bytes.sub");
 }
 
 TEST(UtilDecode, ReadsTheRunFormLikeTheHandler) {
@@ -68,20 +69,12 @@ TEST(UtilDecode, Urldecoding) {
     EXPECT_EQ(Util::urldecoding(in), want) << in;
   }
   for (const std::string bad : {"100%", "%4", "%", "a%2"}) {
-    try {
-      Util::urldecoding(bad);
-      ADD_FAILURE() << bad;
-    } catch (const Velk::Invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "String.sub / Bytes.sub");
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::urldecoding(bad); }),
+              "String.sub / Bytes.sub")
+        << bad;
   }
   for (const std::string bad : {"%zz", "%_A", "%''", "%+1", "%-1", "% 1", "%1 "}) {
-    try {
-      Util::urldecoding(bad);
-      ADD_FAILURE() << bad;
-    } catch (const Velk::Failure& e) {
-      EXPECT_STREQ(e.what(), "int_of_string");
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::urldecoding(bad); }), "int_of_string") << bad;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/util/util.hpp"
+#include "../test_builders.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ TEST_F(UtilFiles, FileHelpersOpenInTheThreadsWorkingDirectory) {
   EXPECT_FALSE(fs::exists("b.txt"));
   std::string data, why;
   EXPECT_FALSE(Util::read_file_inside("missing.txt", data, &why));
-  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 // Files named by requests and programs are opened only inside the current
@@ -115,21 +116,19 @@ TEST_F(UtilFiles, OpenInsideRefusesEscapesAndSpecialFiles) {
     const char* reason;
   };
   const Case refused[] = {
-      {"link.txt", "outside the working directory"}, {"outdir/secret.txt", "outside the working directory"},
-      {"../out/secret.txt", "outside the working directory"}, {"zero.tab", "outside the working directory"},
+      {"link.txt", "leads outside the working directory"},
+      {"outdir/secret.txt", "leads outside the working directory"},
+      {"../out/secret.txt", "leads outside the working directory"},
+      {"zero.tab", "leads outside the working directory"},
       {"pipe.tab", "not a regular file"},             {"d", "Is a directory"},
       {"missing.tab", "No such file or directory"},
   };
   for (const Case& c : refused) {
     std::string why;
     EXPECT_EQ(Util::open_inside(c.name, &why), -1) << c.name;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
-    try {
-      Util::read_file_inside(c.name);
-      ADD_FAILURE() << c.name;
-    } catch (const Velk::Sys_error& e) {
-      EXPECT_EQ(e.text().rfind(std::string(c.name) + ": ", 0), 0u) << e.text();
-    }
+    EXPECT_EQ(why, c.reason) << c.name;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::read_file_inside(c.name); }),
+              std::string(c.name) + ": " + why);
   }
 
   // Writing: atomically, and never through a link out of the directory.
@@ -137,7 +136,7 @@ TEST_F(UtilFiles, OpenInsideRefusesEscapesAndSpecialFiles) {
   EXPECT_EQ(Util::read_file_inside("d/b.tab"), "B");
   const auto err = Util::write_file_atomically("outdir/secret.txt", "overwritten");
   ASSERT_TRUE(err.has_value());
-  EXPECT_NE(err->find("outside the working directory"), std::string::npos) << *err;
+  EXPECT_EQ(*err, "outdir/secret.txt: leads outside the working directory");
   std::ifstream kept(dir_ / "out" / "secret.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
   // A link in place of the target is replaced by the file, not followed.
@@ -167,23 +166,19 @@ TEST_F(UtilFiles, StaleSaveFilesAreRemoved) {
 TEST_F(UtilFiles, WorkdirOfFailures) {
   const Util::Dir base = Util::open_dir(".");
   write("workdir.txt", "");
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::End_of_file);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::End_of_file>([&] { Util::workdir_of(base.fd()); }), "");
 
   write("workdir.txt", "missing\n");
-  try {
-    Util::workdir_of(base.fd());
-    ADD_FAILURE();
-  } catch (const Velk::Sys_error& e) {
-    EXPECT_NE(e.text().find("\"missing\": No such file"), std::string::npos) << e.text();
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), "open \"missing\": No such file or directory");
 
   // A NUL inside the name must not cut it short to an existing directory.
   fs::create_directory("data");
   write("workdir.txt", std::string("data\0x\n", 7));
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), 
+            "open \"data" + std::string(1, '\0') + "x\": No such file or directory");
   // A file is no directory.
   write("workdir.txt", "workdir.txt\n");
-  EXPECT_THROW(Util::workdir_of(base.fd()), Velk::Sys_error);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Sys_error>([&] { Util::workdir_of(base.fd()); }), "open \"workdir.txt\": Not a directory");
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
@@ -239,7 +234,7 @@ TEST(UtilFileNames, SuffixTests) {
   for (const auto& c : cases) EXPECT_EQ(c.pred(c.name), c.ok) << c.name;
   // The refusal text of "save" names exactly the suffixes it accepts.
   const std::string refusal = Util::save_refusal_text();
-  EXPECT_EQ(refusal.rfind("this filename is not allowed (only .velk, ", 0), 0u) << refusal;
+  EXPECT_EQ(refusal, "this filename is not allowed (only .velk, .tab, .tabh, .ment, .xml, .csv, .hsq, .hsqh, .txt, .html, .json, .jpg, .tabs)");
   for (const std::string& suffix : Util::request_suffixes()) {
     EXPECT_NE(refusal.find(" " + suffix), std::string::npos) << suffix;
     EXPECT_TRUE(Util::isSaveFile("a" + suffix)) << suffix;

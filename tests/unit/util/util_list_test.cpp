@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -99,11 +100,11 @@ TEST(UtilList, SearchesAndFirstThat) {
   auto even = [](int x) { return x % 2 == 0; };
   auto big = [](int x) { return x > 100; };
   EXPECT_EQ(Util::first_that(even, l), 4);
-  EXPECT_THROW(Util::first_that(even, std::vector<int>{}), Util::E_first_that);
+  EXPECT_EQ(test_builders::text_of_failure<Util::E_first_that>([&] { Util::first_that(even, std::vector<int>{}); }), "");
   EXPECT_EQ(Util::apply_first_that([](int x) { return -x; }, even, l), (std::vector<int>{1, -4, 6, 7}));
   EXPECT_EQ(Util::apply_first_that([](int x) { return -x; }, big, l), l);
   EXPECT_EQ(Util::apply_first_that2([](int x) { return x * 10; }, even, l), 40);
-  EXPECT_THROW(Util::apply_first_that2([](int x) { return x; }, big, l), Util::E_first_that);
+  EXPECT_EQ(test_builders::text_of_failure<Util::E_first_that>([&] { Util::apply_first_that2([](int x) { return x; }, big, l); }), "");
   EXPECT_EQ(Util::omit_first_that(even, l), (std::vector<int>{1, 6, 7}));
   EXPECT_EQ(Util::omit_first_that(even)(l), (std::vector<int>{1, 6, 7}));
   EXPECT_EQ(Util::filter(even)(l), (std::vector<int>{4, 6}));
@@ -169,7 +170,7 @@ TEST(UtilList, StableSort) {
   auto sorted = big;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(odd, sorted);
-  EXPECT_THROW(Util::stable_sort([](int, int) -> int { throw Velk::Fehler("cmp"); }, big), Velk::Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Util::stable_sort([](int, int) -> int { throw Velk::Fehler("cmp"); }, big); }), "cmp");
 }
 
 TEST(UtilList, GenericCompareOfNestedLists) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -61,12 +62,7 @@ TEST(UtilString, IntOfString) {
                              "-4611686018427387905", "0x8000000000000000", "99999999999999999999",
                              std::string("1\0" "2", 3), "--1", "1e3"};
   for (const auto& s : bad) {
-    try {
-      Util::int_of_string(s);
-      ADD_FAILURE() << "accepted: " << s;
-    } catch (const Velk::Failure& e) {
-      EXPECT_EQ(e.text(), "int_of_string") << s;
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::int_of_string(s); }), "int_of_string") << s;
   }
 }
 
@@ -85,19 +81,15 @@ TEST(UtilString, FloatOfStringAndSpecialWords) {
   const std::string bad[] = {"2.5 ", ".", "", "'", "_", "abc", "1,5", "0x", "0x1p", "0x1.2.3",
                              std::string("1\0", 2)};
   for (const auto& s : bad) {
-    try {
-      Util::float_of_string(s);
-      ADD_FAILURE() << "accepted: " << s;
-    } catch (const Velk::Failure& e) {
-      EXPECT_EQ(e.text(), "float_of_string") << s;
-    }
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::float_of_string(s); }), "float_of_string")
+        << s;
   }
 
   EXPECT_TRUE(std::isnan(Util::f_of_str("NaN")));
   EXPECT_EQ(Util::f_of_str("-infinity"), -inf);
   EXPECT_EQ(Util::f_of_str("1'5"), 15.0);
   EXPECT_EQ(Util::f_of_str("INF"), inf);
-  EXPECT_THROW(Util::f_of_str("x"), Velk::Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::f_of_str("x"); }), "float_of_string");
   // The table itself: exact, case-sensitive keys.
   EXPECT_EQ(Util::s2f.size(), 6u);
   for (const char* absent : {"Infinity", "INF", "+inf", "-nan"}) EXPECT_EQ(Util::s2f.count(absent), 0u) << absent;
@@ -151,8 +143,8 @@ TEST(UtilString, LeadingZerosAndGrouping) {
   EXPECT_EQ(Util::insert_hochkomma_von_vorn_china("123456789"), "1234'5678'9");
   // A width below 1 would never finish cutting: refused, for empty texts too.
   for (const int64_t n : {0, -1}) {
-    EXPECT_THROW(Util::insert_hochkomma_von_vorn(n, "123"), Velk::Fehler);
-    EXPECT_THROW(Util::insert_hochkomma_von_hinten(n, ""), Velk::Fehler);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Util::insert_hochkomma_von_vorn(n, "123"); }), "Gruppenbreite fuer Hochkommas muss mindestens 1 sein");
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Fehler>([&] { Util::insert_hochkomma_von_hinten(n, ""); }), "Gruppenbreite fuer Hochkommas muss mindestens 1 sein");
   }
 }
 
@@ -169,7 +161,7 @@ TEST(UtilString, CharactersAndMarkers) {
   EXPECT_EQ(Util::char_omit_utf8("b\xc3\xa4r", "\xc3\xa4"), "br");
   EXPECT_EQ(Util::char_omit_u("bar", 'a'), "br");
   EXPECT_EQ(Util::char_omit_u("b\xc3\xa4r", '\xc3'), "b\xc3\xa4r");
-  EXPECT_THROW(Util::char_omit_utf8("ab\xc3", "a"), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::char_omit_utf8("ab\xc3", "a"); }), "String.sub / Bytes.sub");
 
   struct Marker {
     std::string in;
@@ -187,13 +179,8 @@ TEST(UtilString, CharactersAndMarkers) {
   }
   EXPECT_EQ(Util::ohne_stern(""), "");
   EXPECT_EQ(Util::ohne_quest(""), "");
-  try {
-    Util::stern("");
-    ADD_FAILURE();
-  } catch (const Velk::Invalid_argument& e) {
-    EXPECT_EQ(e.text(), "String.sub / Bytes.sub");
-  }
-  EXPECT_THROW(Util::quest(""), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([] { Util::stern(""); }), "String.sub / Bytes.sub");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::quest(""); }), "String.sub / Bytes.sub");
 }
 
 TEST(UtilString, Splitting) {
@@ -217,14 +204,14 @@ TEST(UtilString, Splitting) {
     EXPECT_EQ(Util::split(c.in), c.commas) << c.in;
   }
   EXPECT_EQ(Util::splitoncharlist_utf8("a\xc3\xa4" "b;c", {"\xc3\xa4", ";"}), (S{"a", "b", "c"}));
-  EXPECT_THROW(Util::splitonchar_utf8("a,\xe2\x82", ","), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::splitonchar_utf8("a,\xe2\x82", ","); }), "String.sub / Bytes.sub");
 }
 
 TEST(UtilString, SubstringsSearchAndReplace) {
   EXPECT_EQ(Util::string_end("abc", 1), "bc");
   EXPECT_EQ(Util::string_end("abc", 3), "");
-  EXPECT_THROW(Util::string_end("abc", 4), Velk::Invalid_argument);
-  EXPECT_THROW(Util::string_end("abc", -1), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::string_end("abc", 4); }), "String.sub / Bytes.sub");
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::string_end("abc", -1); }), "String.sub / Bytes.sub");
 
   struct Find {
     std::string p, s;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -32,10 +33,10 @@ struct Order {
 
 TEST(VelkLock, AcquireReleaseAndMisuse) {
   EXPECT_FALSE(Velk_lock::held_by_me());
-  EXPECT_THROW(Velk_lock::release(), Velk::Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Velk_lock::release(); }), "Velk_lock.release: the lock is not held by this worker");
   Velk_lock::acquire();
   EXPECT_TRUE(Velk_lock::held_by_me());
-  EXPECT_THROW(Velk_lock::acquire(), Velk::Assert_failure);  // would wait for itself
+  EXPECT_EQ(test_builders::assert_source([&] { Velk_lock::acquire(); }), "Velk_lock.acquire: the lock is already held by this worker");  // would wait for itself
   bool other_sees_it = true;
   std::thread([&] { other_sees_it = Velk_lock::held_by_me(); }).join();
   EXPECT_FALSE(other_sees_it);
@@ -64,12 +65,11 @@ TEST(VelkLock, GuardExcludesOthersAndReleasesOnFailure) {
   EXPECT_EQ(counter, long{workers} * rounds);
   EXPECT_FALSE(overlap);
 
-  EXPECT_THROW(
-      {
-        const Velk_lock::Guard guard;
-        throw std::runtime_error("run failed");
-      },
-      std::runtime_error);
+  EXPECT_EQ(test_builders::text_of_failure<std::runtime_error>([] {
+              const Velk_lock::Guard guard;
+              throw std::runtime_error("run failed");
+            }),
+            "run failed");
   EXPECT_FALSE(Velk_lock::held_by_me());
   const Velk_lock::Guard again;  // not left held by the failed run
   EXPECT_TRUE(Velk_lock::held_by_me());

@@ -285,6 +285,7 @@ TEST_F(Corpus, NamesLeadingOutAreRefused) {
   EXPECT_EQ(Wiki::missing_wikiblobs(), (strings{"Ordner", "Absolut", "Link"}));
   const strings errors = Wiki::wiki_exceptions();
   ASSERT_EQ(errors.size(), 4u);
+  // the texts end in the operating system's reason, so only their starts are fixed
   for (const std::string& e : errors) EXPECT_EQ(e.find("geheim"), std::string::npos) << e;
   EXPECT_EQ(errors[0].rfind("{read_wikiblob}[wiki]<Sys.Error> s/sub: ", 0), 0u) << errors[0];
   EXPECT_EQ(errors[1].rfind("{read_wikiblob}[wiki]<Sys.Error> s//etc/hostname: ", 0), 0u)

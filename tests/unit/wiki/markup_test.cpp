@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <exception>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "wiki/wiki_pg_parser.hpp"
 #include "wiki/wiki_util.hpp"
 #include "wiki/wikitypes.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -41,13 +43,12 @@ std::string show(const wikidoc& d) {
 // page parse reports ("(source:line:column):lexeme" and the message).
 std::string lex(const std::string& text) {
   lexbuf b(text, "T");
-  try {
-    return show(Wiki_pg_parser::main(start, b));
-  } catch (const SyntaxError& e) {
-    return "(" + b.curr_p.fname + ":" + std::to_string(b.curr_p.lnum) + ":" +
-           std::to_string(b.curr_p.cnum - b.curr_p.bol) + "):" + std::string(b.lexeme()) + " " +
-           e.text();
-  }
+  return test_builders::result_or<SyntaxError>([&] { return show(Wiki_pg_parser::main(start, b)); },
+                                               [&](const SyntaxError& e) {
+                                                 return "(" + b.curr_p.fname + ":" + std::to_string(b.curr_p.lnum) +
+                                                        ":" + std::to_string(b.curr_p.cnum - b.curr_p.bol) +
+                                                        "):" + std::string(b.lexeme()) + " " + e.text();
+                                               });
 }
 
 struct lex_case {
@@ -106,7 +107,7 @@ TEST(LexerState, PairsKeysAndReturn) {
   EXPECT_EQ(p->kvs[p->kvs.size() - 2], (kv{"inner", "1"}));
   EXPECT_EQ(p->sepbuffer + "|" + p->wordbuffer + "|" + p->linebuffer, " |zwei|");
   EXPECT_TRUE(b.states.empty());
-  EXPECT_THROW(return_(*p, b, std::nullopt), Velk::Not_found);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { return_(*p, b, std::nullopt); }), "");
 
   p->wordbuffer = "Name ";
   push_ib_key(*p);
@@ -227,49 +228,27 @@ TEST(Markup, FailuresAndTheirPositions) {
 // stack reads 50,000 nested links and templates, and an open one fails
 // cleanly.
 TEST(Markup, DeepNestingInBoundedStack) {
-  struct Job {
-    std::string links, templates, open;
-    std::size_t pairs = 0;
-    std::string content, failure;
-    std::exception_ptr err;
-  } job;
+  std::string links, templates;
   const std::size_t n = 50000;
-  for (std::size_t i = 0; i < n; ++i) job.links += "[[";
-  job.links += "x";
-  for (std::size_t i = 0; i < n; ++i) job.links += "]]";
-  for (std::size_t i = 0; i < n; ++i) job.templates += "{{";
-  for (std::size_t i = 0; i < n; ++i) job.templates += "}}";
-  job.open = job.templates.substr(0, 2 * n);
-  const auto run = [](void* p) -> void* {
-    auto& j = *static_cast<Job*>(p);
-    try {
-      lexbuf a(j.links);
-      const wikidoc d = Wiki_pg_parser::main(start, a);
-      j.content = d.sections.front().content;
-      lexbuf t(j.templates);
-      j.pairs = Wiki_pg_parser::main(start, t).kvs.size();
-      lexbuf o(j.open);
-      try {
-        Wiki_pg_parser::main(start, o);
-      } catch (const SyntaxError& e) {
-        j.failure = e.text();
-      }
-    } catch (...) {
-      j.err = std::current_exception();
-    }
-    return nullptr;
-  };
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t th;
-  ASSERT_EQ(pthread_create(&th, &attr, run, &job), 0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (job.err) std::rethrow_exception(job.err);
-  EXPECT_EQ(job.content, "x");
-  EXPECT_EQ(job.pairs, n);
-  EXPECT_EQ(job.failure, "{read_bracebox} Bracebox is not terminated.");
+  for (std::size_t i = 0; i < n; ++i) links += "[[";
+  links += "x";
+  for (std::size_t i = 0; i < n; ++i) links += "]]";
+  for (std::size_t i = 0; i < n; ++i) templates += "{{";
+  for (std::size_t i = 0; i < n; ++i) templates += "}}";
+  const std::string open = templates.substr(0, 2 * n);
+  std::size_t pairs = 0;
+  std::string content, failure;
+  test_builders::on_stack(256 * 1024, [&] {
+    lexbuf a(links);
+    content = Wiki_pg_parser::main(start, a).sections.front().content;
+    lexbuf t(templates);
+    pairs = Wiki_pg_parser::main(start, t).kvs.size();
+    lexbuf o(open);
+    failure = test_builders::text_of_failure<SyntaxError>([&] { Wiki_pg_parser::main(start, o); });
+  });
+  EXPECT_EQ(content, "x");
+  EXPECT_EQ(pairs, n);
+  EXPECT_EQ(failure, "{read_bracebox} Bracebox is not terminated.");
 }
 
 // The value and the pairs of a link or category hold those of the
@@ -287,19 +266,16 @@ TEST(Markup, NestedValuesHaveABudget) {
     for (int i = 0; i < n; ++i) t += close;
     return t;
   };
-  for (const auto& [open, depth] :
-       {std::pair{"[[Kategorie: ", 2000}, std::pair{"[[a ", 4000}, std::pair{"[[a|b ", 1500}}) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"[[Kategorie: ", 2000, "read_brackbox"}, {"[[a ", 4000, "read_brackbox"}, {"[[a|b ", 1500, "read_brackboxalt"}};
+  for (const auto& [open, depth, reader] : cases) {
     const std::string page = nested(open, "]]", depth);
     lexbuf b(page, "T");
-    try {
-      Wiki_pg_parser::main(start, b);
-      ADD_FAILURE() << open << " read without failure";
-    } catch (const SyntaxError& e) {
-      EXPECT_NE(e.text().find("} Nested too deeply: the texts of the page's constructs exceed "),
-                std::string::npos)
-          << e.text();
-      EXPECT_LE(b.pair_bytes, 2 * b.pair_budget()) << open;
-    }
+    EXPECT_EQ(test_builders::text_of_failure<SyntaxError>([&] { Wiki_pg_parser::main(start, b); }),
+              "{" + std::string(reader) + "} Nested too deeply: the texts of the page's constructs exceed " +
+                  std::to_string(b.pair_budget()) + " bytes.")
+        << open;
+    EXPECT_LE(b.pair_bytes, 2 * b.pair_budget()) << open;
   }
   const std::string shallow = nested("[[Kategorie: ", "]]", 300);
   lexbuf b(shallow, "T");
@@ -332,7 +308,7 @@ TEST(Markup, PageParser) {
     t.kind = token::kind_t::TEXT;
     return t;
   };
-  EXPECT_THROW(Wiki_pg_parser::main(text, b), Wiki_pg_parser::Error);
+  EXPECT_EQ(test_builders::text_of_failure<Wiki_pg_parser::Error>([&] { Wiki_pg_parser::main(text, b); }), "");
 }
 
 // ------------------------------------------------- sections and content

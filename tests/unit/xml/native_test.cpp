@@ -92,7 +92,7 @@ TEST(GrowableArrays, CapacitiesTextBufferAndRegistry) {
   Native::array_set_length(b, 2);
   Native::array_remove_last(b);
   EXPECT_EQ(b->length, 1u);
-  EXPECT_THROW(Native::array_set_length(b, 10), Velk::Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Native::array_set_length(b, 10); }), "array_set_length");
 
   Native::text_buffer* t = Native::buffer_new(r, 4);
   Native::buffer_append(r, t, "abc");

@@ -381,6 +381,7 @@ TEST(XmlReader, InternalEntitiesAreExpanded) {
   const Tabment want = Maketbt::xmlstring2tbt(
       doc("r", decls, "<r><v k=\"Velk &amp; Co\">the Velk &amp; Co AG &lt;1&gt;</v><v>2</v></r>"));
   expect_same(got, want, "entities written out");
+  // the whole answer is compared just above; here the text written out
   EXPECT_NE(Types_print::pptbt(got).find("the Velk & Co AG <1>"), std::string::npos)
       << Types_print::pptbt(got);
 }
@@ -485,8 +486,7 @@ TEST(MentReader, DocumentHeadAndModels) {
   for (const auto& c : cases) EXPECT_EQ(Maketbt::xmlsch0(c.scheme), c.model) << c.scheme;
 
   // A lone carriage return or a line of blanks inside the block is no rule.
-  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("TABMENT ! T\n\r\nT ! TEXT"); }).substr(0, 10),
-            "Not_found:");
+  EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("TABMENT ! T\n\r\nT ! TEXT"); }), "Not_found: META line without \"!\": \r");
   EXPECT_EQ(failure_of([] { Maketbt::dtd_of_ttd("T ! TEXT"); }),
             "Not_found: META block without a TABMENT rule");
 }

@@ -28,20 +28,20 @@ std::string doc(const std::string& root, const std::string& dtd, const std::stri
 // against the DTD with its texts typed.
 Tabment whole(const std::string& text) {
   const std::string t = Maketbt::remove_xml_comments(text);
-  std::string dtd;
-  try {
-    dtd = Maketbt::finddtd(t);
-  } catch (const Velk::Invalid_argument&) {
-    throw Maketbt::XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
-  }
-  try {
-    std::vector<Xml::dtd_item> items = Xml::parse_dtd(dtd);
-    const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
-    const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
-    return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m, k)));
-  } catch (const Velk::Not_found& e) {
-    throw Maketbt::XML_Exception(e.text());
-  }
+  // the reader's own failures for a missing DTD and an undeclared element
+  const std::string dtd = test_builders::result_or<Velk::Invalid_argument>(
+      [&] { return Maketbt::finddtd(t); },
+      [](const Velk::Invalid_argument&) -> std::string {
+        throw Maketbt::XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
+      });
+  return test_builders::result_or<Velk::Not_found>(
+      [&] {
+        std::vector<Xml::dtd_item> items = Xml::parse_dtd(dtd);
+        const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
+        const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
+        return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m, k)));
+      },
+      [](const Velk::Not_found& e) -> Tabment { throw Maketbt::XML_Exception(e.text()); });
 }
 
 // The Tabment printed with its scheme, or the failure.
@@ -60,16 +60,15 @@ bool streamed(const std::string& text) {
   std::string t = Maketbt::remove_xml_comments(text);
   Xml::child_stream s(t);
   if (!s.open()) return false;
-  try {
+  // a document the stream cannot read it leaves with a failure
+  const std::string failure = test_builders::kind_and_text_of_failure([&] {
     std::vector<Xml::dtd_item> items = Xml::parse_dtd(Maketbt::finddtd(t));
     const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
     const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
     bool untyped = false;
     Maketbt::xml2tbt_stream(s, m, untyped, k);
-  } catch (...) {
-    return false;
-  }
-  return s.finish();
+  });
+  return failure == "no failure" && s.finish();
 }
 
 std::string rows(int n, const std::string& row) {
