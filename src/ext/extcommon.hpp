@@ -245,7 +245,8 @@ Types::Tabment rebuild_step(rebuild_walk& w, Syn_tree::nref n, const Types::Tabm
         for (const ex* e : bracketed) brackets[i++].emplace(w.env, t, w.open, w.d, *e);
       }
       tabc c2 = m.follow ? map_contents([&](const Tabment& y) { return part(kid, y); }, cs, c) : c;
-      Tabment r = Coll_t(cs, m.new_schemes.empty() ? Empty_s : m.new_schemes.front(), std::move(c2));
+      Tabment r =
+          Coll_t(cs, m.new_schemes.empty() ? Empty_s : m.new_schemes.front(), std::move(c2));
       for (auto& b : brackets)
         if (b) b->end();
       return r;

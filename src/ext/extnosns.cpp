@@ -634,10 +634,6 @@ class Engine {
   nref next_single(nref n) const {
     return Syn_tree::descend_single(tree_, n, "error in ext_boolt0/next_single");
   }
-  const std::vector<nref>& next_tuple(nref n) const {
-    if (tree_[n].kind != st_kind::Tuple_st) Trace::err("Extboolt0" + Types_print::pptbt(t_));
-    return Syn_tree::descend_tuple(tree_, n, "error in ext_boolt0/next_tuple 1");
-  }
 
   // The value under the new name (Tab_oper::tag0_t_n with the name tested
   // once per statement).
@@ -882,23 +878,22 @@ class Engine {
         return Tuple_t(std::move(l));
       }
       case tbt_kind::Tuple_t: {
-        const std::vector<nref>& children = next_tuple(n);
-        const std::vector<Tabment>& parts = t.tuple();
-        if (children.size() != parts.size())
-          throw Fehler("error in ext_boolt0: a tuple of " + std::to_string(parts.size()) +
-                       " components where the scheme has " + std::to_string(children.size()));
-        std::vector<Tabment> out(parts.size());
-        if (info(node) != info_kind::Dont_ex)
-          out.reserve(parts.size() + (pending.end - pending.begin) +
-                      static_cast<size_t>(std::max(node.fake_ext, 0)));
-        for (size_t i = parts.size(); i-- > 0;)
-          out[i] = walk(pending, children[i], occ, parts[i], depth + 1);
+        if (tree_[n].kind != st_kind::Tuple_st) Trace::err("Extboolt0" + Types_print::pptbt(t_));
+        const size_t parts = t.tuple().size();
+        const size_t extra = info(node) == info_kind::Dont_ex
+                                 ? 0
+                                 : (pending.end - pending.begin) +
+                                       static_cast<size_t>(std::max(node.fake_ext, 0));
+        std::vector<Tabment> out =
+            Extcommon::rebuild_parts(rw_, n, t, extra, [&](nref kid, const Tabment& y) {
+              return walk(pending, kid, occ, y, depth + 1);
+            });
         if (info(node) == info_kind::Dont_ex) return Tuple_t(std::move(out));
         // The new values go before the part at index `place`, or at the end.
-        const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
+        const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts);
         inserted(node, pending, out);
         std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
-                    out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+                    out.begin() + static_cast<std::ptrdiff_t>(parts), out.end());
         return Tuple_t(std::move(out));
       }
       case tbt_kind::Coll_t: {
@@ -1034,8 +1029,14 @@ class Engine {
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
-  Extcommon::rebuild_walk rw_{env_, d_, open_, tree_, "error in ext_boolt0/next_single",
-                              "error in ext_boolt0/next_tuple 1", "error in ext_boolt0/next_alternate"};
+  Extcommon::rebuild_walk rw_{env_,
+                              d_,
+                              open_,
+                              tree_,
+                              "error in ext_boolt0/next_single",
+                              "error in ext_boolt0/next_tuple 1",
+                              "error in ext_boolt0/next_alternate",
+                              "error in ext_boolt0:"};
 };
 
 }  // namespace

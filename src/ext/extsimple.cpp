@@ -213,7 +213,8 @@ class Engine {
           rw_, n, t, {&occ}, part, [this](nref m, const scheme& s) { return missing(m, s); });
       // The list of a descending collection is kept the other way round.
       const collsym cs = t.kind() == tbt_kind::Coll_t ? t.coll_sym() : Set;
-      if ((cs != Set_minus && cs != Bag_minus) || r.coll_contents().kind() != tabc_kind::List_c) return r;
+      if ((cs != Set_minus && cs != Bag_minus) || r.coll_contents().kind() != tabc_kind::List_c)
+        return r;
       clist l = r.coll_contents().list();
       std::reverse(l.elems.begin(), l.elems.end());
       return Coll_t(cs, r.coll_scheme(), List_c(std::move(l)));

@@ -1,5 +1,6 @@
 // The scheme tree: building it from a dtd, walking it, the data cursors,
-// samples, copies, searches and the analyses over it.
+// samples, searches and the analyses over it (its copies and reshapes are
+// in syn_tree_reshape.cpp).
 //
 // Every tree made here numbers its nodes in pre-order from 0; a new tree
 // claims a node's number (its slot holds the placeholder) before anything

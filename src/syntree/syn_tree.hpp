@@ -128,8 +128,6 @@ struct build_options {
 stree build(const Types::dtd& d, const std::vector<Types::mpath>& paths, const annot_maker& mk,
             const build_options& options = {});
 
-inline const common& get_common(const stree& t, nref n) { return t[n].com; }
-inline const annot_ptr& get_annot(const stree& t, nref n) { return t[n].annot; }
 // The annotation of n as the operator's own type.
 template <class A>
 A& annot_of(const stree& t, nref n) {

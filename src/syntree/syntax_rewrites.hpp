@@ -44,11 +44,6 @@ int64_t nr(const T& x, const std::vector<T>& l) {
 Types::ex insert2comp_ex(const Types::ex& e, const std::vector<Types::mpath>& paths);
 // One expression per value the expression stands for.
 std::vector<Types::ex> ex2exlist(const Types::ex& e);
-// f (g x).
-template <class F, class G, class X>
-auto superfun1(F&& f, G&& g, X&& x) {
-  return f(g(std::forward<X>(x)));
-}
 // The Tabment with "+1" appended to the names of its tags (through tuples).
 Types::Tabment rename_to_plus(const Types::Tabment& t);
 

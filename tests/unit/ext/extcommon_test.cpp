@@ -1,11 +1,13 @@
 // The shared services of column extension: the name tests with "*" and
-// "?", scheme extension by a new component, and the result-type probe.
+// "?", scheme extension by a new component, the result-type probe and the
+// rebuild step the extension walks share.
 #include "ext/extcommon.hpp"
 
 #include <string>
 #include <vector>
 
 #include "core/types/types_util/paths.hpp"
+#include "syntree/syn_tree.hpp"
 #include "ext_helpers.hpp"
 #include "../test_builders.hpp"
 
@@ -148,6 +150,92 @@ TEST_F(Ext_common, ProbeClosesTheCollectionsItLeavesEarly) {
   EXPECT_EQ(ext_helpers::run_line(nested, "P := V pos"),
             "Set{[N; List([V; P])]}[(N:a, List{[V; P]}[(V:10, P:1), (V:11, P:2)]), "
             "(N:b, List{[V; P]}[(V:20, P:1), (V:21, P:2)])]");
+}
+
+// The shared rebuild step of the extension walks over a small marked tree:
+// a tuple of the tags A and B, or a set of A.
+struct Rebuild : Unit {
+  Syn_tree::stree tree_of(const scheme& top) {
+    return Syn_tree::build(dtd{{"TABMENT", top}}, {},
+                           [] { return std::make_shared<Syn_tree::rebuild_annot>(); });
+  }
+  Extcommon::rebuild_walk walk(const Syn_tree::stree& tree, const char* mismatch,
+                               bool keep_value_tags) {
+    return {e, d, open, tree, "single", "tuple", "alternate", mismatch, keep_value_tags};
+  }
+  const env e = Runvelk::toplevel_env(std::nullopt, Empty_t);
+  const dtd d{};
+  Types_util::opentags open;
+};
+
+TEST_F(Rebuild, TuplePartsAreWalkedLastFirstAndMismatchesFollowTheOption) {
+  const Syn_tree::stree tree = tree_of(T({I("A"), I("B")}));
+  const Tabment row = U({G("A", Z(1)), G("B", Z(2)), Z(3)});
+  std::vector<size_t> order;
+  const auto part = [&](Syn_tree::nref kid, const Tabment&) {
+    order.push_back(kid == tree[tree.root].children[0] ? 0 : 1);
+    return W("walked");
+  };
+  // Without a mismatch text the parts beyond the scheme's stay as they are.
+  Extcommon::rebuild_walk lenient = walk(tree, nullptr, false);
+  EXPECT_EQ(text(U(Extcommon::rebuild_parts(lenient, tree.root, row, 1, part))),
+            text(U({W("walked"), W("walked"), Z(3)})));
+  EXPECT_EQ(order, (std::vector<size_t>{1, 0}));
+  Extcommon::rebuild_walk strict = walk(tree, "bad:", false);
+  EXPECT_EQ(test_builders::text_of_failure(
+                [&] { Extcommon::rebuild_parts(strict, tree.root, row, 0, part); }, "none"),
+            "bad: a tuple of 3 components where the scheme has 2");
+  const Syn_tree::nref tag = tree[tree.root].children[0];
+  EXPECT_EQ(test_builders::text_of_failure(
+                [&] { Extcommon::rebuild_parts(strict, tag, U({Z(1), Z(2)}), 0, part); }, "none"),
+            "tuple");
+}
+
+TEST_F(Rebuild, TagsKeepTheirNodeUnlessWalkedOrOfAValueName) {
+  const Syn_tree::stree tree = tree_of(T({I("A"), I("B")}));
+  const Syn_tree::nref a = tree[tree.root].children[0];
+  const auto missing = [](Syn_tree::nref n, const scheme&) { return n; };
+  Extcommon::rebuild_walk w = walk(tree, nullptr, false);
+  std::vector<std::string> open_inside;
+  const auto part = [&](Syn_tree::nref, const Tabment&) {
+    open_inside = open;
+    return Z(10);
+  };
+  const Tabment t = G("A", Z(1));
+  // Not followed: the very same tag, or its content for a value type name.
+  EXPECT_EQ(Extcommon::rebuild_step(w, a, t, {}, part, missing).node(), t.node());
+  EXPECT_EQ(text(Extcommon::rebuild_step(w, a, G("ZAHL", Z(1)), {}, part, missing)), text(Z(1)));
+  Extcommon::rebuild_walk keeping = walk(tree, nullptr, true);
+  const Tabment zahl = G("ZAHL", Z(1));
+  EXPECT_EQ(Extcommon::rebuild_step(keeping, a, zahl, {}, part, missing).node(), zahl.node());
+  // Followed: the content is walked with the tag open, and closed after.
+  Syn_tree::marks_of(tree, a).follow = true;
+  EXPECT_EQ(text(Extcommon::rebuild_step(w, a, t, {}, part, missing)), text(G("A", Z(10))));
+  EXPECT_EQ(open_inside, (std::vector<std::string>{"A"}));
+  EXPECT_TRUE(open.empty());
+  // A followed tag at a node of another kind.
+  Syn_tree::marks_of(tree, tree.root).follow = true;
+  EXPECT_EQ(test_builders::text_of_failure(
+                [&] { Extcommon::rebuild_step(w, tree.root, t, {}, part, missing); }, "none"),
+            "single");
+}
+
+TEST_F(Rebuild, CollectionsTakeTheNewSchemeAndWalkOnlyWhenFollowed) {
+  const Syn_tree::stree tree = tree_of(M(I("A")));
+  const Tabment set = coll(Set, I("A"), {G("A", Z(1)), G("A", Z(2))});
+  const ex seven = ext_helpers::statement("7").as<tc_ex_r>().expr;
+  const auto missing = [](Syn_tree::nref n, const scheme&) { return n; };
+  const auto part = [](Syn_tree::nref, const Tabment& x) { return G("B", x.tag_tbt()); };
+  Extcommon::rebuild_walk w = walk(tree, nullptr, false);
+  Syn_tree::rebuild_annot& m = Syn_tree::marks_of(tree, tree.root);
+  // A node that lost its new scheme (data of another shape) takes the empty one.
+  EXPECT_EQ(text(Extcommon::rebuild_step(w, tree.root, set, {&seven}, part, missing)),
+            text(coll(Set, Empty_s, {G("A", Z(1)), G("A", Z(2))})));
+  m.new_schemes = {I("B")};
+  m.follow = true;
+  EXPECT_EQ(text(Extcommon::rebuild_step(w, tree.root, set, {&seven}, part, missing)),
+            text(coll(Set, I("B"), {G("B", Z(1)), G("B", Z(2))})));
+  EXPECT_TRUE(open.empty());
 }
 
 }  // namespace
