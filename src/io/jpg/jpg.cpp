@@ -145,16 +145,6 @@ class colour_ranks {
     count_ = count;
   }
   std::size_t count() const { return count_; }
-  // The colours, by their rank.
-  std::vector<uint32_t> colours() const {
-    if (bits_.empty()) return sorted_;
-    std::vector<uint32_t> out;
-    out.reserve(count_);
-    for (std::size_t w = 0; w < words; ++w)
-      for (uint64_t b = bits_[w]; b != 0; b &= b - 1)
-        out.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(b))));
-    return out;
-  }
   uint32_t rank(uint32_t c) const {
     if (bits_.empty())
       return static_cast<uint32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) - sorted_.begin());
@@ -175,39 +165,36 @@ class colour_ranks {
 // The shared parts of the elements: the tag names, the channel values 0 to
 // 255 (counted ahead for three uses per colour) and one RGB node per
 // colour, made when the colour is first met and counted ahead for every
-// pixel of that colour. What an element needs of its colour lies in one
-// slot, fetched ahead as one piece.
+// pixel of that colour.
 class colour_nodes {
  public:
-  // colours: the picture's colours (0xRRGGBB) by their index; uses: how
-  // many pixels have each.
-  colour_nodes(const std::vector<uint32_t>& colours, const std::vector<uint32_t>& uses) : slot_(colours.size()) {
-    for (std::size_t i = 0; i < colours.size(); ++i) slot_[i] = {nullptr, uses[i], colours[i]};
+  colour_nodes(std::size_t colours, std::vector<uint32_t> uses) : left_(std::move(uses)), node_(colours, nullptr) {
     // Three uses for each colour, and three for the closing element's.
     for (int i = 0; i < 256; ++i)
       channel_[static_cast<std::size_t>(i)] = precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))),
-                                                         static_cast<uint32_t>(3 * colours.size() + 3));
+                                                         static_cast<uint32_t>(3 * colours + 3));
   }
   colour_nodes(const colour_nodes&) = delete;
   colour_nodes& operator=(const colour_nodes&) = delete;
   ~colour_nodes() {
-    for (const slot& c : slot_)
-      if (c.node != nullptr) precounted::give_back(c.node, c.left);
+    for (std::size_t i = 0; i < node_.size(); ++i)
+      if (node_[i] != nullptr) precounted::give_back(node_[i], left_[i]);
   }
 
-  // Starts fetching what take(i) will read.
-  void prefetch(uint32_t i) const { __builtin_prefetch(&slot_[i]); }
-  // The RGB node of colour i, one of its references.
-  Tabment take(uint32_t i) {
-    slot& c = slot_[i];
-    if (c.node == nullptr) {
-      const Tabment t = rgb_tab(static_cast<uint8_t>(c.colour >> 16), static_cast<uint8_t>(c.colour >> 8),
-                                static_cast<uint8_t>(c.colour));
-      precounted::count_ahead(t.node(), c.left);
-      c.node = t.node();
+  // Starts fetching what take(i, ...) will read.
+  void prefetch(uint32_t i) const {
+    __builtin_prefetch(&node_[i]);
+    __builtin_prefetch(&left_[i]);
+  }
+  // The RGB node of colour i (the pixel px has it), one of its references.
+  Tabment take(uint32_t i, const uint8_t* px) {
+    if (node_[i] == nullptr) {
+      const Tabment t = Tag0(rgb, tuple3(channel_[px[0]].take(), channel_[px[1]].take(), channel_[px[2]].take()));
+      precounted::count_ahead(t.node(), left_[i]);
+      node_[i] = t.node();
     }
-    --c.left;
-    return precounted::adopted(c.node);
+    --left_[i];
+    return precounted::adopted(node_[i]);
   }
   // An RGB node of its own (the closing element's).
   Tabment rgb_tab(uint8_t r, uint8_t g, uint8_t b) {
@@ -217,13 +204,9 @@ class colour_nodes {
   const shared_name x{"X"}, rgb{"RGB"}, y{"Y"};
 
  private:
-  struct slot {
-    const Tbt_node* node = nullptr;  // its RGB node once made
-    uint32_t left = 0;               // references still to hand out
-    uint32_t colour = 0;
-  };
   std::array<precounted, 256> channel_;
-  std::vector<slot> slot_;
+  std::vector<uint32_t> left_;         // by the colour's index: references still to hand out
+  std::vector<const Tbt_node*> node_;  // by the colour's index: its RGB node once made
 };
 
 Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
@@ -243,19 +226,18 @@ const std::string& hacksample() { return sample; }
 Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, bytes); }
 
 Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
-  Jpegdata::picture pic = decode_named(source, bytes);
+  const Jpegdata::picture pic = decode_named(source, bytes);
   if (pic.width <= 0 || pic.height <= 0) Raise::hd();
   const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
   const std::size_t n = w * h;
   // The pixels in the order of the elements: column by column from the
   // left, each column from its lowest pixel up. First the colour of each,
-  // then the elements, which fetch the slot of a colour well ahead.
+  // then the elements, which fetch the node of a colour well ahead.
   std::vector<uint32_t> colour_of(n);
-  std::vector<uint32_t> colours, uses;
+  std::vector<uint32_t> uses;
   {
     const colour_ranks ranks(pic);
-    colours = ranks.colours();
-    uses.assign(colours.size(), 0);
+    uses.assign(ranks.count(), 0);
     // A band of columns at a time, line by line: the pixels of a line of
     // the band lie side by side, where a column's pixels lie a line apart.
     constexpr std::size_t band = 16;
@@ -272,11 +254,8 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
       }
     }
   }
-  // The slots hold the colours: the picture goes before the elements come.
-  pic = Jpegdata::picture();
-  colour_nodes parts(colours, uses);
-  colours = {};
-  uses = {};
+  const std::size_t colours = uses.size();
+  colour_nodes parts(colours, std::move(uses));
   // Y of the j-th pixel of a column, counted from the lowest line, counted
   // ahead for every column.
   std::vector<precounted> ys;
@@ -286,7 +265,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     ys.emplace_back(Tag0(parts.y, float_tab(y)), static_cast<uint32_t>(w));
     y += 0.01;
   }
-  constexpr std::size_t ahead = 32;
+  constexpr std::size_t ahead = 16;
   std::vector<Tabment> elements;
   elements.reserve(n + 1);
   double x = 0.0;
@@ -294,7 +273,8 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     precounted xt(Tag0(parts.x, float_tab(x)), static_cast<uint32_t>(h));
     for (std::size_t j = 0; j < h; ++j, ++k) {
       if (k + ahead < n) parts.prefetch(colour_of[k + ahead]);
-      elements.push_back(tuple3(xt.take(), parts.take(colour_of[k]), ys[j].take()));
+      const uint8_t* const px = pic.rgb.data() + ((h - 1 - j) * w + col) * 3;
+      elements.push_back(tuple3(xt.take(), parts.take(colour_of[k], px), ys[j].take()));
     }
     x += 0.01;
   }
