@@ -12,12 +12,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
-#include "io/jpg/io_util.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 
 namespace {
+
+// The bytes of a file named on the command line, wherever it lies (the
+// system's own reading keeps to the working directory).
+std::string whole_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw Velk::Sys_error(name + ": cannot be read");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -26,7 +36,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 int write_ppm(const std::string& file, const std::string& out) {
   FILE* f = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
   if (f == nullptr) return 1;
-  const std::string bytes = Io_util::file2string(file);
+  const std::string bytes = whole_file(file);
   Jpg_jpeg::decode_lines(bytes, [&](int width, int height, int y0, int y1, const uint8_t* rgb) {
     if (y0 == 0) std::fprintf(f, "P6\n%d %d\n255\n", width, height);
     std::fwrite(rgb, 3, static_cast<std::size_t>(width) * (y1 - y0), f);
@@ -35,7 +45,7 @@ int write_ppm(const std::string& file, const std::string& out) {
 }
 
 int repeat(int n, const std::string& file) {
-  const std::string bytes = Io_util::file2string(file);
+  const std::string bytes = whole_file(file);
   auto t0 = std::chrono::steady_clock::now();
   int w = 0, h = 0;
   for (int i = 0; i < n; ++i) {

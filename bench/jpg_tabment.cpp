@@ -6,11 +6,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
-#include "io/jpg/io_util.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/jpg/jpg.hpp"
 
 namespace {
+
+// The bytes of a file named on the command line, wherever it lies (the
+// system's own reading keeps to the working directory).
+std::string whole_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw Velk::Sys_error(name + ": cannot be read");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 long peak_kb() {
   rusage u{};
@@ -26,7 +37,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string bytes = Io_util::file2string(argv[1]);
+    const std::string bytes = whole_file(argv[1]);
     const long before = peak_kb();
     const auto t0 = std::chrono::steady_clock::now();
     const Types::Tabment t = Jpg::jpg2tbt(argv[1], bytes);

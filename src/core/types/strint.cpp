@@ -13,9 +13,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Strint {
 
@@ -90,6 +92,66 @@ class Mpz_view {
   mpz_srcptr ptr_;
 };
 
+// Digit texts up to this long are read in one step; a longer one is read
+// in halves, so that the run's limits are checked between the steps of a
+// number of millions of digits.
+constexpr size_t kDigitsInOneStep = size_t{1} << 20;
+
+// The powers of ten that join the halves: p[k] = 10^(kDigitsInOneStep *
+// 2^k), made as they are first needed.
+struct Joining_powers {
+  Joining_powers() = default;
+  Joining_powers(const Joining_powers&) = delete;
+  Joining_powers& operator=(const Joining_powers&) = delete;
+  ~Joining_powers() {
+    for (int i = 0; i < made; ++i) mpz_clear(p[i]);
+  }
+  mpz_srcptr get(int k) {
+    while (made <= k) {
+      mpz_init(p[made]);
+      if (made == 0)
+        mpz_ui_pow_ui(p[0], 10, kDigitsInOneStep);
+      else
+        mpz_mul(p[made], p[made - 1], p[made - 1]);
+      ++made;
+      Velk_lock::maybe_yield();
+    }
+    return p[k];
+  }
+  mpz_t p[64];
+  int made = 0;
+};
+
+// A GMP integer of one's own.
+struct Own_mpz {
+  Own_mpz() { mpz_init(z); }
+  Own_mpz(const Own_mpz&) = delete;
+  Own_mpz& operator=(const Own_mpz&) = delete;
+  ~Own_mpz() { mpz_clear(z); }
+  mpz_t z;
+};
+
+// z = the digits ds (leading zeros allowed), the halves of a long text read
+// one after the other.
+void read_digits(mpz_ptr z, std::string_view ds, Joining_powers& ten) {
+  if (ds.size() <= kDigitsInOneStep) {
+    const std::string s(ds);
+    mpz_set_str(z, s.c_str(), 10);
+    Velk_lock::maybe_yield();
+    return;
+  }
+  // The low half: the largest kDigitsInOneStep * 2^k digits below the size.
+  int k = 0;
+  while ((kDigitsInOneStep << (k + 1)) < ds.size()) ++k;
+  const size_t low = kDigitsInOneStep << k;
+  Own_mpz lo;
+  read_digits(z, ds.substr(0, ds.size() - low), ten);
+  read_digits(lo.z, ds.substr(ds.size() - low), ten);
+  mpz_mul(z, z, ten.get(k));
+  mpz_add(z, z, lo.z);
+  Velk_lock::maybe_yield();
+}
+
 // The canonical value of a canonical digit text (most significant first).
 t canon_of_text(bool nonneg, std::string_view ds) {
   if (ds.size() <= 18) {
@@ -98,8 +160,18 @@ t canon_of_text(bool nonneg, std::string_view ds) {
     return A::of_small(nonneg ? v : -v);
   }
   Big* b = new_big();
-  const std::string s(ds);
-  mpz_set_str(b->z, s.c_str(), 10);
+  if (ds.size() <= kDigitsInOneStep) {
+    const std::string s(ds);
+    mpz_set_str(b->z, s.c_str(), 10);
+  } else {
+    Joining_powers ten;
+    try {
+      read_digits(b->z, ds, ten);
+    } catch (...) {
+      delete b;
+      throw;
+    }
+  }
   if (!nonneg) mpz_neg(b->z, b->z);
   return take_mpz(b);
 }

@@ -169,9 +169,10 @@ class colour_ranks {
 class colour_nodes {
  public:
   colour_nodes(std::size_t colours, std::vector<uint32_t> uses) : left_(std::move(uses)), node_(colours, nullptr) {
+    // Three uses for each colour, and three for the closing element's.
     for (int i = 0; i < 256; ++i)
       channel_[static_cast<std::size_t>(i)] = precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))),
-                                                         static_cast<uint32_t>(3 * colours));
+                                                         static_cast<uint32_t>(3 * colours + 3));
   }
   colour_nodes(const colour_nodes&) = delete;
   colour_nodes& operator=(const colour_nodes&) = delete;
@@ -237,12 +238,21 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   {
     const colour_ranks ranks(pic);
     uses.assign(ranks.count(), 0);
-    for (std::size_t col = 0, k = 0; col < w; ++col)
-      for (std::size_t j = 0; j < h; ++j, ++k) {
-        const uint32_t c = ranks.rank(colour_at(pic.rgb.data() + ((h - 1 - j) * w + col) * 3));
-        colour_of[k] = c;
-        ++uses[c];
+    // A band of columns at a time, line by line: the pixels of a line of
+    // the band lie side by side, where a column's pixels lie a line apart.
+    constexpr std::size_t band = 16;
+    for (std::size_t col0 = 0; col0 < w; col0 += band) {
+      const std::size_t cols = std::min(band, w - col0);
+      for (std::size_t j = 0; j < h; ++j) {
+        const uint8_t* px = pic.rgb.data() + ((h - 1 - j) * w + col0) * 3;
+        uint32_t* out = colour_of.data() + col0 * h + j;
+        for (std::size_t i = 0; i < cols; ++i, px += 3, out += h) {
+          const uint32_t c = ranks.rank(colour_at(px));
+          *out = c;
+          ++uses[c];
+        }
       }
+    }
   }
   const std::size_t colours = uses.size();
   colour_nodes parts(colours, std::move(uses));

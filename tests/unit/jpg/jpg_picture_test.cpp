@@ -231,18 +231,23 @@ TEST_F(JpgTabment, ColumnsFromTheLeftEachFromItsLowestPixelUp) {
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[1], "0.029999999999999999 254 254 254 -0.050000000000000003");
 
-  // Every pixel of a wider picture lands at its column and line.
-  const std::string wide = cjpeg("-sample 2x2", 7, 5, false, noise(12));
-  const Jpegdata::picture pic = Jpg_jpeg::decode(wide);
-  const std::vector<std::string> w = elements(Jpg::jpg2tbt("wide.jpg", wide));
-  ASSERT_EQ(w.size(), 7u * 5 + 1);
-  for (int col = 0; col < 7; ++col)
-    for (int j = 0; j < 5; ++j) {
-      const uint8_t* px = pic.rgb.data() + ((4 - j) * 7 + col) * 3;
-      const std::string rgb_text = " " + std::to_string(px[0]) + " " + std::to_string(px[1]) + " " +
-                                   std::to_string(px[2]) + " ";
-      EXPECT_NE(w[static_cast<std::size_t>(col * 5 + j)].find(rgb_text), std::string::npos) << col << " " << j;
-    }
+  // Every pixel of a wider picture lands at its column and line: a small
+  // one, and one with the colour set of large pictures whose width is no
+  // multiple of the bands its colours are read in.
+  for (const auto& [width, height] : {std::pair{7, 5}, std::pair{301, 241}}) {
+    const std::string wide = cjpeg("-sample 2x2", width, height, false, hashed_noise);
+    const Jpegdata::picture pic = Jpg_jpeg::decode(wide);
+    const std::vector<std::string> w = elements(Jpg::jpg2tbt("wide.jpg", wide));
+    ASSERT_EQ(w.size(), static_cast<std::size_t>(width * height + 1));
+    for (int col = 0; col < width; ++col)
+      for (int j = 0; j < height; ++j) {
+        const uint8_t* px = pic.rgb.data() + ((height - 1 - j) * width + col) * 3;
+        const std::string rgb_text = " " + std::to_string(px[0]) + " " + std::to_string(px[1]) + " " +
+                                     std::to_string(px[2]) + " ";
+        ASSERT_NE(w[static_cast<std::size_t>(col * height + j)].find(rgb_text), std::string::npos)
+            << width << " x " << height << ": " << col << " " << j;
+      }
+  }
 }
 
 TEST_F(JpgTabment, SchemeSourceAndMetaText) {

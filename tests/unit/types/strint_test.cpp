@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "../test_builders.hpp"
 
 #include "core/util/base/exn.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace {
 
@@ -368,6 +370,28 @@ TEST(StrintFloat, BeyondTheRangeIsInfinite) {
   EXPECT_EQ(Strint::float_of_strint(Strint::inv(Strint::pot(S("10"), S("400")))), -HUGE_VAL);
   EXPECT_EQ(Strint::float_of_strint(Strint::sub(big, Strint::one())), HUGE_VAL);
   EXPECT_EQ(Strint::float_of_strint(Strint::pot(S("2"), S("1023"))), std::ldexp(1.0, 1023));
+}
+
+// A text of millions of digits is read in halves: the value is the same
+// whatever the length (the halves join with runs of zeros too), and a run
+// past its time limit stops between the halves instead of after the whole.
+TEST(StrintRead, LongDigitTextsReadInHalves) {
+  const size_t step = size_t{1} << 20;
+  for (const size_t n : {step + 1, 2 * step + 5}) {
+    std::string text(n, '0');
+    for (size_t i = 0; i < n; i += 3) text[i] = static_cast<char>('1' + (i / 3) % 9);
+    // Zeros across the joins: the top one, and the one inside the low half.
+    text.replace(1, 20, std::string(20, '0'));
+    if (n > 2 * step) text.replace(n - step - 10, 20, std::string(20, '0'));
+    EXPECT_EQ(P(S("-" + text)), "-" + text) << n << " digits";
+  }
+  const std::string long_text(8 * step, '7');
+  Run_limits::configure({std::chrono::milliseconds(1), int64_t{1} << 40});
+  {
+    const Run_limits::Scope run;
+    EXPECT_THROW(S(long_text), Run_limits::Stopped);
+  }
+  Run_limits::configure({});
 }
 
 }  // namespace
