@@ -154,6 +154,35 @@ std::string_view trim_cell(std::string_view s) {
   return s.substr(a, b - a);
 }
 
+bool cell_needs_quotes(std::string_view text) {
+  return text.empty() || is_cell_blank(static_cast<unsigned char>(text.front())) ||
+         is_cell_blank(static_cast<unsigned char>(text.back())) || text.front() == '"';
+}
+
+bool quoted_cell(std::string_view cell, std::string& inner) {
+  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
+  std::string out;
+  out.reserve(cell.size() - 2);
+  for (size_t i = 1; i + 1 < cell.size(); ++i) {
+    if (cell[i] == '"') {
+      if (i + 2 >= cell.size() || cell[i + 1] != '"') return false;
+      ++i;
+    }
+    out += cell[i];
+  }
+  if (!cell_needs_quotes(out)) return false;
+  inner = std::move(out);
+  return true;
+}
+
+value cell_value(const std::string& text, const std::string& type) {
+  if (type == "WORT" && std::all_of(text.begin(), text.end(), [](char c) {
+        return is_cell_blank(static_cast<unsigned char>(c));
+      }))
+    return Stringi_v(text);
+  return Types_util::text2value(text, type);
+}
+
 void check_utf8(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {
@@ -646,10 +675,12 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
   for (size_t k = 0; k < cols.size(); ++k) {
     const size_t a = byte_at(cols[k].start);
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    const std::string txt(text::trim_cell(line.substr(a, b - a)));
+    std::string txt(text::trim_cell(line.substr(a, b - a)));
     const std::string& c = cols[k].name;
     if (!cols[k].multi) {
-      row.push_back(txt.empty() ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
+      // A text in double quotes is the text inside, even an empty one.
+      const bool quoted = text::quoted_cell(txt, txt);
+      row.push_back(txt.empty() && !quoted ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
@@ -788,7 +819,7 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
         return Tag0(t.tag_name(), rec(u));
       const scheme s = Types_util::type_n(t.tag_name(), d);
       if (s.kind() == scheme_kind::Inj)
-        return Tag0(t.tag_name(), El_tab(Types_util::text2value(u.el().as_text(), s.inj_name())));
+        return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
       Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
       throw Fehler("fix_el_type 0");
@@ -954,7 +985,7 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Types_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types.begin(), base_types.end(), b) == base_types.end()) return t;
-      return Tag0(n, El_tab(Types_util::text2value(u.el().as_text(), b)));
+      return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
   }
   return t;

@@ -10,7 +10,8 @@
 // - when the first column holds order numbers among integers and decimal
 //   numbers, those become order numbers too.
 // Failures come in the order the general reader meets them: the lines are
-// all cut (and checked for UTF-8) before any cell is typed.
+// all cut (and checked for UTF-8) before any cell is typed. A text that the
+// writer put in double quotes leaves the whole text to the general reader.
 //
 // Under META rules that give the table as such a collection, each cell is
 // read as its column's base type, the rows are gathered into the rules'
@@ -212,7 +213,7 @@ class reader {
     return f;
   }
 
-  // Typed by META rules: whether a line was left to the general reader.
+  // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
 
   // Whether every bare column held values of one kind only.
@@ -287,7 +288,14 @@ class reader {
     try {
       std::vector<Tabment> row;
       row.reserve(cols_.size());
-      for (size_t k = 0; k < cols_.size(); ++k) row.push_back(cell(k, cell_text(k)));
+      for (size_t k = 0; k < cols_.size(); ++k) {
+        const std::string_view txt = cell_text(k);
+        if (quoted(txt)) {
+          gave_up_ = true;
+          return;
+        }
+        row.push_back(cell(k, txt));
+      }
       rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
@@ -309,7 +317,7 @@ class reader {
     if (cols_.size() == 2) key.exact = 4;
     for (size_t k = 0; k < cols_.size(); ++k) {
       const std::string_view txt = cell_text(k);
-      if (txt.empty()) {
+      if (txt.empty() || quoted(txt)) {
         gave_up_ = true;
         return;
       }
@@ -340,6 +348,13 @@ class reader {
     }
     if (keyed_) keys_.push_back(key);
     rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+  }
+
+  // A text in double quotes, which the general reader unquotes.
+  static bool quoted(std::string_view txt) {
+    if (txt.empty() || txt.front() != '"') return false;
+    std::string inner;
+    return text::quoted_cell(txt, inner);
   }
 
   Tabment cell(size_t k, std::string_view txt) {
@@ -373,7 +388,7 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
-  bool gave_up_ = false;  // typed: a line left to the general reader
+  bool gave_up_ = false;  // a line left to the general reader
   bool keyed_ = false;    // typed: keep the rows' order keys
   std::vector<order_key> keys_;
   std::vector<Tabment> rows_;
@@ -401,7 +416,7 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   reader r(s.coll_elem(), z);
   Types_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
-  if (rows.empty()) return std::nullopt;
+  if (r.gave_up() || rows.empty()) return std::nullopt;
   scheme e;
   if (r.uniform()) {
     e = Tab_tree::type_t(rows.front());

@@ -27,6 +27,20 @@ void check_meta_size(const Types::dtd& d);
 // The text without blanks, tabs, line ends, carriage returns and form feeds
 // at both ends (a table cell).
 std::string_view trim_cell(std::string_view s);
+// Whether the table text writes the text of a cell in double quotes (its
+// double quotes doubled): when it is empty, has a blank, tab or line end at
+// either end, or begins with a double quote, as trimming and the empty cell
+// would otherwise lose or change it.
+bool cell_needs_quotes(std::string_view text);
+// The text of a trimmed cell written in double quotes, into inner: only when
+// the cell is one double-quoted text whose double quotes inside are doubled
+// and whose text needs the quotes. Every other cell stands for itself, so
+// that a cell that merely holds quotes reads as it always did.
+bool quoted_cell(std::string_view cell, std::string& inner);
+// The value of a cell's text under a base type name (text2value), where a
+// word may also be empty or blank: only a cell in double quotes gives such a
+// text, and the empty word is a word the system itself makes.
+Types::value cell_value(const std::string& text, const std::string& type);
 // Fails with the character functions' failure when a line is not valid UTF-8.
 void check_utf8(std::string_view line);
 // The character positions of a text as byte offsets, one per character and

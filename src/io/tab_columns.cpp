@@ -23,6 +23,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
+#include "io/tab2tbt_text.hpp"
 
 namespace Tabment2table {
 
@@ -33,6 +34,26 @@ namespace {
 std::string text_of(const fmt_opt& fmt, const value& v) { return value_text(fmt, v); }
 
 thread_local bool exact_decimals = false;
+
+thread_local bool quoted_texts = false;
+
+// A text as its cell in a file shows it: in double quotes (its double quotes
+// doubled) when the reader would otherwise trim it, take it for no value or
+// take it for a quoted text; else as it is. A text with a line end cannot
+// stand in a row at all (save refuses it): it is written as ever.
+bool quoted_in_cell(const value& v) {
+  return quoted_texts && (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) &&
+         Tab2tbt::text::cell_needs_quotes(v.as_text()) && v.as_text().find_first_of("\n\r") == std::string::npos;
+}
+
+std::string quoted_text(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 
@@ -671,6 +692,9 @@ Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decima
 Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
 bool Exact_decimals::on() { return exact_decimals; }
 
+Quoted_texts::Quoted_texts(bool on) : before_(quoted_texts) { quoted_texts = before_ || on; }
+Quoted_texts::~Quoted_texts() { quoted_texts = before_; }
+
 std::string record_value_text(const fmt_opt& fmt, const value& v) {
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
   if (!texty) {
@@ -728,6 +752,11 @@ void append_plain_text(std::string& out, const value& v) {
 }
 
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+  if (quoted_in_cell(v)) {
+    const std::string q = quoted_text(v.as_text());
+    out += q;
+    return ulen(q);
+  }
   if (!fmt) {
     // Texts and integers without format tags, written without a copy of
     // their text: the same cells as below.
@@ -805,6 +834,7 @@ int64_t length_v(const fmt_opt& fmt, const value& v) {
       return 2;
     case value_kind::String_v:
     case value_kind::Stringi_v:
+      return quoted_in_cell(v) ? ulen(quoted_text(v.as_text())) : ulen(v.as_text());
     case value_kind::Onr_v:
       return ulen(v.as_text());
     default:
@@ -840,6 +870,10 @@ std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t,
 std::string horizontal_element(const Tabment& e) {
   const Tabment* x = &e;
   while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::El_tab && quoted_in_cell(x->el())) {
+    // In a file, an empty word among the words stays a word.
+    return quoted_text(x->el().as_text());
+  }
   if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
     const std::string& s = x->el().as_text();
     if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {

@@ -158,6 +158,22 @@ class Exact_decimals {
  private:
   bool before_;
 };
+// The table text with its META rules (meta mode "both", the file that save
+// writes) writes a text that the reader would trim or take for no value in
+// double quotes: an empty text, one with a blank at an end, one that begins
+// with a double quote (Tab2tbt::text::cell_needs_quotes). The forms that
+// the client shows texts in show them as they are. A writer of the file
+// form holds one of these while it writes.
+class Quoted_texts {
+ public:
+  explicit Quoted_texts(bool on);
+  ~Quoted_texts();
+  Quoted_texts(const Quoted_texts&) = delete;
+  Quoted_texts& operator=(const Quoted_texts&) = delete;
+
+ private:
+  bool before_;
+};
 // The text of a value under the format option fmt (null: none), as
 // Types_util::get_string_by_fmt_opt gives it, with a float's every digit
 // while a file form is written.

@@ -282,6 +282,12 @@ void Rows::pad_to(int64_t col) {
 
 void Rows::cell(int64_t col, const fmt_opt& fmt, const value& v) {
   pad_to(col);
+  if (&v == &blank_value().el()) {
+    // A value already shown leaves its cell blank in the rows below it.
+    out += ' ';
+    ct.akt_pos += 1;
+    return;
+  }
   ct.akt_pos += append_value2(out, ct, col, fmt, v);
 }
 

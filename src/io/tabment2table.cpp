@@ -17,6 +17,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/chart_meta.hpp"
 #include "core/types/types_util/columns.hpp"
+#include "core/maketbt/maketbt.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -152,15 +153,11 @@ bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0)
 
 namespace {
 
-bool cell_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 // The reason a text cannot stand in a cell of the table text and read back
-// as itself, or nullptr: the reader cuts the rows at line ends, trims every
-// cell and reads an empty cell as no value.
+// as itself, or nullptr: the reader cuts the rows at line ends. (An empty
+// text and one with blanks at its ends are written in double quotes.)
 const char* uncarried(const std::string& s) {
-  if (s.empty()) return "ist leer";
   if (s.find_first_of("\n\r") != std::string::npos) return "enthaelt einen Zeilenumbruch";
-  if (cell_blank(s.front()) || cell_blank(s.back())) return "beginnt oder endet mit Leerraum";
   return nullptr;
 }
 
@@ -200,13 +197,20 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
 
 }  // namespace
 
-void check_tab_file(const Tabment& t) { check_tab_file(t, "", 0); }
+void check_tab_file(const Tabment& t) {
+  Maketbt::refuse_structures_among_values(t, "tab");
+  check_tab_file(t, "", 0);
+}
 
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
                            const dtd&) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
   const Exact_decimals exact(meta == "both");
+  const Quoted_texts quoted(meta == "both");
+  // A file of the table text types a column of mixed values by the look of
+  // each cell: a tuple among them has no cell.
+  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(t, tabh ? "tabh" : "tab");
   Tabment work;
   Tabment flat;
   bool value_rows = false;

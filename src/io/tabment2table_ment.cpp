@@ -154,6 +154,7 @@ struct ment_parts {
 };
 
 ment_parts ment_of(const Tabment& root, bool with_ftags) {
+  Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Types_util::dtd_t(root, true);
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);

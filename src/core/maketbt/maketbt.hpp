@@ -217,6 +217,12 @@ std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root);
 std::string get_root(const Types::Tabment& t);
 // The output form "xml" in a meta mode ("no", "only", "normal", "both").
 std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
+// Fehler "Die Form F kann das Element (...) der Kollektion gemischter Werte
+// ... nicht tragen" when a collection whose scheme says MIXE holds a
+// structure (a tuple, a collection) among its values: the file forms that
+// declare such a collection as one of values cannot write it so that it
+// reads back. Checked before anything is written.
+void refuse_structures_among_values(const Types::Tabment& t, const std::string& form);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
 // The text of an .xml file that `save` writes: the DOCTYPE block of the

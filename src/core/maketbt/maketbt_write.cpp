@@ -10,6 +10,7 @@
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/ftag.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
@@ -17,6 +18,7 @@
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -930,6 +932,48 @@ std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root) { return
 // The XML declaration names the encoding of the bytes written: UTF-8.
 static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 
+namespace {
+
+void refuse_structures_among_values(const Tabment& t, const std::string& form, int depth) {
+  Depth_guard::check(depth, "tbt2xml");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return;
+    case tbt_kind::Tag0:
+      refuse_structures_among_values(t.tag_tbt(), form, depth + 1);
+      return;
+    case tbt_kind::Alternate_t:
+      refuse_structures_among_values(t.alt_tbt(), form, depth + 1);
+      return;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) refuse_structures_among_values(c, form, depth + 1);
+      return;
+    case tbt_kind::Coll_t: {
+      const bool values = is_mixe(t.coll_scheme());
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            if (values && !value_like(e)) {
+              const std::string what = e.kind() == tbt_kind::Tuple_t ? "Tupel " : "";
+              throw Velk::Fehler("Die Form " + form + " kann das Element (" + what +
+                                 Types_util::string_of_scheme(Tab_tree::type_t(e)) +
+                                 ") der Kollektion gemischter Werte " +
+                                 Types_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
+            }
+            refuse_structures_among_values(e, form, depth + 1);
+          },
+          t.coll_contents());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void refuse_structures_among_values(const Tabment& t, const std::string& form) {
+  refuse_structures_among_values(t, form, 0);
+}
+
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   if (mode == "no") return "\n\n" + tbt2xml_string(t);
   const Types::dtd d = t.kind() == tbt_kind::El_tab
@@ -957,6 +1001,7 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
 }
 
 std::string xml_file_text(const Tabment& t) {
+  refuse_structures_among_values(t, "xml");
   const Types::dtd rules = Types_util::dtd_t(t, true);
   const written w = write_document(t, rules);
   return doctype(rules, get_root(t), &w.kinds) + Xml::to_string_fmt(w.root);

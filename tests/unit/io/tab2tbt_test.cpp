@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "../test_builders.hpp"
@@ -478,4 +479,65 @@ TEST(Tab2tbt, RepeatedCellsShareTheirNode) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].tuple()[0].node(), rows[1].tuple()[0].node());
   EXPECT_NE(rows[0].node(), rows[1].node());
+}
+
+namespace {
+
+// The text under the first tag n, or "(none)".
+std::string text_at(const Tabment& t, const std::string& n) {
+  std::string found = "(none)";
+  const std::function<bool(const Tabment&)> walk = [&](const Tabment& x) {
+    switch (x.kind()) {
+      case tbt_kind::Tag0:
+        if (x.tag_name() == n && x.tag_tbt().kind() == tbt_kind::El_tab) {
+          found = x.tag_tbt().el().as_text();
+          return true;
+        }
+        return walk(x.tag_tbt());
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : x.tuple())
+          if (walk(c)) return true;
+        return false;
+      case tbt_kind::Coll_t:
+        return x.coll_contents().kind() != tabc_kind::Empty_c && walk(Types_util::tabc_first(x.coll_contents()));
+      default:
+        return false;
+    }
+  };
+  walk(t);
+  return found;
+}
+
+}  // namespace
+
+// A cell in double quotes is the text inside only where the writer puts one
+// there (an empty text, blanks at an end, a leading double quote); any other
+// quoted cell stands for itself, as files of earlier versions hold them. The
+// one-pass readers answer as the general reader, with and without META rules.
+TEST(Tab2tbt, QuotedCells) {
+  const std::pair<const char*, const char*> cells[] = {
+      {R"("")", ""},
+      {R"("  lead")", "  lead"},
+      {R"("trail ")", "trail "},
+      {R"(" both ")", " both "},
+      {R"("""q")", "\"q"},
+      {R"("""q ")", "\"q "},
+      {R"("a""b ")", "a\"b "},
+      // No quotes needed: the cell as it stands.
+      {R"("plain")", "\"plain\""},
+      {R"("a""b")", "\"a\"\"b\""},
+      {R"(" a"b ")", "\" a\"b \""},
+      {R"("x)", "\"x"},
+  };
+  for (const auto& [cell, want] : cells) {
+    for (const bool meta : {false, true}) {
+      const std::string file = std::string(meta ? "<META!\nTABMENT ! K,T l\nK ! ZAHL\nT ! TEXT\n!META>\n" : "") +
+                               "K ,T l\n\n1  " + cell + "\n2  x\n";
+      EXPECT_EQ(reading(file), Types_print::pptbt(Tab2tbt::flat::general_t("", file, false))) << file;
+      EXPECT_EQ(text_at(Tab2tbt::tab2tbt_t("", file, false), "T"), want) << file;
+    }
+  }
+  // An empty word, and a word of blanks, under META rules.
+  const std::string words = "<META!\nTABMENT ! W l\nW ! WORT\n!META>\nW l\n\n\"\"\n\" \"\n";
+  EXPECT_EQ(text_at(Tab2tbt::tab2tbt_t("", words, false), "W"), "");
 }

@@ -502,3 +502,24 @@ TEST(TabRows, TaggedRowsAsFromTheTaggedCopy) {
     }
   }
 }
+
+// A text the reader would trim, take for no value or take for a quoted text
+// is written in double quotes in the file form, its widths measured with
+// them and a value shown above left blank; the forms the client shows show
+// it as it is.
+TEST(TabTexts, EdgeTextsQuotedInTheFileForm) {
+  const scheme ab = Tuple_s({Inj("a"), Coll_s(List, Inj("b"))});
+  const auto row = [](const Tabment& a, std::vector<Tabment> b) {
+    return Tup({Tg("a", a), Lst(Inj("b"), std::move(b))});
+  };
+  const Tabment t = Lst(ab, {row(T(" x"), {Tg("b", W("")), Tg("b", W("w"))}),
+                             row(T("\"q"), {Tg("b", T("y z "))})});
+  const auto rows = [&](const std::string& meta, bool tabh) {
+    const std::string s = tab(t, meta, tabh);
+    return s.substr(s.find("\n\n") + 2);
+  };
+  EXPECT_EQ(rows("both", false), "\" x\"  \"\"\n      w\n\"\"\"q\" \"y z \"");
+  // tabh: the words of a one-name list side by side, the empty one quoted.
+  EXPECT_EQ(rows("both", true), "\" x\"  \"\" w\n\"\"\"q\" \"y z \"");
+  for (const char* meta : {"normal", "no"}) EXPECT_EQ(rows(meta, false), " x \n   w\n\"q y z ") << meta;
+}

@@ -89,25 +89,16 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
-    // The table text cannot carry a text with white space at an end or an
-    // empty text in the answer the client saves (save .tab refuses them):
-    "texts at their ends and empty / tab / both",
+    // Meta mode "normal" is also the form the client shows answers in: it
+    // shows an empty text as an empty cell and texts with blanks at their
+    // ends unquoted (meta mode "both" and save .tab quote them).
     "texts at their ends and empty / tab / normal",
-    "texts at their ends and empty / tabh / both",
     "texts at their ends and empty / tabh / normal",
-    // The table text has no form for a tuple among mixed values:
-    "set of mixed values with a tuple / tab / both",
-    "set of mixed values with a tuple / tab / normal",
-    "set of mixed values with a tuple / tab / save",
-    "set of mixed values with a tuple / tabh / both",
-    "set of mixed values with a tuple / tabh / normal",
-    // The forms xml, ment, csv and json, being mended apart:
-    "set of mixed values with a tuple / ment / both",
-    "set of mixed values with a tuple / ment / normal",
-    "set of mixed values with a tuple / ment / save",
+    // The xml answer refuses a tuple among mixed values, naming the element
+    // ("xml: TABM.0 holds a structure where its scheme says MIXE") but not
+    // in the words of the other refusals (save .xml uses them).
     "set of mixed values with a tuple / xml / both",
     "set of mixed values with a tuple / xml / normal",
-    "set of mixed values with a tuple / xml / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
