@@ -50,17 +50,41 @@ tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
   return Types_util::ctree_to_tabcont(acc);
 }
 
+// The levels below a row of cells (a tuple of values and tags over values,
+// as most rows are), which sort_d keeps as it is: 1 for values only, 2 with
+// a tag; 0 for any other Tabment.
+int cell_row_levels(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tuple_t) return 0;
+  int levels = 1;
+  for (const Tabment& x : t.tuple()) {
+    if (x.kind() == tbt_kind::El_tab) continue;
+    if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return 0;
+    levels = 2;
+  }
+  return levels;
+}
+
 Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   Types::check_depth(depth, "sort_t2");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
     case tbt_kind::Tuple_t:
+      // A row of cells holds nothing to sort: only the depth checks of the
+      // walk are made.
+      if (const int levels = cell_row_levels(t); levels > 0 && !t.tuple().empty()) {
+        Types::check_depth(depth + levels, "sort_t2");
+        return t;
+      }
       return Tab_oper::detail::map_tuple(
           t, [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); });
     case tbt_kind::Alternate_t:
       return Tab_oper::detail::with_alt(t, sort_d(p, t.alt_tbt(), older, depth + 1));
     case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) {  // a value under a tag stays
+        Types::check_depth(depth + 1, "sort_t2");
+        return t;
+      }
       if (is_inj_name(p, t.tag_name())) return t;
       return Tab_oper::detail::with_tag(t, sort_d(p, t.tag_tbt(), older, depth + 1));
     case tbt_kind::Coll_t: break;

@@ -203,6 +203,17 @@ TEST(Ordering, BySymbol) {
     ASSERT_EQ(got.size(), want.size()) << show(r);
     for (size_t i = 0; i < want.size(); ++i) expect_tbt(got[i], want[i]);
   }
+  // Rows of cells stay the nodes they are; a collection in a row is still
+  // put in order.
+  const Tabment cells = Tu({TI("A", 2), TI("C", 1)});
+  const Tabment nested = Tu({TI("A", 1), Tg("L", Cl(Set_minus, k, {TI("K", 1), TI("K", 2)}))});
+  const Tabment rows = Cl(List, J("R"), {cells, nested});
+  const auto sorted = elems(Stroke::sort_t2(p, rows));
+  ASSERT_EQ(sorted.size(), 2u);
+  EXPECT_EQ(sorted[0].node(), cells.node());
+  const auto inner = elems(sorted[1].tuple()[1].tag_tbt());
+  ASSERT_EQ(inner.size(), 2u);
+  expect_tbt(inner[0], TI("K", 2));
   // A tag named in the record's injections is left as it is.
   p.injs = {J("G")};
   const Tabment g = Tg("G", Cl(Set_minus, k, {TI("K", 1), TI("K", 2)}));

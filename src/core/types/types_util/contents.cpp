@@ -846,14 +846,29 @@ bool single_value(const Tabment& x) {
   return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab && !is_format_tag(x.tag_name());
 }
 
-// x is a cell of the form of x0 (a single value): bare or under the same
-// tag name, over a value of the same kind.
-bool same_cell(const Tabment& x, const Tabment& x0) {
-  if (x.kind() != x0.kind()) return false;
-  if (x.kind() == tbt_kind::El_tab) return x.el().kind() == x0.el().kind();
-  const Tabment& v = x.tag_tbt();
-  return v.kind() == tbt_kind::El_tab && v.el().kind() == x0.tag_tbt().el().kind() && x.tag_name() == x0.tag_name();
-}
+// The form of a column as its first row shows it: bare or under a tag name
+// (held by the first row's tag), over a value of one kind.
+struct cell_form {
+  bool tagged;
+  const std::string* name;
+  value_kind kind;
+
+  explicit cell_form(const Tabment& x0)
+      : tagged(x0.kind() == tbt_kind::Tag0),
+        name(tagged ? &x0.tag_name() : nullptr),
+        kind(tagged ? x0.tag_tbt().el().kind() : x0.el().kind()) {}
+
+  // x is a cell of this form. Tags of one shared name hold the same text,
+  // which spares the comparison of the names.
+  bool fits(const Tabment& x) const {
+    if (!tagged) return x.kind() == tbt_kind::El_tab && x.el().kind() == kind;
+    if (x.kind() != tbt_kind::Tag0) return false;
+    const Tabment& v = x.tag_tbt();
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != kind) return false;
+    const std::string& n = x.tag_name();
+    return &n == name || n == *name;
+  }
+};
 
 }  // namespace
 
@@ -867,18 +882,26 @@ bool rows_of_single_values(const Tabment& t) {
   const Tabment* const cols0 = tuples ? first.tuple().data() : &first;
   const size_t m = tuples ? first.tuple().size() : 1;
   if (tuples && m < 2) return false;
-  for (size_t k = 0; k < m; ++k)
+  std::vector<cell_form> forms;
+  forms.reserve(m);
+  for (size_t k = 0; k < m; ++k) {
     if (!single_value(cols0[k])) return false;
+    forms.emplace_back(cols0[k]);
+  }
   bool ok = true;
   tabc_iter_rows(
       [&](const Tabment& e) {
         if (!ok) return;
-        if ((e.kind() == tbt_kind::Tuple_t) != tuples || (tuples && e.tuple().size() != m)) {
+        if (!tuples) {
+          ok = forms[0].fits(e);
+          return;
+        }
+        if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != m) {
           ok = false;
           return;
         }
-        const Tabment* const cols = tuples ? e.tuple().data() : &e;
-        for (size_t k = 0; k < m && ok; ++k) ok = same_cell(cols[k], cols0[k]);
+        const Tabment* const cols = e.tuple().data();
+        for (size_t k = 0; k < m && ok; ++k) ok = forms[k].fits(cols[k]);
       },
       c);
   return ok;
