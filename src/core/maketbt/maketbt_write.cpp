@@ -976,6 +976,7 @@ void refuse_structures_among_values(const Tabment& t, const std::string& form) {
 
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   if (mode == "no") return "\n\n" + tbt2xml_string(t);
+  refuse_structures_among_values(t, "xml");
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);

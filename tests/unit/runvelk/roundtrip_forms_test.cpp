@@ -94,11 +94,6 @@ const std::set<std::string> expected_failures = {
     // ends unquoted (meta mode "both" and save .tab quote them).
     "texts at their ends and empty / tab / normal",
     "texts at their ends and empty / tabh / normal",
-    // The xml answer refuses a tuple among mixed values, naming the element
-    // ("xml: TABM.0 holds a structure where its scheme says MIXE") but not
-    // in the words of the other refusals (save .xml uses them).
-    "set of mixed values with a tuple / xml / both",
-    "set of mixed values with a tuple / xml / normal",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts

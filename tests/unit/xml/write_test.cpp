@@ -225,9 +225,10 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
               xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", Empty_t)}));
             }),
             "xml: element L holds a structure where its scheme says MIXE");
-  // A tuple in a collection whose scheme says MIXE (a colour among values).
+  // A tuple in a collection whose scheme says MIXE (a colour among values):
+  // refused before anything is written, in the words of the other forms.
   EXPECT_EQ(refusal([] { xml_of_tabment("normal", coll(List, Mixe_s, {num("1"), tup({num("2"), num("3")})})); }),
-            "xml: TABM.0 holds a structure where its scheme says MIXE");
+            "Die Form xml kann das Element (Tupel ZAHL,ZAHL) der Kollektion gemischter Werte MIXE l nicht tragen");
   // Lists side by side are parts; a text between elements is mixed content.
   EXPECT_EQ(Maketbt::schemelist2dtd({{"a", sc::T({sc::C(List, sc::I("ZAHL")), sc::C(List, sc::I("ZAHL"))})}}),
             "<!ELEMENT a (a.1,a.2)>\n<!ELEMENT a.1 (ZAHL*)>\n<!ELEMENT a.2 (ZAHL*)>\n<!ELEMENT ZAHL (#PCDATA)>");
