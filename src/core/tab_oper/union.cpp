@@ -474,10 +474,23 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   Types_util::tabc_fold_left(collect, 0, a.coll_contents());
   const std::size_t m = l.size();
   Types_util::tabc_fold_left(collect, 0, b.coll_contents());
+  // Elements of a base type: values, whose kinds are compared directly.
+  const bool values = sa.kind() == scheme_kind::Mixe_s ||
+                      (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
   for (std::size_t i = 0; i < l.size(); ++i) {
     if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
     if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
     const Tabment& x = *l[i];
+    if (values && i > 0) {
+      if (x.kind() != tbt_kind::El_tab) return std::nullopt;
+      one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
+      int64_t v = 0;
+      if (keyed && x.el().kind() == value_kind::Int_v && Strint::inline_value(x.el().as_int(), v))
+        keys.push_back(v);
+      else
+        keyed = false;
+      continue;
+    }
     kinds.clear();
     if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return std::nullopt;
     if (i == 0) {
