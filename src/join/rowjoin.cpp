@@ -100,7 +100,11 @@ bool rows_of(const Tabment& t, row_set& r) {
   if (!columns_of(t, r.names)) return false;
   r.known = t.coll_knows(coll_facts::value_rows);
   r.rows.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(t.coll_contents())));
-  Types_util::tabc_iter([&](const Tabment& x) { r.rows.push_back(&x); }, t.coll_contents());
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Tree_c && c.tree().cs == Set)
+    Tab_oper::tree_elements(c.tree().tree, r.rows);
+  else
+    Types_util::tabc_iter([&](const Tabment& x) { r.rows.push_back(&x); }, c);
   if (r.rows.empty() || !is_row(*r.rows.front(), r.names)) return false;
   for (std::size_t j = 0; j < r.names.size(); ++j) r.kinds.push_back(cell(*r.rows.front(), j).kind());
   return true;
