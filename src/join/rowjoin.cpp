@@ -270,6 +270,9 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
     }
   }
   sk = {};
+  // One row of a with partners makes its selection the result, whose tree
+  // the walk builds otherwise.
+  if (matches.size() < 2) return std::nullopt;
   // Every row of a with each of its partners; the rows of one row of a
   // are its part. They come in the order of a's rows and, within one, of
   // b's: in ascending order.
@@ -315,9 +318,6 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       first_single = single;
     }
   }
-  // One row of a with partners makes its selection the result, whose tree
-  // the walk builds otherwise.
-  if (rows_with_partners < 2) return std::nullopt;
   // Columns of mixed kinds: the order is compared, and any joined row out
   // of order leaves the join to the walk.
   if (!one_kind)
