@@ -26,12 +26,11 @@
 # index inside each query, so neither side is given one beforehand.
 #
 # The join operator end to end (`a.tab join b.tab`, counted): sqlite3
-# creating, importing and counting A NATURAL JOIN B, against velk reading
-# both files and joining them by Gibplus's one-pass join of rows
-# (build/bench/natjoin_rows, which gives the operator's result), paired
-# (one of each in turn), the medians of RUNS runs (default 3) with the
-# peak memory; and velk-run with the operator as it is today, once (set
-# OPERATOR=0 to leave it out: at 1,000,000 rows it takes minutes).
+# creating, importing and counting A NATURAL JOIN B, against velk-run
+# running the program `a.tab join b.tab ++1` and against velk reading both
+# files and joining them by Gibplus's one-pass join of rows
+# (build/bench/natjoin_rows, the operator's own path without the runner),
+# run in turn, the medians of RUNS runs (default 3) with the peak memory.
 #
 #   bench/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 1000000, 100000,
 #                                                   10000 or 1000, default
@@ -148,6 +147,7 @@ printf "%-30s %8s\n" "velk: reading the two files" "${fig[velk_e2e_read]}"
 
 # The join end to end, paired.
 join_q="SELECT count(*) FROM a NATURAL JOIN b;"
+printf 'a.tab join b.tab\n++1\n' >"$work/join.velk"
 : >"$work/pairs.txt"
 for _ in $(seq "$runs"); do
   rm -f "$work/e2e.db"
@@ -157,13 +157,15 @@ for _ in $(seq "$runs"); do
   echo "sqlite $(cat "$work/t")" >>"$work/pairs.txt"
   /usr/bin/time -o "$work/t" -f "%e %M" "$rows_join" "$work/tabs" a.tab b.tab >"$work/velk.out"
   echo "velk $(cat "$work/t")" >>"$work/pairs.txt"
+  /usr/bin/time -o "$work/t" -f "%e %M" "$run" tab 100 no "$work/tabs" <"$work/join.velk" >/dev/null
+  echo "run $(cat "$work/t")" >>"$work/pairs.txt"
 done
 want=$(cat "$work/sqlite.out")
 got=$(awk '{ print $1 }' "$work/velk.out")
 [ "$got" = "$want" ] || { echo "velk joined $got rows, sqlite3 $want" >&2; exit 1; }
 grep -q "one pass" "$work/velk.out" || echo "note: the one-pass join declined; the operator joined" >&2
 echo
-echo "join end to end ($want rows joined), median of $runs paired runs:"
+echo "join end to end ($want rows joined), median of $runs runs in turn:"
 awk '
   { t[$1, ++n[$1]] = $2; if ($3 > m[$1]) m[$1] = $3 }
   function median(k,   i, j, x, c) {
@@ -173,13 +175,8 @@ awk '
     return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
   }
   END {
-    s = median("sqlite"); v = median("velk")
+    s = median("sqlite"); v = median("velk"); r = median("run")
     printf "%-44s %8.3f s %6.0f MB\n", "sqlite3 create + import + NATURAL JOIN", s, m["sqlite"] / 1024
+    printf "%-44s %8.3f s %6.0f MB  ratio %.2f\n", "velk-run a.tab join b.tab", r, m["run"] / 1024, r / s
     printf "%-44s %8.3f s %6.0f MB  ratio %.2f\n", "velk read + one-pass join (natjoin_rows)", v, m["velk"] / 1024, v / s
   }' "$work/pairs.txt"
-if [ "${OPERATOR:-1}" != 0 ]; then
-  printf 'a.tab join b.tab\n++1\n' >"$work/join.velk"
-  /usr/bin/time -o "$work/t" -f "%e %M" "$run" tab 100 no "$work/tabs" <"$work/join.velk" >/dev/null
-  awk -v s="$(awk '$1 == "sqlite" { print $2 }' "$work/pairs.txt" | sort -g | head -1)" '{
-    printf "%-44s %8.3f s %6.0f MB  ratio %.2f (to the best sqlite3 run)\n", "velk-run a.tab join b.tab (the operator)", $1, $2 / 1024, $1 / s }' "$work/t"
-fi

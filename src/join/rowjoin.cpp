@@ -100,7 +100,11 @@ bool rows_of(const Tabment& t, row_set& r) {
   if (!columns_of(t, r.names)) return false;
   r.known = t.coll_knows(coll_facts::value_rows);
   r.rows.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(t.coll_contents())));
-  Types_util::tabc_iter([&](const Tabment& x) { r.rows.push_back(&x); }, t.coll_contents());
+  const tabc& c = t.coll_contents();
+  if (c.kind() == tabc_kind::Tree_c && c.tree().cs == Set)
+    Tab_oper::tree_elements(c.tree().tree, r.rows);
+  else
+    Types_util::tabc_iter([&](const Tabment& x) { r.rows.push_back(&x); }, c);
   if (r.rows.empty() || !is_row(*r.rows.front(), r.names)) return false;
   for (std::size_t j = 0; j < r.names.size(); ++j) r.kinds.push_back(cell(*r.rows.front(), j).kind());
   return true;
@@ -129,17 +133,21 @@ bool key_of(const Tabment& row, std::size_t col, int64_t& k) {
 
 // Asks for the nodes of the rows a few places ahead of row i, each level a
 // little nearer than the one it is reached through: the element's place in
-// the tree, the row's node, its cells, their tags and the values under the
-// tags of the columns `deep` (whose values the pass reads).
+// the tree, the row's node, its cells, and the tags of the columns `deep`
+// (whose values the pass reads) with the values under them. A step is a few
+// rows apart, so that a fetch has arrived when the next level reads it.
 void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const std::vector<std::size_t>& deep) {
-  constexpr std::size_t step = 4;
+  constexpr std::size_t step = 10;
   const std::size_t n = rows.size();
-  if (i + 5 * step < n) __builtin_prefetch(rows[i + 5 * step]);
+  if (i + 7 * step < n) __builtin_prefetch(rows[i + 7 * step]);
   if (i + 4 * step < n) __builtin_prefetch(rows[i + 4 * step]->node());
   if (i + 3 * step < n && rows[i + 3 * step]->kind() == tbt_kind::Tuple_t)
     __builtin_prefetch(rows[i + 3 * step]->tuple().data());
-  if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t)
-    for (const Tabment& c : rows[i + 2 * step]->tuple()) __builtin_prefetch(c.node());
+  if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t) {
+    const std::vector<Tabment>& cs = rows[i + 2 * step]->tuple();
+    for (const std::size_t j : deep)
+      if (j < cs.size()) __builtin_prefetch(cs[j].node());
+  }
   if (i + step < n && rows[i + step]->kind() == tbt_kind::Tuple_t) {
     const std::vector<Tabment>& cs = rows[i + step]->tuple();
     for (const std::size_t j : deep)
@@ -187,12 +195,11 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   // the joined rows is then the order of their rows of a and of b.
   bool one_kind = true;
   // b's rows by their keys, rows of equal keys in b's order; sk holds the
-  // keys in that order, side by side for the searches, and rest the cells
-  // of b's own columns (the handles of their tags, taken while the pass is
-  // at the row).
+  // keys in that order, side by side for the searches, and rest where the
+  // cells of b's own columns are (b holds them while the join is built).
   const std::size_t nb = rb.rows.size(), nr = rest_b.size();
   std::vector<int64_t> kb(nb * nk);
-  std::vector<Tabment> rest_of_row(nb * nr);
+  std::vector<const Tabment*> rest_of_row(nb * nr);
   {
     const std::vector<std::size_t> deep = read_columns(rb, at_b);
     for (std::size_t r = 0; r < nb; ++r) {
@@ -202,7 +209,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
       const std::vector<Tabment>& cs = x.tuple();
-      for (std::size_t j = 0; j < nr; ++j) rest_of_row[r * nr + j] = cs[rest_b[j]];
+      for (std::size_t j = 0; j < nr; ++j) rest_of_row[r * nr + j] = &cs[rest_b[j]];
     }
   }
   const auto key_less = [nk](const int64_t* x, const int64_t* y) {
@@ -217,10 +224,10 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
                      [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
   }
   std::vector<int64_t> sk(kb.size());
-  std::vector<Tabment> rest(nb * nr);
+  std::vector<const Tabment*> rest(nb * nr);
   for (std::size_t p = 0; p < nb; ++p) {
     std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
-    std::move(&rest_of_row[by_key[p] * nr], &rest_of_row[by_key[p] * nr] + nr, &rest[p * nr]);
+    std::copy_n(&rest_of_row[by_key[p] * nr], nr, &rest[p * nr]);
   }
   kb = {};
   rest_of_row = {};
@@ -239,9 +246,14 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
     }
     return lo;
   };
-  // The partners of every row of a: the places [from, to) in sk.
+  // The rows of a that have partners, in a's order: where their cells are
+  // and their partners' places [from, to) in sk.
+  struct match {
+    const Tabment* own;
+    uint32_t from, to;
+  };
   const std::size_t na = ra.rows.size();
-  std::vector<uint32_t> from_at(na), to_at(na);
+  std::vector<match> matches;
   {
     std::vector<int64_t> ka(nk);
     const std::vector<std::size_t> deep = read_columns(ra, at_a);
@@ -252,12 +264,15 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_a[j], ka[j])) return std::nullopt;
       std::size_t p = lower(ka.data());
-      from_at[i] = static_cast<uint32_t>(p);
+      const std::size_t from = p;
       while (p < nb && !key_less(ka.data(), &sk[p * nk])) ++p;
-      to_at[i] = static_cast<uint32_t>(p);
+      if (p > from) matches.push_back({x.tuple().data(), static_cast<uint32_t>(from), static_cast<uint32_t>(p)});
     }
   }
   sk = {};
+  // One row of a with partners makes its selection the result, whose tree
+  // the walk builds otherwise.
+  if (matches.size() < 2) return std::nullopt;
   // Every row of a with each of its partners; the rows of one row of a
   // are its part. They come in the order of a's rows and, within one, of
   // b's: in ascending order.
@@ -266,22 +281,30 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   std::size_t first_from = 0, first_to = 0;  // the first part of the union
   bool first_single = false;
   const std::size_t width = ra.names.size() + nr;
-  const std::vector<std::size_t> no_values;
-  for (std::size_t i = 0; i < na; ++i) {
-    fetch_ahead(ra.rows, i, no_values);
-    // The tags of the partners' own cells, whose counts the copies change.
-    if (i + 4 < na)
-      for (std::size_t p = from_at[i + 4]; p < to_at[i + 4] && p < from_at[i + 4] + 8; ++p)
-        for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(rest[p * nr + j].node());
-    if (from_at[i] == to_at[i]) continue;
+  const std::size_t na_cells = ra.names.size();
+  // The copies of the cells change the counts of their tags: the cells and
+  // then their tags are fetched a few rows ahead.
+  const auto fetch = [&](std::size_t q, bool tags) {
+    if (q >= matches.size()) return;
+    const match& w = matches[q];
+    for (std::size_t j = 0; j < na_cells; ++j)
+      __builtin_prefetch(tags ? static_cast<const void*>(w.own[j].node()) : &w.own[j]);
+    for (std::size_t p = w.from; p < w.to && p < w.from + 8u; ++p)
+      for (std::size_t j = 0; j < nr; ++j)
+        __builtin_prefetch(tags ? static_cast<const void*>(rest[p * nr + j]->node()) : rest[p * nr + j]);
+  };
+  joined.reserve(matches.size());
+  for (std::size_t q = 0; q < matches.size(); ++q) {
+    fetch(q + 12, false);
+    fetch(q + 6, true);
+    const match& w = matches[q];
     ++rows_with_partners;
     const std::size_t from = joined.size();
-    const std::vector<Tabment>& own = ra.rows[i]->tuple();
-    for (std::size_t p = from_at[i]; p < to_at[i]; ++p) {
+    for (std::size_t p = w.from; p < w.to; ++p) {
       std::vector<Tabment> row;
       row.reserve(width);
-      row.insert(row.end(), own.begin(), own.end());
-      row.insert(row.end(), &rest[p * nr], &rest[p * nr] + nr);
+      row.insert(row.end(), w.own, w.own + na_cells);
+      for (std::size_t j = 0; j < nr; ++j) row.push_back(*rest[p * nr + j]);
       joined.push_back(Tuple_t(std::move(row)));
     }
     // The walk's union takes the least part first, and the others in
@@ -295,9 +318,6 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       first_single = single;
     }
   }
-  // One row of a with partners makes its selection the result, whose tree
-  // the walk builds otherwise.
-  if (rows_with_partners < 2) return std::nullopt;
   // Columns of mixed kinds: the order is compared, and any joined row out
   // of order leaves the join to the walk.
   if (!one_kind)

@@ -103,6 +103,10 @@ Types::Tabment union_t_def1(Types::collsym c, const Types::Tabment& a, const Typ
 // runs when l[0 .. m-1] and l[m ..] each ascend and the Tabment order
 // among all of l is one consistent order.
 Types::Tabment coll_of_two_runs(Types::collsym c, const Types::scheme& s, const tabments& l, std::size_t m);
+// The places of the elements of a tree, ascending, appended to out (the
+// walk asks for the nodes below the one it is at before it goes on, as the
+// nodes of a large tree lie anywhere in memory).
+void tree_elements(const Types::tab_tree& t, std::vector<const Types::Tabment*>& out);
 // coll_of_two_runs when the caller knows the order: keys[i] < keys[k]
 // exactly when l[i] is below l[k] in the Tabment order (keys[i] == keys[k]
 // when they are equal). The collection carries the facts (coll_facts).

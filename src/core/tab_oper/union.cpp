@@ -471,13 +471,32 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     l.push_back(&x);
     return acc;
   };
-  Types_util::tabc_fold_left(collect, 0, a.coll_contents());
+  const auto all_of = [&](const tabc& x) {
+    if (x.kind() == tabc_kind::Tree_c)
+      tree_elements(x.tree().tree, l);
+    else
+      Types_util::tabc_fold_left(collect, 0, x);
+  };
+  all_of(a.coll_contents());
   const std::size_t m = l.size();
-  Types_util::tabc_fold_left(collect, 0, b.coll_contents());
+  all_of(b.coll_contents());
+  // Elements of a base type: values, whose kinds are compared directly.
+  const bool values = sa.kind() == scheme_kind::Mixe_s ||
+                      (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
   for (std::size_t i = 0; i < l.size(); ++i) {
     if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
     if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
     const Tabment& x = *l[i];
+    if (values && i > 0) {
+      if (x.kind() != tbt_kind::El_tab) return std::nullopt;
+      one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
+      int64_t v = 0;
+      if (keyed && x.el().kind() == value_kind::Int_v && Strint::inline_value(x.el().as_int(), v))
+        keys.push_back(v);
+      else
+        keyed = false;
+      continue;
+    }
     kinds.clear();
     if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return std::nullopt;
     if (i == 0) {
@@ -625,6 +644,23 @@ Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vect
 Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::size_t m) {
   if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
   return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+}
+
+void tree_elements(const tab_tree& t, std::vector<const Tabment*>& out) {
+  std::vector<const tree_detail::Node*> path;
+  const tree_detail::Node* n = t.get();
+  for (;;) {
+    for (; n != nullptr; n = n->left.get()) {
+      if (n->right) __builtin_prefetch(n->right.get());
+      if (n->left) __builtin_prefetch(n->left.get());
+      path.push_back(n);
+    }
+    if (path.empty()) return;
+    n = path.back();
+    path.pop_back();
+    out.push_back(&n->elem);
+    n = n->right.get();
+  }
 }
 
 Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::size_t m,
