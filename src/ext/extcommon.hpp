@@ -22,7 +22,7 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "syntree/syn_tree.hpp"
 
 namespace Extcommon {

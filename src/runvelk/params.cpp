@@ -9,7 +9,7 @@
 #include "core/tab_oper/rename.hpp"
 #include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "expression/occupy.hpp"

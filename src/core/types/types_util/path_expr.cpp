@@ -1,6 +1,6 @@
 // Path expressions and their tests; rule tables of a dtd; condition
 // arguments, the content test and collection-symbol signs.
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -4,7 +4,7 @@
 // Invariants: the totals lists are changed and read only under their own
 // lock, held for the moment of one change or copy; the nesting depth of
 // timed calls only indents the trace.
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 
 #include <time.h>
 
