@@ -14,7 +14,6 @@
 
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "core/util/worker_stack.hpp"
 #include "expression/expression.hpp"
@@ -57,7 +56,6 @@ void run(job& j) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Heap_setup::restart_with_big_pages(argv);  // as the server does
   if (argc != 2) {
     std::fprintf(stderr, "usage: json_csv_read FILE\n");
     return 2;

@@ -20,7 +20,6 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/velk_lock.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
 
@@ -57,7 +56,6 @@ void report(benchmark::State& state, int64_t calls) {
 // n inserts of new rows into a table that starts with one row.
 void BM_insert(benchmark::State& state) {
   const int64_t n = state.range(0);
-  const Velk_lock::Guard lock;
   for (auto _ : state) {
     state.PauseTiming();
     Update::init();
@@ -71,7 +69,6 @@ void BM_insert(benchmark::State& state) {
 // n keyed updates, one per stored row, of a table of n rows.
 void BM_update(benchmark::State& state) {
   const int64_t n = state.range(0);
-  const Velk_lock::Guard lock;
   for (auto _ : state) {
     state.PauseTiming();
     Update::init();

@@ -27,7 +27,6 @@
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/velk_lock.hpp"
 #include "expression/expression.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
@@ -77,7 +76,6 @@ std::string tree_xml(int64_t n, int64_t window) {
 }
 
 Tabment tree(int64_t n, int64_t window) {
-  const Velk_lock::Guard lock;
   return Expression::load_file_by_content("baum.xml", tree_xml(n, window));
 }
 
@@ -101,7 +99,6 @@ Tabment numbered(int64_t n) {
 }
 
 void run_statement(benchmark::State& st, const Tabment& t, const std::string& program) {
-  const Velk_lock::Guard lock;
   const tree_com s = Velk_parser::parse_string(program + "\n");
   for (auto _ : st) {
     const env e = Runvelk::toplevel_env(std::nullopt, t);

@@ -13,7 +13,6 @@
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/velk_lock.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 
@@ -47,7 +46,6 @@ const Tabment& cached_table(int64_t n, bool set) {
 }
 
 void run_statement(benchmark::State& st, const std::string& program) {
-  const Velk_lock::Guard lock;
   const int64_t n = st.range(0);
   const Tabment& t = cached_table(n, st.range(1) != 0);
   const tree_com s = Velk_parser::parse_string(program + "\n");
