@@ -3,17 +3,17 @@
 runs, in one run on this machine.
 
 1. Eight gib group-sums over a table of ROWS rows (1,000 keys, the rows of
-   bench/rows.awk), sent to the server at once, against eight velk-run
+   bench/gen/rows.awk), sent to the server at once, against eight velk-run
    processes doing the same work at once (the machine's own limit: they
    share the memory bandwidth). Paired: each round runs both, in turns, and
    the ratio of the medians is printed beside its target (at most 1.25).
    One run alone, through the server and as a process, is printed as well.
    Every answer is checked against velk-run's.
-2. Small runs: bench/server_load.py with the mix of golden programs (every
+2. Small runs: bench/server/server_load.py with the mix of golden programs (every
    answer checked), one client against eight; the ratio of the requests per
    second beside its target (at least 3).
 
-    bench/server_parallel.py [BUILD_DIR [ROWS [ROUNDS]]]   (build, 1000000, 5)
+    bench/server/server_parallel.py [BUILD_DIR [ROWS [ROUNDS]]]   (build, 1000000, 5)
 
 The load of the machine is printed at the start and the end: others who
 build on it make every figure worse.
@@ -29,7 +29,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 RUNS = 8
 GIB = "big.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n"
 
@@ -91,7 +91,7 @@ def main():
     proc = None
     try:
         subprocess.run(["awk", "-v", "n=%d" % rows, "-v", "keys=1000", "-v", "tab=" + os.path.join(work, "big.tab"),
-                        "-v", "csv=" + os.path.join(work, "big.csv"), "-f", os.path.join(HERE, "rows.awk")],
+                        "-v", "csv=" + os.path.join(work, "big.csv"), "-f", os.path.join(ROOT, "bench", "gen", "rows.awk")],
                        check=True)
         os.remove(os.path.join(work, "big.csv"))
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes a JSON file and a CSV file of about the same rows for the reading
-benchmark (bench/json_csv_compare.sh).
+benchmark (bench/versus/json_csv_compare.sh).
 
     gen_json_csv.py DIR [MEGABYTES]     (default 100)
 

@@ -2,7 +2,7 @@
 // call as the statements "insert" and "update" make them. Each benchmark
 // runs n calls once (n = 1,000 to 100,000) on a table of (NR, WERT) rows
 // held as a set; the counter per_call (seconds per call) stays nearly flat as n grows
-// because each call costs O(log n). Run by bench/ram_vs_sqlite.sh too.
+// because each call costs O(log n). Run by bench/versus/ram_vs_sqlite.sh too.
 //
 //   build/bench/ram_bench [--benchmark_filter=...]
 //

@@ -13,7 +13,7 @@ percentiles, the server's resident memory and the number of wrong answers
 (which must be 0; the exit status is 1 otherwise). With the mix "runs" every
 request is one of the golden programs: small runs only.
 
-    bench/server_load.py [VELK [CLIENTS [REQUESTS [MIX]]]]   (build/velk, 8, 300, mixed)
+    bench/server/server_load.py [VELK [CLIENTS [REQUESTS [MIX]]]]   (build/velk, 8, 300, mixed)
 
 Set LD_PRELOAD in the environment to try another allocator.
 """
@@ -29,7 +29,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 GOLDEN = os.path.join(ROOT, "tests", "e2e", "golden", "run")
 RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
             b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"

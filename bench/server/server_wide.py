@@ -13,7 +13,7 @@ Part 2 (VELK_RUN_TIME_MS = LIMIT): runs that cannot end within the limit
 loop without end); prints for each the time from the limit to the answer
 ("stop after limit") and the time a client posting "1 + 2" meanwhile waited.
 
-    bench/server_wide.py [VELK [N [LIMIT_MS]]]   (build/velk, 100000, 1000)
+    bench/server/server_wide.py [VELK [N [LIMIT_MS]]]   (build/velk, 100000, 1000)
 """
 import os
 import shutil
@@ -25,7 +25,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 FORMS = ["tab", "tabh", "tab2022", "hsq", "hsqh", "csv", "ment", "diagramm", "html", "bild", "web", "edit",
          "json", "xml", "ocaml"]
 

@@ -3,20 +3,16 @@
 # and a trivial program posted to the run request, 8 connections for 10 s
 # each. Prints requests per second and the latency percentiles.
 #
-#   bench/server_wrk.sh [BUILD_DIR [SECONDS]]     (default build, 10)
+#   bench/server/server_wrk.sh [BUILD_DIR [SECONDS]]     (default build, 10)
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}")
 secs=${2:-10}
 velk=$build/velk
 
-if ! command -v wrk >/dev/null 2>&1; then
-  echo "installing wrk" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wrk >/dev/null
-fi
-[ -x "$velk" ] || { echo "no server at $velk: build first" >&2; exit 1; }
+need_tool wrk curl python3
+need_built "$velk"
 
 work=$(mktemp -d)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times reading a JSON file and a CSV file of about 100 MB (written by
-# bench/gen_json_csv.py) with Velk's readers (the .json and .csv loading of a
+# bench/gen/gen_json_csv.py) with Velk's readers (the .json and .csv loading of a
 # program, through build/bench/json_csv_read) and with /usr/bin/python3's json
 # and csv modules, in one run. Each reading runs REPEAT times (default 3),
 # Velk and python3 taking turns; the best time counts. Prints per file and
@@ -8,21 +8,17 @@
 # its ratio to the file size, and the speed ratio Velk / python3; then the
 # peak of reading two CSV files of 1,000,000 rows against the file size.
 #
-#   bench/json_csv_compare.sh [MEGABYTES [BUILD_DIR]]   (default 100 build)
+#   bench/versus/json_csv_compare.sh [MEGABYTES [BUILD_DIR]]   (default 100 build)
 set -euo pipefail
 
 mb=${1:-100}
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${2:-$here/../build}" && pwd)
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${2:-}")
 reader=$build/bench/json_csv_read
-if [ ! -x "$reader" ]; then
-  echo "no reader at $reader: build first (cmake --build $build --target json_csv_read)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 "$here/gen_json_csv.py" "$work" "$mb"
+need_tool /usr/bin/python3
+need_built "$reader"
+bench_workdir
+/usr/bin/python3 "$bench_root/bench/gen/gen_json_csv.py" "$work" "$mb"
 cd "$work"
 
 # Peak resident memory of a command in kB, its standard output in $out.

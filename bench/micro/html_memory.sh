@@ -7,20 +7,15 @@
 # holds the table read and the answer text; the answer of html is about
 # sixteen times that of csv.
 #
-#   bench/html_memory.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
+#   bench/micro/html_memory.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
 
 rows=${1:-1000000}
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${2:-$here/../build}" && pwd)
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/write_bench
-if [ ! -x "$bench" ]; then
-  echo "no benchmark at $bench: build first (cmake --build $build --target write_bench)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_built "$bench"
+bench_workdir
 cd "$work"
 /usr/bin/python3 - "$rows" <<'PY'
 import random, sys

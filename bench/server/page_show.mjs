@@ -5,7 +5,7 @@
 // the page does not react) and how long one key typed into the program
 // editor takes afterwards.
 //
-//   node bench/page_show.mjs [ROWS [BUILD_DIR [FORM ...]]]
+//   node bench/server/page_show.mjs [ROWS [BUILD_DIR [FORM ...]]]
 //     (default 100000 build tab json web)
 //
 // "shown" runs from the click on "run" until the answer is on the screen
@@ -22,11 +22,11 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = await import(path.join(here, "..", "tests", "browser", "node_modules", "playwright-core", "index.mjs"));
+const { chromium } = await import(path.join(here, "..", "..", "tests", "browser", "node_modules", "playwright-core", "index.mjs"));
 
 const args = process.argv.slice(2);
 const rows = Number(args[0] || 100000);
-const build = args[1] || path.join(here, "..", "build");
+const build = args[1] || path.join(here, "..", "..", "build");
 const forms = args.length > 2 ? args.slice(2) : ["tab", "json", "web"];
 const velk = path.join(build, "velk");
 const REPEAT = 3;

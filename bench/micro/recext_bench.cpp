@@ -2,7 +2,7 @@
 // the statements (the reading itself is done once, before the clock starts).
 //
 // The tree: node i (from 10) hangs below a node drawn among the 2000 nodes
-// before it; nodes 0 to 9 are the top nodes (bench/recext_tree.py draws the
+// before it; nodes 0 to 9 are the top nodes (bench/gen/recext_tree.py draws the
 // same shape). Each node is <K><N>name</N> its children </K>, so the rules
 // are BAUM ! K l and K ! N, K l; the depth grows with the size (about 20
 // levels at 10,000 nodes, 120 at 100,000).

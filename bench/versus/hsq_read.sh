@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Reading and writing a .hsq file of ROWS rows against the .tab reader on the
-# same rows, in one run: the hsq part of bench/compare.sh on its own. The
+# same rows, in one run: the hsq part of bench/versus/compare.sh on its own. The
 # rows (1,000 keys) are made as compare.sh makes them; velk-run writes them
 # in form hsq, meta mode "both", and the file is kept as the client saves
 # such an answer (its META block, a line end, its data lines). Every
@@ -15,24 +15,19 @@
 # ratios that the goals name: the .hsq read over the .tab read, and the
 # writing rate in MB/s.
 #
-#   bench/hsq_read.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
+#   bench/versus/hsq_read.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
 set -euo pipefail
 
 rows=${1:-1000000}
 runs=${2:-5}
-here=$(cd "$(dirname "$0")" && pwd)
-build=${3:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${3:-}")
 velk=$build/velk-run
-if [ ! -x "$velk" ]; then
-  echo "no velk-run at $velk: build first (cmake --build $build)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_built "$velk"
+bench_workdir
 keys=1000
 mkdir -p "$work/tab" "$work/hsq"
-awk -v n="$rows" -v keys="$keys" -v tab="$work/tab/big.tab" -f "$here/rows.awk"
+awk -v n="$rows" -v keys="$keys" -v tab="$work/tab/big.tab" -f "$bench_root/bench/gen/rows.awk"
 printf 'big.tab\n' >"$work/write.velk"
 printf 'big.tab\n1\n' >"$work/readtab.velk"
 printf 'big.hsq\n1\n' >"$work/readhsq.velk"
@@ -46,34 +41,20 @@ hsq_bytes=$(stat -c %s "$work/hsq/big.hsq")
 tab_bytes=$(stat -c %s "$work/tab/big.tab")
 out_bytes=$(stat -c %s "$work/answer.txt")
 
-# timed NAME COMMAND...: one run; its wall time and peak memory appended to
-# the lists of NAME.
-declare -A times peaks
-timed() {
-  local name=$1
-  shift
-  /usr/bin/time -o "$work/time.out" -f "%e %M" "$@" >/dev/null 2>/dev/null || true
-  local line
-  line=$(tail -1 "$work/time.out")
-  times[$name]+="${line% *} "
-  local m=${line#* } p=${peaks[$name]:-0}
-  ((m > p)) && p=$m
-  peaks[$name]=$p
-}
+timed() { bench_timed "$@"; }
 for ((r = 0; r < runs; r++)); do
   timed hsq "$velk" tab 100 no "$work/hsq" <"$work/readhsq.velk"
   timed tab "$velk" tab 100 no "$work/tab" <"$work/readtab.velk"
   timed write "$velk" hsq 100 both "$work/tab" <"$work/write.velk"
   timed base "$velk" tab 100 no "$work/tab" <"$work/readtab.velk"
 done
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-hsq=$(echo "${times[hsq]}" | median)
-tab=$(echo "${times[tab]}" | median)
-write=$(echo "${times[write]}" | median)
-base=$(echo "${times[base]}" | median)
+hsq=$(bench_median hsq)
+tab=$(bench_median tab)
+write=$(bench_median write)
+base=$(bench_median base)
 echo "== $rows rows ($keys keys), $runs runs: .hsq $hsq_bytes bytes (as the client saves it), .tab $tab_bytes bytes; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v h="$hsq" -v t="$tab" -v w="$write" -v b="$base" -v hb="$hsq_bytes" -v tb="$tab_bytes" -v ob="$out_bytes" \
-  -v hp="${peaks[hsq]}" -v tp="${peaks[tab]}" -v wp="${peaks[write]}" 'BEGIN {
+  -v hp="${bench_peaks[hsq]}" -v tp="${bench_peaks[tab]}" -v wp="${bench_peaks[write]}" 'BEGIN {
   printf "velk read .hsq:    median %.2f s, %.1f MB/s, peak %.0f MB = %.1f x file\n", h, hb / 1e6 / h, hp / 1024, hp * 1024 / hb
   printf "velk read .tab:    median %.2f s, %.1f MB/s, peak %.0f MB = %.1f x file\n", t, tb / 1e6 / t, tp / 1024, tp * 1024 / tb
   d = w - b; if (d < 0.001) d = 0.001

@@ -7,19 +7,16 @@
 # Also runs the writer on a tenth and on three times the rows to show how the
 # time grows. Prints the times, the output rates and the ratio.
 #
-#   bench/html_vs_python.sh [ROWS [BUILD_DIR]]   (default 100000 build)
+#   bench/versus/html_vs_python.sh [ROWS [BUILD_DIR]]   (default 100000 build)
 set -euo pipefail
 
 rows=${1:-100000}
-here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/html_bench
 python=/usr/bin/python3
-
-if [ ! -x "$bench" ]; then
-  echo "no benchmark at $bench: build first (cmake --build $build --target html_bench)" >&2
-  exit 1
-fi
+need_tool "$python"
+need_built "$bench"
 
 # Writer: real time in ms and page bytes of one size, from the benchmark's JSON.
 writer() {

@@ -20,31 +20,20 @@
 #              its start (velk: velk-run on a .tab file; sqlite3: create,
 #              import, index and the query; python3: read, dict and walk).
 #
-#   bench/paths_vs_sqlite.sh [NODES [BUILD_DIR]]   (NODES 10000 or 1000, default
+#   bench/versus/paths_vs_sqlite.sh [NODES [BUILD_DIR]]   (NODES 10000 or 1000, default
 #                                                  10000; BUILD_DIR build)
 set -euo pipefail
 
 nodes=${1:-10000}
-here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/paths_bench
 run=$build/velk-run
 python=/usr/bin/python3
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
-for x in "$bench" "$run"; do
-  if [ ! -x "$x" ]; then
-    echo "missing $x: build first (cmake --build $build --target paths_bench velk-run)" >&2
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_tool sqlite3 "$python"
+need_built "$bench" "$run"
+bench_workdir
 
 # The edges of both shapes, as CSV (src,dst) and as a velk table file of
 # rows (VON, NACH list).
@@ -90,15 +79,7 @@ t1 = time.perf_counter()
 print("%.3f" % (t1 - t0))
 EOF
 
-now() { date +%s.%N; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-timed() {
-  local t0 t1
-  t0=$(now)
-  "$@" >/dev/null
-  t1=$(now)
-  secs "$t0" "$t1"
-}
+timed() { bench_wall "$@"; }
 
 velk_ms() {
   "$bench" --benchmark_filter="BM_Paths/$nodes/$1\$" --benchmark_repetitions=3 \

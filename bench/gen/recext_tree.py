@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a tree of N nodes as an XML file with its DTD, for bench/recext_file.sh.
+"""Writes a tree of N nodes as an XML file with its DTD, for bench/versus/recext_vs_python.sh.
 
 Node i (from 10) hangs below a node drawn among the WINDOW nodes before it;
 nodes 0 to 9 are the top nodes. Each node is an element K holding its name

@@ -7,8 +7,8 @@ linked with (its third start line names it); another allocator can be
 tried by preloading it, at the cost of the server's give-back, which is
 made for its own:
 
-    bench/server_memory.py [VELK [ROWS]]
-    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libmimalloc.so.2 bench/server_memory.py [VELK [ROWS]]
+    bench/server/server_memory.py [VELK [ROWS]]
+    LD_PRELOAD=/usr/lib/x86_64-linux-gnu/libmimalloc.so.2 bench/server/server_memory.py [VELK [ROWS]]
 """
 import os
 import random
@@ -57,7 +57,7 @@ def cpu_s(pid):
 
 
 def main():
-    velk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "velk"))
+    velk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build", "velk"))
     rows = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
     work = tempfile.mkdtemp(prefix="velk-mem-")
     rnd = random.Random(1)

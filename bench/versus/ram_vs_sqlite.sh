@@ -10,37 +10,18 @@
 # Prints the seconds of each and the ratios velk / other (below 1: velk is
 # faster).
 #
-#   bench/ram_vs_sqlite.sh [N [BUILD_DIR]]   (default 100000 build)
+#   bench/versus/ram_vs_sqlite.sh [N [BUILD_DIR]]   (default 100000 build)
 set -euo pipefail
 
 n=${1:-100000}
-here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/ram_bench
 python=/usr/bin/python3
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
-if [ ! -x "$bench" ]; then
-  echo "missing $bench: build first (cmake --build $build --target ram_bench)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-timed() {
-  local t0 t1
-  t0=$(now)
-  "$@" >/dev/null
-  t1=$(now)
-  secs "$t0" "$t1"
-}
+need_tool sqlite3 "$python"
+need_built "$bench"
+bench_workdir
 
 # velk: the CPU seconds of the benchmark of n calls.
 velk_secs() {
@@ -65,8 +46,8 @@ awk -v n="$n" 'BEGIN {
 
 v_ins=$(velk_secs insert)
 v_upd=$(velk_secs update)
-s_ins=$(timed sqlite3 :memory: <"$work/insert.sql")
-s_all=$(timed sqlite3 :memory: <"$work/update.sql")
+s_ins=$(bench_wall sqlite3 :memory: <"$work/insert.sql")
+s_all=$(bench_wall sqlite3 :memory: <"$work/update.sql")
 s_upd=$(awk -v a="$s_all" -v b="$s_ins" 'BEGIN { printf "%.3f", a - b }')
 read -r p_ins p_upd < <("$python" - "$n" <<'EOF'
 import sys, time

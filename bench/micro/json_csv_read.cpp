@@ -1,7 +1,7 @@
 // Reads one .json or .csv file of the current directory the way a program
 // names it (Expression::load_file_by_name) and prints the seconds the
 // reading took, the number of rows of the table read and the file's size.
-// Used by bench/json_csv_compare.sh; run on a worker-sized stack like the
+// Used by bench/versus/json_csv_compare.sh; run on a worker-sized stack like the
 // server's workers.
 //
 //   json_csv_read FILE

@@ -4,7 +4,7 @@
 # every node after its children, the children in order), at 10,000 and
 # 100,000 nodes, to show that the time grows linearly with the tree.
 #
-# The tree (bench/recext_tree.py): node i hangs below a node drawn among the
+# The tree (bench/gen/recext_tree.py): node i hangs below a node drawn among the
 # 2000 nodes before it, <K><N>name</N> children </K>; about 20 levels deep at
 # 10,000 nodes and 130 at 100,000.
 #
@@ -15,22 +15,16 @@
 #               answer is a single number; python3: parse and walk); the
 #               least of three runs
 #
-#   bench/recext_vs_python.sh [BUILD_DIR]
+#   bench/versus/recext_vs_python.sh [BUILD_DIR]
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+. "$(dirname "$0")/../lib.sh"
+build=$(bench_build "${1:-}")
 bench=$build/bench/recext_bench
 run=$build/velk-run
-for x in "$bench" "$run"; do
-  if [ ! -x "$x" ]; then
-    echo "missing $x: build first (cmake --build $build --target recext_bench velk-run)" >&2
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_tool python3
+need_built "$bench" "$run"
+bench_workdir
 
 now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
@@ -71,7 +65,7 @@ PY
 printf '%-8s %6s | %9s %9s %9s | %9s %9s %7s\n' nodes depth "velk stm" "py stm" "velk/py" "velk e2e" "py e2e" "velk/py"
 for n in 10000 100000; do
   mkdir -p "$work/$n"
-  depth=$(python3 "$here/recext_tree.py" "$n" "$work/$n/baum.xml")
+  depth=$(python3 "$bench_root/bench/gen/recext_tree.py" "$n" "$work/$n/baum.xml")
   printf 'baum.xml\nNR := 1 next NR pred + 1 at N\n0\n' >"$work/program.velk"
   velk_e2e=$(best3 timed "$run" tab 100 no "$work/$n" "$work/program.velk")
   py_e2e=$(best3 timed python3 "$work/number.py" "$work/$n/baum.xml")

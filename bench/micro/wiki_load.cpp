@@ -1,4 +1,4 @@
-// The wiki corpus's start-up load alone, for bench/wiki_load.sh:
+// The wiki corpus's start-up load alone, for bench/versus/wiki_load.sh:
 //
 //   wiki_load DIR [TABLES]
 //
