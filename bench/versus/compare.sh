@@ -17,7 +17,7 @@
 # the key "k" followed by a number drawn from a fixed generator modulo the
 # key count, and the value i * 7919 mod 1,000,003.
 #
-#   bench/compare.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
+#   bench/versus/compare.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
 #
 # Needs: sqlite3, xmllint (libxml2-utils), /usr/bin/python3, /usr/bin/time,
 # and a Release build with velk-run and bench/set_bench.
@@ -26,14 +26,15 @@ set -euo pipefail
 rows=${1:-1000000}
 runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${3:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${3:-}")
 velk=$build/velk-run
 set_bench=$build/bench/set_bench
 py=/usr/bin/python3
 
 for tool in sqlite3 xmllint /usr/bin/time "$py"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "missing: $tool (apt-get install sqlite3 libxml2-utils time python3)" >&2
+    echo "missing: $tool (scripts/install-deps.sh installs it)" >&2
     exit 1
   fi
 done
@@ -52,7 +53,7 @@ trap 'rm -rf "$work"' EXIT
 make_rows() {
   local keys=$1 dir=$2
   mkdir -p "$dir"
-  awk -v n="$rows" -v keys="$keys" -v tab="$dir/big.tab" -v csv="$work/big-$keys.csv" -f "$here/rows.awk"
+  awk -v n="$rows" -v keys="$keys" -v tab="$dir/big.tab" -v csv="$work/big-$keys.csv" -f "$bench_root/bench/gen/rows.awk"
 }
 
 # ------------------------------------------------------------------ timing

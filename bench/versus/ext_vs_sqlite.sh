@@ -27,7 +27,7 @@
 # (sqlite3), in wall time. The memory lines give
 # what a computed column adds to gib's peak, in bytes per row.
 #
-#   bench/ext_vs_sqlite.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
+#   bench/versus/ext_vs_sqlite.sh [ROWS [RUNS [BUILD_DIR]]]   (default 1000000 5 build)
 #
 # Needs sqlite3, /usr/bin/python3, /usr/bin/time and a Release build.
 set -euo pipefail
@@ -35,13 +35,14 @@ set -euo pipefail
 rows=${1:-1000000}
 runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${3:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${3:-}")
 run=$build/velk-run
 py=/usr/bin/python3
 
 for tool in sqlite3 /usr/bin/time "$py"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "missing: $tool (apt-get install sqlite3 time python3)" >&2
+    echo "missing: $tool (scripts/install-deps.sh installs it)" >&2
     exit 1
   fi
 done

@@ -12,20 +12,17 @@
 #     importing the CSV files, joining and writing the rows.
 # sqlite3 joins with an automatic index on the join column.
 #
-#   bench/join_vs_sqlite.sh [ROWS [BUILD_DIR]]   (default 100000 build)
+#   bench/versus/join_vs_sqlite.sh [ROWS [BUILD_DIR]]   (default 100000 build)
 set -euo pipefail
 
 rows=${1:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/join_bench
 velk_run=$build/velk-run
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
+need_tool sqlite3
 for f in "$bench" "$velk_run"; do
   if [ ! -x "$f" ]; then
     echo "no $f: build first (cmake --build $build --target join_bench velk-run)" >&2

@@ -14,23 +14,20 @@
 # the medians of RUNS runs and their ratio, and the run's peak memory per
 # pixel.
 #
-#   bench/jpg_vs_djpeg.sh [RUNS [WIDTH [HEIGHT [BUILD_DIR]]]]   (default 10 2048 1536 build)
+#   bench/versus/jpg_vs_djpeg.sh [RUNS [WIDTH [HEIGHT [BUILD_DIR]]]]   (default 10 2048 1536 build)
 set -euo pipefail
 
 runs=${1:-10}
 width=${2:-2048}
 height=${3:-1536}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${4:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${4:-}")
 ours=$build/bench/jpg_decode
 tabment=$build/bench/jpg_tabment
 velk_run=$build/velk-run
 
-if ! command -v djpeg >/dev/null 2>&1; then
-  echo "installing libjpeg-turbo-progs" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libjpeg-turbo-progs >/dev/null
-fi
+need_tool djpeg
 for tool in "$ours" "$tabment" "$velk_run"; do
   [ -x "$tool" ] || { echo "no $tool: build first (cmake --build $build --target jpg_decode jpg_tabment)" >&2; exit 1; }
 done

@@ -33,7 +33,7 @@
 # peak memory; and velk-run with the operator as it is today, once (set
 # OPERATOR=0 to leave it out: at 1,000,000 rows it takes minutes).
 #
-#   bench/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 1000000, 100000,
+#   bench/versus/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 1000000, 100000,
 #                                                   10000 or 1000, default
 #                                                   100000; BUILD_DIR build)
 #
@@ -43,18 +43,15 @@ set -euo pipefail
 
 rows=${1:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/natjoin_bench
 rows_join=$build/bench/natjoin_rows
 run=$build/velk-run
 runs=${RUNS:-3}
 python=/usr/bin/python3
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
+need_tool sqlite3
 for x in "$bench" "$run" "$rows_join"; do
   if [ ! -x "$x" ]; then
     echo "missing $x: build first (cmake --build $build --target natjoin_bench velk-run)" >&2

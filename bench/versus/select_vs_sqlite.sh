@@ -13,21 +13,18 @@
 #              file; sqlite3: create, import and the statement; python3: read,
 #              split and the statement). velk's table reader dominates here.
 #
-#   bench/select_vs_sqlite.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
+#   bench/versus/select_vs_sqlite.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
 
 rows=${1:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/syntree_bench
 run=$build/velk-run
 python=/usr/bin/python3
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
+need_tool sqlite3
 for x in "$bench" "$run"; do
   if [ ! -x "$x" ]; then
     echo "missing $x: build first (cmake --build $build --target syntree_bench velk-run)" >&2

@@ -9,12 +9,13 @@
 # tables of the same numbers, its own `.timer` of the query). Prints the
 # times in milliseconds and the ratios, with the machine's load.
 #
-#   bench/setops_vs_python.sh [N [BUILD_DIR]]   (default 1000000 build)
+#   bench/versus/setops_vs_python.sh [N [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
 
 n=${1:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${2:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${2:-}")
 bench=$build/bench/setops_bench
 
 if [ ! -x "$bench" ]; then

@@ -5,20 +5,17 @@
 # on the same rows: row i has the value i and the key drawn by std::mt19937_64
 # seeded with 42, modulo the number of keys. Prints both times and the ratio.
 #
-#   bench/stroke_vs_sqlite.sh [ROWS [KEYS [BUILD_DIR]]]   (default 1000000 100000 build)
+#   bench/versus/stroke_vs_sqlite.sh [ROWS [KEYS [BUILD_DIR]]]   (default 1000000 100000 build)
 set -euo pipefail
 
 rows=${1:-1000000}
 keys=${2:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${3:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${3:-}")
 bench=$build/bench/stroke_bench
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  echo "installing sqlite3" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3 >/dev/null
-fi
+need_tool sqlite3
 if [ ! -x "$bench" ]; then
   echo "no benchmark at $bench: build first (cmake --build $build --target stroke_bench)" >&2
   exit 1

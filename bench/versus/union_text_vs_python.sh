@@ -9,13 +9,14 @@
 # The difference of the two is the time the union itself takes. Every
 # figure is the best of RUNS runs (the machine may be shared).
 #
-#   bench/union_text_vs_python.sh [N [RUNS [BUILD_DIR]]]   (default 1000000 3 build)
+#   bench/versus/union_text_vs_python.sh [N [RUNS [BUILD_DIR]]]   (default 1000000 3 build)
 set -euo pipefail
 
 n=${1:-1000000}
 runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-build=${3:-$here/../build}
+. "$here/../lib.sh"
+build=$(bench_build "${3:-}")
 run=$build/velk-run
 python=/usr/bin/python3
 
