@@ -6,7 +6,9 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgmp-dev libxml2-dev libcsv-dev libjemalloc-dev distro-info-data
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev python3 chromium pngcheck python3-png
-      libjpeg-turbo-progs libxml2-utils)
+      libjpeg-turbo-progs libxml2-utils
+      # what the scripts of bench/ measure against and with
+      sqlite3 wrk time curl)
 
 # Node.js with npm, for the chart libraries and the browser tests; a node
 # that came from elsewhere with its own npm is used as it is. Debian 12's own

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "expression/occupy_ctx.hpp"
 
 namespace Expression {

@@ -17,7 +17,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"

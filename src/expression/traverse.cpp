@@ -9,8 +9,8 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/paths.hpp"
-#include "core/types/types_util/walk.hpp"
+#include "core/types/types_util/path_expr.hpp"
+#include "core/types/types_util/syntax_walk.hpp"
 #include "expression/occupy.hpp"
 
 namespace Expression {

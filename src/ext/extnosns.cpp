@@ -35,7 +35,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"

@@ -19,7 +19,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

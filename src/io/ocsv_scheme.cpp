@@ -24,7 +24,7 @@
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/convert.hpp"
+#include "core/types/types_util/value_convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_read.hpp"

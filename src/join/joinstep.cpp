@@ -12,7 +12,7 @@
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/split.hpp"
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"

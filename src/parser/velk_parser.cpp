@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/raisers.hpp"
 #include "parser/velk_parser_actions.hpp"

@@ -10,7 +10,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"

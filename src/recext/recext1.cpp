@@ -13,7 +13,7 @@
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_text.hpp"
-#include "core/types/types_util/walk.hpp"
+#include "core/types/types_util/syntax_walk.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

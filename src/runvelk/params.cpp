@@ -10,7 +10,7 @@
 #include "core/types/types_util/columns.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "expression/occupy.hpp"

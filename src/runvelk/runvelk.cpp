@@ -13,7 +13,7 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 #include "expression/expression.hpp"
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"

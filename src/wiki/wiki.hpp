@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 #include "wiki/wikitypes.hpp"
 
 namespace Wiki {

@@ -14,7 +14,7 @@
 #include "core/types/types_util/subtab.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
 

@@ -20,7 +20,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/convert.hpp"
+#include "core/types/types_util/value_convert.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"

@@ -27,8 +27,4 @@ void give_back();
 // freed on its worker, without touching the arenas of runs beside it.
 void give_back_own();
 
-// Nothing to do: the heap is configured when the program is linked. Kept
-// for the programs that still call it first in main.
-inline void restart_with_big_pages(char** /*argv*/) {}
-
 }  // namespace Heap_setup

@@ -15,7 +15,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
 #include "parser/velk_parser.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recext_helpers.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 
 namespace {
 

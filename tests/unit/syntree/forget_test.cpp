@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "tabment_text.hpp"
 
 using namespace Types;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "parser/velk_parser.hpp"
 #include "tabment_text.hpp"
 #include "core/util/trace.hpp"

@@ -13,7 +13,7 @@
 
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 #include "numbers_test_show.hpp"
 #include "core/util/trace.hpp"
 

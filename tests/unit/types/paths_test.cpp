@@ -1,7 +1,7 @@
 // Path expressions: reading, printing and editing them, matching them
 // against open tags, path tests on schemes and data, rule tables of a dtd,
 // condition arguments, the content test and collection-symbol signs.
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 
 #include <gtest/gtest.h>
 

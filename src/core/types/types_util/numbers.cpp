@@ -21,8 +21,8 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/timed_func.hpp"
 #include "core/util/velk_lock.hpp"
-#include "dev/timed_func.hpp"
 
 namespace Types_util {
 

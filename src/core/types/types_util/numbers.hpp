@@ -13,7 +13,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
-#include "dev/timed_func.hpp"
+#include "core/util/timed_func.hpp"
 
 namespace Types_util {
 

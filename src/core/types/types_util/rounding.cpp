@@ -8,7 +8,7 @@
 
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/convert.hpp"
+#include "core/types/types_util/value_convert.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "core/types/scheme_equal.hpp"
 #include "core/types/types_util/scheme_comp_detail.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 
 namespace Types_util {

@@ -409,29 +409,6 @@ dtd normal_dtd(const dtd& d) {
   return out;
 }
 
-bool equal_s(const scheme& a, const scheme& b) {
-  if (same_node(a, b)) return true;
-  if (a.kind() != b.kind()) return false;
-  Depth_guard g;
-  switch (a.kind()) {
-    case K::Empty_s:
-    case K::Mixe_s:
-    case K::Mix_s: return true;
-    case K::Inj: return a.inj_name() == b.inj_name();
-    case K::Coll_s: return a.coll_sym() == b.coll_sym() && equal_s(a.coll_elem(), b.coll_elem());
-    case K::Tuple_s:
-    case K::Alternate_s: {
-      const schemes& x = a.schemes();
-      const schemes& y = b.schemes();
-      if (x.size() != y.size()) return false;
-      for (size_t i = 0; i < x.size(); ++i)
-        if (!equal_s(x[i], y[i])) return false;
-      return true;
-    }
-  }
-  return false;
-}
-
 // -------------------------------------------------------- collection tests
 
 bool is_coll(const scheme& s) { return s.kind() == K::Coll_s; }

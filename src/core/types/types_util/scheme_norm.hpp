@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/types/scheme_equal.hpp"
 #include "core/types/types.hpp"
 
 namespace Types_util {
@@ -17,8 +18,6 @@ namespace Types_util {
 Types::scheme normal_s(const Types::scheme& s);
 // Every rule's scheme in normal form; names and order kept.
 Types::dtd normal_dtd(const Types::dtd& d);
-// Exact structural equality, without normalising.
-bool equal_s(const Types::scheme& a, const Types::scheme& b);
 
 // ------------------------------------- collection tests and reduction
 
