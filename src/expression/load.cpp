@@ -1,7 +1,9 @@
 // Expression engine: loading table files by the end of their name. The
-// readers belong to the import units; this file only picks one and calls
-// it the way that reader expects for a named file or for a content text.
+// readers stand in the table of formats (io/formats); this file picks the
+// format by the name's ending and calls its reader of a named file or of a
+// content text.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/util/raisers.hpp"
@@ -53,6 +55,7 @@ void check_name(const std::string& name) {
 
 }  // namespace
 
+// The kind of the format that load_file_by_name would use.
 reader_kind reader_of(const std::string& name, const std::string& entry) {
   static const std::pair<std::string_view, reader_kind> kinds[] = {
       {"tab", reader_kind::Tab},   {"tabh", reader_kind::Tabh}, {"hsq", reader_kind::Hsq},

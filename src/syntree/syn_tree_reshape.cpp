@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "core/tab_oper/map_scheme.hpp"
-#include "core/types/types_util/paths.hpp"
+#include "core/types/types_util/path_expr.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "syntree/syn_tree.hpp"
 #include "syntree/syn_tree_arena.hpp"
