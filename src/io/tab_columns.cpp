@@ -572,66 +572,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
 
 // ------------------------------------------------ rows of single values
 
-// A value, or a value under one tag that is not a number-format tag.
-namespace {
-
-bool single_value(const Tabment& x) {
-  if (x.kind() == tbt_kind::El_tab) return true;
-  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
-         !Types_util::is_format_tag(x.tag_name());
-}
-
-}  // namespace
-
-bool rows_of_single_values(const Tabment& t) {
-  if (t.kind() != tbt_kind::Coll_t) return false;
-  const tabc& c = t.coll_contents();
-  if (c.kind() == tabc_kind::Empty_c) return false;
-  // Known by the table's reader.
-  if (t.coll_knows(Types::coll_facts::value_rows)) return true;
-  const Tabment first = Types_util::tabc_first(c);
-  const bool tuples = first.kind() == tbt_kind::Tuple_t;
-  const Tabment* const cols0 = tuples ? first.tuple().data() : &first;
-  const size_t m = tuples ? first.tuple().size() : 1;
-  if (tuples && m < 2) return false;
-  // Every row is compared with the first; a column whose first value is
-  // not a single value fails every row, the first one too.
-  std::vector<bool> single(m);
-  for (size_t k = 0; k < m; ++k) single[k] = single_value(cols0[k]);
-  bool ok = true;
-  Types_util::tabc_iter_rows(
-      [&](const Tabment& e) {
-        if (!ok) return;
-        if ((e.kind() == tbt_kind::Tuple_t) != tuples || (tuples && e.tuple().size() != m)) {
-          ok = false;
-          return;
-        }
-        const Tabment* const cols = tuples ? e.tuple().data() : &e;
-        for (size_t k = 0; k < m; ++k) {
-          const Tabment& x = cols[k];
-          const Tabment& x0 = cols0[k];
-          // x is a single value of x0's kind: the same tag name (so no
-          // number-format tag either) over a value of the same kind.
-          if (!single[k] || x.kind() != x0.kind()) {
-            ok = false;
-            return;
-          }
-          if (x.kind() == tbt_kind::Tag0) {
-            const Tabment& v = x.tag_tbt();
-            if (v.kind() != tbt_kind::El_tab || v.el().kind() != x0.tag_tbt().el().kind() ||
-                x.tag_name() != x0.tag_name()) {
-              ok = false;
-              return;
-            }
-          } else if (x.el().kind() != x0.el().kind()) {
-            ok = false;
-            return;
-          }
-        }
-      },
-      c);
-  return ok;
-}
+bool rows_of_single_values(const Tabment& t) { return Types_util::rows_of_single_values(t); }
 
 const Tabment* value_rows_under_tags(const Tabment& t) {
   const Tabment* x = &t;

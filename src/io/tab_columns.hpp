@@ -117,11 +117,9 @@ bool is_horizontal(bool tabh, const Types::scheme& s);
 
 // ------------------------------------------------ rows of single values
 
-// A collection whose elements are rows of single values, all of one shape:
-// the same number of columns, each column of one name and one value type in
-// every row (a value, or a value under a tag that is no number-format tag,
-// or a tuple of two or more of those). Every row then gives the rules and
-// the columns the first one gives.
+// A collection whose elements are rows of single values, all of one shape
+// (Types_util::rows_of_single_values): every row then gives the rules and the
+// columns the first one gives.
 bool rows_of_single_values(const Types::Tabment& t);
 // The collection below the tags of t that only group it (a tag above a
 // collection, or above such a tag), when it holds rows of single values;
