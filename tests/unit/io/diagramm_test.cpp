@@ -1,4 +1,7 @@
+// The chart data form: segments, the chart rows and colours, wide tables and failures.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "io/tabment2table.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
@@ -139,6 +142,31 @@ TEST(ChartData, WideTables) {
     EXPECT_TRUE(out.starts_with(head)) << out.substr(0, 40);
     EXPECT_EQ(out.substr(out.find("$ ")), data) << n;
   }
+}
+
+TEST(ChartData, HundredThousandColumnsInTwoRows) {
+  // Each column name's rule is found through one index for the whole untag
+  // walk: searched name by name, this table took seconds.
+  constexpr int n = 100000;
+  std::vector<scheme> names;
+  std::vector<Tabment> row0, row1;
+  std::string data0 = "#0 ", data1 = "#0 ";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    names.push_back(Inj(k));
+    row0.push_back(Tg(k, I(i)));
+    row1.push_back(Tg(k, I(i + 1)));
+    data0 += std::to_string(i) + " ";
+    data1 += std::to_string(i + 1) + " ";
+  }
+  const Tabment t = Lst(Tuple_s(std::move(names)), {Tup(std::move(row0)), Tup(std::move(row1))});
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = T2::tabment2diagrdata(t, {});
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, 2.0);
+  EXPECT_TRUE(out.starts_with(" #0 100000 1 #1 K0,K1,K2,")) << out.substr(0, 40);
+  EXPECT_NE(out.find(" #2 100000 K99999 ZAHL 0 #3 0 100000 $ "), std::string::npos);
+  EXPECT_EQ(out.substr(out.find("$ ")), "$ " + data0 + data1);
 }
 
 }  // namespace

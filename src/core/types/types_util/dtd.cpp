@@ -17,6 +17,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/dtd_walk.hpp"
+#include "core/types/types_util/rule_index.hpp"
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
@@ -563,10 +564,14 @@ bool keeps_value_names(const std::string& n) {
   return dtd_walk::is_base_name(n) || n == "MIX" || n == "MIXE";
 }
 
-// untagele_s over one dtd; the expansion of each tag name is made once.
+// untagele_s over one dtd; the expansion of each tag name is made once. The
+// expansions of a dtd of many rules (a table of thousands of columns) find
+// their rules through one index held for the whole walk.
 class Untag_scheme {
  public:
-  explicit Untag_scheme(const dtd& d) : d_(d) {}
+  explicit Untag_scheme(const dtd& d) : d_(d) {
+    if (d.size() > indexed_from) index_.emplace(d);
+  }
 
   scheme walk(const scheme& s) {
     Depth guard(depth_, "untagele_s");
@@ -580,7 +585,9 @@ class Untag_scheme {
       case scheme_kind::Alternate_s: {
         std::vector<scheme> l;
         bool same = true;
+        l.reserve(s.schemes().size());
         for (const scheme& x : s.schemes()) {
+          if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
           l.push_back(walk(x));
           same = same && l.back().node() == x.node();
         }
@@ -602,8 +609,13 @@ class Untag_scheme {
     return r;
   }
 
+  // Fewer rules than this are searched one after the other.
+  static constexpr size_t indexed_from = 16;
+
   const dtd& d_;
+  std::optional<Indexed_dtd> index_;
   std::unordered_map<std::string, scheme> done_;
+  int64_t steps_ = 0;
   int depth_ = 0;
 };
 
