@@ -163,7 +163,9 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
   const auto start = std::chrono::steady_clock::now();
   const std::string out = T2::tabment2diagrdata(t, {});
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 2.0);
+  // About 1 s here; a walk that searches the rules name by name takes more
+  // than 10 s. The bound leaves room for a slow, busy test machine.
+  EXPECT_LT(took, 5.0);
   EXPECT_TRUE(out.starts_with(" #0 100000 1 #1 K0,K1,K2,")) << out.substr(0, 40);
   EXPECT_NE(out.find(" #2 100000 K99999 ZAHL 0 #3 0 100000 $ "), std::string::npos);
   EXPECT_EQ(out.substr(out.find("$ ")), "$ " + data0 + data1);
