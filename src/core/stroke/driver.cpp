@@ -36,18 +36,7 @@ using Types::tbt_kind;
 // ---- the record ---------------------------------------------------------------
 
 par::par(const Types_util::par& p)
-    : sum(p.sum),
-      ex(p.ex),
-      all(p.all),
-      max(p.max),
-      min(p.min),
-      prod(p.prod),
-      avg(p.avg),
-      variance(p.variance),
-      mad(p.mad),
-      median(p.median),
-      linreg(p.linreg),
-      cntstrich(p.cntstrich),
+    : Types_util::agg_lists(p),
       injs(inj(p.injs)),
       rulenames(p.rulenames) {}
 
