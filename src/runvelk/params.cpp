@@ -134,9 +134,8 @@ void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment&
   if (known.contains("MIXE") || known.contains("MIX")) return;
   std::set<std::string> not_taken;
   for (const rule& r : target) not_taken.insert(r.first);
-  for (const auto* l : {&p.sum, &p.ex, &p.all, &p.max, &p.min, &p.prod, &p.avg, &p.variance, &p.mad,
-                        &p.median, &p.linreg, &p.cntstrich})
-    not_taken.insert(l->begin(), l->end());
+  for (Types_util::agg a : Types_util::list_kinds) not_taken.insert(p.list(a).begin(), p.list(a).end());
+  not_taken.insert(p.cntstrich.begin(), p.cntstrich.end());
   for (const std::string& n : Stroke::names_rightsides(target)) {
     if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
     throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");

@@ -29,9 +29,8 @@ using Types::tabc_kind;
 using Types::tbt_kind;
 
 bool agg_n(const par& p, const std::string& n) {
-  for (const auto* l : {&p.sum, &p.ex, &p.all, &p.max, &p.min, &p.prod, &p.avg, &p.variance,
-                        &p.mad, &p.median, &p.linreg})
-    if (mem_name(n, *l)) return true;
+  for (Types_util::agg a : Types_util::list_kinds)
+    if (mem_name(n, p.list(a))) return true;
   return false;
 }
 

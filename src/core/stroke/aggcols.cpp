@@ -274,9 +274,9 @@ scheme allagg_s(int64_t k, const scheme& s, const std::string& name, const dtd& 
 
 Tabment allaggs_t(const par& p, const Tabment& t) {
   std::vector<std::string> names;
-  for (const auto* l : {&p.sum, &p.all, &p.ex, &p.max, &p.min, &p.prod, &p.avg, &p.variance,
-                        &p.mad, &p.median, &p.linreg})
-    names.insert(names.end(), l->begin(), l->end());
+  using namespace Types_util;
+  for (agg a : {Sum, All, Ex, Max, Min, Prod, Avg, Variance, Mad, Median, Linreg})
+    names.insert(names.end(), p.list(a).begin(), p.list(a).end());
   const scheme s = Tab_tree::type_t(t);
   std::vector<std::string> kept;
   for (const std::string& n : names)

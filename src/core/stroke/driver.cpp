@@ -36,18 +36,7 @@ using Types::tbt_kind;
 // ---- the record ---------------------------------------------------------------
 
 par::par(const Types_util::par& p)
-    : sum(p.sum),
-      ex(p.ex),
-      all(p.all),
-      max(p.max),
-      min(p.min),
-      prod(p.prod),
-      avg(p.avg),
-      variance(p.variance),
-      mad(p.mad),
-      median(p.median),
-      linreg(p.linreg),
-      cntstrich(p.cntstrich),
+    : Types_util::agg_lists(p),
       injs(inj(p.injs)),
       rulenames(p.rulenames) {}
 
@@ -341,8 +330,9 @@ Tabment stroke2(const Tabment& t, const par& p, const dtd& d) {
   const dtd nd = Types_util::normal_dtd(d);
   Tabment r = stroke0(t, p, nd);
   std::vector<std::string> finish = p.avg;
-  for (const auto* l : {&p.max, &p.min, &p.median, &p.mad, &p.variance, &p.linreg})
-    append(finish, *l);
+  for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
+                            Types_util::Variance, Types_util::Linreg})
+    append(finish, p.list(a));
   for (const std::string& n : finish) {
     try {
       r = update1(n, p, r);
@@ -358,9 +348,8 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   if (Types_util::containsdotdot_dtd(d)) d = Types_util::eli_dotdot_dtd_dtd(Types_util::dtd_t(t), d);
   const scheme root = Types_util::type_n("TABMENT", d);
   std::vector<std::string> aggnames;
-  for (const auto* l : {&p.sum, &p.all, &p.ex, &p.max, &p.min, &p.prod, &p.variance, &p.mad,
-                        &p.cntstrich, &p.median, &p.linreg, &p.avg})
-    append(aggnames, *l);
+  for (Types_util::agg a : Types_util::list_kinds) append(aggnames, p.list(a));
+  append(aggnames, p.cntstrich);
   std::vector<std::string> leftnames;
   for (const auto& r : d) leftnames.push_back(r.first);
   std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);

@@ -1,5 +1,5 @@
 // The restructuring parameter record as the engine works with it: the
-// caller's aggregate name lists, the Cntstrich names, the schemes that the
+// caller's aggregate name lists (Types_util::agg_lists), the schemes that the
 // target takes over whole (its injections) and the target's rule names.
 // The runner's record (Types_util::par) keeps its injections as names; the
 // engine turns each of them into the scheme Inj of the name, so a record of
@@ -15,19 +15,7 @@
 
 namespace Stroke {
 
-struct par {
-  std::vector<std::string> sum;
-  std::vector<std::string> ex;
-  std::vector<std::string> all;
-  std::vector<std::string> max;
-  std::vector<std::string> min;
-  std::vector<std::string> prod;
-  std::vector<std::string> avg;
-  std::vector<std::string> variance;
-  std::vector<std::string> mad;
-  std::vector<std::string> median;
-  std::vector<std::string> linreg;
-  std::vector<std::string> cntstrich;
+struct par : Types_util::agg_lists {
   std::vector<Types::scheme> injs;
   std::vector<std::string> rulenames;
 

@@ -35,10 +35,19 @@ namespace {
 struct agg_kind {
   const char* name;
   const char* suffix;
+  Types_util::agg kind;
 };
-const agg_kind agg_kinds[] = {{"Sum", "SUM"}, {"Max", "MAX"}, {"Min", "MIN"},           {"Prod", "PROD"},
-                              {"Ex", "EX"},   {"All", "ALL"}, {"Avg", "AVG"},           {"Variance", "VARIANCE"},
-                              {"Mad", "MAD"}, {"Median", "MEDIAN"}, {"Cnt", "CNT"}};
+const agg_kind agg_kinds[] = {{"Sum", "SUM", Types_util::Sum},
+                              {"Max", "MAX", Types_util::Max},
+                              {"Min", "MIN", Types_util::Min},
+                              {"Prod", "PROD", Types_util::Prod},
+                              {"Ex", "EX", Types_util::Ex},
+                              {"All", "ALL", Types_util::All},
+                              {"Avg", "AVG", Types_util::Avg},
+                              {"Variance", "VARIANCE", Types_util::Variance},
+                              {"Mad", "MAD", Types_util::Mad},
+                              {"Median", "MEDIAN", Types_util::Median},
+                              {"Cnt", "CNT", Types_util::Cnt}};
 
 const agg_kind* find_agg(const std::string& n) {
   for (const agg_kind& a : agg_kinds)
@@ -325,23 +334,11 @@ Tabment gibagg_t(const Tabment& t, const Tabment& spec) {
   std::vector<std::string> cntcols;
   for (const std::string& n : requested(s)) {
     const agg_kind& a = *find_agg(n);
-    const std::string suf = a.suffix;
-    if (suf == "CNT") {
-      cntcols = suffixed(carriers, suf);
+    if (a.kind == Types_util::Cnt) {
+      cntcols = suffixed(carriers, a.suffix);
       continue;
     }
-    const std::vector<std::string> cols = suffixed(numeric, suf);
-    std::vector<std::string>* field = suf == "SUM"        ? &p.sum
-                                      : suf == "MAX"      ? &p.max
-                                      : suf == "MIN"      ? &p.min
-                                      : suf == "PROD"     ? &p.prod
-                                      : suf == "EX"       ? &p.ex
-                                      : suf == "ALL"      ? &p.all
-                                      : suf == "AVG"      ? &p.avg
-                                      : suf == "VARIANCE" ? &p.variance
-                                      : suf == "MAD"      ? &p.mad
-                                                          : &p.median;
-    *field = cols;
+    p.list(a.kind) = suffixed(numeric, a.suffix);
   }
   p.sum.insert(p.sum.end(), cntcols.begin(), cntcols.end());
 

@@ -50,4 +50,24 @@ TEST(Par, ItemsGoInFrontOfTheirFields) {
   EXPECT_TRUE(p.rulenames.empty());
 }
 
+TEST(Par, EachKindReachesItsOwnField) {
+  using F = std::vector<std::string> agg_lists::*;
+  const std::vector<std::pair<agg, F>> cases = {
+      {Sum, &agg_lists::sum},           {Max, &agg_lists::max},     {Min, &agg_lists::min},
+      {Prod, &agg_lists::prod},         {Ex, &agg_lists::ex},       {All, &agg_lists::all},
+      {Cnt, &agg_lists::sum},           {Cntstrich, &agg_lists::cntstrich},
+      {Avg, &agg_lists::avg},           {Variance, &agg_lists::variance},
+      {Mad, &agg_lists::mad},           {Median, &agg_lists::median},
+      {Linreg, &agg_lists::linreg}};
+  for (const auto& [a, f] : cases) {
+    par p = empty_par();
+    par_add(p, "n", a);
+    EXPECT_EQ(&p.list(a), &(p.*f)) << str_agg_type(a);
+    EXPECT_EQ(p.*f, std::vector<std::string>{"n"}) << str_agg_type(a);
+    size_t filled = 0;  // Cntstrich also fills sum, which list_kinds holds
+    for (agg k : list_kinds) filled += p.list(k).size();
+    EXPECT_EQ(filled, 1u) << "no other list touched by " << str_agg_type(a);
+  }
+}
+
 }  // namespace

@@ -33,24 +33,8 @@ agg agg_type_str(const std::string& s) {
 }
 
 void par_add(par& p, const std::string& name, agg a) {
-  switch (a) {
-    case agg::Sum:
-    case agg::Cnt: push_front(p.sum, name); return;
-    case agg::Cntstrich:
-      push_front(p.sum, name);
-      push_front(p.cntstrich, name);
-      return;
-    case agg::Max: push_front(p.max, name); return;
-    case agg::Min: push_front(p.min, name); return;
-    case agg::Prod: push_front(p.prod, name); return;
-    case agg::Ex: push_front(p.ex, name); return;
-    case agg::All: push_front(p.all, name); return;
-    case agg::Avg: push_front(p.avg, name); return;
-    case agg::Variance: push_front(p.variance, name); return;
-    case agg::Mad: push_front(p.mad, name); return;
-    case agg::Median: push_front(p.median, name); return;
-    case agg::Linreg: push_front(p.linreg, name); return;
-  }
+  if (a == agg::Cntstrich) push_front(p.sum, name);
+  push_front(p.list(a), name);
 }
 
 }  // namespace Types_util

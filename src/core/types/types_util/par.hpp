@@ -26,13 +26,10 @@ inline constexpr agg Mad = agg::Mad;
 inline constexpr agg Median = agg::Median;
 inline constexpr agg Linreg = agg::Linreg;
 
-// The restructuring parameter record: one list of column names per aggregate
-// field. The runner fills a fresh record for every statement, putting each
-// name in front of its list, so the lists hold the names in reverse item
-// order. Sum, Cnt and Cntstrich share `sum`; Cntstrich names also stand in
-// `cntstrich`. The restructuring engine sets `injs` and `rulenames` on its
-// own copies.
-struct par {
+// The aggregate name lists of one restructuring statement, one list per
+// aggregate field, reached by name or through the kind (`list`). Sum and Cnt
+// share `sum`; Cntstrich has its own list `cntstrich`.
+struct agg_lists {
   std::vector<std::string> sum;
   std::vector<std::string> ex;
   std::vector<std::string> all;
@@ -45,6 +42,29 @@ struct par {
   std::vector<std::string> median;
   std::vector<std::string> linreg;
   std::vector<std::string> cntstrich;
+
+  // The field of each kind, in the order of `agg`.
+  using field = std::vector<std::string> agg_lists::*;
+  static constexpr field fields[] = {
+      &agg_lists::sum,  &agg_lists::max,      &agg_lists::min, &agg_lists::prod,
+      &agg_lists::ex,   &agg_lists::all,      &agg_lists::sum, &agg_lists::cntstrich,
+      &agg_lists::avg,  &agg_lists::variance, &agg_lists::mad, &agg_lists::median,
+      &agg_lists::linreg};
+
+  std::vector<std::string>& list(agg a) { return this->*fields[static_cast<size_t>(a)]; }
+  const std::vector<std::string>& list(agg a) const { return this->*fields[static_cast<size_t>(a)]; }
+};
+
+// The eleven kinds with a field of their own besides Cntstrich (Cnt shares
+// Sum's), in the order the aggregate columns are looked up.
+inline constexpr agg list_kinds[] = {Sum, Ex, All, Max, Min, Prod, Avg, Variance, Mad, Median, Linreg};
+
+// The restructuring parameter record as the runner fills it: a fresh record
+// for every statement, each name put in front of its list, so the lists hold
+// the names in reverse item order; Cntstrich names stand in `sum` and in
+// `cntstrich`. The restructuring engine sets `injs` and `rulenames` on its
+// own copies.
+struct par : agg_lists {
   std::vector<std::string> injs;
   std::vector<std::string> rulenames;
 };
