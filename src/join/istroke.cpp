@@ -33,9 +33,10 @@ bool one_of(const std::vector<scheme>& l, const scheme& s) {
 
 names aggregate_names(const Stroke::par& p) {
   names r;
-  for (const names* l : {&p.sum, &p.ex, &p.all, &p.max, &p.min, &p.prod, &p.avg, &p.variance,
-                         &p.mad, &p.median, &p.linreg})
-    r.insert(r.end(), l->begin(), l->end());
+  for (const Types_util::agg a : Types_util::list_kinds) {
+    const names& l = p.list(a);
+    r.insert(r.end(), l.begin(), l.end());
+  }
   return r;
 }
 
