@@ -4,20 +4,14 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "tab_fixture.hpp"
+#include "../test_builders.hpp"
 
 using namespace tabfix;
 namespace T2 = Tabment2table;
 
 namespace {
 
-std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    return e.text();
-  }
-  return "(no Fehler)";
-}
+std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, "(no Fehler)"); }
 
 TEST(Segment, ValuesAndGroups) {
   EXPECT_EQ(T2::segment(Empty_t), "");

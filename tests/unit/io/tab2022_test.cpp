@@ -5,6 +5,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "io/tab.hpp"
 #include "tab_fixture.hpp"
+#include "../test_builders.hpp"
 
 using namespace tabfix;
 using Tab::tab_fullstring_of_tbt;
@@ -64,12 +65,7 @@ namespace {
 
 template <class E>
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "(none)";
+  return test_builders::text_of_failure<E>(f, "(none)");
 }
 
 TEST(Tab2022, MetaModes) {

@@ -14,6 +14,7 @@
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
+#include "../test_builders.hpp"
 
 using namespace tabfix;
 namespace T2 = Tabment2table;
@@ -26,12 +27,7 @@ std::string tab(const Tabment& t, const std::string& meta = "normal", bool tabh 
 
 template <class E>
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "(none)";
+  return test_builders::text_of_failure<E>(f, "(none)");
 }
 
 // Builds the column table of t the way the writer does.
