@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver_test_util.hpp"
+#include "../test_builders.hpp"
 
 using namespace stroke_test;
 
@@ -19,14 +20,9 @@ Tabment kv_rows(const std::vector<std::pair<int, int>>& l) {
 TEST(Stroke, RecursiveTargetIsRefused) {
   const dtd direct = {{"TABMENT", Coll_s(Set, J("A"))}, {"A", Ts({J("K"), Coll_s(Set, J("A"))})}};
   const dtd through = {{"TABMENT", J("A")}, {"A", Coll_s(List, J("B"))}, {"B", Ts({J("K"), J("A")})}};
-  for (const dtd& d : {direct, through}) {
-    try {
-      Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d);
-      FAIL();
-    } catch (const Fehler& e) {
-      EXPECT_EQ(e.text(), "[STROKE] Zielstruktur ist rekursiv.");
-    }
-  }
+  for (const dtd& d : {direct, through})
+    EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d); }),
+              "[STROKE] Zielstruktur ist rekursiv.");
   EXPECT_THROW(Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}), Failure);
 }
 
