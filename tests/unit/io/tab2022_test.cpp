@@ -190,7 +190,8 @@ TEST(Tab2022, DeepNesting) {
   // Past the depth limit the walk stops with Stack_overflow.
   Tabment deep = Tg("A", T("a"));
   for (int k = 0; k < 20000; ++k) deep = Lst(Tab_tree::type_t(deep), {deep});
-  EXPECT_THROW(normal(deep), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { normal(deep); }),
+            "process_ftags_t");
 }
 
 }  // namespace

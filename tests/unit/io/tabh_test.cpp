@@ -407,7 +407,7 @@ TEST(SoundLimits, DeepData) {
   EXPECT_EQ(tab(n, "no").substr(0, 4), "\n\na ");
   Tabment t = I(1);
   for (int k = 0; k < 20000; ++k) t = Lst(Tab_tree::type_t(t), {t});
-  EXPECT_THROW(tab(t), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { tab(t); }), "tbt2xml");
 }
 
 // The head and the rows of t as written from its column-tagged copy, the way

@@ -125,7 +125,9 @@ TEST_F(Runner, FailureTranslationGivesEachKindItsMessage) {
 TEST_F(Runner, FailureTranslationUnderDebugPassesAllButExhaustion) {
   const Debug_on debug;
   const env e = Types_util::make_env(nullptr, "program");
-  EXPECT_THROW(Runvelk::raise_translated(e, 1, std::make_exception_ptr(Fehler("x"))), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Runvelk::raise_translated(e, 1, std::make_exception_ptr(Fehler("x"))); }),
+            "x");
   EXPECT_EQ(translated(std::make_exception_ptr(Stack_overflow("deep"))).message, "Stackoverflow");
   EXPECT_EQ(translated(std::make_exception_ptr(std::bad_alloc())).message, "not enough memory");
 }
@@ -184,8 +186,11 @@ TEST_F(Runner, ConstantsOfConditionsBecomeWordTests) {
   };
   EXPECT_NE(cell(x1), cell(x2));
 
-  EXPECT_THROW(Syn_tree::get_cex_value_string(truth), Assert_failure);
-  EXPECT_THROW(Syn_tree::is_non_boolean_primitive_constant_negated(C(B(false))), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Syn_tree::get_cex_value_string(truth); }),
+            "\"runvelk/selection\"");
+  EXPECT_EQ(test_builders::assert_source(
+                [&] { Syn_tree::is_non_boolean_primitive_constant_negated(C(B(false))); }),
+            "\"runvelk/selection\"");
 }
 
 TEST_F(Runner, ListConstantsAndAndOrOperandsAreRewritten) {

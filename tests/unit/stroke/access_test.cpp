@@ -89,5 +89,6 @@ TEST(AtAggCompStS, SchemeCounterpart) {
   const Tabment t = Tu({TI("A", 1), Tg("G", Tu({TI("S", 1), TI("B", 2)}))});
   expect_scheme(Stroke::at_agg_comp_st_s(p, t, Ts({J("A"), J("ZAHL"), J("G")})),
                 Ts({J("A"), J("S")}));
-  EXPECT_THROW(Stroke::at_agg_comp_st_s(p, t, Mix_s), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::at_agg_comp_st_s(p, t, Mix_s); }),
+            "at_agg_comp_st_s");
 }

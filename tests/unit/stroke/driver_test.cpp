@@ -23,7 +23,9 @@ TEST(Stroke, RecursiveTargetIsRefused) {
   for (const dtd& d : {direct, through})
     EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d); }),
               "[STROKE] Zielstruktur ist rekursiv.");
-  EXPECT_THROW(Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>(
+                [&] { Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}); }),
+            "tl");
 }
 
 TEST(Stroke, GroupsValuesUnderKeys) {
@@ -102,5 +104,7 @@ TEST(Stroke, DeepSourceEndsWithStackOverflow) {
   Tabment t = TI("V", 1);
   for (int i = 0; i < 200000; ++i) t = Tg("W", t);
   const Tabment src = Cl(List, J("W"), {t});
-  EXPECT_THROW(Stroke::gib_s(src, Coll_s(Set, J("V"))), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>(
+                [&] { Stroke::gib_s(src, Coll_s(Set, J("V"))); }),
+            "at_comp_st");
 }

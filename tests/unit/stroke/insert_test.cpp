@@ -236,7 +236,9 @@ TEST(Levels, CombiningAndMovingOptionalLevels) {
   ASSERT_EQ(tops.size(), 2u);
   expect_scheme(tops[0], b);
   expect_scheme(tops[1], c);
-  EXPECT_THROW(Stroke::omit_double_colls_s(Coll_s(Set, Mixe_s)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Stroke::omit_double_colls_s(Coll_s(Set, Mixe_s)); }),
+            "omit_double_colls_s nicht definiert");
 }
 
 TEST(Insert, LongListsAreExtendedWithoutTouchingTheCallersValues) {
@@ -273,8 +275,12 @@ TEST(Levels, OptionalLevelsOfData) {
   expect_tbt(Stroke::add_frag_t(I(3)), Coll_t(S1, J("ZAHL"), One_c(I(3))));
   // An optional tuple hands its optional level down to its fields.
   expect_tbt(Stroke::omit_frag_t(Coll_t(S1, Ts({J("a"), J("b")}), One_c(Tu({a, b})))), Tu({oa, ob}));
-  EXPECT_THROW(Stroke::add_frag_t(Alternate_t({J("a")}, a)), Fehler);
-  EXPECT_THROW(Stroke::omit_frag_t(Alternate_t({J("a")}, a)), Fehler);
+  EXPECT_EQ(
+      test_builders::text_of_failure<Fehler>([&] { Stroke::add_frag_t(Alternate_t({J("a")}, a)); }),
+      "add_frag_t nicht definiert");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Stroke::omit_frag_t(Alternate_t({J("a")}, a)); }),
+            "omit_frag_t nicht definiert");
 }
 
 // ---- rows into a fresh set: all at once versus one by one -----------------
