@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/trace.hpp"
-#include "core/types/types.hpp"
 #include "core/util/worker_stack.hpp"
 
 namespace test_builders {

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "io/tabment2table.hpp"
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
-#include "../test_builders.hpp"
 
 using namespace tabfix;
 namespace T2 = Tabment2table;
 
 namespace {
 
-std::string fehler_of(const std::function<void()>& f) { return test_builders::text_of_failure(f, "(no Fehler)"); }
+std::string fehler_of(const std::function<void()>& f) {
+  return test_builders::text_of_failure(f, "(no Fehler)");
+}
 
 TEST(Segment, ValuesAndGroups) {
   EXPECT_EQ(T2::segment(Empty_t), "");

@@ -23,7 +23,8 @@ std::string pp(const scheme& s) { return Types_print::ppscheme(s); }
 
 // Reads a given text (empty name) with standard output swallowed.
 Tabment read(const std::string& text, bool horizontal = false, const std::string& name = "") {
-  return test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal); });
+  return test_builders::quietly(
+      [&] { return Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal); });
 }
 
 // The flat text of what a given text reads as, or "failed: " and the
@@ -315,8 +316,9 @@ TEST(HsqRead, FailuresAreFailures) {
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 
-  EXPECT_EQ(test_builders::printed_failure([] { Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false); }),
-            (test_builders::Printed_failure{"<hsqfile2tbt> Fehler: file not allowed", ""}));
+  EXPECT_EQ(
+      test_builders::printed_failure([] { Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false); }),
+      (test_builders::Printed_failure{"<hsqfile2tbt> Fehler: file not allowed", ""}));
 
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.

@@ -5,6 +5,7 @@
 // node, schemes and values alike.
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "core/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
@@ -12,7 +13,6 @@
 #include "core/types/types_util/scheme_comp.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "io/tab2tbt.hpp"
-#include "../test_builders.hpp"
 
 using namespace Types;
 
@@ -68,8 +68,8 @@ void expect_same(const std::string& text, bool horizontal = false) {
     return;
   }
   const Tabment a = read(text, horizontal);
-  EXPECT_EQ(generic_compare(a, *b), 0) << text << "\nread:  " << Types_print::pptbt(a)
-                                      << "\ntyped: " << Types_print::pptbt(*b);
+  EXPECT_EQ(generic_compare(a, *b), 0)
+      << text << "\nread:  " << Types_print::pptbt(a) << "\ntyped: " << Types_print::pptbt(*b);
 }
 
 }  // namespace

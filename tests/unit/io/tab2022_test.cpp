@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "io/tab.hpp"
 #include "tab_fixture.hpp"
-#include "../test_builders.hpp"
 
 using namespace tabfix;
 using Tab::tab_fullstring_of_tbt;

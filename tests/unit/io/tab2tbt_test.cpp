@@ -421,7 +421,8 @@ std::string general_reading(const std::string& text) {
 }
 
 std::string reading(const std::string& text) {
-  return test_builders::result_or_failure([&] { return Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)); });
+  return test_builders::result_or_failure(
+      [&] { return Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)); });
 }
 
 }  // namespace
@@ -458,7 +459,8 @@ TEST(Tab2tbt, OnePassRowsAreTheGeneralReadersRows) {
       "A,B l\nx 1\ny \xC3\n",
   };
   for (const char* t : tables) {
-    EXPECT_EQ(reading(t), test_builders::result_or_failure([&] { return general_reading(t); })) << t;
+    EXPECT_EQ(reading(t), test_builders::result_or_failure([&] { return general_reading(t); }))
+        << t;
   }
 }
 

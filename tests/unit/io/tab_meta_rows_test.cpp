@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -20,7 +21,6 @@
 #include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
 #include "io/tab_columns.hpp"
-#include "../test_builders.hpp"
 
 using namespace Types;
 
@@ -208,8 +208,9 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
     const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", c.text, c.tabh); });
     EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", c.text, c.tabh); }), general) << c.text;
     // A text the one-pass path refuses is left to the general reading.
-    const std::optional<Tabment> fast =
-        test_builders::optional_result<Velk::Exn>([&] { return one_pass(c.text, c.tabh); }).value_or(std::nullopt);
+    const std::optional<Tabment> fast = test_builders::optional_result<Velk::Exn>([&] {
+                                          return one_pass(c.text, c.tabh);
+                                        }).value_or(std::nullopt);
     EXPECT_EQ(fast.has_value(), c.one_pass) << c.text << general;
     if (fast) {
       EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;

@@ -2,19 +2,19 @@
 
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/ftag.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/util.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
-#include "../test_builders.hpp"
 
 using namespace tabfix;
 namespace T2 = Tabment2table;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "join/gibplus_detail.hpp"
 #include "join_builders.hpp"
-#include "../test_builders.hpp"
 
 namespace {
 

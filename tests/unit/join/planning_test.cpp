@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/stroke/driver_par.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
 #include "join_builders.hpp"
-#include "../test_builders.hpp"
 
 namespace {
 

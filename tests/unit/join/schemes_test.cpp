@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/util/trace.hpp"
 #include "join_builders.hpp"
-#include "../test_builders.hpp"
 
 namespace {
 

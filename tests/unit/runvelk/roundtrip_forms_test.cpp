@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
@@ -30,7 +31,6 @@
 #include "ram/update_ops.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
-#include "../test_builders.hpp"
 
 using namespace Types;
 
@@ -165,7 +165,9 @@ std::string read_back(const std::string& file, const std::string& content, const
         const std::string got = text_of(back, keep_kinds, shape_only);
         return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
       },
-      [](const Velk::Exn& e) { return std::string("does not read back: ") + e.identity() + " " + e.text(); });
+      [](const Velk::Exn& e) {
+        return std::string("does not read back: ") + e.identity() + " " + e.text();
+      });
 }
 
 }  // namespace

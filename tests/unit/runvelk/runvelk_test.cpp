@@ -78,9 +78,9 @@ inline constexpr char format_id[] = "Htmlprint.FormatException";
 
 Runvelk::Run_error translated(const std::exception_ptr& p) {
   const env e = Types_util::make_env(nullptr, "ctx");
-  return test_builders::failure_as<Runvelk::Run_error>([&] { Runvelk::raise_translated(e, 7, p); },
-                                                      [](const Runvelk::Run_error& r) { return r; },
-                                                      Runvelk::Run_error("none", 0, "none"));
+  return test_builders::failure_as<Runvelk::Run_error>(
+      [&] { Runvelk::raise_translated(e, 7, p); }, [](const Runvelk::Run_error& r) { return r; },
+      Runvelk::Run_error("none", 0, "none"));
 }
 
 TEST_F(Runner, FailureTranslationGivesEachKindItsMessage) {
@@ -440,7 +440,8 @@ TEST_F(Runner, StatementsOfOtherUnits) {
 
   const auto message = [&](const tree_com& s) {
     return test_builders::failure_as<Runvelk::Run_error>(
-        [&] { run_tree(s, t); }, [](const Runvelk::Run_error& x) { return x.message + " @" + std::to_string(x.line); },
+        [&] { run_tree(s, t); },
+        [](const Runvelk::Run_error& x) { return x.message + " @" + std::to_string(x.line); },
         std::string("no failure"));
   };
   EXPECT_EQ(message(TCRecExt(tc_recext_r{3, {"A"}, C(I(1)), C(I(1)), {}, false})), "Fehler: bitte at benutzen 1 @3");
@@ -455,9 +456,9 @@ TEST_F(Runner, StatementsOfOtherUnits) {
 TEST_F(Runner, SelectionChecksTheNamesOfItsCondition) {
   const Tabment t = Coll_t(Set, Inj("A"), One_c(Tag0("A", I(1))));
   const auto message = [&](const std::string& program) {
-    return test_builders::failure_as<Runvelk::Run_error>([&] { run_tree(first_statement(program), t); },
-                                                        [](const Runvelk::Run_error& x) { return x.message; },
-                                                        std::string("no failure"));
+    return test_builders::failure_as<Runvelk::Run_error>(
+        [&] { run_tree(first_statement(program), t); },
+        [](const Runvelk::Run_error& x) { return x.message; }, std::string("no failure"));
   };
   EXPECT_EQ(message("sel Q < 3 & R < 2"), "Fehler: Q kommt nicht in dem aktuellen Tabment vor");
   EXPECT_EQ(message("sel BOOL"), "Fehler: BOOL kommt nicht in dem aktuellen Tabment vor");
@@ -472,7 +473,8 @@ TEST_F(Runner, RunErrorsNameTheInnermostStatement) {
                                        TC(tc_r{3, [](const Tabment&) -> Tabment { throw Fehler("Tabelle leer"); }}),
                                        TCExpr(4, C(I(4)))});
   const Runvelk::Run_error x = test_builders::failure_as<Runvelk::Run_error>(
-      [&] { Runvelk::run_public(std::nullopt, program, Empty_t); }, [](const Runvelk::Run_error& r) { return r; },
+      [&] { Runvelk::run_public(std::nullopt, program, Empty_t); },
+      [](const Runvelk::Run_error& r) { return r; },
       Runvelk::Run_error("no failure", 0, "no failure"));
   EXPECT_EQ(x.context, "program");
   EXPECT_EQ(x.line, 3);

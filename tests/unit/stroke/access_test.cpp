@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver_test_util.hpp"
 #include "../test_builders.hpp"
+#include "driver_test_util.hpp"
 
 using namespace stroke_test;
 
@@ -66,7 +66,8 @@ TEST(Agg, MergesSourceIntoRunningValues) {
   expect_tbt(Stroke::agg(p, TI("s", 10), TI("s", 2)), TI("s", 12));
   // An aggregate name that is a base type met as a bare value.
   p.sum.push_back("ZAHL");
-  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::agg(p, TI("ZAHL", 0), I(3)); }), "agg");
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::agg(p, TI("ZAHL", 0), I(3)); }),
+            "agg");
 }
 
 TEST(ExtractComp, SearchesOneElementAndNoAlternatives) {

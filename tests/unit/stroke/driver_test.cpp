@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver_test_util.hpp"
 #include "../test_builders.hpp"
+#include "driver_test_util.hpp"
 
 using namespace stroke_test;
 
@@ -21,7 +21,9 @@ TEST(Stroke, RecursiveTargetIsRefused) {
   const dtd direct = {{"TABMENT", Coll_s(Set, J("A"))}, {"A", Ts({J("K"), Coll_s(Set, J("A"))})}};
   const dtd through = {{"TABMENT", J("A")}, {"A", Coll_s(List, J("B"))}, {"B", Ts({J("K"), J("A")})}};
   for (const dtd& d : {direct, through})
-    EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d); }),
+    EXPECT_EQ(test_builders::text_of_failure([&] {
+                Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d);
+              }),
               "[STROKE] Zielstruktur ist rekursiv.");
   EXPECT_EQ(test_builders::text_of_failure<Failure>(
                 [&] { Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}); }),

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/stroke/stroke.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "../test_builders.hpp"
 
 namespace stroke_test {
 
@@ -68,8 +68,9 @@ inline Tabment finish_insertion(const Stroke::par& p, const Tabment& inserted) {
   finished.insert(finished.end(), p.max.begin(), p.max.end());
   for (const std::string& n : finished) {
     // Where the one-step update finds no entry, the general update runs.
-    r = test_builders::result_or<Found_entry_exception>([&] { return Stroke::update1(n, p, r); },
-                                                        [&](const Found_entry_exception&) { return Stroke::update(n, p, r); });
+    r = test_builders::result_or<Found_entry_exception>(
+        [&] { return Stroke::update1(n, p, r); },
+        [&](const Found_entry_exception&) { return Stroke::update(n, p, r); });
   }
   return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
 }

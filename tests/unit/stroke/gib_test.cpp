@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
-#include "core/util/trace.hpp"
 #include "../test_builders.hpp"
+#include "core/util/trace.hpp"
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST(Gib, RefusesOtherTargets) {
   const std::vector<Tabment> bad{Li(S1, I("ZAHL"), {Z(1)}), Li(Set, I("ZAHL"), {}), Z(1)};
   for (const Tabment& target : bad) {
     // A source that cannot be restructured: the target fails first.
-    const test_builders::Printed_failure p = test_builders::printed_failure([&] { Stroke::gib_t(Tg("X", Z(1)), target); });
+    const test_builders::Printed_failure p =
+        test_builders::printed_failure([&] { Stroke::gib_t(Tg("X", Z(1)), target); });
     EXPECT_EQ(p.failure, message) << str(target);
     EXPECT_FALSE(p.printed.empty()) << str(target);
   }
@@ -57,7 +58,8 @@ TEST(Values, TaggedAtomicValuesInOrder) {
   EXPECT_EQ(form(one), "O");
 
   for (const Tabment& bad : {Tg("n", Z(1)), Z(1), Empty_t})
-    EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::values_t(Z(1), bad); }), "values_t") << str(bad);
+    EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::values_t(Z(1), bad); }), "values_t")
+        << str(bad);
 }
 
 TEST(Values, DeepDataIsWalkedWithoutRecursion) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "driver_test_util.hpp"
-#include "../test_builders.hpp"
 
 using namespace stroke_test;
 
@@ -272,7 +272,8 @@ TEST(GroupSum, DeepRowUnderATagFails) {
   for (int i = 0; i < Types::max_depth - 2; ++i) deep = Tg("Z", deep);
   const group_case c{"deep", key_sum, {row({Tg("K", T("a")), TI("S", 1)}), row({Tg("K", T("b")), deep})}};
   const Tabment table = Tg("BIG", case_source(c));
-  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { Stroke::stroke0(table, case_par(c), case_dtd(c)); }),
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>(
+                [&] { Stroke::stroke0(table, case_par(c), case_dtd(c)); }),
             "at_comp_st");
 }
 

@@ -145,8 +145,9 @@ TEST(Insert, AnyKeepsRestAndAnySetGroups) {
 TEST(Insert, HelperRefusesBrokenPair) {
   const auto into = [](const Tabment& e) { return e; };
   for (const Tabment& bad : {I(1), Tu({I(1)}), Empty_t})
-    EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::ins_helper(into, Empty_t, bad); }),
-              "{insert}[stroke] Assertion failure.")
+    EXPECT_EQ(
+        test_builders::text_of_failure<Never>([&] { Stroke::ins_helper(into, Empty_t, bad); }),
+        "{insert}[stroke] Assertion failure.")
         << show(bad);
   expect_tbt(Stroke::ins_helper(into, TI("R", 1), Tu({Empty_t, TI("K", 1)})),
              Tu({TI("K", 1), Cl(List, J("R"), {TI("R", 1)})}));
@@ -287,15 +288,15 @@ TEST(Levels, OptionalLevelsOfData) {
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
-#include "../test_builders.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "norm_test_util.hpp"
 #include "../test_builders.hpp"
+#include "norm_test_util.hpp"
 
 namespace {
 
@@ -19,8 +19,9 @@ using namespace Tab_oper;
 // The answer of cmp_simple_t as a text: -1, 0, 1, 2, or "x" for a pair that
 // cannot be compared.
 std::string cmp(const Tabment& a, const Tabment& b) {
-  return test_builders::result_or<Found_entry_exception>([&] { return std::to_string(cmp_simple_t(a, b)); },
-                                                         [](const Found_entry_exception&) { return std::string("x"); });
+  return test_builders::result_or<Found_entry_exception>(
+      [&] { return std::to_string(cmp_simple_t(a, b)); },
+      [](const Found_entry_exception&) { return std::string("x"); });
 }
 
 TEST(CmpSimple, AcrossValueKinds) {

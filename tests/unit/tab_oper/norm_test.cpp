@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "norm_test_util.hpp"
 #include "../test_builders.hpp"
+#include "norm_test_util.hpp"
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST(Normal2T, SchemeFromTheFirstElement) {
 TEST(Normal2T, MalformedContentsFail) {
   const Tabment no_elems = Coll_t(List, I("ZAHL"), List_c(clist{0, {}}));
   const Tabment no_node = Coll_t(Set, I("ZAHL"), Tree_c(ctree{0, Set, {}}));
-  for (const Tabment& t : {no_elems, no_node}) EXPECT_EQ(test_builders::text_of_failure([&] { normal2_t(t); }), "norm_t");
+  for (const Tabment& t : {no_elems, no_node})
+    EXPECT_EQ(test_builders::text_of_failure([&] { normal2_t(t); }), "norm_t");
 }
 
 // Rows known as rows of single values pass the normaliser without a look at

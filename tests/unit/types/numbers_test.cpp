@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/types/velk_int.hpp"
-#include "core/util/util.hpp"
-#include "core/util/timed_func.hpp"
-#include "numbers_test_show.hpp"
-#include "core/util/trace.hpp"
 #include "../test_builders.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/timed_func.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/util.hpp"
+#include "numbers_test_show.hpp"
 
 namespace {
 
@@ -443,7 +443,8 @@ namespace reference {
 // without failure must give the same guess and the same value for every text.
 template <class F>
 bool reads(F&& f) {
-  return test_builders::failure_as<Velk::Failure>(f, [](const Velk::Failure&) { return false; }, true);
+  return test_builders::failure_as<Velk::Failure>(
+      f, [](const Velk::Failure&) { return false; }, true);
 }
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
@@ -517,14 +518,16 @@ std::string literal(const std::string& s) {
     if (guess == "ONR") return show(Types::Onr_v(s));
     return show(Types::Stringi_v(s));
   };
-  return test_builders::result_or<Velk::Exn>(value, [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
+  return test_builders::result_or<Velk::Exn>(
+      value, [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
 }
 
 }  // namespace reference
 
 std::string typed(const std::string& s) {
-  return test_builders::result_or<Velk::Exn>([&] { return show(TU::suggested_value(s)); },
-                                             [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
+  return test_builders::result_or<Velk::Exn>(
+      [&] { return show(TU::suggested_value(s)); },
+      [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
 }
 
 // Texts of every shape the readers tell apart: signs, points, slashes,
@@ -560,8 +563,9 @@ std::vector<std::string> number_shaped_texts() {
 
 template <class T, class F>
 std::optional<T> caught(F&& f) {
-  return test_builders::result_or<Velk::Failure>([&]() -> std::optional<T> { return f(); },
-                                                 [](const Velk::Failure&) -> std::optional<T> { return std::nullopt; });
+  return test_builders::result_or<Velk::Failure>(
+      [&]() -> std::optional<T> { return f(); },
+      [](const Velk::Failure&) -> std::optional<T> { return std::nullopt; });
 }
 
 TEST(NumberReaders, WithoutFailureAgreeWithTheReaders) {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "../test_builders.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
-#include "../test_builders.hpp"
 
 namespace numbers_test {
 

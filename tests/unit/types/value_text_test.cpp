@@ -9,11 +9,11 @@
 #include <cstring>
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/types/cmp_tab.hpp"
-#include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "../test_builders.hpp"
+#include "scheme_comp_test_util.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -231,11 +231,13 @@ TEST(ValueCompare, RefusedPairs) {
       {Stringi_v("a"), Bar},
   };
   for (const auto& [a, b] : le_refused) {
-    const std::string text = test_builders::quietly([&] { return test_builders::kind_and_text_of_failure([&] { le_value(a, b); }); });
+    const std::string text = test_builders::quietly(
+        [&] { return test_builders::kind_and_text_of_failure([&] { le_value(a, b); }); });
     if (a.kind() == value_kind::Onr_v)
       EXPECT_EQ(text, "Types.Fehler: kein ONR-Wort (2)");  // a text that is no order number
     else
-      EXPECT_EQ(text, "Types.Type_mis: kleiner gleich (Value)") << string_of_value(a) << " " << string_of_value(b);
+      EXPECT_EQ(text, "Types.Type_mis: kleiner gleich (Value)")
+          << string_of_value(a) << " " << string_of_value(b);
   }
   Trace::flush();
   testing::internal::CaptureStdout();
