@@ -9,15 +9,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/trace.hpp"
-#include "core/types/types.hpp"
 #include "core/util/worker_stack.hpp"
 
 namespace test_builders {
@@ -48,6 +50,14 @@ auto result_or(F&& f, G&& as) -> decltype(f()) {
   } catch (const E& e) {
     return as(e);
   }
+}
+
+// What f returns, or nothing when it raises a failure of kind E: for walks
+// over many inputs that pass over the ones a step refuses.
+template <class E, class F>
+auto optional_result(F&& f) -> std::optional<std::decay_t<decltype(f())>> {
+  using R = std::optional<std::decay_t<decltype(f())>>;
+  return result_or<E>([&]() -> R { return f(); }, [](const E&) -> R { return std::nullopt; });
 }
 
 // A failure as "kind: text" (the kind's identity, e.g. "Types.Fehler").
@@ -119,6 +129,25 @@ std::string quiet_kind_and_text_of_failure(F&& f) {
   }
   testing::internal::GetCapturedStdout();
   return r;
+}
+
+// What f returns, with whatever it writes on standard output (trace lines
+// included) swallowed; a failure of f passes on to the caller.
+template <class F>
+decltype(auto) quietly(F&& f) {
+  struct Swallow {
+    Swallow() {
+      Trace::flush();
+      testing::internal::CaptureStdout();
+    }
+    ~Swallow() {
+      Trace::flush();
+      testing::internal::GetCapturedStdout();
+    }
+    Swallow(const Swallow&) = delete;
+    Swallow& operator=(const Swallow&) = delete;
+  } swallow;
+  return f();
 }
 
 // The text of a failure together with the console lines written before it.

@@ -3,9 +3,10 @@
 
 #include <chrono>
 
-#include "io/tabment2table.hpp"
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
+#include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;
@@ -14,12 +15,7 @@ namespace T2 = Tabment2table;
 namespace {
 
 std::string fehler_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Velk::Fehler& e) {
-    return e.text();
-  }
-  return "(no Fehler)";
+  return test_builders::text_of_failure(f, "(no Fehler)");
 }
 
 TEST(Segment, ValuesAndGroups) {

@@ -117,19 +117,17 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
         texts.push_back(content(f.path()));
   // The tables of the table texts, written as hsq.
   for (const table_text& t : table_texts()) {
-    Types::Tabment table;
-    try {
-      table = Tab2tbt::tab2tbt_t("", t.text, t.tabh);
-    } catch (const Velk::Exn&) {
-      continue;
-    }
-    for (const bool h : {false, true}) {
-      try {
-        texts.push_back(client_hsq(Tabment2table::tabment2hsq(h, 0, "both", table, {})));
-        texts.push_back(Tabment2table::hsq_file_text(h, table));
-      } catch (const Velk::Exn&) {
-      }
-    }
+    const auto table = test_builders::optional_result<Velk::Exn>(
+        [&] { return Tab2tbt::tab2tbt_t("", t.text, t.tabh); });
+    if (!table) continue;
+    // A table the hsq writers refuse gives no text.
+    for (const bool h : {false, true})
+      for (const auto& text :
+           {test_builders::optional_result<Velk::Exn>(
+                [&] { return client_hsq(Tabment2table::tabment2hsq(h, 0, "both", *table, {})); }),
+            test_builders::optional_result<Velk::Exn>(
+                [&] { return Tabment2table::hsq_file_text(h, *table); })})
+        if (text) texts.push_back(*text);
   }
   // Where the one-pass path leaves the text to the general one.
   const std::string meta = "<META!\nTABMENT ! R\nR ! A,B m\nA ! ZAHL\nB ! TEXT\n!META>\n";

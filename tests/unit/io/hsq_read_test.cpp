@@ -23,28 +23,15 @@ std::string pp(const scheme& s) { return Types_print::ppscheme(s); }
 
 // Reads a given text (empty name) with standard output swallowed.
 Tabment read(const std::string& text, bool horizontal = false, const std::string& name = "") {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  try {
-    const Tabment t = Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal);
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
-    return t;
-  } catch (...) {
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
-    throw;
-  }
+  return test_builders::quietly(
+      [&] { return Tab2tbt::hsqfile2tbt(name == "0", name, text, horizontal); });
 }
 
 // The flat text of what a given text reads as, or "failed: " and the
 // message of the Fehler the reading ends with.
 std::string outcome(const std::string& text, bool horizontal = false, const std::string& name = "") {
-  try {
-    return flat(read(text, horizontal, name));
-  } catch (const Fehler& e) {
-    return "failed: " + e.text();
-  }
+  return test_builders::result_or<Fehler>([&] { return flat(read(text, horizontal, name)); },
+                                          [](const Fehler& e) { return "failed: " + e.text(); });
 }
 
 Tab2tbt::HsqStruct header(const std::string& text) {
@@ -329,17 +316,9 @@ TEST(HsqRead, FailuresAreFailures) {
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  std::string refused;
-  try {
-    Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false);
-  } catch (const Fehler& e) {
-    refused = e.text();
-  }
-  Trace::flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(refused, "<hsqfile2tbt> Fehler: file not allowed");
+  EXPECT_EQ(
+      test_builders::printed_failure([] { Tab2tbt::hsqfile2tbt(false, "a/../b.hsq", "", false); }),
+      (test_builders::Printed_failure{"<hsqfile2tbt> Fehler: file not allowed", ""}));
 
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.

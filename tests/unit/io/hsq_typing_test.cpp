@@ -5,6 +5,7 @@
 // node, schemes and values alike.
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "core/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
@@ -18,15 +19,7 @@ using namespace Types;
 namespace {
 
 Tabment read(const std::string& text, bool horizontal) {
-  testing::internal::CaptureStdout();
-  try {
-    const Tabment t = Tab2tbt::hsqfile2tbt(false, "", text, horizontal);
-    testing::internal::GetCapturedStdout();
-    return t;
-  } catch (...) {
-    testing::internal::GetCapturedStdout();
-    throw;
-  }
+  return test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt(false, "", text, horizontal); });
 }
 
 // A text with its scheme line, without META rules, built line by line with
@@ -62,22 +55,21 @@ Tabment read_then_type(const std::string& text, bool horizontal) {
 // Both ways give equal Tabments, or the reader's failure names the failure
 // of the typing pass.
 void expect_same(const std::string& text, bool horizontal = false) {
-  Tabment b;
-  try {
-    b = read_then_type(text, horizontal);
-  } catch (const Velk::Exn& e) {
-    std::string msg;
-    try {
-      read(text, horizontal);
-    } catch (const Fehler& f) {
-      msg = f.text();
-    }
-    EXPECT_TRUE(msg.size() >= e.text().size() && msg.ends_with(e.text())) << text << "\n" << msg << "\n" << e.text();
+  std::string typing_failure;
+  const std::optional<Tabment> b = test_builders::result_or<Velk::Exn>(
+      [&]() -> std::optional<Tabment> { return read_then_type(text, horizontal); },
+      [&](const Velk::Exn& e) -> std::optional<Tabment> {
+        typing_failure = e.text();
+        return std::nullopt;
+      });
+  if (!b) {
+    const std::string msg = test_builders::text_of_failure([&] { read(text, horizontal); });
+    EXPECT_TRUE(msg.ends_with(typing_failure)) << text << "\n" << msg << "\n" << typing_failure;
     return;
   }
   const Tabment a = read(text, horizontal);
-  EXPECT_EQ(generic_compare(a, b), 0) << text << "\nread:  " << Types_print::pptbt(a)
-                                      << "\ntyped: " << Types_print::pptbt(b);
+  EXPECT_EQ(generic_compare(a, *b), 0)
+      << text << "\nread:  " << Types_print::pptbt(a) << "\ntyped: " << Types_print::pptbt(*b);
 }
 
 }  // namespace

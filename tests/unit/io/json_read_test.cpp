@@ -146,12 +146,9 @@ TEST(JsonRead, QuotedTextsTypedAsLiterals) {
                         "0x1F", "0x1p3", "3/4", "l/1", "1'000", "007", "+5", "12abc", "e5", "m", "true1", "si1",
                         "\t7", "x\ny", "1 2", "x123", "beta788", "5x", "3/0x1", "1_0b1", "0_x1p3", "1nan(x)",
                         "-0x1F", "0u5", "Infinity1", "me", "e", "1m", "2M3", "\t0x1F", "\n0x1p3", "\tinf", "\rabc"}) {
-    Tabment slow;
-    try {
-      slow = Types_util::suggest_El_tab(s);
-    } catch (const Velk::Failure&) {
-      slow = W(s);
-    }
+    // A text the general typing refuses stays a word.
+    Tabment slow = test_builders::result_or<Velk::Failure>(
+        [&] { return Types_util::suggest_El_tab(s); }, [&](const Velk::Failure&) { return W(s); });
     if (slow.el().kind() == value_kind::Float_v) slow = O(s);
     EXPECT_EQ(shown(Json_parser::typed_string_value(s)), shown(slow)) << s;
   }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
 #include "io/tab.hpp"
 #include "tab_fixture.hpp"
@@ -64,12 +65,7 @@ namespace {
 
 template <class E>
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "(none)";
+  return test_builders::text_of_failure<E>(f, "(none)");
 }
 
 TEST(Tab2022, MetaModes) {
@@ -194,7 +190,8 @@ TEST(Tab2022, DeepNesting) {
   // Past the depth limit the walk stops with Stack_overflow.
   Tabment deep = Tg("A", T("a"));
   for (int k = 0; k < 20000; ++k) deep = Lst(Tab_tree::type_t(deep), {deep});
-  EXPECT_THROW(normal(deep), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { normal(deep); }),
+            "process_ftags_t");
 }
 
 }  // namespace

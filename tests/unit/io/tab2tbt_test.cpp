@@ -421,11 +421,8 @@ std::string general_reading(const std::string& text) {
 }
 
 std::string reading(const std::string& text) {
-  try {
-    return Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false));
-  } catch (const Velk::Exn& e) {
-    return std::string(e.identity()) + ": " + e.text();
-  }
+  return test_builders::result_or_failure(
+      [&] { return Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)); });
 }
 
 }  // namespace
@@ -462,13 +459,8 @@ TEST(Tab2tbt, OnePassRowsAreTheGeneralReadersRows) {
       "A,B l\nx 1\ny \xC3\n",
   };
   for (const char* t : tables) {
-    std::string want;
-    try {
-      want = general_reading(t);
-    } catch (const Velk::Exn& e) {
-      want = std::string(e.identity()) + ": " + e.text();
-    }
-    EXPECT_EQ(reading(t), want) << t;
+    EXPECT_EQ(reading(t), test_builders::result_or_failure([&] { return general_reading(t); }))
+        << t;
   }
 }
 

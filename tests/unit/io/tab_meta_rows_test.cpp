@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
@@ -65,13 +66,11 @@ void deep(const Tabment& t, std::string& out) {
 
 template <class F>
 std::string outcome(F&& read) {
-  try {
+  return test_builders::result_or_failure([&] {
     std::string out;
     deep(read(), out);
     return out;
-  } catch (const Velk::Exn& e) {
-    return std::string(e.identity()) + ": " + e.text();
-  }
+  });
 }
 
 // What the one-pass reading alone gives: nothing when it leaves the text to
@@ -208,11 +207,10 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
   for (const meta_case& c : cases) {
     const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", c.text, c.tabh); });
     EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", c.text, c.tabh); }), general) << c.text;
-    std::optional<Tabment> fast;
-    try {
-      fast = one_pass(c.text, c.tabh);
-    } catch (const Velk::Exn&) {
-    }
+    // A text the one-pass path refuses is left to the general reading.
+    const std::optional<Tabment> fast = test_builders::optional_result<Velk::Exn>([&] {
+                                          return one_pass(c.text, c.tabh);
+                                        }).value_or(std::nullopt);
     EXPECT_EQ(fast.has_value(), c.one_pass) << c.text << general;
     if (fast) {
       EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;

@@ -2,13 +2,14 @@
 
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/ftag.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/util.hpp"
 #include "io/tab_meta.hpp"
@@ -26,12 +27,7 @@ std::string tab(const Tabment& t, const std::string& meta = "normal", bool tabh 
 
 template <class E>
 std::string failure_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.text();
-  }
-  return "(none)";
+  return test_builders::text_of_failure<E>(f, "(none)");
 }
 
 // Builds the column table of t the way the writer does.
@@ -411,7 +407,7 @@ TEST(SoundLimits, DeepData) {
   EXPECT_EQ(tab(n, "no").substr(0, 4), "\n\na ");
   Tabment t = I(1);
   for (int k = 0; k < 20000; ++k) t = Lst(Tab_tree::type_t(t), {t});
-  EXPECT_THROW(tab(t), Velk::Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { tab(t); }), "tbt2xml");
 }
 
 // The head and the rows of t as written from its column-tagged copy, the way

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/scheme_forget.hpp"
 #include "join/gibplus_detail.hpp"
 #include "join_builders.hpp"
@@ -189,34 +190,8 @@ TEST(JoinCore, KeyProjectionsOfFlatRowsAreTheRestructuringsOnes) {
   }
 }
 
-// Runs f on a thread with a small stack, where recursion per element
-// would overflow it.
-void on_small_stack(const std::function<void()>& f) {
-  struct Ctx {
-    const std::function<void()>* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
-  pthread_t th;
-  ASSERT_EQ(pthread_create(
-                &th, &attr,
-                [](void* p) -> void* {
-                  auto* c = static_cast<Ctx*>(p);
-                  try {
-                    (*c->f)();
-                  } catch (...) {
-                    c->err = std::current_exception();
-                  }
-                  return nullptr;
-                },
-                &ctx),
-            0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&attr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
-}
+// A small stack, where recursion per element would overflow it.
+constexpr std::size_t small_stack = std::size_t{256} << 10;
 
 TEST(MergeJoin, LongJoinsRunInBoundedStack) {
   std::vector<std::vector<int64_t>> ra, rb;
@@ -231,7 +206,7 @@ TEST(MergeJoin, LongJoinsRunInBoundedStack) {
   keys += "}";
   int64_t count = 0, kept = 0;
   std::string core;
-  on_small_stack([&] {
+  test_builders::on_stack(small_stack, [&] {
     count = merge_join1_t(a, b).coll_contents().list().count;
     core = bare(joincore_t(T({a, b})));
     // The keys 1, 2 and 3 occur four times each in the first list.

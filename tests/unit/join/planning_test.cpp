@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/stroke/driver_par.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
@@ -20,16 +21,8 @@ using test_builders::schemes::M;
 // The lines f writes through the trace, and the failure it raises.
 template <class F>
 std::pair<std::string, std::string> traced(F&& f) {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  std::string failure = "no failure";
-  try {
-    f();
-  } catch (const Velk::Exn& e) {
-    failure = e.text();
-  }
-  Trace::flush();
-  return {testing::internal::GetCapturedStdout(), failure};
+  const test_builders::Printed_failure p = test_builders::printed_failure<Velk::Exn>(f);
+  return {p.printed, p.failure};
 }
 
 TEST(Narrowing, CuttingTabmentsIntoNarrowParts) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/util/trace.hpp"
 #include "join_builders.hpp"
 
@@ -22,16 +23,8 @@ scheme L(const scheme& e) { return C(List, e); }
 // The lines f writes through the trace, and the failure it raises.
 template <class F>
 std::pair<std::string, std::string> traced(F&& f) {
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  std::string failure = "no failure";
-  try {
-    f();
-  } catch (const Velk::Exn& e) {
-    failure = e.text();
-  }
-  Trace::flush();
-  return {testing::internal::GetCapturedStdout(), failure};
+  const test_builders::Printed_failure p = test_builders::printed_failure<Velk::Exn>(f);
+  return {p.printed, p.failure};
 }
 
 TEST(ComponentPairs, SharedNamesOfTupleComponents) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
@@ -157,14 +158,16 @@ std::string client_file(const std::string& answer, const std::string& form) {
 // "ok", or what went wrong.
 std::string read_back(const std::string& file, const std::string& content, const Tabment& t, bool keep_kinds,
                       bool shape_only) {
-  try {
-    const Tabment back = untagged(Expression::load_file_by_content(file, content));
-    const std::string want = text_of(untagged(t), keep_kinds, shape_only);
-    const std::string got = text_of(back, keep_kinds, shape_only);
-    return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
-  } catch (const Velk::Exn& e) {
-    return std::string("does not read back: ") + e.identity() + " " + e.text();
-  }
+  return test_builders::result_or<Velk::Exn>(
+      [&] {
+        const Tabment back = untagged(Expression::load_file_by_content(file, content));
+        const std::string want = text_of(untagged(t), keep_kinds, shape_only);
+        const std::string got = text_of(back, keep_kinds, shape_only);
+        return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
+      },
+      [](const Velk::Exn& e) {
+        return std::string("does not read back: ") + e.identity() + " " + e.text();
+      });
 }
 
 }  // namespace
@@ -185,12 +188,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
-        std::string answer;
-        try {
-          answer = Runvelk::print_tbt(f.name, 100, meta, t);
-        } catch (const Velk::Exn& e) {
-          answer = "VelkFehler: " + e.text();  // as the run answers it
-        }
+        const std::string answer = test_builders::result_or<Velk::Exn>(
+            [&] { return Runvelk::print_tbt(f.name, 100, meta, t); },
+            [](const Velk::Exn& e) { return "VelkFehler: " + e.text(); });  // as the run answers it
         if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
           // Refused before anything is saved: the refusal names what it
           // cannot carry.
@@ -207,15 +207,19 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
       const std::string ext = f.name;
       if (ext != "tab" && ext != "hsq" && ext != "xml" && ext != "ment") continue;
       const std::string key = std::string(s.what) + " / " + ext + " / save";
-      std::string content;
-      try {
-        content = Update::save_text(untagged(t), ext, "rt");
-      } catch (const Velk::Exn& e) {
-        if (e.text().find("Form") == std::string::npos && e.text().find("Zelle") == std::string::npos)
-          check(key, "refused without naming the form: " + e.text());
+      std::string refusal;
+      const std::optional<std::string> content = test_builders::result_or<Velk::Exn>(
+          [&]() -> std::optional<std::string> { return Update::save_text(untagged(t), ext, "rt"); },
+          [&](const Velk::Exn& e) -> std::optional<std::string> {
+            refusal = e.text();
+            return std::nullopt;
+          });
+      if (!content) {
+        if (refusal.find("Form") == std::string::npos && refusal.find("Zelle") == std::string::npos)
+          check(key, "refused without naming the form: " + refusal);
         continue;
       }
-      check(key, read_back("rt." + ext, content, t, f.keeps_kinds, false));
+      check(key, read_back("rt." + ext, *content, t, f.keeps_kinds, false));
     }
   }
   Trace::flush();

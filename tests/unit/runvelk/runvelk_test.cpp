@@ -78,12 +78,9 @@ inline constexpr char format_id[] = "Htmlprint.FormatException";
 
 Runvelk::Run_error translated(const std::exception_ptr& p) {
   const env e = Types_util::make_env(nullptr, "ctx");
-  try {
-    Runvelk::raise_translated(e, 7, p);
-  } catch (const Runvelk::Run_error& r) {
-    return r;
-  }
-  return Runvelk::Run_error("none", 0, "none");
+  return test_builders::failure_as<Runvelk::Run_error>(
+      [&] { Runvelk::raise_translated(e, 7, p); }, [](const Runvelk::Run_error& r) { return r; },
+      Runvelk::Run_error("none", 0, "none"));
 }
 
 TEST_F(Runner, FailureTranslationGivesEachKindItsMessage) {
@@ -128,7 +125,9 @@ TEST_F(Runner, FailureTranslationGivesEachKindItsMessage) {
 TEST_F(Runner, FailureTranslationUnderDebugPassesAllButExhaustion) {
   const Debug_on debug;
   const env e = Types_util::make_env(nullptr, "program");
-  EXPECT_THROW(Runvelk::raise_translated(e, 1, std::make_exception_ptr(Fehler("x"))), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Runvelk::raise_translated(e, 1, std::make_exception_ptr(Fehler("x"))); }),
+            "x");
   EXPECT_EQ(translated(std::make_exception_ptr(Stack_overflow("deep"))).message, "Stackoverflow");
   EXPECT_EQ(translated(std::make_exception_ptr(std::bad_alloc())).message, "not enough memory");
 }
@@ -187,8 +186,11 @@ TEST_F(Runner, ConstantsOfConditionsBecomeWordTests) {
   };
   EXPECT_NE(cell(x1), cell(x2));
 
-  EXPECT_THROW(Syn_tree::get_cex_value_string(truth), Assert_failure);
-  EXPECT_THROW(Syn_tree::is_non_boolean_primitive_constant_negated(C(B(false))), Assert_failure);
+  EXPECT_EQ(test_builders::assert_source([&] { Syn_tree::get_cex_value_string(truth); }),
+            "\"runvelk/selection\"");
+  EXPECT_EQ(test_builders::assert_source(
+                [&] { Syn_tree::is_non_boolean_primitive_constant_negated(C(B(false))); }),
+            "\"runvelk/selection\"");
 }
 
 TEST_F(Runner, ListConstantsAndAndOrOperandsAreRewritten) {
@@ -437,12 +439,10 @@ TEST_F(Runner, StatementsOfOtherUnits) {
   EXPECT_EQ(show(run_tree(TCSum3(1, C(W("ZAHL"))), t).value), show(I(3)));
 
   const auto message = [&](const tree_com& s) {
-    try {
-      run_tree(s, t);
-    } catch (const Runvelk::Run_error& x) {
-      return x.message + " @" + std::to_string(x.line);
-    }
-    return std::string("no failure");
+    return test_builders::failure_as<Runvelk::Run_error>(
+        [&] { run_tree(s, t); },
+        [](const Runvelk::Run_error& x) { return x.message + " @" + std::to_string(x.line); },
+        std::string("no failure"));
   };
   EXPECT_EQ(message(TCRecExt(tc_recext_r{3, {"A"}, C(I(1)), C(I(1)), {}, false})), "Fehler: bitte at benutzen 1 @3");
   EXPECT_EQ(message(TCRecExtOnr(tc_recext_r{4, {"A"}, C(I(1)), C(I(1)), {}, false})),
@@ -456,12 +456,9 @@ TEST_F(Runner, StatementsOfOtherUnits) {
 TEST_F(Runner, SelectionChecksTheNamesOfItsCondition) {
   const Tabment t = Coll_t(Set, Inj("A"), One_c(Tag0("A", I(1))));
   const auto message = [&](const std::string& program) {
-    try {
-      run_tree(first_statement(program), t);
-    } catch (const Runvelk::Run_error& x) {
-      return x.message;
-    }
-    return std::string("no failure");
+    return test_builders::failure_as<Runvelk::Run_error>(
+        [&] { run_tree(first_statement(program), t); },
+        [](const Runvelk::Run_error& x) { return x.message; }, std::string("no failure"));
   };
   EXPECT_EQ(message("sel Q < 3 & R < 2"), "Fehler: Q kommt nicht in dem aktuellen Tabment vor");
   EXPECT_EQ(message("sel BOOL"), "Fehler: BOOL kommt nicht in dem aktuellen Tabment vor");
@@ -475,14 +472,13 @@ TEST_F(Runner, RunErrorsNameTheInnermostStatement) {
   const tree_com program = TCBlock(0, {TCExpr(1, C(I(1))), TCExpr(2, C(I(2))),
                                        TC(tc_r{3, [](const Tabment&) -> Tabment { throw Fehler("Tabelle leer"); }}),
                                        TCExpr(4, C(I(4)))});
-  try {
-    Runvelk::run_public(std::nullopt, program, Empty_t);
-    ADD_FAILURE() << "no failure";
-  } catch (const Runvelk::Run_error& x) {
-    EXPECT_EQ(x.context, "program");
-    EXPECT_EQ(x.line, 3);
-    EXPECT_EQ(x.message, "Fehler: Tabelle leer");
-  }
+  const Runvelk::Run_error x = test_builders::failure_as<Runvelk::Run_error>(
+      [&] { Runvelk::run_public(std::nullopt, program, Empty_t); },
+      [](const Runvelk::Run_error& r) { return r; },
+      Runvelk::Run_error("no failure", 0, "no failure"));
+  EXPECT_EQ(x.context, "program");
+  EXPECT_EQ(x.line, 3);
+  EXPECT_EQ(x.message, "Fehler: Tabelle leer");
   // in a function body: the function's name and the body statement's line
   EXPECT_EQ(Runvelk::run_string("tab", 100, "both", "defop myop.f = begin\n  1\n  2 myop.nope\nend\n1 myop.f\n"),
             "* [Fehler: function .NOPE not defined] in .F Zeile: 3\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -65,12 +66,8 @@ TEST(Agg, MergesSourceIntoRunningValues) {
   expect_tbt(Stroke::agg(p, TI("s", 10), TI("s", 2)), TI("s", 12));
   // An aggregate name that is a base type met as a bare value.
   p.sum.push_back("ZAHL");
-  try {
-    Stroke::agg(p, TI("ZAHL", 0), I(3));
-    FAIL();
-  } catch (const Never& e) {
-    EXPECT_EQ(e.text(), "agg");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::agg(p, TI("ZAHL", 0), I(3)); }),
+            "agg");
 }
 
 TEST(ExtractComp, SearchesOneElementAndNoAlternatives) {
@@ -93,5 +90,6 @@ TEST(AtAggCompStS, SchemeCounterpart) {
   const Tabment t = Tu({TI("A", 1), Tg("G", Tu({TI("S", 1), TI("B", 2)}))});
   expect_scheme(Stroke::at_agg_comp_st_s(p, t, Ts({J("A"), J("ZAHL"), J("G")})),
                 Ts({J("A"), J("S")}));
-  EXPECT_THROW(Stroke::at_agg_comp_st_s(p, t, Mix_s), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::at_agg_comp_st_s(p, t, Mix_s); }),
+            "at_agg_comp_st_s");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -26,7 +27,10 @@ TEST(FinalValues, AverageOfOneAndTwo) {
   const Tabment big = Tg("A", Tu({El_tab(Int_v(Strint::strint_of_string("30000000000000000000"))),
                                   El_tab(Int_v(Strint::strint_of_string("20000000000000000000")))}));
   expect_tbt(Stroke::update1("A", p, big), Tg("A", F(1.5)));
-  EXPECT_THROW(Stroke::div_v(Ratio_v(Strint::one(), Strint::one()), Int_v(Strint::one())), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] {
+              Stroke::div_v(Ratio_v(Strint::one(), Strint::one()), Int_v(Strint::one()));
+            }),
+            "div_v");
 }
 
 TEST(FinalValues, RefusedColumnsBecomeOptional) {
@@ -42,7 +46,10 @@ TEST(FinalValues, RefusedColumnsBecomeOptional) {
     const scheme el = Ts({J("K"), J("A")});
     const Tabment t = Cl(List, el, {Tu({TI("K", 1), Tg("A", c.empty_group)}),
                                     Tu({TI("K", 2), Tg("A", Tu({I(4), I(1)}))})});
-    EXPECT_THROW(Stroke::update1("A", p, t), Found_entry_exception) << c.kind;
+    EXPECT_EQ(
+        test_builders::text_of_failure<Found_entry_exception>([&] { Stroke::update1("A", p, t); }),
+        "")
+        << c.kind;
     const Tabment r = Stroke::update("A", p, t);
     expect_scheme(r.coll_scheme(), Ts({J("K"), Coll_s(S1, J("A"))}));
     const auto got = elems(r);
@@ -87,7 +94,8 @@ TEST(Numbering, SchemesAndFailures) {
                 Ts({J("S"), Coll_s(Set, Ts({J("K"), J("S2")})), J("S3")}));
   expect_scheme(Stroke::upd_s("A", Ts({J("A"), Coll_s(Set, J("A"))})),
                 Ts({Coll_s(S1, J("A")), Coll_s(Set, Coll_s(S1, J("A")))}));
-  EXPECT_THROW(Stroke::upd_s("A", Mix_s), Fehler);
-  EXPECT_THROW(Stroke::allagg_s(1, Mixe_s, "A", d), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::upd_s("A", Mix_s); }), "upd_s");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::allagg_s(1, Mixe_s, "A", d); }),
+            "allaggs_s");
   EXPECT_EQ(Stroke::occurrences_s("S", Ts({J("S"), Coll_s(Set, J("S"))})), 2);
 }

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/stroke/total.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "../tab_oper/norm_test_util.hpp"
 
 namespace {
 
@@ -344,11 +345,16 @@ TEST(Hierarchical, TotalsAtEveryLevel) {
 TEST(Cross, DeepDataEndsInStackOverflow) {
   on_worker_stack([] {
     const Tabment deep = Li(List, I("a"), {deep_tags(3 * Types::max_depth, Z(1)), Tg("a", Z(2))});
-    EXPECT_THROW(Stroke::cross_t(deep, sum_only), Stack_overflow);
-    EXPECT_THROW(Stroke::total_t(deep, sum_only), Stack_overflow);
+    EXPECT_EQ(
+        test_builders::text_of_failure<Stack_overflow>([&] { Stroke::cross_t(deep, sum_only); }),
+        "cross_t.hilf1");
+    EXPECT_EQ(
+        test_builders::text_of_failure<Stack_overflow>([&] { Stroke::total_t(deep, sum_only); }),
+        "sum_t");
     Tabment tuples = Z(1);
     for (int i = 0; i < 3 * Types::max_depth; ++i) tuples = Tu({tuples});
-    EXPECT_THROW(Stroke::letzten(tuples, 1), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Stroke::letzten(tuples, 1); }),
+              "letzten");
   });
 }
 

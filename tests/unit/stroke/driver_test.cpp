@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -19,15 +20,14 @@ Tabment kv_rows(const std::vector<std::pair<int, int>>& l) {
 TEST(Stroke, RecursiveTargetIsRefused) {
   const dtd direct = {{"TABMENT", Coll_s(Set, J("A"))}, {"A", Ts({J("K"), Coll_s(Set, J("A"))})}};
   const dtd through = {{"TABMENT", J("A")}, {"A", Coll_s(List, J("B"))}, {"B", Ts({J("K"), J("A")})}};
-  for (const dtd& d : {direct, through}) {
-    try {
-      Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d);
-      FAIL();
-    } catch (const Fehler& e) {
-      EXPECT_EQ(e.text(), "[STROKE] Zielstruktur ist rekursiv.");
-    }
-  }
-  EXPECT_THROW(Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}), Failure);
+  for (const dtd& d : {direct, through})
+    EXPECT_EQ(test_builders::text_of_failure([&] {
+                Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d);
+              }),
+              "[STROKE] Zielstruktur ist rekursiv.");
+  EXPECT_EQ(test_builders::text_of_failure<Failure>(
+                [&] { Stroke::stroke0(kv_rows({}), Stroke::par{}, dtd{}); }),
+            "tl");
 }
 
 TEST(Stroke, GroupsValuesUnderKeys) {
@@ -106,5 +106,7 @@ TEST(Stroke, DeepSourceEndsWithStackOverflow) {
   Tabment t = TI("V", 1);
   for (int i = 0; i < 200000; ++i) t = Tg("W", t);
   const Tabment src = Cl(List, J("W"), {t});
-  EXPECT_THROW(Stroke::gib_s(src, Coll_s(Set, J("V"))), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>(
+                [&] { Stroke::gib_s(src, Coll_s(Set, J("V"))); }),
+            "at_comp_st");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/stroke/stroke.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
@@ -66,11 +67,10 @@ inline Tabment finish_insertion(const Stroke::par& p, const Tabment& inserted) {
   std::vector<std::string> finished = p.avg;
   finished.insert(finished.end(), p.max.begin(), p.max.end());
   for (const std::string& n : finished) {
-    try {
-      r = Stroke::update1(n, p, r);
-    } catch (const Found_entry_exception&) {
-      r = Stroke::update(n, p, r);
-    }
+    // Where the one-step update finds no entry, the general update runs.
+    r = test_builders::result_or<Found_entry_exception>(
+        [&] { return Stroke::update1(n, p, r); },
+        [&](const Found_entry_exception&) { return Stroke::update(n, p, r); });
   }
   return Stroke::allaggs_t(p, Stroke::sort_t2(p, r));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
 #include "core/util/trace.hpp"
 
 namespace {
@@ -31,17 +32,11 @@ TEST(Gib, RefusesOtherTargets) {
   const std::string message = "<scheme_of_tbt> must be invoked on an empty collection.";
   const std::vector<Tabment> bad{Li(S1, I("ZAHL"), {Z(1)}), Li(Set, I("ZAHL"), {}), Z(1)};
   for (const Tabment& target : bad) {
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    try {
-      // A source that cannot be restructured: the target fails first.
-      Stroke::gib_t(Tg("X", Z(1)), target);
-      ADD_FAILURE() << "no failure for " << str(target);
-    } catch (const Fehler& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
-    Trace::flush();
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty()) << str(target);
+    // A source that cannot be restructured: the target fails first.
+    const test_builders::Printed_failure p =
+        test_builders::printed_failure([&] { Stroke::gib_t(Tg("X", Z(1)), target); });
+    EXPECT_EQ(p.failure, message) << str(target);
+    EXPECT_FALSE(p.printed.empty()) << str(target);
   }
 }
 
@@ -62,14 +57,9 @@ TEST(Values, TaggedAtomicValuesInOrder) {
   const Tabment one = Stroke::values_t(Z(4), n);
   EXPECT_EQ(form(one), "O");
 
-  for (const Tabment& bad : {Tg("n", Z(1)), Z(1), Empty_t}) {
-    try {
-      Stroke::values_t(Z(1), bad);
-      ADD_FAILURE() << str(bad);
-    } catch (const Fehler& e) {
-      EXPECT_EQ(std::string(e.what()), "values_t");
-    }
-  }
+  for (const Tabment& bad : {Tg("n", Z(1)), Z(1), Empty_t})
+    EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::values_t(Z(1), bad); }), "values_t")
+        << str(bad);
 }
 
 TEST(Values, DeepDataIsWalkedWithoutRecursion) {

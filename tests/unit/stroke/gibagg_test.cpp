@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/dtd.hpp"
 #include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
+#include "core/types/types_util/dtd.hpp"
 
 namespace {
 
@@ -183,8 +184,12 @@ TEST(Gibagg, DeepDataEndsInStackOverflow) {
                  Stack_overflow);
     scheme s = I("A");
     for (int i = 0; i < 3 * Types::max_depth; ++i) s = Cs(List, s);
-    EXPECT_THROW(Stroke::extagg_s(s, I("Sum"), {}), Stack_overflow);
-    EXPECT_THROW(Stroke::plusplus1names_s(s, {}), Stack_overflow);
+    EXPECT_EQ(
+        test_builders::text_of_failure<Stack_overflow>([&] { Stroke::extagg_s(s, I("Sum"), {}); }),
+        "extagg_s");
+    EXPECT_EQ(
+        test_builders::text_of_failure<Stack_overflow>([&] { Stroke::plusplus1names_s(s, {}); }),
+        "plusplus1names_s");
   });
 }
 

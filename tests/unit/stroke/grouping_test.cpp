@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
@@ -27,12 +28,12 @@ Tabment W(const char* s) { return El_tab(Stringi_v(s)); }
 
 // The result's printout and shape, or the failure text.
 std::string outcome(const std::function<Tabment()>& f, Tabment& out) {
-  try {
-    out = f();
-    return show(out) + "\n  shape " + tree_shape(out);
-  } catch (const std::exception& e) {
-    return std::string("failure: ") + e.what();
-  }
+  return test_builders::result_or<std::exception>(
+      [&] {
+        out = f();
+        return show(out) + "\n  shape " + tree_shape(out);
+      },
+      [](const std::exception& e) { return std::string("failure: ") + e.what(); });
 }
 
 // A restructuring into a set: the target's element parts, the sum and max
@@ -271,12 +272,9 @@ TEST(GroupSum, DeepRowUnderATagFails) {
   for (int i = 0; i < Types::max_depth - 2; ++i) deep = Tg("Z", deep);
   const group_case c{"deep", key_sum, {row({Tg("K", T("a")), TI("S", 1)}), row({Tg("K", T("b")), deep})}};
   const Tabment table = Tg("BIG", case_source(c));
-  try {
-    Stroke::stroke0(table, case_par(c), case_dtd(c));
-    ADD_FAILURE() << "no failure";
-  } catch (const Velk::Stack_overflow& e) {
-    EXPECT_STREQ(e.what(), "at_comp_st");
-  }
+  EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>(
+                [&] { Stroke::stroke0(table, case_par(c), case_dtd(c)); }),
+            "at_comp_st");
 }
 
 // Random rows of one key column and a sum or average column, keys and

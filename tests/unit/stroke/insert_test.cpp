@@ -54,12 +54,7 @@ TEST(Occupy, KeysOfSourceParts) {
   expect_tbt(Stroke::occupy(p, d, src, J("S")), TI("S", 0));
   // No injected component: Empty_t.
   expect_tbt(Stroke::occupy(p, d, Tu({TI("B", 2), TI("C", 3)}), J("A")), Empty_t);
-  try {
-    Stroke::occupy(p, d, src, Mix_s);
-    FAIL();
-  } catch (const Fehler& e) {
-    EXPECT_EQ(e.text(), "occu");
-  }
+  EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::occupy(p, d, src, Mix_s); }), "occu");
 }
 
 TEST(Occupy, MembershipByInjectedParts) {
@@ -149,14 +144,11 @@ TEST(Insert, AnyKeepsRestAndAnySetGroups) {
 
 TEST(Insert, HelperRefusesBrokenPair) {
   const auto into = [](const Tabment& e) { return e; };
-  for (const Tabment& bad : {I(1), Tu({I(1)}), Empty_t}) {
-    try {
-      Stroke::ins_helper(into, Empty_t, bad);
-      FAIL() << show(bad);
-    } catch (const Never& e) {
-      EXPECT_EQ(e.text(), "{insert}[stroke] Assertion failure.");
-    }
-  }
+  for (const Tabment& bad : {I(1), Tu({I(1)}), Empty_t})
+    EXPECT_EQ(
+        test_builders::text_of_failure<Never>([&] { Stroke::ins_helper(into, Empty_t, bad); }),
+        "{insert}[stroke] Assertion failure.")
+        << show(bad);
   expect_tbt(Stroke::ins_helper(into, TI("R", 1), Tu({Empty_t, TI("K", 1)})),
              Tu({TI("K", 1), Cl(List, J("R"), {TI("R", 1)})}));
 }
@@ -245,7 +237,9 @@ TEST(Levels, CombiningAndMovingOptionalLevels) {
   ASSERT_EQ(tops.size(), 2u);
   expect_scheme(tops[0], b);
   expect_scheme(tops[1], c);
-  EXPECT_THROW(Stroke::omit_double_colls_s(Coll_s(Set, Mixe_s)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Stroke::omit_double_colls_s(Coll_s(Set, Mixe_s)); }),
+            "omit_double_colls_s nicht definiert");
 }
 
 TEST(Insert, LongListsAreExtendedWithoutTouchingTheCallersValues) {
@@ -282,19 +276,24 @@ TEST(Levels, OptionalLevelsOfData) {
   expect_tbt(Stroke::add_frag_t(I(3)), Coll_t(S1, J("ZAHL"), One_c(I(3))));
   // An optional tuple hands its optional level down to its fields.
   expect_tbt(Stroke::omit_frag_t(Coll_t(S1, Ts({J("a"), J("b")}), One_c(Tu({a, b})))), Tu({oa, ob}));
-  EXPECT_THROW(Stroke::add_frag_t(Alternate_t({J("a")}, a)), Fehler);
-  EXPECT_THROW(Stroke::omit_frag_t(Alternate_t({J("a")}, a)), Fehler);
+  EXPECT_EQ(
+      test_builders::text_of_failure<Fehler>([&] { Stroke::add_frag_t(Alternate_t({J("a")}, a)); }),
+      "add_frag_t nicht definiert");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>(
+                [&] { Stroke::omit_frag_t(Alternate_t({J("a")}, a)); }),
+            "omit_frag_t nicht definiert");
 }
 
 // ---- rows into a fresh set: all at once versus one by one -----------------
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 
+#include "../test_builders.hpp"
 #include "core/types/types_util/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
@@ -438,12 +437,12 @@ std::string tree_faults(const Tabment& t) {
 // The result or the failure text; both are compared.
 template <class F>
 std::string outcome(F&& f, Tabment& out) {
-  try {
-    out = f();
-    return {};
-  } catch (const std::exception& e) {
-    return std::string("failure: ") + e.what();
-  }
+  return test_builders::result_or<std::exception>(
+      [&] {
+        out = f();
+        return std::string();
+      },
+      [](const std::exception& e) { return std::string("failure: ") + e.what(); });
 }
 
 bool same_insertion(const batch_case& c, std::string& why) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -136,7 +137,9 @@ TEST(Project, ForgetComp2) {
   EXPECT_EQ(str(Stroke::forget_comp2_t(Tg("T", t), {"A", "B"}, {"C"})), "T:[[A:1; B:2]; C:3]");
   EXPECT_EQ(str(Stroke::forget_comp2_t(t, {"Z"}, {})), "[]");
   EXPECT_EQ(str(Stroke::forget_comp2_t(Tg("C", Z(3)), {}, {"C"})), "C:3");
-  EXPECT_THROW(Stroke::forget_comp2_t(Tg("C", Z(3)), {"C"}, {}), Failure);
+  EXPECT_EQ(test_builders::text_of_failure<Failure>(
+                [&] { Stroke::forget_comp2_t(Tg("C", Z(3)), {"C"}, {}); }),
+            "hd");
 }
 
 TEST(Project, StripTest) {
@@ -167,10 +170,12 @@ TEST(Project, StripTest) {
 TEST(Project, DeepDataEndsInStackOverflow) {
   on_worker_stack([] {
     const Tabment deep = deep_tags(3 * Types::max_depth, Tr(Bag, I("ZAHL"), {Z(1), Z(2)}));
-    EXPECT_THROW(Stroke::strip_test2_t(deep), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Stroke::strip_test2_t(deep); }),
+              "strip_test2_t");
     scheme s = I("A");
     for (int i = 0; i < 3 * Types::max_depth; ++i) s = Cs(Set, s);
-    EXPECT_THROW(Stroke::allcolls_s(s), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Stroke::allcolls_s(s); }),
+              "allcolls_s");
   });
 }
 

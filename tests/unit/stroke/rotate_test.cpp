@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {
@@ -159,10 +160,13 @@ TEST(Rotate, NestedCollectionsOfPointSetsGatherAllPoints) {
 
 TEST(Rotate, DeepDataEndsInStackOverflow) {
   on_worker_stack([] {
-    EXPECT_THROW(Stroke::rotate2(90, deep_tags(3 * Types::max_depth, Tu({Z(1), Z(0)}))), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] {
+                Stroke::rotate2(90, deep_tags(3 * Types::max_depth, Tu({Z(1), Z(0)})));
+              }),
+              "rotate2");
     scheme s = I("A");
     for (int i = 0; i < 3 * Types::max_depth; ++i) s = Cs(Set, s);
-    EXPECT_THROW(Stroke::flat2(s), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Stroke::flat2(s); }), "flat2");
   });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tab_oper/norm_test_util.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -96,8 +97,11 @@ TEST(Schemes, DeepSchemesEndInStackOverflow) {
   on_worker_stack([] {
     scheme deep = I("A");
     for (int i = 0; i < 3 * Types::max_depth; ++i) deep = Cs(Bag, deep);
-    EXPECT_THROW(Stroke::tolists_s(deep), Stack_overflow);
-    EXPECT_THROW(Stroke::highest_colls_s(Cs(S1, deep)), Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Stroke::tolists_s(deep); }),
+              "tolists_s");
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>(
+                  [&] { Stroke::highest_colls_s(Cs(S1, deep)); }),
+              "Stackoverflow");
   });
 }
 

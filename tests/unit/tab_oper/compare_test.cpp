@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "norm_test_util.hpp"
 
 namespace {
@@ -18,11 +19,9 @@ using namespace Tab_oper;
 // The answer of cmp_simple_t as a text: -1, 0, 1, 2, or "x" for a pair that
 // cannot be compared.
 std::string cmp(const Tabment& a, const Tabment& b) {
-  try {
-    return std::to_string(cmp_simple_t(a, b));
-  } catch (const Found_entry_exception&) {
-    return "x";
-  }
+  return test_builders::result_or<Found_entry_exception>(
+      [&] { return std::to_string(cmp_simple_t(a, b)); },
+      [](const Found_entry_exception&) { return std::string("x"); });
 }
 
 TEST(CmpSimple, AcrossValueKinds) {
@@ -80,7 +79,8 @@ TEST(CmpSimple, FailuresOfConversionsPassThrough) {
   EXPECT_EQ(cmp(big, Zs("12345678901234567891")), "-1");
   EXPECT_EQ(cmp(big, R(1, 2)), "1");
   // A float whose text has an exponent is no order number.
-  EXPECT_THROW(cmp_simple_t(P(1e20), O("1.2")), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { cmp_simple_t(P(1e20), O("1.2")); }),
+            "kein ONR-Wort (1)");
 }
 
 // ---- comparison operators --------------------------------------------------------
@@ -121,15 +121,20 @@ TEST(CompareOps, LegeChoosesTheDirection) {
   EXPECT_EQ(str(lege_new(Z(0), pair)), "si");
   EXPECT_EQ(str(lege_new(Tg("t", Bo(false)), pair)), "si");
   EXPECT_EQ(str(lege_new(Bo(false), Tu({Z(2), Txt("a")}))), "_");
-  EXPECT_THROW(lege_new(Bo(true), Tu({Z(1), Z(2), Z(3)})), Fehler);
-  EXPECT_THROW(lege_new(Bo(true), Tg("p", pair)), Fehler);
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] {
+              lege_new(Bo(true), Tu({Z(1), Z(2), Z(3)}));
+            }),
+            "lege_new nicht definiert");
+  EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { lege_new(Bo(true), Tg("p", pair)); }),
+            "lege_new nicht definiert");
 }
 
 TEST(CompareOps, LeTUsesTheValueOrder) {
   EXPECT_EQ(str(le_t(Tg("a", Txt("abc")), W("ABD"))), "si");
   EXPECT_EQ(str(le_t(Z(3), Z(2))), "no");
   EXPECT_EQ(str(le_t(Tu({Z(1)}), Z(2))), "_");
-  EXPECT_THROW(le_t(Z(1), Br()), Type_mis);
+  EXPECT_EQ(test_builders::text_of_failure<Type_mis>([&] { le_t(Z(1), Br()); }),
+            "kleiner gleich (Value)");
 }
 
 // ---- result schemes --------------------------------------------------------------
@@ -173,13 +178,16 @@ TEST(PlusS, UnknownPairsFail) {
       {I("ZAHL"), Empty_s},
       {Cs(List, Mix_s), I("ZAHL")},
   };
-  for (const auto& [a, b] : bad) EXPECT_THROW(plus_s(a, b), Fehler) << str(a) << " " << str(b);
+  for (const auto& [a, b] : bad)
+    EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { plus_s(a, b); }), "plus_s")
+        << str(a) << " " << str(b);
 }
 
 TEST(PlusS, DeepSchemesAreBounded) {
   scheme s = I("ZAHL");
   for (int i = 0; i < 2 * max_depth; ++i) s = Cs(List, s);
-  EXPECT_THROW(plus_s(s, I("ZAHL")), Stack_overflow);
+  EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { plus_s(s, I("ZAHL")); }),
+            "plus_s");
 }
 
 // ---- classes, element tuples and tallies --------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
 #include "norm_test_util.hpp"
 
 namespace {
@@ -93,13 +94,15 @@ TEST(NormT, DeepDataEndsWithStackOverflow) {
     for (; p->kind() == tbt_kind::Tag0; p = &p->tag_tbt()) ++levels;
     EXPECT_EQ(levels, 5000);
     EXPECT_EQ(str(*p), "1");
-    EXPECT_THROW(norm_t(deep_tags(Types::max_depth + 10, Z(1))), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>(
+                  [&] { norm_t(deep_tags(Types::max_depth + 10, Z(1))); }),
+              "norm_t");
     Tabment x = Z(1);
     for (int i = 0; i < Types::max_depth + 10; ++i) x = Tu({x, Empty_t});
-    EXPECT_THROW(norm_t(x), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { norm_t(x); }), "norm_t");
     Tabment c = Z(1);
     for (int i = 0; i < Types::max_depth + 10; ++i) c = Li(I("X"), {Z(0), c});
-    EXPECT_THROW(norm_t(c), Velk::Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Stack_overflow>([&] { norm_t(c); }), "norm_t");
     // An unnormalised part handed over by a one-alternative alternate is
     // spliced without recursion, however deep.
     Tabment y = Z(2);
@@ -124,14 +127,8 @@ TEST(Normal2T, SchemeFromTheFirstElement) {
 TEST(Normal2T, MalformedContentsFail) {
   const Tabment no_elems = Coll_t(List, I("ZAHL"), List_c(clist{0, {}}));
   const Tabment no_node = Coll_t(Set, I("ZAHL"), Tree_c(ctree{0, Set, {}}));
-  for (const Tabment& t : {no_elems, no_node}) {
-    try {
-      normal2_t(t);
-      ADD_FAILURE() << "no failure";
-    } catch (const Velk::Fehler& e) {
-      EXPECT_STREQ(e.what(), "norm_t");
-    }
-  }
+  for (const Tabment& t : {no_elems, no_node})
+    EXPECT_EQ(test_builders::text_of_failure([&] { normal2_t(t); }), "norm_t");
 }
 
 // Rows known as rows of single values pass the normaliser without a look at

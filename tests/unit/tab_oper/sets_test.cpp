@@ -10,14 +10,15 @@
 #include <functional>
 #include <random>
 
+#include "../test_builders.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/segments.hpp"
-#include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
+#include "norm_test_util.hpp"
 
 namespace {
 
@@ -221,7 +222,10 @@ TEST(Newname, NamesAfterTheScheme) {
   EXPECT_EQ(str(newname(Z_s, Z(1))), "1");
   EXPECT_EQ(str(newname(Z_s, Tg("y", Z(1)))), "ZAHL:1");
   EXPECT_EQ(str(newname(Cs(List, I("v")), S({Z(2), Z(1)}))), "List(v){v:1; v:2}");
-  EXPECT_THROW(newname(Ts({Z_s, Z_s}), Tu({Z(1), Z(2), Z(3)})), Invalid_argument);
+  EXPECT_EQ(test_builders::text_of_failure<Invalid_argument>([&] {
+              newname(Ts({Z_s, Z_s}), Tu({Z(1), Z(2), Z(3)}));
+            }),
+            "List.map2");
   EXPECT_EQ(quiet_fehler_of([] { newname(Empty_s, Empty_t); }), "newname * * ");
 }
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../test_builders.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/util/util.hpp"
 #include "core/util/timed_func.hpp"
-#include "numbers_test_show.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/util.hpp"
+#include "numbers_test_show.hpp"
 
 namespace {
 
@@ -442,12 +443,8 @@ namespace reference {
 // without failure must give the same guess and the same value for every text.
 template <class F>
 bool reads(F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const Velk::Failure&) {
-    return false;
-  }
+  return test_builders::failure_as<Velk::Failure>(
+      f, [](const Velk::Failure&) { return false; }, true);
 }
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
@@ -506,7 +503,7 @@ std::string literal(const std::string& s) {
   const bool zahl10 = reference::zahl10(s);
   const bool pzahl10 = shape(s, 'm', "ZAHL", "PZAHL") || shape(s, 'e', "PZAHL", "ZAHL");
   const std::string guess = zahl10 ? "ZAHL" : pzahl10 ? "PZAHL" : basic(s);
-  try {
+  const auto value = [&] {
     if (guess == "BAR") return show(Types::Bar);
     if (guess == "ZAHL")
       return show(zahl10 ? TU::norm10_zahl2value(s) : Types::Int_v(Velk_int::big_int_of_string(s)));
@@ -520,19 +517,17 @@ std::string literal(const std::string& s) {
     if (guess == "TEXT") return show(Types::String_v(s));
     if (guess == "ONR") return show(Types::Onr_v(s));
     return show(Types::Stringi_v(s));
-  } catch (const Velk::Exn& e) {
-    return std::string("failure ") + e.identity() + ": " + e.text();
-  }
+  };
+  return test_builders::result_or<Velk::Exn>(
+      value, [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
 }
 
 }  // namespace reference
 
 std::string typed(const std::string& s) {
-  try {
-    return show(TU::suggested_value(s));
-  } catch (const Velk::Exn& e) {
-    return std::string("failure ") + e.identity() + ": " + e.text();
-  }
+  return test_builders::result_or<Velk::Exn>(
+      [&] { return show(TU::suggested_value(s)); },
+      [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
 }
 
 // Texts of every shape the readers tell apart: signs, points, slashes,
@@ -568,11 +563,9 @@ std::vector<std::string> number_shaped_texts() {
 
 template <class T, class F>
 std::optional<T> caught(F&& f) {
-  try {
-    return f();
-  } catch (const Velk::Failure&) {
-    return std::nullopt;
-  }
+  return test_builders::result_or<Velk::Failure>(
+      [&]() -> std::optional<T> { return f(); },
+      [](const Velk::Failure&) -> std::optional<T> { return std::nullopt; });
 }
 
 TEST(NumberReaders, WithoutFailureAgreeWithTheReaders) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../test_builders.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 #include "core/types/velk_int.hpp"
@@ -52,12 +53,7 @@ inline std::string show(const Types::ratio& r) {
 // it returns.
 template <class F>
 std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const Velk::Exn& e) {
-    return std::string(e.identity()) + ": " + e.text();
-  }
-  return "no failure";
+  return test_builders::kind_and_text_of_failure(f);
 }
 
 }  // namespace numbers_test

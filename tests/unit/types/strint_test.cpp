@@ -389,7 +389,8 @@ TEST(StrintRead, LongDigitTextsReadInHalves) {
   Run_limits::configure({std::chrono::milliseconds(1), int64_t{1} << 40});
   {
     const Run_limits::Scope run;
-    EXPECT_THROW(S(long_text), Run_limits::Stopped);
+    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { S(long_text); }),
+              "run stopped: its time limit of 1 ms has passed");
   }
   Run_limits::configure({});
 }

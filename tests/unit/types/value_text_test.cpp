@@ -9,10 +9,11 @@
 #include <cstring>
 #include <functional>
 
+#include "../test_builders.hpp"
 #include "core/types/cmp_tab.hpp"
-#include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "scheme_comp_test_util.hpp"
 
 using namespace Types_util;
 using namespace scheme_test;
@@ -26,12 +27,7 @@ Tabment el(const value& v) { return El_tab(v); }
 // Runs f and returns the text of the Type_mis it raises ("" when none).
 template <class F>
 std::string type_mis_of(F&& f) {
-  try {
-    f();
-  } catch (const Velk::Type_mis& e) {
-    return e.text();
-  }
-  return "";
+  return test_builders::text_of_failure<Velk::Type_mis>(f, "");
 }
 
 // ------------------------------------------------------------ value texts
@@ -235,22 +231,13 @@ TEST(ValueCompare, RefusedPairs) {
       {Stringi_v("a"), Bar},
   };
   for (const auto& [a, b] : le_refused) {
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    std::string text;
-    try {
-      le_value(a, b);
-    } catch (const Velk::Type_mis& e) {
-      text = e.text();
-    } catch (const Velk::Fehler& e) {
-      text = "Fehler " + e.text();  // a text that is no order number
-    }
-    Trace::flush();
-    testing::internal::GetCapturedStdout();
+    const std::string text = test_builders::quietly(
+        [&] { return test_builders::kind_and_text_of_failure([&] { le_value(a, b); }); });
     if (a.kind() == value_kind::Onr_v)
-      EXPECT_EQ(text, "Fehler kein ONR-Wort (2)");
+      EXPECT_EQ(text, "Types.Fehler: kein ONR-Wort (2)");  // a text that is no order number
     else
-      EXPECT_EQ(text, "kleiner gleich (Value)") << string_of_value(a) << " " << string_of_value(b);
+      EXPECT_EQ(text, "Types.Type_mis: kleiner gleich (Value)")
+          << string_of_value(a) << " " << string_of_value(b);
   }
   Trace::flush();
   testing::internal::CaptureStdout();
