@@ -1,6 +1,9 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# Whether `build` also builds the benchmark programs of bench/micro (CI
+# leaves them out: no test runs them).
+BENCH ?= ON
 
 # The fuzzing tree (clang, sanitizers) and how long `make test` fuzzes.
 FUZZ_BUILD   ?= build-fuzz
@@ -13,7 +16,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=$(BENCH) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
