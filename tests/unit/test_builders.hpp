@@ -189,31 +189,7 @@ using Util::on_worker_stack;
 // Runs f on a thread with a stack of the given size and waits for it; a
 // failure of f is raised again here. Walks meant to stop short of the end of
 // a small stack are tried on one.
-template <class F>
-void on_stack(std::size_t bytes, F f) {
-  struct Ctx {
-    F* f;
-    std::exception_ptr err;
-  } ctx{&f, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t th;
-  const auto run = [](void* p) -> void* {
-    auto* c = static_cast<Ctx*>(p);
-    try {
-      (*c->f)();
-    } catch (...) {
-      c->err = std::current_exception();
-    }
-    return nullptr;
-  };
-  const int rc = pthread_create(&th, &attr, run, &ctx);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) throw std::runtime_error("no thread could be started");
-  pthread_join(th, nullptr);
-  if (ctx.err) std::rethrow_exception(ctx.err);
-}
+using Util::on_stack;
 
 // -------------------------------------------------------------- schemes
 
