@@ -49,7 +49,9 @@ scheme beside(const scheme& p, const scheme& a, bool left) {
   return left ? Tuple_s({a, p}) : Tuple_s({p, a});
 }
 
-scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s) {
+}  // namespace
+
+scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme& s) {
   return Tab_oper::map_scheme(s, "Extcommon.ext2_s", [&](const scheme& x, auto& walk) -> scheme {
     switch (x.kind()) {
       case scheme_kind::Mixe_s:
@@ -71,7 +73,7 @@ scheme ext2(const scheme& a, const std::string& name, bool left, const scheme& s
   });
 }
 
-scheme update1p(const std::string& name, const scheme& s, const char* fault) {
+scheme update1p_s(const std::string& name, const scheme& s, const char* fault) {
   return Tab_oper::map_scheme(s, "Extcommon.update1p_s", [&](const scheme& x, auto& walk) -> scheme {
     if (x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s) throw Fehler(fault);
     if (x.kind() == scheme_kind::Inj) return x.inj_name() == name ? Coll_s(S1, x) : x;
@@ -79,8 +81,8 @@ scheme update1p(const std::string& name, const scheme& s, const char* fault) {
   });
 }
 
-bool holds(const Syn_tree::rule_tables& t, const scheme& s,
-           const std::function<bool(const scheme&)>& at_mix) {
+bool holds_collection(const Syn_tree::rule_tables& t, const scheme& s,
+                      const std::function<bool(const scheme&)>& at_mix) {
   return Tab_oper::any_in_scheme(s, "Extcommon.contain_colls", [&](const scheme& x, auto& walk) -> bool {
     switch (x.kind()) {
       case scheme_kind::Mix_s:
@@ -99,6 +101,8 @@ bool holds(const Syn_tree::rule_tables& t, const scheme& s,
     }
   });
 }
+
+namespace {
 
 // ------------------------------------------------------ result-type probe
 
@@ -289,9 +293,11 @@ bool eq(const ex& a, const ex& b, int depth) {
       ra);
 }
 
-scheme beside_at(const scheme& s, const std::string& tag,
-                 const std::function<std::optional<scheme>(const position_key&)>& part_for,
-                 bool left, const char* fault) {
+}  // namespace
+
+scheme beside_positions(const scheme& s, const std::string& tag,
+                        const std::function<std::optional<scheme>(const position_key&)>& part_for,
+                        bool left, const char* fault) {
   return Tab_oper::map_scheme(s, "Extcommon.beside_positions", [&](const scheme& x, auto& walk) -> scheme {
     if (x.kind() == scheme_kind::Mixe_s || x.kind() == scheme_kind::Mix_s) throw Fehler(fault);
     const scheme r = walk.members(x);
@@ -300,8 +306,6 @@ scheme beside_at(const scheme& s, const std::string& tag,
     return part ? beside(r, *part, left) : r;
   });
 }
-
-}  // namespace
 
 bool key_less::operator()(const position_key& a, const position_key& b) const {
   const int c = generic_compare(a.first, b.first);
@@ -327,12 +331,6 @@ bool selected_by_paths(const Syn_tree::stree& t, Syn_tree::nref n, opentags& o,
   return e.kind == Syn_tree::st_kind::Tag_st && Types_util::opentags_in_list_of_mpaths(o, paths);
 }
 
-scheme beside_positions(const scheme& s, const std::string& tag,
-                        const std::function<std::optional<scheme>(const position_key&)>& part_for,
-                        bool left, const char* fault) {
-  return beside_at(s, tag, part_for, left, fault);
-}
-
 bool is_comp5(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
   return marked_names(names, Util::stern, Util::ohne_stern, d, s);
 }
@@ -349,24 +347,11 @@ bool is_comp7_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, 
   return marked_paths(o, paths, '?', Types_util::new_mpath_from_mpath_without_quest, d, s);
 }
 
-scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme& s) {
-  return ext2(a, name, left, s);
-}
-
 scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left,
                    const scheme& s) {
   scheme r = s;
   for (const std::string& n : names) r = ext2_s(a, n, left, r);
   return r;
-}
-
-scheme update1p_s(const std::string& name, const scheme& s, const char* fault) {
-  return update1p(name, s, fault);
-}
-
-bool holds_collection(const Syn_tree::rule_tables& t, const scheme& s,
-                      const std::function<bool(const scheme&)>& at_mix) {
-  return holds(t, s, at_mix);
 }
 
 void type_e33(const env& e, const ex& x, const dtd& d, const std::string& leaf, const Tabment& t) {

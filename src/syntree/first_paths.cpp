@@ -18,57 +18,30 @@ class Walk {
   explicit Walk(const Syn_tree::stree& t) : t_(t) {}
 
   // Outside the first collection level; names holds the tags met so far,
-  // outermost first.
+  // outermost first. The walk stops at recursion ends, whose cycle it would
+  // follow without end.
   void mark_paths(nref n, int depth) {
     check_depth(depth, "First_paths.mark_paths");
     const Syn_tree::stree_element& e = t_[n];
-    // Following a recursion end would lead round its cycle without end.
-    if (e.com.rec_target != -1) return;
-    switch (e.kind) {
-      case st_kind::Empty_st:
-      case st_kind::Value_st: return;
-      case st_kind::Tuple_st:
-      case st_kind::Alternate_st:
-        for (nref c : e.children) mark_paths(c, depth + 1);
-        return;
-      case st_kind::Coll_st:
-        if (e.collsym == S1)
-          mark_paths(e.children.front(), depth + 1);
-        else
-          mark_paths_first(e.children.front(), depth + 1);
-        return;
-      case st_kind::Tag_st:
-        names_.push_back(e.name);
-        mark_paths(e.children.front(), depth + 1);
-        names_.pop_back();
-        return;
-    }
+    if (e.kind == st_kind::Coll_st && e.collsym != S1) return mark_paths_first(e.children.front(), depth + 1);
+    if (e.kind == st_kind::Tag_st) names_.push_back(e.name);
+    Syn_tree::iter_inner([&](nref c) { mark_paths(c, depth + 1); }, t_, n);
+    if (e.kind == st_kind::Tag_st) names_.pop_back();
   }
 
   std::vector<mpath> take() { return std::move(out_); }
 
  private:
-  // Inside a collection's element: the first tag of every branch.
+  // Inside a collection's element: the first tag of every branch, not
+  // inside a further collection.
   void mark_paths_first(nref n, int depth) {
     check_depth(depth, "First_paths.mark_paths_first");
     const Syn_tree::stree_element& e = t_[n];
-    switch (e.kind) {
-      case st_kind::Empty_st:
-      case st_kind::Value_st: return;
-      case st_kind::Tuple_st:
-      case st_kind::Alternate_st:
-        for (nref c : e.children) mark_paths_first(c, depth + 1);
-        return;
-      case st_kind::Coll_st:
-        if (e.collsym == S1) mark_paths_first(e.children.front(), depth + 1);
-        return;
-      case st_kind::Tag_st: {
-        std::string text = "/";
-        for (const std::string& name : names_) text += name + "/";
-        out_.push_back(Types_util::mpath_from_string(text + e.name));
-        return;
-      }
-    }
+    if (e.kind != st_kind::Tag_st)
+      return Syn_tree::iter_level_def1([&](nref c) { mark_paths_first(c, depth + 1); }, t_, n);
+    std::string text = "/";
+    for (const std::string& name : names_) text += name + "/";
+    out_.push_back(Types_util::mpath_from_string(text + e.name));
   }
 
   const Syn_tree::stree& t_;

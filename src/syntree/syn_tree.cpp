@@ -576,24 +576,8 @@ class Below {
 
   bool search(nref n, int depth) {
     check_depth(depth, "Syn_tree.iter_below");
-    const stree_element& e = t_[n];
-    if (e.com.id == number_) return true;
-    if (e.com.rec_target != -1) return false;
-    bool hit = false;
-    switch (e.kind) {
-      case st_kind::Empty_st:
-      case st_kind::Value_st: return false;
-      case st_kind::Tuple_st:
-      case st_kind::Alternate_st:
-        for (nref c : e.children)
-          if (search(c, depth + 1)) {
-            hit = true;
-            break;
-          }
-        break;
-      case st_kind::Coll_st:
-      case st_kind::Tag_st: hit = search(e.children.front(), depth + 1); break;
-    }
+    if (t_[n].com.id == number_) return true;
+    const bool hit = iter_until([&](nref c) { return search(c, depth + 1); }, t_, n);
     if (hit) mark_level(n, depth);
     return hit;
   }
@@ -889,27 +873,17 @@ std::optional<int64_t> depth_below(const stree& t, nref n, int depth) {
   check_depth(depth, "Syn_tree.get_depth");
   const stree_element& e = t[n];
   if (e.com.rec_target != -1) return std::nullopt;
-  switch (e.kind) {
-    case st_kind::Empty_st:
-    case st_kind::Value_st: return 0;
-    case st_kind::Tuple_st:
-    case st_kind::Alternate_st: {
-      int64_t most = 0;
-      for (nref c : e.children) {
+  const int64_t own = e.kind == st_kind::Coll_st && e.collsym != S1 ? 1 : 0;
+  int64_t most = 0;
+  const bool cut = iter_until(
+      [&](nref c) {
         const std::optional<int64_t> d = depth_below(t, c, depth + 1);
-        if (!d) return std::nullopt;
-        most = std::max(most, *d);
-      }
-      return most;
-    }
-    case st_kind::Coll_st: {
-      const std::optional<int64_t> d = depth_below(t, e.children.front(), depth + 1);
-      if (!d) return std::nullopt;
-      return e.collsym == S1 ? *d : *d + 1;
-    }
-    case st_kind::Tag_st: return depth_below(t, e.children.front(), depth + 1);
-  }
-  return 0;
+        if (d) most = std::max(most, *d + own);
+        return !d;
+      },
+      t, n);
+  if (cut) return std::nullopt;
+  return most;
 }
 
 class Depth_of_node {
@@ -933,16 +907,8 @@ class Depth_of_node {
       aborted_ = true;
       return;
     }
-    switch (e.kind) {
-      case st_kind::Empty_st:
-      case st_kind::Value_st: return;
-      case st_kind::Tuple_st:
-      case st_kind::Alternate_st:
-        for (nref c : e.children) walk(c, d, depth + 1);
-        return;
-      case st_kind::Coll_st: walk(e.children.front(), e.collsym == S1 ? d : d + 1, depth + 1); return;
-      case st_kind::Tag_st: walk(e.children.front(), d, depth + 1); return;
-    }
+    const int64_t below = e.kind == st_kind::Coll_st && e.collsym != S1 ? d + 1 : d;
+    iter_inner([&](nref c) { walk(c, below, depth + 1); }, t_, n);
   }
 
   const stree& t_;
