@@ -174,9 +174,8 @@ class Engine {
 
   std::string print() {
     prepare();
-    std::ostringstream out;
-    print_node(out, root_, 0);
-    return out.str();
+    return Syn_tree::print_marks(tree_, root_, [this](nref n) { return sample(n); },
+                                 [this](nref n) { return marks_text(n); });
   }
 
  private:
@@ -972,13 +971,11 @@ class Engine {
   }
   static const char* b(bool x) { return x ? "true" : "false"; }
 
-  void print_node(std::ostringstream& out, nref n, int depth) const {
+  std::string marks_text(nref n) const {
     const annot_nosns& node = a(n);
     const Syn_tree::common& c = tree_[n].com;
-    const std::string indent(static_cast<size_t>(depth), ' ');
-    out << indent << "----\n"
-        << indent << Types_print::pptbt(sample(n)) << '\n'
-        << indent << "id:" << c.id << ",parentid:" << c.parentid << ",rec_parent:" << c.rec_target
+    std::ostringstream out;
+    out << "id:" << c.id << ",parentid:" << c.parentid << ",rec_parent:" << c.rec_target
         << ",ext_real:" << string_of_erweitern(node.ext_real) << ",ext:" << node.ext
         << ",ext_with:" << regs(node.ext_with) << ",follow:" << b(node.follow)
         << ",finished:" << ints(node.finished) << ",level_finished:" << regs(node.level_finished)
@@ -986,9 +983,8 @@ class Engine {
         << ",all_expression_used_optional:" << b(node.all_expression_used_optional)
         << ",pos_info:" << node.pos_info
         << ",is_first_after_coll_t:" << b(node.is_first_after_coll_t)
-        << ",scheme_changed:" << b(node.scheme_changed) << '\n'
-        << indent << "----\n";
-    for (nref child : kids(n)) print_node(out, child, depth + 1);
+        << ",scheme_changed:" << b(node.scheme_changed);
+    return out.str();
   }
 
   const bool s1_mode_;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -106,10 +105,13 @@ class Engine {
 
   std::string print() {
     prepare();
-    std::ostringstream out;
-    std::unordered_set<nref> printed;
-    print_node(out, tree_.root, 0, printed);
-    return out.str();
+    const auto sample = [this](nref n) { return Syn_tree::dummy_tab(tree_, n); };
+    return Syn_tree::print_marks(tree_, tree_.root, sample, [this](nref n) {
+      const annot_simple& node = marks(tree_, n);
+      return "id:" + std::to_string(tree_[n].com.id) + ",parentid:" + std::to_string(tree_[n].com.parentid) +
+             ",ext:" + ext_kind_text(node.ext) + ",follow:" + (node.follow ? "true" : "false") +
+             ",scheme_changed:" + (node.scheme_changed ? "true" : "false");
+    }, "\n\n");
   }
 
  private:
@@ -233,23 +235,6 @@ class Engine {
         out.push_back(results[i]);
     }
     return Tuple_t(std::move(out));
-  }
-
-  // --------------------------------------------------------------- printer
-
-  void print_node(std::ostringstream& out, nref n, int depth,
-                  std::unordered_set<nref>& printed) const {
-    if (!printed.insert(n).second) return;
-    const Syn_tree::common& c = tree_[n].com;
-    const annot_simple& node = marks(tree_, n);
-    const std::string indent(static_cast<size_t>(depth), ' ');
-    out << indent << "----\n"
-        << indent << Types_print::pptbt(Syn_tree::dummy_tab(tree_, n)) << '\n'
-        << indent << "id:" << c.id << ",parentid:" << c.parentid
-        << ",ext:" << ext_kind_text(node.ext) << ",follow:" << (node.follow ? "true" : "false")
-        << ",scheme_changed:" << (node.scheme_changed ? "true" : "false") << '\n'
-        << indent << "----\n\n\n";
-    for (nref child : tree_[n].children) print_node(out, child, depth + 1, printed);
   }
 
   const bool s1_mode_;

@@ -158,29 +158,15 @@ void State::prepare() {
   Syn_tree::mark_typed_children(tree, [this](nref n) { return shape_type(n, 0); });
 }
 
-void State::print_node(std::string& out, nref n, int depth) const {
-  check_depth(depth, "Recext1.print_node_path");
-  const Syn_tree::common& c = tree[n].com;
-  const annot_rec& a = marks(n);
-  const std::string indent(static_cast<size_t>(std::max(depth, 0)), ' ');
-  std::string with;
-  for (size_t i = 0; i < a.ext_with.size(); ++i)
-    with += (i > 0 ? "." : "") + std::to_string(a.ext_with[i]);
-  out += indent + "----\n";
-  out += indent + Types_print::pptbt(shape(n)) + "\n";
-  out += indent + "id:" + std::to_string(c.id) + ",parentid:" + std::to_string(c.parentid) +
-         ",ext:" + std::to_string(a.ext) + ",ext_with:" + with +
-         ",follow:" + (a.follow ? "true" : "false") +
-         ",scheme_changed:" + (a.scheme_changed ? "true" : "false") + "\n";
-  out += indent + "----\n";
-  for (nref child : tree[n].children)
-    if (tree[child].com.id > c.id) print_node(out, child, depth + 1);
-}
-
 std::string State::print_node_path(nref n) const {
-  std::string out;
-  print_node(out, n, 0);
-  return out;
+  return Syn_tree::print_marks(tree, n, [this](nref x) { return shape(x); }, [this](nref x) {
+    const annot_rec& a = marks(x);
+    std::string with;
+    for (size_t i = 0; i < a.ext_with.size(); ++i) with += (i > 0 ? "." : "") + std::to_string(a.ext_with[i]);
+    return "id:" + std::to_string(tree[x].com.id) + ",parentid:" + std::to_string(tree[x].com.parentid) +
+           ",ext:" + std::to_string(a.ext) + ",ext_with:" + with + ",follow:" + (a.follow ? "true" : "false") +
+           ",scheme_changed:" + (a.scheme_changed ? "true" : "false");
+  });
 }
 
 nref State::next_single(nref n) const {

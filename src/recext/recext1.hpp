@@ -114,7 +114,6 @@ class State {
   void mark_places(nref n);
   void mark_scopes();
   Types::scheme shape_type(nref n, int depth) const;
-  void print_node(std::string& out, nref n, int depth) const;
 };
 
 // --------------------------------------------------------------- data walk

@@ -507,6 +507,24 @@ void print(const std::function<std::string(const annotation&)>& pa, const stree&
   Trace::err_text() << print_text(pa, t, n) << std::endl;
 }
 
+std::string print_marks(const stree& t, nref n, const std::function<Tabment(nref)>& sample,
+                        const std::function<std::string(nref)>& marks, const char* after) {
+  std::string out;
+  int level = 0;
+  visit_fn block;
+  block = [&](nref x) {
+    check_depth(level + 1, "Syn_tree.print_marks");
+    const std::string indent(static_cast<size_t>(level), ' ');
+    out += indent + "----\n" + indent + Types_print::pptbt(sample(x)) + "\n" + indent + marks(x) + "\n" +
+           indent + "----\n" + after;
+    ++level;
+    iter_inner(block, t, x);
+    --level;
+  };
+  block(n);
+  return out;
+}
+
 
 // ------------------------------------------------------------------ search
 

@@ -220,6 +220,11 @@ std::string print_text(const std::function<std::string(const annotation&)>& pa, 
                        nref n);
 // Writes print_text and a line end to standard error.
 void print(const std::function<std::string(const annotation&)>& pa, const stree& t, nref n);
+// The debug text of a marked tree: per node a separator line, the node's
+// sample, the line of its marks, a separator and `after`, indented by depth;
+// nothing below a recursion end.
+std::string print_marks(const stree& t, nref n, const std::function<Types::Tabment(nref)>& sample,
+                        const std::function<std::string(nref)>& marks, const char* after = "");
 
 // ------------------------------------------------------ reparenting
 
