@@ -204,6 +204,20 @@ struct rebuild_walk {
   Value_names value_names{};
 };
 
+// A node that nothing changes at or below (`untouched`) binds the expression
+// to no effect when the expression is plain: its value, empty Tabment or tag
+// of a name other than a base type's is left as it is. A tag of a base
+// type name is still rebuilt, as the walk drops such tags.
+inline bool passed_over(const rebuild_walk& w, bool untouched, const Types::Tabment& t) {
+  if (!untouched) return false;
+  switch (t.kind()) {
+    case Types::tbt_kind::Empty_t:
+    case Types::tbt_kind::El_tab: return true;
+    case Types::tbt_kind::Tag0: return !w.value_names(t.tag_name());
+    default: return false;
+  }
+}
+
 // The parts of the tuple t at node n, each walked at its child by
 // part (child, x) from the last to the first, with room for `extra` more.
 template <class Part>

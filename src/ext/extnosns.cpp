@@ -710,23 +710,7 @@ class Engine {
     return Tuple_t(std::move(l));
   }
 
-  // Nothing at or below a node that is not followed, receives nothing and
-  // is no anchor changes; for a plain expression its binding has no effect
-  // either, so the walk leaves such a value or tag as it is.
-  bool passed_over(const annot_nosns& node, const Tabment& t) const {
-    if (!plain_ || node.follow || node.ext_real != erweitern::False ||
-        info(node) != info_kind::Dont_ex || !node.ext_with.empty())
-      return false;
-    switch (t.kind()) {
-      case tbt_kind::Empty_t:
-      case tbt_kind::El_tab:
-        return true;
-      case tbt_kind::Tag0:
-        return !value_tag(t.tag_name());
-      default:
-        return false;
-    }
-  }
+
 
   // ------------------------------------------------------- rows of cells
   //
@@ -843,7 +827,10 @@ class Engine {
   Tabment walk(pending_range received, nref n, const ex& x, const Tabment& t, int depth) {
     check_depth(depth, "Extnosns.ext_boolt0");
     const annot_nosns& node = a(n);
-    if (passed_over(node, t)) return t;
+    // Not followed, no anchor, receives nothing: nothing changes here.
+    const bool untouched = plain_ && !node.follow && node.ext_real == erweitern::False &&
+                           info(node) == info_kind::Dont_ex && node.ext_with.empty();
+    if (Extcommon::passed_over(rw_, untouched, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     const bool empty_s1 = t.kind() == tbt_kind::Coll_t && t.coll_sym() == S1 &&
                           t.coll_contents().kind() == tabc_kind::Empty_c;

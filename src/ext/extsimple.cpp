@@ -163,25 +163,10 @@ class Engine {
     throw Not_found();
   }
 
-  // A node whose binding nobody reads: nothing changes at or below it, and
-  // for a plain expression binding there has no effect.
-  bool passed_over(const annot_simple& node, const Tabment& t) const {
-    if (!plain_ || node.follow || node.ext != ext_kind::Dont_ext) return false;
-    switch (t.kind()) {
-      case tbt_kind::Empty_t:
-      case tbt_kind::El_tab:
-        return true;
-      case tbt_kind::Tag0:
-        return !Types_util::is_value_name(t.tag_name());
-      default:
-        return false;
-    }
-  }
-
   Tabment walk(const ex& x, nref n, const Tabment& t, int depth) {
     check_depth(depth, "Extsimple.ext_boolt0");
     const annot_simple& node = marks(tree_, n);
-    if (passed_over(node, t)) return t;
+    if (Extcommon::passed_over(rw_, plain_ && !node.follow && node.ext == ext_kind::Dont_ext, t)) return t;
     const ex occ = Expression::occupy_ex(env_, given_, open_, x, t, memo_);
     const Tabment v = node.ext == ext_kind::Ext ? Expression::val_ex(env_, occ) : Empty_t;
     if (!s1_mode_ && node.ext == ext_kind::Ext && v.kind() == tbt_kind::Empty_t)

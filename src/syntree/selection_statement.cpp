@@ -56,7 +56,7 @@ class Marker {
   Syn_tree::stree run() {
     const nref root = tree_.root;
     open_.clear();
-    mark1(root, 0);
+    Syn_tree::iter_whole([this](nref n) { mark1(n); }, tree_, root, open_);
     if (levels_.empty()) {
       each([this](nref n) { mark2(n); });
       // The data below a recursion end is read where its start's subtree is
@@ -110,22 +110,19 @@ class Marker {
     return Types_util::is_comp4_dtd(leaf, d_)(Coll_s(e.collsym, e.elem_scheme));
   }
 
-  void mark1(nref n, int depth) {
-    check_depth(depth, "Selection.mark1");
+  // With the open tags of n, its own name included.
+  void mark1(nref n) {
     const Syn_tree::stree_element& e = tree_[n];
     // The root is its own parent: one sample stands for both.
     const Tabment own = Syn_tree::dummy_tab(tree_, n);
     const nref father = Syn_tree::get_father(tree_, n);
     const Tabment parent = father == n ? own : Syn_tree::dummy_tab(tree_, father);
-    Syn_tree::add_to_open_tag(open_, tree_, n);
     annot_sel& a = annot(tree_, n);
     a.sdoes_change_expr = std::any_of(bases_.begin(), bases_.end(), [&](const ex& b) {
       return Expression::does_change_expr(d_, open_, parent, own, b);
     });
     if (!levels_.empty() && e.kind == st_kind::Coll_st && e.collsym != S1)
       a.sis_sel_level = std::any_of(levels_.begin(), levels_.end(), [&](const mpath& p) { return level_test(p, e); });
-    Syn_tree::iter_inner([&](nref c) { mark1(c, depth + 1); }, tree_, n);
-    Syn_tree::remove_open_tag(open_, tree_, n);
   }
 
   void mark2(nref n) {

@@ -411,79 +411,53 @@ Tabment dummy_tab(const stree& t, nref n) {
 namespace {
 
 // The scheme of a node: collections and alternates as written in the rule
-// (path type) or made up of their children's (as the rule now stands).
-scheme scheme_at(const stree& t, nref n, bool from_children, int depth) {
+// (path type) or made up of their children's (as the rule now stands). Each
+// tag met is handed to at_tag (when set) with its depth.
+scheme scheme_at(const stree& t, nref n, bool from_children, int depth,
+                 const std::function<void(nref, int)>& at_tag = nullptr) {
   check_depth(depth, "Syn_tree.path_type");
   const stree_element& e = t[n];
   switch (e.kind) {
     case st_kind::Empty_st: return Empty_s;
-    case st_kind::Value_st:
-    case st_kind::Tag_st: return Inj(e.name);
+    case st_kind::Tag_st:
+      if (at_tag) at_tag(n, depth);
+      return Inj(e.name);
+    case st_kind::Value_st: return Inj(e.name);
     case st_kind::Coll_st:
       if (!from_children) return Coll_s(e.collsym, e.elem_scheme);
-      return Coll_s(e.collsym, scheme_at(t, e.children.front(), true, depth + 1));
+      return Coll_s(e.collsym, scheme_at(t, e.children.front(), true, depth + 1, at_tag));
     case st_kind::Tuple_st:
     case st_kind::Alternate_st: {
       if (e.kind == st_kind::Alternate_st && !from_children) return Alternate_s(e.alternatives);
       std::vector<scheme> l;
       l.reserve(e.children.size());
-      for (nref c : e.children) l.push_back(scheme_at(t, c, from_children, depth + 1));
+      for (nref c : e.children) l.push_back(scheme_at(t, c, from_children, depth + 1, at_tag));
       return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
     }
   }
   return Empty_s;
 }
 
-class Dtd_writer {
- public:
-  explicit Dtd_writer(const stree& t) : t_(t) {}
-  dtd run(nref n) {
-    const scheme top = of(n, 0);
-    dtd out;
-    out.reserve(rules_.size() + 1);
-    out.emplace_back("TABMENT", top);
-    for (rule& r : rules_) out.push_back(std::move(r));
-    return out;
-  }
-
- private:
-  scheme of(nref n, int depth) {
-    check_depth(depth, "Syn_tree.to_dtd");
-    const stree_element& e = t_[n];
-    switch (e.kind) {
-      case st_kind::Empty_st: return Empty_s;
-      case st_kind::Value_st: return Inj(e.name);
-      case st_kind::Tuple_st:
-      case st_kind::Alternate_st: {
-        std::vector<scheme> l;
-        l.reserve(e.children.size());
-        for (nref c : e.children) l.push_back(of(c, depth + 1));
-        return e.kind == st_kind::Tuple_st ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-      }
-      case st_kind::Coll_st: return Coll_s(e.collsym, of(e.children.front(), depth + 1));
-      case st_kind::Tag_st:
-        if (index_.count(e.name) == 0) {
-          const size_t i = rules_.size();
-          index_.emplace(e.name, i);
-          rules_.emplace_back(e.name, Empty_s);
-          scheme s = of(e.children.front(), depth + 1);
-          rules_[i].second = std::move(s);
-        }
-        return Inj(e.name);
-    }
-    return Empty_s;
-  }
-
-  const stree& t_;
-  dtd rules_;
-  std::unordered_map<std::string, size_t> index_;
-};
-
 }  // namespace
 
 scheme path_type(const stree& t, nref n) { return scheme_at(t, n, false, 0); }
 
-dtd to_dtd(const stree& t, nref n) { return Dtd_writer(t).run(n); }
+dtd to_dtd(const stree& t, nref n) {
+  dtd rules;
+  std::unordered_map<std::string, size_t> index;
+  // A tag's rule is made where the tag is first met.
+  std::function<void(nref, int)> at_tag = [&](nref x, int depth) {
+    const stree_element& e = t[x];
+    if (!index.emplace(e.name, rules.size()).second) return;
+    const size_t i = rules.size();
+    rules.emplace_back(e.name, Empty_s);
+    scheme s = scheme_at(t, e.children.front(), true, depth + 1, at_tag);
+    rules[i].second = std::move(s);
+  };
+  dtd out{{"TABMENT", scheme_at(t, n, true, 0, at_tag)}};
+  out.insert(out.end(), std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()));
+  return out;
+}
 
 std::string print_text(const std::function<std::string(const annotation&)>& pa, const stree& t,
                        nref n) {
