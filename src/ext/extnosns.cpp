@@ -54,15 +54,8 @@ using Syn_tree::nref;
 using Syn_tree::st_kind;
 
 std::string string_of_erweitern(erweitern e) {
-  switch (e) {
-    case erweitern::True:
-      return "True";
-    case erweitern::True_optional:
-      return "True_optional";
-    case erweitern::False:
-      return "False";
-  }
-  return "";
+  static const char* const names[] = {"True", "True_optional", "False"};
+  return names[static_cast<int>(e)];
 }
 
 namespace {

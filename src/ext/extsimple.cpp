@@ -37,15 +37,8 @@ namespace {
 
 enum class ext_kind { Dont_ext, Ext, Fake_ext };
 const char* ext_kind_text(ext_kind k) {
-  switch (k) {
-    case ext_kind::Dont_ext:
-      return "Dont_ext";
-    case ext_kind::Ext:
-      return "Ext";
-    case ext_kind::Fake_ext:
-      return "Fake_ext";
-  }
-  return "";
+  static const char* const names[] = {"Dont_ext", "Ext", "Fake_ext"};
+  return names[static_cast<int>(k)];
 }
 
 struct annot_simple : Syn_tree::rebuild_annot {
