@@ -3,6 +3,7 @@
 // adjusted schemes and the placement of the new value.
 #include "ext/extnosns.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,39 @@ TEST_F(Ext_cells, RowsOfCellsOfSeveralForms) {
   EXPECT_EQ(run_line(z, "X := A + 1"), "Set{[A; ZAHL; X]}[(A:1, 7, X:2), (A:2, 8, X:3)]");
   // ZAHL names the value under A as well: two anchors, two new values
   EXPECT_EQ(run_line(z, "X := ZAHL + 1"), "Set{[A; ZAHL; X; X]}[(A:1, 7, X:2, X:8), (A:2, 8, X:3, X:9)]");
+}
+
+// The debug print of the marked tree of a recursive scheme: every node once
+// in pre-order, a block per node indented by its depth, nothing below the
+// recursion end (which names the node it repeats).
+TEST_F(Ext_nosns, PrintedTreeStopsAtTheRecursionEnd) {
+  const dtd d{{"TABMENT", C(List, I("K"))}, {"K", T({I("N"), C(List, I("K"))})}, {"N", I("ZAHL")}};
+  const Tabment t = coll(List, I("K"), {G("K", U({G("N", Z(1)), coll(List, I("K"), {})}))});
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  const ext_helpers::extension x = ext_helpers::extension_of("X := N + 1");
+  const std::string printed = Extnosns::print_node_path_ext(false, e, x.name, x.expr, d, t);
+  std::vector<std::string> heads;
+  size_t blocks = 0;
+  for (size_t at = 0; at < printed.size();) {
+    const size_t end = printed.find('\n', at);
+    const std::string line = printed.substr(at, end - at);
+    const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    if (line.compare(indent, 3, "id:") == 0) heads.push_back(std::to_string(indent) + " " + line.substr(indent, line.find(",ext_real") - indent));
+    if (line.compare(indent, 4, "----") == 0) ++blocks;
+    at = end + 1;
+  }
+  const std::vector<std::string> expected{
+      "0 id:0,parentid:0,rec_parent:-1",  // List(K)
+      "1 id:1,parentid:0,rec_parent:-1",  // K
+      "2 id:2,parentid:1,rec_parent:-1",  // [N; List(K)]
+      "3 id:3,parentid:2,rec_parent:-1",  // N
+      "4 id:4,parentid:3,rec_parent:-1",  // ZAHL
+      "3 id:5,parentid:2,rec_parent:-1",  // List(K)
+      "4 id:6,parentid:5,rec_parent:1",   // K again: the recursion end
+  };
+  EXPECT_EQ(heads, expected) << printed;
+  EXPECT_EQ(blocks, 2 * expected.size());
+  EXPECT_NE(printed.find("ext_real:True"), std::string::npos);
 }
 
 }  // namespace
