@@ -1,7 +1,7 @@
 // The chart data form: segments, the chart rows and colours, wide tables and failures.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "../test_builders.hpp"
 #include "core/types/types_util/scheme_norm.hpp"
@@ -156,11 +156,18 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
     data1 += std::to_string(i + 1) + " ";
   }
   const Tabment t = Lst(Tuple_s(std::move(names)), {Tup(std::move(row0)), Tup(std::move(row1))});
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread, so that other work on the machine does
+  // not count.
+  const auto cpu_now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  };
+  const double start = cpu_now();
   const std::string out = T2::tabment2diagrdata(t, {});
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double took = cpu_now() - start;
   // About 1 s here; a walk that searches the rules name by name takes more
-  // than 10 s. The bound leaves room for a slow, busy test machine.
+  // than 10 s. The bound leaves room for a slow test machine.
   EXPECT_LT(took, 5.0);
   EXPECT_TRUE(out.starts_with(" #0 100000 1 #1 K0,K1,K2,")) << out.substr(0, 40);
   EXPECT_NE(out.find(" #2 100000 K99999 ZAHL 0 #3 0 100000 $ "), std::string::npos);
