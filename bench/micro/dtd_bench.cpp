@@ -9,7 +9,7 @@
 
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {

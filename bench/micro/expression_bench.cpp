@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/types/env.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

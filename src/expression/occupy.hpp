@@ -23,7 +23,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace Expression {
 

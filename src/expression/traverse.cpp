@@ -9,7 +9,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "core/types/types_util/syntax_walk.hpp"
 #include "expression/occupy.hpp"
 

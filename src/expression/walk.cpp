@@ -24,7 +24,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "expression/occupy_ctx.hpp"

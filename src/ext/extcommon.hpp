@@ -25,7 +25,7 @@
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "expression/occupy.hpp"
 #include "syntree/syn_tree.hpp"
 

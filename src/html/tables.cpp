@@ -10,7 +10,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 

@@ -17,7 +17,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
 #include "core/types/types_util/value_convert.hpp"
-#include "core/types/types_util/rule_index.hpp"
+#include "core/scheme/rule_index.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/json_parser.hpp"

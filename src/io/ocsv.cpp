@@ -19,7 +19,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"

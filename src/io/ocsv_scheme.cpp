@@ -26,8 +26,8 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_convert.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/ocsv.hpp"
 

@@ -12,6 +12,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "join/gibplus.hpp"
 
 namespace Gibplus::detail {

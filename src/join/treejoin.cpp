@@ -12,9 +12,10 @@
 #include "core/tab_oper/split.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 #include "join/gibplus.hpp"
 

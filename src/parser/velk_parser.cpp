@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "core/types/types_util/value_text.hpp"
+#include "core/scheme/scheme_comp.hpp"
 #include "core/util/raisers.hpp"
 #include "parser/velk_parser_actions.hpp"
 

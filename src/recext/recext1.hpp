@@ -36,7 +36,7 @@
 #include "core/types/env.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
 

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "core/types/strint.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_comp.hpp"
 #include "core/types/types_util/syntax_walk.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 

@@ -14,10 +14,11 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Stroke {
 

@@ -16,12 +16,13 @@
 #include "core/stroke/aggcols.hpp"
 #include "core/stroke/insert.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/columns.hpp"
+#include "core/scheme/columns.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Stroke {

@@ -12,8 +12,8 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/util/base/prefetch.hpp"
 

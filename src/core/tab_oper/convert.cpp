@@ -22,7 +22,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_convert.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/types/types_util/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"

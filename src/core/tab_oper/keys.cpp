@@ -18,9 +18,9 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 

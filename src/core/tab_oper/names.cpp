@@ -11,7 +11,8 @@
 
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

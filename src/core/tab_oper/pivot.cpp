@@ -14,7 +14,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"

@@ -6,7 +6,8 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
 
 namespace Tab_oper {
 

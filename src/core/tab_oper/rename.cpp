@@ -8,7 +8,8 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace Tab_oper {
 

@@ -16,7 +16,8 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/value_convert.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 

@@ -11,7 +11,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {
 

@@ -14,6 +14,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Tab_oper {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 namespace Types {
 

@@ -16,7 +16,7 @@
 #include "core/types/env.hpp"
 #include "core/types/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 namespace Types_print {
 

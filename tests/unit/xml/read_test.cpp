@@ -11,7 +11,7 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table_ment.hpp"
 

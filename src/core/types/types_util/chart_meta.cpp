@@ -4,10 +4,11 @@
 #include <iostream>
 
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_text.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/velk_lock.hpp"
 

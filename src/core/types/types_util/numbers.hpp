@@ -1,6 +1,6 @@
 // Number texts and literal typing: exact ratios from decimal and fraction
 // texts and back to floats, ratio reduction, grouped (Swiss and Chinese)
-// number texts, order numbers, the small scheme helpers over names, and the
+// number texts, order numbers, the names of the base types, and the
 // guessing of a value's type from a bare text, the power-of-ten literals
 // ("norm10") included.
 #pragma once
@@ -73,22 +73,9 @@ Types::value to_onr_v(const Types::value& v);
 // The value as a ratio where it has one; other values unchanged.
 Types::value to_ratio_v(const Types::value& v);
 
-// ---------------------------------------------------- names and schemes
+// ------------------------------------------------------- base type names
 
-std::vector<std::string> names_s(const Types::scheme& s);
-// names_s following tag names through the rules of d; a name met again
-// below itself (a recursive rule) is listed but not followed again.
-std::vector<std::string> names_dtd_s(const Types::dtd& d, const Types::scheme& s);
-Types::scheme pair_s(const Types::scheme& a, const Types::scheme& b);
-Types::scheme choice_s(const Types::scheme& a, const Types::scheme& b);
-// The scheme of the first rule named name; Empty_s when there is none.
-Types::scheme type_n(const std::string& name, const Types::dtd& d);
-std::string collsym_to_string(Types::collsym c);
-bool type_is_value(const Types::scheme& s);
 bool is_value_name(const std::string& s);
-bool is_num_s(const Types::scheme& s);
-// The scheme of a combination of two numeric schemes.
-Types::scheme correct_num_s(const Types::scheme& a, const Types::scheme& b);
 // BAR 0, ZAHL 1, PZAHL 2, RATIO 3, BOOL 4, TEXT 5, WORT 6, ONR 7.
 std::optional<int> value_name_to_value_type(const std::string& s);
 // The base type name of a value.

@@ -11,8 +11,8 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/types_util/scheme_comp_detail.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_comp_detail.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
@@ -327,20 +327,6 @@ value normals(const std::string& typ, const value& v) {
   if (typ == "TEXT") return String_v(string_of_value(v));
   if (typ == "PZAHL") return Float_v(float_of_value(v));
   return v;
-}
-
-int collsno(const scheme& s) {
-  Depth_guard g;
-  switch (s.kind()) {
-    case scheme_kind::Coll_s: return (s.coll_sym() == S1 ? 0 : 1) + collsno(s.coll_elem());
-    case scheme_kind::Tuple_s: {
-      int n = 0;
-      for (const auto& c : s.schemes()) n += collsno(c);
-      return n;
-    }
-    case scheme_kind::Alternate_s: fail("collsno nicht definiert");
-    default: return 0;
-  }
 }
 
 std::string type_of_val(const Tabment& t) {

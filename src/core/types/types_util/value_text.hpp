@@ -1,6 +1,6 @@
-// Value texts, conversions of values for a column type, the collection level
-// count of a scheme, and the truth-valued comparisons of values and Tabments
-// that the comparison operators of the language use.
+// Value texts, conversions of values for a column type, and the
+// truth-valued comparisons of values and Tabments that the comparison
+// operators of the language use.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,6 @@ double float_of_value(const Types::value& v);
 // The value converted for a column of base type typ: "TEXT" gives its text,
 // "PZAHL" its float, every other type the value unchanged.
 Types::value normals(const std::string& typ, const Types::value& v);
-// Number of collection levels of a scheme, S1 levels not counted;
-// Fehler "collsno nicht definiert" for an alternate.
-int collsno(const Types::scheme& s);
 // Base type name of the value of an El_tab; Fehler "type_of_val nicht definiert" otherwise.
 std::string type_of_val(const Types::Tabment& t);
 // One base type name under which all values of the list fit.

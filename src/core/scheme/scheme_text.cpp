@@ -4,7 +4,7 @@
 // Invariants: the one-line text is the form that the scheme reader reads back;
 // the recursive printers count their depth and end with Stack_overflow on
 // schemes nested too deep.
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_text.hpp"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Segments and levels of schemes, collection counts, untagging, and
 // collections from lists. Walks over schemes count their depth and stop
 // with Stack_overflow past Types::max_depth (schemes come from file headers).
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -10,9 +10,10 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 
 namespace Types_util {

@@ -20,6 +20,9 @@ int comp_no(const Types::scheme& s);
 Types::scheme nthcomp_s(const Types::scheme& s, int n);
 // Number of leading Inj components.
 int first_el_comps_anz_s(const Types::scheme& s);
+// Number of collection levels of a scheme, S1 levels not counted;
+// Fehler "collsno nicht definiert" for an alternate.
+int collsno(const Types::scheme& s);
 
 // ------------------------------------------------ extractors over schemes
 

@@ -1,14 +1,15 @@
 // Column numbers, level tests, condition words and column ranges.
-#include "core/types/types_util/columns.hpp"
+#include "core/scheme/columns.hpp"
 
 #include <algorithm>
 #include <iostream>
 
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"

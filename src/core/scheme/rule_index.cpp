@@ -1,6 +1,6 @@
 // Rules of a dtd found by name: the index, the indexes open on a thread and
 // the finder that walks use; the test that names all differ.
-#include "core/types/types_util/rule_index.hpp"
+#include "core/scheme/rule_index.hpp"
 
 #include <vector>
 

@@ -6,15 +6,15 @@
 // followed through the dtd at most once on a path, so recursive rules end;
 // the recursive walks count their depth (dtd_walk::Depth) and end with
 // Stack_overflow on data nested too deep.
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_forget.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/dtd_walk.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/dtd_walk.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Types_util {
 

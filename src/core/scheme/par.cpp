@@ -2,7 +2,7 @@
 // kind by its keyword.
 //
 // Invariants: an empty record has every list empty; nothing here keeps state.
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 // Components of schemes and Tabments, names of a dtd, S1 removal and the
 // component membership tests.
-#include "core/types/types_util/scheme_comp.hpp"
+#include "core/scheme/scheme_comp.hpp"
 
 #include <algorithm>
 #include <iostream>
 
 #include "core/types/scheme_equal.hpp"
-#include "core/types/types_util/scheme_comp_detail.hpp"
+#include "core/scheme/scheme_comp_detail.hpp"
 #include "core/util/trace.hpp"
 
 namespace Types_util {
@@ -553,6 +553,20 @@ bool is_inn_comp_s(const scheme& a, const scheme& b_in) {
       }
       default: return false;
     }
+  }
+}
+
+int collsno(const scheme& s) {
+  Depth_guard g;
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return (s.coll_sym() == S1 ? 0 : 1) + collsno(s.coll_elem());
+    case scheme_kind::Tuple_s: {
+      int n = 0;
+      for (const auto& c : s.schemes()) n += collsno(c);
+      return n;
+    }
+    case scheme_kind::Alternate_s: fail("collsno nicht definiert");
+    default: return 0;
   }
 }
 

@@ -1,6 +1,6 @@
 // Path expressions and their tests; rule tables of a dtd; condition
 // arguments, the content test and collection-symbol signs.
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -11,8 +11,9 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 

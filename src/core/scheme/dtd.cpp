@@ -5,7 +5,7 @@
 // Invariants: the rules of a dtd are in first-met order, the root rule first;
 // the recursive walks count their depth (dtd_walk::Depth) and end with
 // Stack_overflow on data nested too deep.
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 
 #include <deque>
 #include <memory>
@@ -16,11 +16,11 @@
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd_walk.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/dtd_walk.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/velk_lock.hpp"
 
 namespace Types_util {

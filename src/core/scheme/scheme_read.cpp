@@ -4,15 +4,15 @@
 // "|", splits it. Both separators bind equally, so "A|B,C" is the tuple of
 // the alternate A|B and C. The result is normalised, which flattens the
 // nested tuples and alternates the right-to-left splitting builds.
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/scheme_read.hpp"
 
 #include <array>
 #include <iostream>
 #include <string_view>
 #include <utility>
 
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 

@@ -1,6 +1,6 @@
 // Normal form of schemes, collection tests, inner component tests, rule
 // expansion over a dtd, star names and narrow schemes.
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -11,10 +11,10 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_comp_detail.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_comp_detail.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/velk_lock.hpp"
 
