@@ -18,7 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"

@@ -15,7 +15,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/velk_lock.hpp"
 #include "html/htmlprint.hpp"
 

@@ -9,7 +9,7 @@
 // many steps as the dtd has rules.
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"

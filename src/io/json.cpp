@@ -14,7 +14,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"

@@ -24,8 +24,8 @@
 
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_convert.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/value_convert.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/velk_lock.hpp"

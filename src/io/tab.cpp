@@ -5,7 +5,7 @@
 
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/rounding.hpp"
+#include "core/value/rounding.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/velk_lock.hpp"

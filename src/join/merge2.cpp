@@ -10,7 +10,7 @@
 
 #include "core/stroke/driver.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"

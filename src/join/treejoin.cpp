@@ -11,7 +11,7 @@
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/split.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"

@@ -18,7 +18,7 @@
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "paths/paths.hpp"

@@ -20,7 +20,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/segments.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "paths/paths.hpp"
 #include "paths/paths_detail.hpp"
 

@@ -15,7 +15,7 @@
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/raisers.hpp"
 #include "paths/paths.hpp"
 #include "paths/paths_detail.hpp"

@@ -12,7 +12,7 @@
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
 #include "runvelk/runvelk.hpp"

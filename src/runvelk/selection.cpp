@@ -9,7 +9,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"

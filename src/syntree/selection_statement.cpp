@@ -19,7 +19,7 @@
 
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_text.hpp"

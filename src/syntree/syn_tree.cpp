@@ -19,7 +19,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/velk_int.hpp"

@@ -14,7 +14,7 @@
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"

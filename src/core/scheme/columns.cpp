@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_norm.hpp"

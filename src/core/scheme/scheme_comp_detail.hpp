@@ -10,7 +10,7 @@
 
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/util.hpp"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/scheme/rule_index.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/velk_lock.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/types/types_print_guard.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 
 namespace Types_util {
 

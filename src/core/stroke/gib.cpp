@@ -11,8 +11,8 @@
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Stroke {

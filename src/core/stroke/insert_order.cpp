@@ -11,10 +11,10 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Stroke {

@@ -17,7 +17,7 @@
 #include "core/types/types.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace Tab_oper::detail {

@@ -10,7 +10,7 @@
 #include "core/tab_oper/text_walk.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

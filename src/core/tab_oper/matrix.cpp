@@ -30,7 +30,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/segments.hpp"

@@ -14,7 +14,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 
 namespace Tab_oper {
 

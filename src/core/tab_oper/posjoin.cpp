@@ -5,7 +5,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"
 

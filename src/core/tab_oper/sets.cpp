@@ -22,13 +22,13 @@
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

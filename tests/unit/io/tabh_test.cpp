@@ -10,7 +10,7 @@
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/util.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"

@@ -14,7 +14,7 @@
 #include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "driver_test_util.hpp"

@@ -295,7 +295,7 @@ TEST(Levels, OptionalLevelsOfData) {
 
 #include "../test_builders.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 

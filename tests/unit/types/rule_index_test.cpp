@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "core/types/types_util/chart_meta.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/chart_meta.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "scheme_comp_test_util.hpp"

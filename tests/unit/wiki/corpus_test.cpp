@@ -16,7 +16,7 @@
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "wiki/wiki.hpp"

@@ -10,7 +10,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/types/velk_int.hpp"
 #include "io/tab_meta.hpp"

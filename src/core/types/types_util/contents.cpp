@@ -11,7 +11,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"

@@ -1,14 +1,14 @@
 // Rounding works on the text of a number rather than its machine value: the
 // digit after the last kept place decides (5 or more moves the kept part
 // one unit away from zero), so 1.005 rounds to 1.01 as it reads.
-#include "core/types/types_util/rounding.hpp"
+#include "core/value/rounding.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include "core/types/ftag.hpp"
 #include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_convert.hpp"
+#include "core/value/value_convert.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 

@@ -1,6 +1,6 @@
 // Number texts, ratio reduction, order numbers, the base type names and
 // literal typing.
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 
 #include <gmp.h>
 #include <locale.h>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"

@@ -1,6 +1,6 @@
 // Value texts, value conversions for a column type, the collection level
 // count, and the truth-valued comparisons of values and Tabments.
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 // Colour names and the chart meta header.
-#include "core/types/types_util/chart_meta.hpp"
+#include "core/value/chart_meta.hpp"
 
 #include <iostream>
 
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_comp.hpp"

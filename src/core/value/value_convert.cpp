@@ -1,5 +1,5 @@
 // Texts to values and conversions between base types.
-#include "core/types/types_util/value_convert.hpp"
+#include "core/value/value_convert.hpp"
 
 #include <gmp.h>
 
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <utility>
 
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
