@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/path_expr.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/scheme/par.hpp"
 #include "core/util/depth_guard.hpp"

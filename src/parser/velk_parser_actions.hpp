@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/scheme/par.hpp"
 #include "parser/velk_lexer.hpp"

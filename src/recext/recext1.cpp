@@ -14,7 +14,7 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_text.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

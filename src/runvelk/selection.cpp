@@ -13,7 +13,7 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

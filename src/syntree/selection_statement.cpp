@@ -23,7 +23,7 @@
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_text.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
 namespace Types_util {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
 namespace Types_util {

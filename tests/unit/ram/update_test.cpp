@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_util/contents.hpp"
 #include "parser/velk_parser.hpp"

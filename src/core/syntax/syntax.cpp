@@ -5,7 +5,7 @@
 // Invariants: trees are immutable once built; every node that needs working
 // cells gets fresh cell ids when it is first built, and every node rebuilt
 // from it copies them, so all copies of one expression share one set of cells.
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 
 #include <atomic>
 #include <type_traits>

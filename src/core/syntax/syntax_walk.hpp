@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 
 namespace Types_util {
 

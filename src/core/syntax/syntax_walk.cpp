@@ -1,7 +1,7 @@
 // Generic rebuild, iteration and replacement over statement and expression
 // trees. The children of a node are fixed once, by map_ex_children and
 // map_tc_children; the walks differ only in what they do with each child.
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 
 #include <optional>
 #include <type_traits>
