@@ -16,7 +16,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/util/raisers.hpp"

@@ -23,7 +23,7 @@
 #include "core/tab_oper/forget.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"

@@ -8,7 +8,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/tuplists.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/path_expr.hpp"

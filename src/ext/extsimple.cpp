@@ -16,7 +16,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/velk_lock.hpp"

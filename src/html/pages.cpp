@@ -6,7 +6,7 @@
 // FORMAT, or a SELECT/TYPE/STYLE table); it is taken out of the data and
 // lays the page out.
 #include "core/tab_oper/tuples.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "html/htmlprint.hpp"

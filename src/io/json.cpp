@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"

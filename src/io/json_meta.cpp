@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/rule_index.hpp"

@@ -17,7 +17,7 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"

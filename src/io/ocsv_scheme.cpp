@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"

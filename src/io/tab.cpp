@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/rounding.hpp"
 #include "core/scheme/scheme_text.hpp"

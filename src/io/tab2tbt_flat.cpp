@@ -34,7 +34,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/scheme/dtd.hpp"

@@ -14,7 +14,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"

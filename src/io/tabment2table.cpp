@@ -18,7 +18,7 @@
 #include "core/value/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

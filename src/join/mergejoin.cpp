@@ -19,7 +19,7 @@
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/split.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"

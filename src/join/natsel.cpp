@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/tab_oper/sets.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"

@@ -17,7 +17,7 @@
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"

@@ -7,7 +7,7 @@
 #include "core/stroke/driver.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"

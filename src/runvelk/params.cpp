@@ -8,7 +8,7 @@
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/rename.hpp"
 #include "core/scheme/columns.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"

@@ -15,7 +15,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/columns.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_forget.hpp"

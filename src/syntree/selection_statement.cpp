@@ -17,7 +17,7 @@
 #include <set>
 #include <utility>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"

@@ -13,7 +13,7 @@
 #include "core/maketbt/xml_stream.hpp"
 
 #include "core/tab_oper/convert.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_read.hpp"

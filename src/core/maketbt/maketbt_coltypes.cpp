@@ -11,7 +11,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/columns.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"

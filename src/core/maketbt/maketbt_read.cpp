@@ -11,7 +11,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_read.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/types/ftag.hpp"

@@ -15,7 +15,7 @@
 
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd_walk.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_comp.hpp"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_comp_detail.hpp"
 #include "core/scheme/rule_index.hpp"

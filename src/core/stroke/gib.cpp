@@ -10,7 +10,7 @@
 #include "core/stroke/driver.hpp"
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/names.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/utf8_util.hpp"

@@ -11,7 +11,7 @@
 #include "core/stroke/access.hpp"
 #include "core/stroke/insert_grouping.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

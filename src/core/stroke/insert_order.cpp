@@ -10,7 +10,7 @@
 #include "core/stroke/insert_grouping.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"

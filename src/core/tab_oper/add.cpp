@@ -19,7 +19,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"

@@ -9,7 +9,7 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/value/chart_meta.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

@@ -8,7 +8,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/tab_oper/untag.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/value/rounding.hpp"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/value/value_text.hpp"
 

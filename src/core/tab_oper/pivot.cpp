@@ -13,7 +13,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"

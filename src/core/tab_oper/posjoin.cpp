@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"

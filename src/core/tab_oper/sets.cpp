@@ -21,7 +21,7 @@
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"

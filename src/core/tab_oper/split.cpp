@@ -14,7 +14,7 @@
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"

@@ -17,7 +17,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/value/chart_meta.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
 

@@ -10,7 +10,7 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {

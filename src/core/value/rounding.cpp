@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"

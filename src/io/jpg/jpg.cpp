@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"

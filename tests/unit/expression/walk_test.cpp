@@ -13,7 +13,7 @@
 #include "../test_builders.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/types/velk_int.hpp"

@@ -16,7 +16,7 @@
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/util.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_flat.hpp"

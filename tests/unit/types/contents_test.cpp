@@ -1,4 +1,4 @@
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 #include <gtest/gtest.h>
 

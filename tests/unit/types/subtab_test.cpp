@@ -1,5 +1,5 @@
 // Walks over sub-Tabments and the small value accessors.
-#include "core/types/types_util/subtab.hpp"
+#include "core/types/subtab.hpp"
 
 #include <gtest/gtest.h>
 

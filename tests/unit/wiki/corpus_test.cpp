@@ -15,7 +15,7 @@
 #include "core/stroke/stroke.hpp"
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"

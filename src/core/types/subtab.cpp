@@ -1,9 +1,9 @@
 // Walks over sub-Tabments. Every walk counts the levels it descends and
 // stops with Stack_overflow past Types::max_depth, since the Tabments come
 // from tables and requests.
-#include "core/types/types_util/subtab.hpp"
+#include "core/types/subtab.hpp"
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace Types_util {
 

@@ -4,7 +4,7 @@
 // Invariants: no elements is Empty_c, one is One_c, two or more List_c or
 // Tree_c, and the count of a List_c or Tree_c equals its number of elements;
 // the walks over contents loop over them and do not recurse into elements.
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 #include <algorithm>
 #include <iostream>
