@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/types/env.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/syntax/env.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "expression/fused.hpp"
 #include "parser/velk_parser.hpp"
 

@@ -10,8 +10,8 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
 #include "html/htmlprint.hpp"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "core/tab_oper/joinop.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/types/velk_int.hpp"
 #include "join/gibplus.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {

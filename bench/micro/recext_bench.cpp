@@ -25,7 +25,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "parser/velk_parser.hpp"

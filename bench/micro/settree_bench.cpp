@@ -13,8 +13,8 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/stroke/driver.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "io/tab.hpp"
 #include "io/tabment2table.hpp"
 

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "core/tab_oper/convert.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"

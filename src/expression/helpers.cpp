@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/tab_oper/seq.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "expression/occupy_ctx.hpp"
 
 namespace Expression {

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace Expression {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy_ctx.hpp"
 

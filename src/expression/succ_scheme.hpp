@@ -1,7 +1,7 @@
 // Expression engine: the element schemes a successor neighbour can have.
 #pragma once
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
 namespace Expression::Helper {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "expression/occupy.hpp"
 
 namespace Expression {

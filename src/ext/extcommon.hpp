@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "expression/occupy.hpp"
 #include "syntree/syn_tree.hpp"
 

@@ -9,7 +9,7 @@
 // runs or loads code; the page is not built otherwise.
 #include <cctype>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 #include "html/png.hpp"

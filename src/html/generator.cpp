@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/velk_lock.hpp"
 #include "html/htmlprint.hpp"
 

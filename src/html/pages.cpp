@@ -6,9 +6,9 @@
 // FORMAT, or a SELECT/TYPE/STYLE table); it is taken out of the data and
 // lays the page out.
 #include "core/tab_oper/tuples.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "html/htmlprint.hpp"
 #include "io/tab_meta.hpp"
 

@@ -14,8 +14,8 @@
 
 #include "core/tab_oper/tuplists.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"

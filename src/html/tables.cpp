@@ -8,9 +8,9 @@
 // has no cycle of renaming rules, and for any other the walks stop after as
 // many steps as the dtd has rules.
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "core/types/ftag.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/rule_index.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "core/maketbt/maketbt.hpp"

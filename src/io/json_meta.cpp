@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_convert.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_convert.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/json_parser.hpp"
 

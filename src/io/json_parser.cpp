@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/types/types_print_guard.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_convert.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/rule_index.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_convert.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/ocsv.hpp"
 

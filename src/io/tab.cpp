@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/rounding.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/rounding.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/tab_meta.hpp"

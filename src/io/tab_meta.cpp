@@ -14,9 +14,9 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 

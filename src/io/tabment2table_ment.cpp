@@ -8,11 +8,11 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/maketbt/xml.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/value/value_text.hpp"
 #include "io/tab_meta.hpp"
 
 namespace Tabment2table {

@@ -2,7 +2,7 @@
 #include "io/tree_text.hpp"
 
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "io/tab_meta.hpp"
 
 namespace Tree_text {

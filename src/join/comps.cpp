@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/tab_oper/split.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"

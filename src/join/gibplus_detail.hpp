@@ -11,7 +11,8 @@
 #include "core/stroke/driver_par.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "join/gibplus.hpp"
 
 namespace Gibplus::detail {

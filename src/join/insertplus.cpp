@@ -11,8 +11,8 @@
 #include "core/stroke/insert.hpp"
 #include "core/stroke/schemes.hpp"
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "join/gibplus.hpp"
 
 namespace Gibplus {

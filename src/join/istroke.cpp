@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/tab_oper/map_scheme.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"

@@ -11,9 +11,9 @@
 #include "core/stroke/project.hpp"
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/split.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"
 

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "core/tab_oper/sets.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus.hpp"

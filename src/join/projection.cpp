@@ -20,7 +20,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/velk_int.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus_detail.hpp"
 

@@ -31,7 +31,7 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "join/gibplus.hpp"
 
 namespace Gibplus {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"

@@ -18,9 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/value/value_text.hpp"
+#include "core/scheme/scheme_comp.hpp"
 #include "core/util/raisers.hpp"
 #include "parser/velk_parser_actions.hpp"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 #include "core/util/depth_guard.hpp"
 #include "parser/velk_lexer.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 #include "parser/velk_lexer.hpp"
 #include "parser/velk_parser.hpp"
 

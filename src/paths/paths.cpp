@@ -18,7 +18,7 @@
 #include "core/tab_oper/gen.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/select.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/raisers.hpp"
 #include "paths/paths_detail.hpp"
 

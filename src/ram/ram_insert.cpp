@@ -13,9 +13,9 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/trace.hpp"
 #include "ram/update_ops.hpp"
 

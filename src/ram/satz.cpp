@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/util.hpp"
 
 namespace Satz {

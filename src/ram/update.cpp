@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Update {

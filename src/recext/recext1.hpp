@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/env.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
 

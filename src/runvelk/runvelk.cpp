@@ -9,7 +9,7 @@
 
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"

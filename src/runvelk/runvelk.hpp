@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 #include "parser/velk_lexer.hpp"
 
 namespace Runvelk {

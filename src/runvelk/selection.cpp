@@ -8,11 +8,12 @@
 #include <string>
 
 #include "core/types/strint.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 

@@ -9,7 +9,7 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"

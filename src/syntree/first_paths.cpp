@@ -2,7 +2,7 @@
 // collection level and one inside a collection's element.
 #include "syntree/first_paths.hpp"
 
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "expression/occupy.hpp"
 
 namespace First_paths {

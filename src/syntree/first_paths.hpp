@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "syntree/syn_tree.hpp"
 

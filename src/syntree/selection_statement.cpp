@@ -17,13 +17,13 @@
 #include <set>
 #include <utility>
 
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_text.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

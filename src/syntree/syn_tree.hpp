@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace Syn_tree {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "core/tab_oper/map_scheme.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "syntree/syn_tree.hpp"
 #include "syntree/syn_tree_arena.hpp"
 

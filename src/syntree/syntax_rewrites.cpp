@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/types/strint.hpp"
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/raisers.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

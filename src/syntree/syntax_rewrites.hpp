@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/env.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
 namespace Syn_tree {

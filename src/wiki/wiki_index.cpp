@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "core/tab_oper/tagops.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/subtab.hpp"
+#include "core/types/contents.hpp"
+#include "core/types/subtab.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/timed_func.hpp"

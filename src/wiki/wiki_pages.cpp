@@ -9,7 +9,7 @@
 
 #include "core/stroke/stroke.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "wiki/wiki.hpp"

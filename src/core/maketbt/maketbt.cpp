@@ -13,10 +13,10 @@
 #include "core/maketbt/xml_stream.hpp"
 
 #include "core/tab_oper/convert.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 

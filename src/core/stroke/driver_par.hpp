@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 namespace Stroke {
 

@@ -10,9 +10,9 @@
 #include "core/stroke/driver.hpp"
 #include "core/stroke/schemes.hpp"
 #include "core/tab_oper/names.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Stroke {

@@ -16,8 +16,8 @@
 #include "core/stroke/insert_grouping.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/prefetch.hpp"
 

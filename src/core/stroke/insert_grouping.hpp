@@ -17,7 +17,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/tab_tree_balance.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Stroke::insert_detail {

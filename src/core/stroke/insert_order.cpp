@@ -10,11 +10,11 @@
 #include "core/stroke/insert_grouping.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Stroke {

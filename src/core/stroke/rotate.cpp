@@ -12,7 +12,7 @@
 #include "core/tab_oper/counts.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace Stroke {
 

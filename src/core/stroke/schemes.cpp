@@ -10,10 +10,11 @@
 #include "core/stroke/insert.hpp"
 #include "core/stroke/project.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/util_list.hpp"
 
 namespace Stroke {

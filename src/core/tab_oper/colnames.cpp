@@ -6,9 +6,10 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/columns.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/columns.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {
 

@@ -8,11 +8,12 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagops.hpp"
-#include "core/types/types_util/chart_meta.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/value/chart_meta.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {
 

@@ -12,9 +12,9 @@
 #include "core/tab_oper/seq.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/tab_oper/seq_detail.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace Tab_oper {
 

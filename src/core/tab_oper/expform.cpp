@@ -5,7 +5,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/arith.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util_array.hpp"
 

@@ -17,12 +17,13 @@
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/value/value_text.hpp"
 
 namespace Tab_oper {
 

@@ -10,8 +10,8 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tagops.hpp"
 #include "core/tab_oper/words.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/utf8_util.hpp"
 
 namespace Tab_oper {

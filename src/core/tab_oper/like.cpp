@@ -9,8 +9,8 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

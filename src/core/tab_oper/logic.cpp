@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace Tab_oper {

@@ -8,9 +8,10 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/tab_oper/untag.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/rounding.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/value/rounding.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 

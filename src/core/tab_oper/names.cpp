@@ -10,8 +10,9 @@
 #include <iostream>
 
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {

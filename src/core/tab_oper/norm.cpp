@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/value/value_text.hpp"
 
 namespace Tab_oper {
 

@@ -9,7 +9,7 @@
 
 #include "core/tab_oper/text_walk.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace Tab_oper {
 

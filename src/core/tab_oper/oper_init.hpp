@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "core/types/types.hpp"
 
 namespace Tab_oper {

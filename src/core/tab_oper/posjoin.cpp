@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_forget.hpp"
 
 namespace Tab_oper {
 

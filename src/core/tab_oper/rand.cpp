@@ -10,8 +10,8 @@
 
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/seq_detail.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"

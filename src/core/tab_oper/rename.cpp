@@ -6,9 +6,10 @@
 #include "core/tab_oper/rename.hpp"
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace Tab_oper {
 

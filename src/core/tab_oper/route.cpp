@@ -16,7 +16,7 @@
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/seq_detail.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
 

@@ -14,7 +14,7 @@
 #include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_list.hpp"

@@ -7,8 +7,8 @@
 
 #include "core/tab_oper/text_walk.hpp"
 #include "core/tab_oper/untag.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"

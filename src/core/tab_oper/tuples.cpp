@@ -16,10 +16,10 @@
 #include "core/tab_oper/tagging.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/chart_meta.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/chart_meta.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/value/value_text.hpp"
 
 namespace Tab_oper {
 

@@ -10,8 +10,8 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {
 

@@ -13,7 +13,8 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "core/util/raisers.hpp"
 
 namespace Tab_oper {

@@ -7,8 +7,8 @@
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/tagops.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace Tab_oper {
 

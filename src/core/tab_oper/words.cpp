@@ -7,7 +7,7 @@
 
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/strint.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/util/util.hpp"
 
 namespace Tab_oper {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace Tab_oper {
 

@@ -2,7 +2,7 @@
 
 #include "core/types/scheme_equal.hpp"
 
-#include "core/types/types_util/scheme_comp_detail.hpp"
+#include "core/scheme/scheme_comp_detail.hpp"
 
 namespace Types_util {
 

@@ -12,8 +12,8 @@
 #include <iostream>
 
 #include "core/types/types_print_guard.hpp"
-#include "core/types/types_util/scheme_text.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"

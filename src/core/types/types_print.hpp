@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/types/env.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/env.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 namespace Types_print {
 

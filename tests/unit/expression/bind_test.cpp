@@ -12,9 +12,9 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

@@ -17,7 +17,7 @@
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"

@@ -12,7 +12,7 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"

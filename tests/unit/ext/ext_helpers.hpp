@@ -11,7 +11,7 @@
 
 #include "../syntree/tabment_text.hpp"
 #include "../test_builders.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "parser/velk_parser.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "ext/extcommon.hpp"
 #include "ext_helpers.hpp"
 #include "core/util/trace.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "syntree/syn_tree.hpp"
 #include "ext_helpers.hpp"
 #include "../test_builders.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "html_builders.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The pages of the forms "web", "html"/"bild" and "edit" and the debug page.
 #include <gtest/gtest.h>
 
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "html_builders.hpp"
 #include "io/tab_meta.hpp"
 #include "../test_builders.hpp"

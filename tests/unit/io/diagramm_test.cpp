@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
 

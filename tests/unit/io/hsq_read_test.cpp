@@ -8,7 +8,7 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
 #include "core/util/trace.hpp"

@@ -10,8 +10,8 @@
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "io/tab2tbt.hpp"
 
 using namespace Types;

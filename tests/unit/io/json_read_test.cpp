@@ -11,7 +11,7 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "io/json.hpp"
 #include "io/json_parser.hpp"
 #include "tab_fixture.hpp"

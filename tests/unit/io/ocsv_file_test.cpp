@@ -12,7 +12,7 @@
 #include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "io/ocsv.hpp"
 #include "tab_fixture.hpp"
 

@@ -10,8 +10,8 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_text.hpp"
 #include "io/ocsv.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "io/tab.hpp"
 #include "tab_fixture.hpp"
 

@@ -7,7 +7,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace tabfix {
 

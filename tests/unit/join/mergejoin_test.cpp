@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "join/gibplus_detail.hpp"
 #include "join_builders.hpp"
 

@@ -21,7 +21,7 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression.hpp"

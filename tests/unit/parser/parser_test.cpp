@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/path_expr.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/path_expr.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
 #include "parser/velk_parser.hpp"
 #include "parser/velk_parser_actions.hpp"

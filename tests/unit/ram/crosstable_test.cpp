@@ -12,7 +12,7 @@
 #include "../test_builders.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "parser/velk_parser.hpp"
 #include "startup_wiring.hpp"
 

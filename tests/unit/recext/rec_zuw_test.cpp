@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "recext_helpers.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recext_helpers.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 namespace {
 

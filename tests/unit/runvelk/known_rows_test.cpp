@@ -9,8 +9,8 @@
 #include "../test_builders.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "runvelk/runvelk.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "core/maketbt/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "../test_builders.hpp"
 
 namespace {

@@ -12,8 +12,9 @@
 #include "../test_builders.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/stroke/total.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace stroke_test {
 

@@ -9,7 +9,7 @@
 
 #include "../tab_oper/norm_test_util.hpp"
 #include "../test_builders.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 
 namespace {
 

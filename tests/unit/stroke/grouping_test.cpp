@@ -13,9 +13,10 @@
 
 #include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;

@@ -294,9 +294,10 @@ TEST(Levels, OptionalLevelsOfData) {
 #include <random>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 namespace {
 

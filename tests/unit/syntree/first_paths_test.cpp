@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_text.hpp"
 
 using namespace Types;
 using namespace test_builders::schemes;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "tabment_text.hpp"
 
 using namespace Types;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "tabment_text.hpp"
 
 using namespace Types;

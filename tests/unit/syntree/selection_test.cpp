@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "parser/velk_parser.hpp"
 #include "tabment_text.hpp"
 #include "core/util/trace.hpp"

@@ -8,7 +8,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "core/types/velk_int.hpp"
 #include "../test_builders.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/segments.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/segments.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 
 namespace tabment_text {

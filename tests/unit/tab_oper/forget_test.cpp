@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/tab_oper/names.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 #include "norm_test_util.hpp"
 #include "../test_builders.hpp"
 

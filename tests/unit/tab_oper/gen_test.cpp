@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/tab_oper/rand.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "norm_test_util.hpp"
 
 namespace {

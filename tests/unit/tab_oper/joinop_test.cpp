@@ -19,7 +19,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag_names.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 #include "tagops_test_util.hpp"
 
 namespace {

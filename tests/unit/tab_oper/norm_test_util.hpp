@@ -14,8 +14,8 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 
 #include "../test_builders.hpp"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 #include "norm_test_util.hpp"
 
 namespace {

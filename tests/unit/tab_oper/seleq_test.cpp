@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 #include "tagops_test_util.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/tab_oper/tagops.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/trace.hpp"
 #include "norm_test_util.hpp"
 

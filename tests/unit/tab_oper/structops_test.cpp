@@ -15,8 +15,8 @@
 #include "core/tab_oper/posjoin.hpp"
 #include "core/tab_oper/smallops.hpp"
 #include "core/tab_oper/triangle.hpp"
-#include "core/types/types_util/dtd.hpp"
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/segments.hpp"
 #include "tagops_test_util.hpp"
 
 namespace {

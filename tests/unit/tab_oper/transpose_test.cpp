@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 #include "tagops_test_util.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/stats.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "norm_test_util.hpp"
 #include "../test_builders.hpp"
 

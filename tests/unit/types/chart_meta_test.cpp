@@ -1,5 +1,5 @@
 // Colour words and the chart meta header.
-#include "core/types/types_util/chart_meta.hpp"
+#include "core/value/chart_meta.hpp"
 
 #include <gtest/gtest.h>
 

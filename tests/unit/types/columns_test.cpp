@@ -1,5 +1,5 @@
 // Condition words, column numbers and levels, and column ranges.
-#include "core/types/types_util/columns.hpp"
+#include "core/scheme/columns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "../test_builders.hpp"
 
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 
 using namespace Types;

@@ -1,4 +1,4 @@
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 

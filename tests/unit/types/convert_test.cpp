@@ -1,5 +1,5 @@
 // Texts to values and conversions between base types.
-#include "core/types/types_util/value_convert.hpp"
+#include "core/value/value_convert.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/types/types_util/dtd.hpp"
+#include "core/scheme/dtd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "dtd_test_util.hpp"
 #include "../test_builders.hpp"
 

@@ -1,6 +1,7 @@
 // Number texts, ratio reduction, order numbers, scheme name helpers and
 // literal typing.
-#include "core/types/types_util/numbers.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
 
 #include <gtest/gtest.h>
 

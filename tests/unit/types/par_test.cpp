@@ -1,4 +1,4 @@
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 
 #include <gtest/gtest.h>
 

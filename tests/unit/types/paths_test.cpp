@@ -1,7 +1,7 @@
 // Path expressions: reading, printing and editing them, matching them
 // against open tags, path tests on schemes and data, rule tables of a dtd,
 // condition arguments, the content test and collection-symbol signs.
-#include "core/types/types_util/path_expr.hpp"
+#include "core/scheme/path_expr.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"
 

@@ -1,5 +1,5 @@
 // Rounding by decimal text, format-tag processing and the flat trace text.
-#include "core/types/types_util/rounding.hpp"
+#include "core/value/rounding.hpp"
 
 #include <gtest/gtest.h>
 

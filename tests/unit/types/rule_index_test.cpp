@@ -1,15 +1,16 @@
 // Rules found by name: the index answers as type_n does, and the rule
 // expansions over a dtd of many names take time linear in their number.
-#include "core/types/types_util/rule_index.hpp"
+#include "core/scheme/rule_index.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "core/types/types_util/chart_meta.hpp"
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/value/chart_meta.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "scheme_comp_test_util.hpp"
 
 using namespace Types_util;

@@ -1,6 +1,6 @@
 // Components of schemes and Tabments, names of a dtd, S1 removal and the
 // component membership tests.
-#include "core/types/types_util/scheme_comp.hpp"
+#include "core/scheme/scheme_comp.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/types/types_util/scheme_forget.hpp"
+#include "core/scheme/scheme_forget.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -1,6 +1,6 @@
 // Normal form, collection tests, inner component tests, rule expansion,
 // star names and narrow schemes.
-#include "core/types/types_util/scheme_norm.hpp"
+#include "core/scheme/scheme_norm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <random>
 #include <set>
 
-#include "core/types/types_util/numbers.hpp"
-#include "core/types/types_util/scheme_comp.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_comp.hpp"
 #include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"

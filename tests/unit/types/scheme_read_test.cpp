@@ -1,15 +1,15 @@
 // The scheme-text reader: what texts read as, that it reads back the scheme
 // writer's texts, its failures, its guard against deep nesting, and the small
 // text tests it is built from.
-#include "core/types/types_util/scheme_read.hpp"
+#include "core/scheme/scheme_read.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"
 

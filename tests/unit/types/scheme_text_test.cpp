@@ -1,4 +1,4 @@
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Segments and levels, collection counts, flatness, untagging, the common
 // number type, and collections from lists.
-#include "core/types/types_util/segments.hpp"
+#include "core/scheme/segments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "../test_builders.hpp"
 
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/scheme_norm.hpp"
-#include "core/types/types_util/scheme_text.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 
 using namespace Types;

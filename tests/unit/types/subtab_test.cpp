@@ -1,5 +1,5 @@
 // Walks over sub-Tabments and the small value accessors.
-#include "core/types/types_util/subtab.hpp"
+#include "core/types/subtab.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
 #include "../test_builders.hpp"
 
 using namespace Types;

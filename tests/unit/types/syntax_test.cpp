@@ -1,8 +1,8 @@
-#include "core/types/syntax.hpp"
+#include "core/syntax/syntax.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/types/env.hpp"
+#include "core/syntax/env.hpp"
 #include "../test_builders.hpp"
 
 namespace {

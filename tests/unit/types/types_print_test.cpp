@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/util/base/exn.hpp"
-#include "core/types/types_util/par.hpp"
+#include "core/scheme/par.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"

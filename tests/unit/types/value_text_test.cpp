@@ -1,6 +1,7 @@
 // Value texts, conversions, level counts and the comparisons of values and
 // Tabments.
-#include "core/types/types_util/value_text.hpp"
+#include "core/value/value_text.hpp"
+#include "core/scheme/scheme_comp.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Generic rebuild, iteration and replacement over statement and expression
 // trees.
-#include "core/types/types_util/syntax_walk.hpp"
+#include "core/syntax/syntax_walk.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

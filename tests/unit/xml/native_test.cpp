@@ -13,7 +13,7 @@
 #include "../test_builders.hpp"
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 #include "core/util/trace.hpp"
 
 namespace {

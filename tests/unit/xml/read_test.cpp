@@ -10,8 +10,8 @@
 #include "../test_builders.hpp"
 #include "core/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table_ment.hpp"
 

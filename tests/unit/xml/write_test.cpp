@@ -4,7 +4,7 @@
 
 #include "../test_builders.hpp"
 #include "core/maketbt/maketbt.hpp"
-#include "core/types/types_util/contents.hpp"
+#include "core/types/contents.hpp"
 
 namespace {
 
