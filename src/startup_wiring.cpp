@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/maketbt/xml.hpp"
+#include "io/maketbt/xml.hpp"
 #include "core/util/base/exn.hpp"
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"

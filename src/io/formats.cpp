@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/util/base/exn.hpp"

@@ -18,7 +18,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "io/json_lexer.hpp"
 #include "io/json_meta.hpp"
 #include "io/json_parser.hpp"

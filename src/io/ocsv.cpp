@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"

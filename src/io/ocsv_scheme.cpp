@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/value/numbers.hpp"

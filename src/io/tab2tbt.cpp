@@ -16,7 +16,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/maketbt/maketbt_coltypes.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/maketbt/maketbt_coltypes.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/counts.hpp"

@@ -17,7 +17,7 @@
 #include "core/types/types_print.hpp"
 #include "core/value/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"

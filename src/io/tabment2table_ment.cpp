@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "core/maketbt/maketbt.hpp"
-#include "core/maketbt/xml.hpp"
+#include "io/maketbt/maketbt.hpp"
+#include "io/maketbt/xml.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"

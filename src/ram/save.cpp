@@ -8,7 +8,7 @@
 // that it reads back equal, or the save fails before anything is written.
 #include <string>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"

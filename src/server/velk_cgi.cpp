@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt_coltypes.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"

@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/json.hpp"
 #include "io/ocsv.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt_coltypes.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/scheme/scheme_norm.hpp"

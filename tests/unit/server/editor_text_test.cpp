@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"

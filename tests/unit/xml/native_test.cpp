@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/util/trace.hpp"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "../test_builders.hpp"
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"

@@ -6,7 +6,7 @@
 // kinds back from its META block.
 #include <gtest/gtest.h>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/maketbt/xml.hpp"
+#include "io/maketbt/xml.hpp"
 
 namespace Xml {
 

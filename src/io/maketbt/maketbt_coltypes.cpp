@@ -1,6 +1,6 @@
 // Column type maps of the table readers and the column numbering of the
 // .tab reader.
-#include "core/maketbt/maketbt_coltypes.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/maketbt/xml.hpp"
+#include "io/maketbt/xml.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 

@@ -1,5 +1,5 @@
 // XML tree to Tabment, DTD to scheme, file text and DTD extraction.
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/maketbt/xml_stream.hpp"
+#include "io/maketbt/xml_stream.hpp"
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/contents.hpp"

@@ -1,5 +1,5 @@
 // The document element's children one by one while the document is parsed.
-#include "core/maketbt/xml_stream.hpp"
+#include "io/maketbt/xml_stream.hpp"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

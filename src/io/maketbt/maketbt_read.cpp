@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <map>
 
-#include "core/maketbt/maketbt.hpp"
-#include "core/maketbt/xml_stream.hpp"
+#include "io/maketbt/maketbt.hpp"
+#include "io/maketbt/xml_stream.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

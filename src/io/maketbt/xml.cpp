@@ -1,5 +1,5 @@
 // Element tree and DTD adapters over libxml2.
-#include "core/maketbt/xml.hpp"
+#include "io/maketbt/xml.hpp"
 
 #include <libxml/entities.h>
 #include <libxml/hash.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <algorithm>
 
-#include "core/maketbt/maketbt.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
