@@ -12,7 +12,7 @@
 namespace Runvelk {
 
 // t with the computed columns of the items (the dtd of t known or not).
-// one_pass: several columns over rows of single values are computed in one
+// one_pass: the columns over rows of single values are computed in one
 // pass over the rows where the expressions allow it; otherwise, and for
 // every other table, each column is added by the extension in turn. Both
 // ways give the same table and the same failures. took_one_pass, when
