@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/select.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
@@ -34,9 +36,9 @@ std::string answer(F&& f) {
 }  // namespace
 
 // Cells (values under tags) compared with cells or constants, as a selection
-// does row by row, give what the comparison of the normalised, untagged
-// operands gives: the pair (x, _) normalises to x but takes the general way.
-TEST(EqualityOfCells, SameAsThroughNormalisation) {
+// does row by row, give what the comparison of the normalised operands
+// gives: the pair (x, _) normalises to x but takes the general way.
+TEST(ComparisonOfCells, SameAsThroughNormalisation) {
   const std::vector<Tabment> leaves{
       Empty_t, I(0), I(4711), I(-3), F(4711.0), F(0.5), El_tab(Ratio_v(Strint::strint_of_string("1"),
                                                                      Strint::strint_of_string("2"))),
@@ -51,10 +53,16 @@ TEST(EqualityOfCells, SameAsThroughNormalisation) {
   Tabment deep = I(1);
   for (int i = 0; i < 40; ++i) deep = Tag0("T", deep);  // deeper than the short cut looks
   operands.push_back(deep);
-  for (const Tabment& a : operands)
-    for (const Tabment& b : operands) {
-      const std::string fast = answer([&] { return Tab_oper::equal_t(a, b); });
-      const std::string general = answer([&] { return Tab_oper::equal_t(Tuple_t({a, Empty_t}), b); });
-      EXPECT_EQ(fast, general) << text(a) << " = " << text(b);
-    }
+  using op = Tabment (*)(const Tabment&, const Tabment&);
+  const std::vector<std::pair<const char*, op>> ops{
+      {"=", Tab_oper::equal_t}, {"<", Tab_oper::lt_new}, {"<=", Tab_oper::le_new}, {"==", Tab_oper::eq_new},
+      {">", Tab_oper::gt_new},  {">=", Tab_oper::ge_new},
+  };
+  for (const auto& [name, f] : ops)
+    for (const Tabment& a : operands)
+      for (const Tabment& b : operands) {
+        const std::string fast = answer([&] { return f(a, b); });
+        const std::string general = answer([&] { return f(Tuple_t({a, Empty_t}), b); });
+        EXPECT_EQ(fast, general) << text(a) << " " << name << " " << text(b);
+      }
 }
