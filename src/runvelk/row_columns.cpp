@@ -7,6 +7,7 @@
 #include "runvelk/row_columns.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -75,6 +76,22 @@ const Tabment* below_tags(const Tabment& t, std::vector<std::string>& tags) {
 Tabment under_tags(const std::vector<std::string>& tags, Tabment x) {
   for (size_t i = tags.size(); i-- > 0;) x = Tag0(tags[i], std::move(x));
   return x;
+}
+
+// The same node, or values that are written alike: of one kind and equal,
+// decimals bit for bit (0.0 and -0.0 differ).
+bool identical(const Tabment& a, const Tabment& b) {
+  if (a.node() == b.node()) return true;
+  if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
+  const value& x = a.el();
+  const value& y = b.el();
+  if (x.kind() != y.kind()) return false;
+  if (x.kind() == value_kind::Float_v) {
+    const double f = x.as_float();
+    const double g = y.as_float();
+    return std::memcmp(&f, &g, sizeof f) == 0;
+  }
+  return generic_equal(x, y);
 }
 
 // One new column: its expression bound above the rows, the binding by the
@@ -179,8 +196,9 @@ std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const d
               taken = false;
               return row;
             }
-            // A column of one repeated value shares one cell.
-            if (col->last_element.kind() == tbt_kind::Empty_t || v.node() != col->last_value.node()) {
+            // A value repeated from the row before shares its cell (a count
+            // of one per row is one cell).
+            if (col->last_element.kind() == tbt_kind::Empty_t || !identical(v, col->last_value)) {
               col->last_element = Tag0(col->name, v);
               col->last_value = std::move(v);
             }
