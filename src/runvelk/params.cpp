@@ -153,6 +153,7 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
 Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
                          const std::vector<Types::par>& items, bool one_pass, bool* took_one_pass) {
   if (took_one_pass != nullptr) *took_one_pass = false;
+  if (items.empty()) return t;
   if (one_pass) {
     const dtd d = known ? *known : Types_util::dtd_t(t);
     const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
