@@ -1,7 +1,10 @@
 // The parameters of the gib statement: the aggregated column names sorted
 // into the restructuring record, and the columns that some aggregates need
 // computed before the restructuring.
+#include "runvelk/params.hpp"
+
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "core/stroke/driver.hpp"
@@ -15,6 +18,7 @@
 #include "core/value/numbers.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
+#include "runvelk/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 
 namespace Runvelk {
@@ -89,16 +93,34 @@ std::string fresh_name(const std::string& base, const dtd& d) {
   return n;
 }
 
+// The computed columns of the items as new columns, in order; none when
+// some item is another kind (a plain aggregate, a column computed in place
+// of one of its name).
+std::optional<std::vector<new_column>> new_columns_of(const std::vector<Types::par>& items, const dtd& d) {
+  std::vector<new_column> out;
+  const std::set<std::string> known = all_names(d);
+  for (const Types::par& item : items) {
+    if (item.expr.kind() == ex_kind::Empty_ex) continue;
+    if (!needs_column(item) || known.contains(item.name)) return std::nullopt;
+    out.push_back({item.name, Generic1_ex(item.expr, column_operator(item.agg))});
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Types_util::dtd_t(t); }
 
-std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
-                                             const known_dtd& known, const std::vector<Types::par>& items) {
+namespace {
+
+// The computed columns of the items added to t one after another, each by
+// the extension.
+Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& known,
+                           const std::vector<Types::par>& items) {
   Tabment cur = t;
   bool first = true;
   for (const Types::par& item : items) {
-    Types_util::par_add(p, item.name, item.agg);
     // The dtd known before the statement holds for the first item only;
     // later items see the columns that earlier items added.
     const bool first_item = first;
@@ -123,7 +145,32 @@ std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, co
     cur = Tab_oper::forgetmitdup_t(cur, {item.name}, Types_util::dtd_t(cur));
     cur = Tab_oper::rename_t_def1(item.name, Types_util::mpath_from_string(tmp), cur);
   }
-  return {cur, std::move(p)};
+  return cur;
+}
+
+}  // namespace
+
+Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
+                         const std::vector<Types::par>& items, bool one_pass, bool* took_one_pass) {
+  if (took_one_pass != nullptr) *took_one_pass = false;
+  if (items.empty()) return t;
+  if (one_pass) {
+    const dtd d = known ? *known : Types_util::dtd_t(t);
+    const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
+    if (const std::optional<std::vector<new_column>> columns = new_columns_of(items, d))
+      if (std::optional<Tabment> r = rows_with_columns(e, t, d, *columns, general)) {
+        if (took_one_pass != nullptr) *took_one_pass = true;
+        return *r;
+      }
+    return columns_one_by_one(e, t, d, items);
+  }
+  return columns_one_by_one(e, t, known, items);
+}
+
+std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
+                                             const known_dtd& known, const std::vector<Types::par>& items) {
+  for (const Types::par& item : items) Types_util::par_add(p, item.name, item.agg);
+  return {computed_columns(e, t, known, items, true), std::move(p)};
 }
 
 void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source) {

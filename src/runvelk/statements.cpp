@@ -31,6 +31,7 @@
 #include "recext/rec_zuw.hpp"
 #include "recext/recext1.hpp"
 #include "recext/reconrext1.hpp"
+#include "runvelk/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "syntree/forget_statement.hpp"
@@ -161,8 +162,13 @@ struct Evaluator {
     }
     // Rows of single values that the extension leaves so are noted as such
     // first: the normalisation passes over them, as do the walks of the
-    // statements after this one.
-    return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(Ext::ext1(e, name, x, at, cur, d, r.flag)))};
+    // statements after this one. A new column over such rows computed from
+    // their own columns is added in one pass over the rows.
+    const auto general = [&](const Tabment& t) { return Ext::ext1(e, name, x, at, t, d, r.flag); };
+    if (at.empty())
+      if (std::optional<Tabment> rows = rows_with_columns(e, cur, d, {{name, x}}, general))
+        return {std::nullopt, Tab_oper::normal2_t(*rows)};
+    return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(general(cur)))};
   }
 
   // The name a statement gives its new element ("" for none) and the

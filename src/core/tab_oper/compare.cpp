@@ -113,12 +113,20 @@ const Tabment& bool_el(bool b) {
   return b ? yes : no;
 }
 
+// A value or Empty_t under at most a few tags: normal as it stands.
+bool tagged_leaf(const Tabment& t) {
+  const Tabment* x = &t;
+  for (int i = 0; i < 16 && x->kind() == tbt_kind::Tag0; ++i) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t;
+}
+
 // cmp_simple_t of the operands (normalised when asked), turned into a BOOL
-// element by the condition; Empty_t when they cannot be compared.
+// element by the condition; Empty_t when they cannot be compared. Cells and
+// constants, what a selection compares row by row, are normal already.
 template <class Cond>
 Tabment compare_op(const Tabment& a, const Tabment& b, bool normalise, Cond cond) {
   try {
-    if (!normalise) return bool_el(cond(cmp_simple_t(a, b)));
+    if (!normalise || (tagged_leaf(a) && tagged_leaf(b))) return bool_el(cond(cmp_simple_t(a, b)));
     const Tabment na = norm_t(a);
     const Tabment nb = norm_t(b);
     return bool_el(cond(cmp_simple_t(na, nb)));

@@ -397,7 +397,24 @@ Tabment ultimo_t(const Tabment& t) { return pick(t, end_kind::last, 0); }
 
 // ============================================================ equality
 
+namespace {
+
+// The value or Empty_t below at most a few tags of t; nullptr for anything
+// else. Normalising leaves such a Tabment as it is and untagging gives this
+// leaf, so the comparison of two of them needs neither walk.
+const Tabment* tagged_leaf(const Tabment& t) {
+  const Tabment* x = &t;
+  for (int i = 0; i < 16 && x->kind() == tbt_kind::Tag0; ++i) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t ? x : nullptr;
+}
+
+}  // namespace
+
 Tabment equal_t(const Tabment& a, const Tabment& b) {
+  // Cells against cells or constants: the comparison of a selection row by row.
+  const Tabment* la = tagged_leaf(a);
+  const Tabment* lb = la != nullptr ? tagged_leaf(b) : nullptr;
+  if (lb != nullptr) return equal_shapes(*la, *lb);
   const Tabment y = untagall_t(norm_t(b));
   const Tabment x = untagall_t(norm_t(a));
   return equal_shapes(x, y);

@@ -1,0 +1,68 @@
+// Short cuts of the evaluation against the general way they stand in for:
+// the answers (and failures) must be the same on every input they take.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/tab_oper/compare.hpp"
+#include "core/tab_oper/select.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/types_print.hpp"
+
+namespace {
+
+using namespace Types;
+
+Tabment I(int64_t n) { return El_tab(Int_v(Strint::strint_of_string(std::to_string(n)))); }
+Tabment F(double x) { return El_tab(Float_v(x)); }
+Tabment W(const std::string& s) { return El_tab(Stringi_v(s)); }
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+
+std::string text(const Tabment& t) { return Types_print::pptbt(t, true); }
+
+// The answer of f as a text: its value, or the kind and text of its failure.
+template <class F>
+std::string answer(F&& f) {
+  try {
+    return text(f());
+  } catch (const Velk::Exn& x) {
+    return std::string("failure ") + x.identity() + ": " + x.text();
+  }
+}
+
+}  // namespace
+
+// Cells (values under tags) compared with cells or constants, as a selection
+// does row by row, give what the comparison of the normalised operands
+// gives: the pair (x, _) normalises to x but takes the general way.
+TEST(ComparisonOfCells, SameAsThroughNormalisation) {
+  const std::vector<Tabment> leaves{
+      Empty_t, I(0), I(4711), I(-3), F(4711.0), F(0.5), El_tab(Ratio_v(Strint::strint_of_string("1"),
+                                                                     Strint::strint_of_string("2"))),
+      W("abc"), W("ABC"), S("abc"), S(""), El_tab(Bool_v(true)), El_tab(Bool_v(false)), El_tab(Bar),
+  };
+  std::vector<Tabment> operands;
+  for (const Tabment& x : leaves) {
+    operands.push_back(x);
+    operands.push_back(Tag0("A", x));
+    operands.push_back(Tag0("ZAHL", Tag0("sel", x)));  // a value type name and a keyword as tags
+  }
+  Tabment deep = I(1);
+  for (int i = 0; i < 40; ++i) deep = Tag0("T", deep);  // deeper than the short cut looks
+  operands.push_back(deep);
+  using op = Tabment (*)(const Tabment&, const Tabment&);
+  const std::vector<std::pair<const char*, op>> ops{
+      {"=", Tab_oper::equal_t}, {"<", Tab_oper::lt_new}, {"<=", Tab_oper::le_new}, {"==", Tab_oper::eq_new},
+      {">", Tab_oper::gt_new},  {">=", Tab_oper::ge_new},
+  };
+  for (const auto& [name, f] : ops)
+    for (const Tabment& a : operands)
+      for (const Tabment& b : operands) {
+        const std::string fast = answer([&] { return f(a, b); });
+        const std::string general = answer([&] { return f(Tuple_t({a, Empty_t}), b); });
+        EXPECT_EQ(fast, general) << text(a) << " " << name << " " << text(b);
+      }
+}

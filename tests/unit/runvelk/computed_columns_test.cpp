@@ -1,0 +1,183 @@
+// New columns over rows of single values in one pass: the computed columns
+// of gib and the extension statement give the table (and the failure) that
+// the extension gives column by column, on generated tables and on the
+// tables the one pass leaves alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tab_oper/norm.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/types_util/contents.hpp"
+#include "core/types/types_util/dtd.hpp"
+#include "core/util/base/exn.hpp"
+#include "io/tab2tbt.hpp"
+#include "parser/velk_parser.hpp"
+#include "ext/ext.hpp"
+#include "runvelk/params.hpp"
+#include "runvelk/row_columns.hpp"
+#include "runvelk/runvelk.hpp"
+
+namespace {
+
+using namespace Types;
+
+std::string rules(const dtd& d) {
+  std::string out;
+  for (const rule& r : d) out += r.first + " ! " + Types_print::ppscheme(r.second) + "\n";
+  return out;
+}
+
+// A .tab text: the rules, then the header and the rows in columns of
+// fixed width (12 characters) as the table files are laid out.
+std::string table(const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::string>& kinds, const std::vector<std::vector<std::string>>& rows) {
+  const auto cell = [](const std::string& x) { return x + std::string(12 - x.size(), ' '); };
+  std::string t = "<META!\nTABMENT ! ";
+  for (size_t i = 0; i < names.size(); ++i) t += (i > 0 ? "," : "") + names[i];
+  t += " " + sym + "\n";
+  for (size_t i = 0; i < names.size(); ++i) t += names[i] + " ! " + kinds[i] + "\n";
+  t += "!META>\n";
+  for (size_t i = 0; i < names.size(); ++i) t += i + 1 < names.size() ? cell(names[i]).substr(0, 11) + "," : names[i];
+  t += " " + sym + "\n\n";
+  for (const std::vector<std::string>& row : rows) {
+    for (const std::string& x : row) t += cell(x);
+    t += "\n";
+  }
+  return t;
+}
+
+// named: under the tag of a file's name, as the runner reads a file.
+std::string answer(const std::string& tab, bool named, const std::string& items, bool one_pass, bool& took) {
+  took = false;
+  try {
+    const Tabment read = Tab2tbt::tab2tbt_t("", tab, false);
+    const Tabment t = named ? Tag0("rows", read) : read;
+    const tree_com s = Velk_parser::parse_string("gib " + items + "\n").as<tc_block_r>().body.at(0);
+    const env e = Runvelk::toplevel_env(std::nullopt, t);
+    const Tabment r = Runvelk::computed_columns(e, t, std::nullopt, s.as<tc_stroke_r>().parl, one_pass, &took);
+    return Types_print::pptbt(r, true) + "\n" + rules(Runvelk::get_dtd(r, std::nullopt));
+  } catch (const Velk::Exn& x) {
+    return std::string("failure ") + x.identity() + ": " + x.text();
+  }
+}
+
+std::vector<std::vector<std::string>> rows(int n, int keys) {
+  std::vector<std::vector<std::string>> out;
+  for (int i = 0; i < n; ++i)
+    out.push_back({std::to_string((i * 7919) % (n + 13)), "w" + std::to_string(i % 5), std::to_string(i % keys)});
+  return out;
+}
+
+const std::vector<std::string> abc{"A", "B", "C"};
+
+}  // namespace
+
+TEST(ComputedColumns, OnePassGivesTheTableOfTheExtension) {
+  const struct {
+    const char* what;
+    std::string tab;
+    std::string items;
+    bool one_pass;  // the one pass makes the table
+  } cases[] = {
+      {"count and average", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(200, 7)),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", true},
+      {"a bag of repeated rows", table(abc, "b", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"1", "x", "2"}, {"3", "y", "2"}}),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", true},
+      {"a list, sums of arithmetic", table(abc, "l", {"ZAHL", "WORT", "ZAHL"}, rows(50, 3)),
+       "(B, S, P) m S := A + C ! ++ P := A * 2 ! ++", true},
+      {"a column named like a keyword", table({"SEL", "B", "C"}, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)),
+       "(C, N, D) m N := C ! ++1 D := SEL ! ++:", true},
+      {"the average of words", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, N, D) m N := C ! ++1 D := B ! ++:", true},
+      {"one column", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)), "(C, N) m N := C ! ++1", true},
+      {"one row", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(1, 3)),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"no rows", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {}), "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"missing values", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"2", "", "3"}, {"", "z", "2"}}),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"a column that reads another computed one", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, N, D) m N := C ! ++1 D := N + A ! ++", false},
+      {"a computed column in place of a column", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, A, D) m A := A + 1 ! ++ D := A ! ++:", false},
+  };
+  for (const auto& c : cases)
+    for (const bool named : {false, true}) {
+      bool took_general = false, took_fast = false;
+      const std::string general = answer(c.tab, named, c.items, false, took_general);
+      const std::string fast = answer(c.tab, named, c.items, true, took_fast);
+      EXPECT_EQ(fast, general) << c.what << (named ? ", named" : "");
+      EXPECT_FALSE(took_general) << c.what;
+      EXPECT_EQ(took_fast, c.one_pass) << c.what << (named ? ", named" : "") << "\n" << general;
+    }
+}
+
+// The extension statement: its table against the extension's own way
+// (then noted as rows of single values and normalised, as the statement
+// does), and the one pass where it takes the table.
+TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
+  const struct {
+    const char* what;
+    std::string tab;
+    std::string statement;
+    bool one_pass;
+  } cases[] = {
+      {"a sum", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(300, 7)), "X := A + C", true},
+      {"a bag, a product", table(abc, "b", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"1", "x", "2"}, {"3", "y", "2"}}),
+       "X := A * C + 1", true},
+      {"a list, a comparison", table(abc, "l", {"ZAHL", "WORT", "ZAHL"}, rows(40, 3)), "X := A < C", true},
+      {"decimals", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 3)), "X := A - 0.5", true},
+      {"a column named like a keyword", table({"SEL", "B", "C"}, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)),
+       "X := SEL + C", true},
+      {"a word", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)), "X := B", true},
+      {"a word and a number", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)), "X := B + 1", true},
+      {"a name the table holds", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)), "C := A + 1", false},
+      {"one row", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(1, 4)), "X := A + C", false},
+      {"no rows", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {}), "X := A + C", false},
+      {"missing values", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"2", "", "3"}, {"", "z", "2"}}),
+       "X := A + C", false},
+  };
+  for (const auto& c : cases)
+    for (const bool named : {false, true}) {
+      const std::string what = std::string(c.what) + (named ? ", named" : "");
+      const auto result = [](const Tabment& r) {
+        return Types_print::pptbt(r, true) + "\n" + rules(Runvelk::get_dtd(r, std::nullopt));
+      };
+      const auto failure = [](const Velk::Exn& x) { return std::string("failure ") + x.identity() + ": " + x.text(); };
+      std::string general, statement, fast = "not taken";
+      try {
+        const Tabment read = Tab2tbt::tab2tbt_t("", c.tab, false);
+        const Tabment t = named ? Tag0("rows", read) : read;
+        const tree_com s = Velk_parser::parse_string(c.statement + "\n").as<tc_block_r>().body.at(0);
+        const env e = Runvelk::toplevel_env(std::nullopt, t);
+        const dtd d = Types_util::dtd_t(t);
+        const std::string name = c.statement.substr(0, c.statement.find(' '));
+        // The statement's expression names its value: the new name over the
+        // expression that computes it.
+        const ex x = s.as<tc_ext_r>().expr.as<generic2_r>().arg1;
+        const auto ext = [&](const Tabment& y) { return Ext::ext1(e, name, x, {}, y, d, false); };
+        try {
+          general = result(Tab_oper::normal2_t(Types_util::with_value_rows_known(ext(t))));
+        } catch (const Velk::Exn& f) {
+          general = failure(f);
+        }
+        try {
+          Runvelk::trace_list tl;
+          statement = result(Runvelk::run(false, tl, e, s, t, std::nullopt).second);
+        } catch (...) {
+          statement = "failure";  // reported as a run error
+        }
+        if (const std::optional<Tabment> r = Runvelk::rows_with_columns(e, t, d, {{name, x}}, ext))
+          fast = result(Tab_oper::normal2_t(*r));
+      } catch (const Velk::Exn& f) {
+        general = failure(f);
+      }
+      if (general.rfind("failure", 0) == 0) {
+        EXPECT_EQ(statement, "failure") << what;
+      } else {
+        EXPECT_EQ(statement, general) << what;
+      }
+      EXPECT_EQ(fast, c.one_pass ? general : "not taken") << what;
+    }
+}
