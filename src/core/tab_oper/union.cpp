@@ -40,6 +40,7 @@
 #include "core/types/types_util/scheme_norm.hpp"
 #include "core/types/types_util/scheme_text.hpp"
 #include "core/types/types_util/segments.hpp"
+#include "core/util/base/prefetch.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -230,10 +231,12 @@ namespace {
 
 // tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
 // comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
-// gives the tree when the runs are out of order.
-template <class Elem, class Cmp, class Fallback>
+// gives the tree when the runs are out of order. elem (i) gives the handle
+// a node takes (a copy, or one to move from, asked for once), ahead (i)
+// asks early for what elem (i) will read.
+template <class Elem, class Cmp, class Fallback, class Ahead>
 ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
-               const Fallback& fallback) {
+               const Fallback& fallback, const Ahead& ahead) {
   if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
     return fallback();
   // Each run ascending; same[i]: l[i] equals the element before it in its run.
@@ -253,6 +256,9 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
   // Under set insertion an element equal to one inserted before it (the
   // first of its equals, in the first run if any is there) changes nothing.
   std::vector<char> repeat(set ? n : 0, 0);
+  // Whether the q-th element of the merged order is a node of the tree (the
+  // first of its equals under set insertion).
+  std::vector<char> is_node(n, 1);
   std::size_t i = 0, k = m;
   bool prev_from_first = false;
   int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
@@ -276,7 +282,10 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     if (!equal) lead = p;
     elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
     node_of[next] = set ? lead : p;
-    if (set) repeat[next] = equal;
+    if (set) {
+      repeat[next] = equal;
+      is_node[static_cast<std::size_t>(p)] = !equal;
+    }
     prev_from_first = from_first;
   }
   // An element numbered above every one inserted before goes to the end:
@@ -294,18 +303,17 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       g.insert(v, set, by_number);
     }
   }
-  // The nodes are made about in the order of their numbers: the elements
-  // a little further on are fetched while these are taken (each node takes
-  // a count of its element, whose node may lie anywhere).
-  const auto at = [&](std::size_t q) -> const Tabment& {
-    return elem(static_cast<std::size_t>(elem_at[q]));
-  };
-  return ctree{g.count(), c, g.build([&](int32_t q0) -> const Tabment& {
-                 const auto q = static_cast<std::size_t>(q0);
-                 if (q + 24 < n) __builtin_prefetch(&at(q + 24));
-                 if (q + 12 < n) __builtin_prefetch(at(q + 12).node());
-                 return at(q);
-               })};
+  // The handles of the nodes are taken first, in the order of the node
+  // numbers, what the elements a little further on need asked for while
+  // these are taken; the nodes, made in an order of their own (children
+  // before parents), then take them over without reading the elements.
+  std::vector<Tabment> taken(n);
+  for (std::size_t q = 0; q < n; ++q) {
+    if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
+    if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
+  }
+  return ctree{g.count(), c,
+               g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); })};
 }
 
 }  // namespace
@@ -315,7 +323,7 @@ ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m
   return two_runs(
       l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
       [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); },
-      [&] { return tree_of(l, set, c); });
+      [&] { return tree_of(l, set, c); }, [&l](std::size_t i) { Velk::prefetch(l[i].node()); });
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
@@ -460,10 +468,14 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   std::string kinds0, kinds;
   std::vector<const Tabment*> l;
   std::vector<int64_t> keys;
+  // The handles of the elements, taken while each element is at hand for
+  // its check: the nodes of the result then take them over.
+  std::vector<Tabment> owned;
   const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
                                               Cmp_tab::tabc_len(b.coll_contents()));
   l.reserve(total);
   keys.reserve(total);
+  owned.reserve(total);
   // Where the elements are, first (the walk reads only the trees' nodes);
   // then the elements themselves, each fetched a few places ahead of its
   // turn (the elements of a large set lie anywhere in memory).
@@ -487,6 +499,7 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
     if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
     const Tabment& x = *l[i];
+    owned.push_back(x);
     if (values && i > 0) {
       if (x.kind() != tbt_kind::El_tab) return std::nullopt;
       one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
@@ -512,24 +525,21 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     else
       keyed = false;
   }
-  const auto elements = [&l] {
-    std::vector<Tabment> v;
-    v.reserve(l.size());
-    for (const Tabment* x : l) v.push_back(*x);
-    return v;
-  };
+  // All the elements, a and then b, where no node takes them over.
+  const auto elements = [&owned]() -> const std::vector<Tabment>& { return owned; };
   if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
   const bool set = c == Set || c == Set_minus;
-  const auto elem = [&l](std::size_t i) -> const Tabment& { return *l[i]; };
+  const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
+  const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
   const auto fallback = [&] { return sets_detail::tree_of(elements(), set, c); };
   if (keyed) {
     const auto by_key = [&keys](std::size_t i, std::size_t k) {
       return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
     };
-    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback)));
+    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback, ahead)));
   }
   const auto by_order = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(*l[i], *l[k]); };
-  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback)));
+  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback, ahead)));
 }
 
 // Both collections with element schemes of their own.
@@ -673,7 +683,8 @@ Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::s
   return Coll_t_known(c, s,
                       Tree_c(two_runs(
                           l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; }, by_key,
-                          [&] { return sets_detail::tree_of(l, set, c); })),
+                          [&] { return sets_detail::tree_of(l, set, c); },
+                          [&l](std::size_t i) { Velk::prefetch(l[i].node()); })),
                       facts);
 }
 
