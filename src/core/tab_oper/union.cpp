@@ -450,6 +450,38 @@ bool orderly_kinds(const std::string& kinds) {
   return true;
 }
 
+// The elements of a tree in ascending order, a number of them at a time:
+// where each element is, and each element asked for early on the way down.
+class tree_walk {
+ public:
+  explicit tree_walk(const tab_tree& t) : n_(t.get()) {}
+
+  // Appends where the next k elements are (fewer at the end); false once
+  // there are none left.
+  bool next(std::vector<const Tabment*>& out, std::size_t k) {
+    std::size_t got = 0;
+    while (got < k) {
+      for (; n_ != nullptr; n_ = n_->left.get()) {
+        if (n_->right) Velk::prefetch(n_->right.get());
+        if (n_->left) Velk::prefetch(n_->left.get());
+        Velk::prefetch(n_->elem.node());
+        path_.push_back(n_);
+      }
+      if (path_.empty()) return got > 0;
+      const tree_detail::Node* at = path_.back();
+      path_.pop_back();
+      out.push_back(&at->elem);
+      ++got;
+      n_ = at->right.get();
+    }
+    return true;
+  }
+
+ private:
+  std::vector<const tree_detail::Node*> path_;
+  const tree_detail::Node* n_;
+};
+
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
@@ -476,42 +508,31 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   l.reserve(total);
   keys.reserve(total);
   owned.reserve(total);
-  // Where the elements are, first (the walk reads only the trees' nodes);
-  // then the elements themselves, each fetched a few places ahead of its
-  // turn (the elements of a large set lie anywhere in memory).
-  const auto collect = [&l](int acc, const Tabment& x) {
-    l.push_back(&x);
-    return acc;
-  };
-  const auto all_of = [&](const tabc& x) {
-    if (x.kind() == tabc_kind::Tree_c)
-      tree_elements(x.tree().tree, l);
-    else
-      Types_util::tabc_fold_left(collect, 0, x);
-  };
-  all_of(a.coll_contents());
-  const std::size_t m = l.size();
-  all_of(b.coll_contents());
+  // The elements are checked a few thousand at a time, right behind the
+  // walk that finds them: the tree nodes just read and the elements asked
+  // for on the way down are still at hand (the elements of a large set lie
+  // anywhere in memory).
   // Elements of a base type: values, whose kinds are compared directly.
   const bool values = sa.kind() == scheme_kind::Mixe_s ||
                       (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
-    if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
+  std::size_t m = std::numeric_limits<std::size_t>::max();  // where b's elements begin, once known
+  std::size_t checked = 0;
+  const auto check = [&](std::size_t i) {
+    if (i + 8 < l.size()) Velk::prefetch(l[i + 8]->node());
     const Tabment& x = *l[i];
     owned.push_back(x);
     if (values && i > 0) {
-      if (x.kind() != tbt_kind::El_tab) return std::nullopt;
+      if (x.kind() != tbt_kind::El_tab) return false;
       one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
       int64_t v = 0;
       if (keyed && x.el().kind() == value_kind::Int_v && Strint::inline_value(x.el().as_int(), v))
         keys.push_back(v);
       else
         keyed = false;
-      continue;
+      return true;
     }
     kinds.clear();
-    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return std::nullopt;
+    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return false;
     if (i == 0) {
       kinds0 = kinds;
       one_order = orderly_kinds(kinds0);
@@ -524,7 +545,30 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
       keys.push_back(v);
     else
       keyed = false;
-  }
+    return true;
+  };
+  const auto check_found = [&] {
+    for (; checked < l.size(); ++checked)
+      if (!check(checked)) return false;
+    return true;
+  };
+  const auto collect = [&l](int acc, const Tabment& x) {
+    l.push_back(&x);
+    return acc;
+  };
+  const auto all_of = [&](const tabc& x) {
+    if (x.kind() != tabc_kind::Tree_c) {
+      Types_util::tabc_fold_left(collect, 0, x);
+      return check_found();
+    }
+    tree_walk w(x.tree().tree);
+    while (w.next(l, 4096))
+      if (!check_found()) return false;
+    return check_found();
+  };
+  if (!all_of(a.coll_contents())) return std::nullopt;
+  m = l.size();
+  if (!all_of(b.coll_contents())) return std::nullopt;
   // All the elements, a and then b, where no node takes them over.
   const auto elements = [&owned]() -> const std::vector<Tabment>& { return owned; };
   if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
