@@ -639,9 +639,9 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
   if (t.kind() != tbt_kind::Coll_t) return std::nullopt;
   const tabc& c = t.coll_contents();
   const collsym sym = t.coll_sym();
-  const bool ordered = c.kind() == tabc_kind::List_c || c.kind() == tabc_kind::One_c ||
-                       (c.kind() == tabc_kind::Tree_c && sym != Set_minus && sym != Bag_minus);
-  if (!ordered) return std::nullopt;
+  // Only the rows of a tree are worth gathering: the walks over a list
+  // read its rows in order, each asked for a few rows ahead.
+  if (c.kind() != tabc_kind::Tree_c || sym == Set_minus || sym == Bag_minus) return std::nullopt;
   const Tabment first = Types_util::tabc_first(c);
   const bool tuples = first.kind() == tbt_kind::Tuple_t;
   const size_t m = tuples ? first.tuple().size() : 1;
@@ -679,8 +679,7 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
       cells.values.push_back(v);
     }
   };
-  if (c.kind() == tabc_kind::Tree_c) Tab_tree::iter(row, c.tree().tree);
-  else Types_util::tabc_iter_rows(row, c);
+  Tab_tree::iter(row, c.tree().tree);
   if (!ok) return std::nullopt;
   return cells;
 }

@@ -132,17 +132,17 @@ const Types::Tabment* value_rows_under_tags(const Types::Tabment& t);
 // The collection below the tags of t that only group it, whatever its
 // rows; null where there is none.
 const Types::Tabment* rows_under_tags(const Types::Tabment& t);
-// The values of rows of single values, row by row in the order the tab
-// form writes the rows (a tree ascending, a list in order), gathered in
-// the one walk that checks the rows: measuring and writing them then read
-// the values alone, not the rows' nodes again.
+// The values of rows of single values held in a tree, row by row in the
+// order the tab form writes the rows (ascending), gathered in the one walk
+// that checks the rows: measuring and writing them then read the values
+// alone, not the tree's and the rows' nodes again.
 struct value_cells {
   size_t columns = 0;
   std::vector<const Types::value*> values;
 };
 // The cells of t where it holds rows of single values (as
-// rows_of_single_values tells) in one of those orders and has at most
-// `most` cells; nothing otherwise.
+// rows_of_single_values tells) in a tree of a symbol other than Set_minus
+// and Bag_minus, and has at most `most` cells; nothing otherwise.
 std::optional<value_cells> gather_value_rows(const Types::Tabment& t, size_t most);
 // The rows of cells, as append_rows_of_values writes the rows they were
 // gathered from, after the column table measured them.
