@@ -2,6 +2,7 @@
 #include "io/tab_columns.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 #include "core/tab_oper/colnum.hpp"
@@ -61,6 +62,14 @@ int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 // formatter writes it: the sign when negative, then the digits without
 // leading zeros; "0" for zero ("-0" for a zero written negative).
 void append_plain_int(std::string& out, const Strint::t& n) {
+  // An integer held in the machine word: its digits without a text between.
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, static_cast<size_t>(r.ptr - digits));
+    return;
+  }
   const std::string t = Strint::string_of_strint(n);
   const size_t b = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
   const bool neg = b == 1 && t[0] == '-';
@@ -74,6 +83,11 @@ void append_plain_int(std::string& out, const Strint::t& n) {
 }
 
 int64_t plain_int_length(const Strint::t& n) {
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    return std::to_chars(digits, digits + sizeof digits, v).ptr - digits;
+  }
   std::string s;
   append_plain_int(s, n);
   return static_cast<int64_t>(s.size());
