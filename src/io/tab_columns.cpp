@@ -693,7 +693,21 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
       cells.values.push_back(v);
     }
   };
-  Tab_tree::iter(row, c.tree().tree);
+  // Where the rows are, first (the walk reads only the tree's nodes); then
+  // the rows in that order, the cells of the rows a little ahead asked for
+  // early, as the walk over a list of rows does.
+  std::vector<const Tabment*> order;
+  order.reserve(n);
+  Tab_tree::iter([&order](const Tabment& e) { order.push_back(&e); }, c.tree().tree);
+  namespace ahead = Types_util::detail;
+  constexpr size_t step = ahead::rows_ahead;
+  for (size_t i = 0; i < order.size() && ok; ++i) {
+    if (i + 4 * step < order.size()) ahead::prefetch_row(*order[i + 4 * step]);
+    if (i + 3 * step < order.size()) ahead::prefetch_components(*order[i + 3 * step]);
+    if (i + 2 * step < order.size()) ahead::prefetch_cells(*order[i + 2 * step]);
+    if (i + step < order.size()) ahead::prefetch_tagged(*order[i + step]);
+    row(*order[i]);
+  }
   if (!ok) return std::nullopt;
   return cells;
 }
