@@ -2,6 +2,7 @@
 #include "io/tab_columns.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 #include "core/tab_oper/colnum.hpp"
@@ -62,6 +63,14 @@ int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 // formatter writes it: the sign when negative, then the digits without
 // leading zeros; "0" for zero ("-0" for a zero written negative).
 void append_plain_int(std::string& out, const Strint::t& n) {
+  // An integer held in the machine word: its digits without a text between.
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, static_cast<size_t>(r.ptr - digits));
+    return;
+  }
   const std::string t = Strint::string_of_strint(n);
   const size_t b = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
   const bool neg = b == 1 && t[0] == '-';
@@ -75,6 +84,11 @@ void append_plain_int(std::string& out, const Strint::t& n) {
 }
 
 int64_t plain_int_length(const Strint::t& n) {
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    return std::to_chars(digits, digits + sizeof digits, v).ptr - digits;
+  }
   std::string s;
   append_plain_int(s, n);
   return static_cast<int64_t>(s.size());
@@ -480,7 +494,7 @@ const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? 
 // depend on the order they are met in, so one round over the rows gives the
 // walk's widths. False, with nothing measured, when a component would not
 // be one column (the walk then measures).
-bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& rows) {
+bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& rows, const value_cells* cells) {
   if (rows.kind() != tbt_kind::Coll_t || is_horizontal(tabh, rows.coll_scheme())) return false;
   const tabc& c = rows.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return false;
@@ -496,6 +510,14 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
     return false;
   }
   Limit_check limits;
+  if (cells != nullptr && cells->columns == m) {
+    const std::vector<const value*>& v = cells->values;
+    for (size_t i = 0; i < v.size(); i += m) {
+      limits.steps(m);
+      for (size_t k = 0; k < m; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+    }
+    return true;
+  }
   const auto row = [&ct, &limits, m](const Tabment& e) {
     limits.steps(m);
     if (e.kind() != tbt_kind::Tuple_t) {
@@ -521,7 +543,8 @@ void check_column_count(const Tabment& t) {
   check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))));
 }
 
-Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows) {
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
+                 const value_cells* cells) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const scheme s = Tab_tree::type_t(t1);
   const std::vector<std::string> names = Types_util::names_s(s);
@@ -545,7 +568,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
   Tabment r;
   if (measure_only) {
-    if (!rows || !measure_value_rows(ct, tabh, d, *rows)) {
+    if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
       Walk w{ct, tabh, d, column_counter(d), 0, true, {}};
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
@@ -575,7 +598,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
 
 bool rows_of_single_values(const Tabment& t) { return Types_util::rows_of_single_values(t); }
 
-const Tabment* value_rows_under_tags(const Tabment& t) {
+const Tabment* rows_under_tags(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) {
     const Tabment& in = x->tag_tbt();
@@ -584,7 +607,131 @@ const Tabment* value_rows_under_tags(const Tabment& t) {
     if (!groups) return nullptr;
     x = &in;
   }
-  return rows_of_single_values(*x) ? x : nullptr;
+  return x->kind() == tbt_kind::Coll_t ? x : nullptr;
+}
+
+const Tabment* value_rows_under_tags(const Tabment& t) {
+  const Tabment* x = rows_under_tags(t);
+  return x != nullptr && rows_of_single_values(*x) ? x : nullptr;
+}
+
+namespace {
+
+// A value, or a value under one tag that is not a number-format tag.
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+         !Types_util::is_format_tag(x.tag_name());
+}
+
+// The form of a column as its first row shows it: bare or under a tag name,
+// over a value of one kind (the test of rows_of_single_values).
+struct cell_form {
+  bool tagged;
+  const std::string* name;
+  value_kind kind;
+
+  explicit cell_form(const Tabment& x0)
+      : tagged(x0.kind() == tbt_kind::Tag0),
+        name(tagged ? &x0.tag_name() : nullptr),
+        kind(tagged ? x0.tag_tbt().el().kind() : x0.el().kind()) {}
+
+  // The value of x where x is a cell of this form, else null. Tags of one
+  // shared name hold the same text, which spares comparing the names.
+  const value* fits(const Tabment& x) const {
+    if (!tagged) return x.kind() == tbt_kind::El_tab && x.el().kind() == kind ? &x.el() : nullptr;
+    if (x.kind() != tbt_kind::Tag0) return nullptr;
+    const Tabment& v = x.tag_tbt();
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != kind) return nullptr;
+    const std::string& n = x.tag_name();
+    return &n == name || n == *name ? &v.el() : nullptr;
+  }
+};
+
+}  // namespace
+
+std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
+  if (t.kind() != tbt_kind::Coll_t) return std::nullopt;
+  const tabc& c = t.coll_contents();
+  const collsym sym = t.coll_sym();
+  // Only the rows of a tree are worth gathering: the walks over a list
+  // read its rows in order, each asked for a few rows ahead.
+  if (c.kind() != tabc_kind::Tree_c || sym == Set_minus || sym == Bag_minus) return std::nullopt;
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (tuples && m < 2) return std::nullopt;
+  const auto n = static_cast<size_t>(Cmp_tab::tabc_len(c));
+  if (n == 0 || n > most / m) return std::nullopt;
+  std::vector<cell_form> forms;
+  forms.reserve(m);
+  for (size_t k = 0; k < m; ++k) {
+    const Tabment& x = tuples ? first.tuple()[k] : first;
+    if (!single_value(x)) return std::nullopt;
+    forms.emplace_back(x);
+  }
+  value_cells cells{m, {}};
+  cells.values.reserve(n * m);
+  bool ok = true;
+  Limit_check limits;
+  const auto row = [&](const Tabment& e) {
+    if (!ok) return;
+    limits.steps(m);
+    if (!tuples) {
+      const value* v = forms[0].fits(e);
+      ok = v != nullptr;
+      cells.values.push_back(v);
+      return;
+    }
+    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != m) {
+      ok = false;
+      return;
+    }
+    const Tabment* const cols = e.tuple().data();
+    for (size_t k = 0; k < m && ok; ++k) {
+      const value* v = forms[k].fits(cols[k]);
+      ok = v != nullptr;
+      cells.values.push_back(v);
+    }
+  };
+  // Where the rows are, first (the walk reads only the tree's nodes); then
+  // the rows in that order, the cells of the rows a little ahead asked for
+  // early, as the walk over a list of rows does.
+  std::vector<const Tabment*> order;
+  order.reserve(n);
+  Tab_tree::iter([&order](const Tabment& e) { order.push_back(&e); }, c.tree().tree);
+  namespace ahead = Types_util::detail;
+  constexpr size_t step = ahead::rows_ahead;
+  for (size_t i = 0; i < order.size() && ok; ++i) {
+    if (i + 4 * step < order.size()) ahead::prefetch_row(*order[i + 4 * step]);
+    if (i + 3 * step < order.size()) ahead::prefetch_components(*order[i + 3 * step]);
+    if (i + 2 * step < order.size()) ahead::prefetch_cells(*order[i + 2 * step]);
+    if (i + step < order.size()) ahead::prefetch_tagged(*order[i + step]);
+    row(*order[i]);
+  }
+  if (!ok) return std::nullopt;
+  return cells;
+}
+
+void append_value_cells(std::string& out, colu_table& ct, const value_cells& cells) {
+  const size_t m = cells.columns;
+  const std::vector<const value*>& v = cells.values;
+  const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
+  out.reserve(out.size() + std::max<size_t>(v.size() / std::max<size_t>(m, 1), 1) * static_cast<size_t>(width + 1));
+  Limit_check limits;
+  for (size_t i = 0; i < v.size(); i += m) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
+    if (i > 0) out += '\n';
+    ct.akt_pos = 0;
+    for (size_t k = 0; k < m; ++k) {
+      const auto col = static_cast<int64_t>(k) + 1;
+      const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+      if (gap < 0) Raise::string_make();
+      out.append(static_cast<size_t>(gap), ' ');
+      ct.akt_pos += gap;
+      ct.akt_pos += append_value2(out, ct, col, nullptr, *v[i + k]);
+    }
+  }
 }
 
 bool contents_keep_form(collsym s, const tabc& c) {

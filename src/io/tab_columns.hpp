@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +89,11 @@ void check_column_count(const Types::Tabment& t);
 // rows, when given, is a collection of rows of single values of one shape
 // whose first row alone is t (and which has t's scheme): the table is
 // worked out from t's scheme and rules and measured over all the rows.
+struct value_cells;
+// cells, when given, are the values of rows (gather_value_rows), measured
+// without a walk over the rows.
 Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t, bool measure_only = false,
-                        const Types::Tabment* rows = nullptr);
+                        const Types::Tabment* rows = nullptr, const value_cells* cells = nullptr);
 // The column walk of x from column i; values are measured under the same
 // format tags as the row writer writes them with.
 Types::Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const Types::dtd& d,
@@ -125,6 +129,24 @@ bool rows_of_single_values(const Types::Tabment& t);
 // collection, or above such a tag), when it holds rows of single values;
 // null for any other t.
 const Types::Tabment* value_rows_under_tags(const Types::Tabment& t);
+// The collection below the tags of t that only group it, whatever its
+// rows; null where there is none.
+const Types::Tabment* rows_under_tags(const Types::Tabment& t);
+// The values of rows of single values held in a tree, row by row in the
+// order the tab form writes the rows (ascending), gathered in the one walk
+// that checks the rows: measuring and writing them then read the values
+// alone, not the tree's and the rows' nodes again.
+struct value_cells {
+  size_t columns = 0;
+  std::vector<const Types::value*> values;
+};
+// The cells of t where it holds rows of single values (as
+// rows_of_single_values tells) in a tree of a symbol other than Set_minus
+// and Bag_minus, and has at most `most` cells; nothing otherwise.
+std::optional<value_cells> gather_value_rows(const Types::Tabment& t, size_t most);
+// The rows of cells, as append_rows_of_values writes the rows they were
+// gathered from, after the column table measured them.
+void append_value_cells(std::string& out, colu_table& ct, const value_cells& cells);
 // Whether a walk that gives every element of contents c back as it is
 // keeps their form under the symbol s (Tab_oper's map_contents): a list of
 // a symbol other than a set or a bag, a tree of a symbol other than a list.

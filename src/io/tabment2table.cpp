@@ -204,6 +204,10 @@ void check_tab_file(const Tabment& t) {
   check_tab_file(t, "", 0);
 }
 
+// The most cells whose values the tab form gathers (8 bytes each) before
+// it writes rows of single values; larger tables are walked again instead.
+constexpr size_t gathered_cells_at_most = size_t{1} << 22;
+
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
                            const dtd&) {
   // With its META rules the table is the file form: every digit of its
@@ -217,7 +221,15 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   Tabment flat;
   bool value_rows = false;
   dtd sd;
-  if (const Tabment* rows = value_rows_under_tags(t)) {
+  // The values of the rows, where they are rows of single values: one walk
+  // checks them and gathers their values for measuring and writing.
+  std::optional<value_cells> cells;
+  const Tabment* rows = rows_under_tags(t);
+  if (rows != nullptr) {
+    cells = gather_value_rows(*rows, gathered_cells_at_most);
+    if (!cells && !rows_of_single_values(*rows)) rows = nullptr;
+  }
+  if (rows != nullptr) {
     // What omit_inner_tags_t makes of rows of single values under grouping
     // tags: the collection without those tags, its elements as they are,
     // the scheme of its first row, and its contents built again by both of
@@ -238,6 +250,8 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     const scheme& cs = rows->coll_scheme();
     const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
     work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
+    // Contents built anew may hold the rows in another order.
+    if (!kept || !contents_keep_form(sym, rows->coll_contents())) cells.reset();
     flat = work;
     value_rows = true;
     check_column_count(first_row_only(flat));
@@ -246,7 +260,8 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
-    value_rows = rows_of_single_values(flat);
+    cells = gather_value_rows(flat, gathered_cells_at_most);
+    value_rows = cells.has_value() || rows_of_single_values(flat);
     // The columns are counted before the rules are worked out, which takes
     // long for very many columns.
     check_column_count(value_rows ? first_row_only(flat) : work);
@@ -267,7 +282,7 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     // Every element is one row of single values: the rows come out the
     // same from the Tabment itself as from its column-tagged copy, which
     // is then only measured, not built.
-    colu_tab(ct, tabh, first_row_only(flat), true, &flat);
+    colu_tab(ct, tabh, first_row_only(flat), true, &flat, cells ? &*cells : nullptr);
     head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
     const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
     body = one_cell ? body_kind::one_cell : body_kind::value_rows;
@@ -283,7 +298,8 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
       case body_kind::none:
         return;
       case body_kind::value_rows:
-        append_rows_of_values(out, ct, flat);
+        if (cells) append_value_cells(out, ct, *cells);
+        else append_rows_of_values(out, ct, flat);
         return;
       case body_kind::one_cell:
         append_tabstr(out, ct, tabh, flat);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/types/env.hpp"
-#include "core/types/syntax.hpp"
+#include "core/syntax/env.hpp"
+#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
 namespace Runvelk {

@@ -40,6 +40,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
+#include "core/util/base/prefetch.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -230,10 +231,12 @@ namespace {
 
 // tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
 // comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
-// gives the tree when the runs are out of order.
-template <class Elem, class Cmp, class Fallback>
+// gives the tree when the runs are out of order. elem (i) gives the handle
+// a node takes (a copy, or one to move from, asked for once), ahead (i)
+// asks early for what elem (i) will read.
+template <class Elem, class Cmp, class Fallback, class Ahead>
 ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
-               const Fallback& fallback) {
+               const Fallback& fallback, const Ahead& ahead) {
   if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
     return fallback();
   // Each run ascending; same[i]: l[i] equals the element before it in its run.
@@ -253,6 +256,9 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
   // Under set insertion an element equal to one inserted before it (the
   // first of its equals, in the first run if any is there) changes nothing.
   std::vector<char> repeat(set ? n : 0, 0);
+  // Whether the q-th element of the merged order is a node of the tree (the
+  // first of its equals under set insertion).
+  std::vector<char> is_node(n, 1);
   std::size_t i = 0, k = m;
   bool prev_from_first = false;
   int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
@@ -276,7 +282,10 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     if (!equal) lead = p;
     elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
     node_of[next] = set ? lead : p;
-    if (set) repeat[next] = equal;
+    if (set) {
+      repeat[next] = equal;
+      is_node[static_cast<std::size_t>(p)] = !equal;
+    }
     prev_from_first = from_first;
   }
   // An element numbered above every one inserted before goes to the end:
@@ -294,18 +303,17 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       g.insert(v, set, by_number);
     }
   }
-  // The nodes are made about in the order of their numbers: the elements
-  // a little further on are fetched while these are taken (each node takes
-  // a count of its element, whose node may lie anywhere).
-  const auto at = [&](std::size_t q) -> const Tabment& {
-    return elem(static_cast<std::size_t>(elem_at[q]));
-  };
-  return ctree{g.count(), c, g.build([&](int32_t q0) -> const Tabment& {
-                 const auto q = static_cast<std::size_t>(q0);
-                 if (q + 24 < n) __builtin_prefetch(&at(q + 24));
-                 if (q + 12 < n) __builtin_prefetch(at(q + 12).node());
-                 return at(q);
-               })};
+  // The handles of the nodes are taken first, in the order of the node
+  // numbers, what the elements a little further on need asked for while
+  // these are taken; the nodes, made in an order of their own (children
+  // before parents), then take them over without reading the elements.
+  std::vector<Tabment> taken(n);
+  for (std::size_t q = 0; q < n; ++q) {
+    if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
+    if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
+  }
+  return ctree{g.count(), c,
+               g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); })};
 }
 
 }  // namespace
@@ -315,7 +323,7 @@ ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m
   return two_runs(
       l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
       [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); },
-      [&] { return tree_of(l, set, c); });
+      [&] { return tree_of(l, set, c); }, [&l](std::size_t i) { Velk::prefetch(l[i].node()); });
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
@@ -442,6 +450,38 @@ bool orderly_kinds(const std::string& kinds) {
   return true;
 }
 
+// The elements of a tree in ascending order, a number of them at a time:
+// where each element is, and each element asked for early on the way down.
+class tree_walk {
+ public:
+  explicit tree_walk(const tab_tree& t) : n_(t.get()) {}
+
+  // Appends where the next k elements are (fewer at the end); false once
+  // there are none left.
+  bool next(std::vector<const Tabment*>& out, std::size_t k) {
+    std::size_t got = 0;
+    while (got < k) {
+      for (; n_ != nullptr; n_ = n_->left.get()) {
+        if (n_->right) Velk::prefetch(n_->right.get());
+        if (n_->left) Velk::prefetch(n_->left.get());
+        Velk::prefetch(n_->elem.node());
+        path_.push_back(n_);
+      }
+      if (path_.empty()) return got > 0;
+      const tree_detail::Node* at = path_.back();
+      path_.pop_back();
+      out.push_back(&at->elem);
+      ++got;
+      n_ = at->right.get();
+    }
+    return true;
+  }
+
+ private:
+  std::vector<const tree_detail::Node*> path_;
+  const tree_detail::Node* n_;
+};
+
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
@@ -460,45 +500,39 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   std::string kinds0, kinds;
   std::vector<const Tabment*> l;
   std::vector<int64_t> keys;
+  // The handles of the elements, taken while each element is at hand for
+  // its check: the nodes of the result then take them over.
+  std::vector<Tabment> owned;
   const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
                                               Cmp_tab::tabc_len(b.coll_contents()));
   l.reserve(total);
   keys.reserve(total);
-  // Where the elements are, first (the walk reads only the trees' nodes);
-  // then the elements themselves, each fetched a few places ahead of its
-  // turn (the elements of a large set lie anywhere in memory).
-  const auto collect = [&l](int acc, const Tabment& x) {
-    l.push_back(&x);
-    return acc;
-  };
-  const auto all_of = [&](const tabc& x) {
-    if (x.kind() == tabc_kind::Tree_c)
-      tree_elements(x.tree().tree, l);
-    else
-      Types_util::tabc_fold_left(collect, 0, x);
-  };
-  all_of(a.coll_contents());
-  const std::size_t m = l.size();
-  all_of(b.coll_contents());
+  owned.reserve(total);
+  // The elements are checked a few thousand at a time, right behind the
+  // walk that finds them: the tree nodes just read and the elements asked
+  // for on the way down are still at hand (the elements of a large set lie
+  // anywhere in memory).
   // Elements of a base type: values, whose kinds are compared directly.
   const bool values = sa.kind() == scheme_kind::Mixe_s ||
                       (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (i + 16 < l.size()) __builtin_prefetch(l[i + 16]);
-    if (i + 8 < l.size()) __builtin_prefetch(l[i + 8]->node());
+  std::size_t m = std::numeric_limits<std::size_t>::max();  // where b's elements begin, once known
+  std::size_t checked = 0;
+  const auto check = [&](std::size_t i) {
+    if (i + 8 < l.size()) Velk::prefetch(l[i + 8]->node());
     const Tabment& x = *l[i];
+    owned.push_back(x);
     if (values && i > 0) {
-      if (x.kind() != tbt_kind::El_tab) return std::nullopt;
+      if (x.kind() != tbt_kind::El_tab) return false;
       one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
       int64_t v = 0;
       if (keyed && x.el().kind() == value_kind::Int_v && Strint::inline_value(x.el().as_int(), v))
         keys.push_back(v);
       else
         keyed = false;
-      continue;
+      return true;
     }
     kinds.clear();
-    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return std::nullopt;
+    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return false;
     if (i == 0) {
       kinds0 = kinds;
       one_order = orderly_kinds(kinds0);
@@ -511,25 +545,45 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
       keys.push_back(v);
     else
       keyed = false;
-  }
-  const auto elements = [&l] {
-    std::vector<Tabment> v;
-    v.reserve(l.size());
-    for (const Tabment* x : l) v.push_back(*x);
-    return v;
+    return true;
   };
+  const auto check_found = [&] {
+    for (; checked < l.size(); ++checked)
+      if (!check(checked)) return false;
+    return true;
+  };
+  const auto collect = [&l](int acc, const Tabment& x) {
+    l.push_back(&x);
+    return acc;
+  };
+  const auto all_of = [&](const tabc& x) {
+    if (x.kind() != tabc_kind::Tree_c) {
+      Types_util::tabc_fold_left(collect, 0, x);
+      return check_found();
+    }
+    tree_walk w(x.tree().tree);
+    while (w.next(l, 4096))
+      if (!check_found()) return false;
+    return check_found();
+  };
+  if (!all_of(a.coll_contents())) return std::nullopt;
+  m = l.size();
+  if (!all_of(b.coll_contents())) return std::nullopt;
+  // All the elements, a and then b, where no node takes them over.
+  const auto elements = [&owned]() -> const std::vector<Tabment>& { return owned; };
   if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
   const bool set = c == Set || c == Set_minus;
-  const auto elem = [&l](std::size_t i) -> const Tabment& { return *l[i]; };
+  const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
+  const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
   const auto fallback = [&] { return sets_detail::tree_of(elements(), set, c); };
   if (keyed) {
     const auto by_key = [&keys](std::size_t i, std::size_t k) {
       return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
     };
-    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback)));
+    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback, ahead)));
   }
   const auto by_order = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(*l[i], *l[k]); };
-  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback)));
+  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback, ahead)));
 }
 
 // Both collections with element schemes of their own.
@@ -673,7 +727,8 @@ Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::s
   return Coll_t_known(c, s,
                       Tree_c(two_runs(
                           l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; }, by_key,
-                          [&] { return sets_detail::tree_of(l, set, c); })),
+                          [&] { return sets_detail::tree_of(l, set, c); },
+                          [&l](std::size_t i) { Velk::prefetch(l[i].node()); })),
                       facts);
 }
 

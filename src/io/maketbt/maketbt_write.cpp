@@ -21,6 +21,7 @@
 #include "core/util/depth_guard.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Maketbt {
 
@@ -439,22 +440,164 @@ const char* kind_to_declare(const text_kinds* k, const std::string& name) {
   return declarable(it->second.kind);
 }
 
-// The element of a non-format tag, built from the piece of its content.
-Xml::xml element_of(const std::string& name, xml_piece r) {
-  switch (r.kind) {
-    case pk::Piece_attr:
-      return Xml::Element(name, {{r.name, r.text}}, {});
-    case pk::Piece_node:
-      return Xml::Element(name, {}, {std::move(r.node)});
-    case pk::Piece_text:
-      return Xml::Element(name, {}, {Xml::PCData(std::move(r.text))});
-    case pk::Piece_list: {
-      mix m = handle_mix(r.list);
-      return Xml::Element(name, std::move(m.attrs), std::move(m.children));
-    }
+// Where the writer puts a document: elements opened and closed, their
+// attributes and their texts, in document order. An attribute may come
+// after children of its element (a tuple whose "@" component follows
+// others); it still belongs to the start tag.
+class xml_sink {
+ public:
+  virtual ~xml_sink() = default;
+  virtual void open(const std::string& name) = 0;
+  virtual void attr(const std::string& name, const std::string& value) = 0;
+  virtual void text(const std::string& s) = 0;
+  virtual void close() = 0;
+};
+
+// Keeps nothing: a walk for the kinds of the texts alone, or for the
+// failures of a content whose text is not written.
+class discard_sink final : public xml_sink {
+ public:
+  void open(const std::string&) override {}
+  void attr(const std::string&, const std::string&) override {}
+  void text(const std::string&) override {}
+  void close() override {}
+};
+
+// Keeps the last text written: the value of a content that is one text.
+class capture_sink final : public xml_sink {
+ public:
+  std::string got;
+  void open(const std::string&) override {}
+  void attr(const std::string&, const std::string&) override {}
+  void text(const std::string& s) override { got = s; }
+  void close() override {}
+};
+
+// Builds the element tree. The items outside every element are gathered
+// in a holder element.
+class tree_sink final : public xml_sink {
+ public:
+  tree_sink() { open_.push_back(Xml::Element("TABM", {}, {})); }
+  void open(const std::string& name) override { open_.push_back(Xml::Element(name, {}, {})); }
+  void attr(const std::string& name, const std::string& value) override {
+    open_.back().attrs.emplace_back(name, value);
   }
-  return Xml::Element(name, {}, {});
-}
+  void text(const std::string& s) override { open_.back().children.push_back(Xml::PCData(s)); }
+  void close() override {
+    Xml::xml e = std::move(open_.back());
+    open_.pop_back();
+    open_.back().children.push_back(std::move(e));
+  }
+  Xml::xml& holder() { return open_.front(); }
+
+ private:
+  std::vector<Xml::xml> open_;
+};
+
+// Writes the document as the indented printer (Xml::to_string_fmt) prints
+// its tree, straight into the text: an element without children as
+// "<n/>", one with a single text child on one line, any other with its
+// children on lines of their own, indented by two more blanks. Only what
+// decides the layout is held back: the first text of an element until the
+// next child or its end.
+class text_sink final : public xml_sink {
+ public:
+  explicit text_sink(std::string& out) : out_(out) {}
+
+  void open(const std::string& name) override {
+    if (!open_.empty()) child_starts();
+    out_.append(2 * open_.size(), ' ');
+    out_ += '<';
+    out_ += name;
+    open_.push_back(element{name, out_.size()});
+  }
+
+  void attr(const std::string& name, const std::string& value) override {
+    if (open_.empty()) return;  // the writer puts attributes into an element only
+    element& e = open_.back();
+    if (out_.size() == e.tag_end) {
+      Xml::append_attr(out_, name, value);
+      e.tag_end = out_.size();
+      return;
+    }
+    std::string a;
+    Xml::append_attr(a, name, value);
+    out_.insert(e.tag_end, a);
+    e.tag_end += a.size();
+  }
+
+  void text(const std::string& s) override {
+    if (open_.empty()) {  // a document that is a text
+      Xml::append_escaped(out_, s);
+      return;
+    }
+    element& e = open_.back();
+    if (e.children++ == 0) {
+      held_ = s;
+      e.held = true;
+      return;
+    }
+    put_held(e);
+    Xml::append_escaped(out_, s);
+    out_ += '\n';
+  }
+
+  void close() override {
+    element& e = open_.back();
+    if (e.children == 0) {
+      out_ += "/>";
+    } else if (e.held) {
+      out_ += '>';
+      Xml::append_escaped(out_, held_);
+      out_ += "</";
+      out_ += e.name;
+      out_ += '>';
+    } else {
+      out_.append(2 * (open_.size() - 1), ' ');
+      out_ += "</";
+      out_ += e.name;
+      out_ += '>';
+    }
+    open_.pop_back();
+    if (!open_.empty()) out_ += '\n';
+    if ((++closed_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+  }
+
+ private:
+  struct element {
+    std::string name;
+    size_t tag_end;  // where the start tag's attributes end so far
+    size_t children = 0;
+    bool held = false;  // its only child so far is the text held_
+  };
+
+  void put_held(element& e) {
+    if (!e.held) return;
+    out_ += ">\n";
+    Xml::append_escaped(out_, held_);
+    out_ += '\n';
+    e.held = false;
+  }
+
+  void child_starts() {
+    element& e = open_.back();
+    if (e.children++ == 0) {
+      out_ += ">\n";
+      return;
+    }
+    put_held(e);
+  }
+
+  std::string& out_;
+  std::vector<element> open_;
+  std::string held_;
+  size_t closed_ = 0;
+};
+
+// What the walk of a content gives the element it stands in: nothing but
+// its children and attributes (a list), one text, one attribute or one
+// node (an element, or a text standing for an element).
+enum class yield { list, text, attr, node };
 
 // A place in the content of an element: the element's name, or the place
 // above and the step from it. Its name (the name of a part standing there)
@@ -489,22 +632,70 @@ scheme coll_scheme_of(const Tabment& t) {
 
 class writer {
  public:
-  // d: the rules the DTD was written from (without format tags).
-  explicit writer(const Types::dtd& d) {
+  // d: the rules the DTD was written from (without format tags); out: where
+  // the document goes.
+  writer(const Types::dtd& d, xml_sink& out) : sink_(&out) {
     for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
   }
 
   // The kinds of the texts written, by element name.
   const text_kinds& kinds() const { return kinds_; }
 
-  // The piece of a whole Tabment, whose element (unless it is a tag) is
-  // TABM.
-  xml_piece top(const Tabment& t) {
+  // A whole Tabment; its element (unless it is one element) is TABM.
+  void top(const Tabment& t) {
     static const std::string tabm = "TABM";
-    if (value_like(t)) return piece(Ftag::empty_format_config(), t, nullptr, place::whole, {nullptr, &tabm, 0, true}, false, 0);
-    const auto it = rules_.find("TABMENT");
-    const scheme s = it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
-    return piece(Ftag::empty_format_config(), t, &s, place::whole, {nullptr, &tabm, 0, true}, parts_needed(tabm, s), 0);
+    const where at{nullptr, &tabm, 0, true};
+    if (value_like(t)) {
+      sink_->open(tabm);
+      piece(Ftag::empty_format_config(), t, nullptr, place::whole, at, false, 0);
+      sink_->close();
+      return;
+    }
+    const scheme s = top_scheme(t);
+    const bool wrap = parts_needed(tabm, s);
+    const bool one = yield_of(t, &s, place::whole, wrap) == yield::node;
+    if (!one) sink_->open(tabm);
+    piece(Ftag::empty_format_config(), t, &s, place::whole, at, wrap, 0);
+    if (!one) sink_->close();
+  }
+
+  // What the walk of a whole Tabment gives.
+  yield top_yield(const Tabment& t) const {
+    if (value_like(t)) return yield::text;
+    const scheme s = top_scheme(t);
+    return yield_of(t, &s, place::whole, parts_needed("TABM", s));
+  }
+
+  // What the walk of t at a place gives (see piece).
+  static yield yield_of(const Tabment& t, const scheme* ex, place p, bool wrap) {
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return p == place::whole ? yield::text : t.kind() == tbt_kind::El_tab ? yield::node : yield::list;
+      case tbt_kind::Tuple_t:
+        return yield::list;
+      case tbt_kind::Coll_t: {
+        if (p == place::whole) return yield::list;
+        scheme own;
+        if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
+          own = coll_scheme_of(t);
+          ex = &own;
+        }
+        return collection_is_part(p, wrap, *ex) ? yield::node : yield::list;
+      }
+      case tbt_kind::Alternate_t: {
+        const std::vector<scheme>& alts =
+            ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
+        const size_t j = chosen(alts, t.alt_tbt());
+        return yield_of(t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice, wrap);
+      }
+      case tbt_kind::Tag0: {
+        const std::string& name = t.tag_name();
+        if (Types_util::is_format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
+        return !name.empty() && name.front() == '@' ? yield::attr : yield::node;
+      }
+    }
+    return yield::list;
   }
 
  private:
@@ -512,6 +703,14 @@ class writer {
     scheme s;
     bool parts;
   };
+
+  // The scheme of a whole Tabment that is no value.
+  scheme top_scheme(const Tabment& t) const {
+    const auto it = rules_.find("TABMENT");
+    return it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
+  }
+
+  xml_sink* sink_;
   std::unordered_map<std::string, scheme> rules_;
   // By element name: its content scheme (the rule, or the scheme of the
   // first content met) and whether its collections are parts.
@@ -519,8 +718,11 @@ class writer {
   text_kinds kinds_;
 
   // The entries of the names met, by the address of a lasting name (a tag's
-  // own): most cells are found here without hashing their name.
+  // own): most cells are found here without hashing their name. Tags that
+  // do not share their name have an address each; the table stops growing
+  // after a few thousand of them, and the rest are found by their name.
   std::unordered_map<const std::string*, text_kind*> by_address_;
+  static constexpr size_t addresses_kept = 4096;
 
   // A value written as the text of the element `name`; stable: the name
   // lasts as long as the Tabment written.
@@ -533,7 +735,7 @@ class writer {
     if (k == nullptr) {
       const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
       k = &it->second;
-      if (stable) by_address_.emplace(&name, k);
+      if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
     if (k->kind != v.kind()) k->several = true;
     if (k->several || k->misread || declarable(v.kind()) == nullptr) return;
@@ -581,8 +783,26 @@ class writer {
                          value_scheme_name(*ex));
   }
 
-  xml_piece part(const Ftag::format_config& f, const Tabment& t, const std::string& name, const scheme* s,
-                 int depth) {
+  // The content c of a tag written as one text (an attribute's value): its
+  // text where it is a value, else "ERROR". The content is walked either
+  // way, for the kinds of its texts and its failures.
+  std::string text_of(const Tabment& c, const where& self, int depth) {
+    xml_sink* const out = sink_;
+    capture_sink captured;
+    discard_sink discarded;
+    const bool text = value_like(c);
+    sink_ = text ? static_cast<xml_sink*>(&captured) : &discarded;
+    try {
+      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+    } catch (...) {
+      sink_ = out;
+      throw;
+    }
+    sink_ = out;
+    return text ? std::move(captured.got) : std::string("ERROR");
+  }
+
+  void part(const Ftag::format_config& f, const Tabment& t, const std::string& name, const scheme* s, int depth) {
     const element_info& in = info(name, s, t);
     const scheme keep = in.s;
     const bool parts = in.parts;
@@ -591,11 +811,13 @@ class writer {
     if (is_value_scheme(keep) && !value_like(t))
       throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
                          value_scheme_name(keep));
-    return piece_node(element_of(name, piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1)));
+    sink_->open(name);
+    piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1);
+    sink_->close();
   }
 
-  xml_piece collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p,
-                       const where& at, bool wrap, int depth) {
+  void collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
+                  bool wrap, int depth) {
     scheme own;
     if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
       own = coll_scheme_of(t);
@@ -604,44 +826,57 @@ class writer {
     if (collection_is_part(p, wrap, *ex)) return part(f, t, name_of(at), ex, depth);
     const scheme& e = ex->coll_elem();
     const where elems{&at, nullptr, 0};
+    // Trees ascending for every symbol, as the elements were always listed.
     if (rows_are_parts(*ex)) {
       const std::string name = name_of(elems);
-      return piece_list(Types_util::tabc_map(
-          [&](const Tabment& x) { return part(f, x, name, &e, depth); }, t.coll_contents()));
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& x) {
+            part(f, x, name, &e, depth);
+            return acc;
+          },
+          0, t.coll_contents());
+      return;
     }
-    return piece_list(Types_util::tabc_map(
-        [&](const Tabment& x) { return piece(f, x, &e, place::coll, elems, wrap, depth + 1); },
-        t.coll_contents()));
+    Types_util::tabc_fold_left(
+        [&](int acc, const Tabment& x) {
+          piece(f, x, &e, place::coll, elems, wrap, depth + 1);
+          return acc;
+        },
+        0, t.coll_contents());
   }
 
  public:
-  xml_piece piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
-                  bool wrap, int depth) {
+  // Writes t at a place: what yield_of says it gives.
+  void piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
+             int depth) {
     Types::check_depth(depth, "tbt2xml");
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         // Nothing between elements: no blank text.
-        return p == place::whole ? piece_text("") : piece_list({});
+        if (p == place::whole) sink_->text("");
+        return;
       case tbt_kind::El_tab: {
         if (p == place::whole) {
           if (at.name != nullptr) note(*at.name, t.el(), at.lasting);
-          return piece_text(value_text(f, t.el()));
+          sink_->text(value_text(f, t.el()));
+          return;
         }
-        std::string name = value_element(ex, t.el());
+        const std::string name = value_element(ex, t.el());
         note(name, t.el(), false);
-        return piece_node(Xml::Element(std::move(name), {}, {Xml::PCData(value_text(f, t.el()))}));
+        sink_->open(name);
+        sink_->text(value_text(f, t.el()));
+        sink_->close();
+        return;
       }
       case tbt_kind::Tuple_t: {
         refuse_structure(ex, at);
         const size_t n = t.tuple().size();
         const scheme* te =
             ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
-        std::vector<xml_piece> l;
-        l.reserve(n);
         for (size_t i = 0; i < n; ++i)
-          l.push_back(piece(f, t.tuple()[i], te != nullptr ? &te->schemes()[i] : nullptr, place::tuple,
-                            {&at, nullptr, i + 1}, wrap, depth + 1));
-        return piece_list(std::move(l));
+          piece(f, t.tuple()[i], te != nullptr ? &te->schemes()[i] : nullptr, place::tuple, {&at, nullptr, i + 1},
+                wrap, depth + 1);
+        return;
       }
       case tbt_kind::Coll_t:
         refuse_structure(ex, at);
@@ -650,18 +885,17 @@ class writer {
         const std::vector<scheme>& alts =
             ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
         const size_t j = chosen(alts, t.alt_tbt());
-        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr,
-                     place::choice, {&at, nullptr, j + 1}, wrap, depth + 1);
+        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
+                     {&at, nullptr, j + 1}, wrap, depth + 1);
       }
       case tbt_kind::Tag0:
         return tag(f, t, ex, p, at, wrap, depth);
     }
-    return piece_text("");
   }
 
  private:
-  xml_piece tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
-                bool wrap, int depth) {
+  void tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
+           int depth) {
     const std::string& name = t.tag_name();
     const Tabment& c = t.tag_tbt();
     if (Types_util::is_format_tag(name)) {
@@ -672,16 +906,19 @@ class writer {
     }
     if (name.empty()) bad_name();
     const where self{nullptr, &name, 0, true};
-    if (name.front() == '@' || name.back() == '@') {
-      xml_piece r = piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
-      const bool text = r.kind == pk::Piece_text;
-      if (name.front() == '@') return text ? piece_attr(name.substr(1), std::move(r.text)) : piece_attr(name, "ERROR");
-      return piece_node(Xml::PCData(text ? std::move(r.text) : std::string("ERROR")));
+    if (name.front() == '@') {
+      const std::string v = text_of(c, self, depth);
+      if (value_like(c)) return sink_->attr(name.substr(1), v);
+      return sink_->attr(name, v);
     }
-    if (value_like(c))
-      return piece_node(
-          element_of(name, piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1)));
-    return part(Ftag::empty_format_config(), c, name, nullptr, depth);
+    if (name.back() == '@') return sink_->text(text_of(c, self, depth));
+    if (value_like(c)) {
+      sink_->open(name);
+      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      sink_->close();
+      return;
+    }
+    part(Ftag::empty_format_config(), c, name, nullptr, depth);
   }
 };
 
@@ -718,52 +955,94 @@ mix handle_mix(const std::vector<xml_piece>& l) {
 
 namespace {
 
-// The element of a document written under the rules d, with the kinds of
-// the texts it holds.
-struct written {
-  Xml::xml root;
-  text_kinds kinds;
-};
-
-Xml::xml document_element(xml_piece p) {
-  switch (p.kind) {
-    case pk::Piece_node:
-      return std::move(p.node);
-    case pk::Piece_attr:
-      return Xml::Element("TABM", {{p.name, p.text}}, {});
-    case pk::Piece_list: {
-      mix m = handle_mix(p.list);
-      return Xml::Element("TABM", std::move(m.attrs), std::move(m.children));
-    }
-    case pk::Piece_text:
-      return Xml::Element("TABM", {}, {Xml::PCData(std::move(p.text))});
-  }
-  return Xml::Element("TABM", {}, {});
+// The tree of a document written under the rules d, and the kinds of the
+// texts it holds.
+Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds) {
+  tree_sink tree;
+  writer w(d, tree);
+  w.top(t);
+  if (kinds != nullptr) *kinds = w.kinds();
+  Xml::xml& holder = tree.holder();
+  return std::move(holder.children.front());
 }
 
-written write_document(const Tabment& t, const Types::dtd& d) {
-  writer w(d);
-  Xml::xml root = document_element(w.top(t));
-  return {std::move(root), w.kinds()};
+// The document written under the rules d into out, as the indented
+// printer prints it; the kinds of the texts it holds.
+text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out) {
+  text_sink text(out);
+  writer w(d, text);
+  w.top(t);
+  return w.kinds();
+}
+
+// The kinds of the texts of the document, nothing written.
+text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
+  discard_sink none;
+  writer w(d, none);
+  w.top(t);
+  return w.kinds();
+}
+
+// The document written after a head that depends on the kinds of its texts:
+// the document goes first into out behind room for the head (its
+// declarations without kinds, twice over, and some more), the head then
+// into the room before it, and the room left is cut off in place, so that
+// the document is never copied into a second text.
+template <class Head>
+std::string headed_document(const Tabment& t, const Types::dtd& d, const std::string& plain_head,
+                            const Head& head_of) {
+  const size_t room = 2 * plain_head.size() + 1024;
+  std::string out(room, ' ');
+  const text_kinds kinds = write_document(t, d, out);
+  const std::string head = head_of(kinds);
+  if (head.size() > room) {
+    out.replace(0, room, head);
+    return out;
+  }
+  out.replace(room - head.size(), head.size(), head);
+  out.erase(0, room - head.size());
+  return out;
 }
 
 }  // namespace
 
-xml_piece tbt2pieces(const Tabment& t) { return writer(Types_util::dtd_t(t, true)).top(t); }
+xml_piece tbt2pieces(const Tabment& t) {
+  const Types::dtd d = Types_util::dtd_t(t, true);
+  tree_sink tree;
+  writer w(d, tree);
+  w.top(t);
+  Xml::xml& written = tree.holder().children.front();
+  switch (w.top_yield(t)) {
+    case yield::node:
+      return piece_node(std::move(written));
+    case yield::text:
+      return piece_text(written.children.front().text());
+    case yield::attr:
+      return piece_attr(written.attrs.front().first, written.attrs.front().second);
+    case yield::list:
+      break;
+  }
+  std::vector<xml_piece> l;
+  for (auto& [n, v] : written.attrs) l.push_back(piece_attr(n, v));
+  for (Xml::xml& c : written.children) l.push_back(piece_node(std::move(c)));
+  return piece_list(std::move(l));
+}
 
 Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
 
-Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_element(writer(d).top(t)); }
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_tree(t, d, nullptr); }
 
 Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds) {
-  written w = write_document(t, d);
-  kinds = std::move(w.kinds);
-  return std::move(w.root);
+  return document_tree(t, d, &kinds);
 }
 
-std::string tbt2xml_string(const Tabment& t) { return Xml::to_string_fmt(tbt2xml(t)); }
+std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Types_util::dtd_t(t, true)); }
 
-std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) { return Xml::to_string_fmt(tbt2xml(t, d)); }
+std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) {
+  std::string out;
+  write_document(t, d, out);
+  return out;
+}
 
 std::string get_root(const Tabment& t) {
   const Tabment* x = &t;
@@ -975,16 +1254,24 @@ void refuse_structures_among_values(const Tabment& t, const std::string& form) {
 }
 
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
-  if (mode == "no") return "\n\n" + tbt2xml_string(t);
+  if (mode == "no") {
+    std::string out = "\n\n";
+    write_document(t, Types_util::dtd_t(t, true), out);
+    return out;
+  }
   refuse_structures_among_values(t, "xml");
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);
   // The declarations depend on the texts written (their kinds).
-  const written w = write_document(t, d);
-  const std::string head = xml_head + doctype(d, get_root(t), &w.kinds);
-  if (mode == "only") return head + "\n\n";
-  return head + "\n" + Xml::to_string_fmt(w.root);
+  const std::string root = get_root(t);
+  if (mode == "only") {
+    const text_kinds kinds = kinds_of_document(t, d);
+    return xml_head + doctype(d, root, &kinds) + "\n\n";
+  }
+  return headed_document(t, d, xml_head + doctype(d, root, nullptr) + "\n", [&](const text_kinds& kinds) {
+    return xml_head + doctype(d, root, &kinds) + "\n";
+  });
 }
 
 // An untagged Tabment is written under the root TABM, which its dtd's root
@@ -1004,8 +1291,9 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
 std::string xml_file_text(const Tabment& t) {
   refuse_structures_among_values(t, "xml");
   const Types::dtd rules = Types_util::dtd_t(t, true);
-  const written w = write_document(t, rules);
-  return doctype(rules, get_root(t), &w.kinds) + Xml::to_string_fmt(w.root);
+  const std::string root = get_root(t);
+  return headed_document(t, rules, doctype(rules, root, nullptr),
+                         [&](const text_kinds& kinds) { return doctype(rules, root, &kinds); });
 }
 
 }  // namespace Maketbt

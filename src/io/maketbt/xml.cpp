@@ -27,66 +27,78 @@ xml Element(std::string name, std::vector<std::pair<std::string, std::string>> a
 }
 xml PCData(std::string text) { return xml{xml::kind_t::PCData, std::move(text), {}, {}}; }
 
-std::string escape_text(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
+void append_escaped(std::string& out, std::string_view s) {
+  size_t plain = 0;  // the bytes from here on need no entity so far
   for (size_t i = 0; i < s.size(); ++i) {
-    switch (const char c = s[i]) {
+    const char* entity = nullptr;
+    switch (s[i]) {
       case '<':
-        out += "&lt;";
+        entity = "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        entity = "&gt;";
         break;
       case '\'':
-        out += "&apos;";
+        entity = "&apos;";
         break;
       case '"':
-        out += "&quot;";
+        entity = "&quot;";
         break;
       case '&':
-        out += (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;";
+        entity = (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;";
         break;
       case '\r':
         // A parser turns a carriage return into a line feed; the reference
         // keeps it.
-        out += "&#13;";
+        entity = "&#13;";
         break;
       default:
-        out += c;
+        continue;
     }
+    out.append(s.data() + plain, i - plain);
+    out += entity;
+    plain = i + 1;
   }
-  return out;
+  out.append(s.data() + plain, s.size() - plain);
 }
 
-namespace {
+std::string escape_text(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  append_escaped(out, s);
+  return out;
+}
 
 // An attribute as " name=\"value\"". The value is escaped like a text, so a
 // double quote becomes "&quot;" and the document stays well formed; line
 // ends and tabs become character references, which a reader would
 // otherwise turn into blanks.
-void put_attrs(std::string& out, const xml& x) {
-  for (const auto& [n, v] : x.attrs) {
-    out += ' ';
-    out += n;
-    out += "=\"";
-    for (const char c : escape_text(v)) {
-      switch (c) {
-        case '\n':
-          out += "&#10;";
-          break;
-        case '\r':
-          out += "&#13;";
-          break;
-        case '\t':
-          out += "&#9;";
-          break;
-        default:
-          out += c;
-      }
+void append_attr(std::string& out, const std::string& name, const std::string& value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  for (const char c : escape_text(value)) {
+    switch (c) {
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      default:
+        out += c;
     }
-    out += '"';
   }
+  out += '"';
+}
+
+namespace {
+
+void put_attrs(std::string& out, const xml& x) {
+  for (const auto& [n, v] : x.attrs) append_attr(out, n, v);
 }
 
 void put_compact(std::string& out, const xml& x, int depth) {
@@ -112,7 +124,7 @@ void put_compact(std::string& out, const xml& x, int depth) {
 void put_fmt(std::string& out, const std::string& tab, const xml& x, int depth) {
   Types::check_depth(depth, "Xml.to_string_fmt");
   if (!x.is_element()) {
-    out += escape_text(x.text());
+    append_escaped(out, x.text());
     return;
   }
   out += tab;
@@ -125,7 +137,7 @@ void put_fmt(std::string& out, const std::string& tab, const xml& x, int depth) 
   }
   if (x.children.size() == 1 && !x.children.front().is_element()) {
     out += '>';
-    out += escape_text(x.children.front().text());
+    append_escaped(out, x.children.front().text());
     out += "</";
     out += x.name;
     out += '>';

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,11 @@ std::string to_string(const xml& x);
 std::string to_string_fmt(const xml& x);
 // Text escaping: < > ' " as entities, & as "&amp;" unless "#" follows.
 std::string escape_text(const std::string& s);
+// escape_text of s appended to out.
+void append_escaped(std::string& out, std::string_view s);
+// An attribute as put into a start tag: " name=\"value\"", the value escaped
+// like a text and its line ends and tabs as character references.
+void append_attr(std::string& out, const std::string& name, const std::string& value);
 
 // ------------------------------------------------------------- DTD items
 

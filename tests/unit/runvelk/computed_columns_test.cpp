@@ -9,8 +9,8 @@
 
 #include "core/tab_oper/norm.hpp"
 #include "core/types/types_print.hpp"
-#include "core/types/types_util/contents.hpp"
-#include "core/types/types_util/dtd.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"

@@ -454,8 +454,9 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
   for (const bool text : {false, true}) {
     const scheme s = text ? I("TEXT") : Z_s;
     for (const collsym c : {Set, Bag}) {
-      const Tabment a = Tr(c, s, scattered(0, 3000, text));
-      const Tabment b = Tr(Set, s, scattered(1500, 3000, text));
+      // More elements than the union checks at a time, in both trees.
+      const Tabment a = Tr(c, s, scattered(0, 9000, text));
+      const Tabment b = Tr(Set, s, scattered(4500, 9000, text));
       tabments l = Types_util::tbt2list(a);
       for (const Tabment& x : Types_util::tbt2list(b)) l.push_back(x);
       EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, l)))

@@ -136,6 +136,62 @@ TEST(XmlTree, PrintedTrees) {
   for (const auto& c : cases) EXPECT_EQ(tbt2xml_string(c.t), c.xml) << c.what;
 }
 
+// The document is written straight into the answer text; it must be the
+// text the indented printer makes of the element tree, whatever holds
+// back the layout (a first text, an attribute after children, a document
+// that is one element or one text).
+TEST(XmlTree, WrittenTextIsThePrintedTree) {
+  const scheme ab = sc::A({sc::I("a"), sc::T({sc::I("b"), sc::I("c")})});
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back(tup({tag("ITEM", str("w" + std::to_string(i))), tag("@n", num(std::to_string(i)))}));
+  const struct Case {
+    const char* what;
+    Tabment t;
+  } cases[] = {
+      {"attribute after children", tag("e", tup({tag("a", str("1")), tag("b", str("2")), tag("@k", str("v"))}))},
+      {"attribute after a held text", tag("e", tup({tag("x@", str("t")), tag("@k", str("v"))}))},
+      {"texts among elements", tag("e", tup({tag("x@", str("t")), tag("y@", str("u")), tag("a", str("1"))}))},
+      {"element after a held text", tag("e", tup({tag("x@", str("t<")), tag("a", str("1"))}))},
+      {"alternate of a value at the top", Alternate_t({sc::I("ZAHL"), sc::I("TEXT")}, num("7"))},
+      {"alternate of a tuple at the top",
+       Alternate_t({sc::I("a"), sc::T({sc::I("b"), sc::I("c")})}, tup({tag("b", num("1")), tag("c", num("2"))}))},
+      {"nested alternates", tag("u", Alternate_t({sc::I("a"), ab}, Alternate_t(ab.schemes(), tag("a", str("z")))))},
+      {"a bare text is the document", tag("x@", str("a & b"))},
+      {"an attribute at the top", tag("@k", str("v"))},
+      {"rows with attributes are parts", coll(List, sc::T({sc::I("ITEM"), sc::I("@n")}), rows)},
+      {"empty elements", tag("e", tup({tag("a", coll(List, sc::I("ZAHL"), {})), tag("b", Empty_t)}))},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tbt2xml_string(c.t), Xml::to_string_fmt(Maketbt::tbt2xml(c.t))) << c.what;
+}
+
+// The head of the form and of a saved file declares the kinds of the texts,
+// known only once the document is written; it goes in front of the document
+// also where it outgrows the room kept for it (many columns of texts that
+// look like numbers).
+TEST(XmlForm, HeadOfKindsInFrontOfTheDocument) {
+  for (const int columns : {2, 200}) {
+    std::vector<Tabment> cells;
+    for (int j = 0; j < columns; ++j) cells.push_back(tag("C" + std::to_string(j), str(std::to_string(j))));
+    const Tabment t = tag("R", tup(cells));
+    const std::string body = Xml::to_string_fmt(Maketbt::tbt2xml(t));
+    for (const std::string& text : {xml_of_tabment("normal", t), Maketbt::xml_file_text(t)}) {
+      ASSERT_GT(text.size(), body.size()) << columns;
+      EXPECT_EQ(text.substr(text.size() - body.size()), body) << columns;
+      const std::string head = text.substr(0, text.size() - body.size());
+      size_t kinds = 0;
+      for (size_t at = head.find("velk-typ"); at != std::string::npos; at = head.find("velk-typ", at + 1)) ++kinds;
+      EXPECT_EQ(kinds, static_cast<size_t>(columns)) << columns;
+    }
+    // The declared kinds keep the texts texts when read back.
+    const Tabment back = Maketbt::xmlstring2tbt(xml_of_tabment("normal", t));
+    ASSERT_EQ(back.kind(), tbt_kind::Tag0);
+    const Tabment& last = back.tag_tbt().tuple().back().tag_tbt();
+    EXPECT_EQ(last.el().kind(), value_kind::String_v) << columns;
+  }
+}
+
 TEST(XmlTree, FormatTagsReachOnlyTheValuesBelowThem) {
   const Tabment f = El_tab(Float_v(3.14159));
   const std::string plain = tbt2xml_string(tag("x", f));
