@@ -95,8 +95,7 @@ big_int big_int_of_int(int64_t n) { return Strint::strint_of_string(std::to_stri
 
 // The decimal text read as a 63-bit machine integer.
 int64_t int_of_big_int(const big_int& x) {
-  const Strint::dlist ds = Strint::digit_list(x);
-  if (ds.empty()) fail_int_of_string();
+  if (Strint::digits(x) == 0) fail_int_of_string();
   const big_int v = Strint::mul_any(x, Strint::one());  // its value, leading zeros dropped
   if (Strint::compare(v, max_int_big()) > 0 || Strint::compare(v, min_int_big()) < 0) fail_int_of_string();
   int64_t r = 0;
