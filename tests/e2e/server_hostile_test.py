@@ -687,8 +687,8 @@ class WideTablesAndLongSteps(unittest.TestCase):
         if not os.path.exists(runner):
             self.skipTest("no velk-run beside " + server_test.VELK)
         with tempfile.TemporaryDirectory() as d:
-            write(os.path.join(d, "n100.json"), b"9" + b"8" * 99999999)
-            for program, env in [("n100.json\n", {"VELK_RUN_TIME_MS": "500"}),
+            write(os.path.join(d, "n30.json"), b"9" + b"8" * 29999999)
+            for program, env in [("n30.json\n", {"VELK_RUN_TIME_MS": "200"}),
                                  (ENDLESS, {"VELK_RUN_TIME_MS": "300"})]:
                 t0 = time.time()
                 p = subprocess.run([runner, "tab", "80", "no", d], input=program.encode(), capture_output=True,
