@@ -6,6 +6,12 @@
 // kept as written ("-0042", "-0", a sign alone) are rare; they go through the
 // digit algorithms themselves, so that leading zeros count in comparisons,
 // survive in sums and shape long division exactly as those algorithms do.
+//
+// A canonical number of more than long_digits digits (read from a file, as a
+// rule) keeps its digits: it is written, compared, added and subtracted by
+// the digit algorithms in linear passes, divided by a shorter number in
+// pieces, and converted for GMP only for the other work, which max_work_digits
+// bounds. Every long step checks the run's limits between its pieces.
 #include "core/types/strint.hpp"
 
 #include <algorithm>
