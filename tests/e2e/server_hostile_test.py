@@ -650,6 +650,59 @@ class WideTablesAndLongSteps(unittest.TestCase):
         finally:
             srv.stop()
 
+    def test_long_numbers_from_files(self):
+        # A file holding one integer of millions of digits is read and
+        # written back in linear passes (its digits are kept as written),
+        # and work on it stops within half a second of the run's limit.
+        digits = b"7" + b"1" * 29999999
+        srv = Server({"VELK_RUN_TIME_MS": "3000"})
+        try:
+            write(srv.path("n30.json"), digits)
+            took, body = run_form(srv.port, "tab", "n30.json\n")
+            self.assertEqual(body, b"\n\n" + digits)
+            self.assertLess(took, 2.0)
+            took, body = run_form(srv.port, "tab", "$ X := n30.json\n$ X - ($ X - 1)\n")
+            self.assertEqual(body, b"\n\n1")
+            took, body = run_form(srv.port, "tab", "$ X := n30.json\n$ X * 2\n")
+            self.assertEqual(body, b"* [Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)] in "
+                                   b"program Zeile: 2\n")
+        finally:
+            srv.stop()
+        srv = Server({"VELK_RUN_TIME_MS": "500"})
+        try:
+            write(srv.path("n30.json"), digits)
+            write(srv.path("n100.json"), b"9" + b"8" * 99999999)
+            for program in ["n100.json\n", "$ X := n30.json\n$ X div 7\n"]:
+                took, body = run_form(srv.port, "tab", program)
+                self.assertTrue(body.startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
+                                (program, body[:200]))
+                self.assertLess(took, 1.0, program)
+        finally:
+            srv.stop()
+
+    def test_the_program_runner_applies_the_same_limits(self):
+        # velk-run (built beside the server) takes the run limits from the
+        # same settings and answers a stop as the server does.
+        runner = os.path.join(os.path.dirname(server_test.VELK), "velk-run")
+        if not os.path.exists(runner):
+            self.skipTest("no velk-run beside " + server_test.VELK)
+        with tempfile.TemporaryDirectory() as d:
+            write(os.path.join(d, "n30.json"), b"9" + b"8" * 29999999)
+            for program, env in [("n30.json\n", {"VELK_RUN_TIME_MS": "200"}),
+                                 (ENDLESS, {"VELK_RUN_TIME_MS": "300"})]:
+                t0 = time.time()
+                p = subprocess.run([runner, "tab", "80", "no", d], input=program.encode(), capture_output=True,
+                                   env=dict(os.environ, **env), timeout=30)
+                took = time.time() - t0
+                limit = int(env["VELK_RUN_TIME_MS"])
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertTrue(p.stdout.startswith(b"* [run stopped: its time limit of %d ms has passed]" % limit),
+                                p.stdout[:200])
+                self.assertLess(took, limit / 1000 + 0.5, program[:20])
+            p = subprocess.run([runner, "tab", "80", "no", d], input=b"1\n", capture_output=True,
+                               env=dict(os.environ, VELK_RUN_MEMORY_MB="x"), timeout=30)
+            self.assertEqual((p.returncode, p.stderr),
+                             (2, b'velk-run: the setting VELK_RUN_MEMORY_MB must be a whole number above 0, not "x"\n'))
 
 
 def wide_rows(n):

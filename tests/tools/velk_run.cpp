@@ -6,10 +6,12 @@
 // line end, the width (100 when WIDTH is not a number), in the data folder
 // as the working directory (the current directory when none is given), with
 // "workdir.txt" there obeyed as the server obeys it, on a thread with a
-// worker-sized stack. So a `save` lands in the
-// data folder: a caller that wants its files untouched runs on a copy. The
-// answer text is written to standard output as it is, and the process ends
-// without freeing the run's tables.
+// worker-sized stack, under the run limits that the server's settings give
+// (VELK_RUN_TIME_MS, VELK_RUN_MEMORY_MB): a run stopped by them answers
+// "* [" and the stop's text "]", as the server answers it. So a `save` lands
+// in the data folder: a caller that wants its files untouched runs on a
+// copy. The answer text is written to standard output as it is, and the
+// process ends without freeing the run's tables.
 //
 // Whatever goes wrong outside the run (a data folder that cannot be entered,
 // a failure that passes the driver) ends the program with a line on
@@ -31,6 +33,7 @@
 
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/worker_stack.hpp"
@@ -62,8 +65,15 @@ int64_t width_of(const std::string& s) {
 
 void run_job(Job& job) {
   try {
+    const Run_limits::Scope limits;
     job.answer = Runvelk::run_string(job.form, job.width, job.meta, job.program + "\n");
+    // A stop that the driver could not put into its answer (it came while
+    // parsing or rendering) is the answer, as with the server.
+    if (const auto stop = Run_limits::stop_text(); stop && job.answer.find(*stop) == std::string::npos)
+      job.answer = "* [" + *stop + "]\n";
     job.leftovers = Runvelk::take_leftovers();
+  } catch (const Run_limits::Stopped& x) {
+    job.answer = "* [" + std::string(x.what()) + "]\n";
   } catch (const std::exception& x) {
     job.failure = x.what();
   } catch (...) {
@@ -114,6 +124,13 @@ int run_main(int argc, char** argv) {
     std::cerr << "velk-run: " << why << '\n';
     return 2;
   }
+
+  Run_limits::budget limits = Run_limits::configured();
+  if (const auto why = Run_limits::read_settings(limits)) {
+    std::cerr << "velk-run: " << *why << '\n';
+    return 2;
+  }
+  Run_limits::configure(limits);
 
   Util::init();
   Velk_int::init();

@@ -6,6 +6,12 @@
 // kept as written ("-0042", "-0", a sign alone) are rare; they go through the
 // digit algorithms themselves, so that leading zeros count in comparisons,
 // survive in sums and shape long division exactly as those algorithms do.
+//
+// A canonical number of more than long_digits digits (read from a file, as a
+// rule) keeps its digits: it is written, compared, added and subtracted by
+// the digit algorithms in linear passes, divided by a shorter number in
+// pieces, and converted for GMP only for the other work, which max_work_digits
+// bounds. Every long step checks the run's limits between its pieces.
 #include "core/types/strint.hpp"
 
 #include <algorithm>
@@ -13,10 +19,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/velk_lock.hpp"
 
 namespace Strint {
@@ -46,6 +54,12 @@ bool is_raw(const t& x) {
   return b && b->raw;
 }
 
+// A canonical value of more than long_digits digits, held as its text.
+bool is_long(const t& x) {
+  const Big* b = A::big(x);
+  return b && b->long_text;
+}
+
 bool canonical(const t& x) { return !is_raw(x); }
 
 bool all_zero(std::string_view s) {
@@ -56,45 +70,74 @@ bool all_digits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), isvalid_digit_char);
 }
 
+// The passes over the digits of a long number check the run's limits every
+// this many digits.
+constexpr size_t kDigitsBetweenChecks = size_t{1} << 20;
+
+void check_at(size_t i) {
+  if ((i & (kDigitsBetweenChecks - 1)) == kDigitsBetweenChecks - 1) Velk_lock::maybe_yield();
+}
+
+// GMP takes its memory through the run limits, so that a big number counts
+// against the run's budget like every other block. GMP cannot unwind from
+// its allocation functions: a run that passes its budget in there is marked
+// as stopped and ends at its next safe point (every long step here ends with
+// one), and the steps that take much memory check the room before.
+void* gmp_take(size_t n) { return Run_limits::take_quietly(n); }
+void* gmp_retake(void* p, size_t old_n, size_t n) { return Run_limits::retake_quietly(p, old_n, n); }
+void gmp_give(void* p, size_t n) { Run_limits::give_quietly(p, n); }
+[[maybe_unused]] const bool gmp_memory_counted = [] {
+  mp_set_memory_functions(gmp_take, gmp_retake, gmp_give);
+  return true;
+}();
+
 // A fresh record to compute a large canonical result into.
 Big* new_big() { return new Big(); }
 
-// Wraps a computed GMP result, moving it inline when it fits in 64 bits.
-t take_mpz(Big* b) {
-  if (mpz_fits_slong_p(b->z)) {
-    const int64_t v = mpz_get_si(b->z);
-    delete b;
-    return A::of_small(v);
-  }
-  return A::of_big(b);
+// The number of decimal digits of a non-zero magnitude. GMP's size in base
+// ten is exact or one too many; the float value of the number tells which
+// unless its logarithm lies next to a whole number, where the power of ten
+// decides. No digit is written.
+int64_t decimal_digits(mpz_srcptr z) {
+  const int64_t s = static_cast<int64_t>(mpz_sizeinbase(z, 10));
+  if (s <= 1) return s;
+  long exp2 = 0;
+  const double m = std::fabs(mpz_get_d_2exp(&exp2, z));
+  const double lg = std::log10(m) + static_cast<double>(exp2) * 0.30102999566398119521;
+  const double edge = static_cast<double>(s - 1);
+  if (lg >= edge + 1e-5) return s;
+  if (lg <= edge - 1e-5) return s - 1;
+  mpz_t p;
+  mpz_init(p);
+  mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(s - 1));
+  const bool reaches = mpz_cmpabs(z, p) >= 0;
+  mpz_clear(p);
+  return reaches ? s : s - 1;
 }
 
-// GMP view of a canonical value, without allocation for inline values.
-class Mpz_view {
- public:
-  explicit Mpz_view(const t& x) {
-    if (const Big* b = A::big(x)) {
-      ptr_ = b->z;
-      return;
-    }
-    const int64_t v = A::small(x);
-    limb_ = v < 0 ? static_cast<mp_limb_t>(0) - static_cast<mp_limb_t>(v) : static_cast<mp_limb_t>(v);
-    const mp_size_t size = v == 0 ? 0 : (v < 0 ? -1 : 1);
-    ptr_ = mpz_roinit_n(tmp_, &limb_, size);
-  }
-  Mpz_view(const Mpz_view&) = delete;
-  Mpz_view& operator=(const Mpz_view&) = delete;
-  mpz_srcptr get() const { return ptr_; }
+// A number of at most this many bits has at most max_product_digits
+// decimal digits (2^3321928 < 10^1000000).
+constexpr size_t kBitsWithinDigitLimit = 3321928;
+static_assert(long_digits == max_product_digits);
 
- private:
-  mp_limb_t limb_ = 0;
-  mpz_t tmp_;
-  mpz_srcptr ptr_;
-};
+[[noreturn]] void too_many_product_digits() {
+  throw Velk::Fehler("Multiplikation: Ergebnis zu gross (mehr als " + std::to_string(max_product_digits) +
+                     " Ziffern)");
+}
 
-// Digit texts up to this long are read in one step; a longer one is read
-// in halves, so that the run's limits are checked between the steps of a
-// number of millions of digits.
+// Refuses work on a long number whose steps would hold the run up for
+// seconds (more than max_work_digits digits), and work for which the run
+// has no room (about `bytes_per_digit` bytes a digit).
+void check_work(int64_t digits, int64_t bytes_per_digit) {
+  if (digits > max_work_digits)
+    throw Velk::Fehler("Zahl zu gross fuer diese Rechnung (mehr als " + std::to_string(max_work_digits) +
+                       " Ziffern)");
+  Run_limits::check_room(digits * bytes_per_digit);
+}
+
+// Digit texts up to this long are read or written in one step; a longer
+// one in halves, so that the run's limits are checked between the steps of
+// a number of millions of digits.
 constexpr size_t kDigitsInOneStep = size_t{1} << 20;
 
 // The powers of ten that join the halves: p[k] = 10^(kDigitsInOneStep *
@@ -152,26 +195,118 @@ void read_digits(mpz_ptr z, std::string_view ds, Joining_powers& ten) {
   Velk_lock::maybe_yield();
 }
 
+// Appends the digits of the non-negative z to out, with zeros in front up
+// to `width` digits; a long number in halves, the run's limits checked
+// between the steps.
+void write_digits(mpz_srcptr z, size_t width, Joining_powers& ten, std::string& out) {
+  const size_t size = mpz_sizeinbase(z, 10);
+  if (size <= kDigitsInOneStep) {
+    const size_t at = out.size();
+    out.resize(at + size + 2);
+    mpz_get_str(out.data() + at, 10, z);
+    const size_t n = std::char_traits<char>::length(out.data() + at);
+    out.resize(at + n);
+    if (width > n) out.insert(at, width - n, '0');
+    Velk_lock::maybe_yield();
+    return;
+  }
+  int k = 0;
+  while ((kDigitsInOneStep << (k + 1)) < size) ++k;
+  const size_t low = kDigitsInOneStep << k;
+  Own_mpz hi, lo;
+  mpz_tdiv_qr(hi.z, lo.z, z, ten.get(k));
+  Velk_lock::maybe_yield();
+  // GMP's size may be one too many: then the high part can be zero, and the
+  // number starts with the low part.
+  if (mpz_sgn(hi.z) != 0 || width > low) write_digits(hi.z, width > low ? width - low : 0, ten, out);
+  write_digits(lo.z, mpz_sgn(hi.z) != 0 || width > 0 ? low : 0, ten, out);
+}
+
+// The value of a long number as a GMP integer, for the work that needs it.
+void value_of_long(mpz_ptr z, const Big* b) {
+  check_work(static_cast<int64_t>(b->text.size()), 2);
+  Joining_powers ten;
+  read_digits(z, b->text, ten);
+  if (!b->nonneg) mpz_neg(z, z);
+}
+
+// A long number from its sign and canonical digits.
+t long_of_text(bool nonneg, std::string ds) {
+  Big* b = new_big();
+  b->long_text = true;
+  b->nonneg = nonneg;
+  b->text = std::move(ds);
+  return A::of_big(b);
+}
+
+// Wraps a computed GMP result: inline when it fits in 64 bits, as its
+// digit text when it has more than long_digits digits.
+t take_mpz(Big* b) {
+  if (mpz_fits_slong_p(b->z)) {
+    const int64_t v = mpz_get_si(b->z);
+    delete b;
+    return A::of_small(v);
+  }
+  if (mpz_sizeinbase(b->z, 2) <= kBitsWithinDigitLimit || decimal_digits(b->z) <= long_digits) return A::of_big(b);
+  try {
+    std::string ds;
+    const bool nonneg = mpz_sgn(b->z) > 0;
+    mpz_abs(b->z, b->z);
+    Joining_powers ten;
+    write_digits(b->z, 0, ten, ds);
+    mpz_set_ui(b->z, 0);
+    mpz_realloc2(b->z, 64);
+    b->long_text = true;
+    b->nonneg = nonneg;
+    b->text = std::move(ds);
+  } catch (...) {
+    delete b;
+    throw;
+  }
+  return A::of_big(b);
+}
+
+// GMP view of a canonical value, without allocation for inline values; a
+// long number is converted (check_work).
+class Mpz_view {
+ public:
+  explicit Mpz_view(const t& x) {
+    if (const Big* b = A::big(x)) {
+      if (b->long_text) {
+        own_.emplace();
+        value_of_long(own_->z, b);
+        ptr_ = own_->z;
+        return;
+      }
+      ptr_ = b->z;
+      return;
+    }
+    const int64_t v = A::small(x);
+    limb_ = v < 0 ? static_cast<mp_limb_t>(0) - static_cast<mp_limb_t>(v) : static_cast<mp_limb_t>(v);
+    const mp_size_t size = v == 0 ? 0 : (v < 0 ? -1 : 1);
+    ptr_ = mpz_roinit_n(tmp_, &limb_, size);
+  }
+  Mpz_view(const Mpz_view&) = delete;
+  Mpz_view& operator=(const Mpz_view&) = delete;
+  mpz_srcptr get() const { return ptr_; }
+
+ private:
+  mp_limb_t limb_ = 0;
+  mpz_t tmp_;
+  mpz_srcptr ptr_;
+  std::optional<Own_mpz> own_;
+};
+
 // The canonical value of a canonical digit text (most significant first).
-t canon_of_text(bool nonneg, std::string_view ds) {
+t canon_of_text(bool nonneg, std::string ds) {
   if (ds.size() <= 18) {
     int64_t v = 0;
     for (const char c : ds) v = v * 10 + (c - '0');
     return A::of_small(nonneg ? v : -v);
   }
+  if (ds.size() > static_cast<size_t>(long_digits)) return long_of_text(nonneg, std::move(ds));
   Big* b = new_big();
-  if (ds.size() <= kDigitsInOneStep) {
-    const std::string s(ds);
-    mpz_set_str(b->z, s.c_str(), 10);
-  } else {
-    Joining_powers ten;
-    try {
-      read_digits(b->z, ds, ten);
-    } catch (...) {
-      delete b;
-      throw;
-    }
-  }
+  mpz_set_str(b->z, ds.c_str(), 10);
   if (!nonneg) mpz_neg(b->z, b->z);
   return take_mpz(b);
 }
@@ -184,7 +319,7 @@ bool canonical_text(bool nonneg, std::string_view ds) {
 
 // The value with the given sign and digit text, kept as given.
 t of_text(bool nonneg, std::string ds) {
-  if (canonical_text(nonneg, ds)) return canon_of_text(nonneg, ds);
+  if (canonical_text(nonneg, ds)) return canon_of_text(nonneg, std::move(ds));
   Big* b = new_big();
   b->raw = true;
   b->nonneg = nonneg;
@@ -202,7 +337,7 @@ std::string text_of(const t& x) {
     const auto res = std::to_chars(buf, buf + sizeof buf, m);
     return std::string(buf, res.ptr);
   }
-  if (b->raw) return b->text;
+  if (b->raw || b->long_text) return b->text;
   std::string s(mpz_sizeinbase(b->z, 10) + 2, '\0');
   mpz_get_str(s.data(), 10, b->z);
   s.resize(std::char_traits<char>::length(s.c_str()));
@@ -213,7 +348,7 @@ std::string text_of(const t& x) {
 bool nonneg_of(const t& x) {
   const Big* b = A::big(x);
   if (!b) return A::small(x) >= 0;
-  if (b->raw) return b->nonneg;
+  if (b->raw || b->long_text) return b->nonneg;
   return mpz_sgn(b->z) >= 0;
 }
 
@@ -226,9 +361,9 @@ std::string strip_zeros(std::string_view s) {
 t numeric(const t& x) {
   if (canonical(x)) return x;
   const Big* b = A::big(x);
-  const std::string ds = strip_zeros(b->text);
+  std::string ds = strip_zeros(b->text);
   if (ds.empty()) return t();
-  return canon_of_text(b->nonneg, ds);
+  return canon_of_text(b->nonneg, std::move(ds));
 }
 
 // Zero in the sense of a zero test: compares equal to zero.
@@ -273,6 +408,7 @@ std::string add_text(std::string_view a, std::string_view b) {
     const int s = da + db + carry;
     carry = s >= 10 ? 1 : 0;
     r[n - 1 - i] = static_cast<char>('0' + s - 10 * carry);
+    check_at(i);
   }
   return carry ? "1" + r : r;
 }
@@ -288,6 +424,7 @@ int sub_pass(std::string_view a, std::string_view b, size_t n, std::string& r) {
     borrow = d < 0 ? -1 : 0;
     if (d < 0) d += 10;
     r[n - 1 - i] = static_cast<char>('0' + d);
+    check_at(i);
   }
   return borrow;
 }
@@ -408,36 +545,71 @@ t gmp_binary(const t& a, const t& b, void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr)
   return take_mpz(r);
 }
 
-constexpr unsigned long kMaxPowerBits = 1UL << 30;
-
-// The number of decimal digits of a non-zero magnitude. GMP's size in base
-// ten is exact or one too many; the float value of the number tells which
-// unless its logarithm lies next to a whole number, where the power of ten
-// decides. No digit is written.
-int64_t decimal_digits(mpz_srcptr z) {
-  const int64_t s = static_cast<int64_t>(mpz_sizeinbase(z, 10));
-  if (s <= 1) return s;
-  long exp2 = 0;
-  const double m = std::fabs(mpz_get_d_2exp(&exp2, z));
-  const double lg = std::log10(m) + static_cast<double>(exp2) * 0.30102999566398119521;
-  const double edge = static_cast<double>(s - 1);
-  if (lg >= edge + 1e-5) return s;
-  if (lg <= edge - 1e-5) return s - 1;
-  mpz_t p;
-  mpz_init(p);
-  mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(s - 1));
-  const bool reaches = mpz_cmpabs(z, p) >= 0;
-  mpz_clear(p);
-  return reaches ? s : s - 1;
+// Whether a canonical value is odd.
+bool odd(const t& n) {
+  if (const Big* b = A::big(n)) return b->long_text ? ((b->text.back() - '0') & 1) != 0 : mpz_odd_p(b->z) != 0;
+  return (A::small(n) & 1) != 0;
 }
 
-// A number of at most this many bits has at most max_product_digits
-// decimal digits (2^3321928 < 10^1000000).
-constexpr size_t kBitsWithinDigitLimit = 3321928;
+constexpr double kBitsPerDigit = 3.32192809488736234787;
+// A power of more bits has more than max_work_digits digits.
+constexpr double kMaxPowerBits = static_cast<double>(max_work_digits) * kBitsPerDigit;
 
-[[noreturn]] void too_many_product_digits() {
-  throw Velk::Fehler("Multiplikation: Ergebnis zu gross (mehr als " + std::to_string(max_product_digits) +
-                     " Ziffern)");
+// Compares the magnitudes of two canonical values, one of them long: by the
+// number of digits first, then digit by digit.
+int compare_long_magnitudes(const t& a, const t& b) {
+  const int64_t da = digits(a), db = digits(b);
+  if (da != db) return da < db ? -1 : 1;
+  const int c = A::big(a)->text.compare(A::big(b)->text);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The dividend's digits are taken this many at a time (at least) when a
+// long number is divided by a shorter one.
+constexpr size_t kDividendPiece = size_t{1} << 16;
+
+// Quotient and remainder of a long dividend by a non-zero divisor of at
+// most long_digits digits: long division in pieces of as many digits as the
+// divisor (kDividendPiece at least), each piece one step of GMP's; linear in
+// the dividend's digits, and the run's limits are checked between steps.
+std::pair<t, t> div_mod_long_by_short(const t& a, const t& b) {
+  const Big* ba = A::big(a);
+  const std::string& ds = ba->text;
+  const Mpz_view vb(b);
+  Own_mpz d;
+  mpz_abs(d.z, vb.get());
+  const size_t piece = std::max(kDividendPiece, static_cast<size_t>(digits(b)));
+  Run_limits::check_room(static_cast<int64_t>(ds.size() + 8 * piece));
+  Own_mpz scale, r, part, q;
+  mpz_ui_pow_ui(scale.z, 10, piece);
+  Joining_powers ten;
+  std::string qs;
+  qs.reserve(ds.size());
+  std::string text;
+  size_t at = ds.size() % piece;
+  if (at == 0) at = piece;
+  text.assign(ds, 0, at);
+  mpz_set_str(r.z, text.c_str(), 10);
+  mpz_tdiv_qr(q.z, r.z, r.z, d.z);
+  write_digits(q.z, 0, ten, qs);
+  while (at < ds.size()) {
+    text.assign(ds, at, piece);
+    mpz_set_str(part.z, text.c_str(), 10);
+    mpz_mul(r.z, r.z, scale.z);
+    mpz_add(r.z, r.z, part.z);
+    mpz_tdiv_qr(q.z, r.z, r.z, d.z);
+    write_digits(q.z, piece, ten, qs);
+    at += piece;
+  }
+  const bool nonneg_a = ba->nonneg;
+  std::string qd = strip_zeros(qs);
+  t quotient = qd.empty() ? t() : canon_of_text(nonneg_a == nonneg_of(b), std::move(qd));
+  Big* rem = new_big();
+  if (nonneg_a)
+    mpz_set(rem->z, r.z);
+  else
+    mpz_neg(rem->z, r.z);
+  return {std::move(quotient), take_mpz(rem)};
 }
 
 }  // namespace
@@ -450,8 +622,8 @@ bool operator==(const t& a, const t& b) noexcept {
   if (!ba && !bb) return A::small(a) == A::small(b);
   if (!ba || !bb) return false;
   if (ba == bb) return true;
-  if (ba->raw != bb->raw) return false;
-  if (ba->raw) return ba->nonneg == bb->nonneg && ba->text == bb->text;
+  if (ba->raw != bb->raw || ba->long_text != bb->long_text) return false;
+  if (ba->raw || ba->long_text) return ba->nonneg == bb->nonneg && ba->text == bb->text;
   return mpz_cmp(ba->z, bb->z) == 0;
 }
 
@@ -537,7 +709,7 @@ int64_t digits(const t& x) {
     }
     return n;
   }
-  if (b->raw) return static_cast<int64_t>(b->text.size());
+  if (b->raw || b->long_text) return static_cast<int64_t>(b->text.size());
   return decimal_digits(b->z);
 }
 
@@ -546,6 +718,7 @@ double float_of_strint(const t& x) {
   const Big* b = A::big(x);
   if (b == nullptr) return static_cast<double>(A::small(x));
   if (b->raw && b->text.empty()) Raise::float_of_string();
+  if (b->long_text) return b->nonneg ? HUGE_VAL : -HUGE_VAL;
   // From 2^1024 on the decimal text reads as an infinity; such a number is
   // not written out for that.
   if (!b->raw && mpz_sizeinbase(b->z, 2) > 1024) return mpz_sgn(b->z) < 0 ? -HUGE_VAL : HUGE_VAL;
@@ -567,7 +740,7 @@ t inv(const t& x) {
   if (!b) {
     const int64_t v = A::small(x);
     if (v != INT64_MIN) return A::of_small(-v);
-  } else if (b->raw) {
+  } else if (b->raw || b->long_text) {
     return of_text(!b->nonneg, b->text);
   }
   const Mpz_view vx(x);
@@ -605,6 +778,12 @@ int compare(const t& a, const t& b) {
       const int64_t x = A::small(a), y = A::small(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }
+    if (is_long(a) || is_long(b)) {
+      const bool na = nonneg_of(a), nb = nonneg_of(b);
+      if (na != nb) return na ? 1 : -1;
+      const int c = compare_long_magnitudes(a, b);
+      return na ? c : -c;
+    }
     const Mpz_view va(a), vb(b);
     const int c = mpz_cmp(va.get(), vb.get());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -618,7 +797,8 @@ int compare(const t& a, const t& b) {
 t add(const t& a, const t& b) {
   if (canonical(a) && canonical(b)) {
     if (!A::big(a) && !A::big(b)) return small_or_big_add(A::small(a), A::small(b));
-    return gmp_binary(a, b, mpz_add);
+    // A long number is added digit by digit: linear in its digits.
+    if (!is_long(a) && !is_long(b)) return gmp_binary(a, b, mpz_add);
   }
   return add_signed(nonneg_of(a), text_of(a), nonneg_of(b), text_of(b));
 }
@@ -629,7 +809,7 @@ t sub(const t& a, const t& b) {
       int64_t r;
       if (!__builtin_sub_overflow(A::small(a), A::small(b), &r)) return A::of_small(r);
     }
-    return gmp_binary(a, b, mpz_sub);
+    if (!is_long(a) && !is_long(b)) return gmp_binary(a, b, mpz_sub);
   }
   // The subtrahend with its sign flipped as it stands (a zero becomes "-0").
   return add_signed(nonneg_of(a), text_of(a), !nonneg_of(b), text_of(b));
@@ -641,6 +821,14 @@ t mul_any(const t& a, const t& b) {
       int64_t r;
       if (!__builtin_mul_overflow(A::small(a), A::small(b), &r)) return A::of_small(r);
     }
+    if (is_long(a) || is_long(b)) {
+      const t& other = is_long(a) ? b : a;
+      const t& longer = is_long(a) ? a : b;
+      int64_t v = 0;
+      if (inline_value(other, v) && (v == 0 || v == 1 || v == -1))
+        return v == 0 ? zero() : (v == 1 ? longer : inv(longer));
+      check_work(digits(a) + digits(b), 2);
+    }
     return gmp_binary(a, b, mpz_mul);
   }
   // Products drop leading zeros and never give a negative zero.
@@ -650,6 +838,11 @@ t mul_any(const t& a, const t& b) {
 t mul(const t& a, const t& b) {
   if (canonical(a) && canonical(b)) {
     if (!A::big(a) && !A::big(b)) return mul_any(a, b);
+    if (is_long(a) || is_long(b)) {
+      // The long factor alone has more digits than a product may have.
+      if (compare(a, zero()) == 0 || compare(b, zero()) == 0) return zero();
+      too_many_product_digits();
+    }
     const Mpz_view va(a), vb(b);
     if (mpz_sizeinbase(va.get(), 2) + mpz_sizeinbase(vb.get(), 2) <= kBitsWithinDigitLimit) return mul_any(a, b);
     if (mpz_sgn(va.get()) == 0 || mpz_sgn(vb.get()) == 0) return zero();
@@ -669,6 +862,13 @@ std::pair<t, t> div_mod(const t& a, const t& b) {
     if (!A::big(a) && !A::big(b)) {
       const int64_t x = A::small(a), y = A::small(b);
       if (!(x == INT64_MIN && y == -1)) return {A::of_small(x / y), A::of_small(x % y)};
+    }
+    if (is_long(a) || is_long(b)) {
+      const int c = compare_long_magnitudes(a, b);
+      if (c < 0) return {zero(), a};
+      if (c == 0) return {nonneg_of(a) == nonneg_of(b) ? one() : minus_one(), zero()};
+      if (!is_long(b)) return div_mod_long_by_short(a, b);
+      check_work(digits(a), 3);
     }
     const Mpz_view va(a), vb(b);
     Big* q = new_big();
@@ -702,18 +902,31 @@ t pot(const t& base, const t& e) {
   if (compare(base, one()) == 0) return one();
   const t b = numeric(base);
   const t n = numeric(e);
-  const Mpz_view vb(b), vn(n);
-  const size_t bits = mpz_sizeinbase(vb.get(), 2);
-  if (mpz_sgn(vb.get()) == 0) return zero();
-  if (bits == 1) {  // base 1 or -1
-    const bool odd = mpz_odd_p(vn.get());
-    return mpz_sgn(vb.get()) < 0 && odd ? minus_one() : one();
+  if (compare(b, zero()) == 0) return zero();
+  int64_t small_base = 0;
+  if (inline_value(b, small_base) && (small_base == 1 || small_base == -1))
+    return small_base < 0 && odd(n) ? minus_one() : one();
+  // From here |b| >= 2: the power has about e * log2 |b| bits.
+  if (is_long(n)) failwith("Result too large.", "pot");
+  double log2_base = 0;
+  if (is_long(b)) {
+    log2_base = static_cast<double>(digits(b) - 1) * kBitsPerDigit;
+  } else {
+    const Mpz_view vb(b);
+    long exp2 = 0;
+    const double m = std::fabs(mpz_get_d_2exp(&exp2, vb.get()));
+    log2_base = static_cast<double>(exp2) + std::log2(m);
   }
+  const Mpz_view vn(n);
   if (!mpz_fits_ulong_p(vn.get())) failwith("Result too large.", "pot");
   const unsigned long ne = mpz_get_ui(vn.get());
-  if (ne > kMaxPowerBits / (bits - 1)) failwith("Result too large.", "pot");
+  const double bits = log2_base * static_cast<double>(ne);
+  if (bits > kMaxPowerBits) failwith("Result too large.", "pot");
+  Run_limits::check_room(static_cast<int64_t>(bits / 2));
+  const Mpz_view vb(b);
   Big* r = new_big();
   mpz_pow_ui(r->z, vb.get(), ne);
+  Velk_lock::maybe_yield();
   return take_mpz(r);
 }
 

@@ -3,9 +3,11 @@
 // strint_of_string are kept as written ("-0042", "-0", a sign alone).
 //
 // Canonical values (no leading zeros, zero non-negative) that fit in 64 bits
-// are held inline without allocation; larger canonical magnitudes live in a
-// shared GMP integer, and texts kept as written live in a shared digit text.
-// Values are immutable; copies share.
+// are held inline without allocation; larger canonical magnitudes of up to
+// long_digits digits live in a shared GMP integer, longer ones in a shared
+// digit text (converted only for the arithmetic that needs their value), and
+// texts kept as written live in a shared digit text too. Each canonical
+// value has exactly one of these forms. Values are immutable; copies share.
 #pragma once
 
 #include <gmp.h>
@@ -26,11 +28,15 @@ using dlist = std::vector<char>;
 
 // Shared record behind a value that is not a small canonical integer.
 struct Big : Velk::Rc_base {
-  // Canonical magnitude too large for 64 bits (when raw is false).
+  // Canonical magnitude too large for 64 bits (when neither raw nor
+  // long_text).
   mpz_t z;
   // Raw: a value kept exactly as written, with its sign and its digits
   // (most significant first). Never canonical.
   bool raw = false;
+  // A canonical value of more than long_digits digits: its sign and its
+  // digits (most significant first, no leading zero).
+  bool long_text = false;
   bool nonneg = true;
   std::string text;
 
@@ -114,6 +120,17 @@ t sub(const t& a, const t& b);
 // seconds in one step that no limit of the run can cut (the product, and
 // writing its digits), so mul refuses it before it computes it.
 inline constexpr int64_t max_product_digits = 1000000;
+// Canonical values of more digits are held as their digit text: reading,
+// writing, comparing, adding and subtracting them is linear in their
+// digits, and a product with such a factor passes max_product_digits.
+inline constexpr int64_t long_digits = max_product_digits;
+// The most digits of an operand or a result of the steps that need the
+// value of a long number (division by another long number, powers, the
+// product that compares two ratios): each step of such work then stays
+// within a fraction of a second, between checks of the run's limits.
+// Fehler "Zahl zu gross fuer diese Rechnung (mehr als 10000000 Ziffern)"
+// beyond it; a power beyond it fails with "Result too large.".
+inline constexpr int64_t max_work_digits = 10000000;
 // a * b; Fehler "Multiplikation: Ergebnis zu gross (mehr als 1000000
 // Ziffern)" for a product of more than max_product_digits digits.
 t mul(const t& a, const t& b);

@@ -38,6 +38,13 @@ std::string remove_nullenvorn(const std::string& s) {
   return r;
 }
 
+// Whether remove_nullenvorn would drop a zero: a "0" after the leading
+// minus signs that is not the last character.
+bool has_leading_zero(std::string_view s) {
+  const size_t i = s.find_first_not_of('-');
+  return i != std::string_view::npos && s[i] == '0' && i + 1 < s.size();
+}
+
 [[noreturn]] void fail_int_of_string() { Raise::int_of_string(); }
 
 const big_int& max_int_big() {
@@ -88,6 +95,9 @@ void init() {
 std::string string_of_big_int(const big_int& x) { return Strint::string_of_strint(x); }
 
 big_int big_int_of_string(std::string_view s) {
+  // Most texts (a long number's millions of digits among them) need neither
+  // cleaning step: they are read as they are, without copies.
+  if (s.find('\'') == std::string_view::npos && !has_leading_zero(s)) return Strint::strint_of_string(s);
   return Strint::strint_of_string(remove_nullenvorn(remove_hochkomma(s)));
 }
 
@@ -95,8 +105,7 @@ big_int big_int_of_int(int64_t n) { return Strint::strint_of_string(std::to_stri
 
 // The decimal text read as a 63-bit machine integer.
 int64_t int_of_big_int(const big_int& x) {
-  const Strint::dlist ds = Strint::digit_list(x);
-  if (ds.empty()) fail_int_of_string();
+  if (Strint::digits(x) == 0) fail_int_of_string();
   const big_int v = Strint::mul_any(x, Strint::one());  // its value, leading zeros dropped
   if (Strint::compare(v, max_int_big()) > 0 || Strint::compare(v, min_int_big()) < 0) fail_int_of_string();
   int64_t r = 0;

@@ -145,7 +145,76 @@ void give_sized(void* p, std::size_t n) {
   std::free(p);
 }
 
+
+// One setting: a whole number above 0, or the value as it was when the
+// variable is not set.
+bool number_setting(const char* name, int64_t& out, std::string& error) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return true;
+  const std::string t = v;
+  bool digits = !t.empty() && t.size() <= 18;
+  for (const char ch : t) digits = digits && ch >= '0' && ch <= '9';
+  if (!digits || std::stoll(t) <= 0) {
+    error = std::string("the setting ") + name + " must be a whole number above 0, not \"" + t + "\"";
+    return false;
+  }
+  out = std::stoll(t);
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> read_settings(budget& b) {
+  int64_t time_ms = b.time.count();
+  int64_t memory_mb = 0;
+  std::string error;
+  if (!number_setting("VELK_RUN_TIME_MS", time_ms, error) || !number_setting("VELK_RUN_MEMORY_MB", memory_mb, error))
+    return error;
+  b.time = std::chrono::milliseconds(time_ms);
+  if (memory_mb > 0) b.memory = memory_mb * (int64_t{1} << 20);
+  return std::nullopt;
+}
+
+void* take_quietly(std::size_t n) {
+  const int64_t cost = static_cast<int64_t>(n) + block_overhead;
+  if (t_live + cost >= t_hi) [[unlikely]] {
+    const No_throw quiet;
+    slow_path(cost);
+  }
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) [[unlikely]] throw std::bad_alloc();
+  t_live += cost;
+  return p;
+}
+
+void* retake_quietly(void* p, std::size_t old_n, std::size_t n) {
+  const int64_t grow = static_cast<int64_t>(n) - static_cast<int64_t>(old_n);
+  if (grow > 0 && t_live + grow >= t_hi) [[unlikely]] {
+    const No_throw quiet;
+    slow_path(grow);
+  }
+  void* q = std::realloc(p, n == 0 ? 1 : n);
+  if (q == nullptr) [[unlikely]] throw std::bad_alloc();
+  t_live += grow;
+  after_give();
+  return q;
+}
+
+void give_quietly(void* p, std::size_t n) { give_sized(p, n); }
+
+void check_room(int64_t bytes) {
+  run_state* const r = t_run;
+  if (r == nullptr || !may_throw()) return;
+  if (r->stop != stop_kind::none) throw Stopped(r->stop);
+  flush_count();
+  const int64_t mine = t_live - r->base + bytes;
+  const int64_t all = g_live.load(std::memory_order_relaxed) + bytes - g_base.load(std::memory_order_relaxed);
+  if (mine > r->limit + r->grace || all > r->limit + r->grace) {
+    r->stop = stop_kind::memory;
+    r->grace = grace_of(r->limit);
+    throw Stopped(stop_kind::memory);
+  }
+}
 
 int64_t default_memory() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);

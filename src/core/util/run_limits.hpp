@@ -80,6 +80,28 @@ class Scope {
 // thread without a run.
 stop_kind current_stop();
 
+// The budget that the environment sets, over the one given: VELK_RUN_TIME_MS
+// (the time limit of a run) and VELK_RUN_MEMORY_MB (its memory budget), each
+// a whole number above 0 when set. The failure text for a setting of
+// another shape ("the setting VELK_RUN_TIME_MS must be a whole number above
+// 0, not \"x\""), or nothing.
+std::optional<std::string> read_settings(budget& b);
+
+// Memory that a library which cannot unwind takes from the heap (the big
+// numbers' library): counted like the blocks of operator new, but these
+// never throw for the run's limits. A run that passes its budget or its
+// time limit in there is marked as stopped and ends at its next safe point;
+// callers check the room before a large step (check_room). Only a heap that
+// has nothing left raises std::bad_alloc.
+void* take_quietly(std::size_t n);
+void* retake_quietly(void* p, std::size_t old_n, std::size_t n);
+void give_quietly(void* p, std::size_t n);
+
+// Throws Stopped when the calling thread's run has been stopped, or when it
+// cannot take `bytes` more within its budget. Does nothing on a thread
+// without a run.
+void check_room(int64_t bytes);
+
 // Memory that stays for the life of the process (a corpus loaded in the
 // background): counted like what the process held before its first run,
 // so that no later run's budget is charged for it.

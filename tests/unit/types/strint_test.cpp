@@ -1,5 +1,6 @@
 #include "core/types/strint.hpp"
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -372,25 +373,169 @@ TEST(StrintFloat, BeyondTheRangeIsInfinite) {
   EXPECT_EQ(Strint::float_of_strint(Strint::pot(S("2"), S("1023"))), std::ldexp(1.0, 1023));
 }
 
-// A text of millions of digits is read in halves: the value is the same
-// whatever the length (the halves join with runs of zeros too), and a run
-// past its time limit stops between the halves instead of after the whole.
-TEST(StrintRead, LongDigitTextsReadInHalves) {
+// Digits with runs of zeros (across the joins of a conversion in halves)
+// and a first digit that is not zero.
+std::string digit_text(size_t n, unsigned seed) {
+  std::string text(n, '0');
+  for (size_t i = 0; i < n; i += 3) text[i] = static_cast<char>('1' + (i / 3 + seed) % 9);
+  text[0] = '8';
+  text.replace(1, 20, std::string(20, '0'));
+  if (n > 40) text.replace(n / 2, 30, std::string(30, '0'));
+  return text;
+}
+
+// GMP's text of an operation on numbers given by their texts.
+std::string gmp_text(const std::function<void(mpz_t)>& f) {
+  mpz_t z;
+  mpz_init(z);
+  f(z);
+  std::string s(mpz_sizeinbase(z, 10) + 2, '\0');
+  mpz_get_str(s.data(), 10, z);
+  s.resize(std::char_traits<char>::length(s.c_str()));
+  mpz_clear(z);
+  return s;
+}
+
+// A number of more than a million digits is kept as its digits: it reads
+// and prints back as written, compares and adds digit by digit, and the
+// same value computed any other way is equal to it.
+TEST(StrintLong, ReadPrintCompareAddSub) {
+  const size_t n = 1000500;
+  const std::string nines(n, '9');
+  const std::string power = "1" + std::string(n, '0');  // nines + 1
+  const t a = S(nines);
+  EXPECT_EQ(P(a), nines);
+  EXPECT_EQ(P(Strint::inv(a)), "-" + nines);
+  EXPECT_EQ(Strint::digits(a), static_cast<int64_t>(n));
+  EXPECT_EQ(Strint::add(a, Strint::one()), S(power));
+  EXPECT_EQ(Strint::sub(S(power), Strint::one()), a);
+  EXPECT_EQ(Strint::sub(a, Strint::sub(a, S("5"))), S("5"));
+  EXPECT_EQ(Strint::add(Strint::inv(a), S(power)), Strint::one());
+  EXPECT_EQ(Strint::sub(Strint::inv(a), a), S("-1" + std::string(n - 1, '9') + "8"));
+  // Across the million digits both ways: a sum of two shorter numbers that
+  // becomes long, a difference of long numbers that becomes short.
+  const std::string million_nines(1000000, '9');
+  EXPECT_EQ(Strint::add(S(million_nines), Strint::one()), S("1" + std::string(1000000, '0')));
+  EXPECT_EQ(Strint::sub(S("1" + std::string(1000000, '0')), Strint::one()), S(million_nines));
+  EXPECT_EQ(P(Strint::sub(S("1" + std::string(1000000, '0')), Strint::one())), million_nines);
+  EXPECT_FALSE(a == S(million_nines));
+
+  const t b = S(digit_text(n, 1));
+  const t c = S(digit_text(n, 2));  // the same length as b, another digit after the zeros
+  const struct {
+    t x, y;
+    int expected;
+  } cases[] = {
+      {a, b, 1}, {b, c, digit_text(n, 1) < digit_text(n, 2) ? -1 : 1}, {b, b, 0},
+      {a, S(million_nines), 1}, {Strint::inv(a), S(million_nines), -1}, {Strint::inv(a), Strint::inv(b), -1},
+      {S(million_nines), b, -1}, {S("-" + million_nines), Strint::inv(b), 1}, {Strint::zero(), Strint::inv(b), 1},
+      {S("00" + nines), a, 1},  // a text kept as written counts its leading zeros
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(Strint::compare(k.x, k.y), k.expected);
+    EXPECT_EQ(Strint::compare(k.y, k.x), -k.expected);
+  }
+  EXPECT_EQ(Strint::float_of_strint(a), HUGE_VAL);
+  EXPECT_EQ(Strint::float_of_strint(Strint::inv(a)), -HUGE_VAL);
+}
+
+// A long number divided by a shorter one (of up to a million digits) is
+// divided in pieces; the results are GMP's, for every sign.
+TEST(StrintLong, DivisionByAShorterNumber) {
+  const std::string x = digit_text(1300001, 3);
+  mpz_t gx, gy, gq, gr;
+  mpz_inits(gx, gy, gq, gr, nullptr);
+  mpz_set_str(gx, x.c_str(), 10);
+  const struct {
+    std::string y;
+    std::vector<std::pair<bool, bool>> negated;  // dividend, divisor
+  } cases[] = {
+      {"7", {{false, false}, {true, false}, {false, true}, {true, true}}},
+      {"123456789012345678901234567890", {{true, false}, {false, true}}},
+      {digit_text(999999, 4), {{true, true}}},
+      {digit_text(65537, 5), {{false, false}}},
+  };
+  for (const auto& c : cases) {
+    mpz_set_str(gy, c.y.c_str(), 10);
+    for (const auto& [nx, ny] : c.negated) {
+      const auto [q, r] = Strint::div_mod(S((nx ? "-" : "") + x), S((ny ? "-" : "") + c.y));
+      if (nx) mpz_neg(gx, gx);
+      if (ny) mpz_neg(gy, gy);
+      mpz_tdiv_qr(gq, gr, gx, gy);
+      EXPECT_EQ(P(q), gmp_text([&](mpz_t z) { mpz_set(z, gq); })) << c.y.size() << " digits " << nx << ny;
+      EXPECT_EQ(P(r), gmp_text([&](mpz_t z) { mpz_set(z, gr); })) << c.y.size() << " digits " << nx << ny;
+      if (nx) mpz_neg(gx, gx);
+      if (ny) mpz_neg(gy, gy);
+    }
+  }
+  mpz_clears(gx, gy, gq, gr, nullptr);
+  // Long by long: a smaller dividend is the remainder; equal magnitudes.
+  const t a = S(x), b = S("-" + x + "0");
+  EXPECT_EQ(Strint::div_mod(a, b), std::make_pair(Strint::zero(), a));
+  EXPECT_EQ(Strint::div_mod(a, Strint::inv(a)), std::make_pair(Strint::minus_one(), Strint::zero()));
+  EXPECT_EQ(Strint::div_mod(b, b), std::make_pair(Strint::one(), Strint::zero()));
+}
+
+// Work that needs the value of a long number converts it in halves (the
+// run's limits are checked between them) and is bounded: products by the
+// million digits, other work by ten million, powers too.
+TEST(StrintLong, WorkIsBoundedAndConvertsInHalves) {
+  const auto fehler_of = [](const std::function<void()>& f) {
+    return test_builders::text_of_failure<Velk::Fehler>(f, "");
+  };
   const size_t step = size_t{1} << 20;
   for (const size_t n : {step + 1, 2 * step + 5}) {
-    std::string text(n, '0');
-    for (size_t i = 0; i < n; i += 3) text[i] = static_cast<char>('1' + (i / 3) % 9);
-    // Zeros across the joins: the top one, and the one inside the low half.
-    text.replace(1, 20, std::string(20, '0'));
-    if (n > 2 * step) text.replace(n - step - 10, 20, std::string(20, '0'));
-    EXPECT_EQ(P(S("-" + text)), "-" + text) << n << " digits";
+    const std::string x = digit_text(n, 6);
+    const std::string expected = gmp_text([&](mpz_t z) {
+      mpz_set_str(z, x.c_str(), 10);
+      mpz_mul_si(z, z, -3);
+    });
+    EXPECT_EQ(P(Strint::mul_any(S(x), S("-3"))), expected) << n << " digits";
   }
-  const std::string long_text(8 * step, '7');
+  const t a = S(digit_text(1000001, 7));
+  EXPECT_EQ(Strint::mul_any(a, Strint::one()), a);
+  EXPECT_EQ(Strint::mul(a, S("-0")), Strint::zero());
+  EXPECT_EQ(fehler_of([&] { Strint::mul(a, Strint::one()); }),
+            "Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)");
+  EXPECT_EQ(fehler_of([&] { Strint::div_mod(S(std::string(10000001, '7')), S(std::string(1000001, '3'))); }),
+            "Zahl zu gross fuer diese Rechnung (mehr als 10000000 Ziffern)");
+  EXPECT_EQ(P(Strint::pot(S("10"), S("2500000"))), "1" + std::string(2500000, '0'));
+  const t even = S("1" + std::string(1000001, '0'));
+  EXPECT_EQ(P(Strint::pot(S("-1"), even)), "1");
+  EXPECT_EQ(P(Strint::pot(S("-1"), Strint::add(even, Strint::one()))), "-1");
+  EXPECT_EQ(failure_of([] { Strint::pot(S("2"), S("40000000")); }), "{pot}[strint] Result too large.");
+  EXPECT_EQ(failure_of([&] { Strint::pot(a, S("11")); }), "{pot}[strint] Result too large.");
+
+  // A conversion of eight million digits stops between its halves.
+  const t long_number = S(std::string(8 * step, '7'));
   Run_limits::configure({std::chrono::milliseconds(1), int64_t{1} << 40});
   {
     const Run_limits::Scope run;
-    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { S(long_text); }),
+    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { Strint::mul_any(long_number, S("3")); }),
               "run stopped: its time limit of 1 ms has passed");
+  }
+  Run_limits::configure({});
+}
+
+// GMP's memory counts against the run's budget. GMP cannot unwind, so its
+// allocations never throw: the run is marked and ends at its next safe
+// point; the big steps check the room before they start.
+TEST(StrintLong, GmpMemoryCountsAgainstTheBudget) {
+  Run_limits::configure({std::chrono::milliseconds(60000), int64_t{2} << 20});
+  {
+    const Run_limits::Scope run;
+    mpz_t z;
+    mpz_init(z);
+    mpz_ui_pow_ui(z, 3, 12000000);  // 2.4 MB and its work space
+    mpz_clear(z);
+    EXPECT_EQ(Run_limits::current_stop(), Run_limits::stop_kind::memory);
+    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([] { Run_limits::safe_point(); }),
+              "not enough memory");
+  }
+  {
+    const Run_limits::Scope run;
+    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([] { Strint::pot(S("3"), S("20000000")); }),
+              "not enough memory");
   }
   Run_limits::configure({});
 }
