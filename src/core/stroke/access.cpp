@@ -43,18 +43,12 @@ bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
   return true;
 }
 
-bool inj_name(const par& p, const std::string& n) {
-  for (const scheme& s : p.injs)
-    if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
-  return false;
-}
-
 // The part's scheme is one of par.injs; tested without building the scheme.
 bool injected(const par& p, const Tabment& t) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return is_inj(p, Types::Empty_s);
-    case tbt_kind::El_tab: return inj_name(p, Tab_tree::type_v(t.el()));
-    case tbt_kind::Tag0: return inj_name(p, t.tag_name());
+    case tbt_kind::El_tab: return is_inj_name(p, Tab_tree::type_v(t.el()));
+    case tbt_kind::Tag0: return is_inj_name(p, t.tag_name());
     case tbt_kind::Tuple_t: return is_inj(p, Tab_tree::type_t(t));
     case tbt_kind::Coll_t: return is_inj_coll(p, t.coll_sym(), t.coll_scheme());
     case tbt_kind::Alternate_t:

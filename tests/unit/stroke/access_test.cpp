@@ -93,3 +93,32 @@ TEST(AtAggCompStS, SchemeCounterpart) {
   EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::at_agg_comp_st_s(p, t, Mix_s); }),
             "at_agg_comp_st_s");
 }
+
+// A table of many columns restructured into its own scheme: every tag of
+// every row is looked up among the target's names (by an index: looked up
+// one after the other, twenty thousand columns took seconds).
+TEST(Views, WideTableTakesEveryColumn) {
+  constexpr int n = 20000;
+  std::vector<std::string> names;
+  std::vector<scheme> cols;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("C" + std::to_string(i));
+    cols.push_back(J(names.back()));
+  }
+  std::vector<Tabment> rows;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<Tabment> cells;
+    for (int i = 0; i < n; ++i) cells.push_back(TI(names[i], r * n + i));
+    rows.push_back(Tu(std::move(cells)));
+  }
+  // A set is grouped by its rows' tags in one pass, a list goes through the
+  // views; the rows are in ascending order either way.
+  for (const collsym c : {List, Set}) {
+    const Tabment r = Stroke::gib_s(Cl(c, Ts(cols), rows), Coll_s(c, Ts(cols)));
+    ASSERT_EQ(r.kind(), tbt_kind::Coll_t);
+    EXPECT_EQ(r.coll_sym(), c);
+    const std::vector<Tabment> got = elems(r);
+    ASSERT_EQ(got.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(generic_equal(got[i], rows[i])) << "row " << i;
+  }
+}
