@@ -352,8 +352,9 @@ class grouping {
   // none of the lists that merge_value asks before it.
   bool average(const std::string& n) const {
     if (!mem_name(n, p_->avg)) return false;
-    for (const auto* l : {&p_->sum, &p_->all, &p_->ex, &p_->max, &p_->min, &p_->prod})
-      if (mem_name(n, *l)) return false;
+    for (const Types_util::agg a : {Types_util::Sum, Types_util::All, Types_util::Ex, Types_util::Max,
+                                    Types_util::Min, Types_util::Prod})
+      if (mem_name(n, p_->list(a))) return false;
     return true;
   }
 
