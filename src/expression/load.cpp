@@ -54,7 +54,9 @@ void check_name(const std::string& name) {
 }  // namespace
 
 // The kind of the format that load_file_by_name would use.
-reader_kind reader_of(const std::string& name, const std::string& entry) { return file_format(name, entry).kind; }
+reader_kind reader_of(const std::string& name, const std::string& entry) {
+  return file_format(name, entry).kind;
+}
 
 Tabment load_file_by_name(const std::string& name) {
   check_name(name);

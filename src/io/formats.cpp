@@ -146,7 +146,9 @@ std::array<format, 21> table{{
      .needs_rules = true},
     // Pictures: the decoder is attached at start-up.
     {.kind = id::Jpg,
-     .name = "jpg", .read_file = unattached_file, .read_content = unattached_content},
+     .name = "jpg",
+     .read_file = unattached_file,
+     .read_content = unattached_content},
     {.kind = id::Rel,
      .name = "rel",
      .read_file = rel_placeholder,
@@ -168,13 +170,17 @@ std::array<format, 21> table{{
      .needs_rules = true},
     // The HTML forms: the writers are attached at start-up.
     {.kind = id::Html,
-     .name = "html", .write = unattached_writer, .keeps_tuples = true, .needs_rules = true},
+     .name = "html",
+     .write = unattached_writer,
+     .keeps_tuples = true,
+     .needs_rules = true},
     {.kind = id::Bild,
-     .name = "bild", .write = unattached_writer, .keeps_tuples = true, .needs_rules = true},
-    {.kind = id::Web,
-     .name = "web", .write = unattached_writer, .needs_rules = true},
-    {.kind = id::Edit,
-     .name = "edit", .write = unattached_writer, .needs_rules = true},
+     .name = "bild",
+     .write = unattached_writer,
+     .keeps_tuples = true,
+     .needs_rules = true},
+    {.kind = id::Web, .name = "web", .write = unattached_writer, .needs_rules = true},
+    {.kind = id::Edit, .name = "edit", .write = unattached_writer, .needs_rules = true},
 }};
 
 format& entry(std::string_view name) {

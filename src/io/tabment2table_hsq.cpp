@@ -518,8 +518,9 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   // value that needs its type), as files were always written; the META
   // block otherwise.
   const auto scheme_line = [&] {
-    const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
-    return line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0) ? line : std::string();
+    std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    const bool carries = line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    return carries ? line : std::string();
   };
   if (straight_rows(p, horizontal)) {
     std::string out = scheme_line();

@@ -258,10 +258,10 @@ Tabment at_agg_comp_st_d(const par& p, const Tabment& t, int depth) {
 
 // The kinds in the order the merge asks them: a name in two lists merges
 // by the first.
-constexpr Types_util::agg merge_order[] = {Types_util::Sum,    Types_util::All,      Types_util::Ex,
-                                           Types_util::Max,    Types_util::Min,      Types_util::Prod,
-                                           Types_util::Avg,    Types_util::Variance, Types_util::Mad,
-                                           Types_util::Median, Types_util::Linreg};
+constexpr Types_util::agg merge_order[] = {
+    Types_util::Sum, Types_util::All,    Types_util::Ex,    Types_util::Max,
+    Types_util::Min, Types_util::Prod,   Types_util::Avg,   Types_util::Variance,
+    Types_util::Mad, Types_util::Median, Types_util::Linreg};
 
 // The new running value of an aggregate column of kind a: x1 so far, x2
 // arriving. The statistics collect the numbers, the new ones in front.

@@ -73,10 +73,9 @@ Tabment linreg_of(const Tabment& v) {
 
 // The kinds whose columns are finished, in the order the finishing asks
 // them: a name in two of their lists is finished by the first that applies.
-constexpr Types_util::agg finish_order[] = {Types_util::Max,    Types_util::Min,
-                                            Types_util::Avg,    Types_util::Median,
-                                            Types_util::Mad,    Types_util::Variance,
-                                            Types_util::Linreg};
+constexpr Types_util::agg finish_order[] = {
+    Types_util::Max, Types_util::Min,      Types_util::Avg,   Types_util::Median,
+    Types_util::Mad, Types_util::Variance, Types_util::Linreg};
 
 // The decision for a Tag0 node n over v while the column `name` is finished:
 // a maximum or minimum of nothing has no value, an average's running pair

@@ -28,9 +28,9 @@ namespace insert_detail {
 // The kinds in the order the start value asks them: a name in two lists
 // starts as the first.
 constexpr Types_util::agg start_order[] = {
-    Types_util::Sum, Types_util::Cntstrich, Types_util::Ex,       Types_util::All,
-    Types_util::Max, Types_util::Min,       Types_util::Prod,     Types_util::Avg,
-    Types_util::Variance, Types_util::Mad,  Types_util::Median,   Types_util::Linreg};
+    Types_util::Sum,      Types_util::Cntstrich, Types_util::Ex,     Types_util::All,
+    Types_util::Max,      Types_util::Min,       Types_util::Prod,   Types_util::Avg,
+    Types_util::Variance, Types_util::Mad,       Types_util::Median, Types_util::Linreg};
 
 // The start value of an aggregate column, or nothing when n is no such column.
 std::optional<Tabment> start_value(const par& p, const std::string& n) {

@@ -17,13 +17,14 @@ namespace {
 // The chart data of a table of columns of numbers: the column count, the
 // names (" l" after them for a list of rows), one line per column with its
 // label, the range, then the rows.
-std::string wide_chart(const std::vector<std::string>& names, const std::vector<std::string>& labels,
-                       bool list, const std::string& rows) {
+std::string wide_chart(const std::vector<std::string>& names,
+                       const std::vector<std::string>& labels, bool list, const std::string& rows) {
   const std::string n = std::to_string(names.size());
   std::string out = " #0 " + n + " 1 #1 ";
   for (size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + names[i];
   if (list) out += " l";
-  for (size_t i = 0; i < labels.size(); ++i) out += " #2 " + std::to_string(i + 1) + " " + labels[i] + " ZAHL 0";
+  for (size_t i = 0; i < labels.size(); ++i)
+    out += " #2 " + std::to_string(i + 1) + " " + labels[i] + " ZAHL 0";
   return out + " #3 0 " + n + " " + rows;
 }
 
@@ -151,7 +152,9 @@ TEST(ChartData, WideTables) {
     std::vector<std::string> names, labels;
     for (int i = 0; i < n; ++i) {
       names.push_back(named ? "K" + std::to_string(i) : "ZAHL");
-      labels.push_back(named ? names.back() : i + 1 < 1000 ? "ZAHL" : "ZAHL" + std::to_string((i + 1) / 1000));
+      labels.push_back(named          ? names.back()
+                       : i + 1 < 1000 ? "ZAHL"
+                                      : "ZAHL" + std::to_string((i + 1) / 1000));
     }
     EXPECT_EQ(T2::tabment2diagrdata(t, {}), wide_chart(names, labels, false, data)) << n;
   }

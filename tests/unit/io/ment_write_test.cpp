@@ -42,7 +42,8 @@ TEST(MentWrite, UntaggedResultIsWrittenUnderTabm) {
   const std::string out =
       Tabment2table::ment_of_tabment("normal", Col(Set, Inj("ZAHL"), {I(2), I(1)}), {});
   EXPECT_EQ(out,
-            "<META!\nTABMENT ! TABM\nTABM ! ZAHLm\n!META>\n\n<TABM>\n  <ZAHL>1</ZAHL>\n  <ZAHL>2</ZAHL>\n</TABM>");
+            "<META!\nTABMENT ! TABM\nTABM ! ZAHLm\n!META>\n\n<TABM>\n  <ZAHL>1</ZAHL>\n  "
+            "<ZAHL>2</ZAHL>\n</TABM>");
 }
 
 TEST(MentWrite, JsonText) {

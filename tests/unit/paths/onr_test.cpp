@@ -88,7 +88,8 @@ TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
   // fifteen rows deep: each node numbered one level below the one before
   std::string chain;
   for (int i = 1; i <= 15; ++i)
-    chain += (i > 1 ? "," : "") + std::string("(<NR>") + ones(i) + ",<KID>n" + std::to_string(i) + ")";
+    chain +=
+        (i > 1 ? "," : "") + std::string("(<NR>") + ones(i) + ",<KID>n" + std::to_string(i) + ")";
   EXPECT_EQ(show(r), "l{(<NODE>n0,m{" + chain + "})}");
   EXPECT_EQ(fails([&] {
               Paths::onrs_t(deep, T({nr(), W("n0")}));
@@ -160,7 +161,8 @@ TEST(OnrsCyc, NumbersLikeOnrsAndEndsInCycles) {
   for (int i = 0; i < 20; ++i)
     rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
   std::string chain;
-  for (int i = 1; i <= 20; ++i) chain += (i > 1 ? ",(" : "(") + ones(i) + ",n" + std::to_string(i) + ",1)";
+  for (int i = 1; i <= 20; ++i)
+    chain += (i > 1 ? ",(" : "(") + ones(i) + ",n" + std::to_string(i) + ",1)";
   EXPECT_EQ(onrs_cyc(pair_rows(rows), "n0", "z"), "m{" + chain + "}");
 }
 

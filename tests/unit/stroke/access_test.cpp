@@ -119,6 +119,7 @@ TEST(Views, WideTableTakesEveryColumn) {
     EXPECT_EQ(r.coll_sym(), c);
     const std::vector<Tabment> got = elems(r);
     ASSERT_EQ(got.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(generic_equal(got[i], rows[i])) << "row " << i;
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_TRUE(generic_equal(got[i], rows[i])) << "row " << i;
   }
 }
