@@ -1,12 +1,14 @@
 // Expression engine: the choice of a table reader by the end of a file name.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "io/formats.hpp"
 
 namespace Expression {
 
-enum class reader_kind : uint8_t { Tab, Tabh, Hsq, Hsqh, Txt, Csv, Xml, Ment, Jpg, Json, Rel, Qry };
+// A format that reads files, as the table of formats names it.
+using reader_kind = Formats::id;
 
 // The reader for a file name: first by its last three characters, then by
 // its last four, ASCII letters compared without case. `entry` names the

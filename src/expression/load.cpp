@@ -3,8 +3,6 @@
 // format by the name's ending and calls its reader of a named file or of a
 // content text.
 #include <string>
-#include <string_view>
-#include <utility>
 
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
@@ -57,15 +55,7 @@ void check_name(const std::string& name) {
 
 // The kind of the format that load_file_by_name would use.
 reader_kind reader_of(const std::string& name, const std::string& entry) {
-  static const std::pair<std::string_view, reader_kind> kinds[] = {
-      {"tab", reader_kind::Tab},   {"tabh", reader_kind::Tabh}, {"hsq", reader_kind::Hsq},
-      {"hsqh", reader_kind::Hsqh}, {"txt", reader_kind::Txt},   {"csv", reader_kind::Csv},
-      {"xml", reader_kind::Xml},   {"ment", reader_kind::Ment}, {"jpg", reader_kind::Jpg},
-      {"json", reader_kind::Json}, {"rel", reader_kind::Rel},   {"qry", reader_kind::Qry}};
-  const std::string_view found = file_format(name, entry).name;
-  for (const auto& [n, k] : kinds)
-    if (n == found) return k;
-  throw Velk::Never("Expression: file reader outside its table");
+  return file_format(name, entry).kind;
 }
 
 Tabment load_file_by_name(const std::string& name) {

@@ -32,7 +32,14 @@ using literal_reader = Types::Tabment (*)(const std::string& body);
 using writer = std::string (*)(int64_t width, const std::string& meta, const Types::Tabment& t,
                                const Types::dtd& rules);
 
+// The formats of the table, one each, in the table's order.
+enum class id : uint8_t {
+  Tab, Tabh, Tab2022, Hsq, Hsqh, Hsq0, Hsqh0, Txt, Csv, Xml, Ment, Json, Jpg, Rel, Qry,
+  Diagramm, Ocaml, Html, Bild, Web, Edit
+};
+
 struct format {
+  id kind = id::Tab;
   // The file ending (lower case) and the output form name.
   std::string_view name = {};
   // The opening mark of the inline literal ("<TAB!"), empty for none.

@@ -386,58 +386,49 @@ bool holds_mix(const scheme& s, const dtd& rules, int depth) {
 
 // The parts of the hierarchical sequence text of t.
 struct hsq_parts {
+  const Tabment* rows = nullptr;  // t's rows of single values under tags, if it is such
   dtd rules;        // the rules of t, its tags of structures included
   scheme file;      // the scheme the lines follow
   dtd line_rules;   // the rules of the table as the lines hold it
-  Tabment lines_t;  // that table
+  Tabment lines_t;  // that table (not set for rows written straight)
 };
 
-// The rules and the file scheme of t: the file scheme spells out the
-// structures that tags name (a tag over a list of names or of values): the
-// lines hold their values, and the META rules give the tags back.
+// The rules and the file scheme of t, derived once for the whole text: the
+// rules of rows of single values come from their first row (every row
+// repeats them). The file scheme spells out the structures that tags name
+// (a tag over a list of names or of values): the lines hold their values,
+// and the META rules give the tags back.
 hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
-  p.rules = Types_util::dtd_t(t, true);
+  p.rows = value_rows_under_tags(t);
+  p.rules = p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true);
   p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules));
   return p;
 }
 
-// The rules and the lines of t, after checking that the lines carry every
+// Whether the rows of single values are written straight from their cells:
+// their scheme is the file scheme (and, for hsqh, a row is a tuple, as a
+// collection of single values stands on one line). Each row is then one
+// line of level 0, its cells each followed by one blank, as the walk over
+// records writes them. Sets the lines' rules.
+bool straight_rows(hsq_parts& p, bool horizontal) {
+  if (!p.rows) return false;
+  const Tabment first = Types_util::tabc_first(p.rows->coll_contents());
+  if (horizontal && first.kind() != tbt_kind::Tuple_t) return false;
+  if (!Types_util::equal_s(Tab_tree::type_t(*p.rows), p.file) ||
+      !Types_util::equal_s(Coll_s(p.rows->coll_sym(), Tab_tree::type_t(first)), p.file))
+    return false;
+  p.line_rules = dtd_of_value_rows(*p.rows, *p.rows);
+  return true;
+}
+
+// The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
-hsq_parts parts_of(const Tabment& t, bool horizontal) {
-  hsq_parts p = rules_of(t);
+void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
   const Tabment t1 = Types_util::untag_all_but_colu_t(t);
   p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
   p.line_rules = Types_util::dtd_t(p.lines_t, true);
-  return p;
-}
-
-// Rows of single values under tags that only group them
-// (value_rows_under_tags) whose scheme is the file scheme: their lines are
-// the rows themselves, written straight from their cells. Each row is one
-// line of level 0, its cells each followed by one blank, as the walk over
-// records writes them.
-struct value_rows {
-  const Tabment* rows = nullptr;
-  hsq_parts p;  // lines_t not set
-};
-
-std::optional<value_rows> value_rows_of(const Tabment& t, bool horizontal) {
-  const Tabment* rows = value_rows_under_tags(t);
-  if (!rows) return std::nullopt;
-  const Tabment first = Types_util::tabc_first(rows->coll_contents());
-  // A collection of single values of the form hsqh stands on one line.
-  if (horizontal && first.kind() != tbt_kind::Tuple_t) return std::nullopt;
-  value_rows v;
-  v.rows = rows;
-  v.p.rules = dtd_of_value_rows(t, *rows);
-  v.p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(v.p.rules), v.p.rules));
-  if (!Types_util::equal_s(Tab_tree::type_t(*rows), v.p.file) ||
-      !Types_util::equal_s(Coll_s(rows->coll_sym(), Tab_tree::type_t(first)), v.p.file))
-    return std::nullopt;
-  v.p.line_rules = dtd_of_value_rows(*rows, *rows);
-  return v;
 }
 
 void append_cell(std::string& out, const Tabment& c) {
@@ -523,60 +514,64 @@ bool values_read_back(const Tabment& t, int depth) {
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
-  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
-    const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
-    std::string out;
-    if (line == Types_util::string_of_scheme(v->p.file) && values_read_back(t, 0)) {
-      out = line;
-      append_value_rows(out, *v->rows);
-      return out;
-    }
-    out = "<META!\n" + dtd2str(v->p.rules) + "!META>\n";
-    append_trimmed_value_rows(out, *v->rows);
-    return out;
-  }
-  const hsq_parts p = parts_of(t, horizontal);
+  hsq_parts p = rules_of(t);
   // The scheme line where it carries the table (no tags of structures, no
   // value that needs its type), as files were always written; the META
   // block otherwise.
-  const std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
-  if (line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0))
-    return line + lines_of(horizontal, t);
+  const auto scheme_line = [&] {
+    std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    const bool carries = line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    return carries ? line : std::string();
+  };
+  if (straight_rows(p, horizontal)) {
+    std::string out = scheme_line();
+    if (!out.empty()) {
+      append_value_rows(out, *p.rows);
+      return out;
+    }
+    out = "<META!\n" + dtd2str(p.rules) + "!META>\n";
+    append_trimmed_value_rows(out, *p.rows);
+    return out;
+  }
+  add_lines(p, t, horizontal);
+  const std::string line = scheme_line();
+  if (!line.empty()) return line + lines_of(horizontal, t);
   return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
 }
 
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
                         const dtd&) {
   const Exact_decimals exact(true);
+  hsq_parts p = rules_of(t);
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its
     // rows, as the lines' rules always were.
-    const hsq_parts p = rules_of(t);
     if (!holds_mix(p.file, p.rules, 0)) return dtd2str(p.rules) + "\n\n";
     return dtd2str(Types_util::dtd_t(Types_util::untag_all_but_colu_t(t), true)) + "\n\n";
   }
-  if (const std::optional<value_rows> v = value_rows_of(t, horizontal)) {
-    std::string out;
-    if (meta == "no") {
-      out = "\n\n";
-    } else {
-      const std::string names = scheme2segstrs(root_scheme(v->p.line_rules));
-      out = meta == "normal" ? Types_util::string_of_scheme(v->p.file) + " \n" + names + "\n\n"
-                             : "<META!\n" + dtd2str(v->p.rules) + "!META>\n" + names + "\n\n";
-    }
-    append_trimmed_value_rows(out, *v->rows);
+  const bool straight = straight_rows(p, horizontal);
+  std::string lines;
+  if (!straight) {
+    add_lines(p, t, horizontal);
+    lines = Util::left_trim(lines_of(horizontal, p.lines_t));
+  }
+  std::string out;
+  if (meta == "no") {
+    out = "\n\n";
+  } else {
+    // The level name lines follow the lines' rules; the META block gives
+    // the rules of the table as it is, its tags of structures included:
+    // the reader builds it back from the lines by them.
+    const std::string names = scheme2segstrs(root_scheme(p.line_rules));
+    out = meta == "normal" ? Types_util::string_of_scheme(p.file) + " \n" + names + "\n\n"
+                           : "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n";
+  }
+  if (straight) {
+    append_trimmed_value_rows(out, *p.rows);
     return out;
   }
-  const hsq_parts p = parts_of(t, horizontal);
-  const std::string prim = Util::left_trim(lines_of(horizontal, p.lines_t));
-  if (meta == "no") return "\n\n" + prim;
-  // The level name lines follow the lines' rules; the META block gives the
-  // rules of the table as it is, its tags of structures included: the
-  // reader builds it back from the lines by them.
-  const std::string names = scheme2segstrs(root_scheme(p.line_rules));
-  if (meta == "normal") return Types_util::string_of_scheme(p.file) + " \n" + names + "\n\n" + prim;
-  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n" + prim;
+  return out + lines;
 }
 
 }  // namespace Tabment2table

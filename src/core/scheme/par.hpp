@@ -25,6 +25,9 @@ inline constexpr agg Variance = agg::Variance;
 inline constexpr agg Mad = agg::Mad;
 inline constexpr agg Median = agg::Median;
 inline constexpr agg Linreg = agg::Linreg;
+// Every kind, in that order.
+inline constexpr agg all_kinds[] = {Sum,       Max, Min,      Prod, Ex,     All,   Cnt,
+                                    Cntstrich, Avg, Variance, Mad,  Median, Linreg};
 
 // The aggregate name lists of one restructuring statement, one list per
 // aggregate field, reached by name or through the kind (`list`). Sum and Cnt

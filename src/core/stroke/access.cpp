@@ -43,18 +43,12 @@ bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
   return true;
 }
 
-bool inj_name(const par& p, const std::string& n) {
-  for (const scheme& s : p.injs)
-    if (s.kind() == scheme_kind::Inj && s.inj_name() == n) return true;
-  return false;
-}
-
 // The part's scheme is one of par.injs; tested without building the scheme.
 bool injected(const par& p, const Tabment& t) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return is_inj(p, Types::Empty_s);
-    case tbt_kind::El_tab: return inj_name(p, Tab_tree::type_v(t.el()));
-    case tbt_kind::Tag0: return inj_name(p, t.tag_name());
+    case tbt_kind::El_tab: return is_inj_name(p, Tab_tree::type_v(t.el()));
+    case tbt_kind::Tag0: return is_inj_name(p, t.tag_name());
     case tbt_kind::Tuple_t: return is_inj(p, Tab_tree::type_t(t));
     case tbt_kind::Coll_t: return is_inj_coll(p, t.coll_sym(), t.coll_scheme());
     case tbt_kind::Alternate_t:
@@ -262,21 +256,42 @@ Tabment at_agg_comp_st_d(const par& p, const Tabment& t, int depth) {
   return Types::Empty_t;
 }
 
-// The new running value of the aggregate column n: x1 so far, x2 arriving.
-Tabment merge_value(const par& p, const std::string& n, const Tabment& x1, const Tabment& x2) {
-  if (mem_name(n, p.sum)) return ops::plus2_t(x1, ops::sum_t(x2));
-  if (mem_name(n, p.all)) return ops::and_t(x1, ops::all_t(x2));
-  if (mem_name(n, p.ex)) return ops::or_t(x1, ops::ex_t(x2));
-  if (mem_name(n, p.max)) return ops::maxi_t(x1, x2);
-  if (mem_name(n, p.min)) return ops::mini_t(x1, x2);
-  if (mem_name(n, p.prod)) return ops::mul2_t(x1, ops::prod_t(x2));
-  if (mem_name(n, p.avg)) return ops::avgagg2_t(x1, x2);
-  if (mem_name(n, p.variance) || mem_name(n, p.mad) || mem_name(n, p.median) ||
-      mem_name(n, p.linreg)) {
-    std::vector<Tabment> l = ops::ohntup(x2);
-    for (Tabment& y : ops::ohntup(x1)) l.push_back(std::move(y));
-    return Types::Tuple_t(std::move(l));
+// The kinds in the order the merge asks them: a name in two lists merges
+// by the first.
+constexpr Types_util::agg merge_order[] = {
+    Types_util::Sum, Types_util::All,    Types_util::Ex,    Types_util::Max,
+    Types_util::Min, Types_util::Prod,   Types_util::Avg,   Types_util::Variance,
+    Types_util::Mad, Types_util::Median, Types_util::Linreg};
+
+// The new running value of an aggregate column of kind a: x1 so far, x2
+// arriving. The statistics collect the numbers, the new ones in front.
+Tabment merged(Types_util::agg a, const Tabment& x1, const Tabment& x2) {
+  using enum Types_util::agg;
+  switch (a) {
+    case Sum:
+    case Cnt:
+    case Cntstrich: return ops::plus2_t(x1, ops::sum_t(x2));
+    case All: return ops::and_t(x1, ops::all_t(x2));
+    case Ex: return ops::or_t(x1, ops::ex_t(x2));
+    case Max: return ops::maxi_t(x1, x2);
+    case Min: return ops::mini_t(x1, x2);
+    case Prod: return ops::mul2_t(x1, ops::prod_t(x2));
+    case Avg: return ops::avgagg2_t(x1, x2);
+    case Variance:
+    case Mad:
+    case Median:
+    case Linreg: break;
   }
+  std::vector<Tabment> l = ops::ohntup(x2);
+  for (Tabment& y : ops::ohntup(x1)) l.push_back(std::move(y));
+  return Types::Tuple_t(std::move(l));
+}
+
+// The new running value of the aggregate column n; x1 itself when n is no
+// aggregate column.
+Tabment merge_value(const par& p, const std::string& n, const Tabment& x1, const Tabment& x2) {
+  for (const Types_util::agg a : merge_order)
+    if (mem_name(n, p.list(a))) return merged(a, x1, x2);
   return x1;
 }
 

@@ -72,21 +72,39 @@ Tabment linreg_of(const Tabment& v) {
   return ops::linreg2_t(v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v);
 }
 
-// The decision for a Tag0 node n over v while the column `name` is finished.
+// The kinds whose columns are finished, in the order the finishing asks
+// them: a name in two of their lists is finished by the first that applies.
+constexpr Types_util::agg finish_order[] = {
+    Types_util::Max, Types_util::Min,      Types_util::Avg,   Types_util::Median,
+    Types_util::Mad, Types_util::Variance, Types_util::Linreg};
+
+// The decision for a Tag0 node n over v while the column `name` is finished:
+// a maximum or minimum of nothing has no value, an average's running pair
+// becomes the quotient, the statistics take their numbers.
 finished finish_node(const std::string& name, const par& p, const std::string& n,
                      const Tabment& v) {
-  if (v.kind() == tbt_kind::Empty_t && (mem_name(name, p.max) || mem_name(name, p.min)))
-    return {n == name ? outcome::refuse : outcome::keep, {}};
-  if (is_avg_running(v) && mem_name(name, p.avg)) {
-    if (n != name) return {outcome::keep, {}};
-    const value& cnt = v.tuple()[1].el();
-    if (Strint::compare(cnt.as_int(), Strint::zero()) == 0) return {outcome::refuse, {}};
-    return {outcome::value, Types::El_tab(div_v(v.tuple()[0].el(), cnt))};
+  for (const Types_util::agg a : finish_order) {
+    if (!mem_name(name, p.list(a))) continue;
+    using enum Types_util::agg;
+    switch (a) {
+      case Max:
+      case Min:
+        if (v.kind() != tbt_kind::Empty_t) continue;
+        return {n == name ? outcome::refuse : outcome::keep, {}};
+      case Avg: {
+        if (!is_avg_running(v)) continue;
+        if (n != name) return {outcome::keep, {}};
+        const value& cnt = v.tuple()[1].el();
+        if (Strint::compare(cnt.as_int(), Strint::zero()) == 0) return {outcome::refuse, {}};
+        return {outcome::value, Types::El_tab(div_v(v.tuple()[0].el(), cnt))};
+      }
+      case Median: return stat(name, n, v, ops::median_t);
+      case Mad: return stat(name, n, v, ops::streuung_t);
+      case Variance: return stat(name, n, v, ops::varianz_t);
+      case Linreg: return stat(name, n, v, linreg_of);
+      default: continue;
+    }
   }
-  if (mem_name(name, p.median)) return stat(name, n, v, ops::median_t);
-  if (mem_name(name, p.mad)) return stat(name, n, v, ops::streuung_t);
-  if (mem_name(name, p.variance)) return stat(name, n, v, ops::varianz_t);
-  if (mem_name(name, p.linreg)) return stat(name, n, v, linreg_of);
   return {outcome::walk, {}};
 }
 

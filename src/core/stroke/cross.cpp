@@ -35,9 +35,6 @@ using namespace Types;
 
 namespace {
 
-const std::vector<std::string> agg_names{"Max", "Min",      "Cnt",    "Avg", "Sum", "Prod",
-                                         "Mad", "Variance", "Median", "Ex",  "All", "Linreg"};
-
 bool rule_in(const std::string& name, const dtd& d, std::initializer_list<const char*> types) {
   const scheme r = Types_util::type_n(name, d);
   if (r.kind() != scheme_kind::Inj) return false;
@@ -443,8 +440,8 @@ bool new_aggcolsl(const scheme& s) {
 namespace cross_detail {
 
 bool is_agg_name(const std::string& n) {
-  for (const std::string& a : agg_names)
-    if (n == a) return true;
+  for (const Types_util::agg a : Types_util::all_kinds)
+    if (a != Types_util::Cntstrich && n == Types_util::str_agg_type(a)) return true;
   return false;
 }
 

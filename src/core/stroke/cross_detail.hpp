@@ -43,7 +43,8 @@ Types::Tabment rename_ns(const Types::Tabment& t, const std::vector<std::string>
 // aggregate label keep them; Fehler "rerename_ns **" for any other leaf.
 Types::Tabment rerename_ns(const Types::Tabment& t, const std::vector<std::string>& names);
 
-// True when the name is one of the twelve aggregate names ("Max" ... "Linreg").
+// True when the name is the name of an aggregate kind ("Sum" ... "Linreg")
+// other than "Cntstrich".
 bool is_agg_name(const std::string& n);
 
 }  // namespace Stroke::cross_detail

@@ -319,18 +319,18 @@ Tabment ops::int2bars_t(const Tabment& t, const std::vector<std::string>& names)
 Tabment stroke(const Tabment& t, const par& p, const dtd& d) {
   const dtd nd = Types_util::normal_dtd(d);
   par cp = p;
-  cp.sum = p.cntstrich;
-  append(cp.sum, p.sum);
-  cp.cntstrich.clear();
+  cp.list(Types_util::Sum) = p.list(Types_util::Cntstrich);
+  append(cp.list(Types_util::Sum), p.list(Types_util::Sum));
+  cp.list(Types_util::Cntstrich).clear();
   Tabment r = stroke2(t, cp, nd);
-  if (!p.cntstrich.empty()) r = ops::int2bars_t(r, p.cntstrich);
+  if (!p.list(Types_util::Cntstrich).empty()) r = ops::int2bars_t(r, p.list(Types_util::Cntstrich));
   return allaggs_t(p, r);
 }
 
 Tabment stroke2(const Tabment& t, const par& p, const dtd& d) {
   const dtd nd = Types_util::normal_dtd(d);
   Tabment r = stroke0(t, p, nd);
-  std::vector<std::string> finish = p.avg;
+  std::vector<std::string> finish = p.list(Types_util::Avg);
   for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
                             Types_util::Variance, Types_util::Linreg})
     append(finish, p.list(a));
@@ -350,7 +350,7 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   const scheme root = Types_util::type_n("TABMENT", d);
   std::vector<std::string> aggnames;
   for (Types_util::agg a : Types_util::list_kinds) append(aggnames, p.list(a));
-  append(aggnames, p.cntstrich);
+  append(aggnames, p.list(Types_util::Cntstrich));
   std::vector<std::string> leftnames;
   for (const auto& r : d) leftnames.push_back(r.first);
   std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -329,10 +330,11 @@ class grouping {
       // A sum starts at ZAHL 0, an average at the pair (0, 0). The name of a
       // value type would make the merge look into the values of other
       // columns; a name met twice is merged twice, by agg.
-      if (!Types_util::is_value_name(n) && sum_named(n) < 0 && (mem_name(n, p_->sum) || average(n))) {
+      if (!Types_util::is_value_name(n) && sum_named(n) < 0 &&
+          (mem_name(n, p_->list(Types_util::Sum)) || average(n))) {
         parts_.back().sum = sums_++;
-        parts_.back().avg = !mem_name(n, p_->sum);
-        sum_names_.push_back(n);
+        parts_.back().avg = !mem_name(n, p_->list(Types_util::Sum));
+        sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
       return true;
     }
@@ -350,17 +352,27 @@ class grouping {
   // A column that the merge averages: named in the average list and in
   // none of the lists that merge_value asks before it.
   bool average(const std::string& n) const {
-    if (!mem_name(n, p_->avg)) return false;
-    for (const auto* l : {&p_->sum, &p_->all, &p_->ex, &p_->max, &p_->min, &p_->prod})
-      if (mem_name(n, *l)) return false;
+    if (!mem_name(n, p_->list(Types_util::Avg))) return false;
+    for (const Types_util::agg a : {Types_util::Sum, Types_util::All, Types_util::Ex,
+                                    Types_util::Max, Types_util::Min, Types_util::Prod})
+      if (mem_name(n, p_->list(a))) return false;
     return true;
   }
 
   // The number of the sum column of that name, or -1.
   int sum_named(const std::string& n) const {
-    for (size_t k = 0; k < sum_names_.size(); ++k)
-      if (sum_names_[k] == n) return static_cast<int>(k);
-    return -1;
+    const auto it = sum_named_.find(n);
+    return it == sum_named_.end() ? -1 : it->second;
+  }
+
+  // The parts of that name, in plan order; made once the plan is complete
+  // (the first row asks), so that a row of many tags finds each of its
+  // parts without a look at every part.
+  const std::vector<size_t>* parts_named(const std::string& n) {
+    if (parts_by_name_.empty())
+      for (size_t k = 0; k < parts_.size(); ++k) parts_by_name_[parts_[k].name].push_back(k);
+    const auto it = parts_by_name_.find(n);
+    return it == parts_by_name_.end() ? nullptr : &it->second;
   }
 
   // The layout of the row x (a tuple of tags), or nothing for any other row.
@@ -385,8 +397,9 @@ class grouping {
       n.fits = n.fits && r != name_role::other;
       if (r == name_role::aside) n.aside.push_back(static_cast<int>(i));
       n.sum_at[i] = sum_named(name);
-      for (size_t k = 0; k < parts_.size(); ++k)
-        if (parts_[k].name == name && n.first_of[k] < 0) n.first_of[k] = static_cast<int>(i);
+      if (const std::vector<size_t>* ks = parts_named(name))
+        for (const size_t k : *ks)
+          if (n.first_of[k] < 0) n.first_of[k] = static_cast<int>(i);
     }
     for (const size_t k : keys_)
       if (n.first_of[k] < 0) n.fits = false;
@@ -399,14 +412,13 @@ class grouping {
   // aggregate or injection of that name), or another; the answers are kept
   // by name.
   name_role role(const std::string& n) {
-    for (const auto& [name, r] : names_)
-      if (name == n) return r;
+    if (const auto it = names_.find(n); it != names_.end()) return it->second;
     name_role r = name_role::other;
     if (plain(n) || aggregate(n))
       r = name_role::taken;
     else if (!is_inj_name(*p_, n) && !agg_n(*p_, n) && !mem_name(n, p_->rulenames))
       r = name_role::aside;
-    names_.emplace_back(n, r);
+    names_.emplace(n, r);
     return r;
   }
 
@@ -721,8 +733,9 @@ class grouping {
   size_t tags_ = 0;
   size_t lists_ = 0;
   size_t sums_ = 0;
-  std::vector<std::string> sum_names_;  // the sum columns' names, by number
-  std::vector<std::pair<std::string, name_role>> names_;
+  std::unordered_map<std::string, int> sum_named_;  // the sum columns' numbers, by name
+  std::unordered_map<std::string, std::vector<size_t>> parts_by_name_;
+  std::unordered_map<std::string, name_role> names_;
   int8_t kind_passed_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // by value kind; -1: not asked
   layout last_;           // the layout of the last row asked about
   ahead ahead_[ring];     // codes of the keys of rows ahead

@@ -26,6 +26,13 @@ using namespace insert_detail;
 
 namespace insert_detail {
 
+// The kinds in the order the start value asks them: a name in two lists
+// starts as the first.
+constexpr Types_util::agg start_order[] = {
+    Types_util::Sum,      Types_util::Cntstrich, Types_util::Ex,     Types_util::All,
+    Types_util::Max,      Types_util::Min,       Types_util::Prod,   Types_util::Avg,
+    Types_util::Variance, Types_util::Mad,       Types_util::Median, Types_util::Linreg};
+
 // The start value of an aggregate column, or nothing when n is no such column.
 std::optional<Tabment> start_value(const par& p, const std::string& n) {
   static const Tabment zero = Types::El_tab(Types::Int_v(Strint::zero()));
@@ -34,15 +41,25 @@ std::optional<Tabment> start_value(const par& p, const std::string& n) {
   static const Tabment yes = Types::El_tab(Types::Bool_v(true));
   static const Tabment avg0 = Types::Tuple_t({zero, zero});
   static const Tabment none = Types::Tuple_t({});
-  if (mem_name(n, p.sum) || mem_name(n, p.cntstrich)) return zero;
-  if (mem_name(n, p.ex)) return no;
-  if (mem_name(n, p.all)) return yes;
-  if (mem_name(n, p.max) || mem_name(n, p.min)) return Types::Empty_t;
-  if (mem_name(n, p.prod)) return one;
-  if (mem_name(n, p.avg)) return avg0;
-  if (mem_name(n, p.variance) || mem_name(n, p.mad) || mem_name(n, p.median) ||
-      mem_name(n, p.linreg))
-    return none;
+  for (const Types_util::agg a : start_order) {
+    if (!mem_name(n, p.list(a))) continue;
+    using enum Types_util::agg;
+    switch (a) {
+      case Sum:
+      case Cnt:
+      case Cntstrich: return zero;
+      case Ex: return no;
+      case All: return yes;
+      case Max:
+      case Min: return Types::Empty_t;
+      case Prod: return one;
+      case Avg: return avg0;
+      case Variance:
+      case Mad:
+      case Median:
+      case Linreg: return none;
+    }
+  }
   return std::nullopt;
 }
 

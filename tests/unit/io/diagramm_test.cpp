@@ -14,6 +14,20 @@ namespace T2 = Tabment2table;
 
 namespace {
 
+// The chart data of a table of columns of numbers: the column count, the
+// names (" l" after them for a list of rows), one line per column with its
+// label, the range, then the rows.
+std::string wide_chart(const std::vector<std::string>& names,
+                       const std::vector<std::string>& labels, bool list, const std::string& rows) {
+  const std::string n = std::to_string(names.size());
+  std::string out = " #0 " + n + " 1 #1 ";
+  for (size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + names[i];
+  if (list) out += " l";
+  for (size_t i = 0; i < labels.size(); ++i)
+    out += " #2 " + std::to_string(i + 1) + " " + labels[i] + " ZAHL 0";
+  return out + " #3 0 " + n + " " + rows;
+}
+
 std::string fehler_of(const std::function<void()>& f) {
   return test_builders::text_of_failure(f, "(no Fehler)");
 }
@@ -133,10 +147,16 @@ TEST(ChartData, WideTables) {
   };
   for (const auto& [n, named] : {std::pair{20000, true}, std::pair{2000, false}}) {
     const auto [t, data] = wide(n, named);
-    const std::string out = T2::tabment2diagrdata(t, {});
-    const std::string head = " #0 " + std::to_string(n) + " 1 #1 " + (named ? "K0,K1," : "ZAHL,ZAHL,");
-    EXPECT_TRUE(out.starts_with(head)) << out.substr(0, 40);
-    EXPECT_EQ(out.substr(out.find("$ ")), data) << n;
+    // Unnamed columns are labelled by their numbered names (ZAHL001 ...)
+    // less the last three characters: from the thousandth on, ZAHL1 ...
+    std::vector<std::string> names, labels;
+    for (int i = 0; i < n; ++i) {
+      names.push_back(named ? "K" + std::to_string(i) : "ZAHL");
+      labels.push_back(named          ? names.back()
+                       : i + 1 < 1000 ? "ZAHL"
+                                      : "ZAHL" + std::to_string((i + 1) / 1000));
+    }
+    EXPECT_EQ(T2::tabment2diagrdata(t, {}), wide_chart(names, labels, false, data)) << n;
   }
 }
 
@@ -145,11 +165,13 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
   // walk: searched name by name, this table took seconds.
   constexpr int n = 100000;
   std::vector<scheme> names;
+  std::vector<std::string> texts;
   std::vector<Tabment> row0, row1;
   std::string data0 = "#0 ", data1 = "#0 ";
   for (int i = 0; i < n; ++i) {
     const std::string k = "K" + std::to_string(i);
     names.push_back(Inj(k));
+    texts.push_back(k);
     row0.push_back(Tg(k, I(i)));
     row1.push_back(Tg(k, I(i + 1)));
     data0 += std::to_string(i) + " ";
@@ -169,9 +191,7 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
   // About 1 s here; a walk that searches the rules name by name takes more
   // than 10 s. The bound leaves room for a slow test machine.
   EXPECT_LT(took, 5.0);
-  EXPECT_TRUE(out.starts_with(" #0 100000 1 #1 K0,K1,K2,")) << out.substr(0, 40);
-  EXPECT_NE(out.find(" #2 100000 K99999 ZAHL 0 #3 0 100000 $ "), std::string::npos);
-  EXPECT_EQ(out.substr(out.find("$ ")), "$ " + data0 + data1);
+  EXPECT_EQ(out, wide_chart(texts, texts, true, "$ " + data0 + data1));
 }
 
 }  // namespace

@@ -41,10 +41,9 @@ TEST(MentWrite, AnswerInEveryMetaMode) {
 TEST(MentWrite, UntaggedResultIsWrittenUnderTabm) {
   const std::string out =
       Tabment2table::ment_of_tabment("normal", Col(Set, Inj("ZAHL"), {I(2), I(1)}), {});
-  const std::string head = "<META!\nTABMENT ! TABM\nTABM ! ZAHLm\n!META>\n\n<TABM>";
-  EXPECT_EQ(out.substr(0, head.size()), head);
-  EXPECT_EQ(out.substr(out.size() - 7), "</TABM>");
-  EXPECT_LT(out.find("1"), out.find("2"));
+  EXPECT_EQ(out,
+            "<META!\nTABMENT ! TABM\nTABM ! ZAHLm\n!META>\n\n<TABM>\n  <ZAHL>1</ZAHL>\n  "
+            "<ZAHL>2</ZAHL>\n</TABM>");
 }
 
 TEST(MentWrite, JsonText) {

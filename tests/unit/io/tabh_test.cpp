@@ -86,7 +86,7 @@ TEST(TabWriter, MetaTextComesFromTheTaggedTabment) {
   // The tag around the tuple goes from the table but stays in the rules.
   const Tabment t = Lst(Inj("P"), {Tg("P", Tup({Tg("x", I(1)), Tg("y", I(2))}))});
   const std::string out = tab(t, "only");
-  EXPECT_NE(out.find("P ! x,y"), std::string::npos) << out;
+  EXPECT_EQ(out, "TABMENT ! Pl\nP ! x,y\nx ! ZAHL\ny ! ZAHL\n\n");
   EXPECT_EQ(tab(t), "x ,y  l\n\n1  2");
 }
 

@@ -38,6 +38,12 @@ Tabment children(const std::vector<std::pair<std::string, std::vector<std::strin
   return C(c, row_scheme, l);
 }
 Tabment nr() { return G("NR", Empty_t); }
+// The order number of depth n: "1.1. ... .1", n ones.
+std::string ones(int n) {
+  std::string s = "1";
+  for (int i = 1; i < n; ++i) s += ".1";
+  return s;
+}
 std::string onrs(const Tabment& table, const Tabment& roots) {
   return show(Paths::onrs_t(table, T({nr(), roots})));
 }
@@ -79,8 +85,12 @@ TEST(Onrs, DepthIsBoundedByTheLengthOfTheNumbers) {
   const Tabment deep = children(rows);
   rows.pop_back();
   const Tabment r = Paths::onrs_t(children(rows), T({nr(), W("n0")}));
-  // sixteen rows deep: the deepest number stands for the answer
-  EXPECT_NE(show(r).find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"), std::string::npos);
+  // fifteen rows deep: each node numbered one level below the one before
+  std::string chain;
+  for (int i = 1; i <= 15; ++i)
+    chain +=
+        (i > 1 ? "," : "") + std::string("(<NR>") + ones(i) + ",<KID>n" + std::to_string(i) + ")";
+  EXPECT_EQ(show(r), "l{(<NODE>n0,m{" + chain + "})}");
   EXPECT_EQ(fails([&] {
               Paths::onrs_t(deep, T({nr(), W("n0")}));
             }),
@@ -150,9 +160,10 @@ TEST(OnrsCyc, NumbersLikeOnrsAndEndsInCycles) {
   std::vector<std::pair<std::string, std::vector<std::string>>> rows;
   for (int i = 0; i < 20; ++i)
     rows.push_back({"n" + std::to_string(i), {"n" + std::to_string(i + 1)}});
-  EXPECT_NE(
-      onrs_cyc(pair_rows(rows), "n0", "z").find("1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1,n20"),
-      std::string::npos);
+  std::string chain;
+  for (int i = 1; i <= 20; ++i)
+    chain += (i > 1 ? ",(" : "(") + ones(i) + ",n" + std::to_string(i) + ",1)";
+  EXPECT_EQ(onrs_cyc(pair_rows(rows), "n0", "z"), "m{" + chain + "}");
 }
 
 TEST(OnrsCyc, TheRepeatCheckKeepsOutAStartWhoseNumberBeginsLikeOneBefore) {

@@ -7,7 +7,7 @@ using namespace stroke_test;
 
 TEST(Views, WhatEachViewKeeps) {
   Stroke::par p = injs({"A", "B", "C"});
-  p.sum = {"S"};
+  p.list(Types_util::Sum) = {"S"};
   p.rulenames = {"R"};
   const Tabment a = TI("A", 1), b = TI("B", 2), c = TI("C", 3), s = TI("S", 4), x = TI("X", 5);
   const Tabment e1 = Coll_t(S1, J("A"), Empty_c);
@@ -45,9 +45,9 @@ TEST(Views, WhatEachViewKeeps) {
 
 TEST(Agg, MergesSourceIntoRunningValues) {
   Stroke::par p;
-  p.sum = {"s"};
-  p.min = {"k"};
-  p.median = {"m"};
+  p.list(Types_util::Sum) = {"s"};
+  p.list(Types_util::Min) = {"k"};
+  p.list(Types_util::Median) = {"m"};
   // Each target tag takes the whole source tuple; other tags are passed over.
   expect_tbt(Stroke::agg(p, Tu({TI("s", 10), TI("k", 1)}), Tu({TI("s", 5), TI("k", 3)})),
              Tu({TI("s", 15), TI("k", 1)}));
@@ -62,10 +62,10 @@ TEST(Agg, MergesSourceIntoRunningValues) {
   const Tabment t = TI("s", 10);
   expect_tbt(Stroke::agg(p, t, TI("q", 4)), t);
   // A name in both sum and max is a sum.
-  p.max = {"s"};
+  p.list(Types_util::Max) = {"s"};
   expect_tbt(Stroke::agg(p, TI("s", 10), TI("s", 2)), TI("s", 12));
   // An aggregate name that is a base type met as a bare value.
-  p.sum.push_back("ZAHL");
+  p.list(Types_util::Sum).push_back("ZAHL");
   EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::agg(p, TI("ZAHL", 0), I(3)); }),
             "agg");
 }
@@ -86,10 +86,40 @@ TEST(ExtractComp, SearchesOneElementAndNoAlternatives) {
 
 TEST(AtAggCompStS, SchemeCounterpart) {
   Stroke::par p = injs({"A"});
-  p.sum = {"S"};
+  p.list(Types_util::Sum) = {"S"};
   const Tabment t = Tu({TI("A", 1), Tg("G", Tu({TI("S", 1), TI("B", 2)}))});
   expect_scheme(Stroke::at_agg_comp_st_s(p, t, Ts({J("A"), J("ZAHL"), J("G")})),
                 Ts({J("A"), J("S")}));
   EXPECT_EQ(test_builders::text_of_failure<Fehler>([&] { Stroke::at_agg_comp_st_s(p, t, Mix_s); }),
             "at_agg_comp_st_s");
+}
+
+// A table of many columns restructured into its own scheme: every tag of
+// every row is looked up among the target's names (by an index: looked up
+// one after the other, twenty thousand columns took seconds).
+TEST(Views, WideTableTakesEveryColumn) {
+  constexpr int n = 20000;
+  std::vector<std::string> names;
+  std::vector<scheme> cols;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("C" + std::to_string(i));
+    cols.push_back(J(names.back()));
+  }
+  std::vector<Tabment> rows;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<Tabment> cells;
+    for (int i = 0; i < n; ++i) cells.push_back(TI(names[i], r * n + i));
+    rows.push_back(Tu(std::move(cells)));
+  }
+  // A set is grouped by its rows' tags in one pass, a list goes through the
+  // views; the rows are in ascending order either way.
+  for (const collsym c : {List, Set}) {
+    const Tabment r = Stroke::gib_s(Cl(c, Ts(cols), rows), Coll_s(c, Ts(cols)));
+    ASSERT_EQ(r.kind(), tbt_kind::Coll_t);
+    EXPECT_EQ(r.coll_sym(), c);
+    const std::vector<Tabment> got = elems(r);
+    ASSERT_EQ(got.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_TRUE(generic_equal(got[i], rows[i])) << "row " << i;
+  }
 }

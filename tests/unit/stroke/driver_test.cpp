@@ -59,7 +59,7 @@ TEST(Stroke, RootThatIsNoCollection) {
 TEST(Stroke, TallyStrokesAndCallersRecordUnchanged) {
   Types_util::par p = Types_util::empty_par();
   Types_util::par_add(p, "C", Types_util::Cntstrich);
-  p.sum = {};  // only the tally list names the column
+  p.list(Types_util::Sum) = {};  // only the tally list names the column
   const Types_util::par before = p;
   // The count comes from C columns of the source (each 1).
   std::vector<Tabment> l;
@@ -68,8 +68,8 @@ TEST(Stroke, TallyStrokesAndCallersRecordUnchanged) {
   const Tabment r = Stroke::stroke(src, p, target(Coll_s(Set, Ts({J("K"), J("C")}))));
   const Tabment bars = Cl(List, J("BAR"), {El_tab(Bar), El_tab(Bar), El_tab(Bar)});
   expect_tbt(r, Coll_t(Set, Ts({J("K"), J("C")}), One_c(Tu({TI("K", 1), Tg("C", bars)}))));
-  EXPECT_EQ(p.sum, before.sum);
-  EXPECT_EQ(p.cntstrich, before.cntstrich);
+  EXPECT_EQ(p.list(Types_util::Sum), before.list(Types_util::Sum));
+  EXPECT_EQ(p.list(Types_util::Cntstrich), before.list(Types_util::Cntstrich));
   EXPECT_TRUE(p.injs.empty());
   EXPECT_TRUE(p.rulenames.empty());
 }

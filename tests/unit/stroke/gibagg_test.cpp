@@ -180,8 +180,11 @@ TEST(Extagg, AggregatesAtEveryCollectionLevel) {
 
 TEST(Gibagg, DeepDataEndsInStackOverflow) {
   on_worker_stack([] {
-    EXPECT_THROW(Stroke::tocollsymbol_t(deep_tags(3 * Types::max_depth, Z(1)), Coll_t(Set, Empty_s, Empty_c)),
-                 Stack_overflow);
+    EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([] {
+                Stroke::tocollsymbol_t(deep_tags(3 * Types::max_depth, Z(1)),
+                                       Coll_t(Set, Empty_s, Empty_c));
+              }),
+              "tocollsymbol_t.hilf");
     scheme s = I("A");
     for (int i = 0; i < 3 * Types::max_depth; ++i) s = Cs(List, s);
     EXPECT_EQ(

@@ -50,9 +50,9 @@ struct group_case {
 
 Stroke::par case_par(const group_case& c) {
   Stroke::par p;
-  p.sum = c.sum;
-  p.max = c.max;
-  p.avg = c.avg;
+  p.list(Types_util::Sum) = c.sum;
+  p.list(Types_util::Max) = c.max;
+  p.list(Types_util::Avg) = c.avg;
   return p;
 }
 

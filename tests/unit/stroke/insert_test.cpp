@@ -26,10 +26,10 @@ dtd target(const scheme& s) { return {{"TABMENT", s}}; }
 
 TEST(Occupy, KeysOfSourceParts) {
   Stroke::par p = injs({"A"});
-  p.sum = {"S"};
-  p.avg = {"V"};
-  p.median = {"M"};
-  p.max = {"X"};
+  p.list(Types_util::Sum) = {"S"};
+  p.list(Types_util::Avg) = {"V"};
+  p.list(Types_util::Median) = {"M"};
+  p.list(Types_util::Max) = {"X"};
   const dtd d = target(Empty_s);
   const Tabment src = Tu({TI("A", 1), TI("B", 2)});
   struct Case {
@@ -50,7 +50,7 @@ TEST(Occupy, KeysOfSourceParts) {
   };
   for (const Case& c : cases) expect_tbt(Stroke::occupy(p, d, src, c.s), c.want);
   // The name in both sum and max starts as a sum.
-  p.max.push_back("S");
+  p.list(Types_util::Max).push_back("S");
   expect_tbt(Stroke::occupy(p, d, src, J("S")), TI("S", 0));
   // No injected component: Empty_t.
   expect_tbt(Stroke::occupy(p, d, Tu({TI("B", 2), TI("C", 3)}), J("A")), Empty_t);
@@ -59,7 +59,7 @@ TEST(Occupy, KeysOfSourceParts) {
 
 TEST(Occupy, MembershipByInjectedParts) {
   Stroke::par p = injs({"A"});
-  p.sum = {"S"};
+  p.list(Types_util::Sum) = {"S"};
   const dtd d = target(Empty_s);
   const scheme s = Ts({J("A"), J("S")});
   const Tabment src = Tu({TI("A", 1), TI("S", 4)});
@@ -94,7 +94,7 @@ TEST(Insert, CollectionSymbolsPlaceElements) {
 
 TEST(Insert, SetMergesEqualKeysBagKeepsThem) {
   Stroke::par p;
-  p.sum = {"S"};
+  p.list(Types_util::Sum) = {"S"};
   const Tabment src = rows({{1, 2}, {1, 3}});
   const scheme el = Ts({J("K"), J("S")});
   const Tabment set = Stroke::stroke(src, p, target(Coll_s(Set, el)));
@@ -119,7 +119,7 @@ TEST(Insert, SetMinusKeepsDescendingOrder) {
 
 TEST(Insert, OptionalLevelTakesOneElement) {
   Stroke::par p = injs({"K"});
-  p.sum = {"S"};
+  p.list(Types_util::Sum) = {"S"};
   const scheme el = Ts({J("K"), J("S")});
   const dtd d = target(Coll_s(S1, el));
   const Tabment start = Coll_t(S1, el, Empty_c);
@@ -373,7 +373,7 @@ batch_case random_case(unsigned seed) {
 
 Stroke::par sum_par(const batch_case& c) {
   Stroke::par p;
-  if (c.sum) p.sum = {"S"};
+  if (c.sum) p.list(Types_util::Sum) = {"S"};
   return p;
 }
 
@@ -516,8 +516,8 @@ const std::vector<std::string>& group_aggs() {
 
 Stroke::par group_par() {
   Stroke::par p;
-  p.sum = {"S"};
-  p.max = {"X"};
+  p.list(Types_util::Sum) = {"S"};
+  p.list(Types_util::Max) = {"X"};
   return p;
 }
 

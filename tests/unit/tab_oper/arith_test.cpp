@@ -377,10 +377,11 @@ TEST(MultT, ShapesAndVectors) {
   // the failure names both operands in full
   EXPECT_EQ(misfit, "Fehler: <vec_multl>t nicht definiert f\xC3\xBCr " + Types_print::pptbt(pairs) + " & " +
                         Types_print::pptbt(Tu({Z(10), Z(100), Z(1000)})));
-  EXPECT_TRUE(failure_of([] { mult_t(Z(2), Tu({Z(3), Z(4)})); })
-                  .starts_with("Fehler: <vec_multl>t nicht definiert für El_tab"));
-  EXPECT_TRUE(failure_of([] { mult_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); })
-                  .starts_with("Fehler: <vec_multl> not of number type6: "));
+  EXPECT_EQ(failure_of([] { mult_t(Z(2), Tu({Z(3), Z(4)})); }),
+            "Fehler: <vec_multl>t nicht definiert f\xC3\xBCr El_tab (Int_v (2))\n"
+            " & Tuple_t [\n   El_tab (Int_v (3));\n   El_tab (Int_v (4))\n]\n");
+  EXPECT_EQ(failure_of([] { mult_t(Li(Ts({}), {Tu({}), Tu({})}), Tu({})); }),
+            "Fehler: <vec_multl> not of number type6: Tuple_t [\n\n]\n & Tuple_t [\n\n]\n");
   EXPECT_EQ(failure_of([] { mult_t(Z(2), Tr(Set, I("ZAHL"), {Z(1), Z(2)})); }),
             "Fehler: Multiplikation (*) nicht definiert ");
 }

@@ -70,11 +70,12 @@ TEST(CmpSimple, AcrossValueKinds) {
 
 TEST(CmpSimple, FailuresOfConversionsPassThrough) {
   const Tabment big = Zs("12345678901234567890");
-  EXPECT_THROW(cmp_simple_t(big, P(1.5)), Failure);
-  EXPECT_THROW(cmp_simple_t(El_tab(Ratio_v(Velk_int::big_int_of_string("12345678901234567890"),
-                                           Velk_int::big_int_of_int(3))),
-                            P(1.5)),
-               Failure);
+  const Tabment big_ratio = El_tab(
+      Ratio_v(Velk_int::big_int_of_string("12345678901234567890"), Velk_int::big_int_of_int(3)));
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { cmp_simple_t(big, P(1.5)); }),
+            "int_of_string");
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { cmp_simple_t(big_ratio, P(1.5)); }),
+            "int_of_string");
   // Integers and ratios of any size compare exactly.
   EXPECT_EQ(cmp(big, Zs("12345678901234567891")), "-1");
   EXPECT_EQ(cmp(big, R(1, 2)), "1");

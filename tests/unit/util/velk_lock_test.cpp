@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../test_builders.hpp"
 #include "core/util/run_limits.hpp"
 
 namespace {
@@ -19,21 +20,17 @@ TEST(SafePoint, EndsAStoppedRunOnItsOwnWorkerOnly) {
   const Run_limits::Scope run([&gone] { return gone; });
   Velk_lock::maybe_yield();  // the run goes on
   gone = true;
-  bool other_stopped = false;
-  std::thread([&] {
-    try {
-      Velk_lock::maybe_yield();  // a worker without a run is not stopped
-    } catch (const Run_limits::Stopped&) {
-      other_stopped = true;
-    }
-  }).join();
-  EXPECT_FALSE(other_stopped);
-  Run_limits::stop_kind kind = Run_limits::stop_kind::none;
-  try {
+  // What a stop says of its cause; none when the safe point lets the run on.
+  const auto stop_of = [](auto&& f) {
+    return test_builders::failure_as<Run_limits::Stopped>(
+        f, [](const Run_limits::Stopped& s) { return s.kind(); }, Run_limits::stop_kind::none);
+  };
+  Run_limits::stop_kind other = Run_limits::stop_kind::client_gone;
+  std::thread([&] { other = stop_of([] { Velk_lock::maybe_yield(); }); }).join();
+  EXPECT_EQ(other, Run_limits::stop_kind::none);  // a worker without a run is not stopped
+  const Run_limits::stop_kind kind = stop_of([] {
     for (;;) Velk_lock::maybe_yield();
-  } catch (const Run_limits::Stopped& s) {
-    kind = s.kind();
-  }
+  });
   EXPECT_EQ(kind, Run_limits::stop_kind::client_gone);
 }
 
