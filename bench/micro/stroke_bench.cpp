@@ -88,7 +88,7 @@ void BM_GroupSumByWordKey(benchmark::State& st) {
   const int64_t n = st.range(0);
   const Tabment src = word_rows(n, st.range(1));
   Types_util::par p = Types_util::empty_par();
-  p.sum = {"VAL"};
+  p.list(Types_util::Sum) = {"VAL"};
   const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("KEY"), Inj("VAL")}))}};
   for (auto _ : st) {
     const Tabment r = Stroke::stroke(src, p, target);

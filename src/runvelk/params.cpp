@@ -182,7 +182,7 @@ void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment&
   std::set<std::string> not_taken;
   for (const rule& r : target) not_taken.insert(r.first);
   for (Types_util::agg a : Types_util::list_kinds) not_taken.insert(p.list(a).begin(), p.list(a).end());
-  not_taken.insert(p.cntstrich.begin(), p.cntstrich.end());
+  not_taken.insert(p.list(Types_util::Cntstrich).begin(), p.list(Types_util::Cntstrich).end());
   for (const std::string& n : Stroke::names_rightsides(target)) {
     if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
     throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");

@@ -33,7 +33,7 @@ agg agg_type_str(const std::string& s) {
 }
 
 void par_add(par& p, const std::string& name, agg a) {
-  if (a == agg::Cntstrich) push_front(p.sum, name);
+  if (a == agg::Cntstrich) push_front(p.list(agg::Sum), name);
   push_front(p.list(a), name);
 }
 

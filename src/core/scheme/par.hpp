@@ -2,7 +2,9 @@
 // in which the runner sorts the aggregated column names of one statement.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,42 +32,25 @@ inline constexpr agg all_kinds[] = {Sum,       Max, Min,      Prod, Ex,     All,
                                     Cntstrich, Avg, Variance, Mad,  Median, Linreg};
 
 // The aggregate name lists of one restructuring statement, one list per
-// aggregate field, reached by name or through the kind (`list`). Sum and Cnt
-// share `sum`; Cntstrich has its own list `cntstrich`.
+// kind, reached through the kind (`list`). Cnt has no list of its own: its
+// names stand in Sum's list.
 struct agg_lists {
-  std::vector<std::string> sum;
-  std::vector<std::string> ex;
-  std::vector<std::string> all;
-  std::vector<std::string> max;
-  std::vector<std::string> min;
-  std::vector<std::string> prod;
-  std::vector<std::string> avg;
-  std::vector<std::string> variance;
-  std::vector<std::string> mad;
-  std::vector<std::string> median;
-  std::vector<std::string> linreg;
-  std::vector<std::string> cntstrich;
+  std::array<std::vector<std::string>, std::size(all_kinds)> lists;
 
-  // The field of each kind, in the order of `agg`.
-  using field = std::vector<std::string> agg_lists::*;
-  static constexpr field fields[] = {
-      &agg_lists::sum,  &agg_lists::max,      &agg_lists::min, &agg_lists::prod,
-      &agg_lists::ex,   &agg_lists::all,      &agg_lists::sum, &agg_lists::cntstrich,
-      &agg_lists::avg,  &agg_lists::variance, &agg_lists::mad, &agg_lists::median,
-      &agg_lists::linreg};
-
-  std::vector<std::string>& list(agg a) { return this->*fields[static_cast<size_t>(a)]; }
-  const std::vector<std::string>& list(agg a) const { return this->*fields[static_cast<size_t>(a)]; }
+  // The place of a kind's list.
+  static constexpr size_t slot(agg a) { return static_cast<size_t>(a == agg::Cnt ? agg::Sum : a); }
+  std::vector<std::string>& list(agg a) { return lists[slot(a)]; }
+  const std::vector<std::string>& list(agg a) const { return lists[slot(a)]; }
 };
 
-// The eleven kinds with a field of their own besides Cntstrich (Cnt shares
+// The eleven kinds with a list of their own besides Cntstrich (Cnt shares
 // Sum's), in the order the aggregate columns are looked up.
 inline constexpr agg list_kinds[] = {Sum, Ex, All, Max, Min, Prod, Avg, Variance, Mad, Median, Linreg};
 
 // The restructuring parameter record as the runner fills it: a fresh record
 // for every statement, each name put in front of its list, so the lists hold
-// the names in reverse item order; Cntstrich names stand in `sum` and in
-// `cntstrich`. The restructuring engine sets `injs` and `rulenames` on its
+// the names in reverse item order; Cntstrich names stand in Sum's list and
+// in their own. The restructuring engine sets `injs` and `rulenames` on its
 // own copies.
 struct par : agg_lists {
   std::vector<std::string> injs;
@@ -82,8 +67,8 @@ std::string str_agg_type(agg a);
 // Fehler "agg_type_str" for any other text.
 agg agg_type_str(const std::string& s);
 
-// Sorts one item's name into the record: in front of the list of its kind's
-// field (Cnt into `sum`, Cntstrich into `sum` and `cntstrich`).
+// Sorts one item's name into the record: in front of the list of its
+// kind's list (Cnt into Sum's, Cntstrich into Sum's and its own).
 void par_add(par& p, const std::string& name, agg a);
 
 }  // namespace Types_util

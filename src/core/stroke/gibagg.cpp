@@ -341,7 +341,7 @@ Tabment gibagg_t(const Tabment& t, const Tabment& spec) {
     }
     p.list(a.kind) = suffixed(numeric, a.suffix);
   }
-  p.sum.insert(p.sum.end(), cntcols.begin(), cntcols.end());
+  p.list(Types_util::Sum).insert(p.list(Types_util::Sum).end(), cntcols.begin(), cntcols.end());
 
   const scheme target = Types_util::normal_s(double_s(s, numeric, cntcols));
   const Tabment t2 = doublecols_t(t, s, numeric, cntcols.empty() ? std::vector<std::string>{} : carriers);

@@ -340,10 +340,10 @@ TEST_F(Runner, GibParametersFillTheRecord) {
                                       {"d", Types_util::Max, Empty_ex}};
   const auto [out, p] = Runvelk::gen_parm(e, Types_util::empty_par(), t, std::nullopt, items);
   EXPECT_EQ(out.node(), t.node());
-  EXPECT_EQ(p.sum, (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(p.cntstrich, (std::vector<std::string>{"c"}));
-  EXPECT_EQ(p.max, (std::vector<std::string>{"d"}));
-  EXPECT_TRUE(p.avg.empty());
+  EXPECT_EQ(p.list(Types_util::Sum), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(p.list(Types_util::Cntstrich), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(p.list(Types_util::Max), (std::vector<std::string>{"d"}));
+  EXPECT_TRUE(p.list(Types_util::Avg).empty());
 }
 
 TEST_F(Runner, GibComputedColumnsAnswerRightOrFail) {

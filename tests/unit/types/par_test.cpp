@@ -29,9 +29,9 @@ TEST(AggTypes, RefusesInexactNames) {
 TEST(Par, FreshRecordsShareNothing) {
   par a = empty_par();
   const par b = empty_par();
-  a.sum.push_back("x");
+  a.list(Sum).push_back("x");
   a.injs.push_back("y");
-  EXPECT_TRUE(b.sum.empty());
+  EXPECT_TRUE(b.list(Sum).empty());
   EXPECT_TRUE(b.injs.empty());
 }
 
@@ -42,29 +42,26 @@ TEST(Par, ItemsGoInFrontOfTheirFields) {
   par_add(p, "c", Cntstrich);
   par_add(p, "d", Median);
   par_add(p, "e", Ex);
-  EXPECT_EQ(p.sum, (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(p.cntstrich, std::vector<std::string>{"c"});
-  EXPECT_EQ(p.median, std::vector<std::string>{"d"});
-  EXPECT_EQ(p.ex, std::vector<std::string>{"e"});
-  EXPECT_TRUE(p.max.empty());
+  EXPECT_EQ(p.list(Sum), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(p.list(Cntstrich), std::vector<std::string>{"c"});
+  EXPECT_EQ(p.list(Median), std::vector<std::string>{"d"});
+  EXPECT_EQ(p.list(Ex), std::vector<std::string>{"e"});
+  EXPECT_TRUE(p.list(Max).empty());
   EXPECT_TRUE(p.rulenames.empty());
 }
 
-TEST(Par, EachKindReachesItsOwnField) {
-  using F = std::vector<std::string> agg_lists::*;
-  const std::vector<std::pair<agg, F>> cases = {
-      {Sum, &agg_lists::sum},           {Max, &agg_lists::max},     {Min, &agg_lists::min},
-      {Prod, &agg_lists::prod},         {Ex, &agg_lists::ex},       {All, &agg_lists::all},
-      {Cnt, &agg_lists::sum},           {Cntstrich, &agg_lists::cntstrich},
-      {Avg, &agg_lists::avg},           {Variance, &agg_lists::variance},
-      {Mad, &agg_lists::mad},           {Median, &agg_lists::median},
-      {Linreg, &agg_lists::linreg}};
-  for (const auto& [a, f] : cases) {
+TEST(Par, EachKindReachesItsOwnList) {
+  // Cnt shares Sum's list; every other kind has a list of its own.
+  for (const agg a : all_kinds) {
+    for (const agg b : all_kinds) {
+      const bool shared = a == b || (a == Cnt && b == Sum) || (a == Sum && b == Cnt);
+      par p = empty_par();
+      EXPECT_EQ(&p.list(a) == &p.list(b), shared) << str_agg_type(a) << " " << str_agg_type(b);
+    }
     par p = empty_par();
     par_add(p, "n", a);
-    EXPECT_EQ(&p.list(a), &(p.*f)) << str_agg_type(a);
-    EXPECT_EQ(p.*f, std::vector<std::string>{"n"}) << str_agg_type(a);
-    size_t filled = 0;  // Cntstrich also fills sum, which list_kinds holds
+    EXPECT_EQ(p.list(a), std::vector<std::string>{"n"}) << str_agg_type(a);
+    size_t filled = 0;  // Cntstrich also fills Sum's list, which list_kinds holds
     for (agg k : list_kinds) filled += p.list(k).size();
     EXPECT_EQ(filled, 1u) << "no other list touched by " << str_agg_type(a);
   }
