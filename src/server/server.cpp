@@ -111,23 +111,6 @@ std::optional<int> parse_args(int argc, char** argv, cmdline& c) {
   return std::nullopt;
 }
 
-// One setting from the environment: a whole number above 0, or the
-// default when the variable is not set. A value of another shape stops the
-// start with a clear message rather than being ignored.
-bool number_setting(const char* name, int64_t& out, std::string& error) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return true;
-  const std::string t = v;
-  bool digits = !t.empty() && t.size() <= 18;
-  for (const char ch : t) digits = digits && ch >= '0' && ch <= '9';
-  if (!digits || std::stoll(t) <= 0) {
-    error = std::string("the setting ") + name + " must be a whole number above 0, not \"" + t + "\"";
-    return false;
-  }
-  out = std::stoll(t);
-  return true;
-}
-
 // The settings of the environment: VELK_HEAD_TIMEOUT_MS (time from the
 // connection to the end of the request head), VELK_RECEIVE_TIMEOUT_MS (to
 // the end of the body), VELK_MAX_BODY (bytes of a request body),
@@ -136,18 +119,15 @@ bool number_setting(const char* name, int64_t& out, std::string& error) {
 std::optional<std::string> read_settings(limits& l, Run_limits::budget& b) {
   int64_t head = l.head_time.count();
   int64_t receive = l.receive_time.count();
-  int64_t run_time = b.time.count();
-  int64_t memory_mb = 0;
   std::string error;
-  if (!number_setting("VELK_HEAD_TIMEOUT_MS", head, error) ||
-      !number_setting("VELK_RECEIVE_TIMEOUT_MS", receive, error) ||
-      !number_setting("VELK_MAX_BODY", l.max_body, error) || !number_setting("VELK_RUN_TIME_MS", run_time, error) ||
-      !number_setting("VELK_RUN_MEMORY_MB", memory_mb, error))
+  if (!Run_limits::number_setting("VELK_HEAD_TIMEOUT_MS", head, error) ||
+      !Run_limits::number_setting("VELK_RECEIVE_TIMEOUT_MS", receive, error) ||
+      !Run_limits::number_setting("VELK_MAX_BODY", l.max_body, error))
     return error;
+  b.memory = Run_limits::default_memory();
+  if (auto run_error = Run_limits::read_settings(b)) return run_error;
   l.head_time = std::chrono::milliseconds(head);
   l.receive_time = std::chrono::milliseconds(receive);
-  b.time = std::chrono::milliseconds(run_time);
-  b.memory = memory_mb > 0 ? memory_mb * (int64_t{1} << 20) : Run_limits::default_memory();
   return std::nullopt;
 }
 

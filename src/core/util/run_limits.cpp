@@ -145,6 +145,7 @@ void give_sized(void* p, std::size_t n) {
   std::free(p);
 }
 
+}  // namespace
 
 // One setting: a whole number above 0, or the value as it was when the
 // variable is not set.
@@ -161,8 +162,6 @@ bool number_setting(const char* name, int64_t& out, std::string& error) {
   out = std::stoll(t);
   return true;
 }
-
-}  // namespace
 
 std::optional<std::string> read_settings(budget& b) {
   int64_t time_ms = b.time.count();

@@ -86,6 +86,10 @@ stop_kind current_stop();
 // another shape ("the setting VELK_RUN_TIME_MS must be a whole number above
 // 0, not \"x\""), or nothing.
 std::optional<std::string> read_settings(budget& b);
+// One such setting: a whole number above 0 into out, or out unchanged when
+// the variable is not set; false with the failure text in error for a value
+// of another shape.
+bool number_setting(const char* name, int64_t& out, std::string& error);
 
 // Memory that a library which cannot unwind takes from the heap (the big
 // numbers' library): counted like the blocks of operator new, but these
