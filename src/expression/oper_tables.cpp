@@ -84,7 +84,7 @@ Tabment list_from_to(const Tabment& a, const Tabment& b, const Tabment& s) {
 }
 
 // The two components of a pair operand, when it is a tuple of exactly two.
-const std::vector<Tabment>* pair_of(const Tabment& p) {
+const Types::tuple_members* pair_of(const Tabment& p) {
   if (p.kind() != tbt_kind::Tuple_t || p.tuple().size() != 2) return nullptr;
   return &p.tuple();
 }

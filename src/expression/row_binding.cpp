@@ -84,7 +84,7 @@ bool Row_binding::compile(const ex& x, size_t depth) {
 }
 
 bool Row_binding::matches(const plan& p, const Tabment& row) const {
-  const std::vector<Tabment>& parts = row.tuple();
+  const auto& parts = row.tuple();
   if (parts.size() != p.form.size()) return false;
   for (size_t i = 0; i < parts.size(); ++i) {
     const Tabment& x = parts[i];
@@ -110,7 +110,7 @@ std::optional<Row_binding::place> Row_binding::search(size_t k, const Tabment& r
   Occ::Ctx c(env_, d_, o_, t, &memo_);
   const Tabment* h = Occ::place_rec_v(c, leaf_ex_[k], t);
   if (h == nullptr) return place{};
-  const std::vector<Tabment>& parts = row.tuple();
+  const auto& parts = row.tuple();
   if (!at_row_level) {
     if (h == &t) return place{at::Part, 0};
     if (t.kind() == tbt_kind::Tag0 && h == &t.tag_tbt()) return place{at::Value, 0};
@@ -125,7 +125,7 @@ std::optional<Row_binding::place> Row_binding::search(size_t k, const Tabment& r
 }
 
 const Row_binding::plan& Row_binding::learn(const Tabment& row) {
-  const std::vector<Tabment>& parts = row.tuple();
+  const auto& parts = row.tuple();
   plan p;
   for (const Tabment& x : parts) {
     part_form f;
@@ -153,7 +153,7 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
 }
 
 void Row_binding::find_places(const Tabment& row, plan& p) {
-  const std::vector<Tabment>& parts = row.tuple();
+  const auto& parts = row.tuple();
   const size_t n = leaf_ex_.size();
   for (size_t k = 0; k < n && p.usable; ++k) {
     if (whole_row_[k]) p.row[k] = place{at::Row, 0};
@@ -188,7 +188,7 @@ void Row_binding::find_places(const Tabment& row, plan& p) {
 bool Row_binding::at_row(const Tabment& row, leaves& out) {
   cur_ = nullptr;
   if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
-  const std::vector<Tabment>& parts = row.tuple();
+  const auto& parts = row.tuple();
   if (parts.empty()) return false;
   for (const Tabment& x : parts)
     if (!cell(x)) return false;

@@ -224,7 +224,7 @@ template <class Part>
 std::vector<Types::Tabment> rebuild_parts(const rebuild_walk& w, Syn_tree::nref n,
                                           const Types::Tabment& t, size_t extra, Part&& part) {
   const std::vector<Syn_tree::nref>& kids = Syn_tree::descend_tuple(w.tree, n, w.tuple_fault);
-  const std::vector<Types::Tabment>& parts = t.tuple();
+  const auto& parts = t.tuple();
   if (w.mismatch != nullptr && kids.size() != parts.size())
     throw Types::Fehler(std::string(w.mismatch) + " a tuple of " + std::to_string(parts.size()) +
                         " components where the scheme has " + std::to_string(kids.size()));

@@ -770,7 +770,7 @@ class Engine {
                 bool& cells) {
     if (!rows.at_row(y, row_leaves_)) return false;
     const std::vector<nref>& children = tree_[n].children;
-    const std::vector<Tabment>& parts = y.tuple();
+    const auto& parts = y.tuple();
     if (children.size() != parts.size()) return false;
     const annot_nosns& node = a(n);
     const Pending_frame frame(pend_);

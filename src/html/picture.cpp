@@ -99,7 +99,7 @@ class Spliced {
         }
       }
       if (x->kind() == tbt_kind::Tuple_t) {
-        frames_.push_back({&x->tuple(), 0});
+        frames_.push_back({&owned_.emplace_back(x->tuple().vec()), 0});
       } else if (x->kind() == tbt_kind::Coll_t) {
         owned_.push_back(Types_util::tabc_to_list(x->coll_contents()));
         frames_.push_back({&owned_.back(), 0});
@@ -197,7 +197,7 @@ void series_of(const Tabment& x, std::vector<yline>& out, int depth) {
 // One row that begins with an RGB tag: its series, or false.
 bool rgb_row(const Tabment& f, std::vector<yline>& out) {
   if (f.kind() != tbt_kind::Tuple_t || f.tuple().empty() || !is_rgb_tag(f.tuple()[0])) return false;
-  const std::vector<Tabment>& c = f.tuple();
+  const auto& c = f.tuple();
   const color col = getcolor(c[0].tag_tbt());
   if (c.size() == 2) {
     if (const Tabment* g = coll_of(c[1])) {

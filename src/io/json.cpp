@@ -105,7 +105,7 @@ struct shape {
 // different (and no format tags).
 bool is_object(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return false;
-  const std::vector<Tabment>& l = t.tuple();
+  const auto& l = t.tuple();
   for (size_t i = 0; i < l.size(); ++i) {
     if (l[i].kind() != tbt_kind::Tag0 || Types_util::is_format_tag(l[i].tag_name())) return false;
     if (l.size() <= 16)
@@ -214,7 +214,7 @@ Tabment match_lists(const Tabment& t, int depth) {
 Tabment conform(const Tabment& t, const shape& s, int depth) {
   check_depth(depth, "json2tbt");
   if (s.k == shape::kind::Object && is_object(t)) {
-    const std::vector<Tabment>& l = t.tuple();
+    const auto& l = t.tuple();
     std::vector<Tabment> out;
     out.reserve(s.names.size());
     bool same = l.size() == s.names.size();

@@ -169,7 +169,7 @@ class walk {
 
   Tabment tuple(const Tabment& t, const std::vector<scheme>& l, int depth) {
     if (t.kind() != tbt_kind::Tuple_t) throw no_fit{};
-    const std::vector<Tabment>& m = t.tuple();
+    const auto& m = t.tuple();
     std::vector<bool> used(m.size(), false);
     std::vector<Tabment> out;
     out.reserve(l.size());

@@ -1069,7 +1069,7 @@ Tabment reduce_t(const Tabment& t, int depth) {
     case tbt_kind::Tag0: return is_empty_tag(t) ? Empty_t : t;
     case tbt_kind::Alternate_t: throw Fehler("reducehls_t nicht definiert ");
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& l = t.tuple();
+      const auto& l = t.tuple();
       if (l.empty()) return Empty_t;
       if (is_empty_tag(l.front())) {
         const Tabment r = tail_tuple(l, 1);

@@ -410,7 +410,7 @@ void Segs::seg_hori(const Tabment& x, int64_t col) {
 }
 
 void Segs::segtup(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
-  const std::vector<Tabment>& parts = x.tuple();
+  const auto& parts = x.tuple();
   int64_t k = col;
   for (size_t m = 0; m < parts.size(); ++m) {
     if (m > 0) out += '!';

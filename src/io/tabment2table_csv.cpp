@@ -603,7 +603,7 @@ void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows
           cell(cols[0], e);
           return;
         }
-        const std::vector<Tabment>& l = e.tuple();
+        const auto& l = e.tuple();
         for (size_t k = 0; k < l.size(); ++k) cell(cols[k], l[k]);
       },
       c);

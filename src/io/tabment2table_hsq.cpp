@@ -294,7 +294,7 @@ struct Writer {
   }
 
   void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
-    const std::vector<Tabment>& comps = t.tuple();
+    const auto& comps = t.tuple();
     if (comps.empty()) return;
     const Tabment p = Tab_oper::first_ele_comps_t(t);
     if (p.kind() == tbt_kind::Empty_t) {

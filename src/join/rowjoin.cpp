@@ -208,7 +208,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       if (!row_ok(rb, x, one_kind)) return std::nullopt;
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
-      const std::vector<Tabment>& cs = x.tuple();
+      const auto& cs = x.tuple();
       for (std::size_t j = 0; j < nr; ++j) rest_of_row[r * nr + j] = &cs[rest_b[j]];
     }
   }

@@ -118,7 +118,7 @@ Tabment onrrec_t(const Tabment& data0, const Tabment& params) {
   const Tabment p = Tab_oper::norm_t(params);
   if (p.kind() != tbt_kind::Tuple_t || p.tuple().size() != 4)
     throw Fehler("Input muss insgesamt 5 Objekte beinhalten");
-  const std::vector<Tabment>& c = p.tuple();
+  const auto& c = p.tuple();
   const std::string a = word_or_fail(c[3], "falsche Eingabe für alten Namen");
   const std::string n = word_or_fail(c[0], "falsche Eingabe für neuen Name");
   if (data.kind() != tbt_kind::Coll_t) throw Fehler(":onrrec_t :");

@@ -249,7 +249,7 @@ class reader {
       case scheme_kind::Tuple_s: {
         if (t.kind() != tbt_kind::Tuple_t) return t;
         const auto f = [&](const scheme& x, const Tabment& y) { return do_scheme(m, x, y, depth + 1); };
-        return Types::Tuple_t(Util::locmap2(f, s.schemes(), t.tuple()));
+        return Types::Tuple_t(Util::locmap2(f, s.schemes(), t.tuple().vec()));
       }
     }
     return t;

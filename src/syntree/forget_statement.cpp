@@ -73,7 +73,7 @@ class Statement {
       case tbt_kind::El_tab: return a.forget ? Empty_t : x;
       case tbt_kind::Tuple_t: {
         const std::vector<nref>& children = Syn_tree::next_tuple(tree_, n);
-        const std::vector<Tabment>& parts = x.tuple();
+        const auto& parts = x.tuple();
         if (children.size() != parts.size()) {
           Trace::out_text() << "s1len :" << children.size() << '\n'
                     << "s2" << Types_util::string_of_scheme(Tab_tree::type_t(x)) << '\n';

@@ -104,8 +104,8 @@ bool form(const Tabment& a, const Tabment& b, int depth) {
     case tbt_kind::El_tab:
       return a.el().kind() == b.el().kind() && total_kind(a.el().kind());
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& x = a.tuple();
-      const std::vector<Tabment>& y = b.tuple();
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
       if (x.size() != y.size()) return false;
       for (size_t i = 0; i < x.size(); ++i)
         if (!form(x[i], y[i], depth + 1)) return false;

@@ -242,7 +242,7 @@ class Walker {
       case tbt_kind::El_tab: return false;
       case tbt_kind::Tuple_t: {
         const std::vector<nref>& children = Syn_tree::next_tuple(t_, n);
-        const std::vector<Tabment>& parts = x.tuple();
+        const auto& parts = x.tuple();
         for (size_t i = 0; i < children.size() && i < parts.size(); ++i)
           if (truth(b, false, children[i], parts[i], depth + 1)) return true;
         return false;
@@ -312,7 +312,7 @@ class Walker {
       if (!rows_->at_row(y, row_)) return false;
       h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
       if (h || !follow_) return true;
-      const std::vector<Tabment>& parts = y.tuple();
+      const auto& parts = y.tuple();
       for (size_t i = 0; i < parts_.size() && i < parts.size() && !h; ++i) {
         const part& p = parts_[i];
         if (!p.marked) continue;
@@ -457,7 +457,7 @@ class Walker {
       case tbt_kind::El_tab: return x;
       case tbt_kind::Tuple_t: {
         const std::vector<nref>& children = Syn_tree::next_tuple(t_, n);
-        const std::vector<Tabment>& parts = x.tuple();
+        const auto& parts = x.tuple();
         const size_t m = std::min(children.size(), parts.size());
         std::vector<Tabment> out;
         out.reserve(m);

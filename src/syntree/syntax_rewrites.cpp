@@ -22,7 +22,7 @@ bool is_op2(const ex& e, oper2 op) {
 }
 
 // The parts of a tuple constant, or none when e is no tuple constant.
-const std::vector<Tabment>* tuple_const(const ex& e) {
+const Types::tuple_members* tuple_const(const ex& e) {
   if (e.kind() != ex_kind::C_ex) return nullptr;
   const Tabment& t = e.as<c_r>().tbt;
   return t.kind() == tbt_kind::Tuple_t ? &t.tuple() : nullptr;

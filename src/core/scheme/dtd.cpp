@@ -54,7 +54,7 @@ const Tabment& first_element(const tabc& c) {
 // is widened anew by each row, which moves its rule behind the others).
 bool distinct_tag_names(const Tabment& row) {
   if (row.kind() != tbt_kind::Tuple_t) return true;
-  const std::vector<Tabment>& l = row.tuple();
+  const auto& l = row.tuple();
   for (size_t a = 0; a < l.size(); ++a) {
     if (l[a].kind() != tbt_kind::Tag0) continue;
     for (size_t b = a + 1; b < l.size(); ++b)

@@ -967,20 +967,20 @@ scheme first_comps_of_tup_s(int64_t k, const scheme& s) {
 
 Tabment first_comps_of_tup_t(int64_t k, const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return k == 1 ? t : Empty_t;
-  std::vector<Tabment> taken = first_comps_l(k, t.tuple());
+  std::vector<Tabment> taken = first_comps_l(k, t.tuple().vec());
   if (static_cast<int64_t>(taken.size()) != k) return Empty_t;
   if (k == 1) return taken.front();
   return Tuple_t(std::move(taken));
 }
 
 std::vector<Tabment> first_comps_of_tup(int64_t k, const Tabment& t) {
-  if (t.kind() == tbt_kind::Tuple_t) return first_comps_l(k, t.tuple());
+  if (t.kind() == tbt_kind::Tuple_t) return first_comps_l(k, t.tuple().vec());
   if (k == 1) return {t};
   return {};
 }
 
 std::vector<Tabment> rest_comps_of_tup(int64_t k, const Tabment& t) {
-  if (t.kind() == tbt_kind::Tuple_t) return rest_comps_l(k, t.tuple());
+  if (t.kind() == tbt_kind::Tuple_t) return rest_comps_l(k, t.tuple().vec());
   if (k == 1) return {};
   return {t};
 }

@@ -132,8 +132,8 @@ bool same_form(const Tabment& a, const Tabment& b) {
     case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
     case tbt_kind::Tag0: return a.tag_name() == b.tag_name() && same_form(a.tag_tbt(), b.tag_tbt());
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& x = a.tuple();
-      const std::vector<Tabment>& y = b.tuple();
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
       if (x.size() != y.size()) return false;
       for (size_t i = 0; i < x.size(); ++i)
         if (!same_form(x[i], y[i])) return false;
@@ -378,7 +378,7 @@ class grouping {
   // The layout of the row x (a tuple of tags), or nothing for any other row.
   const layout* layout_of(const Tabment& x) {
     if (x.kind() != tbt_kind::Tuple_t) return nullptr;
-    const std::vector<Tabment>& l = x.tuple();
+    const auto& l = x.tuple();
     for (const Tabment& c : l)
       if (c.kind() != tbt_kind::Tag0) return nullptr;
     if (l.size() == last_.names.size()) {
@@ -578,7 +578,7 @@ class grouping {
   // noted in addends_.
   bool sum_row(const Tabment& x, const layout& lay) {
     addends_.clear();
-    const std::vector<Tabment>& l = x.tuple();
+    const auto& l = x.tuple();
     for (size_t i = 0; i < l.size(); ++i) {
       const Tabment& v = l[i].tag_tbt();
       const int s = lay.sum_at[i];

@@ -157,7 +157,7 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
 // would hold the same components), without a copy per element.
 Tabment lengthen_alone(const Tabment& e) {
   if (e.kind() == tbt_kind::Tuple_t) {
-    const std::vector<Tabment>& l = e.tuple();
+    const auto& l = e.tuple();
     bool flat = l.size() >= 2;
     for (const Tabment& c : l) flat = flat && c.kind() != tbt_kind::Tuple_t && c.kind() != tbt_kind::Empty_t;
     if (flat) return e;

@@ -190,7 +190,7 @@ Tabment rotate2_at(double a, const Tabment& t, int depth) {
   check_depth(depth, "rotate2");
   switch (t.kind()) {
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& l = t.tuple();
+      const auto& l = t.tuple();
       if (l.size() == 1) return rotate2_at(a, l[0], depth + 1);
       if (l.size() == 2) return rotate_pair(a, l[0], l[1], depth);
       throw Fehler("rotate2");

@@ -515,14 +515,14 @@ Tabment vec_plus(const Tabment& a, const Tabment& b, int depth) {
     return vec_plus(a, b.tag_tbt(), depth + 1);
   switch (ka) {
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& l = a.tuple();
+      const auto& l = a.tuple();
       if (l.empty()) return Types::Empty_t;
       if (l.size() == 1 && cols(l[0], da) == cols(b, da)) return vec_plus(l[0], b, depth + 1);
       if (kb != tbt_kind::Tuple_t) return Types::Empty_t;
       const int64_t k = cols(l[0], da);
       const std::vector<Tabment> rest(l.begin() + 1, l.end());
-      Tabment second = vec_plus(Types::Tuple_t(rest), Types::Tuple_t(lasts(b.tuple(), k)), depth + 1);
-      Tabment first = vec_plus(l[0], Types::Tuple_t(firsts(b.tuple(), k)), depth + 1);
+      Tabment second = vec_plus(Types::Tuple_t(rest), Types::Tuple_t(lasts(b.tuple().vec(), k)), depth + 1);
+      Tabment first = vec_plus(l[0], Types::Tuple_t(firsts(b.tuple().vec(), k)), depth + 1);
       return Types::Tuple_t({std::move(first), std::move(second)});
     }
     case tbt_kind::Coll_t: {

@@ -266,13 +266,13 @@ Tabment max2_at(const Tabment& a, const Tabment& b, extreme e, int depth) {
       if (std::optional<Tabment> r = direct_pick(a, b, e)) return *r;
       return by_value_order(a, b, e);
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& la = a.tuple();
+      const auto& la = a.tuple();
       std::vector<Tabment> l;
       l.reserve(la.size());
       if (is_el(b)) {
         for (const Tabment& c : la) l.push_back(step(c, b));
       } else if (b.kind() == tbt_kind::Tuple_t) {
-        const std::vector<Tabment>& lb = b.tuple();
+        const auto& lb = b.tuple();
         if (la.size() != lb.size()) Raise::list_map2();
         for (std::size_t i = 0; i < la.size(); ++i) l.push_back(step(la[i], lb[i]));
       } else {

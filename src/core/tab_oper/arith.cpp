@@ -243,7 +243,7 @@ Tabment rel_walk(const relation& rel, const Tabment& a, const Tabment& b0, int d
       return similar_v(a.el(), b.el()) ? rel(a, b) : a;
     case tbt_kind::Tuple_t:
       if (kb == tbt_kind::El_tab) return map_tuple(a, with_b);
-      if (kb == tbt_kind::Tuple_t) return Types::Tuple_t(Util::locmap2(pair, a.tuple(), b.tuple()));
+      if (kb == tbt_kind::Tuple_t) return Types::Tuple_t(Util::locmap2(pair, a.tuple().vec(), b.tuple().vec()));
       rel_undefined();
     case tbt_kind::Coll_t:
       if (kb == tbt_kind::El_tab) {
@@ -430,7 +430,7 @@ Tabment power_at(const Tabment& a, const Tabment& b0, int depth) {
       break;
     case tbt_kind::Tuple_t:
       if (kb == tbt_kind::El_tab) return map_tuple(a, with_b);
-      if (kb == tbt_kind::Tuple_t) return Types::Tuple_t(Util::locmap2(pair, a.tuple(), b.tuple()));
+      if (kb == tbt_kind::Tuple_t) return Types::Tuple_t(Util::locmap2(pair, a.tuple().vec(), b.tuple().vec()));
       break;
     case tbt_kind::Coll_t:
       if (kb == tbt_kind::El_tab) return map_coll(a, a.coll_scheme(), with_b);
@@ -685,14 +685,14 @@ Tabment vec_mult(const Tabment& a, const Tabment& b, int depth) {
     return vec_mult(a, b.tag_tbt(), depth + 1);
   switch (ka) {
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& l = a.tuple();
+      const auto& l = a.tuple();
       if (l.empty()) vec_undefined(a, b);
       if (l.size() == 1 && cols(l[0], da) == cols(b, db)) return vec_mult(l[0], b, depth + 1);
       if (kb != tbt_kind::Tuple_t) vec_undefined(a, b);
       const int64_t k = cols(l[0], da);
       const std::vector<Tabment> rest(l.begin() + 1, l.end());
-      Tabment second = vec_mult(Types::Tuple_t(rest), Types::Tuple_t(lasts(b.tuple(), k)), depth + 1);
-      Tabment first = vec_mult(l[0], Types::Tuple_t(firsts(b.tuple(), k)), depth + 1);
+      Tabment second = vec_mult(Types::Tuple_t(rest), Types::Tuple_t(lasts(b.tuple().vec(), k)), depth + 1);
+      Tabment first = vec_mult(l[0], Types::Tuple_t(firsts(b.tuple().vec(), k)), depth + 1);
       return Types::Tuple_t({std::move(first), std::move(second)});
     }
     case tbt_kind::Coll_t:

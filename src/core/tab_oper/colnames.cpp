@@ -139,7 +139,7 @@ class Namer {
         break;
       }
       case tbt_kind::Tuple_t: {
-        const std::vector<Tabment>& cs = t.tuple();
+        const auto& cs = t.tuple();
         if (cs.empty()) return Empty_t;
         std::vector<int64_t> counts;
         for (const Tabment& c : cs) counts.push_back(count_t(c, 0));

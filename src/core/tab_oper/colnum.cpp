@@ -356,7 +356,7 @@ Tabment cddcomma_t(const Tabment& t, const Tabment& names) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
   const std::string& x = names.tuple()[0].tag_name();
   const std::string& y = names.tuple()[1].tag_name();
-  const std::vector<Tabment>& l = t.tuple();
+  const auto& l = t.tuple();
   const auto first =
       std::find_if(l.begin(), l.end(), [&](const Tabment& c) { return carries(c, x); });
   const auto last_r = std::find_if(l.rbegin(), std::make_reverse_iterator(first),

@@ -39,8 +39,8 @@ Tabment eb(const Tabment& e, const Tabment& b0, int depth) {
       }
       if (b->kind() == tbt_kind::Tuple_t)
         return Tuple_t(Util::locmap2(
-            [depth](const Tabment& x, const Tabment& y) { return eb(x, y, depth + 1); }, e.tuple(),
-            b->tuple()));
+            [depth](const Tabment& x, const Tabment& y) { return eb(x, y, depth + 1); }, e.tuple().vec(),
+            b->tuple().vec()));
       eb_failure();
     case tbt_kind::Coll_t:
       if (b->kind() == tbt_kind::El_tab)

@@ -111,8 +111,8 @@ Tabment liketup_normal(const Tabment& a, const Tabment& b) {
   if (a.kind() != tbt_kind::Tuple_t || b.kind() != tbt_kind::Tuple_t || a.tuple().empty() || b.tuple().empty()) {
     tuple_mismatch(a, b);
   }
-  const std::vector<Tabment>& x = a.tuple();
-  const std::vector<Tabment>& y = b.tuple();
+  const auto& x = a.tuple();
+  const auto& y = b.tuple();
   if (x.size() == 1 && y.size() == 1) return like_t(x[0], y[0]);
   if (x.size() != y.size()) throw Fehler("verschieden lange Komponenten bei liketup_t");
   // The last components are compared as the tuples of one component they

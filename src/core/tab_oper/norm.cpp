@@ -40,7 +40,7 @@ void splice_into(const Tabment& c, std::vector<Tabment>& out) {
     out.push_back(c);
     return;
   }
-  std::vector<std::pair<const std::vector<Tabment>*, std::size_t>> stack{{&c.tuple(), 0}};
+  std::vector<std::pair<const Types::tuple_members*, std::size_t>> stack{{&c.tuple(), 0}};
   while (!stack.empty()) {
     auto& [l, i] = stack.back();
     if (i == l->size()) {
@@ -174,7 +174,7 @@ class Normaliser {
              (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
     };
     if (first.kind() != tbt_kind::Tuple_t) return cell(first);
-    const std::vector<Tabment>& l = first.tuple();
+    const auto& l = first.tuple();
     return l.size() >= 2 && std::all_of(l.begin(), l.end(), cell);
   }
 

@@ -98,7 +98,7 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
 // every image is the component.
 template <class F>
 inline Types::Tabment map_tuple(const Types::Tabment& t, const F& f) {
-  const std::vector<Types::Tabment>& cs = t.tuple();
+  const auto& cs = t.tuple();
   std::vector<Types::Tabment> l;  // filled from the first changed component on
   for (std::size_t i = 0; i < cs.size(); ++i) {
     Types::Tabment y = f(cs[i]);

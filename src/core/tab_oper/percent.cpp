@@ -27,7 +27,7 @@ const Tabment& one() {
 Tabment quota(const Tabment& p) { return Tab_oper::div_t(p, hundred()); }
 
 // The components of a tuple, or of a tuple under one tag; none otherwise.
-const std::vector<Tabment>* components(const Tabment& t) {
+const Types::tuple_members* components(const Tabment& t) {
   if (t.kind() == tbt_kind::Tuple_t) return &t.tuple();
   if (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Tuple_t)
     return &t.tag_tbt().tuple();
@@ -38,8 +38,8 @@ const std::vector<Tabment>* components(const Tabment& t) {
 template <class F>
 Tabment paired(const Tabment& a, const Tabment& p, const F& formula, int depth) {
   check_depth(depth, "prozent_t");
-  const std::vector<Tabment>* as = components(a);
-  const std::vector<Tabment>* ps = components(p);
+  const auto* as = components(a);
+  const auto* ps = components(p);
   if (as == nullptr || ps == nullptr) return formula(a, p);
   if (as->size() != ps->size()) Raise::list_map2();
   std::vector<Tabment> l;

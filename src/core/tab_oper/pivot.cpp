@@ -148,7 +148,7 @@ struct multpivo {
       if (is(y, tbt_kind::Tuple_t))
         return Tuple_t(
             Util::locmap2([&](const Tabment& c, const Tabment& e) { return mul(c, e, depth + 1); },
-                          x.tuple(), y.tuple()));
+                          x.tuple().vec(), y.tuple().vec()));
       if (is(y, tbt_kind::Tag0)) return mul(x, y.tag_tbt(), depth + 1);
       return vector_rule(x, y, depth);
     }
@@ -211,13 +211,13 @@ struct multpivo {
       return vec(x, v.tag_tbt(), depth + 1);
     if (x_empty_tuple) vec_failure();
     if (is(x, tbt_kind::Tuple_t)) {
-      const std::vector<Tabment>& cs = x.tuple();
+      const auto& cs = x.tuple();
       if (cs.size() == 1 && right(v) == left(cs.front())) return vec(cs.front(), v, depth + 1);
       if (!is(v, tbt_kind::Tuple_t)) vec_failure();
       const int64_t n = left(cs.front());
       const Tabment second = vec(Tuple_t(std::vector<Tabment>(cs.begin() + 1, cs.end())),
-                                 Tuple_t(lasts(v.tuple(), n)), depth + 1);
-      const Tabment first = vec(cs.front(), Tuple_t(firsts(v.tuple(), n)), depth + 1);
+                                 Tuple_t(lasts(v.tuple().vec(), n)), depth + 1);
+      const Tabment first = vec(cs.front(), Tuple_t(firsts(v.tuple().vec(), n)), depth + 1);
       return Tuple_t({first, second});
     }
     if (is(x, tbt_kind::Coll_t)) {

@@ -172,7 +172,7 @@ Tabment rest(const Tabment& t, int depth) {
     case tbt_kind::El_tab:
       return Empty_t;
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& l = t.tuple();
+      const auto& l = t.tuple();
       for (std::size_t i = 0; i < l.size(); ++i)
         if (is_true_coll_comp(l[i]))
           return Tuple_t(std::vector<Tabment>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end()));

@@ -190,7 +190,7 @@ Tabment replace_t(const Tabment& t, const std::vector<std::string>& names, int d
             [](const std::string& n, const Tabment& c) {
               return Tag0(n, c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c);
             },
-            names, x.tuple()));
+            names, x.tuple().vec()));
       if (names.empty()) Raise::hd();
       return Tag0(names.front(), x);
     }

@@ -258,7 +258,7 @@ Tabment data_rule(const listed& l, const Tabment& t, int depth);
 
 // The rule on the components of the tuple t (t itself was not listed).
 Tabment data_rule_tuple(const listed& l, const Tabment& t, int depth) {
-  const std::vector<Tabment>& c = t.tuple();
+  const auto& c = t.tuple();
   if (c.empty()) return Types::Empty_t;
   std::vector<Tabment> heads;
   Tabment tail;
@@ -362,7 +362,7 @@ Tabment tagall_rebuild(const Tabment& t, const scheme& s, int depth) {
       if (s.kind() != scheme_kind::Tuple_s) break;
       const Tabment u = norm_t(t);
       if (u.kind() != tbt_kind::Tuple_t) return u;
-      return Types::Tuple_t(pairs_from_right(u.tuple(), s.schemes(),
+      return Types::Tuple_t(pairs_from_right(u.tuple().vec(), s.schemes(),
                                              [depth](const Tabment& x, const scheme& y) {
                                                return tagall_rebuild(x, y, depth + 1);
                                              }));

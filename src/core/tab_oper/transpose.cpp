@@ -189,7 +189,7 @@ Tabment unify(const Tabment& t, bool header, int depth) {
   check_depth(depth, "unify_tup_t");
   switch (t.kind()) {
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& cs = t.tuple();
+      const auto& cs = t.tuple();
       if (header && cs.empty()) Raise::tl();
       const scheme s = Tab_tree::type_t(t);
       collsym to;

@@ -243,8 +243,8 @@ int simple(const Tabment& a, const Tabment& b, int depth) {
     case tbt_kind::Empty_t: return Equal;
     case tbt_kind::El_tab: return cmp_normalise_pervasive(cmp_value(a.el(), b.el()));
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& x = a.tuple();
-      const std::vector<Tabment>& y = b.tuple();
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
       const std::size_t n = std::min(x.size(), y.size());
       bool undecided = false;
       for (std::size_t i = 0; i < n; ++i) {
@@ -310,8 +310,8 @@ int deep(const Tabment& a, const Tabment& b, int depth) {
     case tbt_kind::Empty_t: return 0;
     case tbt_kind::El_tab: return cmp_value(a.el(), b.el());
     case tbt_kind::Tuple_t: {
-      const std::vector<Tabment>& x = a.tuple();
-      const std::vector<Tabment>& y = b.tuple();
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
       const std::size_t n = std::min(x.size(), y.size());
       for (std::size_t i = 0; i < n; ++i) {
         const int c = deep(x[i], y[i], depth + 1);

@@ -623,7 +623,7 @@ Tabment attach(const Tabment& x, const tabc& c) {
   const scheme s = type_t(*first);
   if (x.kind() != tbt_kind::Tuple_t)
     throw Types::Fehler("{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
-  std::vector<Tabment> comps = x.tuple();
+  std::vector<Tabment> comps = x.tuple().vec();
   comps.push_back(Types::Coll_t(Types::List, s, c));
   return Types::Tuple_t(std::move(comps));
 }
@@ -631,7 +631,7 @@ Tabment attach(const Tabment& x, const tabc& c) {
 std::pair<std::vector<Tabment>, tabc> unattach(const Tabment& v) {
   if (v.kind() != tbt_kind::Tuple_t || v.tuple().size() < 2)
     throw Types::Fehler("{add_aset}[tab_tree] Unexpected tabment (only Tuple_t expected).");
-  const std::vector<Tabment>& comps = v.tuple();
+  const auto& comps = v.tuple();
   if (comps.back().kind() != tbt_kind::Coll_t)
     throw Types::Fehler("{add_aset}[tab_tree] tabc_of_coll expects Coll_t.");
   return {std::vector<Tabment>(comps.begin(), comps.end() - 1), comps.back().coll_contents()};

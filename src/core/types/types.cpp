@@ -81,17 +81,10 @@ void release_contents(tabc& c) {
   defer(&Reclaim::conts, std::move(c));
 }
 
-struct Tuple_node : Tbt_node {
-  explicit Tuple_node(std::vector<Tabment> x) : Tbt_node(tbt_kind::Tuple_t), l(std::move(x)) {}
-  ~Tuple_node() override {
-    for (Tabment& t : l) release_child(t);
-  }
-  std::vector<Tabment> l;
-};
 struct Coll_node : Tbt_node {
   Coll_node(collsym c, scheme s, tabc x)
       : Tbt_node(tbt_kind::Coll_t), cs(c), s(std::move(s)), contents(std::move(x)) {}
-  ~Coll_node() override { release_contents(contents); }
+  ~Coll_node() { release_contents(contents); }
   collsym cs;
   scheme s;
   tabc contents;
@@ -99,13 +92,13 @@ struct Coll_node : Tbt_node {
 struct Alt_node : Tbt_node {
   Alt_node(std::vector<scheme> l, Tabment t)
       : Tbt_node(tbt_kind::Alternate_t), l(std::move(l)), t(std::move(t)) {}
-  ~Alt_node() override { release_child(t); }
+  ~Alt_node() { release_child(t); }
   std::vector<scheme> l;
   Tabment t;
 };
 struct Tag_base : Tbt_node {
   explicit Tag_base(Tabment x) : Tbt_node(tbt_kind::Tag0), t(std::move(x)) {}
-  ~Tag_base() override { release_child(t); }
+  ~Tag_base() { release_child(t); }
   Tabment t;
 };
 struct Tag_node : Tag_base {
@@ -119,6 +112,13 @@ struct Tag_shared_node : Tag_base {
   }
   Rc<const Name_node> name;
 };
+
+// Destroys a node of type N and frees its block of the given size.
+template <class N>
+void destroy(Tbt_node* n, std::size_t bytes = sizeof(N)) {
+  static_cast<N*>(n)->~N();
+  ::operator delete(static_cast<void*>(n), bytes);
+}
 
 template <class N>
 const N& as(const Tbt_node* n, tbt_kind k) {
@@ -184,10 +184,61 @@ scheme Alternate_s(std::vector<scheme> l) {
 
 // --------------------------------------------------------------- Tabments
 
-void Tabment::not_an_element() { throw Never("Types: Tabment accessor on wrong constructor"); }
-const std::vector<Tabment>& Tabment::tuple() const {
-  return as<Tuple_node>(n_.get(), tbt_kind::Tuple_t).l;
+// Builds a tuple node: one block for the head and n members, the members
+// made by the caller's filler in order. A filler that throws leaves no node
+// behind (the members made so far are destroyed and the block freed).
+struct Tuple_build {
+  static std::size_t bytes(std::size_t n) { return sizeof(Tuple_node) + n * sizeof(Tabment); }
+
+  template <class Fill>
+  static Tabment make(std::size_t n, Fill&& fill) {
+    if (n > UINT32_MAX) throw Invalid_argument("Types.Tuple_t: too many members");
+    void* const block = ::operator new(bytes(n));
+    auto* const t = ::new (block) Tuple_node(static_cast<uint32_t>(n));
+    Tabment* const m = t->members();
+    std::size_t made = 0;
+    try {
+      for (; made < n; ++made) ::new (static_cast<void*>(m + made)) Tabment(fill(made));
+    } catch (...) {
+      while (made > 0) m[--made].~Tabment();
+      ::operator delete(block, bytes(n));
+      throw;
+    }
+    return Tabment(Rc<const Tbt_node>(t));
+  }
+
+  static void free(Tuple_node* t) {
+    const std::size_t b = bytes(t->m.size());
+    t->~Tuple_node();
+    ::operator delete(static_cast<void*>(t), b);
+  }
+};
+
+// Members that their tuple alone holds go to the reclaim loop first, so that
+// a deep chain of tuples is freed in bounded stack.
+Tuple_node::~Tuple_node() {
+  Tabment* const x = members();
+  const std::size_t n = m.size();
+  for (std::size_t i = 0; i < n; ++i) release_child(x[i]);
+  for (std::size_t i = n; i > 0; --i) x[i - 1].~Tabment();
 }
+
+void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
+  switch (n->kind) {
+    case tbt_kind::El_tab: return destroy<El_node>(n);
+    case tbt_kind::Tuple_t: return Tuple_build::free(static_cast<Tuple_node*>(n));
+    case tbt_kind::Coll_t: return destroy<Coll_node>(n);
+    case tbt_kind::Alternate_t: return destroy<Alt_node>(n);
+    case tbt_kind::Tag0:
+      if (n->name_shared) return destroy<Tag_shared_node>(n);
+      return destroy<Tag_node>(n);
+    case tbt_kind::Empty_t: break;
+  }
+  // No node has the kind Empty_t: the empty Tabment is the empty handle.
+  ::operator delete(static_cast<void*>(n));
+}
+
+void Tabment::wrong_constructor() { throw Never("Types: Tabment accessor on wrong constructor"); }
 collsym Tabment::coll_sym() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).cs; }
 const scheme& Tabment::coll_scheme() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).s; }
 const tabc& Tabment::coll_contents() const {
@@ -203,24 +254,41 @@ const std::string& Tabment::tag_name() const {
 }
 const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(n_.get(), tbt_kind::Tag0).t; }
 
-Tabment El_tab(value v) { return Tabment(Velk::make_rc<const El_node>(std::move(v))); }
-Tabment Tuple_t(std::vector<Tabment> l) { return Tabment(Velk::make_rc<const Tuple_node>(std::move(l))); }
+namespace {
+// A Tabment of a fresh node of type N, held by its first handle.
+template <class N, class... A>
+Tabment made(A&&... a) {
+  return Tabment(Rc<const Tbt_node>(new N(std::forward<A>(a)...)));
+}
+}  // namespace
+
+Tabment El_tab(value v) { return made<El_node>(std::move(v)); }
+Tabment Tuple_t(std::vector<Tabment> l) {
+  return Tuple_build::make(l.size(), [&l](std::size_t i) { return std::move(l[i]); });
+}
+Tabment Tuple_t(std::initializer_list<Tabment> l) {
+  const Tabment* const p = l.begin();
+  return Tuple_build::make(l.size(), [p](std::size_t i) -> const Tabment& { return p[i]; });
+}
+Tabment Tuple_t(const tuple_members& l) {
+  return Tuple_build::make(l.size(), [&l](std::size_t i) -> const Tabment& { return l[i]; });
+}
 Tabment Coll_t(collsym c, scheme s, tabc contents) {
-  return Tabment(Velk::make_rc<const Coll_node>(c, std::move(s), std::move(contents)));
+  return made<Coll_node>(c, std::move(s), std::move(contents));
 }
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
-  auto n = Velk::make_rc<Coll_node>(c, std::move(s), std::move(contents));
+  auto* const n = new Coll_node(c, std::move(s), std::move(contents));
   n->facts = facts;
-  return Tabment(Rc<const Tbt_node>(std::move(n)));
+  return Tabment(Rc<const Tbt_node>(n));
 }
 Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
-  return Tabment(Velk::make_rc<const Alt_node>(std::move(l), std::move(t)));
+  return made<Alt_node>(std::move(l), std::move(t));
 }
 Tabment Tag0(std::string name, Tabment t) {
-  return Tabment(Velk::make_rc<const Tag_node>(std::move(name), std::move(t)));
+  return made<Tag_node>(std::move(name), std::move(t));
 }
 Tabment Tag0(const shared_name& name, Tabment t) {
-  return Tabment(Velk::make_rc<const Tag_shared_node>(name.n_, std::move(t)));
+  return made<Tag_shared_node>(name.n_, std::move(t));
 }
 
 shared_name::shared_name(std::string s) : n_(Velk::make_rc<const Name_node>(std::move(s))) {}
@@ -325,8 +393,8 @@ struct Structural {
     return 0;
   }
 
-  template <class T, class F>
-  int seq(const std::vector<T>& a, const std::vector<T>& b, F&& f) {
+  template <class L, class F>
+  int seq(const L& a, const L& b, F&& f) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
       const int c = f(a[i], b[i]);
@@ -368,7 +436,8 @@ struct Structural {
     return seq(a, b, [this](const scheme& x, const scheme& y) { return sch(x, y); });
   }
 
-  int tbts(const std::vector<Tabment>& a, const std::vector<Tabment>& b) {
+  template <class L>
+  int tbts(const L& a, const L& b) {
     return seq(a, b, [this](const Tabment& x, const Tabment& y) { return tbt(x, y); });
   }
 

@@ -5,9 +5,13 @@
 // order (constant constructors first), which generic comparison relies on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <variant>
@@ -132,6 +136,7 @@ enum class tbt_kind : uint8_t { Empty_t, El_tab, Tuple_t, Coll_t, Alternate_t, T
 
 struct Tbt_node;
 class tabc;
+class tuple_members;
 
 class Tabment {
  public:
@@ -140,7 +145,7 @@ class Tabment {
   tbt_kind kind() const;
 
   const value& el() const;                           // El_tab
-  const std::vector<Tabment>& tuple() const;         // Tuple_t
+  const tuple_members& tuple() const;                // Tuple_t
   collsym coll_sym() const;                          // Coll_t
   const scheme& coll_scheme() const;                 // Coll_t
   const tabc& coll_contents() const;                 // Coll_t
@@ -156,8 +161,52 @@ class Tabment {
   const Tbt_node* node() const { return n_.get(); }
 
  private:
-  [[noreturn]] static void not_an_element();
+  [[noreturn]] static void wrong_constructor();
   Rc<const Tbt_node> n_;
+};
+
+// The members of a tuple, read in place: the count at the head of the
+// tuple's node, the members right behind it. Tabment::tuple() hands out a
+// reference to it, good as long as a handle keeps the node alive (as the
+// node's list was before). It reads like a constant std::vector<Tabment>
+// and converts to one (a copy) where a list of its own is needed; it is
+// never copied itself, as its members stay behind in the node.
+class tuple_members {
+ public:
+  using value_type = Tabment;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using const_reference = const Tabment&;
+  using reference = const Tabment&;
+  using const_iterator = const Tabment*;
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using reverse_iterator = const_reverse_iterator;
+
+  tuple_members(const tuple_members&) = delete;
+  tuple_members& operator=(const tuple_members&) = delete;
+
+  const Tabment* data() const noexcept { return reinterpret_cast<const Tabment*>(this + 1); }
+  std::size_t size() const noexcept { return n_; }
+  bool empty() const noexcept { return n_ == 0; }
+  const Tabment* begin() const noexcept { return data(); }
+  const Tabment* end() const noexcept { return data() + n_; }
+  const Tabment* cbegin() const noexcept { return begin(); }
+  const Tabment* cend() const noexcept { return end(); }
+  const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+  const Tabment& operator[](std::size_t i) const noexcept { return data()[i]; }
+  const Tabment& front() const noexcept { return data()[0]; }
+  const Tabment& back() const noexcept { return data()[n_ - 1]; }
+
+  // A copy of the members as a list of their own.
+  std::vector<Tabment> vec() const { return std::vector<Tabment>(begin(), end()); }
+  operator std::vector<Tabment>() const { return vec(); }
+
+ private:
+  explicit tuple_members(uint32_t n) : n_(n) {}
+  alignas(void*) uint32_t n_;
+  friend struct Tuple_node;
 };
 
 struct Name_node;
@@ -175,7 +224,10 @@ class shared_name {
 
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
+// A tuple of the given members, in one node with the members inside it.
 Tabment Tuple_t(std::vector<Tabment> l);
+Tabment Tuple_t(std::initializer_list<Tabment> l);
+Tabment Tuple_t(const tuple_members& l);
 Tabment Coll_t(collsym c, scheme s, tabc contents);
 // What the builder of a collection may know of its contents, so that walks
 // over a large table need not look.
@@ -376,15 +428,25 @@ struct Scheme_node : Rc_base {
   scheme_kind kind;
 };
 
+// The head of every Tabment node. Nodes carry no table of virtual functions:
+// the last handle's delete goes to the destroying delete below, which tells
+// the node's type by its kind (and name_shared), so that a node is only as
+// large as its fields (an element of a small value fits 48 bytes, a tuple
+// of two members 32).
 struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
-  virtual ~Tbt_node() = default;
   tbt_kind kind;
   // A collection: what its builder knew of its contents (coll_facts); no
   // bit says nothing.
   uint8_t facts = 0;
   // A tag whose name is a shared_name.
   bool name_shared = false;
+
+  static void* operator new(std::size_t bytes) { return ::operator new(bytes); }
+  // Destroys the node as the type its kind names and frees it.
+  static void operator delete(Tbt_node* n, std::destroying_delete_t);
+  // Frees the memory of a node whose construction failed.
+  static void operator delete(void* p, std::size_t bytes) { ::operator delete(p, bytes); }
 };
 
 struct Name_node : Rc_base {
@@ -403,10 +465,29 @@ struct El_node : Tbt_node {
   value v;
 };
 
+// The node of a Tuple_t: the head, the count and then the members, in one
+// block (Tuple_t allocates it for the count it is given).
+struct Tuple_node : Tbt_node {
+  tuple_members m;
+  Tabment* members() { return const_cast<Tabment*>(m.data()); }
+
+ private:
+  explicit Tuple_node(uint32_t count) : Tbt_node(tbt_kind::Tuple_t), m(count) {}
+  ~Tuple_node();
+  friend struct Tuple_build;
+  friend struct Tbt_node;
+};
+static_assert(sizeof(Tuple_node) == sizeof(Tbt_node) + sizeof(tuple_members) &&
+              sizeof(tuple_members) % alignof(Tabment) == 0);
+
 inline const clist& tabc::list() const { return std::get<2>(v_)->l; }
 inline const value& Tabment::el() const {
-  if (kind() != tbt_kind::El_tab) not_an_element();
+  if (kind() != tbt_kind::El_tab) wrong_constructor();
   return static_cast<const El_node*>(n_.get())->v;
+}
+inline const tuple_members& Tabment::tuple() const {
+  if (kind() != tbt_kind::Tuple_t) wrong_constructor();
+  return static_cast<const Tuple_node*>(n_.get())->m;
 }
 inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
 inline bool Tabment::coll_knows(uint8_t fact) const { return n_ && (n_->facts & fact) == fact; }

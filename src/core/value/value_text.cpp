@@ -427,8 +427,8 @@ bool eq_tabment(const Tabment& a, const Tabment& b) {
       return le_value(x, y) && le_value(y, x);
     }
     case TK::Tuple_t: {
-      const tabments& x = a.tuple();
-      const tabments& y = b.tuple();
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
       if (x.size() != y.size()) return false;
       for (size_t i = 0; i < x.size(); ++i)
         if (!eq_tabment(x[i], y[i])) return false;

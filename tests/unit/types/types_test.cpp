@@ -205,4 +205,73 @@ TEST(DeepData, SmallStacksAreRespected) {
   EXPECT_EQ(overflow_on_small_stack([&] { generic_compare(a, b); }), "generic_compare");
 }
 
+// A tuple's members live in its own node and read like a constant list:
+// the same handles (the same nodes) as given, in order, for 0, 1 and many.
+TEST(TupleMembers, ReadInPlace) {
+  const Tabment a = I(1), b = S("x"), c = F(2.5);
+  std::vector<Tabment> many;
+  for (int i = 0; i < 100; ++i) many.push_back(I(i));
+  const std::vector<std::vector<Tabment>> cases{{}, {a}, {a, b, c}, many};
+  for (const std::vector<Tabment>& given : cases) {
+    SCOPED_TRACE(given.size());
+    const Tabment made[] = {Tuple_t(given), Tuple_t(std::vector<Tabment>(given)), Tuple_t(Tuple_t(given).tuple())};
+    for (const Tabment& t : made) {
+      const tuple_members& m = t.tuple();
+      EXPECT_EQ(&m, &t.tuple());  // read in place, not a copy
+      ASSERT_EQ(m.size(), given.size());
+      EXPECT_EQ(m.empty(), given.empty());
+      EXPECT_EQ(m.end() - m.begin(), static_cast<std::ptrdiff_t>(given.size()));
+      std::size_t i = 0;
+      for (const Tabment& x : m) EXPECT_EQ(x.node(), given[i++].node());
+      i = given.size();
+      for (auto it = m.rbegin(); it != m.rend(); ++it) EXPECT_EQ(it->node(), given[--i].node());
+      if (!given.empty()) {
+        EXPECT_EQ(m.front().node(), given.front().node());
+        EXPECT_EQ(m.back().node(), given.back().node());
+        EXPECT_EQ(&m[0], m.data());
+      }
+      const std::vector<Tabment> copy = m;
+      EXPECT_TRUE(generic_equal(Tuple_t(copy), t));
+      EXPECT_EQ(m.vec().size(), given.size());
+    }
+  }
+  const Tabment t = Tuple_t({a, b});
+  const Tabment same = t;
+  EXPECT_EQ(same.node(), t.node());
+  EXPECT_NE(Tuple_t(t.tuple()).node(), t.node());
+  EXPECT_NE(Cmp_tab::cmp_tabment(Tuple_t({a, b}), Tuple_t({a, c})), 0);
+  EXPECT_EQ(generic_compare(Tuple_t({}), Tuple_t({a})), -1);
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)a.tuple(); }),
+            "Types: Tabment accessor on wrong constructor");
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)Empty_t.tuple(); }),
+            "Types: Tabment accessor on wrong constructor");
+}
+
+// A tuple holds its members while it lives and lets go of them when it dies;
+// a long chain of tuples (and of tags and alternates between them) is freed
+// in bounded stack, on a thread with a small stack too.
+TEST(TupleMembers, HeldAndFreed) {
+  const Tabment shared = S("a text long enough to live on the heap");
+  const auto holders = [&] { return shared.node()->rc_.load(); };
+  {
+    const Tabment t = Tuple_t({shared, shared, I(3)});
+    const Tabment u = Tuple_t(t.tuple());
+    EXPECT_EQ(holders(), 5u);
+  }
+  EXPECT_EQ(holders(), 1u);
+
+  test_builders::on_stack(std::size_t{2} << 20, [&] {
+    Tabment t = shared;
+    for (int i = 0; i < 1'000'000; ++i) {
+      switch (i % 3) {
+        case 0: t = Tuple_t({I(i), t}); break;
+        case 1: t = Tag0("T", Tuple_t({t})); break;
+        default: t = Alternate_t({Inj("A")}, t); break;
+      }
+    }
+    EXPECT_EQ(holders(), 2u);
+  });
+  EXPECT_EQ(holders(), 1u);
+}
+
 }  // namespace
