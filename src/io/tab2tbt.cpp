@@ -29,6 +29,7 @@
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/scheme/rule_index.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
@@ -101,13 +102,15 @@ namespace {
 constexpr int64_t max_meta_size = int64_t{1} << 12;
 
 struct meta_sizes {
-  const dtd& d;
+  explicit meta_sizes(const dtd& d) : rules(d) {}
+  // The rules by name: a file may hold many thousands of them.
+  Types_util::Rule_finder rules;
   std::map<std::string, int64_t> done;
   std::set<std::string> open;
 
   int64_t of_name(const std::string& n, int depth) {
     if (const auto it = done.find(n); it != done.end()) return it->second;
-    const scheme r = Types_util::type_n(n, d);
+    const scheme r = rules.type_n(n);
     if (r.kind() == scheme_kind::Empty_s || !open.insert(n).second) return 1;
     const int64_t k = std::min(max_meta_size + 1, 1 + of(r, depth + 1));
     open.erase(n);
@@ -134,7 +137,7 @@ struct meta_sizes {
 }  // namespace
 
 void check_meta_size(const dtd& d) {
-  meta_sizes m{d, {}, {}};
+  meta_sizes m(d);
   for (const rule& r : d)
     if (m.of_name(r.first, 0) > max_meta_size) throw Fehler("Die META-Regeln ergeben ein zu grosses Schema");
 }

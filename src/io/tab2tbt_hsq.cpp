@@ -23,6 +23,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_read.hpp"
@@ -401,7 +402,9 @@ std::vector<int> top_nos(const scheme& s) {
 namespace {
 
 struct file_scheme_expander {
-  const dtd& d;
+  explicit file_scheme_expander(const dtd& d) : rules(d) {}
+  // The rules by name: a wide table has a rule for each of its columns.
+  Types_util::Rule_finder rules;
   std::vector<std::string> chain;  // the names being expanded
 
   static bool stays_name(const scheme& r) {
@@ -420,7 +423,7 @@ struct file_scheme_expander {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         if (std::find(chain.begin(), chain.end(), n) != chain.end()) return s;
-        const scheme r = Types_util::type_n(n, d);
+        const scheme r = rules.type_n(n);
         if (stays_name(r)) return s;
         chain.push_back(n);
         scheme x = run(r, depth + 1);
@@ -443,7 +446,7 @@ struct file_scheme_expander {
 }  // namespace
 
 scheme hsq_file_scheme(const scheme& s, const dtd& d) {
-  file_scheme_expander e{d, {}};
+  file_scheme_expander e(d);
   return Types_util::normal_s(e.run(s, 0));
 }
 
