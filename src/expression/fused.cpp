@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
@@ -658,7 +659,7 @@ int_fun intfun21(oper2 op, const Strint::t& y) {
     case Op2_minus: return [y](const Strint::t& x) { return Strint::sub(x, y); };
     case Op2_mult: return [y](const Strint::t& x) { return Strint::mul(x, y); };
     case Op2_be:
-      if (!Strint::is_neg(y)) return [y](const Strint::t& x) { return Strint::pot(x, y); };
+      if (!Strint::is_neg(y)) return [y](const Strint::t& x) { return Tab_oper::detail::checked_pot(x, y); };
       break;
     default: break;
   }

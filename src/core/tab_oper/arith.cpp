@@ -67,6 +67,27 @@ Strint::t checked_mul(const Strint::t& a, const Strint::t& b, const char* what) 
   return r;
 }
 
+Strint::t checked_pot(const Strint::t& x, const Strint::t& y, const char* what) {
+  const Strint::t mag = Strint::abs(x);
+  if (Strint::compare(mag, Strint::one()) <= 0) return Strint::pot(x, y);
+  // Every base of 2 or more gives more than 0.3 digits per unit of the power.
+  if (Strint::compare(y, Velk_int::big_int_of_int(4 * max_int_digits)) > 0) too_many_digits(what);
+  const double e = static_cast<double>(Velk_int::int_of_big_int(y));
+  int64_t m = 0;
+  if (Strint::inline_value(mag, m)) {
+    if (e * std::log10(static_cast<double>(m)) >= static_cast<double>(max_int_digits)) too_many_digits(what);
+    return Strint::pot(x, y);
+  }
+  // A base of d digits lies in [10^(d-1), 10^d): the power has between
+  // y (d - 1) + 1 and y d digits; in between, the result tells.
+  const double d = static_cast<double>(Strint::digits(mag));
+  if (e * (d - 1) >= static_cast<double>(max_int_digits)) too_many_digits(what);
+  Strint::t r = Strint::pot(x, y);
+  if (e * d > static_cast<double>(max_int_digits) && Strint::digits(Strint::abs(r)) > max_int_digits)
+    too_many_digits(what);
+  return r;
+}
+
 }  // namespace detail
 
 using Types::ratio;
@@ -365,28 +386,9 @@ const char* const power_undefined = "Potenz (hoch) nicht definiert";
 
 const char* const power_name = "Potenz (hoch)";
 
-// x to the power y >= 0, exactly. A base of magnitude 2 or more to a power
-// of more than max_int_digits digits is refused before any digit is
-// computed (x^y has floor (y * log10 |x|) + 1 digits).
+// x to the power y >= 0, exactly (refused beyond max_int_digits digits).
 Tabment exact_power(const Strint::t& x, const Strint::t& y) {
-  const Strint::t mag = Strint::abs(x);
-  if (Strint::compare(mag, Strint::one()) <= 0) return int_el(Strint::pot(x, y));
-  // Every base of 2 or more gives more than 0.3 digits per unit of the power.
-  if (Strint::compare(y, Velk_int::big_int_of_int(4 * max_int_digits)) > 0) too_many_digits(power_name);
-  const double e = static_cast<double>(machine(y));
-  int64_t m = 0;
-  if (Strint::inline_value(mag, m)) {
-    if (e * std::log10(static_cast<double>(m)) >= static_cast<double>(max_int_digits)) too_many_digits(power_name);
-    return int_el(Strint::pot(x, y));
-  }
-  // A base of d digits lies in [10^(d-1), 10^d): the power has between
-  // y (d - 1) + 1 and y d digits; in between, the result tells.
-  const double d = static_cast<double>(Strint::digits(mag));
-  if (e * (d - 1) >= static_cast<double>(max_int_digits)) too_many_digits(power_name);
-  Strint::t r = Strint::pot(x, y);
-  if (e * d > static_cast<double>(max_int_digits) && Strint::digits(Strint::abs(r)) > max_int_digits)
-    too_many_digits(power_name);
-  return int_el(std::move(r));
+  return int_el(detail::checked_pot(x, y, power_name));
 }
 
 Tabment value_power(Tabment a, Tabment b) {

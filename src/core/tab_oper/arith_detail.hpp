@@ -58,6 +58,10 @@ inline constexpr int64_t max_int_digits = 1000000;
 // a * b; Fehler too_many_digits (what) when the product would have more
 // than max_int_digits digits, found out before it is computed.
 Strint::t checked_mul(const Strint::t& a, const Strint::t& b, const char* what = "Multiplikation");
+// x to the power y >= 0; Fehler too_many_digits (what) when the power would
+// have more than max_int_digits digits, found out before it is computed (x^y
+// has floor (y * log10 |x|) + 1 digits).
+Strint::t checked_pot(const Strint::t& x, const Strint::t& y, const char* what = "Potenz (hoch)");
 
 inline bool is_zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
 inline bool is_neg_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) < 0; }
