@@ -2,6 +2,7 @@
 // helpers that the extension walks share.
 #include "ext/extcommon.hpp"
 
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -368,6 +369,20 @@ scheme type_e3(const env& e, const ex& x, const dtd& d, const std::string& leaf,
 }
 
 bool ex_equal(const ex& a, const ex& b) { return eq(a, b, 0); }
+
+bool written_alike(const Tabment& a, const Tabment& b) {
+  if (a.node() == b.node()) return true;
+  if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
+  const Types::value& x = a.el();
+  const Types::value& y = b.el();
+  if (x.kind() != y.kind()) return false;
+  if (x.kind() == Types::value_kind::Float_v) {
+    const double f = x.as_float();
+    const double g = y.as_float();
+    return std::memcmp(&f, &g, sizeof f) == 0;
+  }
+  return Types::generic_equal(x, y);
+}
 
 tabc map_contents(const std::function<Tabment(const Tabment&)>& f, collsym c, const tabc& t) {
   const bool many = t.kind() == tabc_kind::List_c || t.kind() == tabc_kind::Tree_c;

@@ -156,6 +156,11 @@ void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
 // are not compared.
 bool ex_equal(const Types::ex& a, const Types::ex& b);
 
+// The same node, or values that are written alike: of one kind and equal,
+// decimals bit for bit (0.0 and -0.0 differ). A new column shares the cell
+// of a value repeated from the row before.
+bool written_alike(const Types::Tabment& a, const Types::Tabment& b);
+
 using Syn_tree::Open_tag;
 
 // The contents with f applied to every element, rebuilt for the symbol c:

@@ -21,7 +21,6 @@
 #include "ext/extnosns.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -658,25 +657,10 @@ class Engine {
   // one per row) shares one element instead of a new one per row.
   Tabment shared(const Tabment& v, bool optional) const {
     last_element& l = last_[optional ? 1 : 0];
-    if (l.element.kind() != tbt_kind::Empty_t && identical(l.value, v)) return l.element;
+    if (l.element.kind() != tbt_kind::Empty_t && Extcommon::written_alike(l.value, v)) return l.element;
     l.value = v;
     l.element = optional ? Coll_t(S1, ext_type_, One_c(tagged(v))) : tagged(v);
     return l.element;
-  }
-  // The same node, or values that are written alike: of one kind and
-  // equal, decimals bit for bit (0.0 and -0.0 differ).
-  static bool identical(const Tabment& a, const Tabment& b) {
-    if (a.node() == b.node()) return true;
-    if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
-    const value& x = a.el();
-    const value& y = b.el();
-    if (x.kind() != y.kind()) return false;
-    if (x.kind() == value_kind::Float_v) {
-      const double f = x.as_float();
-      const double g = y.as_float();
-      return std::memcmp(&f, &g, sizeof f) == 0;
-    }
-    return generic_equal(x, y);
   }
 
   // The values a receiving node inserts, appended to out.

@@ -7,7 +7,6 @@
 #include "runvelk/row_columns.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <set>
 
@@ -78,21 +77,6 @@ Tabment under_tags(const std::vector<std::string>& tags, Tabment x) {
   return x;
 }
 
-// The same node, or values that are written alike: of one kind and equal,
-// decimals bit for bit (0.0 and -0.0 differ).
-bool identical(const Tabment& a, const Tabment& b) {
-  if (a.node() == b.node()) return true;
-  if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab) return false;
-  const value& x = a.el();
-  const value& y = b.el();
-  if (x.kind() != y.kind()) return false;
-  if (x.kind() == value_kind::Float_v) {
-    const double f = x.as_float();
-    const double g = y.as_float();
-    return std::memcmp(&f, &g, sizeof f) == 0;
-  }
-  return generic_equal(x, y);
-}
 
 // One new column: its expression bound above the rows, the binding by the
 // row's form, and the kind of value every row must give it.
@@ -198,7 +182,7 @@ std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const d
             }
             // A value repeated from the row before shares its cell (a count
             // of one per row is one cell).
-            if (col->last_element.kind() == tbt_kind::Empty_t || !identical(v, col->last_value)) {
+            if (col->last_element.kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col->last_value)) {
               col->last_element = Tag0(col->name, v);
               col->last_value = std::move(v);
             }
