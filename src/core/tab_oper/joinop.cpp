@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,14 +111,20 @@ const std::string* row_name(const Tabment& c, std::string& type_name) {
   return &type_name;
 }
 
+// The components of a row: a tuple's members, or the row itself; read in
+// place, without a copy per row.
+std::span<const Tabment> components(const Tabment& e) {
+  if (e.kind() == tbt_kind::Tuple_t) return {e.tuple().data(), e.tuple().size()};
+  return {&e, 1};
+}
+
 // The walk of e against the collection of the frame, as the general rules
 // give it, for e a row of values (a value, a tag over one, or a tuple of
 // such) whose common names select among the elements' own components;
 // nothing for any other e.
 std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_index& index) {
   const bool tuple = e.kind() == tbt_kind::Tuple_t;
-  const std::vector<Tabment> single{e};
-  const std::vector<Tabment>& comps = tuple ? e.tuple() : single;
+  const std::span<const Tabment> comps = components(e);
   names common;
   std::string type_name;
   for (const Tabment& c : comps) {
@@ -167,7 +174,7 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
   std::string type_name;
   // The names and kinds of a joined row: its components must be values or
   // tags (not named like a base type) over values, and all rows alike.
-  const auto same_as_first = [&](const std::vector<Tabment>& comps) {
+  const auto same_as_first = [&](std::span<const Tabment> comps) {
     row_names.clear();
     row_kinds.clear();
     for (const Tabment& x : comps) {
@@ -188,8 +195,7 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
   };
   const std::vector<Tabment> elements = Types_util::tabc_to_list(a.coll_contents());
   for (const Tabment& e : elements) {
-    const std::vector<Tabment> single{e};
-    const std::vector<Tabment>& comps = e.kind() == tbt_kind::Tuple_t ? e.tuple() : single;
+    const std::span<const Tabment> comps = components(e);
     names common;
     std::vector<const Tabment*> conditions;
     for (const Tabment& x : comps) {
@@ -217,10 +223,9 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
     if (partners.empty()) continue;
     bool part_first = true;
     for (const Tabment& r : partners) {
-      const std::vector<Tabment> r_single{r};
-      const std::vector<Tabment>& r_comps = r.kind() == tbt_kind::Tuple_t ? r.tuple() : r_single;
+      const std::span<const Tabment> r_comps = components(r);
       if (r_comps.empty()) return std::nullopt;
-      std::vector<Tabment> joined = comps;
+      std::vector<Tabment> joined(comps.begin(), comps.end());
       for (const Tabment& x : r_comps) {
         const std::string* n = row_name(x, type_name);
         if (n == nullptr) return std::nullopt;
