@@ -987,4 +987,6 @@ bool age(const dlist& a, const dlist& b) { return age_text(reversed(a), reversed
 
 int abs_compare(const dlist& a, const dlist& b) { return abs_compare_text(reversed(a), reversed(b)); }
 
+void check_work_digits(int64_t digits) { check_work(digits, 2); }
+
 }  // namespace Strint

@@ -131,6 +131,9 @@ inline constexpr int64_t long_digits = max_product_digits;
 // Fehler "Zahl zu gross fuer diese Rechnung (mehr als 10000000 Ziffern)"
 // beyond it; a power beyond it fails with "Result too large.".
 inline constexpr int64_t max_work_digits = 10000000;
+// Refuses (with that Fehler) work on a number of the given digits beyond
+// max_work_digits, and work for which the run has no room.
+void check_work_digits(int64_t digits);
 // a * b; Fehler "Multiplikation: Ergebnis zu gross (mehr als 1000000
 // Ziffern)" for a product of more than max_product_digits digits.
 t mul(const t& a, const t& b);

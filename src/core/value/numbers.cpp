@@ -152,6 +152,18 @@ double exact_quotient(const mpz_t a, const mpz_t b) {
 }  // namespace
 
 double float_of_ratio(const Strint::t& n, const Strint::t& d) {
+  // Parts of very different lengths settle the decimal by their digits
+  // alone: |n/d| lies between 10^(dn-dd-1) and 10^(dn-dd+1). Past the
+  // doubles' range (10^308) it is infinite, below half the least one
+  // (10^-324) zero; long parts are not converted for that.
+  const int64_t dn = Strint::digits(Strint::abs(n)), dd = Strint::digits(Strint::abs(d));
+  const bool zero_part = Strint::compare(n, Strint::zero()) == 0 || Strint::compare(d, Strint::zero()) == 0;
+  if (!zero_part && (dn - dd > 310 || dd - dn > 330)) {
+    const bool negative = Strint::is_neg(n) != Strint::is_neg(d);
+    if (dn > dd) return negative ? -HUGE_VAL : HUGE_VAL;
+    return negative ? -0.0 : 0.0;
+  }
+  Strint::check_work_digits(std::max(dn, dd));
   const Mpz a(n), b(d);
   const bool negative = (mpz_sgn(a.z) < 0) != (mpz_sgn(b.z) < 0);
   if (mpz_sgn(b.z) == 0) {

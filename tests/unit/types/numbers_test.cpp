@@ -103,6 +103,14 @@ TEST(RatioTexts, FloatOfRatioIsCorrectlyRounded) {
   EXPECT_EQ(f("1", pow10_text(300)), 1e-300);
   EXPECT_EQ(f(pow10_text(400), "1"), HUGE_VAL);
   EXPECT_EQ(f("1", pow10_text(400)), 0.0);
+  // Parts of millions of digits: settled by their lengths when far apart,
+  // refused when the quotient would need their whole values.
+  const std::string huge = pow10_text(11000000);
+  EXPECT_EQ(f(huge, "7"), HUGE_VAL);
+  EXPECT_EQ(f("-7", huge), -0.0);
+  EXPECT_TRUE(std::signbit(f("-7", huge)));
+  EXPECT_EQ(test_builders::text_of_failure([&] { f(huge, huge); }),
+            "Zahl zu gross fuer diese Rechnung (mehr als 10000000 Ziffern)");
   // Ties go to the even neighbour; the remainder breaks apparent ties.
   EXPECT_EQ(f("9007199254740993", "1"), 9007199254740992.0);
   EXPECT_EQ(f("9007199254740995", "1"), 9007199254740996.0);
