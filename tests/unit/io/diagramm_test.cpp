@@ -1,9 +1,9 @@
 // The chart data form: segments, the chart rows and colours, wide tables and failures.
 #include <gtest/gtest.h>
 
-#include <ctime>
 
 #include "../test_builders.hpp"
+#include "../thread_time.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "io/tabment2table.hpp"
@@ -178,16 +178,9 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
     data1 += std::to_string(i + 1) + " ";
   }
   const Tabment t = Lst(Tuple_s(std::move(names)), {Tup(std::move(row0)), Tup(std::move(row1))});
-  // Processor time of this thread, so that other work on the machine does
-  // not count.
-  const auto cpu_now = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-  };
-  const double start = cpu_now();
+  const double start = Test_time::thread_seconds();
   const std::string out = T2::tabment2diagrdata(t, {});
-  const double took = cpu_now() - start;
+  const double took = Test_time::thread_seconds() - start;
   // About 1 s here; a walk that searches the rules name by name takes more
   // than 10 s. The bound leaves room for a slow test machine.
   EXPECT_LT(took, 5.0);

@@ -3,12 +3,12 @@
 // line and position, the parse-time rewrites and the registered readers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "../thread_time.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_text.hpp"
@@ -173,11 +173,10 @@ TEST(Parser, LongValueTablesAreLinear) {
     tuple += ", 1";
     side += " <1>";
   }
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = Test_time::thread_seconds();
   const tree_com a = first(tuple);
   const tree_com b = first(side);
-  const double secs =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double secs = Test_time::thread_seconds() - t0;
   EXPECT_LT(secs, 10.0);
   EXPECT_EQ(a.line(), 1);
   EXPECT_EQ(b.line(), 1);

@@ -2,13 +2,13 @@
 // as lists, and the matrix operators.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <random>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "../thread_time.hpp"
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/arith.hpp"
 #include "core/tab_oper/matrix.hpp"
@@ -319,14 +319,14 @@ TEST(Matrix, LargeDeterminantsAreFast) {
       for (int k = 0; k <= std::min(i, j); ++k) s += (k == i ? 1 : (i + k) % 3) * (k == j ? k + 1 : (j + 2 * k) % 5);
       m[i].push_back(Z(s));
     }
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Test_time::thread_seconds();
   EXPECT_EQ(show(Tab_oper::det_t(M("ZAHL", m))), "815915283247897734345611269596115894272000000000");
   // A 20 x 20 float matrix (the identity scaled by 0.5).
   std::vector<std::vector<Tabment>> f(20);
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 20; ++j) f[i].push_back(F(i == j ? 0.5 : 0.0));
   EXPECT_EQ(show(Tab_oper::det_t(M("PZAHL", f))), "9.53674316406e-007f");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Test_time::thread_seconds() - start, 5.0);
   // Past ten rows, cells other than integers, ratios and floats (and
   // ratios mixed with floats) are not expanded.
   for (const Tabment& odd : {Tx("x"), R(1, 2)}) {

@@ -2,9 +2,9 @@
 // tags, and the pattern match.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
+#include "../thread_time.hpp"
 #include "core/tab_oper/like.hpp"
 #include "core/tab_oper/math.hpp"
 #include "core/tab_oper/numtext.hpp"
@@ -303,10 +303,10 @@ TEST(Like, OperandKinds) {
 TEST(Like, ManyStarsStayFast) {
   const std::string text(2000, 'a');
   const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Test_time::thread_seconds();
   EXPECT_EQ(str(Tab_oper::like_t(Txt(text), W(pattern))), "no");
   EXPECT_EQ(str(Tab_oper::like_t(Txt(text + "b"), W(pattern))), "si");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(Test_time::thread_seconds() - start, 2.0);
 }
 
 TEST(Liketup, ComponentWise) {
