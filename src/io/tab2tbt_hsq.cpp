@@ -1411,9 +1411,18 @@ size_t level_names_length(const std::string& body, const HsqStruct& hs) {
   return words > 0 ? end + 2 : 0;
 }
 
-}  // namespace
-
-namespace {
+// The rules that the table read is built into: the META rules without
+// those that name the type of a column's values. A column of mixed values
+// ("A ! MIXE") is such a column; built into, its values, each typed by its
+// text, would match no rule and the rows would be lost.
+dtd structure_rules(const dtd& d) {
+  dtd target;
+  for (const rule& ru : d) {
+    const bool mixed = ru.second.kind() == scheme_kind::Inj && ru.second.inj_name() == "MIXE";
+    if (!mixed && !Types_util::type_is_value(ru.second)) target.push_back(ru);
+  }
+  return target;
+}
 
 Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
                  bool one_pass) {
@@ -1453,9 +1462,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   // collection of single values stand on one line in the form hsqh.
   const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
   if (one_pass && has_meta && (!horizontal || rows_of_several)) {
-    dtd target;
-    for (const rule& ru : hs.dtd)
-      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    const dtd target = structure_rules(hs.dtd);
     if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
       std::string& rows = body;  // a structured binding cannot be captured by every compiler we build with
       std::optional<Tabment> r = Types_util::timed_typing([&] {
@@ -1561,9 +1568,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     };
     r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
   } else if (has_meta) {
-    dtd target;
-    for (const rule& ru : hs.dtd)
-      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    const dtd target = structure_rules(hs.dtd);
     // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
     if (!target.empty()) r = Stroke::stroke(r, Stroke::empty_par(), target);
   } else if (Types_util::contains_m_or_b_s(fs)) {

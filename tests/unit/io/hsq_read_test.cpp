@@ -294,6 +294,12 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"<META!\nTABMENT ! W\nW ! WORTl\n!META>\nanna\nbernd\n", false, "", "<W>({'anna';'bernd';})"},
       {"<META!\nTABMENT ! NAME,LEUTE l\nNAME ! WORT\nLEUTE ! WORTl\n!META>\na\n Anna\n Bernd\nb\n", false, "",
        "{[<NAME>('a');<LEUTE>({'Anna';'Bernd';});];[<NAME>('b');<LEUTE>({});];}"},
+      // A column of mixed values keeps its rows, each value typed by its
+      // text, optional or not.
+      {"<META!\nTABMENT ! T\nT ! A,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \nno z \n2 y \n", false, "",
+       "<T>({[<A>('aa');<B>('x');];[<A>(v_);<B>('z');];[<A>(2);<B>('y');];})"},
+      {"<META!\nTABMENT ! T\nT ! A?,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \n_ y \nno z \n", false, "",
+       "<T>({[{<A>('aa');};<B>('x');];[{};<B>('y');];[{<A>(v_);};<B>('z');];})"},
       // Among mixed values, a line of several values is a tuple.
       {"<META!\nTABMENT ! MIXE m\n!META>\n1\n\"x y\"\n1. 0. a\n", false, "",
        "{1;\"x y\";[1.f;0.f;'a';];}"},
