@@ -177,6 +177,13 @@ struct inserter {
   scheme k;  // its marker
   normaliser& norm;
 
+  // Whether t is one optional value, the level of values that follow a
+  // nested collection when they are just that value ("A,Bl,C? l"). No name
+  // and no collection of names is t then; only the optional value itself.
+  bool t_optional() const {
+    return t.kind() == scheme_kind::Coll_s && t.coll_sym() == S1 && t.coll_elem().kind() == scheme_kind::Inj;
+  }
+
   // Types_util::rest_comps_s of a tuple, by the kept normal forms.
   scheme rest_comps(const scheme& x) const {
     const std::vector<scheme>& l = x.schemes();
@@ -195,12 +202,13 @@ struct inserter {
       case scheme_kind::Mix_s:
       case scheme_kind::Alternate_s: throw Fehler("inserthl 2");
       case scheme_kind::Inj:
-        if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 00");
+        if (t.kind() != scheme_kind::Inj && !t_optional()) throw Fehler("inserthl 00");
         return x;
       case scheme_kind::Coll_s: {
         const scheme& e = x.coll_elem();
         if (e.kind() == scheme_kind::Inj) {
           if (x.coll_sym() == S1) return x;
+          if (t_optional()) return x;
           if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 0");
           if (t.inj_name() == e.inj_name()) return Coll_s(x.coll_sym(), Tuple_s({k, e}));
           return x;
@@ -231,6 +239,7 @@ struct inserter {
 
   // Whether the tuple of the members from i on is t.
   bool rest_is_t(const std::vector<scheme>& l, size_t i) const {
+    if (t_optional()) return l.size() - i == 1 && Types_util::equal_s(l[i], t);
     if (t.kind() != scheme_kind::Tuple_s || t.schemes().size() != l.size() - i) return false;
     for (size_t j = i; j < l.size(); ++j)
       if (!Types_util::equal_s(l[j], t.schemes()[j - i])) return false;
@@ -247,7 +256,7 @@ struct inserter {
     } else if (t.kind() == scheme_kind::Tuple_s) {
       const auto m = static_cast<int64_t>(t.schemes().size());
       starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
-    } else {
+    } else if (!t_optional()) {
       throw Fehler("inserthl 1");
     }
     if (starts_with_t) {
@@ -277,6 +286,14 @@ struct inserter {
         break;
       }
       const scheme& h = l[i];
+      if (i > 0 && t_optional() && Types_util::equal_s(h, t)) {
+        // The optional value after the collections passed, and what
+        // follows it: its level's marker goes in front of it.
+        std::vector<scheme> out{k};
+        out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
+        base = Tuple_s(std::move(out));
+        break;
+      }
       if (h.kind() != scheme_kind::Coll_s) {
         base = ins_lead(i == 0 ? x : tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())),
                         i == 0 ? depth : depth + 1);

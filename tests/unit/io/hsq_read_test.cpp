@@ -70,6 +70,14 @@ TEST(HsqHeader, SegmentSchemesAndTypeMap) {
             (std::vector<std::string>{
                 "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"B\"]);Inj \"2\";Inj \"C\"]",
                 "Tuple_s [Inj \"1\";Inj \"B\"]", "Tuple_s [Inj \"2\";Inj \"C\"]"}));
+  // A group level of one optional value gets its marker too, also in front
+  // of a later collection.
+  EXPECT_EQ(pps(header("(A,Bl,C?,Dl) l\n").segment_schemes),
+            (std::vector<std::string>{
+                "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"B\"]);Inj \"2\";Coll_s (S1, Inj \"C\");"
+                "Coll_s (List, Tuple_s [Inj \"3\";Inj \"D\"])]",
+                "Tuple_s [Inj \"1\";Inj \"B\"]",
+                "Tuple_s [Inj \"2\";Coll_s (S1, Inj \"C\")]", "Tuple_s [Inj \"3\";Inj \"D\"]"}));
   // Sets are segmented as lists; a top tuple of two collections.
   const Tab2tbt::HsqStruct two = header("Am,Bl\n");
   EXPECT_EQ(pps(two.segment_schemes),
@@ -294,6 +302,9 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"<META!\nTABMENT ! W\nW ! WORTl\n!META>\nanna\nbernd\n", false, "", "<W>({'anna';'bernd';})"},
       {"<META!\nTABMENT ! NAME,LEUTE l\nNAME ! WORT\nLEUTE ! WORTl\n!META>\na\n Anna\n Bernd\nb\n", false, "",
        "{[<NAME>('a');<LEUTE>({'Anna';'Bernd';});];[<NAME>('b');<LEUTE>({});];}"},
+      // An optional value after a nested list stands on a level of its own.
+      {"(A,Bl,C?) l\nx\n y\n z\n  1\nw\n  _\n", false, "",
+       "{[<A>('x');{<B>('y');<B>('z');};{<C>(1);};];[<A>('w');{};{};];}"},
       // A column of mixed values keeps its rows, each value typed by its
       // text, optional or not.
       {"<META!\nTABMENT ! T\nT ! A,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \nno z \n2 y \n", false, "",

@@ -80,6 +80,9 @@ const shape shapes[] = {
      "1.5 Buzz\n_ Sid\n2. Rex\n!HSQ>"},
     {"absent optional value before a list",
      "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! ZAHL\nB ! WORT\n!META>\n1\n x\n_\n y\n2\n z\n!HSQ>"},
+    {"optional value after a nested list",
+     "<TAB!\n<META!\nTABMENT ! A,BL,C? l\nBL ! B l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\n"
+     "A ,Bl ,C? l\nx   y   1\n    z\nw\n!TAB>"},
     {"column of mixed values",
      "<TAB!\n<META!\nTABMENT ! A,B l\nA ! MIXE\nB ! WORT\n!META>\nA  ,B l\naa  x\nno  y\n1   z\n!TAB>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
