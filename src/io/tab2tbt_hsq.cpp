@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
@@ -176,6 +177,13 @@ struct inserter {
   scheme k;  // its marker
   normaliser& norm;
 
+  // Whether t is one optional value, the level of values that follow a
+  // nested collection when they are just that value ("A,Bl,C? l"). No name
+  // and no collection of names is t then; only the optional value itself.
+  bool t_optional() const {
+    return t.kind() == scheme_kind::Coll_s && t.coll_sym() == S1 && t.coll_elem().kind() == scheme_kind::Inj;
+  }
+
   // Types_util::rest_comps_s of a tuple, by the kept normal forms.
   scheme rest_comps(const scheme& x) const {
     const std::vector<scheme>& l = x.schemes();
@@ -194,12 +202,13 @@ struct inserter {
       case scheme_kind::Mix_s:
       case scheme_kind::Alternate_s: throw Fehler("inserthl 2");
       case scheme_kind::Inj:
-        if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 00");
+        if (t.kind() != scheme_kind::Inj && !t_optional()) throw Fehler("inserthl 00");
         return x;
       case scheme_kind::Coll_s: {
         const scheme& e = x.coll_elem();
         if (e.kind() == scheme_kind::Inj) {
           if (x.coll_sym() == S1) return x;
+          if (t_optional()) return x;
           if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 0");
           if (t.inj_name() == e.inj_name()) return Coll_s(x.coll_sym(), Tuple_s({k, e}));
           return x;
@@ -230,6 +239,7 @@ struct inserter {
 
   // Whether the tuple of the members from i on is t.
   bool rest_is_t(const std::vector<scheme>& l, size_t i) const {
+    if (t_optional()) return l.size() - i == 1 && Types_util::equal_s(l[i], t);
     if (t.kind() != scheme_kind::Tuple_s || t.schemes().size() != l.size() - i) return false;
     for (size_t j = i; j < l.size(); ++j)
       if (!Types_util::equal_s(l[j], t.schemes()[j - i])) return false;
@@ -246,7 +256,7 @@ struct inserter {
     } else if (t.kind() == scheme_kind::Tuple_s) {
       const auto m = static_cast<int64_t>(t.schemes().size());
       starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
-    } else {
+    } else if (!t_optional()) {
       throw Fehler("inserthl 1");
     }
     if (starts_with_t) {
@@ -276,6 +286,14 @@ struct inserter {
         break;
       }
       const scheme& h = l[i];
+      if (i > 0 && t_optional() && Types_util::equal_s(h, t)) {
+        // The optional value after the collections passed, and what
+        // follows it: its level's marker goes in front of it.
+        std::vector<scheme> out{k};
+        out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
+        base = Tuple_s(std::move(out));
+        break;
+      }
       if (h.kind() != scheme_kind::Coll_s) {
         base = ins_lead(i == 0 ? x : tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())),
                         i == 0 ? depth : depth + 1);
@@ -1349,9 +1367,79 @@ bool one_record(const scheme& fs) {
          fs.schemes().front().kind() != scheme_kind::Coll_s;
 }
 
-}  // namespace
+// The answer of the forms hsq and hsqh names the components of each level
+// on lines of their own between its header and its data lines, and ends
+// them with an empty line; saved as it came, the answer holds them. They
+// are the lines before the first empty line of the body when there are no
+// more of them than the header has levels and every word on them is a name
+// the header gives: a name of its scheme, or, under a META block, a rule's
+// name or a name in a rule. Under a scheme line, a structure of values of
+// base types that the table had under a tag is spelled out in the scheme
+// and named by its tag on the name lines: there a word that the header
+// does not give may stand for it, as long as the lines hold no more words
+// than the scheme names and one word names a column. Data lines never end
+// in an empty line at level 0, so lines of data followed by one are taken
+// for names only where they hold nothing but column names. The length of
+// the level name lines with their empty line, or 0.
+size_t level_names_length(const std::string& body, const HsqStruct& hs) {
+  const size_t end = body.find("\n\n");
+  if (end == std::string::npos || end == 0) return 0;
+  const std::string_view block(body.data(), end);
+  if (static_cast<size_t>(std::count(block.begin(), block.end(), '\n')) + 1 >
+      std::max<size_t>(hs.segment_schemes.size(), 1))
+    return 0;
+  const std::vector<std::string> scheme_names = Types_util::names_s(hs.file_scheme);
+  std::unordered_set<std::string> names(scheme_names.begin(), scheme_names.end());
+  for (const rule& r : hs.dtd) {
+    names.insert(r.first);
+    for (std::string& n : Types_util::names_s(r.second)) names.insert(std::move(n));
+  }
+  const bool tags_spelled_out =
+      hs.dtd.empty() && std::any_of(scheme_names.begin(), scheme_names.end(),
+                                    [](const std::string& n) { return Types_util::is_value_name(n); });
+  size_t words = 0;
+  bool column_named = false;
+  bool unknown = false;
+  size_t p = 0;
+  while (p < block.size()) {
+    const size_t nl = std::min(block.find('\n', p), block.size());
+    bool any = false;
+    for (size_t q = p; q < nl;) {
+      if (block[q] == ' ') {
+        ++q;
+        continue;
+      }
+      const size_t e = std::min(block.find(' ', q), nl);
+      const std::string w(block.substr(q, e - q));
+      if (names.contains(w)) {
+        column_named = column_named || !Types_util::is_value_name(w);
+      } else {
+        if (!tags_spelled_out || w.find('"') != std::string::npos) return 0;
+        unknown = true;
+      }
+      any = true;
+      ++words;
+      q = e;
+    }
+    if (!any) return 0;
+    p = nl + 1;
+  }
+  if (unknown && (!column_named || words > scheme_names.size())) return 0;
+  return words > 0 ? end + 2 : 0;
+}
 
-namespace {
+// The rules that the table read is built into: the META rules without
+// those that name the type of a column's values. A column of mixed values
+// ("A ! MIXE") is such a column; built into, its values, each typed by its
+// text, would match no rule and the rows would be lost.
+dtd structure_rules(const dtd& d) {
+  dtd target;
+  for (const rule& ru : d) {
+    const bool mixed = ru.second.kind() == scheme_kind::Inj && ru.second.inj_name() == "MIXE";
+    if (!mixed && !Types_util::type_is_value(ru.second)) target.push_back(ru);
+  }
+  return target;
+}
 
 Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
                  bool one_pass) {
@@ -1378,6 +1466,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   auto [header, body, hs] = createHsqStruct1(t, false);
   t.clear();
   t.shrink_to_fit();
+  if (const size_t k = level_names_length(body, hs)) body.erase(0, k);
   const scheme& fs = hs.file_scheme;
   if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
       Util::trim(body).empty()) {
@@ -1390,9 +1479,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   // collection of single values stand on one line in the form hsqh.
   const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
   if (one_pass && has_meta && (!horizontal || rows_of_several)) {
-    dtd target;
-    for (const rule& ru : hs.dtd)
-      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    const dtd target = structure_rules(hs.dtd);
     if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
       std::string& rows = body;  // a structured binding cannot be captured by every compiler we build with
       std::optional<Tabment> r = Types_util::timed_typing([&] {
@@ -1498,9 +1585,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     };
     r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
   } else if (has_meta) {
-    dtd target;
-    for (const rule& ru : hs.dtd)
-      if (!Types_util::type_is_value(ru.second)) target.push_back(ru);
+    const dtd target = structure_rules(hs.dtd);
     // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
     if (!target.empty()) r = Stroke::stroke(r, Stroke::empty_par(), target);
   } else if (Types_util::contains_m_or_b_s(fs)) {

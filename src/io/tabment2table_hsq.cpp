@@ -312,7 +312,11 @@ struct Writer {
       out += record_segment(p);
       out += ' ';
     } else {
-      out += seg1(f, p, depth + 1);
+      // An absent optional value alone on its line is written "_", as in a
+      // line of several values: an empty line would be passed over by the
+      // reader, and the record's nested lines would go to the record before.
+      const std::string one = seg1(f, p, depth + 1);
+      out += one.empty() ? std::string("_") : one;
     }
     segments(f, level + 1, Tab_oper::rest_comps_t(t), depth + 1);
   }

@@ -70,6 +70,14 @@ TEST(HsqHeader, SegmentSchemesAndTypeMap) {
             (std::vector<std::string>{
                 "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"B\"]);Inj \"2\";Inj \"C\"]",
                 "Tuple_s [Inj \"1\";Inj \"B\"]", "Tuple_s [Inj \"2\";Inj \"C\"]"}));
+  // A group level of one optional value gets its marker too, also in front
+  // of a later collection.
+  EXPECT_EQ(pps(header("(A,Bl,C?,Dl) l\n").segment_schemes),
+            (std::vector<std::string>{
+                "Tuple_s [Inj \"0\";Inj \"A\";Coll_s (List, Tuple_s [Inj \"1\";Inj \"B\"]);Inj \"2\";Coll_s (S1, Inj \"C\");"
+                "Coll_s (List, Tuple_s [Inj \"3\";Inj \"D\"])]",
+                "Tuple_s [Inj \"1\";Inj \"B\"]",
+                "Tuple_s [Inj \"2\";Coll_s (S1, Inj \"C\")]", "Tuple_s [Inj \"3\";Inj \"D\"]"}));
   // Sets are segmented as lists; a top tuple of two collections.
   const Tab2tbt::HsqStruct two = header("Am,Bl\n");
   EXPECT_EQ(pps(two.segment_schemes),
@@ -294,6 +302,15 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"<META!\nTABMENT ! W\nW ! WORTl\n!META>\nanna\nbernd\n", false, "", "<W>({'anna';'bernd';})"},
       {"<META!\nTABMENT ! NAME,LEUTE l\nNAME ! WORT\nLEUTE ! WORTl\n!META>\na\n Anna\n Bernd\nb\n", false, "",
        "{[<NAME>('a');<LEUTE>({'Anna';'Bernd';});];[<NAME>('b');<LEUTE>({});];}"},
+      // An optional value after a nested list stands on a level of its own.
+      {"(A,Bl,C?) l\nx\n y\n z\n  1\nw\n  _\n", false, "",
+       "{[<A>('x');{<B>('y');<B>('z');};{<C>(1);};];[<A>('w');{};{};];}"},
+      // A column of mixed values keeps its rows, each value typed by its
+      // text, optional or not.
+      {"<META!\nTABMENT ! T\nT ! A,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \nno z \n2 y \n", false, "",
+       "<T>({[<A>('aa');<B>('x');];[<A>(v_);<B>('z');];[<A>(2);<B>('y');];})"},
+      {"<META!\nTABMENT ! T\nT ! A?,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \n_ y \nno z \n", false, "",
+       "<T>({[{<A>('aa');};<B>('x');];[{};<B>('y');];[{<A>(v_);};<B>('z');];})"},
       // Among mixed values, a line of several values is a tuple.
       {"<META!\nTABMENT ! MIXE m\n!META>\n1\n\"x y\"\n1. 0. a\n", false, "",
        "{1;\"x y\";[1.f;0.f;'a';];}"},
@@ -339,6 +356,37 @@ TEST(HsqRead, ARecordOfValuesIsOneRecord) {
   EXPECT_EQ(outcome("ZAHL,ZAHL,ZAHL\n1 2 3\n"), "[1;2;3;]");
   EXPECT_EQ(outcome("A\n7\n"), "<A>(7)");
   EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: keine Kollektion");
+}
+
+TEST(HsqRead, LevelNameLinesOfAnAnswerArePassedOver) {
+  // An answer saved as it came holds the names of each level's components
+  // and an empty line between its header and its data lines.
+  const char* const two_rows = "{[<A>(1);<B>('x');];[<A>(2);<B>('y');];}";
+  struct read_case {
+    const char* what;
+    const char* text;
+    const char* expected;
+  };
+  const read_case cases[] = {
+      {"scheme line", "A,B l \nA B \n\n1 x \n2 y ", two_rows},
+      {"META block", "<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA B \n\n1 x \n2 y ", two_rows},
+      {"one line per level", "(A,Bl) l \nA \n B\n\n1\n x \n y ", "{[<A>(1);{<B>('x');<B>('y');};];}"},
+      {"an optional column", "A?,B l \nA B \n\n_ x \n2 y ", "{[{};<B>('x');];[{<A>(2);};<B>('y');];}"},
+      {"no rows", "<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA B \n\n", "{}"},
+      {"a tag that the scheme line spells out", "NAME,WORTl l \nNAME LEUTE \n\na\n Anna \nb",
+       "{[<NAME>('a');{'Anna';};];[<NAME>('b');{};];}"},
+      // Lines that are data stay data: without the empty line after them,
+      // with a word that names no column, with more lines than levels, and
+      // a tag standing in where no column is named.
+      {"no empty line", "A,B l\nA B\n1 x\n", "{[<A>('A');<B>('B');];[<A>(1);<B>('x');];}"},
+      {"a value among the names", "A,B l\nA x\n\n1 y\n", "{[<A>('A');<B>('x');];[<A>(1);<B>('y');];}"},
+      {"more lines than levels", "A,B l\nA B\nB A\n\n1 x\n",
+       "{[<A>('A');<B>('B');];[<A>('B');<B>('A');];[<A>(1);<B>('x');];}"},
+      {"no column named", "WORT l\nanna\n\nbernd\n", "{'anna';'bernd';}"},
+  };
+  for (const read_case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.what;
+  // The horizontal form alike.
+  EXPECT_EQ(outcome("(A,Bl) l \nA \n B\n\n1\n x y ", true), "{[<A>(1);{<B>('x');<B>('y');};];}");
 }
 
 namespace {

@@ -99,8 +99,10 @@ TEST(HsqWrite, DataLines) {
        "\n1 \n2  \n a\n3  \n b"},
       {"optional among several simple components", false,
        Tup({Col(S1, z, {}), Col(S1, z, {I(4)}), I(1), Col(Set, z, {I(2)})}), "\n_ 4 1 \n 2 "},
+      // Written "_": an empty line would be passed over by the reader, and
+      // the set would go to the record before.
       {"empty optional as the only simple component", false,
-       Tup({Col(S1, z, {}), Col(Set, z, {I(2)})}), "\n\n 2 "},
+       Tup({Col(S1, z, {}), Col(Set, z, {I(2)})}), "\n_\n 2 "},
       {"format tag on a record line of several components", false,
        Tup({Tg("_APO3", I(1234567)), I(5), Col(Set, z, {I(2)})}), "\n1'234'567 5 \n 2 "},
       {"format tag on a record line of one component", false,

@@ -75,6 +75,16 @@ const shape shapes[] = {
      "NAME ,WORTl l\na     Anna\n      Bernd\nb\nc     Dora\n!TAB>"},
     {"empty list", "[]"},
     {"empty set", "{}"},
+    {"optional column",
+     "<HSQ!\n<META!\nTABMENT ! VERSION?,NAME l\nVERSION ! PZAHL\nNAME ! WORT\n!META>\n"
+     "1.5 Buzz\n_ Sid\n2. Rex\n!HSQ>"},
+    {"absent optional value before a list",
+     "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! ZAHL\nB ! WORT\n!META>\n1\n x\n_\n y\n2\n z\n!HSQ>"},
+    {"optional value after a nested list",
+     "<TAB!\n<META!\nTABMENT ! A,BL,C? l\nBL ! B l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\n"
+     "A ,Bl ,C? l\nx   y   1\n    z\nw\n!TAB>"},
+    {"column of mixed values",
+     "<TAB!\n<META!\nTABMENT ! A,B l\nA ! MIXE\nB ! WORT\n!META>\nA  ,B l\naa  x\nno  y\n1   z\n!TAB>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
 };
 
@@ -95,6 +105,25 @@ const std::set<std::string> expected_failures = {
     // ends unquoted (meta mode "both" and save .tab quote them).
     "texts at their ends and empty / tab / normal",
     "texts at their ends and empty / tabh / normal",
+    "texts at their ends and empty / tab / normal answer",
+    "texts at their ends and empty / tabh / normal answer",
+    // The .tab reader refuses a table whose header begins with an optional
+    // column before a nested list ("A? ,Bl l") as a collection of a
+    // collection; the CSV form writes a record without its optional value
+    // so that its list joins the record before.
+    "absent optional value before a list / tab / normal",
+    "absent optional value before a list / tab / normal answer",
+    "absent optional value before a list / tab / both",
+    "absent optional value before a list / tab / both answer",
+    "absent optional value before a list / tab / save",
+    "absent optional value before a list / tabh / normal",
+    "absent optional value before a list / tabh / normal answer",
+    "absent optional value before a list / tabh / both",
+    "absent optional value before a list / tabh / both answer",
+    "absent optional value before a list / csv / normal",
+    "absent optional value before a list / csv / normal answer",
+    "absent optional value before a list / csv / both",
+    "absent optional value before a list / csv / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
@@ -200,6 +229,10 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
         }
         check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), t, f.keeps_kinds,
                              std::string(meta) == "normal"));
+        // The answer saved as it came (a script that stores what the
+        // server answers), the level name lines of hsq and hsqh included.
+        check(key + " answer", read_back(std::string("rt.") + f.name, answer, t, f.keeps_kinds,
+                                         std::string(meta) == "normal"));
       }
     }
     // save writes the file itself, or refuses before writing.
