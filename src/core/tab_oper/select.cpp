@@ -42,10 +42,12 @@ namespace {
 
 Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
 
-// The two truth values, shared: a selection compares every row.
+// The two truth values, shared by the comparisons of one thread: a
+// selection answers one for every row, and runs on other workers count
+// their own copies instead of contending for one shared count.
 const Tabment& bool_el(bool b) {
-  static const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  static const Tabment no = Types::El_tab(Types::Bool_v(false));
+  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
   return b ? yes : no;
 }
 
