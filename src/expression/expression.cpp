@@ -6,6 +6,7 @@
 // operands are computed (visible through user functions and updates of
 // in-memory tables), the operator tables, the run's file cache and the calls
 // back into the runner.
+#include <array>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -248,10 +249,13 @@ class evaluator {
 
 }  // namespace
 
-Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
+namespace {
+
+// Programs of up to this many steps run on a stack of operands in place.
+constexpr size_t short_program = 16;
+
+Tabment val_long_program(oper_ctx* ctx, const leaf_program& p, const Tabment* const* leaves,
                          std::vector<Tabment>& stack) {
-  const depth_guard guard;
-  oper_ctx* ctx = e.global->opers.get();
   stack.clear();
   for (const leaf_program::step& s : p.steps) {
     switch (s.kind) {
@@ -267,6 +271,42 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
     }
   }
   Tabment r = std::move(stack.back());
+  stack.clear();
+  return r;
+}
+
+}  // namespace
+
+Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
+                         std::vector<Tabment>& stack) {
+  const depth_guard guard;
+  oper_ctx* ctx = e.global->opers.get();
+  if (p.steps.size() > short_program) return val_long_program(ctx, p, leaves, stack);
+  // The operands are read where they are: leaf values and constants in
+  // place, results of operators in `stack`, whose room for every step is
+  // made first so that they stay where they are. This spares every row the
+  // shared-count traffic of copies that live for one operator only. The
+  // first operand of a binary operator is on top, its second below.
+  stack.clear();
+  stack.reserve(p.steps.size());
+  std::array<const Tabment*, short_program> st;
+  size_t n = 0;
+  for (const leaf_program::step& s : p.steps) {
+    switch (s.kind) {
+      case leaf_program::step_kind::Leaf: st[n++] = leaves[s.leaf]; break;
+      case leaf_program::step_kind::Constant: st[n++] = &s.constant; break;
+      case leaf_program::step_kind::Unary:
+        stack.push_back(apply_oper1(s.op1, *st[n - 1], ctx));
+        st[n - 1] = &stack.back();
+        break;
+      case leaf_program::step_kind::Binary:
+        stack.push_back(apply_oper2(s.op2, *st[n - 1], *st[n - 2], ctx));
+        --n;
+        st[n - 1] = &stack.back();
+        break;
+    }
+  }
+  Tabment r = !stack.empty() && st[0] == &stack.back() ? std::move(stack.back()) : *st[0];
   stack.clear();
   return r;
 }

@@ -107,9 +107,12 @@ int cmp_order(const value& a, const value& b) {
   return sign_of(Cmp_tab::cmp_onr(text_of(a), text_of(b)));
 }
 
+// The two truth values, shared by the comparisons of one thread: a
+// selection answers one for every row, and runs on other workers count
+// their own copies instead of contending for one shared count.
 const Tabment& bool_el(bool b) {
-  static const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  static const Tabment no = Types::El_tab(Types::Bool_v(false));
+  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
   return b ? yes : no;
 }
 

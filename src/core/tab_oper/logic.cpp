@@ -20,9 +20,12 @@ bool is_bool(const Tabment& t) {
 bool is_false(const Tabment& t) { return is_bool(t) && !t.el().as_bool(); }
 bool is_empty(const Tabment& t) { return t.kind() == tbt_kind::Empty_t; }
 
+// The two truth values, shared by the comparisons of one thread: a
+// selection answers one for every row, and runs on other workers count
+// their own copies instead of contending for one shared count.
 const Tabment& bool_el(bool b) {
-  static const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  static const Tabment no = Types::El_tab(Types::Bool_v(false));
+  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
   return b ? yes : no;
 }
 

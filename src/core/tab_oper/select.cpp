@@ -41,7 +41,15 @@ using Types::value_kind;
 namespace {
 
 Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
-Tabment bool_el(bool b) { return Types::El_tab(Types::Bool_v(b)); }
+
+// The two truth values, shared by the comparisons of one thread: a
+// selection answers one for every row, and runs on other workers count
+// their own copies instead of contending for one shared count.
+const Tabment& bool_el(bool b) {
+  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
+  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
+  return b ? yes : no;
+}
 
 // ----------------------------------------------------------------- comp
 
@@ -301,6 +309,19 @@ bool is_structure(const Tabment& t) {
          t.kind() == tbt_kind::Alternate_t;
 }
 
+// Each value at most the other in the value order. Two integers, two
+// decimal numbers and two words are compared as they are, without the texts
+// that the order builds for other pairs.
+bool equal_values(const Types::value& a, const Types::value& b) {
+  const value_kind k = a.kind();
+  if (k == b.kind()) {
+    if (k == value_kind::Int_v) return Strint::compare(a.as_int(), b.as_int()) == 0;
+    if (k == value_kind::Float_v) return a.as_float() <= b.as_float() && b.as_float() <= a.as_float();
+    if (k == value_kind::Stringi_v) return a.as_text() == b.as_text();
+  }
+  return Types_util::le_value(a, b) && Types_util::le_value(b, a);
+}
+
 Tabment equal_shapes(const Tabment& a, const Tabment& b) {
   const Tabment* x = &a;
   const Tabment* y = &b;
@@ -313,7 +334,7 @@ Tabment equal_shapes(const Tabment& a, const Tabment& b) {
     return y->kind() == tbt_kind::El_tab ? bool_el(false) : Types::Empty_t;
   if (x->kind() == tbt_kind::El_tab) {
     if (y->kind() != tbt_kind::El_tab) return bool_el(false);
-    return bool_el(Types_util::le_value(x->el(), y->el()) && Types_util::le_value(y->el(), x->el()));
+    return bool_el(equal_values(x->el(), y->el()));
   }
   if (y->kind() == tbt_kind::Empty_t) return Types::Empty_t;
   if (x->kind() != y->kind() || !is_structure(*x)) return bool_el(false);

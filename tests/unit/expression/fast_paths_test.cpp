@@ -2,6 +2,7 @@
 // the answers (and failures) must be the same on every input they take.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/tab_oper/select.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
+#include "core/value/value_text.hpp"
 
 namespace {
 
@@ -65,4 +67,25 @@ TEST(ComparisonOfCells, SameAsThroughNormalisation) {
         const std::string general = answer([&] { return f(Tuple_t({a, Empty_t}), b); });
         EXPECT_EQ(fast, general) << text(a) << " " << name << " " << text(b);
       }
+}
+
+// Equality of two values is each at most the other in the value order; the
+// pairs of one kind it answers directly include integers beyond 64 bits,
+// equal decimal numbers of other signs, not-a-number and words that differ
+// in case only.
+TEST(EqualityOfValues, SameAsBothWaysInTheValueOrder) {
+  const std::vector<Tabment> values{
+      I(0), I(-0), I(4711), I(-4711), El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567890"))),
+      El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567891"))), F(0.0), F(-0.0), F(4711.0),
+      F(std::nan("")), W("abc"), W("ABC"), W("abc "), W(""), S("abc"), S("ABC"), El_tab(Onr_v("1.2")),
+      El_tab(Bool_v(true)), El_tab(Bar),
+  };
+  for (const Tabment& a : values)
+    for (const Tabment& b : values) {
+      const std::string got = answer([&] { return Tab_oper::equal_t(a, b); });
+      const std::string want = answer([&] {
+        return El_tab(Bool_v(Types_util::le_value(a.el(), b.el()) && Types_util::le_value(b.el(), a.el())));
+      });
+      EXPECT_EQ(got, want) << text(a) << " = " << text(b);
+    }
 }

@@ -81,7 +81,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
       Types_util::dtd_t(Coll_t(List, Types::Mixe_s, List_c({static_cast<int64_t>(rows.size()), rows})));
   const env en = Types_util::make_env();
   for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
-                              "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2"}) {
+                              "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
+                              "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C"}) {
     const ex e = parse_ex(program);
     Expression::opentags open;
     Expression::Bind_memo memo(rules);
