@@ -144,12 +144,12 @@ void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const s
   if (i + 3 * step < n && rows[i + 3 * step]->kind() == tbt_kind::Tuple_t)
     __builtin_prefetch(rows[i + 3 * step]->tuple().data());
   if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t) {
-    const std::vector<Tabment>& cs = rows[i + 2 * step]->tuple();
+    const tuple_members& cs = rows[i + 2 * step]->tuple();
     for (const std::size_t j : deep)
       if (j < cs.size()) __builtin_prefetch(cs[j].node());
   }
   if (i + step < n && rows[i + step]->kind() == tbt_kind::Tuple_t) {
-    const std::vector<Tabment>& cs = rows[i + step]->tuple();
+    const tuple_members& cs = rows[i + step]->tuple();
     for (const std::size_t j : deep)
       if (j < cs.size() && cs[j].kind() == tbt_kind::Tag0) __builtin_prefetch(cs[j].tag_tbt().node());
   }
