@@ -95,9 +95,8 @@ bool is_row(const Tabment& x, const std::vector<std::string>& names) {
 
 const value& cell(const Tabment& row, std::size_t col) { return row.tuple()[col].tag_tbt().el(); }
 
-// The rows of a set, and the first row's form.
+// The rows of a set (whose columns r.names holds), and the first row's form.
 bool rows_of(const Tabment& t, row_set& r) {
-  if (!columns_of(t, r.names)) return false;
   r.known = t.coll_knows(coll_facts::value_rows);
   r.rows.reserve(static_cast<std::size_t>(Cmp_tab::tabc_len(t.coll_contents())));
   const tabc& c = t.coll_contents();
@@ -144,12 +143,12 @@ void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const s
   if (i + 3 * step < n && rows[i + 3 * step]->kind() == tbt_kind::Tuple_t)
     __builtin_prefetch(rows[i + 3 * step]->tuple().data());
   if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t) {
-    const std::vector<Tabment>& cs = rows[i + 2 * step]->tuple();
+    const tuple_members& cs = rows[i + 2 * step]->tuple();
     for (const std::size_t j : deep)
       if (j < cs.size()) __builtin_prefetch(cs[j].node());
   }
   if (i + step < n && rows[i + step]->kind() == tbt_kind::Tuple_t) {
-    const std::vector<Tabment>& cs = rows[i + step]->tuple();
+    const tuple_members& cs = rows[i + step]->tuple();
     for (const std::size_t j : deep)
       if (j < cs.size() && cs[j].kind() == tbt_kind::Tag0) __builtin_prefetch(cs[j].tag_tbt().node());
   }
@@ -173,7 +172,8 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
   const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
   row_set ra, rb;
-  if (!rows_of(a, ra) || !rows_of(b, rb) || ra.rows.size() < 2) return std::nullopt;
+  if (!columns_of(a, ra.names) || !columns_of(b, rb.names) || Cmp_tab::tabc_len(a.coll_contents()) < 2)
+    return std::nullopt;
   // The shared columns (at their places in a and in b) and b's own ones.
   std::vector<std::size_t> at_a, at_b, rest_b;
   for (std::size_t j = 0; j < rb.names.size(); ++j) {
@@ -188,19 +188,25 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   // Without shared columns the operands make a pair; when b brings no
   // column of its own the join selects in a: both are the walk's.
   if (at_a.empty() || rest_b.empty()) return std::nullopt;
-  if (ra.rows.size() >= std::numeric_limits<uint32_t>::max() || rb.rows.size() >= std::numeric_limits<uint32_t>::max())
-    return std::nullopt;
   const std::size_t nk = at_a.size();
+  const auto key_less = [nk](const int64_t* x, const int64_t* y) {
+    return std::lexicographical_compare(x, x + nk, y, y + nk);
+  };
   // Every column of both holds values of one kind: the Tabment order among
   // the joined rows is then the order of their rows of a and of b.
   bool one_kind = true;
-  // b's rows by their keys, rows of equal keys in b's order; sk holds the
-  // keys in that order, side by side for the searches, and rest where the
-  // cells of b's own columns are (b holds them while the join is built).
+  // b's rows by their keys, rows of equal keys in b's order: kb holds the
+  // keys side by side for the searches, own_b the cells of b's own columns
+  // (b holds them while the join is built). b's rows usually come in the
+  // order of their keys already (the keys lead the row); otherwise they
+  // are sorted.
+  if (!rows_of(b, rb)) return std::nullopt;
   const std::size_t nb = rb.rows.size(), nr = rest_b.size();
+  if (nb >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
   std::vector<int64_t> kb(nb * nk);
-  std::vector<const Tabment*> rest_of_row(nb * nr);
+  std::vector<const Tbt_node*> own_b(nb * nr);
   {
+    bool ascending = true;
     const std::vector<std::size_t> deep = read_columns(rb, at_b);
     for (std::size_t r = 0; r < nb; ++r) {
       fetch_ahead(rb.rows, r, deep);
@@ -208,36 +214,42 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       if (!row_ok(rb, x, one_kind)) return std::nullopt;
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
-      const auto& cs = x.tuple();
-      for (std::size_t j = 0; j < nr; ++j) rest_of_row[r * nr + j] = &cs[rest_b[j]];
+      const tuple_members& cs = x.tuple();
+      for (std::size_t j = 0; j < nr; ++j) own_b[r * nr + j] = cs[rest_b[j]].node();
+      if (ascending && r > 0 && key_less(&kb[r * nk], &kb[(r - 1) * nk])) ascending = false;
+    }
+    rb.rows = {};
+    if (!ascending) {
+      std::vector<uint32_t> by_key(nb);
+      for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
+      if (nk == 1)
+        std::stable_sort(by_key.begin(), by_key.end(), [&](uint32_t x, uint32_t y) { return kb[x] < kb[y]; });
+      else
+        std::stable_sort(by_key.begin(), by_key.end(),
+                         [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
+      std::vector<int64_t> sk(kb.size());
+      std::vector<const Tbt_node*> so(own_b.size());
+      for (std::size_t p = 0; p < nb; ++p) {
+        std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
+        std::copy_n(&own_b[by_key[p] * nr], nr, &so[p * nr]);
+      }
+      kb = std::move(sk);
+      own_b = std::move(so);
     }
   }
-  const auto key_less = [nk](const int64_t* x, const int64_t* y) {
-    return std::lexicographical_compare(x, x + nk, y, y + nk);
-  };
-  std::vector<uint32_t> by_key(nb);
-  for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
-  if (nk == 1) {
-    std::stable_sort(by_key.begin(), by_key.end(), [&](uint32_t x, uint32_t y) { return kb[x] < kb[y]; });
-  } else {
-    std::stable_sort(by_key.begin(), by_key.end(),
-                     [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
-  }
-  std::vector<int64_t> sk(kb.size());
-  std::vector<const Tabment*> rest(nb * nr);
-  for (std::size_t p = 0; p < nb; ++p) {
-    std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
-    std::copy_n(&rest_of_row[by_key[p] * nr], nr, &rest[p * nr]);
-  }
-  kb = {};
-  rest_of_row = {};
-  by_key = {};
-  // The first place in sk whose keys are not below k.
-  const auto lower = [&](const int64_t* k) {
-    std::size_t lo = 0, len = nb;
+  // The first place at or after `from` whose keys are not below k, when
+  // none before `from` is: a search that widens its steps from there, so
+  // that keys coming in ascending order are found in a walk along kb.
+  const auto lower = [&](const int64_t* k, std::size_t from) {
+    std::size_t lo = from, hi = from;
+    for (std::size_t step = 1; hi < nb && key_less(&kb[hi * nk], k); step *= 2) {
+      lo = hi + 1;
+      hi = lo + step;
+    }
+    std::size_t len = std::min(hi, nb) - lo;
     while (len > 0) {
       const std::size_t half = len / 2;
-      if (key_less(&sk[(lo + half) * nk], k)) {
+      if (key_less(&kb[(lo + half) * nk], k)) {
         lo += half + 1;
         len -= half + 1;
       } else {
@@ -246,16 +258,19 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
     }
     return lo;
   };
-  // The rows of a that have partners, in a's order: where their cells are
-  // and their partners' places [from, to) in sk.
-  struct match {
-    const Tabment* own;
+  // The rows of a that have partners, in a's order: their partners' places
+  // [from, to) in kb, and in own_a the cells of each, side by side.
+  struct part {
     uint32_t from, to;
   };
-  const std::size_t na = ra.rows.size();
-  std::vector<match> matches;
+  if (!rows_of(a, ra)) return std::nullopt;
+  const std::size_t na = ra.rows.size(), na_cells = ra.names.size();
+  if (na >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  std::vector<part> parts;
+  std::vector<const Tbt_node*> own_a;
   {
-    std::vector<int64_t> ka(nk);
+    std::vector<int64_t> ka(nk), last(nk);
+    std::size_t at = 0;  // where the last row's keys were searched from
     const std::vector<std::size_t> deep = read_columns(ra, at_a);
     for (std::size_t i = 0; i < na; ++i) {
       fetch_ahead(ra.rows, i, deep);
@@ -263,78 +278,88 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       if (!row_ok(ra, x, one_kind)) return std::nullopt;
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_a[j], ka[j])) return std::nullopt;
-      std::size_t p = lower(ka.data());
-      const std::size_t from = p;
-      while (p < nb && !key_less(ka.data(), &sk[p * nk])) ++p;
-      if (p > from) matches.push_back({x.tuple().data(), static_cast<uint32_t>(from), static_cast<uint32_t>(p)});
+      at = lower(ka.data(), i > 0 && !key_less(ka.data(), last.data()) ? at : 0);
+      ka.swap(last);
+      std::size_t p = at;
+      while (p < nb && !key_less(last.data(), &kb[p * nk])) ++p;
+      if (p > at) {
+        parts.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(p)});
+        const tuple_members& cs = x.tuple();
+        for (std::size_t j = 0; j < na_cells; ++j) own_a.push_back(cs[j].node());
+      }
     }
   }
-  sk = {};
+  ra.rows = {};
+  kb = {};
   // One row of a with partners makes its selection the result, whose tree
   // the walk builds otherwise.
-  if (matches.size() < 2) return std::nullopt;
+  if (parts.size() < 2) return std::nullopt;
   // Every row of a with each of its partners; the rows of one row of a
-  // are its part. They come in the order of a's rows and, within one, of
-  // b's: in ascending order.
-  std::vector<Tabment> joined;
-  std::size_t rows_with_partners = 0;
-  std::size_t first_from = 0, first_to = 0;  // the first part of the union
-  bool first_single = false;
-  const std::size_t width = ra.names.size() + nr;
-  const std::size_t na_cells = ra.names.size();
-  // The copies of the cells change the counts of their tags: the cells and
-  // then their tags are fetched a few rows ahead.
-  const auto fetch = [&](std::size_t q, bool tags) {
-    if (q >= matches.size()) return;
-    const match& w = matches[q];
-    for (std::size_t j = 0; j < na_cells; ++j)
-      __builtin_prefetch(tags ? static_cast<const void*>(w.own[j].node()) : &w.own[j]);
-    for (std::size_t p = w.from; p < w.to && p < w.from + 8u; ++p)
-      for (std::size_t j = 0; j < nr; ++j)
-        __builtin_prefetch(tags ? static_cast<const void*>(rest[p * nr + j]->node()) : rest[p * nr + j]);
+  // are its part, and in the order of a's rows and, within one, of b's
+  // they ascend. The walk's last union takes the least part first, and
+  // the others in ascending order. In the order of collections a part of
+  // one row (a single element) comes before every longer part, and parts
+  // of one kind come in the order of their rows.
+  std::size_t first = 0;
+  if (parts[0].to - parts[0].from > 1)
+    for (std::size_t q = 1; q < parts.size(); ++q)
+      if (parts[q].to - parts[q].from == 1) {
+        first = q;
+        break;
+      }
+  std::size_t total = 0, first_at = 0;  // all joined rows; where the first part is among them
+  for (std::size_t q = 0; q < parts.size(); ++q) {
+    if (q == first) first_at = total;
+    total += parts[q].to - parts[q].from;
+  }
+  const std::size_t first_len = parts[first].to - parts[first].from;
+  // The joined rows as the union takes them (the first part, then the
+  // others), each with its place in ascending order as its key. The cells
+  // they share with a and b change their counts: those of a part a few
+  // parts ahead are fetched first.
+  std::vector<Tabment> in_order;
+  std::vector<int64_t> keys;
+  in_order.reserve(total);
+  keys.reserve(total);
+  const std::size_t width = na_cells + nr;
+  const auto fetch = [&](std::size_t q) {
+    if (q >= parts.size()) return;
+    for (std::size_t j = 0; j < na_cells; ++j) __builtin_prefetch(own_a[q * na_cells + j], 1);
+    for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
+      for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(own_b[p * nr + j], 1);
   };
-  joined.reserve(matches.size());
-  for (std::size_t q = 0; q < matches.size(); ++q) {
-    fetch(q + 12, false);
-    fetch(q + 6, true);
-    const match& w = matches[q];
-    ++rows_with_partners;
-    const std::size_t from = joined.size();
+  const auto share = [](const Tbt_node* n) { return Tabment(Velk::Rc<const Tbt_node>(n)); };
+  const auto join_part = [&](std::size_t q, std::size_t at) {
+    const part w = parts[q];
     for (std::size_t p = w.from; p < w.to; ++p) {
       std::vector<Tabment> row;
       row.reserve(width);
-      row.insert(row.end(), w.own, w.own + na_cells);
-      for (std::size_t j = 0; j < nr; ++j) row.push_back(*rest[p * nr + j]);
-      joined.push_back(Tuple_t(std::move(row)));
+      for (std::size_t j = 0; j < na_cells; ++j) row.push_back(share(own_a[q * na_cells + j]));
+      for (std::size_t j = 0; j < nr; ++j) row.push_back(share(own_b[p * nr + j]));
+      in_order.push_back(Tuple_t(std::move(row)));
+      keys.push_back(static_cast<int64_t>(at++));
     }
-    // The walk's union takes the least part first, and the others in
-    // ascending order. In the order of collections a part of one row (a
-    // single element) comes before every longer part, and parts of one
-    // kind come in the order of their rows.
-    const bool single = joined.size() - from == 1;
-    if (rows_with_partners == 1 || (single && !first_single)) {
-      first_from = from;
-      first_to = joined.size();
-      first_single = single;
-    }
+  };
+  join_part(first, first_at);
+  std::size_t at = 0;
+  for (std::size_t q = 0; q < 8 && q < parts.size(); ++q) fetch(q);
+  for (std::size_t q = 0; q < parts.size(); ++q) {
+    fetch(q + 8);
+    if (q != first) join_part(q, at);
+    at += parts[q].to - parts[q].from;
   }
+  parts = {};
+  own_a = {};
+  own_b = {};
   // Columns of mixed kinds: the order is compared, and any joined row out
   // of order leaves the join to the walk.
-  if (!one_kind)
-    for (std::size_t i = 1; i < joined.size(); ++i)
-      if (Cmp_tab::cmp_tabment(joined[i - 1], joined[i]) >= 0) return std::nullopt;
-  std::vector<Tabment> in_order;
-  std::vector<int64_t> keys;
-  in_order.reserve(joined.size());
-  keys.reserve(joined.size());
-  const auto take = [&](std::size_t i) {
-    in_order.push_back(std::move(joined[i]));
-    keys.push_back(static_cast<int64_t>(i));
-  };
-  for (std::size_t i = first_from; i < first_to; ++i) take(i);
-  for (std::size_t i = 0; i < joined.size(); ++i)
-    if (i < first_from || i >= first_to) take(i);
-  joined = {};
+  if (!one_kind) {
+    const auto place = [&](std::size_t n) {
+      return n < first_at ? n + first_len : n < first_at + first_len ? n - first_at : n;
+    };
+    for (std::size_t n = 1; n < total; ++n)
+      if (Cmp_tab::cmp_tabment(in_order[place(n - 1)], in_order[place(n)]) >= 0) return std::nullopt;
+  }
   std::vector<scheme> cols;
   for (const std::string& n : ra.names) cols.push_back(Inj(n));
   for (const std::size_t j : rest_b) cols.push_back(Inj(rb.names[j]));
@@ -343,7 +368,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
                                                    ? coll_facts::names_upper
                                                    : 0) |
                                               (ra.known && rb.known ? coll_facts::value_rows : 0));
-  return Tab_oper::coll_of_keyed_runs(Set, Tuple_s(std::move(cols)), in_order, first_to - first_from, keys, facts);
+  return Tab_oper::coll_of_keyed_runs(Set, Tuple_s(std::move(cols)), in_order, first_len, keys, facts);
 }
 
 }  // namespace Gibplus
