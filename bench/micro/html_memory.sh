@@ -5,7 +5,9 @@
 # (build/bench/write_bench), and the ratio of each peak to the csv form's.
 # The goal for html (and xml): within twice the csv form's peak. Every peak
 # holds the table read and the answer text; the answer of html is about
-# sixteen times that of csv.
+# sixteen times that of csv. text/csv is the answer text alone against the
+# csv form's peak: no writer that hands over its answer as one text can
+# peak below the table read plus that.
 #
 #   bench/micro/html_memory.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
@@ -26,7 +28,7 @@ with open("rows.csv", "w") as f:
         f.write("%d;w%d;%d,5\n" % (r.randint(0, 1000), r.randint(0, 50), r.randint(0, 100)))
 PY
 
-printf '%-6s %12s %9s %8s %10s\n' form bytes seconds peak_MB peak/csv
+printf '%-6s %12s %9s %8s %10s %9s\n' form bytes seconds peak_MB peak/csv text/csv
 csv_kb=
 for form in csv html web xml; do
   line=$(/usr/bin/time -f '%M' -o "$work/rss" "$bench" rows.csv 1 no "$form" | grep -v '^read')
@@ -34,5 +36,5 @@ for form in csv html web xml; do
   [ -z "$csv_kb" ] && csv_kb=$kb
   read -r _ bytes _ _ s _ <<<"$line"
   awk -v f="$form" -v b="$bytes" -v s="$s" -v kb="$kb" -v c="$csv_kb" \
-    'BEGIN { printf "%-6s %12d %9.3f %8.0f %10.2f\n", f, b, s, kb / 1024, kb / c }'
+    'BEGIN { printf "%-6s %12d %9.3f %8.0f %10.2f %9.2f\n", f, b, s, kb / 1024, kb / c, b / 1024 / c }'
 done

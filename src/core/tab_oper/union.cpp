@@ -25,6 +25,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 
@@ -303,17 +304,23 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       g.insert(v, set, by_number);
     }
   }
-  // The handles of the nodes are taken first, in the order of the node
-  // numbers, what the elements a little further on need asked for while
-  // these are taken; the nodes, made in an order of their own (children
-  // before parents), then take them over without reading the elements.
-  std::vector<Tabment> taken(n);
-  for (std::size_t q = 0; q < n; ++q) {
-    if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
-    if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
+  // Handles the caller holds already are moved into the nodes as they are
+  // made. Others are taken first, in the order of the node numbers, what
+  // the elements a little further on need asked for while these are taken;
+  // the nodes, made in an order of their own (children before parents),
+  // then take them over without reading the elements.
+  const auto at = [&elem_at](int32_t q) { return static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]); };
+  if constexpr (std::is_rvalue_reference_v<std::invoke_result_t<const Elem&, std::size_t>>) {
+    return ctree{g.count(), c, g.build([&](int32_t q) { return elem(at(q)); })};
+  } else {
+    std::vector<Tabment> taken(n);
+    for (std::size_t q = 0; q < n; ++q) {
+      if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
+      if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
+    }
+    return ctree{g.count(), c,
+                 g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); })};
   }
-  return ctree{g.count(), c,
-               g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); })};
 }
 
 }  // namespace
@@ -498,14 +505,15 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   bool one_order = true;
   bool keyed = true;
   std::string kinds0, kinds;
-  std::vector<const Tabment*> l;
+  // Where the elements the walk found and not yet checked are.
+  std::vector<const Tabment*> found;
   std::vector<int64_t> keys;
-  // The handles of the elements, taken while each element is at hand for
-  // its check: the nodes of the result then take them over.
+  // The handles of the elements, a's and then b's, taken while each
+  // element is at hand for its check: the nodes of the result then take
+  // them over.
   std::vector<Tabment> owned;
   const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
                                               Cmp_tab::tabc_len(b.coll_contents()));
-  l.reserve(total);
   keys.reserve(total);
   owned.reserve(total);
   // The elements are checked a few thousand at a time, right behind the
@@ -516,10 +524,8 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   const bool values = sa.kind() == scheme_kind::Mixe_s ||
                       (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
   std::size_t m = std::numeric_limits<std::size_t>::max();  // where b's elements begin, once known
-  std::size_t checked = 0;
-  const auto check = [&](std::size_t i) {
-    if (i + 8 < l.size()) Velk::prefetch(l[i + 8]->node());
-    const Tabment& x = *l[i];
+  const auto check = [&](const Tabment& x) {
+    const std::size_t i = owned.size();
     owned.push_back(x);
     if (values && i > 0) {
       if (x.kind() != tbt_kind::El_tab) return false;
@@ -548,12 +554,15 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     return true;
   };
   const auto check_found = [&] {
-    for (; checked < l.size(); ++checked)
-      if (!check(checked)) return false;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      if (k + 8 < found.size()) Velk::prefetch(found[k + 8]->node());
+      if (!check(*found[k])) return false;
+    }
+    found.clear();
     return true;
   };
-  const auto collect = [&l](int acc, const Tabment& x) {
-    l.push_back(&x);
+  const auto collect = [&found](int acc, const Tabment& x) {
+    found.push_back(&x);
     return acc;
   };
   const auto all_of = [&](const tabc& x) {
@@ -562,16 +571,16 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
       return check_found();
     }
     tree_walk w(x.tree().tree);
-    while (w.next(l, 4096))
+    while (w.next(found, 4096))
       if (!check_found()) return false;
     return check_found();
   };
   if (!all_of(a.coll_contents())) return std::nullopt;
-  m = l.size();
+  m = owned.size();
   if (!all_of(b.coll_contents())) return std::nullopt;
   // All the elements, a and then b, where no node takes them over.
   const auto elements = [&owned]() -> const std::vector<Tabment>& { return owned; };
-  if (l.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
+  if (owned.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
   const bool set = c == Set || c == Set_minus;
   const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
   const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
@@ -580,10 +589,12 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     const auto by_key = [&keys](std::size_t i, std::size_t k) {
       return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
     };
-    return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_key, fallback, ahead)));
+    return Coll_t(c, sa, Tree_c(two_runs(owned.size(), m, set, c, elem, by_key, fallback, ahead)));
   }
-  const auto by_order = [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(*l[i], *l[k]); };
-  return Coll_t(c, sa, Tree_c(two_runs(l.size(), m, set, c, elem, by_order, fallback, ahead)));
+  const auto by_order = [&owned](std::size_t i, std::size_t k) {
+    return Cmp_tab::cmp_tabment(owned[i], owned[k]);
+  };
+  return Coll_t(c, sa, Tree_c(two_runs(owned.size(), m, set, c, elem, by_order, fallback, ahead)));
 }
 
 // Both collections with element schemes of their own.
