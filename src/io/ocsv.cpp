@@ -611,9 +611,9 @@ struct column {
   }
 
   Tabment make(std::string_view cell) const {
-    if (!optional) return Tag0(tag, El_tab(read(cell)));
+    if (!optional) return Tag0_el(tag, read(cell));
     if (cell.empty()) return Coll_t(S1, inj, Empty_c);
-    return Coll_t(S1, inj, One_c(Tag0(tag, El_tab(read(cell)))));
+    return Coll_t(S1, inj, One_c(Tag0_el(tag, read(cell))));
   }
 
   // The component of a row for the cell.

@@ -343,7 +343,7 @@ class reader {
       if (keyed_ && k < 2 && cell_key(c.type, txt, v, key.k[k])) key.exact |= 1 << k;
       const value_kind kind = v.kind();
       c.kinds |= bit(kind);
-      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
+      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
@@ -368,7 +368,7 @@ class reader {
     value v = Types_util::suggested_value(txt);
     const value_kind kind = v.kind();
     note(k, kind);
-    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
+    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
     if (share_cells_) c.cache.keep(txt, t, kind);
     return t;
   }

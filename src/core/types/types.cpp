@@ -113,6 +113,27 @@ struct Tag_shared_node : Tag_base {
   Rc<const Name_node> name;
 };
 
+// The block of Tag0_el: the element first, its tag right behind it.
+constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
+static_assert(sizeof(El_node) % alignof(Tag_shared_node) == 0 && sizeof(Tbt_node) == 8);
+
+// Frees the block of an element and its tag, both gone.
+void free_tag_el(El_node* e) {
+  e->~El_node();
+  ::operator delete(static_cast<void*>(e), tag_el_bytes);
+}
+
+// The tag of such a block is gone: its name is let go and its reference to
+// the element given back; the block stays while a handle holds the element.
+// (The tag's handle of its element is not destroyed: it is the reference
+// given back here.)
+void drop_tag_el(Tbt_node* n) {
+  auto* const t = static_cast<Tag_shared_node*>(n);
+  auto* const e = reinterpret_cast<El_node*>(reinterpret_cast<char*>(t) - sizeof(El_node));
+  t->name.~Rc();
+  if (e->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) free_tag_el(e);
+}
+
 // Destroys a node of type N and frees its block of the given size.
 template <class N>
 void destroy(Tbt_node* n, std::size_t bytes = sizeof(N)) {
@@ -225,11 +246,15 @@ Tuple_node::~Tuple_node() {
 
 void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
   switch (n->kind) {
-    case tbt_kind::El_tab: return destroy<El_node>(n);
+    case tbt_kind::El_tab:
+      // An element of a Tag0_el block outlived its tag.
+      if (n->one_block) return free_tag_el(static_cast<El_node*>(n));
+      return destroy<El_node>(n);
     case tbt_kind::Tuple_t: return Tuple_build::free(static_cast<Tuple_node*>(n));
     case tbt_kind::Coll_t: return destroy<Coll_node>(n);
     case tbt_kind::Alternate_t: return destroy<Alt_node>(n);
     case tbt_kind::Tag0:
+      if (n->one_block) return drop_tag_el(n);
       if (n->name_shared) return destroy<Tag_shared_node>(n);
       return destroy<Tag_node>(n);
     case tbt_kind::Empty_t: break;
@@ -289,6 +314,24 @@ Tabment Tag0(std::string name, Tabment t) {
 }
 Tabment Tag0(const shared_name& name, Tabment t) {
   return made<Tag_shared_node>(name.n_, std::move(t));
+}
+
+Tabment Tag0_el(const shared_name& name, value v) {
+  void* const block = ::operator new(tag_el_bytes);
+  El_node* e;
+  try {
+    e = ::new (block) El_node(std::move(v));
+  } catch (...) {
+    ::operator delete(block, tag_el_bytes);
+    throw;
+  }
+  e->one_block = true;
+  // The tag's handle holds the element's first reference; nothing below
+  // throws.
+  auto* const t = ::new (static_cast<char*>(block) + sizeof(El_node))
+      Tag_shared_node(name.n_, Tabment(Rc<const Tbt_node>(e)));
+  t->one_block = true;
+  return Tabment(Rc<const Tbt_node>(t));
 }
 
 shared_name::shared_name(std::string s) : n_(Velk::make_rc<const Name_node>(std::move(s))) {}

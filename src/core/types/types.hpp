@@ -220,6 +220,10 @@ class shared_name {
  private:
   Rc<const Name_node> n_;
   friend Tabment Tag0(const shared_name& name, Tabment t);
+  friend Tabment Tag0_el(const shared_name& name, value v);
+// Tag0(name, El_tab(v)) in one block instead of two nodes: what a reader
+// makes of each cell of a column.
+Tabment Tag0_el(const shared_name& name, value v);
 };
 
 inline const Tabment Empty_t{};
@@ -244,6 +248,9 @@ Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
 Tabment Tag0(const shared_name& name, Tabment t);
+// Tag0(name, El_tab(v)) in one block instead of two nodes: what a reader
+// makes of each cell of a column.
+Tabment Tag0_el(const shared_name& name, value v);
 
 // ------------------------------------------------------ collection contents
 
@@ -255,14 +262,17 @@ struct Node;
 using tab_tree = Rc<const tree_detail::Node>;
 
 namespace tree_detail {
+// The height comes first, beside the count of references, so that a node
+// takes 32 bytes: a set of a million rows holds a million of them.
 struct Node : Rc_base {
   Node(tab_tree l, Tabment e, tab_tree r, int h)
-      : left(std::move(l)), elem(std::move(e)), right(std::move(r)), height(h) {}
+      : height(h), left(std::move(l)), elem(std::move(e)), right(std::move(r)) {}
+  int height;
   tab_tree left;
   Tabment elem;
   tab_tree right;
-  int height;
 };
+static_assert(sizeof(Node) == 32);
 }  // namespace tree_detail
 
 struct clist {
@@ -441,6 +451,10 @@ struct Tbt_node : Rc_base {
   uint8_t facts = 0;
   // A tag whose name is a shared_name.
   bool name_shared = false;
+  // A tag of a shared name and its one element made in one block (Tag0_el):
+  // set on both. The element is at the start of the block, the tag right
+  // behind it; the block is freed when the last of the two goes.
+  bool one_block = false;
 
   static void* operator new(std::size_t bytes) { return ::operator new(bytes); }
   // Destroys the node as the type its kind names and frees it.

@@ -274,4 +274,38 @@ TEST(TupleMembers, HeldAndFreed) {
   EXPECT_EQ(holders(), 1u);
 }
 
+
+// A tag and its element made in one block read, compare and print as the
+// two nodes they stand for, and the block lives as long as either of them:
+// the element may outlive its tag and the other way round.
+TEST(TagWithElement, OneBlockForBoth) {
+  const shared_name name("SPALTE");
+  const std::string text = "a text long enough to live on the heap";
+  const Tabment apart = Tag0(name, S(text));
+  Tabment el;
+  {
+    const Tabment both = Tag0_el(name, String_v(text));
+    ASSERT_EQ(both.kind(), tbt_kind::Tag0);
+    EXPECT_EQ(both.tag_name(), "SPALTE");
+    EXPECT_EQ(both.tag_tbt().el().as_text(), text);
+    EXPECT_TRUE(generic_equal(both, apart));
+    EXPECT_EQ(Cmp_tab::cmp_tabment(both, apart), 0);
+    el = both.tag_tbt();  // held past the tag
+  }
+  EXPECT_EQ(el.el().as_text(), text);
+  EXPECT_EQ(el.node()->rc_.load(), 1u);
+  el = Tabment();
+  {
+    Tabment tag = Tag0_el(name, Int_v(Velk_int::big_int_of_int(7)));
+    const Tabment inner = tag.tag_tbt();
+    tag = Tabment();  // the tag goes first, the element stays
+    EXPECT_TRUE(generic_equal(inner, I(7)));
+  }
+  // Many of them in a tuple and a set, freed with it.
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back(Tuple_t({Tag0_el(name, Int_v(Velk_int::big_int_of_int(i))), apart}));
+  const Tabment t = Tuple_t(std::move(rows));
+  EXPECT_EQ(t.tuple().size(), 1000u);
+}
+
 }  // namespace
