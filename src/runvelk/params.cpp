@@ -4,10 +4,12 @@
 #include "runvelk/params.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "core/stroke/driver.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/rename.hpp"
 #include "core/scheme/columns.hpp"
@@ -167,13 +169,28 @@ Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
   return columns_one_by_one(e, t, known, items);
 }
 
-std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
-                                             const known_dtd& known, const std::vector<Types::par>& items) {
-  for (const Types::par& item : items) Types_util::par_add(p, item.name, item.agg);
-  return {computed_columns(e, t, known, items, true), std::move(p)};
+namespace {
+
+// The computed columns of the items over the rows of t, to be computed row
+// by row while the restructuring places the rows; none where the one pass
+// never takes them (each is a new column, the table a collection of rows
+// of single values).
+std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabment& t, const known_dtd& known,
+                                                        const std::vector<Types::par>& items) {
+  const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  if (items.empty() || c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows)) return nullptr;
+  const dtd d = known ? *known : Types_util::dtd_t(t);
+  std::optional<std::vector<new_column>> columns = new_columns_of(items, d);
+  if (!columns) return nullptr;
+  const auto general = [&e, d, items](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
+  const auto whole = [&e, t, known, items] { return computed_columns(e, t, known, items, true); };
+  return columns_row_by_row(e, t, d, std::move(*columns), general, whole);
 }
 
-void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
+// The check of the names the target reads from the table with its
+// computed columns (they are aggregate columns, so the table as it came
+// passes as the extended one does).
+void check_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
   if (source.kind() == tbt_kind::Empty_t || Types_util::containsdotdot_dtd(target) || Types_util::any_in_dtd(target))
     return;
   const dtd sd = Types_util::dtd_t(source);
@@ -186,6 +203,32 @@ void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment&
   for (const std::string& n : Stroke::names_rightsides(target)) {
     if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
     throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");
+  }
+}
+
+}  // namespace
+
+std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
+                                             const known_dtd& known, const std::vector<Types::par>& items) {
+  for (const Types::par& item : items) Types_util::par_add(p, item.name, item.agg);
+  // The restructuring that follows computes the columns as it places the
+  // rows: the table comes back as it is, its columns handed over.
+  (void)Stroke::take_over(t);
+  if (std::shared_ptr<Stroke::row_extension> rows = deferred_columns(e, t, known, items)) {
+    Stroke::hand_over(t, std::move(rows));
+    return {t, std::move(p)};
+  }
+  return {computed_columns(e, t, known, items, true), std::move(p)};
+}
+
+void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
+  try {
+    check_names(target, p, source);
+  } catch (const Velk::Exn&) {
+    // The computed columns come before the check: a failure of theirs is
+    // the one reported.
+    if (const std::shared_ptr<Stroke::row_extension> rows = Stroke::take_over(source)) (void)rows->whole();
+    throw;
   }
 }
 

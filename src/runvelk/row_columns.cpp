@@ -19,6 +19,7 @@
 #include "expression/occupy.hpp"
 #include "expression/row_binding.hpp"
 #include "ext/extcommon.hpp"
+#include "core/stroke/row_extension.hpp"
 
 namespace Runvelk {
 
@@ -91,114 +92,234 @@ struct row_column {
   Tabment last_value, last_element;
 };
 
+// The pass over the rows of one table: the general way over its first row
+// tells the element scheme and the row to give for it; then each row gets
+// its new cells, evaluated by the bindings of the rows' form inside the
+// walk brackets of the expressions (open from open() to close()).
+class column_pass {
+ public:
+  column_pass(const env& e, const Tabment& t, const dtd& d, const std::vector<new_column>& columns,
+              const std::function<Tabment(const Tabment&)>& general)
+      : e_(e), t_(t), d_(d), given_(d), memo_(given_), columns_(columns), general_(general) {}
+  column_pass(const column_pass&) = delete;
+  column_pass& operator=(const column_pass&) = delete;
+  ~column_pass() { close(); }
+
+  // Prepares the pass: false when the table, a name or an expression is
+  // not of the kind it takes, or on any failure.
+  bool open() {
+    try {
+      return prepare();
+    } catch (const Velk::Exn&) {
+      close();
+      return false;
+    }
+  }
+
+  // The row with its new cells, or nothing where the row or a cell is not
+  // of the kind the pass takes (the first row must come out as the general
+  // way makes it).
+  std::optional<Tabment> extend(const Tabment& row) {
+    try {
+      std::optional<Tabment> r = cells(row);
+      if (r && !first_checked_) {
+        first_checked_ = true;
+        if (Types_print::pptbt(*r) != Types_print::pptbt(sample_row_)) return std::nullopt;
+      }
+      return r;
+    } catch (const Velk::Exn&) {
+      return std::nullopt;
+    }
+  }
+
+  // Ends the walk brackets of the expressions, innermost first.
+  void close() {
+    for (size_t i = brackets_.size(); i-- > 0;) brackets_[i]->end();
+    brackets_.clear();
+    cols_.clear();
+  }
+
+  collsym sym() const { return coll_->coll_sym(); }
+  const tabc& contents() const { return coll_->coll_contents(); }
+  const scheme& elem_scheme() const { return elem_; }
+  const std::vector<std::string>& tags() const { return tags_; }
+
+ private:
+  bool prepare() {
+    coll_ = below_tags(t_, tags_);
+    if (coll_ == nullptr || !coll_->coll_knows(coll_facts::value_rows)) return false;
+    const collsym s = coll_->coll_sym();
+    const tabc& c = coll_->coll_contents();
+    if ((s != Set && s != Bag && s != List) || (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c))
+      return false;
+    const Tabment& first = first_element(c);
+    const std::optional<std::vector<std::string>> names = cell_names(first);
+    if (!names || columns_.empty() || !columns_taken(columns_, d_, *names)) return false;
+
+    // The general way over the first row alone: the element scheme, and
+    // the row this pass must give for it.
+    const Tabment sample =
+        general_(under_tags(tags_, Coll_t_known(s, coll_->coll_scheme(), One_c(first), coll_facts::value_rows)));
+    std::vector<std::string> sample_tags;
+    const Tabment* sample_coll = below_tags(sample, sample_tags);
+    if (sample_coll == nullptr || sample_tags != tags_ || sample_coll->coll_sym() != s ||
+        sample_coll->coll_contents().kind() != tabc_kind::One_c)
+      return false;
+    sample_row_ = sample_coll->coll_contents().one();
+    elem_ = sample_coll->coll_scheme();
+    width_ = names->size();
+    if (sample_row_.kind() != tbt_kind::Tuple_t || sample_row_.tuple().size() != width_ + columns_.size())
+      return false;
+    for (size_t i = 0; i < width_; ++i)
+      if (sample_row_.tuple()[i].node() != first.tuple()[i].node()) return false;
+    // The new cells in the order the general way puts them.
+    std::vector<const new_column*> order;
+    std::vector<value_kind> kinds;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+      const Tabment& x = sample_row_.tuple()[width_ + k];
+      if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return false;
+      const auto it = std::find_if(columns_.begin(), columns_.end(),
+                                   [&](const new_column& n) { return n.name == x.tag_name(); });
+      if (it == columns_.end()) return false;
+      order.push_back(&*it);
+      kinds.push_back(x.tag_tbt().el().kind());
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+      ex bound = order[k]->expr;
+      const Tabment* x = &t_;
+      while (true) {
+        bound = Expression::occupy_ex(e_, given_, open_, bound, *x, memo_);
+        if (x->kind() != tbt_kind::Tag0) break;
+        x = &x->tag_tbt();
+      }
+      brackets_.push_back(std::make_unique<Expression::Walk_bracket>(e_, *coll_, open_, d_, bound));
+      cols_.push_back(std::make_unique<row_column>(e_, given_, open_, memo_, bound, order[k]->name, kinds[k]));
+      if (!cols_.back()->rows.usable()) {
+        close();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Every new cell a value of its column's kind under its name: the rows
+  // stay rows of single values.
+  std::optional<Tabment> cells(const Tabment& row) {
+    if (cols_.empty() || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width_) return std::nullopt;
+    std::vector<Tabment> out;
+    out.reserve(width_ + cols_.size());
+    out.insert(out.end(), row.tuple().begin(), row.tuple().end());
+    for (const std::unique_ptr<row_column>& col : cols_) {
+      if (!col->rows.at_row(row, col->leaves)) return std::nullopt;
+      Tabment v = Extcommon::strip_tag(col->rows.value(col->leaves));
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != col->kind) return std::nullopt;
+      // A value repeated from the row before shares its cell (a count of
+      // one per row is one cell).
+      if (col->last_element.kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col->last_value)) {
+        col->last_element = Tag0(col->name, v);
+        col->last_value = std::move(v);
+      }
+      out.push_back(col->last_element);
+    }
+    return Tuple_t(std::move(out));
+  }
+
+  const env& e_;
+  const Tabment t_;
+  const dtd d_;
+  const std::optional<dtd> given_;
+  Expression::Bind_memo memo_;
+  const std::vector<new_column> columns_;
+  const std::function<Tabment(const Tabment&)> general_;
+  Types_util::opentags open_;
+  std::vector<std::string> tags_;
+  const Tabment* coll_ = nullptr;
+  Tabment sample_row_;
+  scheme elem_;
+  size_t width_ = 0;
+  bool first_checked_ = false;
+  std::vector<std::unique_ptr<row_column>> cols_;
+  std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
+};
+
 }  // namespace
 
 std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const dtd& d,
                                          const std::vector<new_column>& columns,
                                          const std::function<Tabment(const Tabment&)>& general) {
-  std::vector<std::string> tags;
-  const Tabment* coll = below_tags(t, tags);
-  if (coll == nullptr || !coll->coll_knows(coll_facts::value_rows)) return std::nullopt;
-  const collsym sym = coll->coll_sym();
-  const tabc& c = coll->coll_contents();
-  if ((sym != Set && sym != Bag && sym != List) ||
-      (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c))
-    return std::nullopt;
-  const Tabment& first = first_element(c);
-  const std::optional<std::vector<std::string>> names = cell_names(first);
-  if (!names || columns.empty() || !columns_taken(columns, d, *names)) return std::nullopt;
-
-  // The general way over the first row alone: the element scheme, and the
-  // row this pass must give for it.
-  Tabment sample;
+  column_pass pass(e, t, d, columns, general);
+  if (!pass.open()) return std::nullopt;
+  bool taken = true;
+  tabc rows;
   try {
-    sample = general(under_tags(tags, Coll_t_known(sym, coll->coll_scheme(), One_c(first), coll_facts::value_rows)));
-  } catch (const Velk::Exn&) {
-    return std::nullopt;
-  }
-  std::vector<std::string> sample_tags;
-  const Tabment* sample_coll = below_tags(sample, sample_tags);
-  if (sample_coll == nullptr || sample_tags != tags || sample_coll->coll_sym() != sym ||
-      sample_coll->coll_contents().kind() != tabc_kind::One_c)
-    return std::nullopt;
-  const Tabment& sample_row = sample_coll->coll_contents().one();
-  const size_t width = names->size();
-  if (sample_row.kind() != tbt_kind::Tuple_t || sample_row.tuple().size() != width + columns.size())
-    return std::nullopt;
-  for (size_t i = 0; i < width; ++i)
-    if (sample_row.tuple()[i].node() != first.tuple()[i].node()) return std::nullopt;
-  // The new cells in the order the general way puts them.
-  std::vector<const new_column*> order;
-  std::vector<value_kind> kinds;
-  for (size_t k = 0; k < columns.size(); ++k) {
-    const Tabment& x = sample_row.tuple()[width + k];
-    if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return std::nullopt;
-    const auto it = std::find_if(columns.begin(), columns.end(),
-                                 [&](const new_column& n) { return n.name == x.tag_name(); });
-    if (it == columns.end()) return std::nullopt;
-    order.push_back(&*it);
-    kinds.push_back(x.tag_tbt().el().kind());
-  }
-
-  const std::optional<dtd> given = d;
-  Expression::Bind_memo memo(given);
-  Types_util::opentags open;
-  std::vector<std::unique_ptr<row_column>> cols;
-  std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets;
-  try {
-    for (size_t k = 0; k < order.size(); ++k) {
-      ex bound = order[k]->expr;
-      const Tabment* x = &t;
-      while (true) {
-        bound = Expression::occupy_ex(e, given, open, bound, *x, memo);
-        if (x->kind() != tbt_kind::Tag0) break;
-        x = &x->tag_tbt();
-      }
-      brackets.push_back(std::make_unique<Expression::Walk_bracket>(e, *coll, open, d, bound));
-      cols.push_back(std::make_unique<row_column>(e, given, open, memo, bound, order[k]->name, kinds[k]));
-      if (!cols.back()->rows.usable()) return std::nullopt;
-    }
-    // Every new cell a value of its column's kind under its name: the rows
-    // stay rows of single values.
-    bool taken = true;
-    tabc rows = Extcommon::map_contents(
+    rows = Extcommon::map_contents(
         [&](const Tabment& row) -> Tabment {
-          if (!taken || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width) {
+          if (!taken) return row;
+          std::optional<Tabment> r = pass.extend(row);
+          if (!r) {
             taken = false;
             return row;
           }
-          std::vector<Tabment> out;
-          out.reserve(width + cols.size());
-          out.insert(out.end(), row.tuple().begin(), row.tuple().end());
-          for (const std::unique_ptr<row_column>& col : cols) {
-            if (!col->rows.at_row(row, col->leaves)) {
-              taken = false;
-              return row;
-            }
-            Tabment v = Extcommon::strip_tag(col->rows.value(col->leaves));
-            if (v.kind() != tbt_kind::El_tab || v.el().kind() != col->kind) {
-              taken = false;
-              return row;
-            }
-            // A value repeated from the row before shares its cell (a count
-            // of one per row is one cell).
-            if (col->last_element.kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col->last_value)) {
-              col->last_element = Tag0(col->name, v);
-              col->last_value = std::move(v);
-            }
-            out.push_back(col->last_element);
-          }
-          return Tuple_t(std::move(out));
+          return std::move(*r);
         },
-        sym, c);
-    for (size_t i = brackets.size(); i-- > 0;) brackets[i]->end();
-    if (!taken) return std::nullopt;
-    Tabment r = Coll_t_known(sym, sample_coll->coll_scheme(), std::move(rows), coll_facts::value_rows);
-    if (Types_print::pptbt(first_element(r.coll_contents())) != Types_print::pptbt(sample_row)) return std::nullopt;
-    return under_tags(tags, std::move(r));
+        pass.sym(), pass.contents());
   } catch (const Velk::Exn&) {
-    return std::nullopt;
+    taken = false;
   }
+  pass.close();
+  if (!taken) return std::nullopt;
+  return under_tags(pass.tags(), Coll_t_known(pass.sym(), pass.elem_scheme(), std::move(rows), coll_facts::value_rows));
+}
+
+namespace {
+
+// The computed columns of gib, row by row while the grouping places the
+// rows (see Stroke::row_extension); whole() is the table the runner
+// builds without the pass.
+class deferred_columns : public Stroke::row_extension {
+ public:
+  deferred_columns(const env& e, const Tabment& t, const dtd& d, std::vector<new_column> columns,
+                   std::function<Tabment(const Tabment&)> general, std::function<Tabment()> whole)
+      : e_(e), t_(t), d_(d), columns_(std::move(columns)), general_(std::move(general)), whole_(std::move(whole)) {}
+
+  std::optional<scheme> open() override {
+    pass_ = std::make_unique<column_pass>(e_, t_, d_, columns_, general_);
+    if (!pass_->open() || pass_->tags().size() > 1) return std::nullopt;
+    return pass_->elem_scheme();
+  }
+  bool extend(const Tabment& row, Tabment& out) override {
+    std::optional<Tabment> r = pass_->extend(row);
+    if (!r) return false;
+    out = std::move(*r);
+    return true;
+  }
+  void close() override { pass_.reset(); }
+  Tabment whole() override {
+    close();
+    return whole_();
+  }
+
+ private:
+  const env& e_;
+  const Tabment t_;
+  const dtd d_;
+  const std::vector<new_column> columns_;
+  const std::function<Tabment(const Tabment&)> general_;
+  const std::function<Tabment()> whole_;
+  std::unique_ptr<column_pass> pass_;
+};
+
+}  // namespace
+
+std::shared_ptr<Stroke::row_extension> columns_row_by_row(const env& e, const Tabment& t, const dtd& d,
+                                                          std::vector<new_column> columns,
+                                                          std::function<Tabment(const Tabment&)> general,
+                                                          std::function<Tabment()> whole) {
+  const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  if (c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows) || columns.empty()) return nullptr;
+  const tabc_kind k = c.coll_contents().kind();
+  if (k != tabc_kind::List_c && k != tabc_kind::Tree_c) return nullptr;
+  return std::make_shared<deferred_columns>(e, t, d, std::move(columns), std::move(general), std::move(whole));
 }
 
 }  // namespace Runvelk

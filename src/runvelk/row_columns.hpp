@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/stroke/row_extension.hpp"
 #include "core/syntax/env.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
@@ -33,5 +35,16 @@ struct new_column {
 std::optional<Types::Tabment> rows_with_columns(const Types::env& e, const Types::Tabment& t,
                                                 const Types::dtd& d, const std::vector<new_column>& columns,
                                                 const std::function<Types::Tabment(const Types::Tabment&)>& general);
+
+// The computed columns of gib over the rows of t (a collection of rows of
+// single values), handed to the restructuring (Stroke::hand_over) instead
+// of the table rows_with_columns makes: the pass computes each row's new
+// cells while the grouping places the row. general: as for
+// rows_with_columns; whole: the extended table as the runner makes it
+// without the pass. None for a table the pass never takes.
+std::shared_ptr<Stroke::row_extension> columns_row_by_row(const Types::env& e, const Types::Tabment& t,
+                                                          const Types::dtd& d, std::vector<new_column> columns,
+                                                          std::function<Types::Tabment(const Types::Tabment&)> general,
+                                                          std::function<Types::Tabment()> whole);
 
 }  // namespace Runvelk

@@ -1,13 +1,18 @@
 // The restructuring pipeline: the engine's own parameter record (built from
 // the runner's, with the injection names turned into schemes and indexed),
 // the name and rule helpers of the driver, tally strokes for counts, and the
-// entries stroke, stroke0, stroke2 and gib_s.
+// entries stroke, stroke0, stroke2 and gib_s. stroke takes the computed
+// columns the runner handed over for its table (row_extension.hpp) and
+// places the rows with their new cells; where that does not go through, it
+// restructures the extended table as a whole.
 //
 // Invariants: the parameter record is read, never changed, once the pipeline
 // runs; the walks count their depth and end with Stack_overflow on data
 // nested too deep.
 #include "core/stroke/driver.hpp"
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +20,7 @@
 #include "core/stroke/access_ops.hpp"
 #include "core/stroke/aggcols.hpp"
 #include "core/stroke/insert.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/types/contents.hpp"
@@ -316,36 +322,15 @@ Tabment ops::int2bars_t(const Tabment& t, const std::vector<std::string>& names)
 
 // ---- the pipeline -------------------------------------------------------------------
 
-Tabment stroke(const Tabment& t, const par& p, const dtd& d) {
-  const dtd nd = Types_util::normal_dtd(d);
-  par cp = p;
-  cp.list(Types_util::Sum) = p.list(Types_util::Cntstrich);
-  append(cp.list(Types_util::Sum), p.list(Types_util::Sum));
-  cp.list(Types_util::Cntstrich).clear();
-  Tabment r = stroke2(t, cp, nd);
-  if (!p.list(Types_util::Cntstrich).empty()) r = ops::int2bars_t(r, p.list(Types_util::Cntstrich));
-  return allaggs_t(p, r);
-}
+namespace {
 
-Tabment stroke2(const Tabment& t, const par& p, const dtd& d) {
-  const dtd nd = Types_util::normal_dtd(d);
-  Tabment r = stroke0(t, p, nd);
-  std::vector<std::string> finish = p.list(Types_util::Avg);
-  for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
-                            Types_util::Variance, Types_util::Linreg})
-    append(finish, p.list(a));
-  for (const std::string& n : finish) {
-    try {
-      r = update1(n, p, r);
-    } catch (const Types::Found_entry_exception&) {
-      r = update(n, p, r);
-    }
-  }
-  return sort_t2(p, r);
-}
-
-Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
+// The pipeline over t, or over the rows of t extended by ext where ext is
+// given. With ext: nothing where the rows do not go through the grouping
+// (the caller then runs the pipeline over the extended table).
+std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d0) {
   dtd d = d0;
+  // Both ask for the rules of the source: the extended table's.
+  if (ext && (Types_util::containsdotdot_dtd(d) || Types_util::any_in_dtd(d))) return std::nullopt;
   if (Types_util::containsdotdot_dtd(d)) d = Types_util::eli_dotdot_dtd_dtd(Types_util::dtd_t(t), d);
   const scheme root = Types_util::type_n("TABMENT", d);
   std::vector<std::string> aggnames;
@@ -362,11 +347,17 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   append(cp.injs, p.injs);
   cp.rulenames.assign(leftnames.begin() + 1, leftnames.end());
   if (Types_util::recursive_dtd(d)) throw Types::Fehler("[STROKE] Zielstruktur ist rekursiv.");
-  if (Types_util::colls(root)) return insert(cp, d, t, Types_util::emptys(root));
+  const auto into = [&](const dtd& rules, const Tabment& y) -> std::optional<Tabment> {
+    if (ext) return insert_extended(cp, rules, t, *ext, y);
+    return insert(cp, rules, t, y);
+  };
+  if (Types_util::colls(root)) return into(d, Types_util::emptys(root));
   dtd wd = d;
   wd.front() = {"TABMENT", Types::Coll_s(Types::Set, root)};
   const Tabment start = Types::Coll_t(Types::Set, root, Types::Empty_c);
-  const Tabment r = insert(cp, wd, t, start);
+  const std::optional<Tabment> placed = into(wd, start);
+  if (!placed) return std::nullopt;
+  const Tabment& r = *placed;
   if (r.kind() != tbt_kind::Coll_t) throw Types::Fehler("Ein Problem mit der gib-Anweisung");
   const auto& c = r.coll_contents();
   switch (c.kind()) {
@@ -377,6 +368,66 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
   }
   throw Types::Fehler("Ein Problem mit der gib-Anweisung");
 }
+
+std::optional<Tabment> stroke2_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d) {
+  const dtd nd = Types_util::normal_dtd(d);
+  std::optional<Tabment> placed = stroke0_rows(t, ext, p, nd);
+  if (!placed) return std::nullopt;
+  Tabment r = std::move(*placed);
+  std::vector<std::string> finish = p.list(Types_util::Avg);
+  for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
+                            Types_util::Variance, Types_util::Linreg})
+    append(finish, p.list(a));
+  for (const std::string& n : finish) {
+    try {
+      r = update1(n, p, r);
+    } catch (const Types::Found_entry_exception&) {
+      r = update(n, p, r);
+    }
+  }
+  return sort_t2(p, r);
+}
+
+std::optional<Tabment> stroke_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d) {
+  const dtd nd = Types_util::normal_dtd(d);
+  par cp = p;
+  cp.list(Types_util::Sum) = p.list(Types_util::Cntstrich);
+  append(cp.list(Types_util::Sum), p.list(Types_util::Sum));
+  cp.list(Types_util::Cntstrich).clear();
+  std::optional<Tabment> r = stroke2_rows(t, ext, cp, nd);
+  if (!r) return std::nullopt;
+  if (!p.list(Types_util::Cntstrich).empty()) r = ops::int2bars_t(*r, p.list(Types_util::Cntstrich));
+  return allaggs_t(p, *r);
+}
+
+// The pipeline over the rows of t with their computed cells, or nothing
+// when it does not go through to the end: a failure too is met again by
+// the pipeline over the whole extended table, where it is due (the
+// computed cells of every row come before the restructuring there).
+std::optional<Tabment> stroke_extended(const Tabment& t, row_extension& ext, const par& p, const dtd& d) {
+  std::optional<Tabment> r;
+  try {
+    r = stroke_rows(t, &ext, p, d);
+  } catch (const Velk::Exn&) {
+    r.reset();
+  }
+  ext.close();
+  return r;
+}
+
+}  // namespace
+
+Tabment stroke(const Tabment& t, const par& p, const dtd& d) {
+  if (const std::shared_ptr<row_extension> ext = take_over(t)) {
+    if (std::optional<Tabment> r = stroke_extended(t, *ext, p, d)) return std::move(*r);
+    return *stroke_rows(ext->whole(), nullptr, p, d);
+  }
+  return *stroke_rows(t, nullptr, p, d);
+}
+
+Tabment stroke2(const Tabment& t, const par& p, const dtd& d) { return *stroke2_rows(t, nullptr, p, d); }
+
+Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) { return *stroke0_rows(t, nullptr, p, d0); }
 
 Tabment gib_s(const Tabment& t, const scheme& s) {
   return stroke0(t, empty_par(), dtd{{"TABMENT", Types_util::normal_s(s)}});

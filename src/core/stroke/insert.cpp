@@ -430,6 +430,34 @@ Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y) {
   return in.ins(x, y, 0);
 }
 
+// What insert does with the extended table, as far as the grouping goes:
+// a collection the target does not take whole is inserted row by row, and
+// into a fresh set that is no aggregate part its rows go to the grouping
+// (the set of atomic values takes no rows of tuples). A tag around such a
+// collection (the name of the file it was read from) whose key does not
+// fit the target is lengthened to the collection itself, as its rows are
+// flat tuples of cells, which lengthen keeps.
+std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment& x, row_extension& rows,
+                                       const Tabment& y) {
+  const Tabment& coll = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
+  if (coll.kind() != tbt_kind::Coll_t || coll.coll_sym() == collsym::S1) return std::nullopt;
+  if (x.kind() == tbt_kind::Tag0 && (is_inj_name(p, x.tag_name()) || agg_n(p, x.tag_name())))
+    return std::nullopt;
+  if (y.kind() != tbt_kind::Coll_t || y.coll_sym() != collsym::Set ||
+      y.coll_contents().kind() != tabc_kind::Empty_c || is_inj_coll(p, y.coll_sym(), y.coll_scheme()) ||
+      at_agg_comp_tt(p, y).kind() != tbt_kind::Empty_t)
+    return std::nullopt;
+  const std::optional<scheme> elem = rows.open();
+  if (!elem || is_inj_coll(p, coll.coll_sym(), *elem)) return std::nullopt;
+  if (x.kind() == tbt_kind::Tag0) {
+    const Tabment stand_in = Types::Tag0(x.tag_name(), Types::Coll_t(coll.coll_sym(), *elem, Types::Empty_c));
+    if (has_scheme(occupy(p, d, stand_in, y.coll_scheme()), y.coll_scheme())) return std::nullopt;
+  }
+  return group_extended_rows(p, coll.coll_contents(), y, [&rows](const Tabment& row, Tabment& out) {
+    return rows.extend(row, out);
+  });
+}
+
 // ---- optional and collection levels --------------------------------------------------
 
 namespace {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/stroke/driver_par.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/types/types.hpp"
 
 namespace Stroke {
@@ -32,6 +34,11 @@ bool in1(const par& p, const Types::scheme& s, const Types::Tabment& x,
 // The target y with the whole source x inserted.
 Types::Tabment insert(const par& p, const Types::dtd& d, const Types::Tabment& x,
                       const Types::Tabment& y);
+// insert of the collection x whose rows are extended by rows (opened here),
+// where the rows go straight to the grouping of a fresh set; nothing where
+// they do not (then insert the extended table itself).
+std::optional<Types::Tabment> insert_extended(const par& p, const Types::dtd& d, const Types::Tabment& x,
+                                              row_extension& rows, const Types::Tabment& y);
 
 // The element that an any-set insertion makes of the pair the tree hands
 // over: (Empty_t, key) is a new element, the key with the source inserted

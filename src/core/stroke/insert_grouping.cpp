@@ -244,6 +244,26 @@ class grouping {
     return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
   }
 
+  // run over the rows as extend makes them, each placed as soon as it is
+  // made. The lists note places in the rows: while there are lists, the
+  // rows are kept.
+  std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y,
+                                      const std::function<bool(const Tabment&, Tabment&)>& extend) {
+    bool ok = true;
+    Tabment x;
+    Types_util::tabc_iter(
+        [&](const Tabment& row) {
+          if (!ok) return;
+          ok = extend(row, x) && place(x, none);
+          if (ok && lists_ > 0) kept_.push_back(x);
+        },
+        rows);
+    if (!ok) return std::nullopt;
+    x = Tabment{};
+    fill_lists();
+    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+  }
+
  private:
   enum class part_kind { key, list, list_minus, aggregate };
   struct part {
@@ -754,6 +774,8 @@ class grouping {
   // Per row: its element and, for each list, its value (or none).
   std::vector<int> row_elem_;
   std::vector<const Tabment*> values_;
+  // Extended rows whose places values_ notes.
+  std::vector<Tabment> kept_;
 };
 
 }  // namespace
@@ -786,6 +808,13 @@ std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment&
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
   return g->run(rows, y);
+}
+
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y,
+                                           const std::function<bool(const Tabment&, Tabment&)>& extend) {
+  std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
+  if (!g) return std::nullopt;
+  return g->run_extended(rows, y, extend);
 }
 
 }  // namespace insert_detail

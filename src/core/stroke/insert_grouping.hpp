@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -344,5 +345,9 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
 // The fresh set y with the rows placed by the grouping in one pass, or
 // nothing when the rows or the elements are not of the form it handles.
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y);
+// group_rows of the rows as extend makes them of the given rows, one at a
+// time; nothing also where extend gives up a row.
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y,
+                                           const std::function<bool(const Tabment&, Tabment&)>& extend);
 
 }  // namespace Stroke::insert_detail

@@ -1,12 +1,17 @@
 // New columns over rows of single values in one pass: the computed columns
 // of gib and the extension statement give the table (and the failure) that
 // the extension gives column by column, on generated tables and on the
-// tables the one pass leaves alone.
+// tables the one pass leaves alone; gib's columns computed row by row as
+// the grouping places the rows give the answer of the extended table.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/stroke/driver.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
@@ -179,5 +184,108 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
         EXPECT_EQ(statement, general) << what;
       }
       EXPECT_EQ(fast, c.one_pass ? general : "not taken") << what;
+    }
+}
+
+namespace {
+
+// The extension handed over by gib, counting what the restructuring asks
+// of it.
+struct counted_extension : Stroke::row_extension {
+  explicit counted_extension(std::shared_ptr<Stroke::row_extension> in) : in(std::move(in)) {}
+  std::optional<scheme> open() override { return in->open(); }
+  bool extend(const Tabment& row, Tabment& out) override {
+    ++rows;
+    return in->extend(row, out);
+  }
+  void close() override { in->close(); }
+  Tabment whole() override {
+    whole_asked = true;
+    return in->whole();
+  }
+  std::shared_ptr<Stroke::row_extension> in;
+  int rows = 0;
+  bool whole_asked = false;
+};
+
+// The answer of a gib statement: row_by_row, its computed columns as gib
+// hands them to the restructuring; else the table with its columns added
+// column by column first. grouped: the rows went through the grouping
+// with their new cells, the extended table never made.
+std::string gib_answer(const std::string& tab, bool named, const std::string& items, bool row_by_row, bool& grouped) {
+  grouped = false;
+  try {
+    const Tabment read = Tab2tbt::tab2tbt_t("", tab, false);
+    const Tabment t = named ? Tag0("rows", read) : read;
+    const tree_com s = Velk_parser::parse_string("gib " + items + "\n").as<tc_block_r>().body.at(0);
+    const tc_stroke_r& g = s.as<tc_stroke_r>();
+    const env e = Runvelk::toplevel_env(std::nullopt, t);
+    Types_util::par p = Types_util::empty_par();
+    Tabment source;
+    std::shared_ptr<counted_extension> counted;
+    if (row_by_row) {
+      std::tie(source, p) = Runvelk::gen_parm(e, p, t, std::nullopt, g.parl);
+      if (std::shared_ptr<Stroke::row_extension> x = Stroke::take_over(source)) {
+        counted = std::make_shared<counted_extension>(x);
+        Stroke::hand_over(source, counted);
+      }
+    } else {
+      for (const Types::par& item : g.parl) Types_util::par_add(p, item.name, item.agg);
+      source = Runvelk::computed_columns(e, t, std::nullopt, g.parl, false);
+    }
+    Runvelk::check_gib_names(g.target, p, source);
+    p.injs = g.names;
+    const Tabment r = Stroke::stroke(source, Stroke::par(p), g.target);
+    grouped = counted && counted->rows > 0 && !counted->whole_asked;
+    return Types_print::pptbt(r, true);
+  } catch (const Velk::Exn& x) {
+    return std::string("failure ") + x.identity() + ": " + x.text();
+  }
+}
+
+}  // namespace
+
+// gib computes its columns row by row while the grouping places the rows:
+// the answer, and the failure, are those of the table extended first.
+TEST(ComputedColumns, GibRowByRowGivesTheAnswerOfTheExtendedTable) {
+  const struct {
+    const char* what;
+    std::string tab;
+    std::string items;
+    bool grouped;  // the rows went through the grouping with their cells
+  } cases[] = {
+      {"count and average", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(200, 7)),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", true},
+      {"a bag of repeated rows", table(abc, "b", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"1", "x", "2"}, {"3", "y", "2"}}),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", true},
+      {"a list, words as keys", table(abc, "l", {"ZAHL", "WORT", "ZAHL"}, rows(50, 3)),
+       "(B, S, P) m S := A + C ! ++ P := A * 2 ! ++", true},
+      {"decimals, maximum and minimum", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(60, 4)),
+       "(C, M, N, D) m M := A - 0.5 ! max N := A - C ! min D := A * 0.25 ! ++:", true},
+      {"the average of words", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, N, D) m N := C ! ++1 D := B ! ++:", true},
+      {"a list of the rows' values", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 3)),
+       "(C, N, (A l)) m N := C ! ++1", true},
+      {"two keys", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 3)), "(B, C, N) m N := A ! ++", true},
+      {"one row", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(1, 3)), "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"no rows", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {}), "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"missing values", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"2", "", "3"}, {"", "z", "2"}}),
+       "(C, N, D) m N := C ! ++1 D := A ! ++:", false},
+      {"a computed column in place of a column", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, A, D) m A := A + 1 ! ++ D := A ! ++:", false},
+      {"a column that fails", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)), "(C, N) m N := A ^ 20000000 ! ++",
+       false},
+      {"a column that fails, a name the table lacks", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)),
+       "(C, Q, N) m N := A ^ 20000000 ! ++", false},
+      {"a name the table lacks", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)), "(C, Q, N) m N := A ! ++1",
+       false},
+  };
+  for (const auto& c : cases)
+    for (const bool named : {false, true}) {
+      const std::string what = std::string(c.what) + (named ? ", named" : "");
+      bool unused = false, grouped = false;
+      const std::string extended = gib_answer(c.tab, named, c.items, false, unused);
+      EXPECT_EQ(gib_answer(c.tab, named, c.items, true, grouped), extended) << what;
+      EXPECT_EQ(grouped, c.grouped) << what << "\n" << extended;
     }
 }
