@@ -14,7 +14,11 @@
 # the medians of RUNS runs and their ratio, and the run's peak memory per
 # pixel.
 #
-#   bench/versus/jpg_vs_djpeg.sh [RUNS [WIDTH [HEIGHT [BUILD_DIR]]]]   (default 10 2048 1536 build)
+# With BASE_BUILD set to another build directory (an earlier state of the
+# tree), its velk-run takes its turn in each pair as well, and the run's
+# time and peak memory are also printed as ratios to that build's.
+#
+#   [BASE_BUILD=DIR] bench/versus/jpg_vs_djpeg.sh [RUNS [WIDTH [HEIGHT [BUILD_DIR]]]]   (default 10 2048 1536 build)
 set -euo pipefail
 
 runs=${1:-10}
@@ -26,6 +30,11 @@ build=$(bench_build "${4:-}")
 ours=$build/bench/jpg_decode
 tabment=$build/bench/jpg_tabment
 velk_run=$build/velk-run
+base_run=
+if [ -n "${BASE_BUILD:-}" ]; then
+  base_run=$(bench_build "$BASE_BUILD")/velk-run
+  [ -x "$base_run" ] || { echo "no $base_run: build the earlier tree first" >&2; exit 1; }
+fi
 
 need_tool djpeg
 for tool in "$ours" "$tabment" "$velk_run"; do
@@ -98,9 +107,17 @@ for _ in $(seq "$runs"); do
   t0=$(now); djpeg -pnm "$work/pic.jpg" >/dev/null; t1=$(now)
   "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null; t2=$(now)
   awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "djpeg %.4f 0\nvelk %.4f 0\n", b - a, c - b }' >>"$work/e2e.txt"
+  if [ -n "$base_run" ]; then
+    t0=$(now); "$base_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null; t1=$(now)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "base %.4f 0\n", b - a }' >>"$work/e2e.txt"
+  fi
 done
 /usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
 echo "velk 0 $(cat "$work/t")" >>"$work/e2e.txt"
+if [ -n "$base_run" ]; then
+  /usr/bin/time -o "$work/t" -f "%M" "$base_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
+  echo "base 0 $(cat "$work/t")" >>"$work/e2e.txt"
+fi
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 awk -v px="$((width * height))" '
   { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
@@ -114,4 +131,9 @@ awk -v px="$((width * height))" '
     d = median("djpeg"); v = median("velk")
     printf "end to end (median of %d): djpeg %.4f s, velk-run pic.jpg ++1 %.3f s, ratio %.1f\n", n["velk"], d, v, v / d
     printf "velk-run peak memory: %.0f MB, %.0f bytes per pixel\n", m["velk"] / 1024, m["velk"] * 1024 / px
+    if (n["base"] > 0) {
+      b = median("base")
+      printf "earlier build (BASE_BUILD): %.3f s, ratio %.1f to djpeg; peak %.0f MB, %.0f bytes per pixel\n", b, b / d, m["base"] / 1024, m["base"] * 1024 / px
+      printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
+    }
   }' "$work/e2e.txt"

@@ -15,6 +15,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/base/prefetch.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/tab_meta.hpp"
 
@@ -57,11 +58,11 @@ Tabment float_tab(double x) { return El_tab(Float_v(x)); }
 // References counted in advance. A change of a node's reference count is
 // an atomic operation, which waits for every memory access before it, and a
 // picture's elements hold millions of references to shared nodes (the X of
-// a column, the Y of a line, the RGB of a colour, the channel values of
-// the colours). So a shared node is counted once for all the elements that
-// will hold it, and each element takes one of those references over.
-// References not handed out (after a failure midway, or counted in excess)
-// are given back when the holder goes.
+// a column, the Y of a line, the channel values of the colours). So a
+// shared node is counted once for all the elements that will hold it, and
+// each element takes one of those references over. References not handed
+// out (after a failure midway, or counted in excess) are given back when
+// the holder goes.
 class precounted {
  public:
   precounted() = default;
@@ -113,11 +114,20 @@ Tabment tuple3(Tabment a, Tabment b, Tabment c) {
 
 uint32_t colour_at(const uint8_t* px) { return uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2]; }
 
+// The bits set in x, without a library call where the build targets
+// processors that may lack the instruction.
+inline uint32_t ones(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
 // The colours of a picture: the index of each pixel's colour among them
-// (its rank), and how many pixels have each colour. A photo has about one
-// colour for every two or three pixels. The rank is found in a bit set of
-// all 2^24 colours with the counts of the bits before each word (3 MB), or
-// by a binary search in the sorted colours of a small picture.
+// (its rank). A photo has about one colour for every two pixels. The rank
+// is found in a bit set of all 2^24 colours with the counts of the bits
+// before each word (3 MB), or by a binary search in the sorted colours of
+// a small picture.
 class colour_ranks {
  public:
   explicit colour_ranks(const Jpegdata::picture& pic) {
@@ -140,16 +150,17 @@ class colour_ranks {
     uint32_t count = 0;
     for (std::size_t w = 0; w < words; ++w) {
       before_[w] = count;
-      count += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
+      count += ones(bits_[w]);
     }
     count_ = count;
   }
   std::size_t count() const { return count_; }
+  // The rank of the colour c (as colour_at gives it).
   uint32_t rank(uint32_t c) const {
     if (bits_.empty())
       return static_cast<uint32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) - sorted_.begin());
     const uint64_t below = bits_[c >> 6] & ((uint64_t{1} << (c & 63)) - 1);
-    return before_[c >> 6] + static_cast<uint32_t>(__builtin_popcountll(below));
+    return before_[c >> 6] + ones(below);
   }
 
  private:
@@ -157,45 +168,88 @@ class colour_ranks {
   static constexpr std::size_t words = (std::size_t{1} << 24) / 64;
 
   std::size_t count_ = 0;
-  std::vector<uint32_t> sorted_;   // a small picture's colours
-  std::vector<uint64_t> bits_;     // a large picture's colours as a set
-  std::vector<uint32_t> before_;   // bits set before each word of bits_
+  std::vector<uint32_t> sorted_;  // a small picture's colours
+  std::vector<uint64_t> bits_;    // a large picture's colours as a set
+  std::vector<uint32_t> before_;  // bits set before each word of bits_
 };
 
-// The shared parts of the elements: the tag names, the channel values 0 to
-// 255 (counted ahead for three uses per colour) and one RGB node per
-// colour, made when the colour is first met and counted ahead for every
-// pixel of that colour.
+// The pixels in the order of the elements: column by column from the left,
+// each column from its lowest pixel up.
+class pixel_walk {
+ public:
+  explicit pixel_walk(const Jpegdata::picture& pic)
+      : px_(pic.rgb.data()), w_(static_cast<std::size_t>(pic.width)), h_(static_cast<std::size_t>(pic.height)) {
+    at_ = px_ + (h_ - 1) * w_ * 3;
+  }
+  const uint8_t* pixel() const { return at_; }
+  // On to the next pixel; false after the last one.
+  bool next() {
+    if (++j_ < h_) {
+      at_ -= w_ * 3;
+      return true;
+    }
+    j_ = 0;
+    if (++col_ >= w_) return false;
+    at_ = px_ + ((h_ - 1) * w_ + col_) * 3;
+    return true;
+  }
+
+ private:
+  const uint8_t* px_;
+  std::size_t w_, h_;
+  const uint8_t* at_;
+  std::size_t col_ = 0, j_ = 0;
+};
+
+// The RGB node of each colour, made when the colour is first met and
+// counted then for every pixel of that colour, each pixel's element taking
+// one of those references over. A colour's slot holds the number of its
+// pixels (shifted, with the lowest bit set) until its node is made, and
+// then the node: one slot to fetch per pixel. After a failure midway the
+// pixels not yet handed a reference are walked, and each gives back the
+// reference counted for it.
 class colour_nodes {
  public:
-  colour_nodes(std::size_t colours, std::vector<uint32_t> uses) : left_(std::move(uses)), node_(colours, nullptr) {
+  colour_nodes(const Jpegdata::picture& pic, const colour_ranks& ranks, const std::vector<uint32_t>& uses)
+      : pic_(pic), ranks_(ranks), slot_(uses.size()) {
+    for (std::size_t i = 0; i < uses.size(); ++i) slot_[i] = uintptr_t{uses[i]} << 1 | 1;
     // Three uses for each colour, and three for the closing element's.
     for (int i = 0; i < 256; ++i)
-      channel_[static_cast<std::size_t>(i)] = precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))),
-                                                         static_cast<uint32_t>(3 * colours + 3));
+      channel_[static_cast<std::size_t>(i)] =
+          precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))), static_cast<uint32_t>(3 * uses.size() + 3));
   }
   colour_nodes(const colour_nodes&) = delete;
   colour_nodes& operator=(const colour_nodes&) = delete;
   ~colour_nodes() {
-    for (std::size_t i = 0; i < node_.size(); ++i)
-      if (node_[i] != nullptr) precounted::give_back(node_[i], left_[i]);
+    if (handed_ == complete) return;
+    const std::size_t n = static_cast<std::size_t>(pic_.width) * pic_.height;
+    pixel_walk p(pic_);
+    for (std::size_t k = 0; k < n; ++k, p.next()) {
+      if (k < handed_) continue;
+      const uintptr_t s = slot_[ranks_.rank(colour_at(p.pixel()))];
+      if ((s & 1) == 0) precounted::give_back(reinterpret_cast<const Tbt_node*>(s), 1);
+    }
   }
 
   // Starts fetching what take(i, ...) will read.
-  void prefetch(uint32_t i) const {
-    __builtin_prefetch(&node_[i]);
-    __builtin_prefetch(&left_[i]);
-  }
-  // The RGB node of colour i (the pixel px has it), one of its references.
-  Tabment take(uint32_t i, const uint8_t* px) {
-    if (node_[i] == nullptr) {
-      const Tabment t = Tag0(rgb, tuple3(channel_[px[0]].take(), channel_[px[1]].take(), channel_[px[2]].take()));
-      precounted::count_ahead(t.node(), left_[i]);
-      node_[i] = t.node();
+  void prefetch(uint32_t i) const { Velk::prefetch(&slot_[i]); }
+  // The RGB node of colour i (the colour as colour_at gives it), one of its
+  // references.
+  Tabment take(uint32_t i, uint32_t colour) {
+    const uintptr_t s = slot_[i];
+    if ((s & 1) == 0) {
+      ++handed_;
+      return precounted::adopted(reinterpret_cast<const Tbt_node*>(s));
     }
-    --left_[i];
-    return precounted::adopted(node_[i]);
+    Tabment t = Tag0(rgb, tuple3(channel_[colour >> 16].take(), channel_[(colour >> 8) & 255].take(),
+                                 channel_[colour & 255].take()));
+    precounted::count_ahead(t.node(), static_cast<uint32_t>(s >> 1) - 1);
+    slot_[i] = reinterpret_cast<uintptr_t>(t.node());
+    ++handed_;
+    return t;
   }
+  // Every pixel has its reference.
+  void done() { handed_ = complete; }
   // An RGB node of its own (the closing element's).
   Tabment rgb_tab(uint8_t r, uint8_t g, uint8_t b) {
     return Tag0(rgb, tuple3(channel_[r].take(), channel_[g].take(), channel_[b].take()));
@@ -204,9 +258,13 @@ class colour_nodes {
   const shared_name x{"X"}, rgb{"RGB"}, y{"Y"};
 
  private:
+  static constexpr std::size_t complete = ~std::size_t{0};
+
+  const Jpegdata::picture& pic_;
+  const colour_ranks& ranks_;
   std::array<precounted, 256> channel_;
-  std::vector<uint32_t> left_;         // by the colour's index: references still to hand out
-  std::vector<const Tbt_node*> node_;  // by the colour's index: its RGB node once made
+  std::vector<uintptr_t> slot_;  // by the colour's rank
+  std::size_t handed_ = 0;       // pixels given a reference, in the order of pixel_walk
 };
 
 Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
@@ -230,32 +288,18 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   if (pic.width <= 0 || pic.height <= 0) Raise::hd();
   const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
   const std::size_t n = w * h;
-  // The pixels in the order of the elements: column by column from the
-  // left, each column from its lowest pixel up. First the colour of each,
-  // then the elements, which fetch the node of a colour well ahead.
-  std::vector<uint32_t> colour_of(n);
-  std::vector<uint32_t> uses;
+  const colour_ranks ranks(pic);
+  std::vector<uint32_t> uses(ranks.count(), 0);
   {
-    const colour_ranks ranks(pic);
-    uses.assign(ranks.count(), 0);
-    // A band of columns at a time, line by line: the pixels of a line of
-    // the band lie side by side, where a column's pixels lie a line apart.
-    constexpr std::size_t band = 16;
-    for (std::size_t col0 = 0; col0 < w; col0 += band) {
-      const std::size_t cols = std::min(band, w - col0);
-      for (std::size_t j = 0; j < h; ++j) {
-        const uint8_t* px = pic.rgb.data() + ((h - 1 - j) * w + col0) * 3;
-        uint32_t* out = colour_of.data() + col0 * h + j;
-        for (std::size_t i = 0; i < cols; ++i, px += 3, out += h) {
-          const uint32_t c = ranks.rank(colour_at(px));
-          *out = c;
-          ++uses[c];
-        }
-      }
-    }
+    const uint8_t* px = pic.rgb.data();
+    for (std::size_t i = 0; i < n; ++i, px += 3) ++uses[ranks.rank(colour_at(px))];
   }
-  const std::size_t colours = uses.size();
-  colour_nodes parts(colours, std::move(uses));
+  std::vector<Tabment> elements;
+  elements.reserve(n + 1);
+  // Declared after the elements, so that a failure gives back the
+  // references not handed out while the elements still hold theirs.
+  colour_nodes parts(pic, ranks, uses);
+  uses = std::vector<uint32_t>();
   // Y of the j-th pixel of a column, counted from the lowest line, counted
   // ahead for every column.
   std::vector<precounted> ys;
@@ -265,19 +309,36 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     ys.emplace_back(Tag0(parts.y, float_tab(y)), static_cast<uint32_t>(w));
     y += 0.01;
   }
-  constexpr std::size_t ahead = 16;
-  std::vector<Tabment> elements;
-  elements.reserve(n + 1);
+  // A band of columns at a time: first the colours and their ranks, read
+  // line by line (the pixels of a line of the band lie side by side, where
+  // a column's pixels lie a line apart), kept in the order of the elements;
+  // then the elements, which fetch the node slot of a colour well ahead.
+  constexpr std::size_t band = 16, ahead = 16;
+  std::vector<uint32_t> band_colour(band * h), band_rank(band * h);
   double x = 0.0;
-  for (std::size_t col = 0, k = 0; col < w; ++col) {
-    precounted xt(Tag0(parts.x, float_tab(x)), static_cast<uint32_t>(h));
-    for (std::size_t j = 0; j < h; ++j, ++k) {
-      if (k + ahead < n) parts.prefetch(colour_of[k + ahead]);
-      const uint8_t* const px = pic.rgb.data() + ((h - 1 - j) * w + col) * 3;
-      elements.push_back(tuple3(xt.take(), parts.take(colour_of[k], px), ys[j].take()));
+  for (std::size_t col0 = 0; col0 < w; col0 += band) {
+    const std::size_t cols = std::min(band, w - col0);
+    for (std::size_t j = 0; j < h; ++j) {
+      const uint8_t* px = pic.rgb.data() + ((h - 1 - j) * w + col0) * 3;
+      for (std::size_t i = 0; i < cols; ++i, px += 3) {
+        const uint32_t c = colour_at(px);
+        band_colour[i * h + j] = c;
+        band_rank[i * h + j] = ranks.rank(c);
+      }
     }
-    x += 0.01;
+    const std::size_t m = cols * h;
+    for (std::size_t i = 0; i < ahead && i < m; ++i) parts.prefetch(band_rank[i]);
+    for (std::size_t i = 0, col = col0; i < m; ++col) {
+      if (col > 0) x += 0.01;
+      precounted xt(Tag0(parts.x, float_tab(x)), static_cast<uint32_t>(h));
+      for (std::size_t j = 0; j < h; ++j, ++i) {
+        if (i + ahead < m) parts.prefetch(band_rank[i + ahead]);
+        elements.push_back(tuple3(xt.take(), parts.take(band_rank[i], band_colour[i]), ys[j].take()));
+      }
+    }
   }
+  parts.done();
+  x += 0.01;
   x += 0.02;
   elements.push_back(Tuple_t({Tag0(parts.x, float_tab(x)), parts.rgb_tab(254, 254, 254), Tag0(parts.y, float_tab(-0.05))}));
   const scheme s = Tab_tree::type_t(elements.back());
