@@ -1441,6 +1441,85 @@ dtd structure_rules(const dtd& d) {
   return target;
 }
 
+// Whether a name of a column stands at two places of the file scheme ("TYPE"
+// of a record and of its nested records). Rebuilding the rows by their
+// names would then take the values of one place into the other.
+bool name_on_two_places(const scheme& file_scheme) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& n : Types_util::names_s(file_scheme))
+    if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+  return false;
+}
+
+// The rows read, which have the structure of the file scheme, given the
+// collection symbols and the tags of structures of the rules, place by
+// place (not by names). False, with the rows left half done, where they do
+// not follow the rules member for member.
+struct rule_builder {
+  Types_util::Rule_finder rules;
+  bool failed = false;
+
+  Tabment walk(const Tabment& t, const scheme& s, int depth) {
+    check_depth(depth, "hsq rules");
+    if (failed) return t;
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        const scheme r = Types_util::is_value_name(n) ? Empty_s : rules.type_n(n);
+        const bool structure = r.kind() != scheme_kind::Empty_s && !Types_util::type_is_value(r) &&
+                               !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
+        if (structure) return Tag0(n, walk(t, r, depth + 1));
+        // A value: as it was read, under its name.
+        return t;
+      }
+      case scheme_kind::Coll_s: {
+        const collsym c = s.coll_sym();
+        if (t.kind() != tbt_kind::Coll_t || (t.coll_sym() == S1) != (c == S1)) break;
+        const scheme& e = s.coll_elem();
+        const tabc contents = Types_util::tabc_map_cont(
+            [&](const Tabment& x) { return walk(x, e, depth + 1); }, c, t.coll_contents());
+        return Coll_t(c, e, contents);
+      }
+      case scheme_kind::Tuple_s: {
+        const std::vector<scheme>& l = s.schemes();
+        if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) break;
+        std::vector<Tabment> out;
+        out.reserve(l.size());
+        for (size_t i = 0; i < l.size(); ++i) out.push_back(walk(t.tuple()[i], l[i], depth + 1));
+        return Tuple_t(std::move(out));
+      }
+      default: break;
+    }
+    failed = true;
+    return t;
+  }
+};
+
+// The rows read under META rules, built into the rules: by their places
+// where a name stands at two of them, by their names (the restructuring)
+// otherwise and where the places do not follow the rules.
+Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
+  if (name_on_two_places(hs.file_scheme)) {
+    rule_builder b{Types_util::Rule_finder(hs.dtd)};
+    Tabment t = b.walk(r, Types_util::type_n("TABMENT", hs.dtd), 0);
+    if (!b.failed) return t;
+  }
+  return Stroke::stroke(r, Stroke::empty_par(), target);
+}
+
+// The rows read without META rules, given the sets and bags of the file
+// scheme: by their places where a name stands at two of them, by their
+// names (the restructuring) otherwise.
+Tabment into_scheme(const Tabment& r, const scheme& fs) {
+  if (name_on_two_places(fs)) {
+    const dtd none;
+    rule_builder b{Types_util::Rule_finder(none)};
+    Tabment t = b.walk(r, fs, 0);
+    if (!b.failed) return t;
+  }
+  return Stroke::gib_s(r, fs);
+}
+
 Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
                  bool one_pass) {
   const std::string n = name == "0" ? "" : name;
@@ -1587,9 +1666,9 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   } else if (has_meta) {
     const dtd target = structure_rules(hs.dtd);
     // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
-    if (!target.empty()) r = Stroke::stroke(r, Stroke::empty_par(), target);
+    if (!target.empty()) r = into_rules(r, hs, target);
   } else if (Types_util::contains_m_or_b_s(fs)) {
-    r = Stroke::gib_s(r, fs);
+    r = into_scheme(r, fs);
   }
   // The steps above leave free room in the heap that nothing uses any more
   // (the text read, the lists that each step replaced): it goes back to the

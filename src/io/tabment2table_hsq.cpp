@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/stroke/driver.hpp"
+#include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/types/ftag.hpp"
@@ -426,12 +428,35 @@ bool straight_rows(hsq_parts& p, bool horizontal) {
   return true;
 }
 
+// Whether a name of a column stands at two places of the scheme.
+bool name_on_two_places(const scheme& s) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& n : Types_util::names_s(s))
+    if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+  return false;
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
   const Tabment t1 = Types_util::untag_all_but_colu_t(t);
-  p.lines_t = names_a_value(p.file) ? t1 : Stroke::gib_s(t1, p.file);
+  // Rebuilt by its names only where its structure is not yet the file
+  // scheme and its names tell its columns apart: a name that stands on two
+  // levels ("TYPE" of a record and of its nested records) would take the
+  // outer values into the inner records.
+  const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
+  if (as_is) {
+    p.lines_t = t1;
+  } else if (name_on_two_places(p.file)) {
+    // Its collections told the schemes of their elements as the tags were
+    // (the tags of structures are gone): with the schemes of what they
+    // hold, the table has the file scheme unless a part has to be spread.
+    const Tabment t2 = Tab_oper::correct_schemes_t(t1);
+    p.lines_t = Types_util::equal_s(Tab_tree::type_t(t2), p.file) ? t2 : Stroke::gib_s(t1, p.file);
+  } else {
+    p.lines_t = Stroke::gib_s(t1, p.file);
+  }
   p.line_rules = Types_util::dtd_t(p.lines_t, true);
 }
 

@@ -305,6 +305,16 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       // An optional value after a nested list stands on a level of its own.
       {"(A,Bl,C?) l\nx\n y\n z\n  1\nw\n  _\n", false, "",
        "{[<A>('x');{<B>('y');<B>('z');};{<C>(1);};];[<A>('w');{};{};];}"},
+      // A name on two levels keeps the values of each level, with and
+      // without META rules.
+      {"(TYPE,(NAME,TYPE l)) m\nmodule\n a misc\n b class\nlib\n c misc\n", false, "",
+       "{[<TYPE>('lib');{[<NAME>('c');<TYPE>('misc');];};];"
+       "[<TYPE>('module');{[<NAME>('a');<TYPE>('misc');];[<NAME>('b');<TYPE>('class');];};];}"},
+      {"<META!\nTABMENT ! T b\nT ! TYPE,SUBS\nSUBS ! NAME,TYPE? l\nTYPE ! WORT\nNAME ! WORT\n!META>\n"
+       "module\n a misc\n b _\nlib\n c misc\n",
+       false, "",
+       "{<T>([<TYPE>('lib');<SUBS>({[<NAME>('c');{<TYPE>('misc');};];});]);"
+       "<T>([<TYPE>('module');<SUBS>({[<NAME>('a');{<TYPE>('misc');};];[<NAME>('b');{};];});]);}"},
       // A column of mixed values keeps its rows, each value typed by its
       // text, optional or not.
       {"<META!\nTABMENT ! T\nT ! A,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \nno z \n2 y \n", false, "",

@@ -83,6 +83,9 @@ const shape shapes[] = {
     {"optional value after a nested list",
      "<TAB!\n<META!\nTABMENT ! A,BL,C? l\nBL ! B l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\n"
      "A ,Bl ,C? l\nx   y   1\n    z\nw\n!TAB>"},
+    {"name on two levels",
+     "<HSQ!\n<META!\nTABMENT ! T m\nT ! TYPE,SUBS\nSUBS ! NAME,TYPE l\nTYPE ! WORT\nNAME ! WORT\n!META>\n"
+     "module\n a misc\n b class\nlib\n c misc\n!HSQ>"},
     {"column of mixed values",
      "<TAB!\n<META!\nTABMENT ! A,B l\nA ! MIXE\nB ! WORT\n!META>\nA  ,B l\naa  x\nno  y\n1   z\n!TAB>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
@@ -124,6 +127,13 @@ const std::set<std::string> expected_failures = {
     "absent optional value before a list / csv / normal answer",
     "absent optional value before a list / csv / both",
     "absent optional value before a list / csv / both answer",
+    // The .tab reader rebuilds the rows into the META rules by their names,
+    // so a name on two levels takes the outer values into the inner records.
+    "name on two levels / tab / both",
+    "name on two levels / tab / both answer",
+    "name on two levels / tab / save",
+    "name on two levels / tabh / both",
+    "name on two levels / tabh / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
