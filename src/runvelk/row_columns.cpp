@@ -89,7 +89,7 @@ struct row_column {
   shared_name name;
   value_kind kind;
   Expression::Row_binding::leaves leaves;
-  Tabment last_value, last_element;
+  Tabment last_value;
 };
 
 // The pass over the rows of one table: the general way over its first row
@@ -116,20 +116,30 @@ class column_pass {
     }
   }
 
-  // The row with its new cells, or nothing where the row or a cell is not
-  // of the kind the pass takes (the first row must come out as the general
-  // way makes it).
-  std::optional<Tabment> extend(const Tabment& row) {
+  // The new cells of the row (held until the next row), or false where
+  // the row or a cell is not of the kind the pass takes (the first row must
+  // come out as the general way makes it).
+  bool cells(const Tabment& row, std::span<const Tabment>& out) {
     try {
-      std::optional<Tabment> r = cells(row);
-      if (r && !first_checked_) {
+      if (!new_cells(row)) return false;
+      out = cells_;
+      if (!first_checked_) {
         first_checked_ = true;
-        if (Types_print::pptbt(*r) != Types_print::pptbt(sample_row_)) return std::nullopt;
+        if (Types_print::pptbt(extended(row)) != Types_print::pptbt(sample_row_)) return false;
       }
-      return r;
+      return true;
     } catch (const Velk::Exn&) {
-      return std::nullopt;
+      return false;
     }
+  }
+
+  // The row followed by its new cells (those of the last call of cells).
+  Tabment extended(const Tabment& row) const {
+    std::vector<Tabment> l;
+    l.reserve(width_ + cells_.size());
+    l.insert(l.end(), row.tuple().begin(), row.tuple().end());
+    l.insert(l.end(), cells_.begin(), cells_.end());
+    return Tuple_t(std::move(l));
   }
 
   // Ends the walk brackets of the expressions, innermost first.
@@ -199,29 +209,27 @@ class column_pass {
         return false;
       }
     }
+    cells_.assign(cols_.size(), Tabment{});
     return true;
   }
 
   // Every new cell a value of its column's kind under its name: the rows
   // stay rows of single values.
-  std::optional<Tabment> cells(const Tabment& row) {
-    if (cols_.empty() || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width_) return std::nullopt;
-    std::vector<Tabment> out;
-    out.reserve(width_ + cols_.size());
-    out.insert(out.end(), row.tuple().begin(), row.tuple().end());
-    for (const std::unique_ptr<row_column>& col : cols_) {
-      if (!col->rows.at_row(row, col->leaves)) return std::nullopt;
-      Tabment v = Extcommon::strip_tag(col->rows.value(col->leaves));
-      if (v.kind() != tbt_kind::El_tab || v.el().kind() != col->kind) return std::nullopt;
+  bool new_cells(const Tabment& row) {
+    if (cols_.empty() || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width_) return false;
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      row_column& col = *cols_[k];
+      if (!col.rows.at_row(row, col.leaves)) return false;
+      Tabment v = col.rows.cell_value(col.leaves);
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != col.kind) return false;
       // A value repeated from the row before shares its cell (a count of
       // one per row is one cell).
-      if (col->last_element.kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col->last_value)) {
-        col->last_element = Tag0(col->name, v);
-        col->last_value = std::move(v);
+      if (cells_[k].kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col.last_value)) {
+        cells_[k] = Tag0(col.name, v);
+        col.last_value = std::move(v);
       }
-      out.push_back(col->last_element);
     }
-    return Tuple_t(std::move(out));
+    return true;
   }
 
   const env& e_;
@@ -238,6 +246,7 @@ class column_pass {
   scheme elem_;
   size_t width_ = 0;
   bool first_checked_ = false;
+  std::vector<Tabment> cells_;  // the new cells of the last row
   std::vector<std::unique_ptr<row_column>> cols_;
   std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
 };
@@ -255,12 +264,12 @@ std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const d
     rows = Extcommon::map_contents(
         [&](const Tabment& row) -> Tabment {
           if (!taken) return row;
-          std::optional<Tabment> r = pass.extend(row);
-          if (!r) {
+          std::span<const Tabment> cells;
+          if (!pass.cells(row, cells)) {
             taken = false;
             return row;
           }
-          return std::move(*r);
+          return pass.extended(row);
         },
         pass.sym(), pass.contents());
   } catch (const Velk::Exn&) {
@@ -287,12 +296,7 @@ class deferred_columns : public Stroke::row_extension {
     if (!pass_->open() || pass_->tags().size() > 1) return std::nullopt;
     return pass_->elem_scheme();
   }
-  bool extend(const Tabment& row, Tabment& out) override {
-    std::optional<Tabment> r = pass_->extend(row);
-    if (!r) return false;
-    out = std::move(*r);
-    return true;
-  }
+  bool cells(const Tabment& row, std::span<const Tabment>& out) override { return pass_->cells(row, out); }
   void close() override { pass_.reset(); }
   Tabment whole() override {
     close();

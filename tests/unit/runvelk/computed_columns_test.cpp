@@ -194,9 +194,9 @@ namespace {
 struct counted_extension : Stroke::row_extension {
   explicit counted_extension(std::shared_ptr<Stroke::row_extension> in) : in(std::move(in)) {}
   std::optional<scheme> open() override { return in->open(); }
-  bool extend(const Tabment& row, Tabment& out) override {
+  bool cells(const Tabment& row, std::span<const Tabment>& out) override {
     ++rows;
-    return in->extend(row, out);
+    return in->cells(row, out);
   }
   void close() override { in->close(); }
   Tabment whole() override {
