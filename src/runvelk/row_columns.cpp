@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/types/ftag.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
@@ -92,6 +93,18 @@ struct row_column {
   Tabment last_value;
 };
 
+// Extcommon::written_alike, two integers held inline told apart without a
+// look at their texts (canonical ones are equal exactly when their values
+// are).
+bool same_cell(const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::El_tab && b.kind() == tbt_kind::El_tab && a.el().kind() == value_kind::Int_v &&
+      b.el().kind() == value_kind::Int_v) {
+    int64_t x = 0, y = 0;
+    if (Strint::inline_value(a.el().as_int(), x) && Strint::inline_value(b.el().as_int(), y)) return x == y;
+  }
+  return Extcommon::written_alike(a, b);
+}
+
 // The pass over the rows of one table: the general way over its first row
 // tells the element scheme and the row to give for it; then each row gets
 // its new cells, evaluated by the bindings of the rows' form inside the
@@ -133,12 +146,22 @@ class column_pass {
     }
   }
 
-  // The row followed by its new cells (those of the last call of cells).
+  // The row followed by its new cells (those of the last call of cells);
+  // a short row is made without a list of its parts first.
   Tabment extended(const Tabment& row) const {
+    const size_t w = row.tuple().size();
+    const size_t n = w + cells_.size();
+    const auto at = [&](size_t i) -> const Tabment& { return i < w ? row.tuple()[i] : cells_[i - w]; };
+    switch (n) {
+      case 3: return Tuple_t({at(0), at(1), at(2)});
+      case 4: return Tuple_t({at(0), at(1), at(2), at(3)});
+      case 5: return Tuple_t({at(0), at(1), at(2), at(3), at(4)});
+      case 6: return Tuple_t({at(0), at(1), at(2), at(3), at(4), at(5)});
+      default: break;
+    }
     std::vector<Tabment> l;
-    l.reserve(width_ + cells_.size());
-    l.insert(l.end(), row.tuple().begin(), row.tuple().end());
-    l.insert(l.end(), cells_.begin(), cells_.end());
+    l.reserve(n);
+    for (size_t i = 0; i < n; ++i) l.push_back(at(i));
     return Tuple_t(std::move(l));
   }
 
@@ -224,7 +247,7 @@ class column_pass {
       if (v.kind() != tbt_kind::El_tab || v.el().kind() != col.kind) return false;
       // A value repeated from the row before shares its cell (a count of
       // one per row is one cell).
-      if (cells_[k].kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col.last_value)) {
+      if (cells_[k].kind() == tbt_kind::Empty_t || !same_cell(v, col.last_value)) {
         cells_[k] = Tag0(col.name, v);
         col.last_value = std::move(v);
       }
