@@ -114,6 +114,7 @@ void BM_SetOfAscendingList(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_GroupSumByWordKey)
+    ->Args({100000, 100000})
     ->Args({1000000, 1000})
     ->Args({1000000, 100000})
     ->Unit(benchmark::kMillisecond)
@@ -135,6 +136,7 @@ BENCHMARK(BM_GroupValueBagsByKey)
 BENCHMARK(BM_GroupValuesByKey)
     ->Args({10000, 1000})
     ->Args({100000, 10000})
+    ->Args({100000, 100000})
     ->Args({1000000, 100000})
     ->Args({300000, 30000})
     ->Args({100000, 100})

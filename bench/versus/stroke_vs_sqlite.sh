@@ -5,7 +5,15 @@
 # on the same rows: row i has the value i and the key drawn by std::mt19937_64
 # seeded with 42, modulo the number of keys. Prints both times and the ratio.
 #
-#   bench/versus/stroke_vs_sqlite.sh [ROWS [KEYS [BUILD_DIR]]]   (default 1000000 100000 build)
+# Then the gib group-sum end to end, as bench/versus/compare.sh runs it
+# (rows of bench/gen/rows.awk: a word key and a number; velk-run reads the
+# .tab file, runs gib (KEY, VAL) m VAL := VAL ! ++ and writes the answer as
+# tab; sqlite3 imports the same rows as CSV and prints SELECT key, sum(val)
+# ... GROUP BY key), RUNS pairs run one right after the other: the medians of
+# the wall times, and of the per-pair ratios of wall and of processor time
+# (user and system, the steadier figure on a loaded machine).
+#
+#   bench/versus/stroke_vs_sqlite.sh [ROWS [KEYS [BUILD_DIR [RUNS]]]]   (default 1000000 100000 build 5)
 set -euo pipefail
 
 rows=${1:-1000000}
@@ -13,9 +21,12 @@ keys=${2:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib.sh"
 build=$(bench_build "${3:-}")
+runs=${4:-5}
 bench=$build/bench/stroke_bench
+run=$build/velk-run
 
-need_tool sqlite3
+need_tool sqlite3 /usr/bin/time
+need_built "$run"
 if [ ! -x "$bench" ]; then
   echo "no benchmark at $bench: build first (cmake --build $build --target stroke_bench)" >&2
   exit 1
@@ -85,3 +96,37 @@ awk -v s="$stroke" -v a="$sqlite_all" -v g="$sqlite_group" 'BEGIN {
   printf "ratio stroke / sqlite3 (create+import+group): %.2f\n", s / a
   printf "ratio stroke / sqlite3 (group only):          %.2f\n", s / g
 }'
+
+# ------------------------------------------------- gib group-sum end to end
+
+mkdir -p "$work/g"
+awk -v n="$rows" -v keys="$keys" -v tab="$work/g/big.tab" -v csv="$work/g/big.csv" -f "$bench_root/bench/gen/rows.awk"
+printf 'big.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n' >"$work/gib.velk"
+cat >"$work/sum.sql" <<EOF
+CREATE TABLE r(key TEXT, val INTEGER);
+.mode csv
+.import --skip 1 $work/g/big.csv r
+.mode list
+SELECT key, sum(val) FROM r GROUP BY key;
+EOF
+
+# One run: "wall cpu" (seconds) appended to the file.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -o "$work/time.out" -f "%e %U %S" "$@" >/dev/null 2>/dev/null || true
+  tail -1 "$work/time.out" | awk '{ print $1, $2 + $3 }' >>"$out"
+}
+: >"$work/v.sum"
+: >"$work/s.sum"
+for ((r = 0; r < runs; r++)); do
+  timed "$work/v.sum" bash -c '"$0" tab 100 no "$1" <"$2"' "$run" "$work/g" "$work/gib.velk"
+  timed "$work/s.sum" bash -c 'sqlite3 <"$0"' "$work/sum.sql"
+done
+col_median() { cut -d' ' -f"$1" "$2" | median; }
+pair_ratio() { paste -d' ' "$2" "$3" | awk -v c="$1" '{ a = $c; b = $(c + 2); print (b > 0) ? a / b : 0 }' | median; }
+echo "gib group-sum end to end, $rows rows, $keys keys, $runs pairs:"
+echo "  velk-run gib (read, group, write tab):   $(col_median 1 "$work/v.sum") s"
+echo "  sqlite3 .import + GROUP BY sum:          $(col_median 1 "$work/s.sum") s"
+echo "  ratio velk / sqlite3, wall:              $(pair_ratio 1 "$work/v.sum" "$work/s.sum")"
+echo "  ratio velk / sqlite3, processor time:    $(pair_ratio 2 "$work/v.sum" "$work/s.sum")"

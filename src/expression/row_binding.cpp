@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/scheme/path_expr.hpp"
+#include "core/tab_oper/arith.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy_ctx.hpp"
 
@@ -245,6 +246,16 @@ bool Row_binding::same(const leaves& a, const leaves& b) {
 
 Tabment Row_binding::value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_);
+}
+
+Tabment Row_binding::cell_value(const leaves& l) const {
+  const std::vector<leaf_program::step>& s = program_.steps;
+  // a + b: b's leaf comes first, a's second.
+  if (s.size() == 3 && s[0].kind == leaf_program::step_kind::Leaf && s[1].kind == leaf_program::step_kind::Leaf &&
+      s[2].kind == leaf_program::step_kind::Binary && s[2].op2 == Op2_plus)
+    if (std::optional<Tabment> v = Tab_oper::plus_int_cells(*l[s[1].leaf], *l[s[0].leaf])) return std::move(*v);
+  Tabment v = value(l);
+  return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
 }
 
 }  // namespace Expression

@@ -88,6 +88,9 @@ class Row_binding {
   static bool same(const leaves& a, const leaves& b);
   // val_ex of the binding.
   Types::Tabment value(const leaves& l) const;
+  // The value of the binding without the tag it may come under (the value
+  // of a new cell): the sum of two integer cells is made without the tag.
+  Types::Tabment cell_value(const leaves& l) const;
 
  private:
   struct part_form {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/types/ftag.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
@@ -89,8 +90,20 @@ struct row_column {
   shared_name name;
   value_kind kind;
   Expression::Row_binding::leaves leaves;
-  Tabment last_value, last_element;
+  Tabment last_value;
 };
+
+// Extcommon::written_alike, two integers held inline told apart without a
+// look at their texts (canonical ones are equal exactly when their values
+// are).
+bool same_cell(const Tabment& a, const Tabment& b) {
+  if (a.kind() == tbt_kind::El_tab && b.kind() == tbt_kind::El_tab && a.el().kind() == value_kind::Int_v &&
+      b.el().kind() == value_kind::Int_v) {
+    int64_t x = 0, y = 0;
+    if (Strint::inline_value(a.el().as_int(), x) && Strint::inline_value(b.el().as_int(), y)) return x == y;
+  }
+  return Extcommon::written_alike(a, b);
+}
 
 // The pass over the rows of one table: the general way over its first row
 // tells the element scheme and the row to give for it; then each row gets
@@ -116,20 +129,40 @@ class column_pass {
     }
   }
 
-  // The row with its new cells, or nothing where the row or a cell is not
-  // of the kind the pass takes (the first row must come out as the general
-  // way makes it).
-  std::optional<Tabment> extend(const Tabment& row) {
+  // The new cells of the row (held until the next row), or false where
+  // the row or a cell is not of the kind the pass takes (the first row must
+  // come out as the general way makes it).
+  bool cells(const Tabment& row, std::span<const Tabment>& out) {
     try {
-      std::optional<Tabment> r = cells(row);
-      if (r && !first_checked_) {
+      if (!new_cells(row)) return false;
+      out = cells_;
+      if (!first_checked_) {
         first_checked_ = true;
-        if (Types_print::pptbt(*r) != Types_print::pptbt(sample_row_)) return std::nullopt;
+        if (Types_print::pptbt(extended(row)) != Types_print::pptbt(sample_row_)) return false;
       }
-      return r;
+      return true;
     } catch (const Velk::Exn&) {
-      return std::nullopt;
+      return false;
     }
+  }
+
+  // The row followed by its new cells (those of the last call of cells);
+  // a short row is made without a list of its parts first.
+  Tabment extended(const Tabment& row) const {
+    const size_t w = row.tuple().size();
+    const size_t n = w + cells_.size();
+    const auto at = [&](size_t i) -> const Tabment& { return i < w ? row.tuple()[i] : cells_[i - w]; };
+    switch (n) {
+      case 3: return Tuple_t({at(0), at(1), at(2)});
+      case 4: return Tuple_t({at(0), at(1), at(2), at(3)});
+      case 5: return Tuple_t({at(0), at(1), at(2), at(3), at(4)});
+      case 6: return Tuple_t({at(0), at(1), at(2), at(3), at(4), at(5)});
+      default: break;
+    }
+    std::vector<Tabment> l;
+    l.reserve(n);
+    for (size_t i = 0; i < n; ++i) l.push_back(at(i));
+    return Tuple_t(std::move(l));
   }
 
   // Ends the walk brackets of the expressions, innermost first.
@@ -199,29 +232,27 @@ class column_pass {
         return false;
       }
     }
+    cells_.assign(cols_.size(), Tabment{});
     return true;
   }
 
   // Every new cell a value of its column's kind under its name: the rows
   // stay rows of single values.
-  std::optional<Tabment> cells(const Tabment& row) {
-    if (cols_.empty() || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width_) return std::nullopt;
-    std::vector<Tabment> out;
-    out.reserve(width_ + cols_.size());
-    out.insert(out.end(), row.tuple().begin(), row.tuple().end());
-    for (const std::unique_ptr<row_column>& col : cols_) {
-      if (!col->rows.at_row(row, col->leaves)) return std::nullopt;
-      Tabment v = Extcommon::strip_tag(col->rows.value(col->leaves));
-      if (v.kind() != tbt_kind::El_tab || v.el().kind() != col->kind) return std::nullopt;
+  bool new_cells(const Tabment& row) {
+    if (cols_.empty() || row.kind() != tbt_kind::Tuple_t || row.tuple().size() != width_) return false;
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      row_column& col = *cols_[k];
+      if (!col.rows.at_row(row, col.leaves)) return false;
+      Tabment v = col.rows.cell_value(col.leaves);
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != col.kind) return false;
       // A value repeated from the row before shares its cell (a count of
       // one per row is one cell).
-      if (col->last_element.kind() == tbt_kind::Empty_t || !Extcommon::written_alike(v, col->last_value)) {
-        col->last_element = Tag0(col->name, v);
-        col->last_value = std::move(v);
+      if (cells_[k].kind() == tbt_kind::Empty_t || !same_cell(v, col.last_value)) {
+        cells_[k] = Tag0(col.name, v);
+        col.last_value = std::move(v);
       }
-      out.push_back(col->last_element);
     }
-    return Tuple_t(std::move(out));
+    return true;
   }
 
   const env& e_;
@@ -238,6 +269,7 @@ class column_pass {
   scheme elem_;
   size_t width_ = 0;
   bool first_checked_ = false;
+  std::vector<Tabment> cells_;  // the new cells of the last row
   std::vector<std::unique_ptr<row_column>> cols_;
   std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
 };
@@ -255,12 +287,12 @@ std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const d
     rows = Extcommon::map_contents(
         [&](const Tabment& row) -> Tabment {
           if (!taken) return row;
-          std::optional<Tabment> r = pass.extend(row);
-          if (!r) {
+          std::span<const Tabment> cells;
+          if (!pass.cells(row, cells)) {
             taken = false;
             return row;
           }
-          return std::move(*r);
+          return pass.extended(row);
         },
         pass.sym(), pass.contents());
   } catch (const Velk::Exn&) {
@@ -287,12 +319,7 @@ class deferred_columns : public Stroke::row_extension {
     if (!pass_->open() || pass_->tags().size() > 1) return std::nullopt;
     return pass_->elem_scheme();
   }
-  bool extend(const Tabment& row, Tabment& out) override {
-    std::optional<Tabment> r = pass_->extend(row);
-    if (!r) return false;
-    out = std::move(*r);
-    return true;
-  }
+  bool cells(const Tabment& row, std::span<const Tabment>& out) override { return pass_->cells(row, out); }
   void close() override { pass_.reset(); }
   Tabment whole() override {
     close();

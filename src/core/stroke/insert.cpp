@@ -453,8 +453,8 @@ std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment
     const Tabment stand_in = Types::Tag0(x.tag_name(), Types::Coll_t(coll.coll_sym(), *elem, Types::Empty_c));
     if (has_scheme(occupy(p, d, stand_in, y.coll_scheme()), y.coll_scheme())) return std::nullopt;
   }
-  return group_extended_rows(p, coll.coll_contents(), y, [&rows](const Tabment& row, Tabment& out) {
-    return rows.extend(row, out);
+  return group_extended_rows(p, coll.coll_contents(), y, [&rows](const Tabment& row, std::span<const Tabment>& out) {
+    return rows.cells(row, out);
   });
 }
 

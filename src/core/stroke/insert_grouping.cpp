@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -180,6 +181,37 @@ class running_sum {
   bool inline_ = true;
 };
 
+// A row as the grouping reads it: a tuple of the table.
+struct tuple_row {
+  const Tabment& x;
+  bool is_tuple() const { return x.kind() == tbt_kind::Tuple_t; }
+  size_t size() const { return x.tuple().size(); }
+  const Tabment& operator[](size_t i) const { return x.tuple()[i]; }
+  const Tabment& whole() { return x; }
+};
+
+// A row of the table followed by new cells: the tuple of them all is made
+// only when a merge takes the row as a whole.
+struct extended_row {
+  const Tabment& x;
+  std::span<const Tabment> more;
+  Tabment made;
+  bool is_tuple() const { return x.kind() == tbt_kind::Tuple_t; }
+  size_t size() const { return x.tuple().size() + more.size(); }
+  const Tabment& operator[](size_t i) const {
+    const size_t w = x.tuple().size();
+    return i < w ? x.tuple()[i] : more[i - w];
+  }
+  const Tabment& whole() {
+    if (made.kind() == tbt_kind::Empty_t) {
+      std::vector<Tabment> l(x.tuple().begin(), x.tuple().end());
+      l.insert(l.end(), more.begin(), more.end());
+      made = Types::Tuple_t(std::move(l));
+    }
+    return made;
+  }
+};
+
 // The common grouping of rows into a fresh set: every element is a tuple of
 // key parts (names the target takes from the rows) and of lists and
 // aggregate columns filled from the rows, and every row is a tuple of tags,
@@ -229,13 +261,13 @@ class grouping {
         if (i + far + near < l.size()) Types_util::detail::prefetch_tagged(l[i + far + near]);
         if (i + far < l.size()) look_ahead(l[i + far], i + far);
         if (i + near < l.size()) ask_early(i + near);
-        if (!place(l[i], i)) return std::nullopt;
+        if (!place(tuple_row{l[i]}, i)) return std::nullopt;
       }
     } else {
       bool ok = true;
       Types_util::tabc_iter(
           [&](const Tabment& x) {
-            if (ok) ok = place(x, none);
+            if (ok) ok = place(tuple_row{x}, none);
           },
           rows);
       if (!ok) return std::nullopt;
@@ -244,22 +276,28 @@ class grouping {
     return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
   }
 
-  // run over the rows as extend makes them, each placed as soon as it is
-  // made. The lists note places in the rows: while there are lists, the
-  // rows are kept.
-  std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y,
-                                      const std::function<bool(const Tabment&, Tabment&)>& extend) {
+  // run over the rows with the new cells that cells gives for each, each
+  // row placed as soon as its cells are made (held by cells until the next
+  // row). The lists note places in the rows: while there are lists, each
+  // row is made whole and kept.
+  std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y, const new_cells& cells) {
     bool ok = true;
-    Tabment x;
+    std::span<const Tabment> more;
     Types_util::tabc_iter(
         [&](const Tabment& row) {
           if (!ok) return;
-          ok = extend(row, x) && place(x, none);
-          if (ok && lists_ > 0) kept_.push_back(x);
+          ok = cells(row, more);
+          if (!ok) return;
+          extended_row x{row, more, {}};
+          if (lists_ == 0) {
+            ok = place(x, none);
+            return;
+          }
+          kept_.push_back(x.whole());
+          ok = place(tuple_row{kept_.back()}, none);
         },
         rows);
     if (!ok) return std::nullopt;
-    x = Tabment{};
     fill_lists();
     return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
   }
@@ -396,11 +434,11 @@ class grouping {
   }
 
   // The layout of the row x (a tuple of tags), or nothing for any other row.
-  const layout* layout_of(const Tabment& x) {
-    if (x.kind() != tbt_kind::Tuple_t) return nullptr;
-    const auto& l = x.tuple();
-    for (const Tabment& c : l)
-      if (c.kind() != tbt_kind::Tag0) return nullptr;
+  template <class Row>
+  const layout* layout_of(const Row& l) {
+    if (!l.is_tuple()) return nullptr;
+    for (size_t i = 0; i < l.size(); ++i)
+      if (l[i].kind() != tbt_kind::Tag0) return nullptr;
     if (l.size() == last_.names.size()) {
       size_t i = 0;
       while (i < l.size() && l[i].tag_name() == last_.names[i]) ++i;
@@ -459,14 +497,16 @@ class grouping {
   }
 
   // Every tag aside of the row x (of layout lay) is passed over.
-  bool aside_passed_over(const Tabment& x, const layout& lay) {
+  template <class Row>
+  bool aside_passed_over(const Row& x, const layout& lay) {
     for (const int i : lay.aside)
-      if (!passed_over(x.tuple()[static_cast<size_t>(i)].tag_tbt())) return false;
+      if (!passed_over(x[static_cast<size_t>(i)].tag_tbt())) return false;
     return true;
   }
 
-  static const Tabment* tag_at(const Tabment& x, int i) {
-    return i < 0 ? nullptr : &x.tuple()[static_cast<size_t>(i)];
+  template <class Row>
+  static const Tabment* tag_at(const Row& x, int i) {
+    return i < 0 ? nullptr : &x[static_cast<size_t>(i)];
   }
 
   // The code of the one key part t: its integer's, or its own.
@@ -481,7 +521,8 @@ class grouping {
   // row's aggregate columns merged; the row's list values are noted. False
   // (and nothing done) for a row of another form. at: the row's number in
   // a list of rows looked at ahead (none for others).
-  bool place(const Tabment& x, size_t at) {
+  template <class Row>
+  bool place(Row&& x, size_t at) {
     const layout* lay = layout_of(x);
     if (!lay || !lay->fits) return false;
     if (!lay->aside.empty() && !aside_passed_over(x, *lay)) return false;
@@ -557,7 +598,7 @@ class grouping {
           continue;
         }
         Tabment& t = tags_of_[g * tags_ + pt.slot];
-        t = agg(*p_, t, x);
+        t = agg(*p_, t, x.whole());
       }
     }
     return true;
@@ -596,9 +637,9 @@ class grouping {
   // (avgagg2_t: the sums of the pair and the value's own pair (v, 1)), which
   // for the sums that Strint::add gives is (s + v, n + 1). The integers are
   // noted in addends_.
-  bool sum_row(const Tabment& x, const layout& lay) {
+  template <class Row>
+  bool sum_row(const Row& l, const layout& lay) {
     addends_.clear();
-    const auto& l = x.tuple();
     for (size_t i = 0; i < l.size(); ++i) {
       const Tabment& v = l[i].tag_tbt();
       const int s = lay.sum_at[i];
@@ -617,7 +658,8 @@ class grouping {
   // row is plain (sum_row) and the sum is held as a number, else merged by
   // agg into the column's tag, whose value is held as a number again when
   // it is a ZAHL.
-  void merge_sum(size_t g, const part& pt, const Tabment& x, bool plain) {
+  template <class Row>
+  void merge_sum(size_t g, const part& pt, Row& x, bool plain) {
     sum_state& st = sums_of_[g * sums_ + *pt.sum];
     if (plain && !st.generic) {
       for (const auto& [k, v] : addends_) {
@@ -629,7 +671,7 @@ class grouping {
     }
     Tabment& t = tags_of_[g * tags_ + pt.slot];
     if (!st.generic) t = running_tag(pt, st);
-    t = agg(*p_, t, x);
+    t = agg(*p_, t, x.whole());
     st.generic = !hold_running(pt, t, st);
   }
 
@@ -691,7 +733,8 @@ class grouping {
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
-  void add_element(const Tabment& x, const layout& lay, const Tabment& kview,
+  template <class Row>
+  void add_element(const Row& x, const layout& lay, const Tabment& kview,
                    std::optional<int64_t> v, const std::string* word) {
     key k{kview, Strint::t{}, 0, false, false, {}};
     if (v) {
@@ -810,11 +853,10 @@ std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment&
   return g->run(rows, y);
 }
 
-std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y,
-                                           const std::function<bool(const Tabment&, Tabment&)>& extend) {
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
-  return g->run_extended(rows, y, extend);
+  return g->run_extended(rows, y, cells);
 }
 
 }  // namespace insert_detail

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,9 +346,11 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
 // The fresh set y with the rows placed by the grouping in one pass, or
 // nothing when the rows or the elements are not of the form it handles.
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y);
-// group_rows of the rows as extend makes them of the given rows, one at a
-// time; nothing also where extend gives up a row.
-std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y,
-                                           const std::function<bool(const Tabment&, Tabment&)>& extend);
+// The new cells of a row, to follow its own parts: false where the row is
+// given up.
+using new_cells = std::function<bool(const Tabment& row, std::span<const Tabment>& cells)>;
+// group_rows of the rows each followed by its new cells; nothing also where
+// cells gives up a row.
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells);
 
 }  // namespace Stroke::insert_detail

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/types/types.hpp"
 
@@ -28,9 +29,10 @@ class row_extension {
   // Starts a pass over the rows: the element scheme of the extended rows,
   // or nothing when the pass does not take this table.
   virtual std::optional<Types::scheme> open() = 0;
-  // The row (of the table, in its order) with its computed cells; false
-  // where the row or a cell is not of the kind the pass takes.
-  virtual bool extend(const Types::Tabment& row, Types::Tabment& out) = 0;
+  // The computed cells of the row (of the table, in its order), to follow
+  // its own parts; held by the pass until the next row. False where the
+  // row or a cell is not of the kind the pass takes.
+  virtual bool cells(const Types::Tabment& row, std::span<const Types::Tabment>& out) = 0;
   // Ends the pass (after the last row or when it is given up).
   virtual void close() = 0;
   // The extended table as a whole, as the runner builds it without a pass.

@@ -12,11 +12,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/types/types.hpp"
 
 namespace Tab_oper {
+
+// ------------------------------------------------ sums of two integer cells
+
+// The value inside plus_t(a, b) (without the tag it keeps) where each
+// operand is an integer, alone or under a tag that is no format tag;
+// nothing for any other operands. For the computed columns of rows, whose
+// new cells take the value alone. (Defined beside plus_t in add.cpp.)
+std::optional<Types::Tabment> plus_int_cells(const Types::Tabment& a, const Types::Tabment& b);
 
 // ------------------------------------------------- element-wise comparison
 

@@ -5,6 +5,7 @@
 // the grouping places the rows give the answer of the extended table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,7 +13,11 @@
 
 #include "core/stroke/driver.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/tab_oper/add.hpp"
+#include "core/tab_oper/arith.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/velk_int.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
@@ -129,6 +134,10 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
     bool one_pass;
   } cases[] = {
       {"a sum", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(300, 7)), "X := A + C", true},
+      {"a sum with negative numbers", table(abc, "m", {"ZAHL", "WORT", "ZAHL"},
+                                            {{"99999999999", "x", "1"}, {"-9999999999", "y", "-5"}, {"-3", "z", "7"}}),
+       "X := C + A", true},
+      {"a sum of a word and a number", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(40, 4)), "X := B + A", true},
       {"a bag, a product", table(abc, "b", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"1", "x", "2"}, {"3", "y", "2"}}),
        "X := A * C + 1", true},
       {"a list, a comparison", table(abc, "l", {"ZAHL", "WORT", "ZAHL"}, rows(40, 3)), "X := A < C", true},
@@ -194,9 +203,9 @@ namespace {
 struct counted_extension : Stroke::row_extension {
   explicit counted_extension(std::shared_ptr<Stroke::row_extension> in) : in(std::move(in)) {}
   std::optional<scheme> open() override { return in->open(); }
-  bool extend(const Tabment& row, Tabment& out) override {
+  bool cells(const Tabment& row, std::span<const Tabment>& out) override {
     ++rows;
-    return in->extend(row, out);
+    return in->cells(row, out);
   }
   void close() override { in->close(); }
   Tabment whole() override {
@@ -288,4 +297,34 @@ TEST(ComputedColumns, GibRowByRowGivesTheAnswerOfTheExtendedTable) {
       EXPECT_EQ(gib_answer(c.tab, named, c.items, true, grouped), extended) << what;
       EXPECT_EQ(grouped, c.grouped) << what << "\n" << extended;
     }
+}
+
+// The sum of two cells that a computed column makes without its tag is the
+// value of the addition itself, tag stripped; other operands are left to
+// the addition.
+TEST(ComputedColumns, SumOfIntegerCellsIsTheAdditionsValue) {
+  const Tabment big = El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567890")));
+  const struct {
+    const char* what;
+    Tabment a, b;
+    bool taken;
+  } cases[] = {
+      {"two tagged integers", Tag0("A", El_tab(Int_v(Velk_int::big_int_of_int(40)))), Tag0("C", El_tab(Int_v(Velk_int::big_int_of_int(2)))), true},
+      {"plain and tagged", El_tab(Int_v(Velk_int::big_int_of_int(-7))), Tag0("C", El_tab(Int_v(Velk_int::big_int_of_int(7)))), true},
+      {"beyond 64 bits", Tag0("A", big), Tag0("C", big), true},
+      {"at the edge of 64 bits", El_tab(Int_v(Velk_int::big_int_of_int(INT64_MAX))), El_tab(Int_v(Velk_int::big_int_of_int(1))), true},
+      {"an integer and a decimal", Tag0("A", El_tab(Int_v(Velk_int::big_int_of_int(1)))), Tag0("C", El_tab(Float_v(0.5))), false},
+      {"a word", Tag0("A", El_tab(Stringi_v("w"))), Tag0("C", El_tab(Int_v(Velk_int::big_int_of_int(1)))), false},
+      {"a format tag", Tag0("_APO3", El_tab(Int_v(Velk_int::big_int_of_int(1)))), Tag0("C", El_tab(Int_v(Velk_int::big_int_of_int(2)))), false},
+      {"a tag in a tag", Tag0("A", Tag0("B", El_tab(Int_v(Velk_int::big_int_of_int(1))))), El_tab(Int_v(Velk_int::big_int_of_int(2))), false},
+      {"nothing", Empty_t, El_tab(Int_v(Velk_int::big_int_of_int(2))), false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Tabment> fast = Tab_oper::plus_int_cells(c.a, c.b);
+    ASSERT_EQ(fast.has_value(), c.taken) << c.what;
+    if (!fast) continue;
+    const Tabment sum = Tab_oper::plus_t(c.a, c.b);
+    const Tabment value = sum.kind() == tbt_kind::Tag0 ? sum.tag_tbt() : sum;
+    EXPECT_EQ(Types_print::pptbt(*fast), Types_print::pptbt(value)) << c.what;
+  }
 }
