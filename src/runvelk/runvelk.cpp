@@ -110,7 +110,7 @@ Tabment run_fresh(const std::optional<files_map>& files, bool trace, trace_list&
   env e = toplevel_env(files, start);
   leftovers().envs.push_back(e);
   if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
-  return run(trace, tl, e, s, start, std::nullopt).second;
+  return run_program(trace, tl, e, s, start).second;
 }
 
 Tabment run_public_fresh(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {
@@ -144,6 +144,8 @@ void release_leftovers() {
 }
 
 std::shared_ptr<void> take_leftovers() { return std::move(leftovers_); }
+
+void keep_until_answered(Tabment t) { leftovers().results.push_back(std::move(t)); }
 
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
   // Forms that do not keep tuples, known or not, get the tuples of their

@@ -75,6 +75,15 @@ std::pair<known_dtd, Types::Tabment> run(bool trace, trace_list& tl, const Types
                                          const Types::tree_com& s, const Types::Tabment& cur,
                                          const known_dtd& known);
 
+// The run of the program of a top-level run: its own block lets go of what its
+// last statement replaces after the answer (keep_until_answered).
+std::pair<known_dtd, Types::Tabment> run_program(bool trace, trace_list& tl, const Types::env& e,
+                                                 const Types::tree_com& s, const Types::Tabment& cur);
+// Keeps t until the run on this thread has answered (until the next run
+// starts, or release_leftovers); a run stopped for memory lets go of it
+// before it answers.
+void keep_until_answered(Types::Tabment t);
+
 // The run hook of the expression engine: runs a statement tree in the
 // given environment without trace.
 Types::Tabment run_env(const Types::env& e, const Types::tree_com& s, const Types::Tabment& t);

@@ -9,6 +9,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/path_expr.hpp"
@@ -260,6 +261,42 @@ ex first_rewrite(const ex& c, const std::vector<mpath>& a, bool mit) {
   return Syn_tree::sel_replacer_vtup_fast(r);
 }
 
+// The collection below the tags of t that only group (none a format tag),
+// and those tags, outermost first; nullptr when there is none.
+const Tabment* rows_below_tags(const Tabment& t, std::vector<const Tabment*>& tags) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) {
+    const Tabment& in = x->tag_tbt();
+    if (Types_util::is_format_tag(x->tag_name()) ||
+        (in.kind() != tbt_kind::Coll_t && in.kind() != tbt_kind::Tag0))
+      return nullptr;
+    tags.push_back(x);
+    x = &in;
+  }
+  return x->kind() == tbt_kind::Coll_t ? x : nullptr;
+}
+
+// The result of a selection over rows of single values, noted as such: the
+// rows it keeps are rows of the table, so what held for all of them holds
+// for these, and the statements after it (and the writers) need not look
+// at every row again. Any other result comes back as it is.
+Tabment rows_known(const Tabment& cur, const Tabment& r) {
+  std::vector<const Tabment*> cur_tags, r_tags;
+  const Tabment* from = rows_below_tags(cur, cur_tags);
+  if (from == nullptr || !from->coll_knows(coll_facts::value_rows)) return r;
+  const Tabment* kept = rows_below_tags(r, r_tags);
+  if (kept == nullptr || kept == from || kept->coll_knows(coll_facts::value_rows) ||
+      kept->coll_contents().kind() == tabc_kind::Empty_c || kept->coll_sym() != from->coll_sym() ||
+      kept->coll_scheme().node() != from->coll_scheme().node() || r_tags.size() != cur_tags.size())
+    return r;
+  for (size_t i = 0; i < r_tags.size(); ++i)
+    if (r_tags[i]->tag_name() != cur_tags[i]->tag_name()) return r;
+  const uint8_t facts = coll_facts::value_rows | (from->coll_knows(coll_facts::names_upper) ? coll_facts::names_upper : 0);
+  Tabment out = Coll_t_known(kept->coll_sym(), kept->coll_scheme(), kept->coll_contents(), facts);
+  for (auto it = r_tags.rbegin(); it != r_tags.rend(); ++it) out = Tag0((*it)->tag_name(), std::move(out));
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> erstenamen(const Tabment& t) {
@@ -305,7 +342,7 @@ std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r&
     const std::vector<mpath> first = First_paths::get_first_paths_from_dtd(d, r.cond);
     cond = Syn_tree::sel_replacer_vtup_fast(Syn_tree::sel_replacer_vtup(r.cond, first));
   }
-  return {d, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag, std::move(unmerged))};
+  return {d, rows_known(cur, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag, std::move(unmerged)))};
 }
 
 }  // namespace Runvelk

@@ -100,6 +100,7 @@ struct Evaluator {
   bool trace;
   trace_list& tl;
   const env& e;
+  bool program = false;  // the statement is the program itself
 
   result sub(const tree_com& s, const Tabment& cur, const known_dtd& known) const {
     return run(trace, tl, e, s, cur, known);
@@ -108,10 +109,16 @@ struct Evaluator {
   // A block runs its statements in a loop; the statement texts and trace
   // entries come out as if each remaining part of the block were a block
   // statement of its own, run after the statement before it.
+  //
+  // The program's own block lets go of the Tabment that its last statement
+  // replaces only after the answer: freeing a large table there would hold
+  // the answer back, and only the rendering comes after it.
   result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
     result r{known, cur};
     for (size_t i = 0; i < b.body.size(); ++i) {
-      r = sub(b.body[i], r.second, r.first);
+      result next = sub(b.body[i], r.second, r.first);
+      if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
+      r = std::move(next);
       if (Util::debug_verbose)
         print_statement(TCBlock(b.line, std::vector<tree_com>(b.body.begin() + static_cast<long>(i) + 1,
                                                               b.body.end())));
@@ -299,8 +306,10 @@ struct Evaluator {
 
 }  // namespace
 
-std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, const tree_com& s,
-                                  const Tabment& cur, const known_dtd& known) {
+namespace {
+
+result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s, const Tabment& cur,
+                     const known_dtd& known, bool program) {
   if (Util::debug_verbose) print_statement(s);
   const int64_t line = s.line();
   result r;
@@ -311,7 +320,7 @@ std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, cons
     // does.
     Velk_lock::maybe_yield();
     Types::check_deep(0, "Runvelk.run");
-    r = Evaluator{trace, tl, e}.eval(s, cur, known);
+    r = Evaluator{trace, tl, e, program}.eval(s, cur, known);
   } catch (...) {
     raise_translated(e, line, std::current_exception());
   }
@@ -321,6 +330,18 @@ std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, cons
     r.first = std::move(d);
   }
   return r;
+}
+
+}  // namespace
+
+std::pair<known_dtd, Tabment> run(bool trace, trace_list& tl, const env& e, const tree_com& s,
+                                  const Tabment& cur, const known_dtd& known) {
+  return run_statement(trace, tl, e, s, cur, known, false);
+}
+
+std::pair<known_dtd, Tabment> run_program(bool trace, trace_list& tl, const env& e, const tree_com& s,
+                                          const Tabment& cur) {
+  return run_statement(trace, tl, e, s, cur, std::nullopt, true);
 }
 
 std::vector<Tabment> getlist(const Tabment& t) {

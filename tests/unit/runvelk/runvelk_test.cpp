@@ -19,6 +19,7 @@
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_array.hpp"
 #include "core/util/timed_func.hpp"
@@ -592,3 +593,35 @@ TEST_F(Runner, PublicRunsAddToTheTimingTotals) {
 }
 
 }  // namespace
+
+// The Tabment that the program's last statement replaces is let go of after
+// the answer, not on its way; one that an earlier statement replaces is let
+// go of at once, as is everything inside nested blocks, so a long program
+// holds no more than before.
+TEST_F(Runner, WhatTheLastStatementReplacesIsFreedAfterTheAnswer) {
+  constexpr int64_t n = 100000;  // numbers of the list, each a node of its own
+  const struct {
+    const char* program;
+    bool kept;
+  } cases[] = {
+      {"1 .. 100000\n0\n", true},
+      {"1 .. 100000\n0\n1\n", false},
+      {"begin\n1 .. 100000\n0\nend\n", false},
+  };
+  for (const auto& c : cases) {
+    // The run, its leftovers and its count of memory are the worker's own.
+    on_worker_stack([&] {
+      const Run_limits::Scope run;
+      const int64_t before = run.held_bytes();
+      const std::string answer = Runvelk::run_string("csv", 100, "no", c.program);
+      EXPECT_EQ(answer.find('*'), std::string::npos) << c.program << answer;
+      const int64_t answered = run.held_bytes() - before;
+      Runvelk::release_leftovers();
+      const int64_t freed = answered - (run.held_bytes() - before);
+      if (c.kept)
+        EXPECT_GT(freed, n * 16) << c.program;
+      else
+        EXPECT_LT(freed, n * 4) << c.program;
+    });
+  }
+}
