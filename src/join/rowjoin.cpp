@@ -314,39 +314,69 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   }
   const std::size_t first_len = parts[first].to - parts[first].from;
   // The joined rows as the union takes them (the first part, then the
-  // others), each with its place in ascending order as its key. The cells
-  // they share with a and b change their counts: those of a part a few
-  // parts ahead are fetched first.
+  // others), each with its place in ascending order as its key. They share
+  // their cells with a and b. The counts of the cells go up first, in a
+  // pass of their own with the cells of a few parts ahead fetched (a and b
+  // lie scattered in memory, and a count's change waits for its cell);
+  // the rows then take over these counts.
+  const std::size_t width = na_cells + nr;
+  {
+    constexpr std::size_t ahead = 16;
+    const auto fetch = [&](std::size_t q) {
+      if (q >= parts.size()) return;
+      for (std::size_t j = 0; j < na_cells; ++j) __builtin_prefetch(own_a[q * na_cells + j], 1);
+      for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
+        for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(own_b[p * nr + j], 1);
+    };
+    for (std::size_t q = 0; q < ahead; ++q) fetch(q);
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+      fetch(q + ahead);
+      const uint32_t rows = parts[q].to - parts[q].from;
+      for (std::size_t j = 0; j < na_cells; ++j) own_a[q * na_cells + j]->rc_.fetch_add(rows, std::memory_order_relaxed);
+      for (std::size_t p = parts[q].from; p < parts[q].to; ++p)
+        for (std::size_t j = 0; j < nr; ++j) own_b[p * nr + j]->rc_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  const auto counted = [](const Tbt_node* n) { return Tabment(Velk::Rc<const Tbt_node>::adopt(n)); };
+  // The part made i-th: the first part, then the others in order.
+  const auto made_as = [first](std::size_t i) { return i == 0 ? first : i <= first ? i - 1 : i; };
   std::vector<Tabment> in_order;
   std::vector<int64_t> keys;
-  in_order.reserve(total);
-  keys.reserve(total);
-  const std::size_t width = na_cells + nr;
-  const auto fetch = [&](std::size_t q) {
-    if (q >= parts.size()) return;
-    for (std::size_t j = 0; j < na_cells; ++j) __builtin_prefetch(own_a[q * na_cells + j], 1);
-    for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
-      for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(own_b[p * nr + j], 1);
-  };
-  const auto share = [](const Tbt_node* n) { return Tabment(Velk::Rc<const Tbt_node>(n)); };
-  const auto join_part = [&](std::size_t q, std::size_t at) {
-    const part w = parts[q];
-    for (std::size_t p = w.from; p < w.to; ++p) {
-      std::vector<Tabment> row;
-      row.reserve(width);
-      for (std::size_t j = 0; j < na_cells; ++j) row.push_back(share(own_a[q * na_cells + j]));
-      for (std::size_t j = 0; j < nr; ++j) row.push_back(share(own_b[p * nr + j]));
-      in_order.push_back(Tuple_t(std::move(row)));
-      keys.push_back(static_cast<int64_t>(at++));
+  std::size_t made = 0, rows_made = 0;  // the parts made, and the rows of the next one
+  try {
+    in_order.reserve(total);
+    keys.reserve(total);
+    std::size_t at = 0;  // the place of the next part's first row in ascending order
+    for (; made < parts.size(); ++made) {
+      const std::size_t q = made_as(made);
+      if (made == 0) {
+        at = first_at;
+      } else if (made == 1) {
+        at = 0;
+      }
+      if (made > 0 && q == first + 1) at += first_len;
+      for (rows_made = 0; parts[q].from + rows_made < parts[q].to;) {
+        const std::size_t p = parts[q].from + rows_made;
+        std::vector<Tabment> row;
+        row.reserve(width);
+        for (std::size_t j = 0; j < na_cells; ++j) row.push_back(counted(own_a[q * na_cells + j]));
+        for (std::size_t j = 0; j < nr; ++j) row.push_back(counted(own_b[p * nr + j]));
+        ++rows_made;
+        in_order.push_back(Tuple_t(std::move(row)));
+        keys.push_back(static_cast<int64_t>(at++));
+      }
+      rows_made = 0;
     }
-  };
-  join_part(first, first_at);
-  std::size_t at = 0;
-  for (std::size_t q = 0; q < 8 && q < parts.size(); ++q) fetch(q);
-  for (std::size_t q = 0; q < parts.size(); ++q) {
-    fetch(q + 8);
-    if (q != first) join_part(q, at);
-    at += parts[q].to - parts[q].from;
+  } catch (...) {
+    // The counts of the rows not made are given back.
+    for (; made < parts.size(); ++made, rows_made = 0) {
+      const std::size_t q = made_as(made);
+      for (std::size_t p = parts[q].from + rows_made; p < parts[q].to; ++p) {
+        for (std::size_t j = 0; j < na_cells; ++j) counted(own_a[q * na_cells + j]);
+        for (std::size_t j = 0; j < nr; ++j) counted(own_b[p * nr + j]);
+      }
+    }
+    throw;
   }
   parts = {};
   own_a = {};

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
+#include "core/scheme/segments.hpp"
 #include "core/tab_oper/joinop.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
 #include "join_builders.hpp"
 
@@ -112,9 +115,44 @@ TEST(RowJoin, OtherFormsAreLeftToTheWalk) {
       {"a float that is no number, read", kx,
        as_read(C(Set, row_s({"K", "Y"}), {T({G("K", Z(1)), G("Y", El_tab(Float_v(0.5)))}),
                                           T({G("K", Z(2)), G("Y", El_tab(Float_v(std::nan(""))))})}))},
+      {"an empty b", kx, C(Set, row_s({"K", "Y"}), {})},
+      {"an empty a", C(Set, row_s({"K", "X"}), {}), ky},
+      {"a text among the integers of the shared column", kx,
+       C(Set, row_s({"K", "Y"}), {T({G("K", Z(1)), G("Y", Z(5))}), T({G("K", S("2")), G("Y", Z(6))})})},
+      {"an integer beyond the machine's in the shared column", kx,
+       C(Set, row_s({"K", "Y"}), {T({G("K", Z(1)), G("Y", Z(5))}),
+                                  T({G("K", El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567890")))),
+                                     G("Y", Z(6))})})},
+      {"a missing value (an empty optional part)", kx,
+       C(Set, Tuple_s({Inj("K"), Coll_s(S1, Inj("ZAHL"))}),
+         {T({G("K", Z(1)), C(S1, Inj("ZAHL"), {})}), T({G("K", Z(2)), C(S1, Inj("ZAHL"), {Z(6)})})})},
       {"a nested collection", C(Set, Tuple_s({Inj("K"), Coll_s(Set, Inj("ZAHL"))}),
                                 {T({G("K", Z(1)), C(Set, Inj("ZAHL"), {Z(1)})}), T({G("K", Z(2)), C(Set, Inj("ZAHL"), {Z(2)})})}),
        ky},
   };
   for (const Case& c : cases) EXPECT_FALSE(Gibplus::join_rows_t(c.a, c.b).has_value()) << c.what;
+}
+
+// The joined rows share their cells with a and b: while the join lives each
+// cell is counted once more for every joined row that holds it, and once
+// the join is gone the counts are as before.
+TEST(RowJoin, SharedCellsAreCountedOncePerJoinedRow) {
+  std::mt19937_64 rng{11};
+  for (const int range : {3, 50}) {
+    const Tabment a = as_read(random_set(rng, {"K", "X"}, {"K"}, range, 120, cells::ints));
+    const Tabment b = as_read(random_set(rng, {"K", "Y"}, {"K"}, range, 120, cells::ints));
+    std::map<const Tbt_node*, uint32_t> before;
+    for (const Tabment* t : {&a, &b})
+      for (const Tabment& r : Types_util::tbt2list(*t))
+        for (const Tabment& c : r.tuple()) before[c.node()] = c.node()->rc_.load();
+    {
+      const std::optional<Tabment> j = Gibplus::join_rows_t(a, b);
+      ASSERT_TRUE(j.has_value());
+      std::map<const Tbt_node*, uint32_t> held;
+      for (const Tabment& r : Types_util::tbt2list(*j))
+        for (const Tabment& c : r.tuple()) ++held[c.node()];
+      for (const auto& [n, rc] : before) EXPECT_EQ(n->rc_.load(), rc + held[n]);
+    }
+    for (const auto& [n, rc] : before) EXPECT_EQ(n->rc_.load(), rc);
+  }
 }
