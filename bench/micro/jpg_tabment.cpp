@@ -1,11 +1,14 @@
 // A JPEG picture as a Tabment: the time of reading FILE into its Tabment
-// (decode and elements) and the peak resident memory before and after.
+// (decode and elements), wall and processor (user and system, which a
+// loaded machine changes less), the peak resident memory before and after,
+// and the peak per pixel.
 //
 //   jpg_tabment FILE
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,6 +32,14 @@ long peak_kb() {
   return u.ru_maxrss;
 }
 
+// The processor time of the process so far (user and system), in ms.
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,10 +50,18 @@ int main(int argc, char** argv) {
   try {
     const std::string bytes = whole_file(argv[1]);
     const long before = peak_kb();
+    const double c0 = cpu_ms();
     const auto t0 = std::chrono::steady_clock::now();
     const Types::Tabment t = Jpg::jpg2tbt(argv[1], bytes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("Tabment of %s: %.0f ms; peak memory %ld KB (%ld KB before)\n", argv[1], ms, peak_kb(), before);
+    const double cpu = cpu_ms() - c0;
+    const double pixels = static_cast<double>(t.coll_contents().list().count - 1);
+    std::printf("Tabment of %s: %.0f ms (processor %.0f ms); peak memory %ld KB (%ld KB before), %.0f bytes per pixel\n",
+                argv[1], ms, cpu, peak_kb(), before, 1024.0 * static_cast<double>(peak_kb()) / pixels);
+    // Ends without freeing the Tabment, as a run of velk-run does, so that
+    // a profile of this tool shows the reading alone.
+    std::fflush(stdout);
+    std::_Exit(0);
   } catch (const Velk::Exn& e) {
     std::fprintf(stderr, "%s: %s\n", e.identity(), e.what());
     return 1;

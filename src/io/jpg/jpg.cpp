@@ -125,9 +125,9 @@ inline uint32_t ones(uint64_t x) {
 
 // The colours of a picture: the index of each pixel's colour among them
 // (its rank). A photo has about one colour for every two pixels. The rank
-// is found in a bit set of all 2^24 colours with the counts of the bits
-// before each word (3 MB), or by a binary search in the sorted colours of
-// a small picture.
+// is found in a bit set of all 2^24 colours, each word beside the count of
+// the bits before it (4 MB, one fetch per rank), or by a binary search in
+// the sorted colours of a small picture.
 class colour_ranks {
  public:
   explicit colour_ranks(const Jpegdata::picture& pic) {
@@ -141,36 +141,42 @@ class colour_ranks {
       count_ = sorted_.size();
       return;
     }
-    bits_.assign(words, 0);
+    words_.assign(words, word{});
     for (std::size_t i = 0; i < n; ++i) {
       const uint32_t c = colour_at(px + 3 * i);
-      bits_[c >> 6] |= uint64_t{1} << (c & 63);
+      words_[c >> 6].bits |= uint64_t{1} << (c & 63);
     }
-    before_.resize(words);
     uint32_t count = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      before_[w] = count;
-      count += ones(bits_[w]);
+    for (word& w : words_) {
+      w.before = count;
+      count += ones(w.bits);
     }
     count_ = count;
   }
   std::size_t count() const { return count_; }
   // The rank of the colour c (as colour_at gives it).
   uint32_t rank(uint32_t c) const {
-    if (bits_.empty())
+    if (words_.empty())
       return static_cast<uint32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) - sorted_.begin());
-    const uint64_t below = bits_[c >> 6] & ((uint64_t{1} << (c & 63)) - 1);
-    return before_[c >> 6] + ones(below);
+    const word& w = words_[c >> 6];
+    return w.before + ones(w.bits & ((uint64_t{1} << (c & 63)) - 1));
+  }
+  // Starts fetching what rank(c) will read.
+  void prefetch(uint32_t c) const {
+    if (!words_.empty()) Velk::prefetch(&words_[c >> 6]);
   }
 
  private:
   static constexpr std::size_t small_picture = 1 << 16;
   static constexpr std::size_t words = (std::size_t{1} << 24) / 64;
 
+  struct word {
+    uint64_t bits = 0;    // the colours 64 c to 64 c + 63 of the picture
+    uint32_t before = 0;  // colours of the picture below 64 c
+  };
   std::size_t count_ = 0;
   std::vector<uint32_t> sorted_;  // a small picture's colours
-  std::vector<uint64_t> bits_;    // a large picture's colours as a set
-  std::vector<uint32_t> before_;  // bits set before each word of bits_
+  std::vector<word> words_;       // a large picture's colours
 };
 
 // The pixels in the order of the elements: column by column from the left,
@@ -291,8 +297,20 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   const colour_ranks ranks(pic);
   std::vector<uint32_t> uses(ranks.count(), 0);
   {
-    const uint8_t* px = pic.rgb.data();
-    for (std::size_t i = 0; i < n; ++i, px += 3) ++uses[ranks.rank(colour_at(px))];
+    // A pixel's rank is read a little ahead, its word of the colour set a
+    // little earlier still, so that neither fetch waits.
+    constexpr std::size_t ahead = 8;
+    uint32_t rank_of[ahead] = {};
+    const uint8_t* const px = pic.rgb.data();
+    for (std::size_t i = 0; i < n + ahead; ++i) {
+      if (i >= ahead) ++uses[rank_of[i % ahead]];  // pixel i - ahead
+      if (i < n) {
+        const uint32_t r = ranks.rank(colour_at(px + 3 * i));
+        Velk::prefetch(&uses[r]);
+        rank_of[i % ahead] = r;
+      }
+      if (i + ahead < n) ranks.prefetch(colour_at(px + 3 * (i + ahead)));
+    }
   }
   std::vector<Tabment> elements;
   elements.reserve(n + 1);
@@ -313,14 +331,15 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   // line by line (the pixels of a line of the band lie side by side, where
   // a column's pixels lie a line apart), kept in the order of the elements;
   // then the elements, which fetch the node slot of a colour well ahead.
-  constexpr std::size_t band = 16, ahead = 16;
-  std::vector<uint32_t> band_colour(band * h), band_rank(band * h);
+  constexpr std::size_t band = 64, ahead = 16;
+  std::vector<uint32_t> band_colour(std::min(band, w) * h), band_rank(std::min(band, w) * h);
   double x = 0.0;
   for (std::size_t col0 = 0; col0 < w; col0 += band) {
     const std::size_t cols = std::min(band, w - col0);
     for (std::size_t j = 0; j < h; ++j) {
       const uint8_t* px = pic.rgb.data() + ((h - 1 - j) * w + col0) * 3;
       for (std::size_t i = 0; i < cols; ++i, px += 3) {
+        if (i + 8 < cols) ranks.prefetch(colour_at(px + 24));
         const uint32_t c = colour_at(px);
         band_colour[i * h + j] = c;
         band_rank[i * h + j] = ranks.rank(c);

@@ -8,7 +8,6 @@
 // cjpeg and djpeg come from Debian's libjpeg-turbo-progs
 // (scripts/install-deps.sh installs it).
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -290,26 +289,35 @@ TEST_F(JpgTabment, SharedNodesAreCountedOncePerHolder) {
   }
 }
 
-// The bytes held from the allocator, exactly (the test runs on one thread).
-int64_t held_bytes() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<int64_t>(m.uordblks + m.hblkhd);
-}
-
 TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
-  // Each line of one colour: every colour's node is held by pixels of all
-  // columns, so a stop midway leaves every colour with references still to
-  // hand out.
-  const std::string jpeg =
-      cjpeg("-sample 1x1 -quality 100", 400, 300, false, [](int, int y) { return rgb{y % 256, 255 - y % 256, (7 * y) % 256}; });
-  Run_limits::configure({std::chrono::milliseconds(60000), int64_t{8} << 20});
-  const int64_t before = held_bytes();
-  {
-    const Run_limits::Scope run;
-    EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { Jpg::jpg2tbt(jpeg); }), "not enough memory");
+  // Lines of one colour each: every colour's node is made in the first
+  // column and held by pixels of all columns, so a stop midway leaves every
+  // colour with references still to hand out. Noise: nearly every pixel a
+  // colour of its own, so a stop midway leaves most colours not yet made.
+  // The run's count of the bytes it holds comes back to what it was.
+  struct Case {
+    const char* what;
+    image f;
+  } cases[] = {
+      {"lines", [](int, int y) { return rgb{y % 256, 255 - y % 256, (7 * y) % 256}; }},
+      {"noise", hashed_noise},
+  };
+  for (const Case& c : cases) {
+    const std::string jpeg = cjpeg("-sample 1x1 -quality 100", 400, 300, false, c.f);
+    Run_limits::configure({std::chrono::milliseconds(60000), int64_t{8} << 20});
+    {
+      const Run_limits::Scope run;
+      // The decoder's own blocks leave a small difference in the count
+      // (some are given back by the size the allocator rounded them to):
+      // the same for every decode of the same picture.
+      Jpg_jpeg::decode(jpeg);
+      const int64_t decoder = run.held_bytes();
+      EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { Jpg::jpg2tbt(jpeg); }), "not enough memory")
+          << c.what;
+      EXPECT_EQ(run.held_bytes(), 2 * decoder) << c.what;
+    }
+    Run_limits::configure({});
   }
-  EXPECT_LT(held_bytes() - before, 16 << 10);
-  Run_limits::configure({});
 }
 
 // ------------------------------------------------------------ files
