@@ -25,8 +25,8 @@
 #include <iostream>
 #include <limits>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/tab_oper/sets.hpp"
@@ -309,7 +309,9 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
   // the elements a little further on need asked for while these are taken;
   // the nodes, made in an order of their own (children before parents),
   // then take them over without reading the elements.
-  const auto at = [&elem_at](int32_t q) { return static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]); };
+  const auto at = [&elem_at](int32_t q) {
+    return static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]);
+  };
   if constexpr (std::is_rvalue_reference_v<std::invoke_result_t<const Elem&, std::size_t>>) {
     return ctree{g.count(), c, g.build([&](int32_t q) { return elem(at(q)); })};
   } else {
@@ -318,8 +320,9 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
       if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
     }
-    return ctree{g.count(), c,
-                 g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); })};
+    return ctree{g.count(), c, g.build([&taken](int32_t q) {
+                   return std::move(taken[static_cast<std::size_t>(q)]);
+                 })};
   }
 }
 
