@@ -1410,12 +1410,20 @@ size_t collections_of_nothing(const scheme& s, int depth) {
 // for names only where they hold nothing but column names. The length of
 // the level name lines with their empty line, or 0.
 size_t level_names_length(const std::string& body, const HsqStruct& hs) {
-  const size_t end = body.find("\n\n");
-  if (end == std::string::npos || end == 0) return 0;
+  // The empty line, looked for among the first lines only.
+  const size_t levels = std::max<size_t>(hs.segment_schemes.size(), 1);
+  size_t end = 0;
+  for (size_t p = 0, lines = 0;; ++lines) {
+    const size_t nl = body.find('\n', p);
+    if (nl == std::string::npos || lines > levels) return 0;
+    if (nl == p) {
+      if (p == 0) return 0;
+      end = p - 1;
+      break;
+    }
+    p = nl + 1;
+  }
   const std::string_view block(body.data(), end);
-  if (static_cast<size_t>(std::count(block.begin(), block.end(), '\n')) + 1 >
-      std::max<size_t>(hs.segment_schemes.size(), 1))
-    return 0;
   const std::vector<std::string> scheme_names = Types_util::names_s(hs.file_scheme);
   std::unordered_set<std::string> names(scheme_names.begin(), scheme_names.end());
   for (const rule& r : hs.dtd) {
