@@ -1405,7 +1405,8 @@ size_t collections_of_nothing(const scheme& s, int depth) {
 // base types that the table had under a tag is spelled out in the scheme
 // and named by its tag on the name lines: there a word that the header
 // does not give may stand for it, as long as the lines hold no more words
-// than the scheme names and one word names a column. Data lines never end
+// than the scheme has names and collections of nothing, and one word names
+// a column. Data lines never end
 // in an empty line at level 0, so lines of data followed by one are taken
 // for names only where they hold nothing but column names. The length of
 // the level name lines with their empty line, or 0.
