@@ -369,6 +369,9 @@ bool keeps_level(const std::vector<scheme>& arr, int k, const scheme& s) {
 void updatearr(std::vector<scheme>& arr) {
   for (size_t i = 1; i < arr.size(); ++i) {
     const scheme& si = arr[i];
+    // The level of a nested collection of nothing ("()l", as an empty
+    // array of every record gives): no line is of it, no marker goes in.
+    if (si.kind() == scheme_kind::Inj) continue;
     if (si.kind() != scheme_kind::Tuple_s || si.schemes().empty() ||
         si.schemes().front().kind() != scheme_kind::Inj) {
       Trace::out_text() << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
@@ -546,7 +549,13 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   // Rules of an empty collection of nothing ("TABMENT ! ()l") type no name.
   const bool names_nothing =
       hs.file_scheme.kind() == scheme_kind::Coll_s && hs.file_scheme.coll_elem().kind() == scheme_kind::Empty_s;
-  if (is_meta && !names_nothing) hs.type_map = Maketbt::meta2TypeMapeinfach(hs.dtd);
+  if (is_meta && !names_nothing) {
+    // A rule of a collection of nothing ("FLAGS ! ()l") types no name.
+    dtd typing;
+    for (const rule& r : hs.dtd)
+      if (!Types_util::names_s(r.second).empty()) typing.push_back(r);
+    hs.type_map = Maketbt::meta2TypeMapeinfach(typing);
+  }
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
   return {std::move(header), std::move(body), std::move(hs)};
 }
@@ -973,7 +982,8 @@ struct line_adder {
   }
 
   void add_coll(node& t, int depth) const {
-    if (t.sym != List) return;
+    // A collection of nothing ("()l") takes no line.
+    if (t.sym != List || t.s.kind() == scheme_kind::Empty_s) return;
     const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : std::vector<scheme>{};
     if (multi && es.size() == 2 && es[0].kind() == scheme_kind::Inj && es[1].kind() == scheme_kind::Inj) {
       if (Util::int_of_string(es[0].inj_name()) != line.level) return;
@@ -1136,6 +1146,8 @@ scheme reduce_s(const scheme& s, int depth) {
     case scheme_kind::Coll_s: {
       if (s.coll_sym() == S1) return s;
       const scheme& e = s.coll_elem();
+      // A collection of nothing, which no line fills.
+      if (s.coll_sym() == List && e.kind() == scheme_kind::Empty_s) return s;
       if (s.coll_sym() == List && e.kind() == scheme_kind::Tuple_s && !e.schemes().empty() &&
           e.schemes().front().kind() == scheme_kind::Inj)
         return Coll_s(List, reduce_s(e, depth + 1));
@@ -1367,6 +1379,22 @@ bool one_record(const scheme& fs) {
          fs.schemes().front().kind() != scheme_kind::Coll_s;
 }
 
+// The number of collections of nothing ("()l") in a scheme.
+size_t collections_of_nothing(const scheme& s, int depth) {
+  check_depth(depth, "hsq header");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s ? 1 : collections_of_nothing(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      size_t n = 0;
+      for (const scheme& c : s.schemes()) n += collections_of_nothing(c, depth + 1);
+      return n;
+    }
+    default: return 0;
+  }
+}
+
 // The answer of the forms hsq and hsqh names the components of each level
 // on lines of their own between its header and its data lines, and ends
 // them with an empty line; saved as it came, the answer holds them. They
@@ -1377,17 +1405,26 @@ bool one_record(const scheme& fs) {
 // base types that the table had under a tag is spelled out in the scheme
 // and named by its tag on the name lines: there a word that the header
 // does not give may stand for it, as long as the lines hold no more words
-// than the scheme names and one word names a column. Data lines never end
+// than the scheme has names and collections of nothing, and one word names
+// a column. Data lines never end
 // in an empty line at level 0, so lines of data followed by one are taken
 // for names only where they hold nothing but column names. The length of
 // the level name lines with their empty line, or 0.
 size_t level_names_length(const std::string& body, const HsqStruct& hs) {
-  const size_t end = body.find("\n\n");
-  if (end == std::string::npos || end == 0) return 0;
+  // The empty line, looked for among the first lines only.
+  const size_t levels = std::max<size_t>(hs.segment_schemes.size(), 1);
+  size_t end = 0;
+  for (size_t p = 0, lines = 0;; ++lines) {
+    const size_t nl = body.find('\n', p);
+    if (nl == std::string::npos || lines > levels) return 0;
+    if (nl == p) {
+      if (p == 0) return 0;
+      end = p - 1;
+      break;
+    }
+    p = nl + 1;
+  }
   const std::string_view block(body.data(), end);
-  if (static_cast<size_t>(std::count(block.begin(), block.end(), '\n')) + 1 >
-      std::max<size_t>(hs.segment_schemes.size(), 1))
-    return 0;
   const std::vector<std::string> scheme_names = Types_util::names_s(hs.file_scheme);
   std::unordered_set<std::string> names(scheme_names.begin(), scheme_names.end());
   for (const rule& r : hs.dtd) {
@@ -1424,7 +1461,10 @@ size_t level_names_length(const std::string& body, const HsqStruct& hs) {
     if (!any) return 0;
     p = nl + 1;
   }
-  if (unknown && (!column_named || words > scheme_names.size())) return 0;
+  // A tag may stand for each name of the scheme and for each collection of
+  // nothing, which has no name in the scheme.
+  if (unknown && (!column_named || words > scheme_names.size() + collections_of_nothing(hs.file_scheme, 0)))
+    return 0;
   return words > 0 ? end + 2 : 0;
 }
 
@@ -1450,6 +1490,11 @@ bool name_on_two_places(const scheme& file_scheme) {
     if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
   return false;
 }
+
+// Whether the scheme holds a collection of nothing ("()l", as an empty
+// array of every record gives), which the restructuring by names would
+// fill with one empty element.
+bool holds_collection_of_nothing(const scheme& s) { return collections_of_nothing(s, 0) > 0; }
 
 // The rows read, which have the structure of the file scheme, given the
 // collection symbols and the tags of structures of the rules, place by
@@ -1499,7 +1544,7 @@ struct rule_builder {
 // where a name stands at two of them, by their names (the restructuring)
 // otherwise and where the places do not follow the rules.
 Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
-  if (name_on_two_places(hs.file_scheme)) {
+  if (name_on_two_places(hs.file_scheme) || holds_collection_of_nothing(hs.file_scheme)) {
     rule_builder b{Types_util::Rule_finder(hs.dtd)};
     Tabment t = b.walk(r, Types_util::type_n("TABMENT", hs.dtd), 0);
     if (!b.failed) return t;

@@ -315,6 +315,10 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
        false, "",
        "{<T>([<TYPE>('lib');<SUBS>({[<NAME>('c');{<TYPE>('misc');};];});]);"
        "<T>([<TYPE>('module');<SUBS>({[<NAME>('a');{<TYPE>('misc');};];[<NAME>('b');{};];});]);}"},
+      // A list of nothing in every record (an empty array in JSON) takes no
+      // line and stays empty, also before another list.
+      {"<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n", false, "",
+       "{[<A>('x');<F>({});<B>({1;});];[<A>('y');<F>({});<B>({});];}"},
       // A column of mixed values keeps its rows, each value typed by its
       // text, optional or not.
       {"<META!\nTABMENT ! T\nT ! A,B l\nB ! WORT\nA ! MIXE\n!META>\naa x \nno z \n2 y \n", false, "",

@@ -86,6 +86,8 @@ const shape shapes[] = {
     {"name on two levels",
      "<HSQ!\n<META!\nTABMENT ! T m\nT ! TYPE,SUBS\nSUBS ! NAME,TYPE l\nTYPE ! WORT\nNAME ! WORT\n!META>\n"
      "module\n a misc\n b class\nlib\n c misc\n!HSQ>"},
+    {"lists of nothing in records",
+     "<HSQ!\n<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n!HSQ>"},
     {"column of mixed values",
      "<TAB!\n<META!\nTABMENT ! A,B l\nA ! MIXE\nB ! WORT\n!META>\nA  ,B l\naa  x\nno  y\n1   z\n!TAB>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
@@ -134,6 +136,21 @@ const std::set<std::string> expected_failures = {
     "name on two levels / tab / save",
     "name on two levels / tabh / both",
     "name on two levels / tabh / both answer",
+    // A list of nothing in every record: the .tab reader reads the table
+    // back without its rows, the CSV reader fails on its lines.
+    "lists of nothing in records / tab / normal",
+    "lists of nothing in records / tab / normal answer",
+    "lists of nothing in records / tab / both",
+    "lists of nothing in records / tab / both answer",
+    "lists of nothing in records / tab / save",
+    "lists of nothing in records / tabh / normal",
+    "lists of nothing in records / tabh / normal answer",
+    "lists of nothing in records / tabh / both",
+    "lists of nothing in records / tabh / both answer",
+    "lists of nothing in records / csv / normal",
+    "lists of nothing in records / csv / normal answer",
+    "lists of nothing in records / csv / both",
+    "lists of nothing in records / csv / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
