@@ -1395,79 +1395,6 @@ size_t collections_of_nothing(const scheme& s, int depth) {
   }
 }
 
-// The answer of the forms hsq and hsqh names the components of each level
-// on lines of their own between its header and its data lines, and ends
-// them with an empty line; saved as it came, the answer holds them. They
-// are the lines before the first empty line of the body when there are no
-// more of them than the header has levels and every word on them is a name
-// the header gives: a name of its scheme, or, under a META block, a rule's
-// name or a name in a rule. Under a scheme line, a structure of values of
-// base types that the table had under a tag is spelled out in the scheme
-// and named by its tag on the name lines: there a word that the header
-// does not give may stand for it, as long as the lines hold no more words
-// than the scheme has names and collections of nothing, and one word names
-// a column. Data lines never end
-// in an empty line at level 0, so lines of data followed by one are taken
-// for names only where they hold nothing but column names. The length of
-// the level name lines with their empty line, or 0.
-size_t level_names_length(const std::string& body, const HsqStruct& hs) {
-  // The empty line, looked for among the first lines only.
-  const size_t levels = std::max<size_t>(hs.segment_schemes.size(), 1);
-  size_t end = 0;
-  for (size_t p = 0, lines = 0;; ++lines) {
-    const size_t nl = body.find('\n', p);
-    if (nl == std::string::npos || lines > levels) return 0;
-    if (nl == p) {
-      if (p == 0) return 0;
-      end = p - 1;
-      break;
-    }
-    p = nl + 1;
-  }
-  const std::string_view block(body.data(), end);
-  const std::vector<std::string> scheme_names = Types_util::names_s(hs.file_scheme);
-  std::unordered_set<std::string> names(scheme_names.begin(), scheme_names.end());
-  for (const rule& r : hs.dtd) {
-    names.insert(r.first);
-    for (std::string& n : Types_util::names_s(r.second)) names.insert(std::move(n));
-  }
-  const bool tags_spelled_out =
-      hs.dtd.empty() && std::any_of(scheme_names.begin(), scheme_names.end(),
-                                    [](const std::string& n) { return Types_util::is_value_name(n); });
-  size_t words = 0;
-  bool column_named = false;
-  bool unknown = false;
-  size_t p = 0;
-  while (p < block.size()) {
-    const size_t nl = std::min(block.find('\n', p), block.size());
-    bool any = false;
-    for (size_t q = p; q < nl;) {
-      if (block[q] == ' ') {
-        ++q;
-        continue;
-      }
-      const size_t e = std::min(block.find(' ', q), nl);
-      const std::string w(block.substr(q, e - q));
-      if (names.contains(w)) {
-        column_named = column_named || !Types_util::is_value_name(w);
-      } else {
-        if (!tags_spelled_out || w.find('"') != std::string::npos) return 0;
-        unknown = true;
-      }
-      any = true;
-      ++words;
-      q = e;
-    }
-    if (!any) return 0;
-    p = nl + 1;
-  }
-  // A tag may stand for each name of the scheme and for each collection of
-  // nothing, which has no name in the scheme.
-  if (unknown && (!column_named || words > scheme_names.size() + collections_of_nothing(hs.file_scheme, 0)))
-    return 0;
-  return words > 0 ? end + 2 : 0;
-}
-
 // The rules that the table read is built into: the META rules without
 // those that name the type of a column's values. A column of mixed values
 // ("A ! MIXE") is such a column; built into, its values, each typed by its
@@ -1590,7 +1517,6 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   auto [header, body, hs] = createHsqStruct1(t, false);
   t.clear();
   t.shrink_to_fit();
-  if (const size_t k = level_names_length(body, hs)) body.erase(0, k);
   const scheme& fs = hs.file_scheme;
   if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
       Util::trim(body).empty()) {

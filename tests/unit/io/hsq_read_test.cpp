@@ -372,35 +372,11 @@ TEST(HsqRead, ARecordOfValuesIsOneRecord) {
   EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: keine Kollektion");
 }
 
-TEST(HsqRead, LevelNameLinesOfAnAnswerArePassedOver) {
-  // An answer saved as it came holds the names of each level's components
-  // and an empty line between its header and its data lines.
-  const char* const two_rows = "{[<A>(1);<B>('x');];[<A>(2);<B>('y');];}";
-  struct read_case {
-    const char* what;
-    const char* text;
-    const char* expected;
-  };
-  const read_case cases[] = {
-      {"scheme line", "A,B l \nA B \n\n1 x \n2 y ", two_rows},
-      {"META block", "<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA B \n\n1 x \n2 y ", two_rows},
-      {"one line per level", "(A,Bl) l \nA \n B\n\n1\n x \n y ", "{[<A>(1);{<B>('x');<B>('y');};];}"},
-      {"an optional column", "A?,B l \nA B \n\n_ x \n2 y ", "{[{};<B>('x');];[{<A>(2);};<B>('y');];}"},
-      {"no rows", "<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA B \n\n", "{}"},
-      {"a tag that the scheme line spells out", "NAME,WORTl l \nNAME LEUTE \n\na\n Anna \nb",
-       "{[<NAME>('a');{'Anna';};];[<NAME>('b');{};];}"},
-      // Lines that are data stay data: without the empty line after them,
-      // with a word that names no column, with more lines than levels, and
-      // a tag standing in where no column is named.
-      {"no empty line", "A,B l\nA B\n1 x\n", "{[<A>('A');<B>('B');];[<A>(1);<B>('x');];}"},
-      {"a value among the names", "A,B l\nA x\n\n1 y\n", "{[<A>('A');<B>('x');];[<A>(1);<B>('y');];}"},
-      {"more lines than levels", "A,B l\nA B\nB A\n\n1 x\n",
-       "{[<A>('A');<B>('B');];[<A>('B');<B>('A');];[<A>(1);<B>('x');];}"},
-      {"no column named", "WORT l\nanna\n\nbernd\n", "{'anna';'bernd';}"},
-  };
-  for (const read_case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.what;
-  // The horizontal form alike.
-  EXPECT_EQ(outcome("(A,Bl) l \nA \n B\n\n1\n x y ", true), "{[<A>(1);{<B>('x');<B>('y');};];}");
+TEST(HsqRead, LevelNameLinesOfAnAnswerAreData) {
+  // The level name lines of an answer are not part of a file: the client
+  // saves an answer without them. A text that still holds them reads them
+  // as a first record (the empty line after them is passed over).
+  EXPECT_EQ(outcome("A,B l\nA B\n\n1 x\n"), "{[<A>('A');<B>('B');];[<A>(1);<B>('x');];}");
 }
 
 namespace {
