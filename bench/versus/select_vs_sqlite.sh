@@ -12,11 +12,19 @@
 #   end to end the file read and the statement (velk: velk-run on the .tab
 #              file; sqlite3: create, import and the statement; python3: read,
 #              split and the statement). velk's table reader dominates here.
+#   paired     select one row and select half end to end, velk-run (the
+#              program ending with the answer 0, so no writer runs) and
+#              sqlite3 in memory (.import, CREATE TABLE AS SELECT) run RUNS
+#              times alternately: the median wall times, the median of the
+#              per-pair ratios, and each statement alone (the run minus the
+#              read or .import of its pair), the tables as the reader gives
+#              them.
 #
-#   bench/versus/select_vs_sqlite.sh [ROWS [BUILD_DIR]]   (default 1000000 build)
+#   bench/versus/select_vs_sqlite.sh [ROWS [BUILD_DIR [RUNS]]]   (default 1000000 build 5)
 set -euo pipefail
 
 rows=${1:-1000000}
+runs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib.sh"
 build=$(bench_build "${2:-}")
@@ -97,6 +105,31 @@ EOF
 velk_read=$(timed "$run" tab 100 no "$work" < <(printf 'rows.tab\n0\n'))
 velk_e2e=$(timed "$run" tab 100 no "$work" < <(printf 'rows.tab\nsel A = 4711\n'))
 
+# Paired end-to-end runs: velk-run and sqlite3 alternately.
+printf 'rows.tab\n0\n' >"$work/read.velk"
+printf 'rows.tab\nsel A = 4711\n0\n' >"$work/one.velk"
+printf 'rows.tab\nsel C < 50\n0\n' >"$work/half.velk"
+for w in read one half; do
+  {
+    printf 'CREATE TABLE r(a INTEGER, b TEXT, c INTEGER);\n.mode csv\n.import --skip 1 %s r\n' "$work/rows.csv"
+    case $w in
+      one) echo 'CREATE TABLE s AS SELECT * FROM r WHERE a = 4711;' ;;
+      half) echo 'CREATE TABLE s AS SELECT * FROM r WHERE c < 50;' ;;
+    esac
+  } >"$work/$w.sql"
+done
+declare -A pv ps
+for ((i = 0; i < runs; i++)); do
+  for w in read one half; do
+    pv[$w]+="$(timed "$run" tab 100 no "$work" <"$work/$w.velk") "
+    ps[$w]+="$(timed bash -c 'sqlite3 <"$0"' "$work/$w.sql") "
+  done
+done
+med() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+pairs() { paste -d' ' <(tr ' ' '\n' <<<"$1" | grep -v '^$') <(tr ' ' '\n' <<<"$2" | grep -v '^$'); }
+ratio() { pairs "$1" "$2" | awk '{ print ($2 > 0) ? $1 / $2 : 0 }' | med; }
+alone() { pairs "$1" "$2" | awk '{ print $1 - $2 }' | med; }
+
 echo "rows: $rows"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (the times vary with it)"
 printf "%-34s %8s %8s %8s\n" "" velk sqlite3 python3
@@ -111,3 +144,11 @@ awk -v v="$velk_half" -v s="$sqlite_half" -v p="$py_half" -v vo="$velk_one" -v s
   printf "ratio velk / sqlite3, python3 (select one):  %.2f, %.2f\n", vo / so, vo / po
   printf "ratio velk / sqlite3, python3 (forget):      %.2f, %.2f\n", vf / sf, vf / pf
 }'
+echo "paired end to end, $runs runs each (target: select one and half below 1):"
+printf "  %-32s %8s %8s %7s\n" "" velk sqlite3 ratio
+for w in read one half; do
+  case $w in read) l="read (sqlite3 .import)" ;; one) l="read + select one row" ;; half) l="read + select half" ;; esac
+  printf "  %-32s %8.3f %8.3f %7.2f\n" "$l" "$(med <<<"${pv[$w]}")" "$(med <<<"${ps[$w]}")" "$(ratio "${pv[$w]}" "${ps[$w]}")"
+done
+printf "  %-32s %8.3f %8.3f\n" "select one row alone" "$(alone "${pv[one]}" "${pv[read]}")" "$(alone "${ps[one]}" "${ps[read]}")"
+printf "  %-32s %8.3f %8.3f\n" "select half alone" "$(alone "${pv[half]}" "${pv[read]}")" "$(alone "${ps[half]}" "${ps[read]}")"

@@ -9,6 +9,7 @@
 
 #include "core/types/strint.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -313,14 +314,21 @@ std::vector<std::string> erstenamen(const Tabment& t) {
   return out;
 }
 
-std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r& r, const Tabment& cur,
+std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r& r, const Tabment& given,
                                             const known_dtd& known) {
+  // Rows of single values that no one has noted as such yet are noted
+  // first: one look at each row, after which their rules come from the
+  // first row instead of from a walk that derives them at every row, and
+  // the rows the selection keeps carry the note on.
+  const Tabment cur = Types_util::with_value_rows_known(given);
+  const bool noted = cur.node() != given.node();
   // Without a known dtd, the one walk over the data gives the unmerged
   // rules the selection needs as well.
   std::optional<dtd> unmerged;
   dtd d;
   if (known) {
     d = *known;
+    if (noted) unmerged = Types_util::dtd_and_true_dtd_t(cur).unmerged;
   } else {
     Types_util::dtd_pair both = Types_util::dtd_and_true_dtd_t(cur);
     d = std::move(both.merged);

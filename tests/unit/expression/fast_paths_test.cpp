@@ -13,6 +13,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
 #include "core/value/value_text.hpp"
+#include "expression/expression.hpp"
 
 namespace {
 
@@ -87,5 +88,11 @@ TEST(EqualityOfValues, SameAsBothWaysInTheValueOrder) {
         return El_tab(Bool_v(Types_util::le_value(a.el(), b.el()) && Types_util::le_value(b.el(), a.el())));
       });
       EXPECT_EQ(got, want) << text(a) << " = " << text(b);
+      // Not equal is the other truth value, or the same failure.
+      const std::string ne = answer([&] { return Expression::apply_oper2(Op2_ne, a, b, nullptr); });
+      const std::string not_got = got.rfind("failure", 0) == 0 ? got
+                                  : got == text(El_tab(Bool_v(true))) ? text(El_tab(Bool_v(false)))
+                                                                      : text(El_tab(Bool_v(true)));
+      EXPECT_EQ(ne, not_got) << text(a) << " != " << text(b);
     }
 }

@@ -1,8 +1,8 @@
-// The selection over a table whose reader knows its rows to be rows of
-// single values notes the same of the rows it keeps: the note must hold
-// (a walk over every kept row finds them so), and the answers in every
-// form, the rules and the statements after the selection must be those of
-// the same result without the note.
+// The selection over a table of rows of single values (noted so by its
+// reader, or found so by the selection itself) notes the same of the rows
+// it keeps: the note must hold (a walk over every kept row finds them so),
+// and the answers in every form, the rules and the statements after the
+// selection must be those of the same result without the note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -139,7 +139,16 @@ TEST(SelectionRows, KeptRowsOfSingleValuesAreNotedTruthfully) {
         ++noted;
         EXPECT_TRUE(Types_util::rows_of_single_values(below_tags(plain))) << what;
       }
-      EXPECT_EQ(shown(r, c.next), shown(plain, c.next)) << what;
+      const std::string want = shown(plain, c.next);
+      EXPECT_EQ(shown(r, c.next), want) << what;
+      // The same table without its reader's note (as other statements
+      // build tables) is looked at by the selection itself.
+      const Tabment from_plain = run(statement(cond), unnoted(t));
+      EXPECT_EQ(shown(from_plain, c.next), want) << what << ", the table without its note";
+      EXPECT_EQ(below_tags(from_plain).kind() == tbt_kind::Coll_t &&
+                    below_tags(from_plain).coll_knows(coll_facts::value_rows),
+                rows.kind() == tbt_kind::Coll_t && rows.coll_knows(coll_facts::value_rows))
+          << what << ", the table without its note";
     }
   }
   EXPECT_GT(noted, 10);
