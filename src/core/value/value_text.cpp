@@ -115,7 +115,8 @@ bool le_bar(const value& b) {
 // a is an Int_v or a Float_v.
 bool le_int_float(const value& a, const value& b) {
   const bool is_int = a.kind() == V::Int_v;
-  const std::string at = number_text(a);
+  // The number's text is needed only against a boolean or a text.
+  const auto at = [&a] { return number_text(a); };
   switch (b.kind()) {
     case V::Bar: mis_le();
     case V::Int_v:
@@ -127,10 +128,10 @@ bool le_int_float(const value& a, const value& b) {
       const Strint::t ns = Strint::mul_any(a.as_int(), r.den);
       return positive(r.den) ? int_le(ns, r.num) : int_le(r.num, ns);
     }
-    case V::Bool_v: return at <= btext(b.as_bool());
-    case V::String_v: return at <= b.as_text();
-    case V::Stringi_v: return at <= fold(b.as_text());
-    case V::Onr_v: return onr_le(at, b.as_text());
+    case V::Bool_v: return at() <= btext(b.as_bool());
+    case V::String_v: return at() <= b.as_text();
+    case V::Stringi_v: return at() <= fold(b.as_text());
+    case V::Onr_v: return onr_le(at(), b.as_text());
   }
   mis_le();
 }
