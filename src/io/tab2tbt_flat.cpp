@@ -287,8 +287,8 @@ class reader {
       return;
     }
     try {
-      std::vector<Tabment> row;
-      row.reserve(cols_.size());
+      std::vector<Tabment>& row = row_;
+      row.clear();
       for (size_t k = 0; k < cols_.size(); ++k) {
         const std::string_view txt = cell_text(k);
         if (quoted(txt)) {
@@ -297,7 +297,7 @@ class reader {
         }
         row.push_back(cell(k, txt));
       }
-      rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+      rows_.push_back(row_of(row));
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
       // line that is not UTF-8 is the failure it reports.
@@ -310,8 +310,8 @@ class reader {
   // after typing the cells of every unnamed column: such lines are left to it.
   template <class Text>
   void typed_line(const Text& cell_text) {
-    std::vector<Tabment> row;
-    row.reserve(cols_.size());
+    std::vector<Tabment>& row = row_;
+    row.clear();
     order_key key;
     key.row = static_cast<uint32_t>(rows_.size());
     if (cols_.size() == 1) key.exact = 2 | 4;  // the second key is the empty one
@@ -348,7 +348,16 @@ class reader {
       row.push_back(std::move(t));
     }
     if (keyed_) keys_.push_back(key);
-    rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+    rows_.push_back(row_of(row));
+  }
+
+  // The row of the cells of a line: the one cell, or their tuple. The
+  // buffer keeps its room for the next line.
+  static Tabment row_of(std::vector<Tabment>& cells) {
+    if (cells.size() != 1) return Tuple_t_moved(cells);
+    Tabment t = std::move(cells.front());
+    cells.clear();
+    return t;
   }
 
   // A text in double quotes, which the general reader unquotes.
@@ -393,6 +402,7 @@ class reader {
   bool keyed_ = false;    // typed: keep the rows' order keys
   std::vector<order_key> keys_;
   std::vector<Tabment> rows_;
+  std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
   unsigned first_kinds_ = 0;
@@ -578,7 +588,8 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
 
 }  // namespace
 
-std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
+std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
+                                 std::string* text) {
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
@@ -596,6 +607,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     keys = std::move(r.keys());
     facts = r.facts();
   }
+  if (text != nullptr) std::string().swap(*text);
   return shape(p, sort, rows, keys, facts);
 }
 
