@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -143,6 +144,37 @@ bool cell_key(const std::string& type, std::string_view txt, const value& v, uin
   return false;
 }
 
+// The line ends of a text and whether all of it is ASCII, in one pass of
+// eight bytes at a time.
+struct text_survey {
+  size_t lines = 0;
+  bool ascii = true;
+};
+
+text_survey survey_of(std::string_view body) {
+  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t nl = 0x0a0a0a0a0a0a0a0aULL;
+  text_survey out;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= body.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, body.data() + i, 8);
+    high |= w;
+    // A byte of x is zero exactly where w holds a line end: the top bit of
+    // each byte of z is set for those bytes alone.
+    const uint64_t x = w ^ nl;
+    const uint64_t z = ~(((x & low7) + low7) | x | low7);
+    out.lines += static_cast<size_t>(__builtin_popcountll(z));
+  }
+  for (; i < body.size(); ++i) {
+    high |= static_cast<unsigned char>(body[i]);
+    out.lines += body[i] == '\n';
+  }
+  out.ascii = (high & ~low7) == 0;
+  return out;
+}
+
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
@@ -164,8 +196,9 @@ class reader {
   // Reads the lines of the body (the first is the rest of the scheme line's
   // line, which adds no row).
   void read(std::string_view body) {
-    size_t lines = 0;
-    for (const char c : body) lines += c == '\n';
+    const text_survey survey = survey_of(body);
+    const size_t lines = survey.lines;
+    all_ascii_ = survey.ascii;
     rows_.reserve(lines);
     if (keyed_) keys_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
@@ -252,12 +285,15 @@ class reader {
   }
 
   void line(std::string_view l) {
-    bool ascii = true;
-    for (const char c : l)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ascii = false;
-        break;
-      }
+    bool ascii = all_ascii_;
+    if (!ascii) {
+      ascii = true;
+      for (const char c : l)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          ascii = false;
+          break;
+        }
+    }
     if (!ascii) {
       if (typed_) {
         try {
@@ -398,6 +434,7 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
+  bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   bool keyed_ = false;    // typed: keep the rows' order keys
   std::vector<order_key> keys_;
