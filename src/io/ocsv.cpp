@@ -701,9 +701,11 @@ class table_builder {
     for (size_t j = 0; j < kept_; ++j) comps_.push_back(cols_[j].component(cell_at(j)));
     rows_.push_back(Tuple_t_moved(comps_));
   }
-  void reserve(size_t n) {
+  // Room for n rows; lookups: how many cells each column is expected to
+  // have (n unless only guessed).
+  void reserve(size_t n, size_t lookups = 0) {
     rows_.reserve(n);
-    for (column& c : cols_) c.rows = n;
+    for (column& c : cols_) c.rows = lookups == 0 ? n : lookups;
   }
 
   Tabment finish() {
@@ -848,10 +850,13 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
         ahead.add(cells);
         for (const std::string_view c : cells) ahead_bytes += c.size() + 1;
         if (ahead.rows() < rows_typed_ahead) return;
-        // The rows to come, guessed from the size of those kept.
+        // The rows to come: about as many as the content has line ends (a
+        // quoted cell may hold some), else guessed from the size of those
+        // kept.
         plan = b->planned(reader.named());
-        const size_t expected = n + n * (content.size() / std::max<size_t>(ahead_bytes, 1)) / 10 * 11;
-        b->reserve(expected);
+        size_t expected = static_cast<size_t>(std::count(content.begin(), content.end(), '\n'));
+        if (expected < n) expected = n * std::max<size_t>(content.size() / std::max<size_t>(ahead_bytes, 1), 1);
+        b->reserve(expected + expected / 64, expected);
         for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
         ahead = csv_cells();
         building = true;
