@@ -590,13 +590,15 @@ struct column {
     if (flt && !is_float(c)) flt = false;
     if (integ && !is_int(c)) integ = false;
   }
-  void settle() {
-    type = boo     ? column_type::Bool
+  // The type that the cells seen so far give the column.
+  column_type type_seen() const {
+    return boo     ? column_type::Bool
            : integ ? column_type::Zahl
            : flt   ? column_type::Pzahl
            : word  ? column_type::Wort
                    : column_type::Text;
   }
+  void settle() { type = type_seen(); }
   bool numeric() const { return type == column_type::Zahl || type == column_type::Pzahl; }
 
   value read(std::string_view c) const {
@@ -639,36 +641,71 @@ class table_builder {
 
   void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
 
-  // Drops the columns after the last one the header names where no row
+  // Leaves out the columns after the last one the header names where no row
   // fills them (a separator ending every line).
   void drop_unnamed_empty(size_t named) {
-    while (cols_.size() > std::max<size_t>(named, 1) && !cols_.back().filled) cols_.pop_back();
+    kept_ = cols_.size();
+    while (kept_ > std::max<size_t>(named, 1) && !cols_[kept_ - 1].filled) --kept_;
   }
 
   // The column types; a numeric column with an empty cell makes its name
   // optional, and with it every numeric column of that name.
   void settle() {
     std::set<std::string> optional_names;
-    for (column& c : cols_) {
+    for (size_t j = 0; j < kept_; ++j) {
+      column& c = cols_[j];
       c.settle();
       if (c.numeric() && c.has_empty) optional_names.insert(c.name);
     }
-    for (column& c : cols_) {
+    for (size_t j = 0; j < kept_; ++j) {
+      column& c = cols_[j];
       c.optional = c.numeric() && optional_names.count(c.name) > 0;
       if (c.optional) c.inj = Inj(c.name);
     }
   }
 
+  // What the rows seen so far give the table: the columns kept, each one's
+  // type and whether it is optional. The rows are built by it once it holds
+  // for every row.
+  struct plan {
+    size_t kept = 0;
+    std::vector<std::pair<column_type, bool>> cols;
+    bool operator==(const plan&) const = default;
+  };
+  plan planned(size_t named) {
+    drop_unnamed_empty(named);
+    settle();
+    plan p;
+    p.kept = kept_;
+    for (size_t j = 0; j < kept_; ++j) p.cols.emplace_back(cols_[j].type, cols_[j].optional);
+    return p;
+  }
+
+  // Whether the cells of a row, seen already, leave the plan the columns
+  // were settled by as it is, as far as the row alone tells: no cell in a
+  // column left out, every kept cell of its column's type, no empty cell in
+  // a numeric column that is not optional.
+  bool keeps_plan(const std::vector<std::string_view>& cells) const {
+    for (size_t j = kept_; j < cells.size(); ++j)
+      if (!cells[j].empty()) return false;
+    for (size_t j = 0; j < kept_; ++j) {
+      const column& c = cols_[j];
+      if (c.type_seen() != c.type || (c.has_empty && c.numeric() && !c.optional)) return false;
+    }
+    return true;
+  }
+
   template <class Cell>
   void add(Cell cell_at) {
-    std::vector<Tabment> comps;
-    comps.reserve(cols_.size());
-    for (size_t j = 0; j < cols_.size(); ++j) comps.push_back(cols_[j].component(cell_at(j)));
-    rows_.push_back(Tuple_t(std::move(comps)));
+    comps_.clear();
+    for (size_t j = 0; j < kept_; ++j) comps_.push_back(cols_[j].component(cell_at(j)));
+    rows_.push_back(Tuple_t_moved(comps_));
   }
-  void reserve(size_t n) {
+  // Room for n rows; lookups: how many cells each column is expected to
+  // have (n unless only guessed).
+  void reserve(size_t n, size_t lookups = 0) {
     rows_.reserve(n);
-    for (column& c : cols_) c.rows = n;
+    for (column& c : cols_) c.rows = lookups == 0 ? n : lookups;
   }
 
   Tabment finish() {
@@ -680,7 +717,9 @@ class table_builder {
 
  private:
   std::vector<column> cols_;
+  size_t kept_ = cols_.size();  // the columns the rows hold
   std::vector<Tabment> rows_;
+  std::vector<Tabment> comps_;  // the components of the row being built
 };
 
 }  // namespace
@@ -726,7 +765,11 @@ Tabment tabment_of_matrix(const csv_matrix& m) {
   return b.finish();
 }
 
-Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+namespace {
+
+// The content read twice: once for the header and the column types, once
+// to build the rows.
+Tabment two_readings(const std::string& content, const std::string& name) {
   // First reading: the header and the column types.
   std::optional<table_builder> b;
   std::vector<std::string> names;
@@ -760,6 +803,82 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
                     });
   if (utf8) second.all_utf8();
   file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); }, name);
+  return b->finish();
+}
+
+// Rows whose texts are kept before any row is built: the column types they
+// give are taken for the rows of the whole content.
+constexpr size_t rows_typed_ahead = 4096;
+
+}  // namespace
+
+// One reading: the first rows are kept as texts until they tell the column
+// types, then every row is built as it comes. Where a later row changes what
+// they told (a column's type, an empty cell that makes a column optional, a
+// cell past the kept columns), the rows built are let go and the content is
+// read twice, as the column types of all rows require.
+Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+  std::optional<table_builder> b;
+  std::vector<std::string> names;
+  size_t n = 0;
+  cell_steps cells_read;
+  csv_cells ahead;  // the first rows, until the plan is made
+  table_builder::plan plan;
+  bool building = false;
+  bool changed = false;
+  size_t ahead_bytes = 0;
+  row_reader reader(
+      [&](const std::vector<std::string>& h) {
+        names = h;
+        b.emplace(h, h.size());
+        ahead = csv_cells(h.size());
+      },
+      [&](const std::vector<std::string_view>& cells) {
+        cells_read.add(cells.size());
+        if (changed) return;
+        for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
+        ++n;
+        if (building) {
+          if (!b->keeps_plan(cells)) {
+            changed = true;
+            b.reset();
+            return;
+          }
+          b->add([&cells](size_t j) { return cells[j]; });
+          return;
+        }
+        ahead.add(cells);
+        for (const std::string_view c : cells) ahead_bytes += c.size() + 1;
+        if (ahead.rows() < rows_typed_ahead) return;
+        // The rows to come: about as many as the content has line ends (a
+        // quoted cell may hold some), else guessed from the size of those
+        // kept.
+        plan = b->planned(reader.named());
+        size_t expected = static_cast<size_t>(std::count(content.begin(), content.end(), '\n'));
+        if (expected < n) expected = n * std::max<size_t>(content.size() / std::max<size_t>(ahead_bytes, 1), 1);
+        b->reserve(expected + expected / 64, expected);
+        for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
+        ahead = csv_cells();
+        building = true;
+      });
+  const bool utf8 = Utf8_util::is_utf8_string(content);
+  if (utf8) reader.all_utf8();
+  file_parse(content, [&reader](const std::vector<std::string_view>& f) { reader.row(f); }, name);
+  if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  if (changed) return two_readings(content, name);
+  if (!b) return Empty_t;
+  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, reader.named())), Empty_c);
+  if (!building) {
+    // Every row is kept: their types are the final ones.
+    b->planned(reader.named());
+    b->reserve(n);
+    for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
+    return b->finish();
+  }
+  if (!(b->planned(reader.named()) == plan)) {
+    b.reset();
+    return two_readings(content, name);
+  }
   return b->finish();
 }
 

@@ -1098,13 +1098,12 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
       std::optional<Tabment> t;
       try {
-        t = flat::read_meta(*p, line, parts.body);
+        t = flat::read_meta(*p, line, parts.body, &txt);
       } catch (const Velk::Exn&) {
+        // Once the text is let go, the failure is the reading's own.
+        if (txt.empty()) throw;
       }
-      if (t) {
-        txt = std::string();
-        return named(f, h, std::move(*t));
-      }
+      if (t) return named(f, h, std::move(*t));
     }
   }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -143,6 +144,37 @@ bool cell_key(const std::string& type, std::string_view txt, const value& v, uin
   return false;
 }
 
+// The line ends of a text and whether all of it is ASCII, in one pass of
+// eight bytes at a time.
+struct text_survey {
+  size_t lines = 0;
+  bool ascii = true;
+};
+
+text_survey survey_of(std::string_view body) {
+  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t nl = 0x0a0a0a0a0a0a0a0aULL;
+  text_survey out;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= body.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, body.data() + i, 8);
+    high |= w;
+    // A byte of x is zero exactly where w holds a line end: the top bit of
+    // each byte of z is set for those bytes alone.
+    const uint64_t x = w ^ nl;
+    const uint64_t z = ~(((x & low7) + low7) | x | low7);
+    out.lines += static_cast<size_t>(__builtin_popcountll(z));
+  }
+  for (; i < body.size(); ++i) {
+    high |= static_cast<unsigned char>(body[i]);
+    out.lines += body[i] == '\n';
+  }
+  out.ascii = (high & ~low7) == 0;
+  return out;
+}
+
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
@@ -164,8 +196,9 @@ class reader {
   // Reads the lines of the body (the first is the rest of the scheme line's
   // line, which adds no row).
   void read(std::string_view body) {
-    size_t lines = 0;
-    for (const char c : body) lines += c == '\n';
+    const text_survey survey = survey_of(body);
+    const size_t lines = survey.lines;
+    all_ascii_ = survey.ascii;
     rows_.reserve(lines);
     if (keyed_) keys_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
@@ -252,12 +285,15 @@ class reader {
   }
 
   void line(std::string_view l) {
-    bool ascii = true;
-    for (const char c : l)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ascii = false;
-        break;
-      }
+    bool ascii = all_ascii_;
+    if (!ascii) {
+      ascii = true;
+      for (const char c : l)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          ascii = false;
+          break;
+        }
+    }
     if (!ascii) {
       if (typed_) {
         try {
@@ -287,8 +323,8 @@ class reader {
       return;
     }
     try {
-      std::vector<Tabment> row;
-      row.reserve(cols_.size());
+      std::vector<Tabment>& row = row_;
+      row.clear();
       for (size_t k = 0; k < cols_.size(); ++k) {
         const std::string_view txt = cell_text(k);
         if (quoted(txt)) {
@@ -297,7 +333,7 @@ class reader {
         }
         row.push_back(cell(k, txt));
       }
-      rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+      rows_.push_back(row_of(row));
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
       // line that is not UTF-8 is the failure it reports.
@@ -310,8 +346,8 @@ class reader {
   // after typing the cells of every unnamed column: such lines are left to it.
   template <class Text>
   void typed_line(const Text& cell_text) {
-    std::vector<Tabment> row;
-    row.reserve(cols_.size());
+    std::vector<Tabment>& row = row_;
+    row.clear();
     order_key key;
     key.row = static_cast<uint32_t>(rows_.size());
     if (cols_.size() == 1) key.exact = 2 | 4;  // the second key is the empty one
@@ -348,7 +384,16 @@ class reader {
       row.push_back(std::move(t));
     }
     if (keyed_) keys_.push_back(key);
-    rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+    rows_.push_back(row_of(row));
+  }
+
+  // The row of the cells of a line: the one cell, or their tuple. The
+  // buffer keeps its room for the next line.
+  static Tabment row_of(std::vector<Tabment>& cells) {
+    if (cells.size() != 1) return Tuple_t_moved(cells);
+    Tabment t = std::move(cells.front());
+    cells.clear();
+    return t;
   }
 
   // A text in double quotes, which the general reader unquotes.
@@ -389,10 +434,12 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
+  bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   bool keyed_ = false;    // typed: keep the rows' order keys
   std::vector<order_key> keys_;
   std::vector<Tabment> rows_;
+  std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
   unsigned first_kinds_ = 0;
@@ -578,7 +625,8 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
 
 }  // namespace
 
-std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body) {
+std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
+                                 std::string* text) {
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
@@ -596,6 +644,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     keys = std::move(r.keys());
     facts = r.facts();
   }
+  if (text != nullptr) std::string().swap(*text);
   return shape(p, sort, rows, keys, facts);
 }
 

@@ -46,7 +46,11 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 // Nothing where this reader might answer differently: no rows, an empty
 // cell, a cell that does not fit its type or a line that is not UTF-8; the
 // general reader then reads the text (and reports its failure).
-std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body);
+// text: the text that body is part of, let go of once every row is read and
+// before the rows are gathered (a set's tree then grows without it); from
+// then on a failure is no longer one the general reader could answer.
+std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
+                                        std::string* text = nullptr);
 
 // Rows read in one pass by another reader (the .hsq reader), under the plan
 // p: each row its cells, in the plan's column order, each cell typed as its

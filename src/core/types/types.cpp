@@ -295,6 +295,11 @@ Tabment Tuple_t(std::initializer_list<Tabment> l) {
   const Tabment* const p = l.begin();
   return Tuple_build::make(l.size(), [p](std::size_t i) -> const Tabment& { return p[i]; });
 }
+Tabment Tuple_t_moved(std::vector<Tabment>& l) {
+  Tabment t = Tuple_build::make(l.size(), [&l](std::size_t i) { return std::move(l[i]); });
+  l.clear();
+  return t;
+}
 Tabment Tuple_t(const tuple_members& l) {
   return Tuple_build::make(l.size(), [&l](std::size_t i) -> const Tabment& { return l[i]; });
 }

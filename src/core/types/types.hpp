@@ -232,6 +232,9 @@ Tabment El_tab(value v);
 Tabment Tuple_t(std::vector<Tabment> l);
 Tabment Tuple_t(std::initializer_list<Tabment> l);
 Tabment Tuple_t(const tuple_members& l);
+// A tuple of the members moved out of l, which is left empty with its room:
+// a reader's buffer of one row, used again for the next.
+Tabment Tuple_t_moved(std::vector<Tabment>& l);
 Tabment Coll_t(collsym c, scheme s, tabc contents);
 // What the builder of a collection may know of its contents, so that walks
 // over a large table need not look.

@@ -66,6 +66,39 @@ TEST_F(OcsvFile, ContentAsTheMatrixOfItsRows) {
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
 }
 
+// A large content is read once, the column types taken from its first rows;
+// where a later row changes them, the reading answers as the matrix of all
+// its rows does all the same.
+TEST_F(OcsvFile, LaterRowsThatChangeTheColumnTypes) {
+  const auto rows = [](const std::string& header, const std::string& row, const std::string& late) {
+    std::string c = header + "\n";
+    for (int i = 0; i < 5000; ++i) {
+      std::string r = row;
+      for (size_t p; (p = r.find('#')) != std::string::npos;) r.replace(p, 1, std::to_string(i));
+      for (size_t p; (p = r.find('%')) != std::string::npos;) r.replace(p, 1, std::to_string(i % 2));
+      c += r + "\n";
+    }
+    return c + late;
+  };
+  const std::vector<std::string> contents = {
+      rows("a;b;c", "#;w#;#,5", ""),                  // no change
+      rows("a;b;c", "#;w#;#,5", "7;x;1\n\n"),         // no change, a blank line at the end
+      rows("a;b", "%;#", "2;3\n"),                    // truth values turn into integers
+      rows("a;b", "#;#", "1;\n"),                     // an empty number: optional
+      rows("x;x", "#;#", "1;\n"),                     // and so is the other column of its name
+      rows("a;b", "#;w", "1;two words\n"),            // words turn into texts
+      rows("a;b", "#;#", "1,5;2\n"),                  // integers into decimals
+      rows("a;b;", "#;#;", "1;2;9\n"),                // a column past the header is filled
+      rows("a;b", "#;#", "\n1;2\n"),                  // a blank row between
+  };
+  for (const std::string& c : contents)
+    EXPECT_EQ(shown(Ocsv::tabment_of_file_content(c)), shown(Ocsv::tabment_of_matrix(Ocsv::file_matrix(c))))
+        << c.substr(c.size() - 40);
+  const std::string late_failure = rows("a;b", "#;#", "1;2;3\n");
+  EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_file_content(late_failure); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 5002.");
+}
+
 TEST_F(OcsvFile, TaggedByName) {
   const std::string content = "Name;Alter;Note\r\nEva;7;\"gut; sehr\"\r\nUdo;;\"\"\r\n\r\n";
   const Tabment rows = table({Tup({Tg("Name", W("Eva")), Coll_t(S1, Inj("Alter"), One_c(Tg("Alter", I(7)))),
