@@ -30,7 +30,9 @@
 # running the program `a.tab join b.tab ++1` and against velk reading both
 # files and joining them by Gibplus's one-pass join of rows
 # (build/bench/natjoin_rows, the operator's own path without the runner),
-# run in turn, the medians of RUNS runs (default 3) with the peak memory.
+# run in turn, the medians of RUNS runs (default 3) with the peak memory;
+# beside them velk-run reading the two files alone, the part of the time
+# and of the peak that is not the join's.
 #
 #   bench/versus/natjoin_vs_sqlite.sh [ROWS [BUILD_DIR]]   (ROWS 1000000, 100000,
 #                                                   10000 or 1000, default
@@ -145,6 +147,7 @@ printf "%-30s %8s\n" "velk: reading the two files" "${fig[velk_e2e_read]}"
 # The join end to end, paired.
 join_q="SELECT count(*) FROM a NATURAL JOIN b;"
 printf 'a.tab join b.tab\n++1\n' >"$work/join.velk"
+printf 'a.tab, b.tab\n++1\n' >"$work/read.velk"
 : >"$work/pairs.txt"
 for _ in $(seq "$runs"); do
   rm -f "$work/e2e.db"
@@ -156,6 +159,8 @@ for _ in $(seq "$runs"); do
   echo "velk $(cat "$work/t")" >>"$work/pairs.txt"
   /usr/bin/time -o "$work/t" -f "%e %M" "$run" tab 100 no "$work/tabs" <"$work/join.velk" >/dev/null
   echo "run $(cat "$work/t")" >>"$work/pairs.txt"
+  /usr/bin/time -o "$work/t" -f "%e %M" "$run" tab 100 no "$work/tabs" <"$work/read.velk" >/dev/null
+  echo "read $(cat "$work/t")" >>"$work/pairs.txt"
 done
 want=$(cat "$work/sqlite.out")
 got=$(awk '{ print $1 }' "$work/velk.out")
@@ -176,4 +181,5 @@ awk '
     printf "%-44s %8.3f s %6.0f MB\n", "sqlite3 create + import + NATURAL JOIN", s, m["sqlite"] / 1024
     printf "%-44s %8.3f s %6.0f MB  ratio %.2f\n", "velk-run a.tab join b.tab", r, m["run"] / 1024, r / s
     printf "%-44s %8.3f s %6.0f MB  ratio %.2f\n", "velk read + one-pass join (natjoin_rows)", v, m["velk"] / 1024, v / s
+    printf "%-44s %8.3f s %6.0f MB\n", "velk-run reading the two files alone", median("read"), m["read"] / 1024
   }' "$work/pairs.txt"

@@ -62,7 +62,7 @@ std::vector<Tabment> narrows_t_d(const Tabment& t, int depth) {
         all_narrow = false;
         break;
       }
-    if (all_narrow) return t.tuple();
+    if (all_narrow) return t.tuple().vec();
     const Tabment els = Types::Tuple_t(Types_util::el_comps_tl(t));
     std::vector<Tabment> r;
     for (const Tabment& c : Types_util::coll_comps_tl(t))

@@ -154,6 +154,12 @@ void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const s
   }
 }
 
+// Frees a list's memory (assigning it {} would keep it).
+template <class V>
+void let_go(V& v) {
+  V().swap(v);
+}
+
 // The columns whose values a pass over the rows reads: the keys, and every
 // column when the rows are checked (or, known, the float columns).
 std::vector<std::size_t> read_columns(const row_set& r, const std::vector<std::size_t>& keys) {
@@ -218,7 +224,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       for (std::size_t j = 0; j < nr; ++j) own_b[r * nr + j] = cs[rest_b[j]].node();
       if (ascending && r > 0 && key_less(&kb[r * nk], &kb[(r - 1) * nk])) ascending = false;
     }
-    rb.rows = {};
+    let_go(rb.rows);
     if (!ascending) {
       std::vector<uint32_t> by_key(nb);
       for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
@@ -289,8 +295,8 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       }
     }
   }
-  ra.rows = {};
-  kb = {};
+  let_go(ra.rows);
+  let_go(kb);
   // One row of a with partners makes its selection the result, whose tree
   // the walk builds otherwise.
   if (parts.size() < 2) return std::nullopt;
@@ -378,9 +384,9 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
     }
     throw;
   }
-  parts = {};
-  own_a = {};
-  own_b = {};
+  let_go(parts);
+  let_go(own_a);
+  let_go(own_b);
   // Columns of mixed kinds: the order is compared, and any joined row out
   // of order leaves the join to the walk.
   if (!one_kind) {

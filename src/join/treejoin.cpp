@@ -109,7 +109,7 @@ Tabment natjoin2(const Tabment& a, const Tabment& b) {
   if (a.kind() == tbt_kind::Tuple_t && a.tuple().empty()) return b;
   if (is_set(a)) {
     if (b.kind() == tbt_kind::Tuple_t && !b.tuple().empty()) {
-      std::vector<Tabment> l = b.tuple();
+      std::vector<Tabment> l = b.tuple().vec();
       l.front() = natjoin1(a, l.front());
       return Types::Tuple_t(std::move(l));
     }

@@ -1,6 +1,10 @@
 // The parameters of the gib statement: the aggregated column names sorted
 // into the restructuring record, and the columns that some aggregates need
-// computed before the restructuring.
+// computed before the restructuring. Over rows of single values the columns
+// are handed to the restructuring (Stroke::hand_over), which computes each
+// row's new cells as it places the row; the table then comes back as it is,
+// and the extended table is made only where the restructuring falls back to
+// it (see core/stroke/row_extension.hpp).
 #include "runvelk/params.hpp"
 
 #include <algorithm>

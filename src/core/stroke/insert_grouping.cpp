@@ -315,6 +315,8 @@ class grouping {
     std::optional<size_t> sum;
     // An average column: its running state is a sum and a count.
     bool avg = false;
+    // Sum and average columns: the name their tags share.
+    std::optional<Types::shared_name> tag_name = std::nullopt;
   };
   // A sum as sum_row keeps it, or an average's running pair (the sum s of
   // the values and their count n); generic: the element's tag holds the
@@ -391,6 +393,7 @@ class grouping {
       if (!Types_util::is_value_name(n) && sum_named(n) < 0 &&
           (mem_name(n, p_->list(Types_util::Sum)) || average(n))) {
         parts_.back().sum = sums_++;
+        parts_.back().tag_name.emplace(n);
         parts_.back().avg = !mem_name(n, p_->list(Types_util::Sum));
         sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
@@ -682,8 +685,8 @@ class grouping {
 
   // The tag of a running sum or average as the merges would have built it.
   static Tabment running_tag(const part& pt, const sum_state& st) {
-    if (!pt.avg) return Types::Tag0(pt.name, zahl(st.s.value()));
-    return Types::Tag0(pt.name, Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}));
+    Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}) : zahl(st.s.value());
+    return pt.tag_name ? Types::Tag0(*pt.tag_name, std::move(v)) : Types::Tag0(pt.name, std::move(v));
   }
 
   // Whether the tag t of column pt holds what a running state holds (a
@@ -770,24 +773,27 @@ class grouping {
     }
   }
 
+  // The element i; one of two or three parts is made without a list of
+  // its parts first.
   Tabment element(size_t i) {
+    if (parts_.size() == 2) return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1])});
+    if (parts_.size() == 3)
+      return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1]), element_part(i, parts_[2])});
     std::vector<Tabment> l;
     l.reserve(parts_.size());
-    for (const part& pt : parts_) {
-      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) {
-        l.push_back(running_tag(pt, sums_of_[i * sums_ + *pt.sum]));
-        continue;
-      }
-      if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) {
-        l.push_back(std::move(tags_of_[i * tags_ + pt.slot]));
-        continue;
-      }
+    for (const part& pt : parts_) l.push_back(element_part(i, pt));
+    return Types::Tuple_t(std::move(l));
+  }
+
+  Tabment element_part(size_t i, const part& pt) {
+    {
+      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) return running_tag(pt, sums_of_[i * sums_ + *pt.sum]);
+      if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) return std::move(tags_of_[i * tags_ + pt.slot]);
       std::vector<Tabment>& vs = lists_of_[i * lists_ + pt.slot];
       if (pt.kind == part_kind::list_minus) std::reverse(vs.begin(), vs.end());
       const collsym cs = pt.kind == part_kind::list ? collsym::List : collsym::List_minus;
-      l.push_back(Types::Coll_t(cs, pt.elem, Types_util::tablist_to_tabcontainer(std::move(vs))));
+      return Types::Coll_t(cs, pt.elem, Types_util::tablist_to_tabcontainer(std::move(vs)));
     }
-    return Types::Tuple_t(std::move(l));
   }
 
   const par* p_;

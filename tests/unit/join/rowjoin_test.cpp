@@ -3,13 +3,16 @@
 // leaves every other form to the walk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
+#include <unordered_map>
 
 #include "core/scheme/segments.hpp"
 #include "core/tab_oper/joinop.hpp"
 #include "core/types/strint.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/types/types_print.hpp"
 #include "join_builders.hpp"
 
@@ -155,4 +158,31 @@ TEST(RowJoin, SharedCellsAreCountedOncePerJoinedRow) {
     }
     for (const auto& [n, rc] : before) EXPECT_EQ(n->rc_.load(), rc);
   }
+}
+
+// A join that its run's memory budget stops, wherever it stops, leaves the
+// counts of a's and b's cells as they were.
+TEST(RowJoin, AStoppedJoinGivesTheCountsBack) {
+  std::mt19937_64 rng{13};
+  const Tabment a = as_read(random_set(rng, {"K", "X"}, {"K"}, 240000, 120000, cells::ints));
+  const Tabment b = as_read(random_set(rng, {"K", "Y"}, {"K"}, 240000, 120000, cells::ints));
+  std::vector<std::pair<const Tbt_node*, uint32_t>> before;
+  for (const Tabment* t : {&a, &b})
+    for (const Tabment& r : Types_util::tbt2list(*t))
+      for (const Tabment& c : r.tuple()) before.emplace_back(c.node(), c.node()->rc_.load());
+  int stopped = 0;
+  bool joined = false;
+  for (int64_t mib = 1; mib <= 64 && !joined; ++mib) {
+    try {
+      const Run_limits::Scope run(Run_limits::budget{std::chrono::minutes(1), mib << 20});
+      joined = Gibplus::join_rows_t(a, b).has_value();
+    } catch (const Run_limits::Stopped&) {
+      ++stopped;
+    }
+  }
+  EXPECT_TRUE(joined);
+  EXPECT_GT(stopped, 3);
+  std::size_t changed = 0;
+  for (const auto& [n, rc] : before) changed += n->rc_.load() != rc;
+  EXPECT_EQ(changed, 0u);
 }
