@@ -221,9 +221,6 @@ class shared_name {
   Rc<const Name_node> n_;
   friend Tabment Tag0(const shared_name& name, Tabment t);
   friend Tabment Tag0_el(const shared_name& name, value v);
-// Tag0(name, El_tab(v)) in one block instead of two nodes: what a reader
-// makes of each cell of a column.
-Tabment Tag0_el(const shared_name& name, value v);
 };
 
 inline const Tabment Empty_t{};
