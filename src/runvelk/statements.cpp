@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/stroke/driver.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/logic.hpp"
@@ -142,6 +143,7 @@ struct Evaluator {
   }
 
   result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
+    const Stroke::hand_over_scope handed;
     auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl);
     check_gib_names(g.target, p, t);
     p.injs = g.names;

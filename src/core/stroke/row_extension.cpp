@@ -30,4 +30,6 @@ std::shared_ptr<row_extension> take_over(const Types::Tabment& t) {
   return std::move(h.rows);
 }
 
+hand_over_scope::~hand_over_scope() { slot = handed{}; }
+
 }  // namespace Stroke

@@ -47,4 +47,15 @@ void hand_over(const Types::Tabment& source, std::shared_ptr<row_extension> rows
 // extension when it was handed over for t itself, else nothing.
 std::shared_ptr<row_extension> take_over(const Types::Tabment& t);
 
+// Held by the statement that hands over: when it ends, by a failure too,
+// whatever it handed over and no restructuring took is dropped, so that
+// no later run on this thread meets it (a table of the .ram registry is the
+// same node in every run).
+struct hand_over_scope {
+  hand_over_scope() = default;
+  hand_over_scope(const hand_over_scope&) = delete;
+  hand_over_scope& operator=(const hand_over_scope&) = delete;
+  ~hand_over_scope();
+};
+
 }  // namespace Stroke

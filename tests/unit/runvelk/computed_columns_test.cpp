@@ -328,3 +328,19 @@ TEST(ComputedColumns, SumOfIntegerCellsIsTheAdditionsValue) {
     EXPECT_EQ(Types_print::pptbt(*fast), Types_print::pptbt(value)) << c.what;
   }
 }
+
+// What a gib statement handed over and no restructuring took (a failure in
+// between) is gone when the statement ends: a later restructuring of the
+// same table node on this thread (a .ram table is one node in every run)
+// computes no columns of another statement.
+TEST(ComputedColumns, HandOverEndsWithItsStatement) {
+  const Tabment t = Tab2tbt::tab2tbt_t("", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)), false);
+  const tree_com s = Velk_parser::parse_string("gib (C, N) m N := C ! ++1\n").as<tc_block_r>().body.at(0);
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  {
+    const Stroke::hand_over_scope scope;
+    const Tabment source = Runvelk::gen_parm(e, Types_util::empty_par(), t, std::nullopt, s.as<tc_stroke_r>().parl).first;
+    ASSERT_EQ(source.node(), t.node());
+  }
+  EXPECT_EQ(Stroke::take_over(t), nullptr);
+}
