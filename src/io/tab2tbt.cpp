@@ -658,6 +658,7 @@ struct column {
   std::string name;   // column name, with its number
   size_t start = 0;   // first character
   bool multi = false; // a one-name list of the .tabh form
+  bool optional = false; // an optional value of the .tabh form
 };
 
 // Cuts one line into its cells. starts are in characters; the last column
@@ -683,7 +684,16 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
     const std::string& c = cols[k].name;
     if (!cols[k].multi) {
       // A text in double quotes is the text inside, even an empty one.
-      const bool quoted = text::quoted_cell(txt, txt);
+      bool quoted = text::quoted_cell(txt, txt);
+      if (!quoted && cols[k].optional && !txt.empty() && txt.front() == '"') {
+        // The .tabh form writes an optional value as the word of a
+        // collection: a text with blanks stands in double quotes.
+        std::vector<std::string> words = text::cell_words(txt);
+        if (words.size() == 1) {
+          txt = std::move(words.front());
+          quoted = true;
+        }
+      }
       row.push_back(txt.empty() && !quoted ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
       continue;
     }
@@ -721,6 +731,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     cols[k].name = names[k];
     cols[k].start = starts[k];
     cols[k].multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
+    cols[k].optional = tabh && Types_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
   }
   const int n_levels = coll_cnt(c);
   struct level {

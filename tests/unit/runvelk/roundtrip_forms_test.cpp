@@ -90,6 +90,9 @@ const shape shapes[] = {
      "<HSQ!\n<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n!HSQ>"},
     {"column of mixed values",
      "<TAB!\n<META!\nTABMENT ! A,B l\nA ! MIXE\nB ! WORT\n!META>\nA  ,B l\naa  x\nno  y\n1   z\n!TAB>"},
+    {"optional text with blanks",
+     "<JSON!\n[{\"a\": \"x\", \"n\": \"Bolivia, Plurinational State of\"}, {\"a\": \"y\"}, "
+     "{\"a\": \"z\", \"n\": \"Iran\"}]\n!JSON>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
 };
 
