@@ -234,7 +234,7 @@ std::vector<Types::Tabment> rebuild_parts(const rebuild_walk& w, Syn_tree::nref 
     throw Types::Fehler(std::string(w.mismatch) + " a tuple of " + std::to_string(parts.size()) +
                         " components where the scheme has " + std::to_string(kids.size()));
   std::vector<Types::Tabment> out =
-      w.mismatch != nullptr ? std::vector<Types::Tabment>(parts.size()) : parts;
+      w.mismatch != nullptr ? std::vector<Types::Tabment>(parts.size()) : parts.vec();
   out.reserve(parts.size() + extra);
   for (size_t i = std::min(kids.size(), parts.size()); i-- > 0;) out[i] = part(kids[i], parts[i]);
   return out;

@@ -91,7 +91,7 @@ page_parts split_directive(const Tabment& t) {
   const Tabment* tuple = &t;
   if (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Tuple_t) tuple = &t.tag_tbt();
   if (tuple->kind() != tbt_kind::Tuple_t) return {t, colour_style, {}};
-  const std::vector<Tabment>& comps = tuple->tuple();
+  const auto& comps = tuple->tuple();
   if (comps.empty()) return {t, "", {}};
   const std::optional<Tabment> d = directive_of(comps.back());
   if (!d) return {t, "", {}};

@@ -189,7 +189,7 @@ void series_of(const Tabment& x, std::vector<yline>& out, int depth) {
       coll_series(x, out);
       return;
     case tbt_kind::Tuple_t:
-      tuple_series(x.tuple(), out, depth);
+      tuple_series(x.tuple().vec(), out, depth);
       return;
   }
 }
@@ -322,7 +322,7 @@ point handleline(const Tabment& row) {
     e = e->kind() == tbt_kind::Tag0 ? &e->tag_tbt() : &e->alt_tbt();
   std::vector<Tabment> comps;
   if (e->kind() == tbt_kind::Tuple_t) {
-    comps = e->tuple();
+    comps = e->tuple().vec();
   } else if (e->kind() == tbt_kind::Coll_t) {
     comps = Types_util::tabc_to_list(e->coll_contents());
   } else {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -518,7 +519,7 @@ class writer {
   }
 
   // The members of an object, each followed by ", " but the last.
-  void members(const fmt_opt& f, const std::vector<Tabment>& l, int depth) {
+  void members(const fmt_opt& f, std::span<const Tabment> l, int depth) {
     bool first = true;
     for (const Tabment& c : l) {
       if (writes_nothing(c)) continue;

@@ -1081,7 +1081,7 @@ bool is_empty_tag(const Tabment& t) {
   return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Empty_t;
 }
 
-Tabment tail_tuple(const std::vector<Tabment>& l, size_t from) {
+Tabment tail_tuple(const tuple_members& l, size_t from) {
   return Tuple_t(std::vector<Tabment>(l.begin() + static_cast<std::ptrdiff_t>(from), l.end()));
 }
 

@@ -798,7 +798,7 @@ Tabment reorder_h(const Tabment& t, Reorder& d, int depth) {
         return Types_util::pair_t(reorder_h(l.front(), d, depth + 1),
                                   reorder_h(Tuple_t({l.begin() + 1, l.end()}), d, depth + 1));
       const std::vector<Tabment> comps =
-          g.kind() == tbt_kind::Tuple_t ? g.tuple() : std::vector<Tabment>{g};
+          g.kind() == tbt_kind::Tuple_t ? g.tuple().vec() : std::vector<Tabment>{g};
       std::vector<Tabment> values;
       Tabment label = Empty_t;
       bool have_label = false;
@@ -1197,7 +1197,7 @@ std::vector<Tabment> eli_empty_ts(const std::vector<Tabment>& l) {
 Tabment colls2_t(const Tabment& t) {
   const Tabment c = colls_t(t);
   if (c.kind() != tbt_kind::Tuple_t) return c;
-  std::vector<Tabment> l = eli_empty_ts(c.tuple());
+  std::vector<Tabment> l = eli_empty_ts(c.tuple().vec());
   if (l.empty()) return Empty_t;
   if (l.size() == 1) return l.front();
   return Tuple_t(std::move(l));

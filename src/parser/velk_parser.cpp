@@ -1036,7 +1036,7 @@ class parser {
         continue;
       }
       if (!flat) {
-        comps = v.kind() == tbt_kind::Tuple_t ? v.tuple() : std::vector<Tabment>{v};
+        comps = v.kind() == tbt_kind::Tuple_t ? v.tuple().vec() : std::vector<Tabment>{v};
         flat = true;
       }
       if (b.kind() == tbt_kind::Tuple_t)

@@ -216,7 +216,7 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
   const Tabment* x = &x0;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
   if (x->kind() != tbt_kind::Tuple_t) return n == 1 ? Tab_oper::untagall_t(*x) : Empty_t;
-  const std::vector<Tabment>& cs = x->tuple();
+  const auto& cs = x->tuple();
   if (n == 0) return Types_util::first_comps_of_tup_t(0, *x);
   if (static_cast<int64_t>(cs.size()) < n) return Empty_t;
   if (n == 1) return Tab_oper::untagall_t(cs.front());
@@ -304,7 +304,7 @@ Row walk(const Tabment& e, const Tabment& t, int depth) {
     case tbt_kind::Tuple_t: {
       if (t.tuple().empty()) return {Empty_t, nullptr};
       // The key applies to the first component that holds a collection.
-      std::vector<Tabment> out = t.tuple();
+      std::vector<Tabment> out = t.tuple().vec();
       for (Tabment& x : out) {
         if (!Types_util::contains_true_coll_t(x)) continue;
         Row r = walk(e, x, depth + 1);

@@ -73,7 +73,7 @@ std::vector<Tabment> renumbered(const std::string& prefix, const std::vector<Tab
     if (h == nullptr) throw Fehler(fail_text);
     const std::string text = prefix + "." + h->tag_tbt().el().as_text();
     if (limit > 0 && text.size() > limit) throw Fehler(h->tag_name() + " zu lang: " + text);
-    std::vector<Tabment> cs = e.tuple();
+    std::vector<Tabment> cs = e.tuple().vec();
     cs.front() = onr(h->tag_name(), text);
     out.push_back(Tuple_t(std::move(cs)));
   }

@@ -112,7 +112,7 @@ class Renumbering {
     };
     if (is_onr(e)) return renumber(e);
     if (e.kind() == tbt_kind::Tuple_t && !e.tuple().empty() && is_onr(e.tuple().front())) {
-      std::vector<Tabment> cs = e.tuple();
+      std::vector<Tabment> cs = e.tuple().vec();
       cs.front() = renumber(cs.front());
       return Tuple_t(std::move(cs));
     }

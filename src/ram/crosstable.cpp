@@ -251,7 +251,7 @@ class Verticols {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab: return t;
       case tbt_kind::Tuple_t: {
-        if (Types_util::is_comp(s2_, Tab_tree::type_t(t))) return vertical(t.tuple());
+        if (Types_util::is_comp(s2_, Tab_tree::type_t(t))) return vertical(t.tuple().vec());
         std::vector<Tabment> l;
         for (const Tabment& c : t.tuple()) l.push_back(walk(c, depth + 1));
         return Tuple_t(std::move(l));

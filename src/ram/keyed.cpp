@@ -185,7 +185,7 @@ Tabment update_part(const Tabment& n, const Tabment& s, const walk_ctx& r, int d
   if (n.kind() == tbt_kind::Empty_t) return s;
   if (n.kind() == tbt_kind::El_tab && s.kind() == tbt_kind::El_tab) return n;
   if (n.kind() == tbt_kind::Tuple_t && s.kind() == tbt_kind::Tuple_t)
-    return Tuple_t(merge_components(update_part, n.tuple(), s.tuple(), false, r, depth));
+    return Tuple_t(merge_components(update_part, n.tuple().vec(), s.tuple().vec(), false, r, depth));
   if (is_coll(n) && n.coll_sym() != S1 && s.kind() == tbt_kind::Tag0) {
     Trace::out("Hallo Tag0 ramt");
     return Tag0(s.tag_name(), update_part(n, s.tag_tbt(), r, depth + 1));

@@ -54,7 +54,7 @@ std::vector<std::string> reste(const std::vector<std::string>& l, int64_t k) {
 }
 
 std::vector<Tabment> omit_tuple_t(const Tabment& t) {
-  if (t.kind() == tbt_kind::Tuple_t) return t.tuple();
+  if (t.kind() == tbt_kind::Tuple_t) return t.tuple().vec();
   return {t};
 }
 

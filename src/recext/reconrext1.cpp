@@ -110,7 +110,7 @@ std::optional<Tabment> onr_branch(Recext1::Walk& w, const ex& start, const ex& r
       v = Expression::val_ex(w.run_env, Expression::occupy_ex(w.run_env, w.given, w.st.open_tags, rec2, joined));
     }
     const Tabment part = Tag0(st.new_name, Extcommon::strip_tag(v));
-    built.push_back(Tuple_t(insertnew(st.leaf_names, st.left, e.tuple(), part)));
+    built.push_back(Tuple_t(insertnew(st.leaf_names, st.left, e.tuple().vec(), part)));
     by_number[number] = built.size() - 1;
   }
   const scheme s = built.empty() ? Empty_s : Tab_tree::type_t(built.front());

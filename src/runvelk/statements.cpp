@@ -349,7 +349,7 @@ std::pair<known_dtd, Tabment> run_program(bool trace, trace_list& tl, const env&
 std::vector<Tabment> getlist(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
-  if (x->kind() == tbt_kind::Tuple_t) return x->tuple();
+  if (x->kind() == tbt_kind::Tuple_t) return x->tuple().vec();
   if (x->kind() == tbt_kind::Coll_t) return Types_util::tabc_to_list(x->coll_contents());
   return {};
 }

@@ -437,7 +437,7 @@ bool is_page_entry(const Tabment& entry) {
 
 Tabment f(const Tabment& entry) {
   if (is_page_entry(entry)) {
-    std::vector<Tabment> parts = entry.tuple();
+    std::vector<Tabment> parts = entry.tuple().vec();
     const Tabment& sections = parts[1];
     const Tabment& list = sections.tag_tbt();
     // The sections as a set of section tuples, each once, in the Tabment

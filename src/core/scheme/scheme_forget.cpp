@@ -399,7 +399,7 @@ std::vector<Tabment> elim_empty_t_at(const std::vector<Tabment>& l, int& depth) 
   r.reserve(l.size());
   for (const Tabment& x : l) {
     if (removable_t(x)) continue;
-    r.push_back(x.kind() == tbt_kind::Tuple_t ? Tuple_t(elim_empty_t_at(x.tuple(), depth)) : x);
+    r.push_back(x.kind() == tbt_kind::Tuple_t ? Tuple_t(elim_empty_t_at(x.tuple().vec(), depth)) : x);
   }
   return r;
 }
@@ -412,9 +412,9 @@ void splice_t_into(const std::vector<Tabment>& l, std::vector<Tabment>& out, boo
   for (const Tabment& x : l) {
     if (drop_empty && x.kind() == tbt_kind::Empty_t) continue;
     if (x.kind() == tbt_kind::Tuple_t) {
-      splice_t_into(x.tuple(), out, drop_empty, tags, depth);
+      splice_t_into(x.tuple().vec(), out, drop_empty, tags, depth);
     } else if (tags && x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::Tuple_t) {
-      splice_t_into(x.tag_tbt().tuple(), out, drop_empty, tags, depth);
+      splice_t_into(x.tag_tbt().tuple().vec(), out, drop_empty, tags, depth);
     } else {
       out.push_back(x);
     }
@@ -484,7 +484,7 @@ Tabment elim_Tuple_t(const Tabment& t) {
 
 std::vector<Tabment> elim_tup_t(const Tabment& t) {
   if (t.kind() == tbt_kind::Empty_t) return {};
-  if (t.kind() == tbt_kind::Tuple_t) return t.tuple();
+  if (t.kind() == tbt_kind::Tuple_t) return t.tuple().vec();
   throw Fehler("elimtup_t nicht definiert");
 }
 
@@ -492,7 +492,7 @@ std::vector<Tabment> elim_tup(const std::vector<Tabment>& l) { return splice_t(l
 
 Tabment elim_top_tup_t(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  return Tuple_t(elim_tup(t.tuple()));
+  return Tuple_t(elim_tup(t.tuple().vec()));
 }
 
 std::vector<Tabment> elim_tuptag(const std::vector<Tabment>& l) { return splice_t(l, false, true); }
@@ -515,7 +515,7 @@ Tabment pair_t(const Tabment& a, const Tabment& b) {
   if (b.kind() == tbt_kind::Empty_t) return a;
   std::vector<Tabment> l;
   if (a.kind() == tbt_kind::Tuple_t) {
-    l = a.tuple();
+    l = a.tuple().vec();
   } else {
     l.push_back(a);
   }
@@ -528,7 +528,7 @@ Tabment pair_t(const Tabment& a, const Tabment& b) {
 }
 
 std::vector<Tabment> tup2list_t(const Tabment& t) {
-  if (t.kind() == tbt_kind::Tuple_t) return t.tuple();
+  if (t.kind() == tbt_kind::Tuple_t) return t.tuple().vec();
   return {t};
 }
 

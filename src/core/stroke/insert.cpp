@@ -48,7 +48,7 @@ std::vector<Tabment> elim_empty_S1(const std::vector<Tabment>& l) {
 
 Tabment elim_empty_S1_from_tup(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  return Types::Tuple_t(elim_empty_S1(t.tuple()));
+  return Types::Tuple_t(elim_empty_S1(t.tuple().vec()));
 }
 
 // The contents of a descending list with f of k placed: passed over while

@@ -322,9 +322,9 @@ Tabment forget_comp2_t(const Tabment& t, const std::vector<std::string>& a,
     }
     return out;
   };
-  if (t.kind() == tbt_kind::Tuple_t) return Tuple_t(process(t.tuple()));
+  if (t.kind() == tbt_kind::Tuple_t) return Tuple_t(process(t.tuple().vec()));
   if (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::Tuple_t) {
-    return Tag0(t.tag_name(), Tuple_t(process(t.tag_tbt().tuple())));
+    return Tag0(t.tag_name(), Tuple_t(process(t.tag_tbt().tuple().vec())));
   }
   const std::vector<Tabment> one = process({t});
   if (one.empty()) Raise::hd();

@@ -226,7 +226,7 @@ Tabment rotate_at(double a, const Tabment& t, int depth) {
   if (Tab_oper::col_nb_t(t) == 2) return rotate2_at(a, t, depth);
   switch (t.kind()) {
     case tbt_kind::Tuple_t:
-      if (t.tuple().size() >= 2) return rotate_tuple(a, t.tuple(), depth);
+      if (t.tuple().vec().size() >= 2) return rotate_tuple(a, t.tuple().vec(), depth);
       break;
     case tbt_kind::Coll_t: {
       const Types_util::Tfun f = [a, depth](const Tabment& e) { return rotate_at(a, e, depth + 1); };

@@ -290,14 +290,14 @@ Tabment tuple_with_value(const arith_frame& f, const Tabment& a, const Tabment& 
 }
 
 Tabment tuple_with_tuple(const arith_frame& f, const Tabment& a, const Tabment& b, int depth) {
-  const std::vector<Tabment>& la = a.tuple();
-  const std::vector<Tabment>& lb = b.tuple();
+  const auto& la = a.tuple();
+  const auto& lb = b.tuple();
   if (f.strict_tuples) {
     if (la.size() != lb.size() || has_empty_component(a) || has_empty_component(b))
       return Types::Empty_t;
   }
   return Types::Tuple_t(Util::locmap2(
-      [&](const Tabment& x, const Tabment& y) { return arith_step(f, x, y, depth + 1); }, la, lb));
+      [&](const Tabment& x, const Tabment& y) { return arith_step(f, x, y, depth + 1); }, la.vec(), lb.vec()));
 }
 
 Tabment coll_with_value(const arith_frame& f, const Tabment& a, const Tabment& b, int depth) {

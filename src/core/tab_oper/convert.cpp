@@ -473,7 +473,7 @@ Tabment onrs1(const Tabment& t, int depth) {
     }
     case tbt_kind::Tuple_t: {
       if (t.tuple().empty()) break;
-      std::vector<Tabment> l = t.tuple();
+      std::vector<Tabment> l = t.tuple().vec();
       l.front() = onrs1(l.front(), depth + 1);
       return Types::Tuple_t(std::move(l));
     }

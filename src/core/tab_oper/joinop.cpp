@@ -68,8 +68,7 @@ bool holds_values(const Tabment& t, int depth = 0) {
 
 bool not_empty_t(const Tabment& x) { return x.kind() != tbt_kind::Empty_t; }
 
-Tabment tuple_of(std::vector<Tabment>::const_iterator from,
-                 std::vector<Tabment>::const_iterator to) {
+Tabment tuple_of(const Tabment* from, const Tabment* to) {
   return Tuple_t(std::vector<Tabment>(from, to));
 }
 
@@ -305,7 +304,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
     return Tuple_t({a, proj_n_minus_t(sel, common_el)});
   }
   if (a.kind() == tbt_kind::Tuple_t && !a.tuple().empty()) {
-    const std::vector<Tabment>& cs = a.tuple();
+    const auto& cs = a.tuple();
     const Tabment& first = cs.front();
     const Tabment rest = tuple_of(cs.begin() + 1, cs.end());
     if (first.kind() == tbt_kind::Coll_t) {

@@ -88,7 +88,7 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
   const Tabment* x = &x0;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
   if (x->kind() != tbt_kind::Tuple_t) return n == 1 ? untagall_t(*x) : Empty_t;
-  const tabments& cs = x->tuple();
+  const auto& cs = x->tuple();
   if (n == 0) return Types_util::first_comps_of_tup_t(0, *x);
   if (static_cast<int64_t>(cs.size()) < n) return Empty_t;
   if (n == 1) return untagall_t(cs.front());
@@ -119,10 +119,10 @@ class Walk {
     const tbt_kind tk = t.kind();
     if (kk == tbt_kind::Tuple_t && !k.tuple().empty() && tk == tbt_kind::Tuple_t &&
         !t.tuple().empty())
-      return tuples(k.tuple(), 0, t.tuple(), 0, depth);
+      return tuples(k.tuple().vec(), 0, t.tuple().vec(), 0, depth);
     if (is_wildcard(k) && tk == tbt_kind::Coll_t) return t;
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Tuple_t && !t.tuple().empty())
-      return coll_over_tuple(k, t.tuple(), 0, depth);
+      return coll_over_tuple(k, t.tuple().vec(), 0, depth);
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Coll_t) return select(k, t, depth);
     if (kk == tbt_kind::Coll_t && tk == tbt_kind::Alternate_t) throw Fehler(fail_text_);
     switch (tk) {

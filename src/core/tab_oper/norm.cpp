@@ -132,7 +132,7 @@ class Normaliser {
       }
       splice_into(c, out);
     }
-    if (!copying) return cs.size() >= 2 ? t : ln(cs);
+    if (!copying) return cs.size() >= 2 ? t : ln(cs.vec());
     return ln(std::move(out));
   }
 

@@ -77,8 +77,8 @@ bool eq_v(const Tabment& a0, const Tabment& b0, int depth) {
   if (ka == tbt_kind::El_tab && kb == tbt_kind::El_tab)
     return Types_util::le_value(a->el(), b->el()) && Types_util::le_value(b->el(), a->el());
   if (ka == tbt_kind::Tuple_t && kb == tbt_kind::Tuple_t) {
-    const tabments& x = a->tuple();
-    const tabments& y = b->tuple();
+    const auto& x = a->tuple();
+    const auto& y = b->tuple();
     if (x.size() != y.size()) return false;
     // Every pair is compared, from the last to the first, so that a pair
     // that cannot be compared fails even after an unequal one.

@@ -69,7 +69,7 @@ Tabment except_t(const Tabment& a, const Tabment& b) { return by_left_symbol(exc
 
 Tabment union2_t(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  return Coll_t(List, Empty_s, Types_util::tablist_to_tabcontainer(t.tuple()));
+  return Coll_t(List, Empty_s, Types_util::tablist_to_tabcontainer(t.tuple().vec()));
 }
 
 // --------------------------------------------------- character position

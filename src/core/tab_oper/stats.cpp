@@ -221,7 +221,7 @@ void pairs_at(const Tabment& t, pair_list& out, int depth) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return;
     case tbt_kind::El_tab: no_pairs();
-    case tbt_kind::Tuple_t: out.push_back(pair_of_tuple(t.tuple())); return;
+    case tbt_kind::Tuple_t: out.push_back(pair_of_tuple(t.tuple().vec())); return;
     case tbt_kind::Coll_t: {
       // Each element's pairs go in front of those gathered before it.
       std::vector<pair_list> blocks;
@@ -425,7 +425,7 @@ std::vector<std::pair<double, double>> pairs(const Tabment& t) {
 std::vector<Tabment> ohntup(const Tabment& t) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return {};
-    case tbt_kind::Tuple_t: return t.tuple();
+    case tbt_kind::Tuple_t: return t.tuple().vec();
     case tbt_kind::El_tab:
       switch (t.el().kind()) {
         case value_kind::Int_v:

@@ -38,7 +38,7 @@ void split(const Tabment& t, bool cells, row_list& out, int depth) {
       out.push_back({t});
       return;
     case tbt_kind::Tuple_t:
-      out.push_back(t.tuple());
+      out.push_back(t.tuple().vec());
       return;
     case tbt_kind::Coll_t:
       if (cells && t.coll_sym() == S1) {

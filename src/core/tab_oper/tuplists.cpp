@@ -82,7 +82,7 @@ Tabment tup_to_any_t(const Tabment& t) {
   std::vector<scheme> alts;
   for (const Tabment& c : t.tuple()) alts.push_back(Tab_tree::type_t(c));
   return Types::Coll_t(Types::Any, Types::Alternate_s(std::move(alts)),
-                       Types_util::tablist_to_tabcontainer(t.tuple()));
+                       Types_util::tablist_to_tabcontainer(t.tuple().vec()));
 }
 
 Tabment untagtup_ohne_rgb_t(const Tabment& t) { return untagtup(rgb_tag, t); }

@@ -168,9 +168,11 @@ class Tabment {
 // The members of a tuple, read in place: the count at the head of the
 // tuple's node, the members right behind it. Tabment::tuple() hands out a
 // reference to it, good as long as a handle keeps the node alive (as the
-// node's list was before). It reads like a constant std::vector<Tabment>
-// and converts to one (a copy) where a list of its own is needed; it is
-// never copied itself, as its members stay behind in the node.
+// node's list was before). It reads like a constant std::vector<Tabment>;
+// a list of its own is a copy, made only when asked for (vec(), or an
+// explicit conversion), so that binding it to a list reference cannot copy
+// the members unseen. It is never copied itself, as its members stay
+// behind in the node.
 class tuple_members {
  public:
   using value_type = Tabment;
@@ -201,7 +203,7 @@ class tuple_members {
 
   // A copy of the members as a list of their own.
   std::vector<Tabment> vec() const { return std::vector<Tabment>(begin(), end()); }
-  operator std::vector<Tabment>() const { return vec(); }
+  explicit operator std::vector<Tabment>() const { return vec(); }
 
  private:
   explicit tuple_members(uint32_t n) : n_(n) {}

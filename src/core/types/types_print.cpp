@@ -296,7 +296,7 @@ std::string flat(const Tabment& t, int depth) {
         default: return "v_";
       }
     }
-    case tbt_kind::Tuple_t: return "[" + flat_tup(t.tuple(), depth) + "]";
+    case tbt_kind::Tuple_t: return "[" + flat_tup(t.tuple().vec(), depth) + "]";
     case tbt_kind::Coll_t: return "{" + flat_tup(list_order(t.coll_contents()), depth) + "}";
     case tbt_kind::Alternate_t: return "t_";
     case tbt_kind::Tag0: return "<" + t.tag_name() + ">(" + flat(t.tag_tbt(), depth + 1) + ")";

@@ -183,7 +183,7 @@ void flat_at(const Tabment& t, std::string& out, int depth) {
     case tbt_kind::El_tab: flat_value(t.el(), out); return;
     case tbt_kind::Tuple_t:
       out += '[';
-      flat_list(t.tuple(), out, depth);
+      flat_list(t.tuple().vec(), out, depth);
       out += ']';
       return;
     case tbt_kind::Coll_t:

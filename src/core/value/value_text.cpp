@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "core/types/cmp_tab.hpp"
@@ -281,7 +282,7 @@ bool equal_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
 
 // Lexicographic: the first pair that is not equal decides with le; a list
 // that runs out first is less or equal.
-bool le_lists(const tabments& a, const tabments& b) {
+bool le_lists(std::span<const Tabment> a, std::span<const Tabment> b) {
   for (size_t i = 0;; ++i) {
     if (i == a.size()) return true;
     if (i == b.size()) return false;

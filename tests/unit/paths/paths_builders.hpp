@@ -58,7 +58,7 @@ inline std::string show(const Tabment& t) {
     case tbt_kind::Tuple_t:
     case tbt_kind::Coll_t: {
       const bool tup = t.kind() == tbt_kind::Tuple_t;
-      const std::vector<Tabment> l = tup ? t.tuple() : Types_util::tabc_to_list(t.coll_contents());
+      const std::vector<Tabment> l = tup ? t.tuple().vec() : Types_util::tabc_to_list(t.coll_contents());
       std::string r = tup ? "(" : std::string(syms[static_cast<int>(t.coll_sym())]) + "{";
       for (std::size_t i = 0; i < l.size(); ++i) r += (i > 0 ? "," : "") + show(l[i]);
       return r + (tup ? ")" : "}");

@@ -230,7 +230,7 @@ TEST(TupleMembers, ReadInPlace) {
         EXPECT_EQ(m.back().node(), given.back().node());
         EXPECT_EQ(&m[0], m.data());
       }
-      const std::vector<Tabment> copy = m;
+      const std::vector<Tabment> copy(m);
       EXPECT_TRUE(generic_equal(Tuple_t(copy), t));
       EXPECT_EQ(m.vec().size(), given.size());
     }

@@ -45,7 +45,7 @@ std::string brief(const Tabment& t) {
     case tbt_kind::Coll_t: {
       const bool tup = t.kind() == tbt_kind::Tuple_t;
       const std::vector<Tabment> parts =
-          tup ? t.tuple() : Types_util::tabc_to_array(t.coll_contents());
+          tup ? t.tuple().vec() : Types_util::tabc_to_array(t.coll_contents());
       std::string r = tup ? "(" : "{";
       for (std::size_t i = 0; i < parts.size(); ++i) r += (i > 0 ? ", " : "") + brief(parts[i]);
       return r + (tup ? ")" : "}");
@@ -365,7 +365,7 @@ TEST(PageTabments, SetsAreTheRestructuredLists) {
   const Types::dtd sections{{"TABMENT", Wiki::sch_set(Wiki::section_scheme())}};
   std::vector<Tabment> entries = elements(list);
   for (Tabment& e : entries) {
-    std::vector<Tabment> parts = e.tuple();
+    std::vector<Tabment> parts = e.tuple().vec();
     parts[1] = Types::Tag0(parts[1].tag_name(),
                            Stroke::stroke(parts[1].tag_tbt(), Stroke::empty_par(), sections));
     e = Types::Tuple_t(parts);
