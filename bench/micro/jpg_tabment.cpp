@@ -1,7 +1,8 @@
 // A JPEG picture as a Tabment: the time of reading FILE into its Tabment
-// (decode and elements), wall and processor (user and system, which a
-// loaded machine changes less), the peak resident memory before and after,
-// and the peak per pixel.
+// (the decode; the list makes its elements on first use), and then of
+// making its elements, wall and processor (user and system, which a loaded
+// machine changes less), the peak resident memory before and after, and
+// the peak per pixel.
 //
 //   jpg_tabment FILE
 #include <sys/resource.h>
@@ -55,9 +56,16 @@ int main(int argc, char** argv) {
     const Types::Tabment t = Jpg::jpg2tbt(argv[1], bytes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpu_ms() - c0;
-    const double pixels = static_cast<double>(t.coll_contents().list().count - 1);
+    const double pixels = static_cast<double>(t.coll_contents().list_count() - 1);
     std::printf("Tabment of %s: %.0f ms (processor %.0f ms); peak memory %ld KB (%ld KB before), %.0f bytes per pixel\n",
                 argv[1], ms, cpu, peak_kb(), before, 1024.0 * static_cast<double>(peak_kb()) / pixels);
+    // Then its elements, which the list makes when they are first read.
+    const double c1 = cpu_ms();
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::size_t made = t.coll_contents().list().elems.size();
+    const double ms1 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+    std::printf("its %zu elements: %.0f ms (processor %.0f ms); peak memory %ld KB, %.0f bytes per pixel\n", made, ms1,
+                cpu_ms() - c1, peak_kb(), 1024.0 * static_cast<double>(peak_kb()) / pixels);
     // Ends without freeing the Tabment, as a run of velk-run does, so that
     // a profile of this tool shows the reading alone.
     std::fflush(stdout);

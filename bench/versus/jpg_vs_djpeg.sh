@@ -14,6 +14,9 @@
 # the medians of RUNS runs and their ratio, and the run's peak memory per
 # pixel.
 #
+# Then a run that reads every pixel (`pic.jpg`, `sel Y > 7.5`, `++1`: the
+# pixels of the upper half), its median time and peak memory per pixel.
+#
 # With BASE_BUILD set to another build directory (an earlier state of the
 # tree), its velk-run takes its turn in each pair as well, and the run's
 # time and peak memory are also printed as ratios to that build's.
@@ -137,3 +140,38 @@ awk -v px="$((width * height))" '
       printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
     }
   }' "$work/e2e.txt"
+
+# A run that reads every pixel: the list's elements are made.
+printf 'pic.jpg\nsel Y > 7.5\n++1\n' >"$work/select.velk"
+: >"$work/sel.txt"
+for _ in $(seq "$runs"); do
+  t0=$(now); "$velk_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null; t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "velk %.4f 0\n", b - a }' >>"$work/sel.txt"
+  if [ -n "$base_run" ]; then
+    t0=$(now); "$base_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null; t1=$(now)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "base %.4f 0\n", b - a }' >>"$work/sel.txt"
+  fi
+done
+/usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null
+echo "velk 0 $(cat "$work/t")" >>"$work/sel.txt"
+if [ -n "$base_run" ]; then
+  /usr/bin/time -o "$work/t" -f "%M" "$base_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null
+  echo "base 0 $(cat "$work/t")" >>"$work/sel.txt"
+fi
+awk -v px="$((width * height))" '
+  { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
+  function median(k,   i, j, x, c) {
+    c = n[k]
+    for (i = 1; i <= c; i++) a[i] = t[k, i]
+    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+  }
+  END {
+    v = median("velk")
+    printf "every pixel read (sel Y > 7.5, ++1; median of %d): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", n["velk"], v, m["velk"] / 1024, m["velk"] * 1024 / px
+    if (n["base"] > 0) {
+      b = median("base")
+      printf "earlier build (BASE_BUILD): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", b, m["base"] / 1024, m["base"] * 1024 / px
+      printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
+    }
+  }' "$work/sel.txt"

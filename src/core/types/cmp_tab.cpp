@@ -393,7 +393,12 @@ int64_t tabc_len(const tabc& c) {
   switch (c.kind()) {
     case tabc_kind::Empty_c: return 0;
     case tabc_kind::One_c: return 1;
-    case tabc_kind::List_c: return checked_list(c).count;
+    case tabc_kind::List_c: {
+      // The count alone: a list made on first use stays unmade.
+      const int64_t n = c.list_count();
+      if (n <= 1) Types::assert_failure("core/types/cmp_tab");
+      return n;
+    }
     case tabc_kind::Tree_c: return c.tree().count;
   }
   return 0;

@@ -298,7 +298,12 @@ class tabc {
   tabc_kind kind() const { return static_cast<tabc_kind>(v_.index()); }
 
   const Tabment& one() const { return std::get<1>(v_); }
+  // The elements of a list; a list made on first use (lazy_list.hpp) is
+  // made here, once.
   const clist& list() const;
+  // The number of elements of a list, without making them.
+  int64_t list_count() const;
+  static tabc make_lazy_list(Rc<const Clist_node> n);  // lazy_list.cpp
   const ctree& tree() const { return std::get<3>(v_); }
 
   static tabc make_one(Tabment t);
@@ -470,9 +475,22 @@ struct Name_node : Rc_base {
   std::string s;
 };
 
+// A list's elements. A list made on first use (lazy_list.hpp) starts with
+// its count and a maker; the first reader makes the elements, and `made`
+// tells every later one that they are there (and stay where they are).
+class Lazy_list;
+struct Lazy_list_free {
+  void operator()(Lazy_list* m) const noexcept;
+};
 struct Clist_node : Rc_base {
   explicit Clist_node(clist l) : l(std::move(l)) {}
-  clist l;
+  Clist_node(int64_t count, std::unique_ptr<Lazy_list, Lazy_list_free> m)
+      : l{count, {}}, maker(std::move(m)), made(false) {}
+  mutable clist l;
+  mutable std::unique_ptr<Lazy_list, Lazy_list_free> maker;
+  mutable std::atomic<bool> made{true};
+  // Makes the elements unless another reader already has (lazy_list.cpp).
+  void make() const;
 };
 
 // The node of an El_tab; its value is read on every comparison of elements.
@@ -496,7 +514,12 @@ struct Tuple_node : Tbt_node {
 static_assert(sizeof(Tuple_node) == sizeof(Tbt_node) + sizeof(tuple_members) &&
               sizeof(tuple_members) % alignof(Tabment) == 0);
 
-inline const clist& tabc::list() const { return std::get<2>(v_)->l; }
+inline const clist& tabc::list() const {
+  const Clist_node& n = *std::get<2>(v_);
+  if (!n.made.load(std::memory_order_acquire)) n.make();
+  return n.l;
+}
+inline int64_t tabc::list_count() const { return std::get<2>(v_)->l.count; }
 inline const value& Tabment::el() const {
   if (kind() != tbt_kind::El_tab) wrong_constructor();
   return static_cast<const El_node*>(n_.get())->v;

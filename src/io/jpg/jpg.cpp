@@ -1,16 +1,19 @@
 // Jpg: pictures as Tabments (see jpg.hpp). The element nodes share what
 // repeats: one channel value node per value 0 to 255, one X node per
 // column, one Y node per line, one RGB node per colour, and the three tag
-// names.
+// names. The elements are made on first use (core/types/lazy_list.hpp):
+// a program that only counts the pixels never makes them.
 #include "io/jpg/jpg.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/lazy_list.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
@@ -216,13 +219,12 @@ class pixel_walk {
 // reference counted for it.
 class colour_nodes {
  public:
-  colour_nodes(const Jpegdata::picture& pic, const colour_ranks& ranks, const std::vector<uint32_t>& uses)
-      : pic_(pic), ranks_(ranks), slot_(uses.size()) {
+  colour_nodes(const Jpegdata::picture& pic, const colour_ranks& ranks, const std::vector<uint32_t>& uses,
+               const std::array<Tabment, 256>& channels, const shared_name& rgb)
+      : rgb_(rgb), pic_(pic), ranks_(ranks), slot_(uses.size()) {
     for (std::size_t i = 0; i < uses.size(); ++i) slot_[i] = uintptr_t{uses[i]} << 1 | 1;
-    // Three uses for each colour, and three for the closing element's.
-    for (int i = 0; i < 256; ++i)
-      channel_[static_cast<std::size_t>(i)] =
-          precounted(El_tab(Int_v(Velk_int::big_int_of_int(i))), static_cast<uint32_t>(3 * uses.size() + 3));
+    // Three uses for each colour.
+    for (std::size_t i = 0; i < 256; ++i) channel_[i] = precounted(channels[i], static_cast<uint32_t>(3 * uses.size()));
   }
   colour_nodes(const colour_nodes&) = delete;
   colour_nodes& operator=(const colour_nodes&) = delete;
@@ -247,7 +249,7 @@ class colour_nodes {
       ++handed_;
       return precounted::adopted(reinterpret_cast<const Tbt_node*>(s));
     }
-    Tabment t = Tag0(rgb, tuple3(channel_[colour >> 16].take(), channel_[(colour >> 8) & 255].take(),
+    Tabment t = Tag0(rgb_, tuple3(channel_[colour >> 16].take(), channel_[(colour >> 8) & 255].take(),
                                  channel_[colour & 255].take()));
     precounted::count_ahead(t.node(), static_cast<uint32_t>(s >> 1) - 1);
     slot_[i] = reinterpret_cast<uintptr_t>(t.node());
@@ -256,16 +258,11 @@ class colour_nodes {
   }
   // Every pixel has its reference.
   void done() { handed_ = complete; }
-  // An RGB node of its own (the closing element's).
-  Tabment rgb_tab(uint8_t r, uint8_t g, uint8_t b) {
-    return Tag0(rgb, tuple3(channel_[r].take(), channel_[g].take(), channel_[b].take()));
-  }
-
-  const shared_name x{"X"}, rgb{"RGB"}, y{"Y"};
 
  private:
   static constexpr std::size_t complete = ~std::size_t{0};
 
+  const shared_name& rgb_;
   const Jpegdata::picture& pic_;
   const colour_ranks& ranks_;
   std::array<precounted, 256> channel_;
@@ -273,25 +270,33 @@ class colour_nodes {
   std::size_t handed_ = 0;       // pixels given a reference, in the order of pixel_walk
 };
 
-Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
-  try {
-    return Jpg_jpeg::decode(bytes);
-  } catch (const Fehler& e) {
-    const std::string& t = e.text();
-    if (source == unspecified_source || t.rfind("JPEG: ", 0) != 0) throw;
-    throw Fehler("JPEG " + source + ": " + t.substr(6));
+// The elements of a picture, made on first use from the decoded pixels:
+// what they share (the names, the channel values) and the closing element
+// are made at once, the rest when a reader first asks for the elements.
+class pixel_list final : public Lazy_list {
+ public:
+  explicit pixel_list(Jpegdata::picture pic) : pic_(std::move(pic)) {
+    for (int i = 0; i < 256; ++i) channel_[static_cast<std::size_t>(i)] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
+    // 0.01 beyond the last column's X, and 0.02 more.
+    double x = 0.0;
+    for (int col = 1; col < pic_.width; ++col) x += 0.01;
+    x += 0.01;
+    x += 0.02;
+    closing_ = Tuple_t({Tag0(x_, float_tab(x)), Tag0(rgb_, tuple3(channel_[254], channel_[254], channel_[254])),
+                        Tag0(y_, float_tab(-0.05))});
   }
-}
+  const Tabment& closing() const { return closing_; }
+  std::vector<Tabment> make() override;
 
-}  // namespace
+ private:
+  const Jpegdata::picture pic_;
+  const shared_name x_{"X"}, rgb_{"RGB"}, y_{"Y"};
+  std::array<Tabment, 256> channel_;
+  Tabment closing_;
+};
 
-const std::string& hacksample() { return sample; }
-
-Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, bytes); }
-
-Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
-  const Jpegdata::picture pic = decode_named(source, bytes);
-  if (pic.width <= 0 || pic.height <= 0) Raise::hd();
+std::vector<Tabment> pixel_list::make() {
+  const Jpegdata::picture& pic = pic_;
   const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
   const std::size_t n = w * h;
   const colour_ranks ranks(pic);
@@ -316,7 +321,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   elements.reserve(n + 1);
   // Declared after the elements, so that a failure gives back the
   // references not handed out while the elements still hold theirs.
-  colour_nodes parts(pic, ranks, uses);
+  colour_nodes parts(pic, ranks, uses, channel_, rgb_);
   uses = std::vector<uint32_t>();
   // Y of the j-th pixel of a column, counted from the lowest line, counted
   // ahead for every column.
@@ -324,7 +329,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   ys.reserve(h);
   double y = 0.0;
   for (std::size_t j = 0; j < h; ++j) {
-    ys.emplace_back(Tag0(parts.y, float_tab(y)), static_cast<uint32_t>(w));
+    ys.emplace_back(Tag0(y_, float_tab(y)), static_cast<uint32_t>(w));
     y += 0.01;
   }
   // A band of columns at a time: first the colours and their ranks, read
@@ -349,7 +354,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     for (std::size_t i = 0; i < ahead && i < m; ++i) parts.prefetch(band_rank[i]);
     for (std::size_t i = 0, col = col0; i < m; ++col) {
       if (col > 0) x += 0.01;
-      precounted xt(Tag0(parts.x, float_tab(x)), static_cast<uint32_t>(h));
+      precounted xt(Tag0(x_, float_tab(x)), static_cast<uint32_t>(h));
       for (std::size_t j = 0; j < h; ++j, ++i) {
         if (i + ahead < m) parts.prefetch(band_rank[i + ahead]);
         elements.push_back(tuple3(xt.take(), parts.take(band_rank[i], band_colour[i]), ys[j].take()));
@@ -357,12 +362,34 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
     }
   }
   parts.done();
-  x += 0.01;
-  x += 0.02;
-  elements.push_back(Tuple_t({Tag0(parts.x, float_tab(x)), parts.rgb_tab(254, 254, 254), Tag0(parts.y, float_tab(-0.05))}));
-  const scheme s = Tab_tree::type_t(elements.back());
+  elements.push_back(closing_);
+  return elements;
+}
+
+Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
+  try {
+    return Jpg_jpeg::decode(bytes);
+  } catch (const Fehler& e) {
+    const std::string& t = e.text();
+    if (source == unspecified_source || t.rfind("JPEG: ", 0) != 0) throw;
+    throw Fehler("JPEG " + source + ": " + t.substr(6));
+  }
+}
+
+}  // namespace
+
+const std::string& hacksample() { return sample; }
+
+Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, bytes); }
+
+Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
+  Jpegdata::picture pic = decode_named(source, bytes);
+  if (pic.width <= 0 || pic.height <= 0) Raise::hd();
+  const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
+  auto list = std::make_unique<pixel_list>(std::move(pic));
+  const scheme s = Tab_tree::type_t(list->closing());
   // The tag names are upper case: upper-casing the table need not look.
-  return Coll_t_known(List, s, Types_util::tablist_to_tabcontainer(std::move(elements)), coll_facts::names_upper);
+  return Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)), coll_facts::names_upper);
 }
 
 std::string readfile(const std::string& name) {

@@ -10,23 +10,30 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <thread>
 #include <random>
 #include <sstream>
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/lazy_list.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression.hpp"
 #include "io/jpg/io_util.hpp"
 #include "io/jpg/jpg.hpp"
 #include "jpg_fixture.hpp"
+#include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
 
 using test_builders::quiet_kind_and_text_of_failure;
@@ -289,12 +296,109 @@ TEST_F(JpgTabment, SharedNodesAreCountedOncePerHolder) {
   }
 }
 
-TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
+// The elements of a picture as a reader that makes them one by one from the
+// decoded pixels would: (X, RGB, Y) column by column from the left, each
+// column from its lowest pixel up, and the closing element.
+std::vector<Tabment> elements_at_once(const Jpegdata::picture& pic) {
+  std::vector<Tabment> out;
+  const auto el_float = [](double v) { return El_tab(Float_v(v)); };
+  const auto el_int = [](int v) { return El_tab(Int_v(Velk_int::big_int_of_int(v))); };
+  double x = 0.0;
+  for (int col = 0; col < pic.width; ++col) {
+    if (col > 0) x += 0.01;
+    double y = 0.0;
+    for (int j = 0; j < pic.height; ++j, y += 0.01) {
+      const uint8_t* px = pic.rgb.data() + ((pic.height - 1 - j) * pic.width + col) * 3;
+      out.push_back(Tuple_t({Tag0("X", el_float(x)), Tag0("RGB", Tuple_t({el_int(px[0]), el_int(px[1]), el_int(px[2])})),
+                             Tag0("Y", el_float(y))}));
+    }
+  }
+  x += 0.01;
+  x += 0.02;
+  out.push_back(Tuple_t({Tag0("X", el_float(x)), Tag0("RGB", Tuple_t({el_int(254), el_int(254), el_int(254)})),
+                         Tag0("Y", el_float(-0.05))}));
+  return out;
+}
+
+TEST_F(JpgTabment, ElementsMadeOnFirstUseAreThoseMadeAtOnce) {
+  // Equal element by element, and sharing what is shared: one X node per
+  // column, one Y node per line, one RGB node per colour, one node per
+  // channel value (the closing element's three included).
+  struct Case {
+    int w, h;
+    image f;
+  } cases[] = {{1, 1, gradient}, {7, 5, hashed_noise}, {40, 24, saturated}, {301, 241, hashed_noise}};
+  for (const Case& c : cases) {
+    const std::string jpeg = cjpeg("-sample 2x2", c.w, c.h, false, c.f);
+    const Jpegdata::picture pic = Jpg_jpeg::decode(jpeg);
+    const std::vector<Tabment> want = elements_at_once(pic);
+    const Tabment t = Jpg::jpg2tbt(jpeg);
+    ASSERT_EQ(Cmp_tab::tabc_len(t.coll_contents()), static_cast<int64_t>(want.size()));
+    const std::vector<Tabment>& got = t.coll_contents().list().elems;
+    ASSERT_EQ(got.size(), want.size());
+    std::map<uint32_t, const Tbt_node*> rgb_nodes;
+    std::map<int64_t, const Tbt_node*> channel_nodes;
+    const std::size_t h = static_cast<std::size_t>(c.h);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_TRUE(generic_equal(got[k], want[k])) << c.w << " x " << c.h << ": element " << k;
+      const auto& m = got[k].tuple();
+      const auto& ch = m[1].tag_tbt().tuple();
+      uint32_t colour = 0;
+      for (const Tabment& v : ch) {
+        const int64_t i = Velk_int::int_of_big_int(v.el().as_int());
+        colour = colour << 8 | static_cast<uint32_t>(i);
+        const Tbt_node*& seen = channel_nodes[i];
+        if (seen == nullptr) seen = v.node();
+        ASSERT_EQ(v.node(), seen) << "channel " << i;
+      }
+      if (k + 1 == got.size()) break;
+      const Tbt_node*& rgb_node = rgb_nodes[colour];
+      if (rgb_node == nullptr) rgb_node = m[1].node();
+      ASSERT_EQ(m[1].node(), rgb_node) << "element " << k;
+      if (k % h > 0) { ASSERT_EQ(m[0].node(), got[k - 1].tuple()[0].node()) << "element " << k; }
+      if (k % h == 0 && k > 0) { ASSERT_NE(m[0].node(), got[k - 1].tuple()[0].node()) << "element " << k; }
+      if (k >= h) { ASSERT_EQ(m[2].node(), got[k - h].tuple()[2].node()) << "element " << k; }
+    }
+  }
+}
+
+TEST_F(JpgTabment, CountingLeavesTheElementsUnmadeAndTheyAreMadeOnce) {
+  const std::string jpeg = cjpeg("-sample 2x2", 30, 20, false, hashed_noise);
+  const Tabment t = Jpg::jpg2tbt(jpeg);
+  const uint64_t made = lazy_lists_made();
+  EXPECT_EQ(Cmp_tab::tabc_len(t.coll_contents()), 601);
+  EXPECT_EQ(t.coll_contents().list_count(), 601);
+  EXPECT_EQ(test_builders::scheme_text(t.coll_scheme()), "[X; RGB; Y]");
+  EXPECT_EQ(lazy_lists_made(), made);
+  const Tabment* first = &t.coll_contents().list().elems.front();
+  EXPECT_EQ(lazy_lists_made(), made + 1);
+  EXPECT_EQ(&t.coll_contents().list().elems.front(), first);
+  EXPECT_EQ(lazy_lists_made(), made + 1);
+}
+
+TEST_F(JpgTabment, ThreadsTakingTheElementsAtOnceShareOneList) {
+  const std::string jpeg = cjpeg("-sample 2x2", 200, 150, false, hashed_noise);
+  for (int round = 0; round < 3; ++round) {
+    const Tabment t = Jpg::jpg2tbt(jpeg);
+    const uint64_t made = lazy_lists_made();
+    std::vector<const Tabment*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      threads.emplace_back([&t, &seen, i] { seen[i] = t.coll_contents().list().elems.data(); });
+    for (std::thread& th : threads) th.join();
+    for (const Tabment* p : seen) EXPECT_EQ(p, seen[0]);
+    EXPECT_EQ(t.coll_contents().list().elems.size(), 30001u);
+    EXPECT_EQ(lazy_lists_made(), made + 1);
+  }
+}
+
+TEST_F(JpgTabment, APictureStoppedWhileItsElementsAreMadeGivesItsMemoryBack) {
   // Lines of one colour each: every colour's node is made in the first
   // column and held by pixels of all columns, so a stop midway leaves every
   // colour with references still to hand out. Noise: nearly every pixel a
   // colour of its own, so a stop midway leaves most colours not yet made.
-  // The run's count of the bytes it holds comes back to what it was.
+  // The run's count of the bytes it holds comes back to what it was, and
+  // the next reader (with room enough) makes the elements, all of them.
   struct Case {
     const char* what;
     image f;
@@ -304,19 +408,55 @@ TEST_F(JpgTabment, APictureStoppedMidwayGivesItsMemoryBack) {
   };
   for (const Case& c : cases) {
     const std::string jpeg = cjpeg("-sample 1x1 -quality 100", 400, 300, false, c.f);
+    const std::vector<Tabment> want = elements_at_once(Jpg_jpeg::decode(jpeg));
+    std::optional<Tabment> t;
     Run_limits::configure({std::chrono::milliseconds(60000), int64_t{8} << 20});
     {
       const Run_limits::Scope run;
-      // The decoder's own blocks leave a small difference in the count
-      // (some are given back by the size the allocator rounded them to):
-      // the same for every decode of the same picture.
-      Jpg_jpeg::decode(jpeg);
-      const int64_t decoder = run.held_bytes();
-      EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { Jpg::jpg2tbt(jpeg); }), "not enough memory")
+      t = Jpg::jpg2tbt(jpeg);
+      EXPECT_EQ(Cmp_tab::tabc_len(t->coll_contents()), 120001) << c.what;
+      const int64_t held = run.held_bytes();
+      EXPECT_EQ(test_builders::text_of_failure<Run_limits::Stopped>([&] { t->coll_contents().list(); }),
+                "not enough memory")
           << c.what;
-      EXPECT_EQ(run.held_bytes(), 2 * decoder) << c.what;
+      EXPECT_EQ(run.held_bytes(), held) << c.what;
     }
     Run_limits::configure({});
+    const std::vector<Tabment>& got = t->coll_contents().list().elems;
+    ASSERT_EQ(got.size(), want.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k) ASSERT_TRUE(generic_equal(got[k], want[k])) << c.what << " " << k;
+  }
+}
+
+// A program over a picture that only counts its pixels leaves its elements
+// unmade; one that looks at the pixels makes them once.
+class JpgRuns : public in_temp_dir {
+ protected:
+  void SetUp() override {
+    Startup::wire();
+    Runvelk::init();
+    in_temp_dir::SetUp();
+  }
+};
+
+TEST_F(JpgRuns, CountingThePixelsMakesNoElementsReadingThemMakesThemOnce) {
+  write("pic.jpg", cjpeg("-sample 2x2", 30, 20, false, hashed_noise));
+  struct Case {
+    const char* program;
+    const char* answer;
+    uint64_t made;
+  } cases[] = {
+      {"pic.jpg ++1", "601", 0},
+      {"pic.jpg\nsel X > 0.1\n++1", "381", 1},
+      {"pic.jpg\nsel X > 0.1\nsel Y > 0.1\n++1", "171", 1},
+  };
+  for (const Case& c : cases) {
+    const uint64_t made = lazy_lists_made();
+    std::string answer = Runvelk::run_string("tab", 80, "no", std::string(c.program) + "\n");
+    Runvelk::release_leftovers();
+    answer.erase(std::remove_if(answer.begin(), answer.end(), [](char ch) { return std::isspace(ch); }), answer.end());
+    EXPECT_EQ(answer, c.answer) << c.program;
+    EXPECT_EQ(lazy_lists_made() - made, c.made) << c.program;
   }
 }
 

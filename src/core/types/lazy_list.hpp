@@ -1,0 +1,38 @@
+// Lists made on first use: a reader of a large table whose elements follow
+// from a compact store (a picture's pixels) hands out a list that knows its
+// count and makes its elements when a reader first asks for them
+// (tabc::list()). Counting (tabc::list_count(), Cmp_tab::tabc_len) never
+// makes them. Tabments are shared between runs on several threads: the
+// elements are made once, by the first reader, and the others wait for
+// them. A reader stopped while making them (its run's limits) leaves the
+// list as it was, to be made by the next reader, and what it had made is
+// freed; the memory of the elements is counted by the run that made them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Types {
+
+// What makes the elements of a list on first use.
+class Lazy_list {
+ public:
+  virtual ~Lazy_list() = default;
+  // The elements, as many as the list's count, in list order. A failure
+  // leaves nothing behind. Called at most once with success; the maker is
+  // dropped right after, with everything it held.
+  virtual std::vector<Tabment> make() = 0;
+};
+
+// The contents of `count` (at least 2) elements that `maker` makes on
+// first use.
+tabc lazy_list(int64_t count, std::unique_ptr<Lazy_list> maker);
+
+// How many lists were made on first use in this process (for tests and
+// measurements).
+uint64_t lazy_lists_made();
+
+}  // namespace Types
