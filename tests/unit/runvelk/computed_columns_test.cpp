@@ -28,35 +28,13 @@
 #include "runvelk/params.hpp"
 #include "runvelk/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
+#include "table_texts.hpp"
 
 namespace {
 
 using namespace Types;
-
-std::string rules(const dtd& d) {
-  std::string out;
-  for (const rule& r : d) out += r.first + " ! " + Types_print::ppscheme(r.second) + "\n";
-  return out;
-}
-
-// A .tab text: the rules, then the header and the rows in columns of
-// fixed width (12 characters) as the table files are laid out.
-std::string table(const std::vector<std::string>& names, const std::string& sym,
-                  const std::vector<std::string>& kinds, const std::vector<std::vector<std::string>>& rows) {
-  const auto cell = [](const std::string& x) { return x + std::string(12 - x.size(), ' '); };
-  std::string t = "<META!\nTABMENT ! ";
-  for (size_t i = 0; i < names.size(); ++i) t += (i > 0 ? "," : "") + names[i];
-  t += " " + sym + "\n";
-  for (size_t i = 0; i < names.size(); ++i) t += names[i] + " ! " + kinds[i] + "\n";
-  t += "!META>\n";
-  for (size_t i = 0; i < names.size(); ++i) t += i + 1 < names.size() ? cell(names[i]).substr(0, 11) + "," : names[i];
-  t += " " + sym + "\n\n";
-  for (const std::vector<std::string>& row : rows) {
-    for (const std::string& x : row) t += cell(x);
-    t += "\n";
-  }
-  return t;
-}
+using table_texts::rules;
+using table_texts::table;
 
 // named: under the tag of a file's name, as the runner reads a file.
 std::string answer(const std::string& tab, bool named, const std::string& items, bool one_pass, bool& took) {
