@@ -104,19 +104,11 @@ void print_operands(const Tabment& a, const Tabment& p) {
 
 // --------------------------------------------------- own two-operand operators
 
-// The two truth values, shared by the operators of one thread (a selection
-// answers one for every row).
-const Tabment& truth(bool b) {
-  thread_local const Tabment yes = El_tab(Bool_v(true));
-  thread_local const Tabment no = El_tab(Bool_v(false));
-  return b ? yes : no;
-}
-
 // Not equal: equality answers a truth value or nothing.
 Tabment ne_t(const Tabment& a, const Tabment& b) {
   const Tabment eq = Tab_oper::equal_t(a, b);
   const bool is_true = eq.kind() == tbt_kind::El_tab && eq.el().kind() == value_kind::Bool_v && eq.el().as_bool();
-  return truth(!is_true);
+  return Types::truth_el(!is_true);
 }
 
 Tabment impli_t(const Tabment& a, const Tabment& b) {

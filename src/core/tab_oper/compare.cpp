@@ -107,15 +107,6 @@ int cmp_order(const value& a, const value& b) {
   return sign_of(Cmp_tab::cmp_onr(text_of(a), text_of(b)));
 }
 
-// The two truth values, shared by the comparisons of one thread: a
-// selection answers one for every row, and runs on other workers count
-// their own copies instead of contending for one shared count.
-const Tabment& bool_el(bool b) {
-  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
-  return b ? yes : no;
-}
-
 // A value or Empty_t under at most a few tags: normal as it stands.
 bool tagged_leaf(const Tabment& t) {
   const Tabment* x = &t;
@@ -129,10 +120,10 @@ bool tagged_leaf(const Tabment& t) {
 template <class Cond>
 Tabment compare_op(const Tabment& a, const Tabment& b, bool normalise, Cond cond) {
   try {
-    if (!normalise || (tagged_leaf(a) && tagged_leaf(b))) return bool_el(cond(cmp_simple_t(a, b)));
+    if (!normalise || (tagged_leaf(a) && tagged_leaf(b))) return Types::truth_el(cond(cmp_simple_t(a, b)));
     const Tabment na = norm_t(a);
     const Tabment nb = norm_t(b);
-    return bool_el(cond(cmp_simple_t(na, nb)));
+    return Types::truth_el(cond(cmp_simple_t(na, nb)));
   } catch (const Types::Found_entry_exception&) {
     return Types::Empty_t;
   }
@@ -234,7 +225,7 @@ Tabment le_t(const Tabment& a, const Tabment& b) {
   const Tabment& x = untag(a);
   const Tabment& y = untag(b);
   if (x.kind() != tbt_kind::El_tab || y.kind() != tbt_kind::El_tab) return Types::Empty_t;
-  return bool_el(Types_util::le_value(x.el(), y.el()));
+  return Types::truth_el(Types_util::le_value(x.el(), y.el()));
 }
 
 // ------------------------------------------ schemes of arithmetic results

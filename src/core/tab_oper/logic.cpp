@@ -20,15 +20,6 @@ bool is_bool(const Tabment& t) {
 bool is_false(const Tabment& t) { return is_bool(t) && !t.el().as_bool(); }
 bool is_empty(const Tabment& t) { return t.kind() == tbt_kind::Empty_t; }
 
-// The two truth values, shared by the comparisons of one thread: a
-// selection answers one for every row, and runs on other workers count
-// their own copies instead of contending for one shared count.
-const Tabment& bool_el(bool b) {
-  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
-  return b ? yes : no;
-}
-
 // ------------------------------------------------------------------ exists
 
 bool ex_at(const Tabment& t, int depth) {
@@ -86,13 +77,13 @@ Tabment all_at(const Tabment& t, int depth) {
     case tbt_kind::El_tab: return t;
     case tbt_kind::Tuple_t: {
       if (has_empty(t)) return Types::Empty_t;
-      Tabment acc = bool_el(true);
+      Tabment acc = Types::truth_el(true);
       for (const Tabment& c : t.tuple()) acc = and2_at(acc, c, depth + 1);
       return acc;
     }
     case tbt_kind::Coll_t:
       return Types_util::tabc_it_list(
-          [depth](Tabment acc, const Tabment& x) { return and2_at(acc, x, depth + 1); }, bool_el(true),
+          [depth](Tabment acc, const Tabment& x) { return and2_at(acc, x, depth + 1); }, Types::truth_el(true),
           t.coll_contents());
     case tbt_kind::Alternate_t: return all_at(t.alt_tbt(), depth + 1);
     case tbt_kind::Tag0: return all_at(t.tag_tbt(), depth + 1);
@@ -111,7 +102,7 @@ Tabment and2_at(const Tabment& acc, const Tabment& x, int depth) {
       if (x.kind() == tbt_kind::Tuple_t && (has_empty(acc) || has_empty(x))) return Types::Empty_t;
       return and2_at(all_at(acc, depth + 1), all_at(x, depth + 1), depth + 1);
     case tbt_kind::El_tab:
-      if (is_bool(acc) && is_bool(x)) return bool_el(acc.el().as_bool() && x.el().as_bool());
+      if (is_bool(acc) && is_bool(x)) return Types::truth_el(acc.el().as_bool() && x.el().as_bool());
       if (is_empty(x)) return x;
       if (x.kind() == tbt_kind::El_tab) return acc;
       return and2_at(acc, all_at(x, depth + 1), depth + 1);
@@ -157,7 +148,7 @@ Tabment and_t(const Tabment& a, const Tabment& b) {
   const Tabment* y = &b;
   // Each round takes one tag off one side, so the loop ends.
   while (true) {
-    if (is_bool(*x) && is_bool(*y)) return bool_el(x->el().as_bool() && y->el().as_bool());
+    if (is_bool(*x) && is_bool(*y)) return Types::truth_el(x->el().as_bool() && y->el().as_bool());
     if (is_false(*y)) return *y;
     if (is_empty(*x)) return *x;
     if (is_false(*x)) return *x;
@@ -175,18 +166,18 @@ Tabment and_t(const Tabment& a, const Tabment& b) {
 Tabment or_t(const Tabment& a, const Tabment& b) {
   const bool right = ex_at(b, 0);
   const bool left = ex_at(a, 0);
-  return bool_el(left || right);
+  return Types::truth_el(left || right);
 }
 
-Tabment ex_t(const Tabment& t) { return bool_el(ex_at(t, 0)); }
+Tabment ex_t(const Tabment& t) { return Types::truth_el(ex_at(t, 0)); }
 Tabment all_t(const Tabment& t) { return all_at(t, 0); }
 Tabment and2_t(const Tabment& acc, const Tabment& x) { return and2_at(acc, x, 0); }
 
-Tabment exi3_t(const Tabment& t, const std::string& name) { return bool_el(exi3_at(t, name, 0)); }
+Tabment exi3_t(const Tabment& t, const std::string& name) { return Types::truth_el(exi3_at(t, name, 0)); }
 
 Tabment all3_t(const Tabment& t, const std::string& name) {
   if (is_empty(t)) return t;
-  return bool_el(!all3_fails(t, name, 0));
+  return Types::truth_el(!all3_fails(t, name, 0));
 }
 
 int64_t bool_to_int(bool b) { return b ? 1 : 0; }

@@ -42,15 +42,6 @@ namespace {
 
 Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
 
-// The two truth values, shared by the comparisons of one thread: a
-// selection answers one for every row, and runs on other workers count
-// their own copies instead of contending for one shared count.
-const Tabment& bool_el(bool b) {
-  thread_local const Tabment yes = Types::El_tab(Types::Bool_v(true));
-  thread_local const Tabment no = Types::El_tab(Types::Bool_v(false));
-  return b ? yes : no;
-}
-
 // ----------------------------------------------------------------- comp
 
 bool names_has(const scheme& s, const std::string& name) {
@@ -331,14 +322,14 @@ Tabment equal_shapes(const Tabment& a, const Tabment& b) {
     y = &y->alt_tbt();
   }
   if (x->kind() == tbt_kind::Empty_t)
-    return y->kind() == tbt_kind::El_tab ? bool_el(false) : Types::Empty_t;
+    return y->kind() == tbt_kind::El_tab ? Types::truth_el(false) : Types::Empty_t;
   if (x->kind() == tbt_kind::El_tab) {
-    if (y->kind() != tbt_kind::El_tab) return bool_el(false);
-    return bool_el(equal_values(x->el(), y->el()));
+    if (y->kind() != tbt_kind::El_tab) return Types::truth_el(false);
+    return Types::truth_el(equal_values(x->el(), y->el()));
   }
   if (y->kind() == tbt_kind::Empty_t) return Types::Empty_t;
-  if (x->kind() != y->kind() || !is_structure(*x)) return bool_el(false);
-  return bool_el(Cmp_tab::cmp_tabment(*x, *y) == 0);
+  if (x->kind() != y->kind() || !is_structure(*x)) return Types::truth_el(false);
+  return Types::truth_el(Cmp_tab::cmp_tabment(*x, *y) == 0);
 }
 
 // --------------------------------------------------------- rows as lists

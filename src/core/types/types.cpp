@@ -288,6 +288,12 @@ Tabment made(A&&... a) {
 }  // namespace
 
 Tabment El_tab(value v) { return made<El_node>(std::move(v)); }
+
+const Tabment& truth_el(bool b) {
+  thread_local const Tabment yes = El_tab(Bool_v(true));
+  thread_local const Tabment no = El_tab(Bool_v(false));
+  return b ? yes : no;
+}
 Tabment Tuple_t(std::vector<Tabment> l) {
   return Tuple_build::make(l.size(), [&l](std::size_t i) { return std::move(l[i]); });
 }

@@ -227,6 +227,10 @@ class shared_name {
 
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
+// El_tab(Bool_v(b)), one node per thread for each truth value: a selection
+// answers one for every row, and runs on other workers count their own
+// copies instead of contending for one shared count.
+const Tabment& truth_el(bool b);
 // A tuple of the given members, in one node with the members inside it.
 Tabment Tuple_t(std::vector<Tabment> l);
 Tabment Tuple_t(std::initializer_list<Tabment> l);
