@@ -1,7 +1,7 @@
 // The parameters of the gib statement: the aggregated column names sorted
 // into the restructuring record, and the columns that some aggregates need
 // computed before the restructuring. Over rows of single values the columns
-// are handed to the restructuring (Stroke::hand_over), which computes each
+// are handed to the restructuring (Stroke::stroke), which computes each
 // row's new cells as it places the row; the table then comes back as it is,
 // and the extended table is made only where the restructuring falls back to
 // it (see core/stroke/row_extension.hpp).
@@ -213,25 +213,26 @@ void check_names(const dtd& target, const Types_util::par& p, const Tabment& sou
 }  // namespace
 
 std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
-                                             const known_dtd& known, const std::vector<Types::par>& items) {
+                                             const known_dtd& known, const std::vector<Types::par>& items,
+                                             std::shared_ptr<Stroke::row_extension>* deferred) {
   for (const Types::par& item : items) Types_util::par_add(p, item.name, item.agg);
   // The restructuring that follows computes the columns as it places the
-  // rows: the table comes back as it is, its columns handed over.
-  (void)Stroke::take_over(t);
-  if (std::shared_ptr<Stroke::row_extension> rows = deferred_columns(e, t, known, items)) {
-    Stroke::hand_over(t, std::move(rows));
-    return {t, std::move(p)};
+  // rows: the table comes back as it is, its columns in *deferred.
+  if (deferred != nullptr) {
+    *deferred = deferred_columns(e, t, known, items);
+    if (*deferred) return {t, std::move(p)};
   }
   return {computed_columns(e, t, known, items, true), std::move(p)};
 }
 
-void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
+void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source,
+                     Stroke::row_extension* deferred) {
   try {
     check_names(target, p, source);
   } catch (const Velk::Exn&) {
     // The computed columns come before the check: a failure of theirs is
     // the one reported.
-    if (const std::shared_ptr<Stroke::row_extension> rows = Stroke::take_over(source)) (void)rows->whole();
+    if (deferred != nullptr) (void)deferred->whole();
     throw;
   }
 }

@@ -37,7 +37,7 @@ std::optional<Types::Tabment> rows_with_columns(const Types::env& e, const Types
                                                 const std::function<Types::Tabment(const Types::Tabment&)>& general);
 
 // The computed columns of gib over the rows of t (a collection of rows of
-// single values), handed to the restructuring (Stroke::hand_over) instead
+// single values), handed to the restructuring (Stroke::stroke) instead
 // of the table rows_with_columns makes: the pass computes each row's new
 // cells while the grouping places the row. general: as for
 // rows_with_columns; whole: the extended table as the runner makes it

@@ -25,6 +25,7 @@
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/scheme/par.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "parser/velk_lexer.hpp"
 
 namespace Runvelk {
@@ -118,10 +119,16 @@ std::vector<Types::Tabment> getlist(const Types::Tabment& t);
 // (else Fehler naming it), as a target name of nothing would answer an
 // empty table without a word. Not checked for an empty source, a target
 // with ".." names or any-collections, or a source of mixed values.
-void check_gib_names(const Types::dtd& target, const Types_util::par& p, const Types::Tabment& source);
+// deferred: the computed columns that gen_parm left to the restructuring.
+void check_gib_names(const Types::dtd& target, const Types_util::par& p, const Types::Tabment& source,
+                     Stroke::row_extension* deferred = nullptr);
+// With deferred given, computed columns that the grouping can take row by
+// row are left in *deferred for Stroke::stroke and t comes back as it is;
+// else t comes back extended by them.
 std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_util::par p,
                                                     const Types::Tabment& t, const known_dtd& known,
-                                                    const std::vector<Types::par>& items);
+                                                    const std::vector<Types::par>& items,
+                                                    std::shared_ptr<Stroke::row_extension>* deferred = nullptr);
 // The first names of a Tabment (selection along its first columns).
 std::vector<std::string> erstenamen(const Types::Tabment& t);
 // The selection statement.

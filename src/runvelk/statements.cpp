@@ -143,11 +143,11 @@ struct Evaluator {
   }
 
   result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
-    const Stroke::hand_over_scope handed;
-    auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl);
-    check_gib_names(g.target, p, t);
+    std::shared_ptr<Stroke::row_extension> deferred;
+    auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl, &deferred);
+    check_gib_names(g.target, p, t, deferred.get());
     p.injs = g.names;
-    return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target)};
+    return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target, deferred)};
   }
 
   // The extend statement: the new name and the expression from the

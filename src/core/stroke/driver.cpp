@@ -417,8 +417,8 @@ std::optional<Tabment> stroke_extended(const Tabment& t, row_extension& ext, con
 
 }  // namespace
 
-Tabment stroke(const Tabment& t, const par& p, const dtd& d) {
-  if (const std::shared_ptr<row_extension> ext = take_over(t)) {
+Tabment stroke(const Tabment& t, const par& p, const dtd& d, const std::shared_ptr<row_extension>& ext) {
+  if (ext) {
     if (std::optional<Tabment> r = stroke_extended(t, *ext, p, d)) return std::move(*r);
     return *stroke_rows(ext->whole(), nullptr, p, d);
   }

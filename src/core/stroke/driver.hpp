@@ -4,17 +4,23 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/stroke/driver_par.hpp"
+#include "core/stroke/row_extension.hpp"
 #include "core/types/types.hpp"
 #include "core/util/util_generic.hpp"
 
 namespace Stroke {
 
 // The public restructuring with all stages. The caller's record is unchanged.
-Types::Tabment stroke(const Types::Tabment& t, const par& p, const Types::dtd& d);
+// With ext, t's rows are those of ext's extension of them: the grouping
+// takes each row's computed cells as it places the row, or the stages run
+// over ext->whole().
+Types::Tabment stroke(const Types::Tabment& t, const par& p, const Types::dtd& d,
+                      const std::shared_ptr<row_extension>& ext = nullptr);
 // Insertion, final aggregate values and ordering.
 Types::Tabment stroke2(const Types::Tabment& t, const par& p, const Types::dtd& d);
 // The insertion stage; Fehler "[STROKE] Zielstruktur ist rekursiv." for a

@@ -9,9 +9,8 @@
 // extended table (whole()); where the grouping cannot take the rows, a row
 // or a cell is not of the kind the extension takes, or anything fails, the
 // restructuring runs again over whole(), which gives the failure where one
-// is due. The hand-over is for the next restructuring on this thread and is
-// taken back by it whatever the table (take_over), so it never outlives the
-// statement that made it.
+// is due. The runner hands it to the restructuring of the statement that
+// made it (Stroke::stroke), so it never outlives that statement.
 #pragma once
 
 #include <memory>
@@ -37,25 +36,6 @@ class row_extension {
   virtual void close() = 0;
   // The extended table as a whole, as the runner builds it without a pass.
   virtual Types::Tabment whole() = 0;
-};
-
-// Hands over the extension of the rows of source (a collection, or a tag
-// around one) for the next restructuring on this thread; one handed over
-// before is dropped.
-void hand_over(const Types::Tabment& source, std::shared_ptr<row_extension> rows);
-// Takes back what was handed over (nothing is left afterwards): the
-// extension when it was handed over for t itself, else nothing.
-std::shared_ptr<row_extension> take_over(const Types::Tabment& t);
-
-// Held by the statement that hands over: when it ends, by a failure too,
-// whatever it handed over and no restructuring took is dropped, so that
-// no later run on this thread meets it (a table of the .ram registry is the
-// same node in every run).
-struct hand_over_scope {
-  hand_over_scope() = default;
-  hand_over_scope(const hand_over_scope&) = delete;
-  hand_over_scope& operator=(const hand_over_scope&) = delete;
-  ~hand_over_scope();
 };
 
 }  // namespace Stroke

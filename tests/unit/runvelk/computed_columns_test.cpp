@@ -211,18 +211,16 @@ std::string gib_answer(const std::string& tab, bool named, const std::string& it
     Tabment source;
     std::shared_ptr<counted_extension> counted;
     if (row_by_row) {
-      std::tie(source, p) = Runvelk::gen_parm(e, p, t, std::nullopt, g.parl);
-      if (std::shared_ptr<Stroke::row_extension> x = Stroke::take_over(source)) {
-        counted = std::make_shared<counted_extension>(x);
-        Stroke::hand_over(source, counted);
-      }
+      std::shared_ptr<Stroke::row_extension> deferred;
+      std::tie(source, p) = Runvelk::gen_parm(e, p, t, std::nullopt, g.parl, &deferred);
+      if (deferred) counted = std::make_shared<counted_extension>(deferred);
     } else {
       for (const Types::par& item : g.parl) Types_util::par_add(p, item.name, item.agg);
       source = Runvelk::computed_columns(e, t, std::nullopt, g.parl, false);
     }
-    Runvelk::check_gib_names(g.target, p, source);
+    Runvelk::check_gib_names(g.target, p, source, counted.get());
     p.injs = g.names;
-    const Tabment r = Stroke::stroke(source, Stroke::par(p), g.target);
+    const Tabment r = Stroke::stroke(source, Stroke::par(p), g.target, counted);
     grouped = counted && counted->rows > 0 && !counted->whole_asked;
     return Types_print::pptbt(r, true);
   } catch (const Velk::Exn& x) {
@@ -305,20 +303,4 @@ TEST(ComputedColumns, SumOfIntegerCellsIsTheAdditionsValue) {
     const Tabment value = sum.kind() == tbt_kind::Tag0 ? sum.tag_tbt() : sum;
     EXPECT_EQ(Types_print::pptbt(*fast), Types_print::pptbt(value)) << c.what;
   }
-}
-
-// What a gib statement handed over and no restructuring took (a failure in
-// between) is gone when the statement ends: a later restructuring of the
-// same table node on this thread (a .ram table is one node in every run)
-// computes no columns of another statement.
-TEST(ComputedColumns, HandOverEndsWithItsStatement) {
-  const Tabment t = Tab2tbt::tab2tbt_t("", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, rows(30, 3)), false);
-  const tree_com s = Velk_parser::parse_string("gib (C, N) m N := C ! ++1\n").as<tc_block_r>().body.at(0);
-  const env e = Runvelk::toplevel_env(std::nullopt, t);
-  {
-    const Stroke::hand_over_scope scope;
-    const Tabment source = Runvelk::gen_parm(e, Types_util::empty_par(), t, std::nullopt, s.as<tc_stroke_r>().parl).first;
-    ASSERT_EQ(source.node(), t.node());
-  }
-  EXPECT_EQ(Stroke::take_over(t), nullptr);
 }
