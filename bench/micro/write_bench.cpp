@@ -1,8 +1,10 @@
 // Writes one table file of the current directory in the answer forms a run
-// gives it (Runvelk::print_tbt), several times over, and prints per form the
-// seconds of the first and the median writing and the output rate. The
-// table is read once, the way a program names it; the writers run on a
-// worker-sized stack with the server's allocator settings.
+// gives it (Runvelk::print_tbt_to, into an answer sink as the server and
+// velk-run keep it: a large answer goes on into its temporary file), several
+// times over, and prints per form the seconds of the first and the median
+// writing and the output rate. The table is read once, the way a program
+// names it; the writers run on a worker-sized stack with the server's
+// allocator settings.
 //
 //   write_bench FILE RUNS META FORM...     (e.g. write_bench big.tab 5 both tab csv)
 #include <algorithm>
@@ -45,7 +47,8 @@ void run(job& j) {
       size_t bytes = 0;
       for (int r = 0; r < j.runs; ++r) {
         const auto s = std::chrono::steady_clock::now();
-        const std::string out = Runvelk::print_tbt(form, 100, j.meta, t);
+        Answer::sink out;
+        Runvelk::print_tbt_to(out, form, 100, j.meta, t);
         times.push_back(seconds_since(s));
         bytes = out.size();
       }

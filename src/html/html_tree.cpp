@@ -132,7 +132,8 @@ const char* entity_of(char c) {
   }
 }
 
-void append_escaped(std::string& out, std::string_view s) {
+template <class Out>
+void append_escaped(Out& out, std::string_view s) {
   size_t from = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const char* e = entity_of(s[i]);
@@ -151,8 +152,8 @@ size_t escaped_size(std::string_view s) {
   return n;
 }
 
-template <class List>
-void append_attrs(std::string& out, const List& a) {
+template <class Out, class List>
+void append_attrs(Out& out, const List& a) {
   for (size_t i = 0; i < a.size(); ++i) {
     const auto& [n, v] = a[i];
     out.push_back(' ');
@@ -204,8 +205,9 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
 
 // The tree with its element lines starting with the indent: the given
 // text, then as many blanks as deeper levels ask for.
+template <class Out>
 struct Writer {
-  std::string& out;
+  Out& out;
   const std::string& indent;
   uint64_t steps = 0;
 
@@ -352,7 +354,13 @@ std::string xml2string_(const std::string& indent, const xml_tree& t) {
 
 void append_xml(std::string& out, const std::string& indent, const xml_tree& t) {
   out.reserve(out.size() + measure(indent.size(), t, 0));
-  Writer{out, indent}.write(0, t, 0);
+  Writer<std::string>{out, indent}.write(0, t, 0);
+}
+
+// The sink takes the text as it comes: the rows are made once, written and
+// let go of.
+void append_xml(Answer::sink& out, const std::string& indent, const xml_tree& t) {
+  Writer<Answer::sink>{out, indent}.write(0, t, 0);
 }
 
 std::string xml2string(const xml_tree& t) { return xml2string_("", t); }

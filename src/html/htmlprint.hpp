@@ -35,6 +35,7 @@
 #include "core/util/base/rc.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
+#include "io/answer.hpp"
 
 namespace Htmlprint {
 
@@ -115,8 +116,9 @@ xml_tree Children(std::vector<xml_tree> l);
 // Nodes in a row that a source makes one after the other, handing each to
 // its sink: the serialiser writes each node as it is made and lets it go,
 // so that the page of a large table never holds the tree of all its rows.
-// The source is run once to measure the page and once to write it, and must
-// make the same nodes each time. Asked for its children, the node makes
+// Written into a text, the source is run once to measure the page and once
+// to write it, and must make the same nodes each time; written into an
+// answer sink, it runs once. Asked for its children, the node makes
 // them all and keeps them (the builder that asks owns the tree alone).
 xml_tree Children_made(node_source source);
 xml_tree Element(std::string_view name, const attributes& a, xml_tree content);
@@ -132,6 +134,8 @@ std::string xml2string_(const std::string& indent, const xml_tree& t);
 std::string xml2string(const xml_tree& t);
 // Appends the text of the tree to out, which grows once to its final size.
 void append_xml(std::string& out, const std::string& indent, const xml_tree& t);
+// Appends the text of the tree to the answer as it is made.
+void append_xml(Answer::sink& out, const std::string& indent, const xml_tree& t);
 // Per attribute: a blank, the name, "=", the escaped value in double quotes.
 std::vector<std::string> attrib2string_list(const attributes& a);
 std::string attrib2string(const attributes& a);
@@ -356,6 +360,11 @@ std::string html_of_tabment(const std::string& meta, const Types::Tabment& t, co
 std::string web_of_tabment(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
 std::string html_and_meta_of_tabment(const std::string& meta, const Types::Tabment& t,
                                      const Types::dtd& d);
+// The same pages written into an answer sink, row by row.
+void html_of_tabment(Answer::sink& out, const std::string& meta, const Types::Tabment& t,
+                     const Types::dtd& d);
+void web_of_tabment(Answer::sink& out, const std::string& meta, const Types::Tabment& t,
+                    const Types::dtd& d);
 // The debug page of the trace entries (dtd, line), newest first.
 using debug_entry = std::pair<Types::dtd, Strint::t>;
 std::string debug_of_dtdlist(const std::vector<debug_entry>& l);

@@ -135,27 +135,52 @@ xml_tree tbt2html(const Tabment& t, const dtd& d, const std::string& meta) {
   return page(std::move(head), {{"class", "ALL"}}, std::move(body));
 }
 
-std::string html_of_tabment(const std::string& meta, const Tabment& t, const dtd& d) {
-  std::string out = "\n\n";
+namespace {
+
+template <class Out>
+void write_html(Out& out, const std::string& meta, const Tabment& t, const dtd& d) {
+  out.append("\n\n");
   append_xml(out, "", tbt2html(t, d, meta));
+}
+
+template <class Out>
+void write_html_and_meta(Out& out, const std::string& meta, const Tabment& t) {
+  const dtd d = Types_util::dtd_t(t, true);
+  if (meta == "only") {
+    out.append(Tabment2table::dtd2str(d) + "\n\n");
+    return;
+  }
+  if (meta == "normal") {
+    out.append(Types_util::string_of_scheme(d.front().second));
+  } else if (meta != "no") {
+    out.append("<META!\n" + Tabment2table::dtd2str(d) + "!META>\n");
+  }
+  write_html(out, meta, t, d);
+}
+
+}  // namespace
+
+std::string html_of_tabment(const std::string& meta, const Tabment& t, const dtd& d) {
+  std::string out;
+  write_html(out, meta, t, d);
   return out;
+}
+
+void html_of_tabment(Answer::sink& out, const std::string& meta, const Tabment& t, const dtd& d) {
+  write_html(out, meta, t, d);
 }
 
 std::string web_of_tabment(const std::string& meta, const Tabment& t, const dtd& d) {
   return html_and_meta_of_tabment(meta, Tab_oper::tup2csv_t(t), d);
 }
 
+void web_of_tabment(Answer::sink& out, const std::string& meta, const Tabment& t, const dtd&) {
+  write_html_and_meta(out, meta, Tab_oper::tup2csv_t(t));
+}
+
 std::string html_and_meta_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
-  const dtd d = Types_util::dtd_t(t, true);
-  if (meta == "only") return Tabment2table::dtd2str(d) + "\n\n";
   std::string out;
-  if (meta == "normal") {
-    out = Types_util::string_of_scheme(d.front().second);
-  } else if (meta != "no") {
-    out = "<META!\n" + Tabment2table::dtd2str(d) + "!META>\n";
-  }
-  out += "\n\n";
-  append_xml(out, "", tbt2html(t, d, meta));
+  write_html_and_meta(out, meta, t);
   return out;
 }
 

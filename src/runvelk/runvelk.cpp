@@ -50,10 +50,20 @@ bool without_tuples_under_tags(const Tabment& t) {
 }
 
 // The rules of the whole result, a walk over every row, are derived only
-// for the forms whose writers take them.
-std::string render(const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
+// for the forms whose writers take them. The pages of "html", "bild" and
+// "web" go into the answer row by row; the other forms hand over their text.
+void render(Answer::sink& out, const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
   if (f == nullptr) throw Fehler("unbekanter Dateityp");
-  return f->write(width, meta, t, f->needs_rules ? Types_util::dtd_t(t) : dtd{});
+  const dtd rules = f->needs_rules ? Types_util::dtd_t(t) : dtd{};
+  switch (f->kind) {
+    case Formats::id::Html:
+    case Formats::id::Bild:
+      return Htmlprint::html_of_tabment(out, meta, t, rules);
+    case Formats::id::Web:
+      return Htmlprint::web_of_tabment(out, meta, t, rules);
+    default:
+      out.take(f->write(width, meta, t, rules));
+  }
 }
 
 // ------------------------------------------------------------- driver
@@ -122,19 +132,20 @@ Tabment run_public_fresh(const std::optional<files_map>& files, const tree_com& 
       "Runvelk.run (public)", false, true);
 }
 
-std::string run_driver(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
-                       const std::string& meta, Velk_lexer::lexbuf& b) {
+void run_driver(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+                int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
   release_leftovers();
   const tree_com program = Velk_parser::main(b);
   leftovers().programs.push_back(program);
   if (output_type == "debug") {
     trace_list tl;
     run_fresh(files, true, tl, program, Empty_t);
-    return Htmlprint::debug_of_dtdlist(conversion_strange(tl));
+    out.take(Htmlprint::debug_of_dtdlist(conversion_strange(tl)));
+    return;
   }
   const Tabment result = run_public_fresh(files, program, Empty_t);
   leftovers().results.push_back(result);
-  return print_tbt(output_type, width, meta, result);
+  print_tbt_to(out, output_type, width, meta, result);
 }
 
 }  // namespace
@@ -148,22 +159,38 @@ std::shared_ptr<void> take_leftovers() { return std::move(leftovers_); }
 void keep_until_answered(Tabment t) { leftovers().results.push_back(std::move(t)); }
 
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
+  Answer::sink out(Answer::unbounded);
+  print_tbt_to(out, form, width, meta, result);
+  return std::move(out).text();
+}
+
+void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, const std::string& meta,
+                  const Tabment& result) {
   // Forms that do not keep tuples, known or not, get the tuples of their
   // RGB and TUP tags joined into words first.
   const Formats::format* f = output_form(form);
   const bool keeps_tuples = f != nullptr && f->keeps_tuples;
   const Tabment t = keeps_tuples || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
-  if (t.kind() == tbt_kind::Empty_t) return empty_result_text;
+  if (t.kind() == tbt_kind::Empty_t) {
+    out.append(empty_result_text);
+    return;
+  }
   try {
-    return render(f, width, meta, t);
+    render(out, f, width, meta, t);
+    out.finish();
+    return;
   } catch (const Velk::Fehler& x) {
+    out.clear();
     throw Fehler("Ausgabefehler2: " + x.text());
   } catch (const Velk::Not_found&) {
+    out.clear();
     throw Fehler("Ausgabefehler3: Uncaught Not_Found Exception.");
   } catch (const Velk::Exn& x) {
+    out.clear();
     if (is_format_exception(x)) throw Format_exception("Ausgabefehler1: " + x.text());
     if (Util::debug) throw;
   } catch (...) {
+    out.clear();
     if (Util::debug) throw;
   }
   throw Fehler("Fehler bei der Ausgabe. (erhoehen Sie width oder probieren Sie ggf. eine andere Ausgabeform!)");
@@ -201,14 +228,24 @@ std::vector<std::pair<dtd, Strint::t>> conversion_strange(const trace_list& tl) 
 
 std::string run_lexbuf(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
                        const std::string& meta, Velk_lexer::lexbuf& b) {
+  Answer::sink out(Answer::unbounded);
+  run_lexbuf_to(out, files, output_type, width, meta, b);
+  return std::move(out).text();
+}
+
+void run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+                   int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
   try {
-    return run_driver(files, output_type, width, meta, b);
+    run_driver(out, files, output_type, width, meta, b);
+    out.finish();
   } catch (...) {
+    // Nothing of an answer that failed half-way is given out.
+    out.clear();
     // A run past its memory budget lets go of its tables before it
     // answers: the answer needs memory that they would hold.
     if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
     const std::exception_ptr p = std::current_exception();
-    if (auto answer = driver_answer(p, output_type, b)) return *answer;
+    if (auto answer = driver_answer(p, output_type, b)) return out.take(std::move(*answer));
     std::rethrow_exception(p);
   }
 }
@@ -226,9 +263,25 @@ std::string run_string(const std::string& output_type, int64_t width, const std:
   return run_lexbuf(std::nullopt, output_type, width, meta, b);
 }
 
+void run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
+                   const std::string& program) {
+  Velk_lexer::lexbuf b(program);
+  run_lexbuf_to(out, std::nullopt, output_type, width, meta, b);
+}
+
 std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta, std::istream& in) {
   return run_string(output_type, width, meta,
                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+void answer_stop(Answer::sink& out) {
+  const auto stop = Run_limits::stop_text();
+  if (!stop) return;
+  // The driver's own answer of a failure is short and kept in memory: an
+  // answer in a file is a finished result.
+  if (!out.in_file() && out.memory_text().find(*stop) != std::string::npos) return;
+  out.clear();
+  out.append("* [" + *stop + "]\n");
 }
 
 Tabment runtab(const std::string& program) { return run_public(std::nullopt, Velk_parser::parse_string(program), Empty_t); }

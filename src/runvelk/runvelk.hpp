@@ -26,6 +26,7 @@
 #include "core/types/types.hpp"
 #include "core/scheme/par.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "io/answer.hpp"
 #include "parser/velk_lexer.hpp"
 
 namespace Runvelk {
@@ -152,6 +153,10 @@ inline constexpr int max_call_depth = 1000;
 // The answer text of the result t in the output form.
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta,
                       const Types::Tabment& t);
+// The same written into out, the pages of the HTML forms row by row. A
+// failure leaves out empty and passes on.
+void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, const std::string& meta,
+                  const Types::Tabment& t);
 // The text of an empty result, whatever the form.
 inline constexpr const char* empty_result_text = "empty_s \n\nempty_t";
 
@@ -167,6 +172,17 @@ std::string run_string(const std::string& output_type, int64_t width, const std:
                        const std::string& program);
 std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta,
                         std::istream& in);
+// The same answers written into out (which starts empty): a failure that
+// comes while the answer is written replaces all of it by its own answer.
+void run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+                   int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
+void run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
+                   const std::string& program);
+// The answer of a run under the run limits, once it is written: a stop
+// that the driver could not put into its answer (it came while parsing or
+// rendering, or was only marked) replaces the answer by "* [", the stop's
+// text and "]".
+void answer_stop(Answer::sink& out);
 // A run keeps its state and its result until its answer is out: the
 // caller that sends the answer lets go of them after (release_leftovers),
 // or takes them (take_leftovers) to let go of them when it likes; a new

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,6 +105,15 @@ std::string conn::take_output() {
   return std::move(out_);
 }
 
+void conn::write(Answer::sink&& a) {
+  if (a.in_file()) {
+    a.finish();
+    tail_ = std::move(a);
+    return;
+  }
+  out_ += a.memory_text();
+}
+
 bool conn::client_gone() {
   pollfd p{fd_, POLLRDHUP, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
@@ -116,6 +126,81 @@ bool conn::client_gone() {
   if (sent < 0) return errno == EPIPE || errno == ECONNRESET;
   sent_ahead_ = static_cast<size_t>(sent);
   return false;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd can take more bytes; false once the deadline has passed
+// or the connection failed.
+bool wait_writable(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+    if (n < 0 && errno != EINTR) return false;
+    if (n > 0) return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+  }
+}
+
+bool send_text(int fd, const std::string& s, Clock::time_point deadline) {
+  size_t at = 0;
+  while (at < s.size()) {
+    const ssize_t n = ::send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool send_file(int fd, int file, size_t size, Clock::time_point deadline) {
+  off_t at = 0;
+  while (static_cast<size_t>(at) < size) {
+    const ssize_t n = ::sendfile(fd, file, &at, size - static_cast<size_t>(at));
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, deadline)) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool send_and_close(int fd, const std::string& head, const Answer::sink& tail, Clock::time_point deadline) {
+  set_nonblocking(fd, true);
+  const bool sent = send_text(fd, head, deadline) &&
+                    (tail.in_file() ? send_file(fd, tail.file(), tail.size(), deadline)
+                                    : send_text(fd, tail.memory_text(), deadline));
+  if (sent) {
+    ::shutdown(fd, SHUT_WR);
+    const Clock::time_point linger_end = std::min(deadline, Clock::now() + std::chrono::seconds(1));
+    char buf[4096];
+    size_t dropped = 0;
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(linger_end - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0 && (dropped += static_cast<size_t>(n)) > (size_t{1} << 20)) break;
+    }
+  }
+  ::close(fd);
+  return sent;
 }
 
 }  // namespace Net

@@ -1,7 +1,8 @@
 // The small network layer of the server over POSIX sockets: the listening
 // TCP socket, and one answered connection: the request bytes that the
 // intake has already read whole, and the answer collected in memory until
-// the worker hands it on for sending.
+// the worker hands it on for sending (a large run's answer stays in its
+// file, behind what was collected).
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/util/base/exn.hpp"
+#include "io/answer.hpp"
 
 namespace Net {
 
@@ -43,8 +45,18 @@ class conn {
 
   void write(const std::string& s) { out_ += s; }
   void write(const char* s, size_t n) { out_.append(s, n); }
+  // Puts a run's answer behind what was written: one kept in memory is
+  // copied (the copy may stop the run for its memory budget, the answer
+  // unchanged), one in a file is taken over and ends the answer.
+  void write(Answer::sink&& a);
   // Drops what was written.
-  void discard() { out_.clear(); }
+  void discard() {
+    out_.clear();
+    tail_.clear();
+  }
+  // The answer in a file that ends what was written, if any (an empty sink
+  // otherwise); the conn lets go of it.
+  Answer::sink take_tail() { return std::move(tail_); }
   // Hands the connection and what was written over (to the intake, which
   // sends it without holding a worker); the conn is empty afterwards. What
   // client_gone has sent ahead is no longer part of it.
@@ -71,7 +83,16 @@ class conn {
   std::string in_;
   size_t pos_ = 0;
   std::string out_;
+  Answer::sink tail_;
   size_t sent_ahead_ = 0;
 };
+
+// Sends head and then the answer of the sink on the connection, waiting
+// for the client as long as it reads, up to the deadline; then shuts the
+// sending side, drops what the client still sends for a moment (so that it
+// gets to read the answer) and closes fd. False when the client went away
+// or the deadline passed before all was sent.
+bool send_and_close(int fd, const std::string& head, const Answer::sink& tail,
+                    std::chrono::steady_clock::time_point deadline);
 
 }  // namespace Net

@@ -20,8 +20,11 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
@@ -312,6 +315,28 @@ struct work_queue {
 // otherwise, and eight of them add up.
 constexpr int64_t large_run = int64_t{4} << 20;
 
+// How long a client may take to read its answer.
+std::chrono::milliseconds g_send_time{30000};
+
+// An answer whose run's text waits in a file is sent on a thread of its
+// own, so that a client that reads it slowly holds no worker, and the file
+// goes with the thread. Where no thread can be had, the worker sends it.
+void send_from_file(int fd, std::string head, Answer::sink tail) {
+  struct parts {
+    int fd;
+    std::string head;
+    Answer::sink tail;
+  };
+  auto p = std::make_shared<parts>(parts{fd, std::move(head), std::move(tail)});
+  const auto deadline = std::chrono::steady_clock::now() + g_send_time;
+  const auto send = [p, deadline] { Net::send_and_close(p->fd, p->head, p->tail, deadline); };
+  try {
+    std::thread(send).detach();
+  } catch (const std::system_error&) {
+    send();
+  }
+}
+
 void answer_instead(Net::conn& c, const std::string& text) {
   c.discard();
   c.write(text);
@@ -344,7 +369,11 @@ void work(job& j) {
     Trace::err("request " + r.path + " failed");
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
-  send_answer(c.release_fd(), c.take_output());
+  if (Answer::sink tail = c.take_tail(); tail.in_file()) {
+    send_from_file(c.release_fd(), c.take_output(), std::move(tail));
+  } else {
+    send_answer(c.release_fd(), c.take_output());
+  }
   release_job(j);
   // The run's tables are freed once its answer is on its way.
   Runvelk::release_leftovers();
@@ -368,6 +397,7 @@ void worker(work_queue& q) {
 // recurse deeply over their data); the calling thread runs the intake.
 void serve(int listen_fd, const settings& s, int workers) {
   static work_queue q;
+  g_send_time = s.lim.receive_time;
   int started = 0;
   for (int i = 0; i < workers; ++i) {
     pthread_attr_t attr;

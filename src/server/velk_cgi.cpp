@@ -86,18 +86,19 @@ void save_table(counting_reader& in, Net::conn& o) {
 // Runs a program; the worker has put the request under the run limits
 // (time limit, memory budget, a stop when the client has gone). A stop that
 // the driver could not put into its own answer (it came while parsing or
-// rendering) is answered with the stop's text.
+// rendering) is answered with the stop's text. A large answer waits in its
+// file until it is sent, and a stop while it is written leaves nothing of it.
 // `program` makes the program text from the body; copying a very large
 // body can already break the budget.
-std::string run_limited(const std::string& output_type, int64_t width, const std::string& meta,
-                        const std::function<std::string()>& program) {
-  std::string answer;
+Answer::sink run_limited(const std::string& output_type, int64_t width, const std::string& meta,
+                         const std::function<std::string()>& program) {
+  Answer::sink answer;
   try {
-    answer = Runvelk::run_string(output_type, width, meta, program());
-    if (const auto stop = Run_limits::stop_text(); stop && answer.find(*stop) == std::string::npos)
-      answer = "* [" + *stop + "]\n";
+    Runvelk::run_string_to(answer, output_type, width, meta, program());
+    Runvelk::answer_stop(answer);
   } catch (const Run_limits::Stopped& x) {
-    answer = "* [" + std::string(x.what()) + "]\n";
+    answer.clear();
+    answer.append("* [" + std::string(x.what()) + "]\n");
   }
   return answer;
 }
@@ -106,9 +107,9 @@ std::string run_limited(const std::string& output_type, int64_t width, const std
 // to be sent count against the run's budget: when there is no room for its
 // copy, the run's answer is the stop's text instead (the answer is
 // unchanged by the failed copy, and a stop leaves room for its own text).
-void write_answer(Net::conn& o, const std::string& answer) {
+void write_answer(Net::conn& o, Answer::sink&& answer) {
   try {
-    o.write(answer);
+    o.write(std::move(answer));
   } catch (const Run_limits::Stopped& x) {
     o.write("* [" + std::string(x.what()) + "]\n");
   }
@@ -167,21 +168,29 @@ void velk_direct_cgi(Server::request& r) {
     l = std::move(line);
     pos = next;
   }
-  const std::string result = run_limited(lines[0], width_of(lines[1]), lines[2], [&value, pos] {
+  Answer::sink result = run_limited(lines[0], width_of(lines[1]), lines[2], [&value, pos] {
     return value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
   });
   cors_lines(r.outchan);
   r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");
-  std::string page = result;
-  if (!result.empty() && result[0] == '*') {
-    page = error_html(result);
-  } else {
-    const size_t gt = result.rfind('>');
-    const std::string after = gt == std::string::npos ? result : result.substr(gt + 1);
-    if (after.size() > 2) page = error_html(after);
+  // A failure, or text after the page's last ">", is shown on the red
+  // error page; any other answer is the page as it is.
+  if (!result.empty() && result.read(0, 1)[0] == '*') {
+    r.outchan.write(error_html(std::move(result).text()));
+    return;
   }
-  r.outchan.write(page);
+  const size_t gt = result.rfind('>');
+  const size_t after = gt == std::string::npos ? 0 : gt + 1;
+  if (result.size() - after > 2) {
+    r.outchan.write(error_html(result.read(after, result.size() - after)));
+    return;
+  }
+  if (result.in_file()) {
+    r.outchan.write(std::move(result));
+  } else {
+    r.outchan.write(result.memory_text());
+  }
 }
 
 }  // namespace Velk_cgi

@@ -10,8 +10,10 @@
 // (VELK_RUN_TIME_MS, VELK_RUN_MEMORY_MB): a run stopped by them answers
 // "* [" and the stop's text "]", as the server answers it. So a `save` lands
 // in the data folder: a caller that wants its files untouched runs on a
-// copy. The answer text is written to standard output as it is, and the
-// process ends without freeing the run's tables.
+// copy. The answer text is written to standard output as it is, once the
+// run has finished (a large answer waits in an unnamed temporary file, as
+// the server keeps it), and the process ends without freeing the run's
+// tables.
 //
 // Whatever goes wrong outside the run (a data folder that cannot be entered,
 // a failure that passes the driver) ends the program with a line on
@@ -48,7 +50,7 @@ struct Job {
   int64_t width = 100;
   std::string meta;
   std::string program;
-  std::string answer;
+  Answer::sink answer;
   std::string failure;
   std::shared_ptr<void> leftovers;  // the run's tables, never freed
 };
@@ -66,14 +68,14 @@ int64_t width_of(const std::string& s) {
 void run_job(Job& job) {
   try {
     const Run_limits::Scope limits;
-    job.answer = Runvelk::run_string(job.form, job.width, job.meta, job.program + "\n");
+    Runvelk::run_string_to(job.answer, job.form, job.width, job.meta, job.program + "\n");
     // A stop that the driver could not put into its answer (it came while
     // parsing or rendering) is the answer, as with the server.
-    if (const auto stop = Run_limits::stop_text(); stop && job.answer.find(*stop) == std::string::npos)
-      job.answer = "* [" + *stop + "]\n";
+    Runvelk::answer_stop(job.answer);
     job.leftovers = Runvelk::take_leftovers();
   } catch (const Run_limits::Stopped& x) {
-    job.answer = "* [" + std::string(x.what()) + "]\n";
+    job.answer.clear();
+    job.answer.append("* [" + std::string(x.what()) + "]\n");
   } catch (const std::exception& x) {
     job.failure = x.what();
   } catch (...) {
@@ -150,8 +152,12 @@ int run_main(int argc, char** argv) {
   // The run's console lines come out before the answer, as a server's
   // console shows them before the answer is sent.
   Trace::flush();
-  std::cout << job.answer << std::flush;
+  std::cout << std::flush;
   std::fflush(nullptr);
+  if (!job.answer.copy_to(STDOUT_FILENO)) {
+    std::cerr << "velk-run: the answer cannot be written: " << std::strerror(errno) << '\n';
+    std::_Exit(1);
+  }
   // The answer is out: the run's tables go back to the system with the
   // process, as a whole, instead of node by node.
   std::_Exit(0);
