@@ -106,12 +106,13 @@ std::string conn::take_output() {
 }
 
 void conn::write(Answer::sink&& a) {
-  if (a.in_file()) {
-    a.finish();
+  if (tail_.in_file()) {
+    tail_.append(a.read(0, a.size()));
+  } else if (a.in_file()) {
     tail_ = std::move(a);
-    return;
+  } else {
+    out_ += a.memory_text();
   }
-  out_ += a.memory_text();
 }
 
 bool conn::client_gone() {

@@ -43,11 +43,18 @@ class conn {
   // Exactly n bytes of the body; End_of_file when fewer are left.
   std::string read_exact(size_t n);
 
-  void write(const std::string& s) { out_ += s; }
-  void write(const char* s, size_t n) { out_.append(s, n); }
+  // What is written after an answer in a file goes on behind it.
+  void write(const std::string& s) { write(s.data(), s.size()); }
+  void write(const char* s, size_t n) {
+    if (tail_.in_file()) {
+      tail_.append(s, n);
+    } else {
+      out_.append(s, n);
+    }
+  }
   // Puts a run's answer behind what was written: one kept in memory is
   // copied (the copy may stop the run for its memory budget, the answer
-  // unchanged), one in a file is taken over and ends the answer.
+  // unchanged), one in a file is taken over.
   void write(Answer::sink&& a);
   // Drops what was written.
   void discard() {
@@ -56,7 +63,10 @@ class conn {
   }
   // The answer in a file that ends what was written, if any (an empty sink
   // otherwise); the conn lets go of it.
-  Answer::sink take_tail() { return std::move(tail_); }
+  Answer::sink take_tail() {
+    tail_.finish();
+    return std::move(tail_);
+  }
   // Hands the connection and what was written over (to the intake, which
   // sends it without holding a worker); the conn is empty afterwards. What
   // client_gone has sent ahead is no longer part of it.
