@@ -2,7 +2,8 @@
 """Answers larger than the memory an answer keeps (8 MB), end to end: the
 page of a table of 60,000 rows through velk-run, the run request and the
 form run of the real server on a loopback port is the same text everywhere,
-sent whole after the head; a temp directory that cannot take the answer
+sent whole after the head, also to a client that reads it slowly while
+other requests are answered; a temp directory that cannot take the answer
 gives the failure answer (small answers are not touched), and no temporary
 file is left behind.
 
@@ -11,6 +12,7 @@ file is left behind.
 import os
 import random
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -69,8 +71,27 @@ class LargeAnswers(unittest.TestCase):
                              RUN_HEAD + page)
             self.assertEqual(post(srv.port, "/calc_direct.cgi", "velk=html\n100\nno\nrows.csv\n", timeout=60),
                              FORM_HEAD + page)
-            # The page is the same while other requests are answered.
-            self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n"), RUN_HEAD + b"\n\n3")
+            # Clients that read their pages slowly hold no worker: with as
+            # many of them as there are workers (8), small runs are answered
+            # meanwhile.
+            body = b"html\n100\nno\nrows.csv\n"
+            slow = []
+            try:
+                for _ in range(8):
+                    c = socket.create_connection(("127.0.0.1", srv.port), timeout=60)
+                    c.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
+                              % (srv.port, len(body)) + body)
+                    slow.append((c, [c.recv(4096)]))
+                for _ in range(4):
+                    self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n", timeout=10),
+                                     RUN_HEAD + b"\n\n3")
+                for c, got in slow:
+                    while got[-1]:
+                        got.append(c.recv(1 << 20))
+                    self.assertEqual(b"".join(got), RUN_HEAD + page)
+            finally:
+                for c, _ in slow:
+                    c.close()
         finally:
             srv.stop()
         self.assertEqual(os.listdir(self.tmp), [])
