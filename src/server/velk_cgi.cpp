@@ -186,11 +186,7 @@ void velk_direct_cgi(Server::request& r) {
     r.outchan.write(error_html(result.read(after, result.size() - after)));
     return;
   }
-  if (result.in_file()) {
-    r.outchan.write(std::move(result));
-  } else {
-    r.outchan.write(result.memory_text());
-  }
+  r.outchan.write(std::move(result));
 }
 
 }  // namespace Velk_cgi
