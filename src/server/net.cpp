@@ -199,6 +199,11 @@ bool send_and_close(int fd, const std::string& head, const Answer::sink& tail, C
       if (n <= 0 && !(n < 0 && errno == EINTR)) break;
       if (n > 0 && (dropped += static_cast<size_t>(n)) > (size_t{1} << 20)) break;
     }
+  } else {
+    // An answer cut short must not look whole to the client: the
+    // connection is reset, not closed.
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   }
   ::close(fd);
   return sent;

@@ -101,7 +101,8 @@ class conn {
 // for the client as long as it reads, up to the deadline; then shuts the
 // sending side, drops what the client still sends for a moment (so that it
 // gets to read the answer) and closes fd. False when the client went away
-// or the deadline passed before all was sent.
+// or the deadline passed before all was sent; the connection is then reset,
+// so that the client cannot take what it got for the whole answer.
 bool send_and_close(int fd, const std::string& head, const Answer::sink& tail,
                     std::chrono::steady_clock::time_point deadline);
 

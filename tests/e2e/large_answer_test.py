@@ -65,7 +65,8 @@ class LargeAnswers(unittest.TestCase):
         self.assertGreater(len(page), 8 << 20)
         self.assertTrue(page.startswith(b"\n\n<html xmlns=") and page.endswith(b"</html>\n"), page[:80])
         self.assertEqual(page.count(b"<td class=\"A ZAHL TBT-F TBT\">"), ROWS)
-        srv = Server(env={"TMPDIR": self.tmp}, prepare=write_rows)
+        srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(60000 * server_test.SLOW))},
+                     prepare=write_rows)
         try:
             self.assertEqual(post(srv.port, "/web/calc.cgi", "html\n100\nno\nrows.csv\n", timeout=60),
                              RUN_HEAD + page)
