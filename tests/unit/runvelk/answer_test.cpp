@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
+#include "html/htmlprint.hpp"
 #include "io/answer.hpp"
 #include "io/ocsv.hpp"
 #include "runvelk/runvelk.hpp"
@@ -138,6 +140,11 @@ TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
       });
       EXPECT_TRUE(out.in_file()) << form;
       EXPECT_EQ(std::move(out).text(), in_memory) << form << " " << meta;
+      // The pages written row by row are those that the page writers give
+      // as one text.
+      const std::string f = form;
+      if (f == "html") EXPECT_EQ(in_memory, Htmlprint::html_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+      if (f == "web") EXPECT_EQ(in_memory, Htmlprint::web_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
     }
   }
 }
