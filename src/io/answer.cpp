@@ -88,7 +88,7 @@ void sink::append(size_t n, char c) {
 }
 
 void sink::take(std::string&& s) {
-  if (empty() && fd_ < 0 && s.size() <= limit_) {
+  if (empty() && fd_ < 0) {
     buf_ = std::move(s);
     return;
   }

@@ -106,9 +106,9 @@ std::string conn::take_output() {
 }
 
 void conn::write(Answer::sink&& a) {
-  if (tail_.in_file()) {
+  if (!tail_.empty()) {
     tail_.append(a.read(0, a.size()));
-  } else if (a.in_file()) {
+  } else if (a.large()) {
     tail_ = std::move(a);
   } else {
     out_ += a.memory_text();

@@ -43,25 +43,25 @@ class conn {
   // Exactly n bytes of the body; End_of_file when fewer are left.
   std::string read_exact(size_t n);
 
-  // What is written after an answer in a file goes on behind it.
+  // What is written after a large answer goes on behind it.
   void write(const std::string& s) { write(s.data(), s.size()); }
   void write(const char* s, size_t n) {
-    if (tail_.in_file()) {
+    if (!tail_.empty()) {
       tail_.append(s, n);
     } else {
       out_.append(s, n);
     }
   }
-  // Puts a run's answer behind what was written: one kept in memory is
-  // copied (the copy may stop the run for its memory budget, the answer
-  // unchanged), one in a file is taken over.
+  // Puts a run's answer behind what was written: a small one is copied
+  // (the copy may stop the run for its memory budget, the answer
+  // unchanged), a large one (Answer::sink::large) is taken over.
   void write(Answer::sink&& a);
   // Drops what was written.
   void discard() {
     out_.clear();
     tail_.clear();
   }
-  // The answer in a file that ends what was written, if any (an empty sink
+  // The large answer that ends what was written, if any (an empty sink
   // otherwise); the conn lets go of it.
   Answer::sink take_tail() {
     tail_.finish();

@@ -318,10 +318,12 @@ constexpr int64_t large_run = int64_t{4} << 20;
 // How long a client may take to read its answer.
 std::chrono::milliseconds g_send_time{30000};
 
-// An answer whose run's text waits in a file is sent on a thread of its
-// own, so that a client that reads it slowly holds no worker, and the file
-// goes with the thread. Where no thread can be had, the worker sends it.
-void send_from_file(int fd, std::string head, Answer::sink tail) {
+// A large answer (its run's text in a file, or a text of many MB handed
+// over whole) is sent on a thread of its own, so that a client that reads
+// it slowly holds no worker, and the answer goes with the thread; the
+// memory of one in memory goes back to the system once it is out. Where no
+// thread can be had, the worker sends it.
+void send_large(int fd, std::string head, Answer::sink tail) {
   struct parts {
     int fd;
     std::string head;
@@ -329,7 +331,13 @@ void send_from_file(int fd, std::string head, Answer::sink tail) {
   };
   auto p = std::make_shared<parts>(parts{fd, std::move(head), std::move(tail)});
   const auto deadline = std::chrono::steady_clock::now() + g_send_time;
-  const auto send = [p, deadline] { Net::send_and_close(p->fd, p->head, p->tail, deadline); };
+  const auto send = [p, deadline] {
+    Net::send_and_close(p->fd, p->head, p->tail, deadline);
+    if (!p->tail.in_file()) {
+      p->tail.clear();
+      Run_limits::give_back_memory_soon();
+    }
+  };
   try {
     std::thread(send).detach();
   } catch (const std::system_error&) {
@@ -369,8 +377,8 @@ void work(job& j) {
     Trace::err("request " + r.path + " failed");
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
-  if (Answer::sink tail = c.take_tail(); tail.in_file()) {
-    send_from_file(c.release_fd(), c.take_output(), std::move(tail));
+  if (Answer::sink tail = c.take_tail(); !tail.empty()) {
+    send_large(c.release_fd(), c.take_output(), std::move(tail));
   } else {
     send_answer(c.release_fd(), c.take_output());
   }

@@ -34,10 +34,11 @@ FAILURE = b'VelkFehler: "Ausgabefehler2: the answer cannot be kept in the temp d
 
 def write_rows(folder):
     r = random.Random(5)
-    with open(os.path.join(folder, "rows.csv"), "w") as f:
-        f.write("a;b;c\n")
-        for _ in range(ROWS):
-            f.write("%d;w%d;%d,5\n" % (r.randint(0, 1000), r.randint(0, 50), r.randint(0, 100)))
+    for name, n in (("rows.csv", ROWS), ("more.csv", 4 * ROWS)):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("a;b;c\n")
+            for _ in range(n):
+                f.write("%d;w%d;%d,5\n" % (r.randint(0, 1000), r.randint(0, 50), r.randint(0, 100)))
 
 
 def velk_run(folder, form, program, tmp):
@@ -65,6 +66,12 @@ class LargeAnswers(unittest.TestCase):
         self.assertGreater(len(page), 8 << 20)
         self.assertTrue(page.startswith(b"\n\n<html xmlns=") and page.endswith(b"</html>\n"), page[:80])
         self.assertEqual(page.count(b"<td class=\"A ZAHL TBT-F TBT\">"), ROWS)
+        # The xml form hands its text over whole.
+        r = velk_run(data, "xml", "more.csv", self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        xml = r.stdout
+        self.assertGreater(len(xml), 8 << 20)
+        self.assertTrue(xml.startswith(b"\n\n<MORE>") and xml.endswith(b"</MORE>"), xml[-80:])
         srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(60000 * server_test.SLOW))},
                      prepare=write_rows)
         try:
@@ -72,6 +79,7 @@ class LargeAnswers(unittest.TestCase):
                              RUN_HEAD + page)
             self.assertEqual(post(srv.port, "/calc_direct.cgi", "velk=html\n100\nno\nrows.csv\n", timeout=60),
                              FORM_HEAD + page)
+            self.assertEqual(post(srv.port, "/web/calc.cgi", "xml\n100\nno\nmore.csv\n", timeout=60), RUN_HEAD + xml)
             # Clients that read their pages slowly hold no worker: with as
             # many of them as there are workers (8), small runs are answered
             # meanwhile.

@@ -121,11 +121,15 @@ TEST(Answer_sink, TextReadAndSearchedAcrossFileAndBuffer) {
   EXPECT_EQ(copied, model);
   EXPECT_EQ(std::move(s).text(), model);
 
-  // A whole text taken by an empty sink stays as it is, in memory.
-  Answer::sink small;
-  small.take(std::string(100, 'x'));
-  EXPECT_FALSE(small.in_file());
-  EXPECT_EQ(small.memory_text(), std::string(100, 'x'));
+  // A whole text taken by an empty sink stays as it is, in memory, whatever
+  // its size; what comes after it goes on into the file.
+  Answer::sink whole(1000);
+  whole.take(std::string(5000, 'x'));
+  EXPECT_FALSE(whole.in_file());
+  EXPECT_TRUE(whole.large() == false && whole.size() == 5000);
+  whole.append("yz");
+  EXPECT_TRUE(whole.in_file());
+  EXPECT_EQ(std::move(whole).text(), std::string(5000, 'x') + "yz");
 }
 
 TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
@@ -138,13 +142,18 @@ TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
         in_memory = Runvelk::print_tbt(form, 100, meta, t);
         Runvelk::print_tbt_to(out, form, 100, meta, t);
       });
-      EXPECT_TRUE(out.in_file()) << form;
+      // The pages go on into the file; the other forms hand over their
+      // text whole, which the sink takes as it is.
+      const std::string f = form;
+      EXPECT_EQ(out.in_file(), f == "html" || f == "bild" || f == "web") << form;
       EXPECT_EQ(std::move(out).text(), in_memory) << form << " " << meta;
       // The pages written row by row are those that the page writers give
       // as one text.
-      const std::string f = form;
-      if (f == "html") EXPECT_EQ(in_memory, Htmlprint::html_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
-      if (f == "web") EXPECT_EQ(in_memory, Htmlprint::web_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+      if (f == "html") {
+        EXPECT_EQ(in_memory, Htmlprint::html_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+      } else if (f == "web") {
+        EXPECT_EQ(in_memory, Htmlprint::web_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+      }
     }
   }
 }
