@@ -143,13 +143,16 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       // Sets and bags are sorted by the first two cells where they tell
       // the order, and by the whole rows where they do not: long words and
       // texts alike in their first bytes, texts equal but for case, numbers
-      // beyond 64 bits, numbers not written plainly, a third column.
+      // beyond 64 bits and at the machine integers' bounds, numbers not written
+      // plainly, a third column.
       {meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! ZAHL\n") +
            "A                 ,N l\n"
            "abcdefghij         2\nabcdefghi          1\nabcdefgh           3\nabcdefghij         1\n"
            "abcdefghij         2\nABCDEFGHIJ         9\nab                 99999999999999999999999\n"
            "ab                 -99999999999999999999999\nab                 1'000\nab                 +5\n"
-           "ab                 007\nab                 -3\nab                 7\n",
+           "ab                 007\nab                 -3\nab                 7\n"
+           "ab                 4611686018427387904\nab                 4611686018427387903\n"
+           "ab                 -4611686018427387905\nab                 -4611686018427387904\n",
        false, true},
       {meta("TABMENT ! Xb\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") +
            "A                 ,N l\nHausnummer         2\nhausnummer         2\nHAUSNUMMERN        1\n"
