@@ -240,6 +240,14 @@ class reader {
   // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
 
+  // Whether every column is named by a name of its own: no base type, no
+  // number format.
+  bool named_columns() const {
+    return std::none_of(cols_.begin(), cols_.end(), [](const column& c) {
+      return c.bare || c.name == "MIXE" || Types_util::is_format_tag(c.name);
+    });
+  }
+
   // Whether every bare column held values of one kind only.
   bool uniform() const { return uniform_; }
 
@@ -438,7 +446,7 @@ bool takes(const scheme& s, bool tabh) {
   return true;
 }
 
-std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body) {
+std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
   reader r(s.coll_elem(), z);
   Types_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
@@ -458,6 +466,14 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   const uint8_t facts = r.facts();
   if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);
   const auto n = static_cast<int64_t>(rows.size());
+  // A set or bag of named columns: giving the list the scheme's symbol
+  // renames every cell by the name it has and takes off no tag, so the rows
+  // stay as they are, in line order, under the symbol.
+  const collsym sym = s.coll_sym();
+  if (symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns()) {
+    *symbol_given = true;
+    return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
+  }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
