@@ -628,7 +628,7 @@ struct column {
 
   // The component of a row for the cell.
   Tabment component(std::string_view cell) {
-    if (const Tabment* kept = shared.find(cell)) return *kept;
+    if (std::optional<Tabment> kept = shared.take(cell)) return std::move(*kept);
     Tabment t = make(cell);
     shared.keep(cell, t, rows);
     return t;
