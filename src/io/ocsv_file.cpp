@@ -203,8 +203,11 @@ Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
   // answer; such a file is read whole, by its scheme.
   std::string head;
   bool told = false;
+  size_t next_look = 0;  // looked at again once it has doubled: a long first line is read once
   file.each(piece, [&](std::string_view p) {
     head.append(p);
+    if (head.size() < next_look) return true;
+    next_look = 2 * head.size();
     told = head_tells(head);
     return !told;
   });
