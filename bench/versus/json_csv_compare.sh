@@ -6,7 +6,8 @@
 # Velk and python3 taking turns; the best time counts. Prints per file and
 # reader the seconds of the reading, MB/s, the peak memory of the process and
 # its ratio to the file size, and the speed ratio Velk / python3; then the
-# peak of reading two CSV files of 1,000,000 rows against the file size.
+# peak of reading two CSV files of 1,000,000 rows against the file size, and
+# the bytes per row it takes above the process itself.
 #
 #   bench/versus/json_csv_compare.sh [MEGABYTES [BUILD_DIR]]   (default 100 build)
 set -euo pipefail
@@ -64,12 +65,17 @@ for file in daten.json daten.csv; do
 done
 
 # The memory of reading CSV files of 1,000,000 rows, against the goal of a
-# peak of at most ten times the file.
-printf '\n%-10s %9s %10s %8s %12s %6s\n' file seconds rows peak_MB peak/size goal
+# peak of at most ten times the file; per row, the peak less that of the
+# process reading a file of one row (its code and libraries).
+printf 'a;b\n1;2\n' >one.csv
+measure "$reader" one.csv
+base_kb=$rss
+printf '\n%-10s %9s %10s %8s %12s %6s %10s\n' file seconds rows peak_MB peak/size goal B/row
 for file in zwei.csv drei.csv; do
   bytes=$(stat -c %s "$file")
   measure "$reader" "$file"
   read -r s rows _ <<<"$out"
-  awk -v f="$file" -v s="$s" -v b="$bytes" -v r="$rows" -v kb="$rss" 'BEGIN {
-    printf "%-10s %9.3f %10d %8.0f %12.1f %6s\n", f, s, r, kb / 1024, kb * 1024 / b, "10" }'
+  awk -v f="$file" -v s="$s" -v b="$bytes" -v r="$rows" -v kb="$rss" -v base="$base_kb" 'BEGIN {
+    printf "%-10s %9.3f %10d %8.0f %12.1f %6s %10.0f\n", f, s, r, kb / 1024, kb * 1024 / b, "10",
+      (kb - base) * 1024 / r }'
 done

@@ -49,22 +49,31 @@ std::string upper_ascii(std::string s) {
 
 // ------------------------------------------------------- text to matrix
 
-char separator_of(const std::string& text) {
+std::optional<char> separator_in(std::string_view text, bool complete) {
   bool quoted = false;
   bool comma = false;
   // The first line is the first that holds more than blanks.
   size_t from = 0;
-  for (size_t i = 0; i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'); ++i)
+  size_t i = 0;
+  for (; i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'); ++i)
     if (text[i] == '\n') from = i + 1;
-  for (const char c : std::string_view(text).substr(from)) {
+  if (i == text.size() && !complete) return std::nullopt;
+  bool line_ended = false;
+  for (const char c : text.substr(from)) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n') break;
+    if (c == '\n') {
+      line_ended = true;
+      break;
+    }
     if (c == ';') return ';';
-    comma = comma || c == ',';
+    if (c == ',') comma = true;
   }
+  if (!complete && !line_ended) return std::nullopt;
   return comma ? ',' : no_separator;
 }
+
+char separator_of(const std::string& text) { return *separator_in(text, true); }
 
 csv_rows double_split(const std::string& s, char sep_char) {
   const int sep = sep_char == no_separator ? -1 : static_cast<unsigned char>(sep_char);
@@ -298,10 +307,6 @@ class row_reader {
     emit(line_, fields);
   }
 
-  // The rows come from a text that is UTF-8 as a whole: so is every cell
-  // (cells are cut at ASCII characters), and none is looked at again.
-  void all_utf8() { all_utf8_ = true; }
-
   bool any_nonblank() const { return any_nonblank_; }
   const std::vector<std::string>& names() const { return names_; }
   // The columns up to the last one that the header names.
@@ -317,7 +322,7 @@ class row_reader {
     converted_.reserve(fields.size());  // the views below point into it
     cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
     for (std::string_view& c : cells_)
-      if (!all_utf8_ && !Utf8_util::is_utf8_string(c)) {
+      if (!ascii(c) && !Utf8_util::is_utf8_string(c)) {
         converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
         c = converted_.back();
       }
@@ -325,12 +330,15 @@ class row_reader {
     data_(cells_);
   }
 
+  static bool ascii(std::string_view c) {
+    return std::all_of(c.begin(), c.end(), [](char x) { return static_cast<unsigned char>(x) < 0x80; });
+  }
+
   header_fn header_;
   data_fn data_;
   bool first_ = true;
   bool have_header_ = false;
   bool any_nonblank_ = false;
-  bool all_utf8_ = false;
   size_t line_ = 1;
   size_t named_ = 0;
   std::vector<std::string> names_;
@@ -620,7 +628,7 @@ struct column {
 
   // The component of a row for the cell.
   Tabment component(std::string_view cell) {
-    if (const Tabment* kept = shared.find(cell)) return *kept;
+    if (std::optional<Tabment> kept = shared.take(cell)) return std::move(*kept);
     Tabment t = make(cell);
     shared.keep(cell, t, rows);
     return t;
@@ -769,7 +777,7 @@ namespace {
 
 // The content read twice: once for the header and the column types, once
 // to build the rows.
-Tabment two_readings(const std::string& content, const std::string& name) {
+Tabment two_readings(const csv_content& content, const std::string& name) {
   // First reading: the header and the column types.
   std::optional<table_builder> b;
   std::vector<std::string> names;
@@ -785,9 +793,7 @@ Tabment two_readings(const std::string& content, const std::string& name) {
         for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
         ++n;
       });
-  const bool utf8 = Utf8_util::is_utf8_string(content);
-  if (utf8) first.all_utf8();
-  file_parse(content, [&first](const std::vector<std::string_view>& f) { first.row(f); }, name);
+  content.rows([&first](const std::vector<std::string_view>& f) { first.row(f); });
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
   if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, first.named())), Empty_c);
@@ -801,8 +807,7 @@ Tabment two_readings(const std::string& content, const std::string& name) {
                       cells_read.add(cells.size());
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
-  if (utf8) second.all_utf8();
-  file_parse(content, [&second](const std::vector<std::string_view>& f) { second.row(f); }, name);
+  content.rows([&second](const std::vector<std::string_view>& f) { second.row(f); });
   return b->finish();
 }
 
@@ -818,6 +823,14 @@ constexpr size_t rows_typed_ahead = 4096;
 // cell past the kept columns), the rows built are let go and the content is
 // read twice, as the column types of all rows require.
 Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+  csv_content c;
+  c.bytes = content.size();
+  c.rows = [&](const row_consumer& consume) { file_parse(content, consume, name); };
+  c.lines = [&] { return static_cast<size_t>(std::count(content.begin(), content.end(), '\n')); };
+  return tabment_of_content(c, name);
+}
+
+Tabment tabment_of_content(const csv_content& content, const std::string& name) {
   std::optional<table_builder> b;
   std::vector<std::string> names;
   size_t n = 0;
@@ -854,16 +867,14 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
         // quoted cell may hold some), else guessed from the size of those
         // kept.
         plan = b->planned(reader.named());
-        size_t expected = static_cast<size_t>(std::count(content.begin(), content.end(), '\n'));
-        if (expected < n) expected = n * std::max<size_t>(content.size() / std::max<size_t>(ahead_bytes, 1), 1);
+        size_t expected = content.lines();
+        if (expected < n) expected = n * std::max<size_t>(content.bytes / std::max<size_t>(ahead_bytes, 1), 1);
         b->reserve(expected + expected / 64, expected);
         for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
         ahead = csv_cells();
         building = true;
       });
-  const bool utf8 = Utf8_util::is_utf8_string(content);
-  if (utf8) reader.all_utf8();
-  file_parse(content, [&reader](const std::vector<std::string_view>& f) { reader.row(f); }, name);
+  content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
   if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (changed) return two_readings(content, name);
   if (!b) return Empty_t;
@@ -900,10 +911,7 @@ Tabment tabment_of_csv(const std::string& name) {
 
 Tabment tabment_of_csv0(const std::string& name) {
   try {
-    const std::string content = Util::read_file_inside(name);
-    // The client's save of a "csv" answer: read by its scheme.
-    if (std::optional<Tabment> w = tabment_of_written_content(content, name)) return *w;
-    return tabment_of_file_content(content, name);
+    return tabment_of_file(name);
   } catch (const Invalid_argument& e) {
     invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
   }

@@ -87,11 +87,27 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
 // No separator: every line is one cell.
 inline constexpr char no_separator = '#';
 
+// Takes the fields of one row.
+using row_consumer = std::function<void(const std::vector<std::string_view>&)>;
+
+// A .csv file's content as the import takes it: its rows, handed out as
+// often as asked for, and its size, without the need to hold the text.
+struct csv_content {
+  // Hands every row of the content to the consumer, as file_parse does.
+  std::function<void(const row_consumer&)> rows;
+  // The line ends of the content.
+  std::function<size_t()> lines;
+  size_t bytes = 0;
+};
+
 // ------------------------------------------------------- text to matrix
 
 // The separator of a CSV text by its first line, quoted fields not looked
 // into: ";" if it holds one, else "," if it holds one, else no_separator.
 char separator_of(const std::string& text);
+// The same for the first bytes of a text (all of it when `complete`):
+// nothing while they do not yet hold its first line.
+std::optional<char> separator_in(std::string_view text, bool complete);
 // The rows of a CSV text, cut at the separator (none for no_separator);
 // cells outside quotes are trimmed of blanks, tabs and line ends.
 csv_rows double_split(const std::string& text, char sep);
@@ -99,9 +115,8 @@ csv_rows double_split(const std::string& text, char sep);
 // separator of its first line (separator_of) unless one is given, to
 // `consume`. Fehler naming the file (`name`) and the line of a quote that
 // is never closed.
-void file_parse(const std::string& content,
-                const std::function<void(const std::vector<std::string_view>&)>& consume,
-                const std::string& name = "Datei", char separator = 0);
+void file_parse(const std::string& content, const row_consumer& consume, const std::string& name = "Datei",
+                char separator = 0);
 // The matrix of a .csv file's content; the first rows and the header as for
 // csv_to_matrix0. Fehler naming the file for a content without a non-blank
 // row.
@@ -149,6 +164,13 @@ Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // tabment_of_matrix of file_matrix, without keeping the cells: the content
 // is read twice by libcsv, once to type the columns and once to build.
 Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
+// The same for a content handed out row by row.
+Types::Tabment tabment_of_content(const csv_content& content, const std::string& name);
+// A .csv file of the working directory, untagged, read in pieces of `piece`
+// bytes: its text is never held whole, only the rows built from it (a saved
+// answer, read by its scheme, is read whole). Sys_error as
+// Util::read_file_inside.
+Types::Tabment tabment_of_file(const std::string& name, size_t piece = size_t{1} << 18);
 
 // CSV that the csv form wrote (the client's save of a "csv" answer), read by
 // its scheme (ocsv_scheme.cpp): a content that begins with a META block
@@ -160,6 +182,10 @@ Types::Tabment tabment_of_file_content(const std::string& content, const std::st
 // Nothing for other contents. Fehler naming the file (`name`), the line and
 // the column of a cell that does not read as its type.
 std::optional<Types::Tabment> tabment_of_written_content(const std::string& content, const std::string& name);
+// Whether tabment_of_written_content reads a content by its scheme, told
+// by the content's first bytes, which hold its first line that is not
+// blank (or are the whole content).
+bool written_content_head(std::string_view head);
 // The same for a content that begins with a META block; Fehler otherwise.
 Types::Tabment tabment_of_meta_content(const std::string& content, const std::string& name);
 // The scheme of a header line as the csv form writes it (its cells, cut at

@@ -412,6 +412,19 @@ size_t line_end(std::string_view s, size_t from) {
 
 size_t lines_in(std::string_view s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
+// The cells of a header line (with its line end), cut at ";".
+std::vector<std::string_view> header_cells(std::string_view h) {
+  while (!h.empty() && (h.back() == '\n' || h.back() == '\r')) h.remove_suffix(1);
+  std::vector<std::string_view> cells;
+  for (size_t from = 0;;) {
+    const size_t semi = h.find(';', from);
+    cells.push_back(h.substr(from, semi == std::string_view::npos ? std::string_view::npos : semi - from));
+    if (semi == std::string_view::npos) break;
+    from = semi + 1;
+  }
+  return cells;
+}
+
 }  // namespace
 
 std::optional<scheme> written_header_scheme(const std::vector<std::string_view>& h) {
@@ -461,18 +474,16 @@ std::optional<Tabment> tabment_of_written_content(const std::string& content, co
   }
   // The header line: the scheme text of a csv answer in meta mode "normal".
   const size_t header_end = line_end(s, start);
-  std::vector<std::string_view> cells;
-  std::string_view h = s.substr(start, header_end - start);
-  while (!h.empty() && (h.back() == '\n' || h.back() == '\r')) h.remove_suffix(1);
-  for (size_t from = 0;;) {
-    const size_t semi = h.find(';', from);
-    cells.push_back(h.substr(from, semi == std::string_view::npos ? std::string_view::npos : semi - from));
-    if (semi == std::string_view::npos) break;
-    from = semi + 1;
-  }
-  const std::optional<scheme> root = written_header_scheme(cells);
+  const std::optional<scheme> root = written_header_scheme(header_cells(s.substr(start, header_end - start)));
   if (!root) return std::nullopt;
   return by_scheme(s.substr(header_end), lines_in(s.substr(0, header_end)) + 1, *root, {}, name, true);
+}
+
+bool written_content_head(std::string_view head) {
+  const size_t start = head.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  if (head.compare(start, 6, "<META!") == 0) return true;
+  return written_header_scheme(header_cells(head.substr(start, line_end(head, start) - start))).has_value();
 }
 
 Tabment tabment_of_meta_content(const std::string& content, const std::string& name) {

@@ -7,6 +7,11 @@
 // keeping cells when they are rarely met again, so that it never costs much
 // more than it saves.
 //
+// A column of many distinct texts meets its kept cells in no order: take
+// hands out a kept cell without touching its node, having taken the
+// references for it ahead, many at once, and the table gives back those it
+// did not hand out when it ends.
+//
 // Every check_every lookups the table decides whether to go on: it does
 // while one text in eight was found, or while the number of distinct texts,
 // estimated from the repeats so far (among k texts drawn from d distinct
@@ -19,8 +24,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -29,20 +36,45 @@ namespace Shared_cells {
 
 class table {
  public:
+  table() = default;
+  table(const table&) = delete;
+  table& operator=(const table&) = delete;
+  table(table&& o) noexcept { *this = std::move(o); }
+  table& operator=(table&& o) noexcept {
+    if (this != &o) {
+      settle();
+      slots_ = std::move(o.slots_);
+      o.slots_.clear();
+      texts_ = std::move(o.texts_);
+      count_ = o.count_;
+      lookups_ = o.lookups_;
+      hits_ = o.hits_;
+      next_check_ = o.next_check_;
+      on_ = o.on_;
+    }
+    return *this;
+  }
+  ~table() { settle(); }
+
   // The cell kept for the text, or null (also once the table gave up).
   const Types::Tabment* find(std::string_view text) {
-    if (!on_) return nullptr;
-    ++lookups_;
-    if (slots_.empty()) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
-      const slot& s = slots_[i];
-      if (s.len == unused) return nullptr;
-      if (holds(s, text)) {
-        ++hits_;
-        return &s.cell;
-      }
+    slot* s = lookup(text);
+    return s == nullptr ? nullptr : &s->cell;
+  }
+
+  // The same as a handle of its own, made without touching the cell's node
+  // (its references are taken ahead, in batches).
+  std::optional<Types::Tabment> take(std::string_view text) {
+    slot* s = lookup(text);
+    if (s == nullptr) return std::nullopt;
+    const Types::Tbt_node* node = s->cell.node();
+    if (node == nullptr) return s->cell;  // Empty_t: nothing to count
+    if (s->ahead == 0) {
+      node->rc_.fetch_add(batch, std::memory_order_relaxed);
+      s->ahead = batch;
     }
+    --s->ahead;
+    return Types::Tabment(Velk::Rc<const Types::Tbt_node>::adopt(node));
   }
 
   // Keeps the cell of a text that find did not know; `expected`: how many
@@ -53,6 +85,7 @@ class table {
       next_check_ = lookups_ + check_every;
       if (!worth_it(expected)) {
         on_ = false;
+        settle();
         std::vector<slot>().swap(slots_);
         std::string().swap(texts_);
         return;
@@ -77,6 +110,8 @@ class table {
   static constexpr size_t min_capacity = 65536;
 
   static constexpr uint32_t unused = UINT32_MAX;  // the length of a free slot
+  // References taken at once for the rows a kept cell will stand in.
+  static constexpr uint32_t batch = 1u << 15;
 
   // A kept text: its first bytes in the slot itself, so that most lookups
   // touch the slot alone; a longer text is also kept whole in texts_.
@@ -84,8 +119,34 @@ class table {
     Types::Tabment cell;
     uint32_t len = unused;
     uint32_t at = 0;  // where a text longer than head is in texts_
-    char head[16] = {};
+    uint32_t ahead = 0;  // references to cell taken ahead, not yet handed out
+    char head[12] = {};
   };
+  static_assert(sizeof(slot) == 32);
+
+  slot* lookup(std::string_view text) {
+    if (!on_) return nullptr;
+    ++lookups_;
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.len == unused) return nullptr;
+      if (holds(s, text)) {
+        ++hits_;
+        return &s;
+      }
+    }
+  }
+
+  // Gives back the references taken ahead.
+  void settle() noexcept {
+    for (slot& s : slots_)
+      if (s.ahead != 0) {
+        s.cell.node()->rc_.fetch_sub(s.ahead, std::memory_order_relaxed);
+        s.ahead = 0;
+      }
+  }
 
   std::string_view text_of(const slot& s) const {
     if (s.len <= sizeof s.head) return {s.head, s.len};

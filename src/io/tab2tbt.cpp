@@ -1098,9 +1098,10 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
 
   // The commonest form, without META rules, in one pass.
   if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
-    if (std::optional<Tabment> rows = flat::read(s, line, parts.body)) {
+    bool symbol_given = false;
+    if (std::optional<Tabment> rows = flat::read(s, line, parts.body, &symbol_given)) {
       txt = std::string();
-      return named(f, h, with_symbols(r, std::move(*rows)));
+      return named(f, h, symbol_given ? std::move(*rows) : with_symbols(r, std::move(*rows)));
     }
   }
   // The same form under META rules that type each column by a base type;

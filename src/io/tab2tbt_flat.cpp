@@ -97,7 +97,8 @@ bool sortable_type(const std::string& t) {
 
 char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The key of a cell; false when it is not exact.
+// The key of a cell of the value v (txt: its text, for a text value);
+// false when it is not exact.
 bool cell_key(const std::string& type, std::string_view txt, const value& v, uint64_t& key) {
   if (type == "WORT" || type == "TEXT") {
     const bool fold = type == "TEXT";
@@ -111,17 +112,10 @@ bool cell_key(const std::string& type, std::string_view txt, const value& v, uin
     return exact;
   }
   if (type == "ZAHL") {
-    // A plain decimal text is its value; any other goes the long way.
-    size_t i = !txt.empty() && txt[0] == '-' ? 1 : 0;
+    // A machine integer held in the value itself is its key; any other goes
+    // the long way.
     int64_t n = 0;
-    bool plain = i < txt.size() && txt.size() - i <= 18;
-    for (size_t j = i; plain && j < txt.size(); ++j) {
-      if (txt[j] < '0' || txt[j] > '9') plain = false;
-      else n = n * 10 + (txt[j] - '0');
-    }
-    if (plain) {
-      if (i == 1) n = -n;
-    } else {
+    if (!Strint::inline_value(v.as_int(), n) || n < Velk_int::min_int || n > Velk_int::max_int) {
       try {
         n = Velk_int::int_of_big_int(v.as_int());
       } catch (const std::exception&) {
@@ -200,7 +194,6 @@ class reader {
     const size_t lines = survey.lines;
     all_ascii_ = survey.ascii;
     rows_.reserve(lines);
-    if (keyed_) keys_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
     // The kept cells of the lines a little ahead are asked for early: with
     // many distinct keys the kept cells lie anywhere in the cache's table.
@@ -229,9 +222,6 @@ class reader {
   }
 
   std::vector<Tabment>& rows() { return rows_; }
-  // The rows' order keys, in line order (when asked for).
-  std::vector<order_key>& keys() { return keys_; }
-  void keep_keys() { keyed_ = true; }
 
   // What the rows are known to be (coll_facts): names upper case when no
   // column name has a lower-case letter; rows of single values when every
@@ -249,6 +239,14 @@ class reader {
 
   // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
+
+  // Whether every column is named by a name of its own: no base type, no
+  // number format.
+  bool named_columns() const {
+    return std::none_of(cols_.begin(), cols_.end(), [](const column& c) {
+      return c.bare || c.name == "MIXE" || Types_util::is_format_tag(c.name);
+    });
+  }
 
   // Whether every bare column held values of one kind only.
   bool uniform() const { return uniform_; }
@@ -348,10 +346,6 @@ class reader {
   void typed_line(const Text& cell_text) {
     std::vector<Tabment>& row = row_;
     row.clear();
-    order_key key;
-    key.row = static_cast<uint32_t>(rows_.size());
-    if (cols_.size() == 1) key.exact = 2 | 4;  // the second key is the empty one
-    if (cols_.size() == 2) key.exact = 4;
     for (size_t k = 0; k < cols_.size(); ++k) {
       const std::string_view txt = cell_text(k);
       if (txt.empty() || quoted(txt)) {
@@ -361,10 +355,6 @@ class reader {
       column& c = cols_[k];
       if (share_cells_)
         if (auto kept = c.cache.find(txt)) {
-          if (keyed_ && k < 2) {
-            const Tabment& x = kept->cell.kind() == tbt_kind::Tag0 ? kept->cell.tag_tbt() : kept->cell;
-            if (cell_key(c.type, txt, x.el(), key.k[k])) key.exact |= 1 << k;
-          }
           c.kinds |= bit(kept->kind);
           row.push_back(std::move(kept->cell));
           continue;
@@ -376,14 +366,12 @@ class reader {
         gave_up_ = true;
         return;
       }
-      if (keyed_ && k < 2 && cell_key(c.type, txt, v, key.k[k])) key.exact |= 1 << k;
       const value_kind kind = v.kind();
       c.kinds |= bit(kind);
       Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
-    if (keyed_) keys_.push_back(key);
     rows_.push_back(row_of(row));
   }
 
@@ -436,8 +424,6 @@ class reader {
   bool typed_;            // by META rules
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
-  bool keyed_ = false;    // typed: keep the rows' order keys
-  std::vector<order_key> keys_;
   std::vector<Tabment> rows_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<size_t> offs_;
@@ -460,7 +446,7 @@ bool takes(const scheme& s, bool tabh) {
   return true;
 }
 
-std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body) {
+std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
   reader r(s.coll_elem(), z);
   Types_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
@@ -480,6 +466,14 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   const uint8_t facts = r.facts();
   if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);
   const auto n = static_cast<int64_t>(rows.size());
+  // A set or bag of named columns: giving the list the scheme's symbol
+  // renames every cell by the name it has and takes off no tag, so the rows
+  // stay as they are, in line order, under the symbol.
+  const collsym sym = s.coll_sym();
+  if (symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns()) {
+    *symbol_given = true;
+    return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
+  }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
@@ -596,6 +590,32 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
 
 namespace {
 
+// The order keys of the first two cells of every row of single values
+// typed by the plan, as the cells' values give them (a text's key is its
+// text, a number's its value).
+std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabment>& rows) {
+  std::vector<order_key> keys;
+  keys.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Tabment& r = rows[i];
+    const bool tuple = r.kind() == tbt_kind::Tuple_t;
+    const size_t m = tuple ? r.tuple().size() : 1;
+    order_key key;
+    key.row = static_cast<uint32_t>(i);
+    if (m == 1) key.exact = 2 | 4;
+    if (m == 2) key.exact = 4;
+    for (size_t k = 0; k < m && k < 2; ++k) {
+      const Tabment& c = tuple ? r.tuple()[k] : r;
+      const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+      const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+      if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
+        key.exact |= static_cast<uint8_t>(1 << k);
+    }
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 // The rows, typed and named by the plan, with their order keys when sorted
 // and what is known of them, gathered and named by the rules.
 Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::vector<order_key>& keys,
@@ -637,14 +657,15 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   uint8_t facts = 0;
   {
     reader r(p.line.coll_elem(), z, p.types);
-    if (sort) r.keep_keys();
     Types_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     rows = std::move(r.rows());
-    keys = std::move(r.keys());
     facts = r.facts();
   }
+  // The text goes before the keys come: both at once would be the peak of
+  // the reading.
   if (text != nullptr) std::string().swap(*text);
+  if (sort) keys = keys_of_rows(p, rows);
   return shape(p, sort, rows, keys, facts);
 }
 
@@ -652,28 +673,7 @@ Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows) {
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     rows.size() < UINT32_MAX;
   std::vector<order_key> keys;
-  if (sort) {
-    // The keys of the first two cells of every row, as read_meta's reader
-    // makes them from the cells' texts (a text's key is its value's text).
-    keys.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Tabment& r = rows[i];
-      const bool tuple = r.kind() == tbt_kind::Tuple_t;
-      const size_t m = tuple ? r.tuple().size() : 1;
-      order_key key;
-      key.row = static_cast<uint32_t>(i);
-      if (m == 1) key.exact = 2 | 4;
-      if (m == 2) key.exact = 4;
-      for (size_t k = 0; k < m && k < 2; ++k) {
-        const Tabment& c = tuple ? r.tuple()[k] : r;
-        const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
-        const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
-        if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
-          key.exact |= static_cast<uint8_t>(1 << k);
-      }
-      keys.push_back(key);
-    }
-  }
+  if (sort) keys = keys_of_rows(p, rows);
   return shape(p, sort, rows, keys, 0);
 }
 

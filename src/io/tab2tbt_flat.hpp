@@ -23,7 +23,12 @@ bool takes(const Types::scheme& s, bool tabh);
 // symbols of the scheme are given: the list of the rows, in line order, with
 // the element scheme the typing gives it. Nothing for a body without rows;
 // the general reader answers that case. z is the trimmed scheme line.
-std::optional<Types::Tabment> read(const Types::scheme& s, const std::string& z, std::string_view body);
+// symbol_given: where given, a set or bag of the scheme whose columns are
+// all named by names of their own comes with the scheme's symbol already,
+// as giving it the symbols makes it (the rows in line order), and
+// *symbol_given is set.
+std::optional<Types::Tabment> read(const Types::scheme& s, const std::string& z, std::string_view body,
+                                   bool* symbol_given = nullptr);
 
 // The same form under META rules that give the table as a collection of
 // rows of single values of base types, the columns of the scheme line in

@@ -99,6 +99,43 @@ TEST_F(OcsvFile, LaterRowsThatChangeTheColumnTypes) {
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 5002.");
 }
 
+// A file is read in pieces; whatever the pieces, its table (or failure) is
+// the one its whole content gives: the separator and a saved answer's
+// header told by a first line that spans pieces, quoted line ends, Latin-1
+// cells, leading blank lines, a second reading of the rows.
+TEST_F(OcsvFile, PiecesAsTheWholeContent) {
+  std::string many = "a;b\n";
+  for (int i = 0; i < 4200; ++i) many += std::to_string(i) + ";" + std::to_string(i % 3) + "\n";
+  const std::vector<std::string> contents = {
+      "lang_name_a;\"b\nc\";d\n1;x;2\n",
+      "\n \r\n  x,\"y;z\"\r\n1,2\r\n",
+      "Name;Ort\nM\xfc" "ller;K\xf6" "ln\n\"Gr\xc3\xb6\xc3\x9f" "e\";1\n",
+      "eins\nzwei\n",
+      "a;b\n1;2",
+      "(NAME,;MENGE l)\na;3;\nb;4;\n",
+      "<META!\nTABMENT ! L\nL ! A l\nA ! ZAHL\n!META>\n(A l)\n1;\n2;\n",
+      "a;b\n1;\"x\n2;3\n",
+      many,
+      many + "7;x y\n",
+      "",
+      " \n",
+  };
+  const auto whole = [](const std::string& c) {
+    return test_builders::result_or_failure([&c] {
+      if (std::optional<Tabment> w = Ocsv::tabment_of_written_content(c, "t.csv")) return shown(*w);
+      return shown(Ocsv::tabment_of_file_content(c, "t.csv"));
+    });
+  };
+  for (const std::string& c : contents) {
+    write("t.csv", c);
+    const std::string want = whole(c);
+    for (const size_t piece : {1, 5, 64, 1 << 18})
+      EXPECT_EQ(test_builders::result_or_failure([piece] { return shown(Ocsv::tabment_of_file("t.csv", piece)); }),
+                want)
+          << piece << ": " << c.substr(0, 40);
+  }
+}
+
 TEST_F(OcsvFile, TaggedByName) {
   const std::string content = "Name;Alter;Note\r\nEva;7;\"gut; sehr\"\r\nUdo;;\"\"\r\n\r\n";
   const Tabment rows = table({Tup({Tg("Name", W("Eva")), Coll_t(S1, Inj("Alter"), One_c(Tg("Alter", I(7)))),

@@ -17,9 +17,12 @@ Tabment cell(const std::string& s) { return Tag0("A", El_tab(String_v(s))); }
 
 TEST(SharedCells, FoundOnlyForTheSameText) {
   Shared_cells::table t;
-  // Texts of up to 16 bytes are held in the slot; longer ones that begin
+  // Texts of up to 12 bytes are held in the slot; longer ones that begin
   // alike differ only in the part kept aside.
-  const std::vector<std::string> kept = {"1", "", "10", "a;b", "0123456789abcdef", "0123456789abcdef-long one"};
+  const std::vector<std::string> kept = {"1",           "",
+                                         "10",          "a;b",
+                                         "0123456789ab", "0123456789abcdef",
+                                         "0123456789abcdef-long one"};
   for (const std::string& s : kept) t.keep(s, cell(s), 100);
   for (const std::string& s : kept) {
     const Tabment* kept = t.find(s);
@@ -28,7 +31,8 @@ TEST(SharedCells, FoundOnlyForTheSameText) {
   }
   const Tabment* first = t.find("1");
   EXPECT_EQ(first->node(), t.find("1")->node());
-  for (const std::string s : {"100", "0", "a", " ", "0123456789abcde", "0123456789abcdef-long two"})
+  for (const std::string s : {"100", "0", "a", " ", "0123456789a", "0123456789abc", "0123456789abcde",
+                              "0123456789abcdef-long two"})
     EXPECT_EQ(t.find(s), nullptr) << s;
   // Many texts: the table grows and still finds each.
   for (int i = 0; i < 3000; ++i) {
@@ -40,6 +44,46 @@ TEST(SharedCells, FoundOnlyForTheSameText) {
     ASSERT_NE(t.find(s), nullptr) << s;
     EXPECT_TRUE(generic_equal(*t.find(s), cell(s))) << s;
   }
+}
+
+uint32_t refs(const Tabment& t) { return t.node()->rc_.load(); }
+
+// Cells taken as handles of their own: the references taken ahead are given
+// back when the table ends or gives up, so that every cell ends with the
+// handles that still hold it.
+TEST(SharedCells, TakenCellsCountTheirHandles) {
+  const Tabment k1 = cell("k1");
+  const Tabment k2 = cell("k2");
+  std::vector<Tabment> rows;
+  {
+    Shared_cells::table t;
+    t.keep("k1", k1, 1000000);
+    t.keep("k2", k2, 1000000);
+    // More rows than one batch of references taken ahead.
+    for (int i = 0; i < 70000; ++i) rows.push_back(*t.take("k1"));
+    for (int i = 0; i < 10; ++i) rows.push_back(*t.take("k2"));
+    EXPECT_EQ(rows.back().node(), k2.node());
+    EXPECT_FALSE(t.take("k3"));
+    rows.resize(100);
+    EXPECT_GT(refs(k1), 100u);
+  }
+  // Ours, and one per row still held.
+  EXPECT_EQ(refs(k1), 1u + 100u);
+  EXPECT_EQ(refs(k2), 1u);
+  rows.clear();
+  EXPECT_EQ(refs(k1), 1u);
+
+  // A column whose texts never repeat: the table gives up after a while.
+  const Tabment first = cell("x0");
+  Shared_cells::table t;
+  t.keep("x0", first, 20000);
+  rows.push_back(*t.take("x0"));
+  for (int i = 1; i < 20000; ++i) {
+    const std::string s = "x" + std::to_string(i);
+    if (!t.take(s)) t.keep(s, cell(s), 20000);
+  }
+  EXPECT_FALSE(t.take("x0"));
+  EXPECT_EQ(refs(first), 2u);  // ours and the row's
 }
 
 // Reads `lookups` texts drawn from `distinct` ones (a fixed sequence) for a

@@ -143,13 +143,16 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       // Sets and bags are sorted by the first two cells where they tell
       // the order, and by the whole rows where they do not: long words and
       // texts alike in their first bytes, texts equal but for case, numbers
-      // beyond 64 bits, numbers not written plainly, a third column.
+      // beyond 64 bits and at the machine integers' bounds, numbers not written
+      // plainly, a third column.
       {meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! ZAHL\n") +
            "A                 ,N l\n"
            "abcdefghij         2\nabcdefghi          1\nabcdefgh           3\nabcdefghij         1\n"
            "abcdefghij         2\nABCDEFGHIJ         9\nab                 99999999999999999999999\n"
            "ab                 -99999999999999999999999\nab                 1'000\nab                 +5\n"
-           "ab                 007\nab                 -3\nab                 7\n",
+           "ab                 007\nab                 -3\nab                 7\n"
+           "ab                 4611686018427387904\nab                 4611686018427387903\n"
+           "ab                 -4611686018427387905\nab                 -4611686018427387904\n",
        false, true},
       {meta("TABMENT ! Xb\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") +
            "A                 ,N l\nHausnummer         2\nhausnummer         2\nHAUSNUMMERN        1\n"
@@ -217,6 +220,33 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;
       expect_facts_hold(*fast, c.text);
     }
+  }
+}
+
+// Sets and bags without META rules: the one-pass reading gives what the
+// general reader gives, node for node (the rows in line order under the
+// scheme's symbol where every column has a name of its own).
+TEST(TabMetaRows, SetsWithoutRulesAreTheGeneralReading) {
+  const std::string rows = "k3         1\nk1        20\nk3         1\nk2        -4\nk1        20\nK1        20\n";
+  const std::vector<std::string> texts = {
+      "KEY ,VAL   m\n\n" + rows,
+      "KEY ,VAL   b\n\n" + rows,
+      "P   ,B  ,Z m\n2.5  si  1\n-1   no  2\n2.5  si  1\n2.5  no  4\n1.25 si  0\n",
+      "KEY m\nb\na\nb\nc\n",
+      "KEY b\nb\na\nb\n",
+      "KEY m\nonly\n",
+      // Columns of several kinds, order numbers first, columns named by a
+      // base type, other symbols.
+      "KEY ,VAL m\nk1   1\nk2   x\nk1   1\n",
+      "N   ,V m\n1.2  a\n3    b\n1.2  a\n",
+      "ZAHL,WORT m\n2    b\n1    a\n2    b\n",
+      "KEY ,ZAHL b\nb    2\na    1\nb    2\n",
+      "KEY ,VAL m-\nk1   1\nk1   1\n",
+  };
+  for (const std::string& t : texts) {
+    const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", t, false); });
+    EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", t, false); }), general) << t;
+    expect_facts_hold(Tab2tbt::tab2tbt_t("", t, false), t);
   }
 }
 
