@@ -45,6 +45,7 @@
 #include "core/util/base/exn.hpp"
 #include "io/cell_cache.hpp"
 #include "io/tab2tbt_text.hpp"
+#include "io/maketbt/maketbt_coltypes.hpp"
 
 namespace Tab2tbt::flat {
 
@@ -468,11 +469,16 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   const auto n = static_cast<int64_t>(rows.size());
   // A set or bag of named columns: giving the list the scheme's symbol
   // renames every cell by the name it has and takes off no tag, so the rows
-  // stay as they are, in line order, under the symbol.
+  // stay as they are under the symbol when the lines are in its order, and
+  // are ordered by it otherwise (a set's duplicates merged).
   const collsym sym = s.coll_sym();
   if (symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns()) {
     *symbol_given = true;
-    return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
+    if (Maketbt::in_collection_order(sym, rows))
+      return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
+    return Coll_t_known(sym, s.coll_elem(),
+                        Types_util::tabc_map_cont([](const Tabment& x) { return x; }, sym, List_c(clist{n, std::move(rows)})),
+                        facts);
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }

@@ -8,6 +8,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/columns.hpp"
@@ -22,6 +23,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Maketbt {
 
@@ -177,7 +179,13 @@ Tabment remove_tag0(const Tabment& t, int depth) {
             return y;
           },
           t.coll_sym(), t.coll_contents());
-      return changed ? Coll_t(t.coll_sym(), t.coll_scheme(), c) : t;
+      if (changed) return Coll_t(t.coll_sym(), t.coll_scheme(), c);
+      // Contents that the symbol orders but that came as a list out of
+      // order are the ordered contents the walk made.
+      const tabc& old = t.coll_contents();
+      if (old.kind() == tabc_kind::List_c && !in_collection_order(t.coll_sym(), old.list().elems))
+        return Coll_t(t.coll_sym(), t.coll_scheme(), c);
+      return t;
     }
     case tbt_kind::Alternate_t: {
       const Tabment c = rec(t.alt_tbt());
@@ -190,6 +198,17 @@ Tabment remove_tag0(const Tabment& t, int depth) {
 }  // namespace
 
 Tabment removeTag0(const Tabment& t) { return remove_tag0(t, 0); }
+
+bool in_collection_order(collsym c, const std::vector<Tabment>& rows) {
+  if (c != Set && c != Bag) return true;
+  // A set's neighbours must differ, a bag's may be equal.
+  const int most = c == Set ? -1 : 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if ((i & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if (Cmp_tab::cmp_tabment(rows[i - 1], rows[i]) > most) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------- column numbers
 

@@ -26,8 +26,15 @@ std::map<std::string, std::string> meta2TypeMapeinfach(const Types::dtd& d);
 // Name -> sample value of the type after "!" on each line of a META text.
 std::map<std::string, Types::value> meta2TypeMap(const std::string& text);
 
-// Type tags (a base type name or MIXE) around a single value removed.
+// Type tags (a base type name or MIXE) around a single value removed. A set
+// or bag whose contents are a list not in the Tabment order (rows in the
+// order of a file's lines) comes back ordered, a set without duplicates.
 Types::Tabment removeTag0(const Types::Tabment& t);
+
+// Whether rows, in their order, may stand as the contents of a collection of
+// symbol c: always for the symbols that keep their order; for a bag when the
+// rows ascend in the Tabment order, for a set when they strictly ascend.
+bool in_collection_order(Types::collsym c, const std::vector<Types::Tabment>& rows);
 
 // Numbers every name of t with its column ("001NAME"); untagged values get a
 // numbered type tag.

@@ -9,6 +9,7 @@
 #include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -247,6 +248,34 @@ TEST(TabMetaRows, SetsWithoutRulesAreTheGeneralReading) {
     const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", t, false); });
     EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", t, false); }), general) << t;
     expect_facts_hold(Tab2tbt::tab2tbt_t("", t, false), t);
+  }
+}
+
+// A set or bag read from lines out of order holds its rows in the Tabment
+// order, a set each row once, whichever reader reads it (a set counted its
+// duplicate lines and kept the order of the lines).
+TEST(TabMetaRows, SetsAndBagsOfUnorderedLinesAreOrdered) {
+  struct order_case {
+    std::string text;
+    int64_t count;
+  };
+  const std::vector<order_case> cases = {
+      {"KEY ,VAL m\n\nk3   1\nk1   20\nk3   1\nk2   -4\n", 3},
+      {"KEY ,VAL b\n\nk3   1\nk1   20\nk3   1\nk2   -4\n", 4},
+      {"A ,B m\n\n1  2\n3  4\n1  2\n0  9\n", 3},
+      {"A ,B m\n\n1  2\n1  2\n", 1},
+      {"A ,B m\n\n0  2\n1  2\n", 2},
+  };
+  for (const order_case& c : cases) {
+    for (const bool general : {false, true}) {
+      Tabment t = general ? Tab2tbt::flat::general_t("", c.text, false) : Tab2tbt::tab2tbt_t("", c.text, false);
+      while (t.kind() == tbt_kind::Tag0) t = t.tag_tbt();
+      ASSERT_EQ(t.kind(), tbt_kind::Coll_t) << c.text;
+      EXPECT_EQ(Cmp_tab::tabc_len(t.coll_contents()), c.count) << c.text << general;
+      const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
+      for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(Cmp_tab::cmp_tabment(rows[i - 1], rows[i]), t.coll_sym() == Set ? 0 : 1) << c.text << general;
+    }
   }
 }
 
