@@ -156,7 +156,8 @@ TEST(StrintInline, EdgesOfTheWordHaveOneForm) {
   EXPECT_EQ(P(copy), big30);
   EXPECT_EQ(P(moved), big30);
   EXPECT_EQ(P(big), "0");
-  copy = copy;
+  const t& same = copy;
+  copy = same;
   EXPECT_EQ(P(copy), big30);
   copy = Strint::of_int(7);
   EXPECT_EQ(P(copy), "7");

@@ -174,7 +174,8 @@ TEST(Values, KindsSurviveCopiesAndMoves) {
       other = Bool_v(false);
       other = std::move(moved);
       EXPECT_EQ(generic_compare(other, v), 0) << k;
-      other = other;
+      const value& same = other;
+      other = same;
       EXPECT_EQ(generic_compare(other, v), 0) << k;
     }
     if (v.box()) {
