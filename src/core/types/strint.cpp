@@ -31,18 +31,25 @@ namespace Strint {
 
 // Private access to the representation.
 struct Access {
-  static int64_t small(const t& x) { return x.small_; }
-  static const Big* big(const t& x) { return x.big_.get(); }
+  // The value held in the word (x must not point to a record).
+  static int64_t small(const t& x) { return static_cast<int64_t>(x.w_) >> 1; }
+  static const Big* big(const t& x) { return (x.w_ & 1) ? nullptr : reinterpret_cast<const Big*>(x.w_); }
+  // The value of a machine integer: held in the word within the inline
+  // range, in a record beyond it.
   static t of_small(int64_t v) {
+    if (v < inline_min || v > inline_max) return of_wide(v);
     t r;
-    r.small_ = v;
+    r.w_ = (static_cast<uintptr_t>(v) << 1) | 1;
     return r;
   }
+  // Takes over a record of the caller's (not yet counted).
   static t of_big(const Big* b) {
+    b->rc_.fetch_add(1, std::memory_order_relaxed);
     t r;
-    r.big_ = Velk::Rc<const Big>(b);
+    r.w_ = reinterpret_cast<uintptr_t>(b);
     return r;
   }
+  static t of_wide(int64_t v);
 };
 
 namespace {
@@ -239,13 +246,15 @@ t long_of_text(bool nonneg, std::string ds) {
   return A::of_big(b);
 }
 
-// Wraps a computed GMP result: inline when it fits in 64 bits, as its
+// Wraps a computed GMP result: inline within the inline range, as its
 // digit text when it has more than long_digits digits.
 t take_mpz(Big* b) {
   if (mpz_fits_slong_p(b->z)) {
     const int64_t v = mpz_get_si(b->z);
-    delete b;
-    return A::of_small(v);
+    if (v >= inline_min && v <= inline_max) {
+      delete b;
+      return A::of_small(v);
+    }
   }
   if (mpz_sizeinbase(b->z, 2) <= kBitsWithinDigitLimit || decimal_digits(b->z) <= long_digits) return A::of_big(b);
   try {
@@ -616,16 +625,21 @@ std::pair<t, t> div_mod_long_by_short(const t& a, const t& b) {
 
 // ---- Structural equality ------------------------------------------------------
 
-bool operator==(const t& a, const t& b) noexcept {
+bool t::same_big(const t& a, const t& b) noexcept {
   const Big* ba = A::big(a);
   const Big* bb = A::big(b);
-  if (!ba && !bb) return A::small(a) == A::small(b);
-  if (!ba || !bb) return false;
-  if (ba == bb) return true;
   if (ba->raw != bb->raw || ba->long_text != bb->long_text) return false;
   if (ba->raw || ba->long_text) return ba->nonneg == bb->nonneg && ba->text == bb->text;
   return mpz_cmp(ba->z, bb->z) == 0;
 }
+
+t Access::of_wide(int64_t v) {
+  Big* b = new_big();
+  mpz_set_si(b->z, v);
+  return of_big(b);
+}
+
+t of_int(int64_t v) { return A::of_small(v); }
 
 // ---- Constants ---------------------------------------------------------------
 
@@ -723,12 +737,6 @@ double float_of_strint(const t& x) {
   // not written out for that.
   if (!b->raw && mpz_sizeinbase(b->z, 2) > 1024) return mpz_sgn(b->z) < 0 ? -HUGE_VAL : HUGE_VAL;
   return std::strtod(string_of_strint(x).c_str(), nullptr);
-}
-
-bool inline_value(const t& x, int64_t& v) {
-  if (A::big(x)) return false;
-  v = A::small(x);
-  return true;
 }
 
 // ---- Sign and zero handling ---------------------------------------------------

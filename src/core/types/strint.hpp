@@ -2,12 +2,16 @@
 // every RATIO value. It is a sign and decimal digits; texts read by
 // strint_of_string are kept as written ("-0042", "-0", a sign alone).
 //
-// Canonical values (no leading zeros, zero non-negative) that fit in 64 bits
-// are held inline without allocation; larger canonical magnitudes of up to
-// long_digits digits live in a shared GMP integer, longer ones in a shared
-// digit text (converted only for the arithmetic that needs their value), and
-// texts kept as written live in a shared digit text too. Each canonical
-// value has exactly one of these forms. Values are immutable; copies share.
+// A value is one machine word. Canonical values (no leading zeros, zero
+// non-negative) within the 63-bit machine range [inline_min, inline_max] are
+// held in the word itself (its lowest bit set, the value in the 63 bits
+// above), without allocation; otherwise the word points to a shared Big
+// record: larger canonical magnitudes of up to long_digits digits in a GMP
+// integer, longer ones as their digit text (converted only for the
+// arithmetic that needs their value), and texts kept as written as their
+// digit text too. Each canonical value has exactly one of these forms, so
+// structural equality of canonical values is a compare of forms. Values are
+// immutable; copies share the record.
 #pragma once
 
 #include <gmp.h>
@@ -46,19 +50,64 @@ struct Big : Velk::Rc_base {
   ~Big() { mpz_clear(z); }
 };
 
+// The range of the values held in the word: the machine integers of the
+// system (Velk_int::min_int .. Velk_int::max_int).
+inline constexpr int64_t inline_max = (int64_t{1} << 62) - 1;
+inline constexpr int64_t inline_min = -inline_max - 1;
+
 class t {
  public:
   // Zero.
   constexpr t() noexcept = default;
+  t(const t& o) noexcept : w_(o.w_) { retain(); }
+  // The source keeps a value held in the word and becomes zero otherwise.
+  t(t&& o) noexcept : w_(o.w_) {
+    if (!(o.w_ & 1)) o.w_ = kZero;
+  }
+  t& operator=(const t& o) noexcept {
+    if (w_ != o.w_) {
+      o.retain();
+      const uintptr_t old = w_;
+      w_ = o.w_;
+      drop(old);
+    }
+    return *this;
+  }
+  t& operator=(t&& o) noexcept {
+    if (this != &o) {
+      const uintptr_t old = w_;
+      w_ = o.w_;
+      if (!(o.w_ & 1)) o.w_ = kZero;
+      drop(old);
+    }
+    return *this;
+  }
+  ~t() { drop(w_); }
 
   // Structural equality: same sign and the same digit text.
-  friend bool operator==(const t& a, const t& b) noexcept;
+  friend bool operator==(const t& a, const t& b) noexcept {
+    return a.w_ == b.w_ || (!(a.w_ & 1) && !(b.w_ & 1) && same_big(a, b));
+  }
+  friend bool inline_value(const t& x, int64_t& v) noexcept;
 
  private:
-  int64_t small_ = 0;
-  Velk::Rc<const Big> big_;
+  // Zero held in the word.
+  static constexpr uintptr_t kZero = 1;
+  void retain() const noexcept {
+    if (!(w_ & 1)) reinterpret_cast<const Big*>(w_)->rc_.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void drop(uintptr_t w) noexcept {
+    if (w & 1) return;
+    const Big* const b = reinterpret_cast<const Big*>(w);
+    if (b->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b;
+  }
+  static bool same_big(const t& a, const t& b) noexcept;
+
+  // Lowest bit set: the value shifted up by one; clear: a const Big*.
+  uintptr_t w_ = kZero;
   friend struct Access;
 };
+static_assert(sizeof(t) == 8 && sizeof(uintptr_t) == 8);
 
 // ---- Constants --------------------------------------------------------------
 
@@ -97,9 +146,17 @@ char cod(int d);
 int64_t digits(const t& x);
 double float_of_strint(const t& x);
 // The value as a machine integer when it is held inline (a canonical value
-// within 64 bits): then add, sub and compare on it agree with the machine's
-// own operations (short of overflow). False for every other value.
-bool inline_value(const t& x, int64_t& v);
+// within [inline_min, inline_max]): then add, sub and compare on it agree
+// with the machine's own operations (short of overflow). False for every
+// other value.
+inline bool inline_value(const t& x, int64_t& v) noexcept {
+  if (!(x.w_ & 1)) return false;
+  v = static_cast<int64_t>(x.w_) >> 1;
+  return true;
+}
+// The canonical value of a machine integer (held inline when it lies within
+// [inline_min, inline_max]).
+t of_int(int64_t v);
 
 // ---- Sign and zero handling -------------------------------------------------
 

@@ -116,6 +116,8 @@ struct Tag_shared_node : Tag_base {
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
 static_assert(sizeof(El_node) % alignof(Tag_shared_node) == 0 && sizeof(Tbt_node) == 8);
+// A reader's cell: 48 bytes, the value of a small kind inside.
+static_assert(tag_el_bytes == 48);
 
 // Frees the block of an element and its tag, both gone.
 void free_tag_el(El_node* e) {
@@ -157,24 +159,62 @@ const N& as_s(const Scheme_node* n, scheme_kind k) {
 
 // ---------------------------------------------------------------- values
 
-const std::string& value::as_text() const {
-  switch (kind()) {
-    case value_kind::String_v: return std::get<5>(v_);
-    case value_kind::Stringi_v: return std::get<6>(v_);
-    case value_kind::Onr_v: return std::get<7>(v_);
-    default: throw Never("Types: text accessor on a value without text");
-  }
+void value::wrong_kind() { throw Never("Types: value accessor on the wrong kind"); }
+
+void value::free_box() noexcept {
+  if (k_ == value_kind::Ratio_v)
+    delete static_cast<const Ratio_box*>(u_.box);
+  else
+    delete static_cast<const Text_box*>(u_.box);
 }
 
-value Int_v(Strint::t n) { return value(value::rep(std::in_place_index<1>, std::move(n))); }
-value Float_v(double f) { return value(value::rep(std::in_place_index<2>, f)); }
-value Ratio_v(Strint::t num, Strint::t den) {
-  return value(value::rep(std::in_place_index<3>, ratio{std::move(num), std::move(den)}));
+value Int_v(Strint::t n) {
+  value v;
+  v.k_ = value_kind::Int_v;
+  ::new (&v.u_.i) Strint::t(std::move(n));
+  return v;
 }
-value Bool_v(bool b) { return value(value::rep(std::in_place_index<4>, b)); }
-value String_v(std::string s) { return value(value::rep(std::in_place_index<5>, std::move(s))); }
-value Stringi_v(std::string s) { return value(value::rep(std::in_place_index<6>, std::move(s))); }
-value Onr_v(std::string s) { return value(value::rep(std::in_place_index<7>, std::move(s))); }
+value Float_v(double f) {
+  value v;
+  v.k_ = value_kind::Float_v;
+  v.u_.f = f;
+  return v;
+}
+value Ratio_v(Strint::t num, Strint::t den) {
+  value v;
+  v.u_.box = new Ratio_box(ratio{std::move(num), std::move(den)});
+  v.u_.box->rc_.store(1, std::memory_order_relaxed);
+  v.k_ = value_kind::Ratio_v;
+  return v;
+}
+value Bool_v(bool b) {
+  value v;
+  v.k_ = value_kind::Bool_v;
+  v.u_.b = b;
+  return v;
+}
+
+value String_v(std::string s) {
+  value v;
+  v.u_.box = new Text_box(std::move(s));
+  v.u_.box->rc_.store(1, std::memory_order_relaxed);
+  v.k_ = value_kind::String_v;
+  return v;
+}
+value Stringi_v(std::string s) {
+  value v;
+  v.u_.box = new Text_box(std::move(s));
+  v.u_.box->rc_.store(1, std::memory_order_relaxed);
+  v.k_ = value_kind::Stringi_v;
+  return v;
+}
+value Onr_v(std::string s) {
+  value v;
+  v.u_.box = new Text_box(std::move(s));
+  v.u_.box->rc_.store(1, std::memory_order_relaxed);
+  v.k_ = value_kind::Onr_v;
+  return v;
+}
 
 // ---------------------------------------------------------------- schemes
 
@@ -434,6 +474,8 @@ struct Structural {
 
   int val(const value& a, const value& b) const {
     if (a.kind() != b.kind()) return cmp_plain(a.kind(), b.kind());
+    // A shared record of a ratio or a text holds no float.
+    if (a.box() != nullptr && a.box() == b.box()) return 0;
     switch (a.kind()) {
       case value_kind::Bar: return 0;
       case value_kind::Int_v: return strint(a.as_int(), b.as_int());

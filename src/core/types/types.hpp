@@ -54,25 +54,128 @@ struct ratio {
   Strint::t den;
 };
 
+// The shared record of a ratio or a text: a value holds a handle to it, so
+// that a value stays one word and its kind.
+struct Ratio_box : Rc_base {
+  explicit Ratio_box(ratio x) : r(std::move(x)) {}
+  ratio r;
+};
+struct Text_box : Rc_base {
+  explicit Text_box(std::string x) : s(std::move(x)) {}
+  std::string s;
+};
+
+// An atomic value: its kind and one word, which holds an integer (Strint
+// keeps small ones in the word itself), a float or a truth value, or
+// points to the shared record of a ratio or a text. A copy raises one
+// count at most; a moved-from ratio or text is Bar.
 class value {
  public:
-  value() = default;  // Bar
-  value_kind kind() const { return static_cast<value_kind>(v_.index()); }
+  value() noexcept {}  // Bar
+  value(const value& o) noexcept : k_(o.k_) { copy_from(o); }
+  value(value&& o) noexcept : k_(o.k_) { move_from(o); }
+  // A value lives in no record that another value holds: the old payload
+  // can go before the new one is taken.
+  value& operator=(const value& o) noexcept {
+    if (this != &o) {
+      release();
+      k_ = o.k_;
+      copy_from(o);
+    }
+    return *this;
+  }
+  value& operator=(value&& o) noexcept {
+    if (this != &o) {
+      release();
+      k_ = o.k_;
+      move_from(o);
+    }
+    return *this;
+  }
+  ~value() { release(); }
 
-  const Strint::t& as_int() const { return std::get<1>(v_); }
-  double as_float() const { return std::get<2>(v_); }
-  const ratio& as_ratio() const { return std::get<3>(v_); }
-  bool as_bool() const { return std::get<4>(v_); }
+  value_kind kind() const { return k_; }
+
+  const Strint::t& as_int() const {
+    if (k_ != value_kind::Int_v) wrong_kind();
+    return u_.i;
+  }
+  double as_float() const {
+    if (k_ != value_kind::Float_v) wrong_kind();
+    return u_.f;
+  }
+  const ratio& as_ratio() const {
+    if (k_ != value_kind::Ratio_v) wrong_kind();
+    return static_cast<const Ratio_box*>(u_.box)->r;
+  }
+  bool as_bool() const {
+    if (k_ != value_kind::Bool_v) wrong_kind();
+    return u_.b;
+  }
   // The text of a String_v, Stringi_v or Onr_v.
-  const std::string& as_text() const;
-
-  using rep = std::variant<std::monostate, Strint::t, double, ratio, bool, std::string,
-                           std::string, std::string>;
-  explicit value(rep r) : v_(std::move(r)) {}
+  const std::string& as_text() const {
+    if (k_ < value_kind::String_v) wrong_kind();
+    return static_cast<const Text_box*>(u_.box)->s;
+  }
+  // The record of a ratio or a text (identity: values that share it are
+  // equal).
+  const Rc_base* box() const noexcept { return boxed() ? u_.box : nullptr; }
 
  private:
-  rep v_;
+  bool boxed() const noexcept { return k_ == value_kind::Ratio_v || k_ >= value_kind::String_v; }
+  void copy_from(const value& o) noexcept {
+    switch (k_) {
+      case value_kind::Bar: break;
+      case value_kind::Int_v: ::new (&u_.i) Strint::t(o.u_.i); break;
+      case value_kind::Float_v: u_.f = o.u_.f; break;
+      case value_kind::Bool_v: u_.b = o.u_.b; break;
+      default:
+        u_.box = o.u_.box;
+        u_.box->rc_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  void move_from(value& o) noexcept {
+    switch (k_) {
+      case value_kind::Bar: break;
+      case value_kind::Int_v: ::new (&u_.i) Strint::t(std::move(o.u_.i)); break;
+      case value_kind::Float_v: u_.f = o.u_.f; break;
+      case value_kind::Bool_v: u_.b = o.u_.b; break;
+      default:
+        u_.box = o.u_.box;
+        o.u_.box = nullptr;
+        o.k_ = value_kind::Bar;
+    }
+  }
+  void release() noexcept {
+    if (k_ == value_kind::Int_v) {
+      u_.i.~t();
+    } else if (boxed() && u_.box != nullptr &&
+               u_.box->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      free_box();
+    }
+  }
+  void free_box() noexcept;
+  [[noreturn]] static void wrong_kind();
+
+  union Payload {
+    Payload() noexcept : box(nullptr) {}
+    ~Payload() {}
+    Strint::t i;
+    double f;
+    bool b;
+    const Rc_base* box;
+  } u_;
+  value_kind k_ = value_kind::Bar;
+
+  friend value Int_v(Strint::t n);
+  friend value Float_v(double f);
+  friend value Ratio_v(Strint::t num, Strint::t den);
+  friend value Bool_v(bool b);
+  friend value String_v(std::string s);
+  friend value Stringi_v(std::string s);
+  friend value Onr_v(std::string s);
 };
+static_assert(sizeof(value) == 16);
 
 inline const value Bar{};
 value Int_v(Strint::t n);
@@ -502,6 +605,7 @@ struct El_node : Tbt_node {
   explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
   value v;
 };
+static_assert(sizeof(El_node) == 24);
 
 // The node of a Tuple_t: the head, the count and then the members, in one
 // block (Tuple_t allocates it for the count it is given).

@@ -101,10 +101,14 @@ big_int big_int_of_string(std::string_view s) {
   return Strint::strint_of_string(remove_nullenvorn(remove_hochkomma(s)));
 }
 
-big_int big_int_of_int(int64_t n) { return Strint::strint_of_string(std::to_string(n)); }
+big_int big_int_of_int(int64_t n) { return Strint::of_int(n); }
 
 // The decimal text read as a 63-bit machine integer.
 int64_t int_of_big_int(const big_int& x) {
+  // A value held inline lies within the machine range.
+  static_assert(Strint::inline_min == min_int && Strint::inline_max == max_int);
+  int64_t small = 0;
+  if (Strint::inline_value(x, small)) return small;
   if (Strint::digits(x) == 0) fail_int_of_string();
   const big_int v = Strint::mul_any(x, Strint::one());  // its value, leading zeros dropped
   if (Strint::compare(v, max_int_big()) > 0 || Strint::compare(v, min_int_big()) < 0) fail_int_of_string();

@@ -11,6 +11,7 @@
 
 #include "../test_builders.hpp"
 
+#include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/run_limits.hpp"
 
@@ -84,7 +85,82 @@ TEST(StrintEquality, IsStructural) {
   EXPECT_FALSE(S("-0") == Strint::zero());
   EXPECT_EQ(S("-0042"), S("-0042"));
   EXPECT_EQ(t(), Strint::zero());
-  EXPECT_LE(sizeof(t), 16u);
+  EXPECT_EQ(sizeof(t), 8u);
+}
+
+// Values just inside and just outside the range held in the word, reached
+// by reading, by the machine-integer maker and by arithmetic that crosses
+// the edge: each has one form (held inline exactly within the range), so
+// every route gives a structurally equal value with the same text, and the
+// machine-integer conversion takes exactly the values inside.
+TEST(StrintInline, EdgesOfTheWordHaveOneForm) {
+  const int64_t hi = Strint::inline_max, lo = Strint::inline_min;
+  EXPECT_EQ(hi, Velk_int::max_int);
+  EXPECT_EQ(lo, Velk_int::min_int);
+  const t one = Strint::one(), two = S("2");
+  const struct {
+    std::string text;
+    bool inside;
+    std::vector<t> routes;
+  } cases[] = {
+      {"4611686018427387903", true, {Strint::of_int(hi), Strint::sub(S("4611686018427387904"), one),
+                                     Strint::inv(S("-4611686018427387903"))}},
+      {"4611686018427387904", false, {Strint::of_int(hi + 1), Strint::add(Strint::of_int(hi), one),
+                                      Strint::inv(Strint::of_int(lo)), Strint::div(Strint::of_int(lo), S("-1")),
+                                      Strint::mul(S("2147483648"), S("2147483648"))}},
+      {"-4611686018427387904", true, {Strint::of_int(lo), Strint::sub(Strint::of_int(-hi), one),
+                                      Strint::mul(S("-2147483648"), S("2147483648")),
+                                      Strint::sub(S("-4611686018427387905"), S("-1"))}},
+      {"-4611686018427387905", false, {Strint::of_int(lo - 1), Strint::sub(Strint::of_int(lo), one),
+                                       Strint::add(Strint::of_int(lo), S("-1"))}},
+      {"9223372036854775807", false, {Strint::of_int(INT64_MAX), Strint::sub(S("9223372036854775808"), one)}},
+      {"-9223372036854775808", false, {Strint::of_int(INT64_MIN), Strint::mul(Strint::of_int(lo), two)}},
+      {"-1", true, {Strint::of_int(-1), Strint::sub(Strint::of_int(lo), Strint::add(Strint::of_int(lo), one))}},
+      {"0", true, {Strint::of_int(0), Strint::sub(S("4611686018427387904"), S("4611686018427387904")), t()}},
+  };
+  for (const auto& c : cases) {
+    const t read = S(c.text);
+    int64_t v = 0;
+    EXPECT_EQ(Strint::inline_value(read, v), c.inside) << c.text;
+    if (c.inside) {
+      EXPECT_EQ(std::to_string(v), c.text);
+      EXPECT_EQ(Velk_int::int_of_big_int(read), v) << c.text;
+    } else {
+      EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Velk_int::int_of_big_int(read); }, ""),
+                "int_of_string")
+          << c.text;
+    }
+    for (size_t i = 0; i < c.routes.size(); ++i) {
+      const t& x = c.routes[i];
+      EXPECT_EQ(P(x), c.text) << c.text << " route " << i;
+      EXPECT_TRUE(x == read) << c.text << " route " << i;
+      EXPECT_EQ(Strint::inline_value(x, v), c.inside) << c.text << " route " << i;
+      EXPECT_EQ(Strint::compare(x, read), 0);
+    }
+    // Neighbours across the edge order and differ as numbers do.
+    EXPECT_EQ(Strint::compare(Strint::add(read, one), read), 1) << c.text;
+    EXPECT_FALSE(Strint::add(read, one) == read) << c.text;
+  }
+  // Texts kept as written stay apart from the canonical values in the word.
+  for (const char* raw : {"-0", "04611686018427387903", "-04611686018427387904"}) {
+    int64_t v = 0;
+    EXPECT_FALSE(Strint::inline_value(S(raw), v)) << raw;
+    EXPECT_EQ(P(S(raw)), raw);
+  }
+  EXPECT_FALSE(S("-0") == Strint::zero());
+  EXPECT_EQ(Velk_int::int_of_big_int(S("-04611686018427387904")), lo);
+  // Copies and moves keep the value; a moved-from record becomes zero.
+  t big = S(big30);
+  t copy = big;
+  t moved = std::move(big);
+  EXPECT_EQ(P(copy), big30);
+  EXPECT_EQ(P(moved), big30);
+  EXPECT_EQ(P(big), "0");
+  const t& same = copy;
+  copy = same;
+  EXPECT_EQ(P(copy), big30);
+  copy = Strint::of_int(7);
+  EXPECT_EQ(P(copy), "7");
 }
 
 TEST(StrintArith, AddAndSub) {

@@ -132,6 +132,73 @@ TEST(GenericOrder, NanAndHeldDigits) {
   EXPECT_TRUE(generic_equal(Z("42"), Int_v(Velk_int::big_int_of_int(42))));
 }
 
+// Every kind of value through copies, moves and assignments: the value and
+// its kind stay, a copy of a ratio or a text shares its record (one count
+// more, given back with the copy), a moved-from one is Bar, and an accessor
+// of another kind fails.
+TEST(Values, KindsSurviveCopiesAndMoves) {
+  EXPECT_EQ(sizeof(value), 16u);
+  const std::string long_text(40, 'x');
+  const value cases[] = {
+      Bar,
+      Z("42"),
+      Z("-0042"),
+      Z("123456789012345678901234567890"),
+      Float_v(-2.5),
+      Ratio_v(Velk_int::big_int_of_int(1), Strint::strint_of_string("98765432109876543210")),
+      Bool_v(true),
+      String_v(""),
+      String_v(long_text),
+      Stringi_v("Wort"),
+      Onr_v("1.2.3"),
+  };
+  for (const value& v : cases) {
+    const int k = static_cast<int>(v.kind());
+    const uint32_t held = v.box() ? v.box()->rc_.load() : 0;
+    {
+      value copy = v;
+      EXPECT_TRUE(generic_equal(copy, v) || v.kind() == value_kind::Float_v) << k;
+      EXPECT_EQ(generic_compare(copy, v), 0) << k;
+      EXPECT_EQ(copy.box(), v.box()) << k;
+      if (v.box()) {
+        EXPECT_EQ(v.box()->rc_.load(), held + 1) << k;
+      }
+      value moved = std::move(copy);
+      EXPECT_EQ(generic_compare(moved, v), 0) << k;
+      if (v.box()) {
+        EXPECT_EQ(copy.kind(), value_kind::Bar) << k;
+      }
+      value other = String_v("before");
+      other = moved;
+      EXPECT_EQ(generic_compare(other, v), 0) << k;
+      other = Bool_v(false);
+      other = std::move(moved);
+      EXPECT_EQ(generic_compare(other, v), 0) << k;
+      const value& same = other;
+      other = same;
+      EXPECT_EQ(generic_compare(other, v), 0) << k;
+    }
+    if (v.box()) {
+      EXPECT_EQ(v.box()->rc_.load(), held) << k;
+    }
+    if (v.kind() != value_kind::Int_v) {
+      EXPECT_THROW(v.as_int(), Never) << k;
+    }
+    if (v.kind() < value_kind::String_v) {
+      EXPECT_THROW(v.as_text(), Never) << k;
+    }
+  }
+  EXPECT_EQ(cases[8].as_text(), long_text);
+  EXPECT_EQ(Strint::string_of_strint(cases[5].as_ratio().den), "98765432109876543210");
+  EXPECT_EQ(Strint::string_of_strint(cases[2].as_int()), "-0042");
+  EXPECT_EQ(cases[4].as_float(), -2.5);
+  EXPECT_TRUE(cases[6].as_bool());
+  EXPECT_THROW(cases[0].as_bool(), Never);
+  // An element of a small kind and a reader's cell are as small as their
+  // fields.
+  EXPECT_EQ(sizeof(El_node), 24u);
+}
+
 TEST(GenericOrder, TreeContentsByStructure) {
   const ctree asc = Tab_tree::list_to_ctree({I(1), I(2), I(3)}, Set);
   const ctree shuffled = Tab_tree::list_to_ctree({I(2), I(1), I(3)}, Set);
