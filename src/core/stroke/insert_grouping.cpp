@@ -19,6 +19,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/prefetch.hpp"
@@ -247,6 +248,7 @@ class grouping {
   // the form this plan handles. Up to such a row the rows are placed as the
   // insertion places them, so what they raise it raises too.
   std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
+    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
       // The rows a little ahead are looked at early: the code of a row's
       // key is made far ahead and its place in the index asked for, near
@@ -273,7 +275,7 @@ class grouping {
       if (!ok) return std::nullopt;
     }
     fill_lists();
-    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+    return result(y);
   }
 
   // run over the rows with the new cells that cells gives for each, each
@@ -281,6 +283,7 @@ class grouping {
   // row). The lists note places in the rows: while there are lists, each
   // row is made whole and kept.
   std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y, const new_cells& cells) {
+    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
     bool ok = true;
     std::span<const Tabment> more;
     Types_util::tabc_iter(
@@ -299,11 +302,33 @@ class grouping {
         rows);
     if (!ok) return std::nullopt;
     fill_lists();
-    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+    return result(y);
   }
+
+  // The set is read later only through its elements in order (see
+  // group_rows).
+  void ordered_later() { ordered_later_ = true; }
 
  private:
   enum class part_kind { key, list, list_minus, aggregate };
+  // How a row finds its element: by the descent through the shape of the
+  // set, or by a hash of its key (see group_rows: while every key is a
+  // word, or every key a small integer).
+  enum class finding : uint8_t { descent, by_hash };
+  // A key as the hash finds it: a word (its text, its first eight bytes as
+  // a number whose order is theirs, and its length), or a small integer v.
+  struct hashed_key {
+    uint64_t hash = 0;
+    const std::string* word = nullptr;
+    uint64_t head = 0;
+    size_t len = 0;
+    int64_t v = 0;
+  };
+  // A slot of the hash's table: the hash and its element plus one (0: free).
+  struct hashed_slot {
+    uint64_t hash;
+    int elem;
+  };
   struct part {
     part_kind kind;
     std::string name;
@@ -342,6 +367,9 @@ class grouping {
     size_t row = none;
     const Tabment* tag = nullptr;
     std::optional<key_code> code;
+    // While the rows find their elements by hash: the key's hash form.
+    bool hashed = false;
+    hashed_key hk;
   };
   static constexpr size_t none = static_cast<size_t>(-1);
   static constexpr size_t near = 8;
@@ -535,14 +563,25 @@ class grouping {
     const Tabment* kp = nullptr;
     const Strint::t* n = nullptr;
     std::optional<key_code> code;
+    std::optional<std::pair<int, bool>> hashed;
     if (keys_.size() == 1) {
       kp = tag_at(x, lay->first_of[keys_.front()]);
       const Tabment& c = kp->tag_tbt();
       if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
         n = &c.el().as_int();
       const ahead& a = ahead_[at % ring];
-      code = at != none && a.row == at && a.tag == kp ? a.code : code_of(*kp);
-      if (code) code->key = kp;
+      const bool early = at != none && a.row == at && a.tag == kp;
+      if (find_ == finding::by_hash) {
+        hashed_key hk;
+        const bool known = early && a.hashed;
+        if (known) hk = a.hk;
+        if (known || hash_of(*kp, hk)) hashed = find_hashed(hk);
+        if (!hashed) leave_hashing();
+      }
+      if (!hashed) {
+        code = early && !a.hashed ? a.code : code_of(*kp);
+        if (code) code->key = kp;
+      }
     } else {
       std::vector<Tabment> l;
       l.reserve(keys_.size());
@@ -584,7 +623,7 @@ class grouping {
       }
       return Cmp_tab::cmp_tabment(kview, e.view);
     };
-    const auto [i, fresh] = shape_.find_or_add(code, cmp);
+    const auto [i, fresh] = hashed ? *hashed : shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
     if (fresh) add_element(x, *lay, kview, n ? my_small() : std::nullopt, my_word);
     if (lists_ > 0) row_elem_.push_back(i);
@@ -676,6 +715,7 @@ class grouping {
     if (!st.generic) t = running_tag(pt, st);
     t = agg(*p_, t, x.whole());
     st.generic = !hold_running(pt, t, st);
+    generic_seen_ = generic_seen_ || st.generic;
   }
 
   static Tabment zahl(const Strint::t& x) { return Types::El_tab(Types::Int_v(x)); }
@@ -685,6 +725,7 @@ class grouping {
 
   // The tag of a running sum or average as the merges would have built it.
   static Tabment running_tag(const part& pt, const sum_state& st) {
+    if (!pt.avg && pt.tag_name) return Types::Tag0_el(*pt.tag_name, Types::Int_v(st.s.value()));
     Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}) : zahl(st.s.value());
     return pt.tag_name ? Types::Tag0(*pt.tag_name, std::move(v)) : Types::Tag0(pt.name, std::move(v));
   }
@@ -720,6 +761,15 @@ class grouping {
     if (t.kind() != tbt_kind::Tag0 || t.tag_name() != last_.names[static_cast<size_t>(at)]) return;
     a.row = r;
     a.tag = &t;
+    a.hashed = find_ == finding::by_hash;
+    if (a.hashed) {
+      if (!hash_of(t, a.hk)) {
+        a.row = none;
+        return;
+      }
+      if (!hashed_.empty()) Velk::prefetch(&hashed_[spread(a.hk.hash) & (hashed_.size() - 1)]);
+      return;
+    }
     a.code = code_of(t);
     if (a.code) shape_.prefetch(a.code->hash);
   }
@@ -727,13 +777,192 @@ class grouping {
   // The element the index holds for the key of row r, asked for early.
   void ask_early(size_t r) const {
     const ahead& a = ahead_[r % ring];
-    if (a.row != r || !a.code) return;
-    const int j = shape_.peek(a.code->hash);
+    if (a.row != r || (!a.hashed && !a.code)) return;
+    const int j = a.hashed ? peek_hashed(a.hk.hash) : shape_.peek(a.code->hash);
     if (j < 0) return;
     Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
     Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
     if (sums_ > 0) Velk::prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
+  }
+
+  // ---- finding elements by a hash of the key --------------------------------
+
+  static size_t spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+
+  // The key tag t as the hash finds it: a word, or an integer held inline;
+  // false for any other key.
+  static bool hash_of(const Tabment& t, hashed_key& hk) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() != tbt_kind::El_tab) return false;
+    const Types::value& v = c.el();
+    if (v.kind() == Types::value_kind::Stringi_v) {
+      const std::string& w = v.as_text();
+      const word_head h = head_of(w);
+      uint64_t x = (h.head ^ h.len) * 0x9e3779b97f4a7c15ULL;
+      for (size_t i = sizeof h.head; i < w.size(); i += sizeof h.head) {
+        uint64_t more = 0;
+        std::memcpy(&more, w.data() + i, std::min(sizeof more, w.size() - i));
+        x = (x ^ more ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL;
+      }
+      hk = hashed_key{x, &w, h.head, h.len, 0};
+      return true;
+    }
+    if (v.kind() != Types::value_kind::Int_v) return false;
+    int64_t n = 0;
+    if (!Strint::inline_value(v.as_int(), n)) return false;
+    hk = hashed_key{static_cast<uint64_t>(n), nullptr, 0, 0, n};
+    return true;
+  }
+
+  // The element of the key hk, or a new one (true): its number is the
+  // number of elements before it. Nothing when hk is not of the kind of
+  // the keys before it (words, or integers).
+  std::optional<std::pair<int, bool>> find_hashed(const hashed_key& hk) {
+    const bool word = hk.word != nullptr;
+    if (!words_keyed_) words_keyed_ = word;
+    if (*words_keyed_ != word) return std::nullopt;
+    const size_t elems = keys_of_.size();
+    if ((elems + 1) * 2 > hashed_.size()) grow_hashed();
+    const size_t mask = hashed_.size() - 1;
+    for (size_t j = spread(hk.hash) & mask;; j = (j + 1) & mask) {
+      hashed_slot& e = hashed_[j];
+      if (e.elem == 0) {
+        e = hashed_slot{hk.hash, static_cast<int>(elems) + 1};
+        return std::pair{static_cast<int>(elems), true};
+      }
+      if (e.hash == hk.hash && same_hashed(hk, static_cast<size_t>(e.elem - 1))) return std::pair{e.elem - 1, false};
+    }
+  }
+
+  bool same_hashed(const hashed_key& hk, size_t g) const {
+    if (!hk.word) return keys_of_[g].v == hk.v;
+    const word_head& w = word_heads_[g];
+    return w.head == hk.head && w.len == hk.len && (hk.len <= sizeof w.head || keys_of_[g].text == *hk.word);
+  }
+
+  // The element the table holds under the hash h (one of them), or -1.
+  int peek_hashed(uint64_t h) const {
+    if (hashed_.empty()) return -1;
+    const size_t mask = hashed_.size() - 1;
+    for (size_t j = spread(h) & mask;; j = (j + 1) & mask) {
+      const hashed_slot& e = hashed_[j];
+      if (e.elem == 0) return -1;
+      if (e.hash == h) return e.elem - 1;
+    }
+  }
+
+  void grow_hashed() {
+    std::vector<hashed_slot> old = std::move(hashed_);
+    hashed_.assign(old.empty() ? 64 : old.size() * 2, hashed_slot{0, 0});
+    const size_t mask = hashed_.size() - 1;
+    for (const hashed_slot& e : old) {
+      if (e.elem == 0) continue;
+      size_t j = spread(e.hash) & mask;
+      while (hashed_[j].elem != 0) j = (j + 1) & mask;
+      hashed_[j] = e;
+    }
+  }
+
+  // The keys of elements g and j (all words, or all small integers) as the
+  // insertion compares them.
+  int cmp_elems(size_t g, size_t j) const {
+    const key& a = keys_of_[g];
+    const key& b = keys_of_[j];
+    if (!a.word) return a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
+    const word_head& x = word_heads_[g];
+    const word_head& y = word_heads_[j];
+    if (x.head != y.head) return x.head < y.head ? -1 : 1;
+    if (x.len <= sizeof x.head && y.len <= sizeof y.head) return x.len == y.len ? 0 : x.len < y.len ? -1 : 1;
+    const int c = a.text.compare(b.text);
+    return (c > 0) - (c < 0);
+  }
+
+  // A key that the hash does not take ends the hashing: the elements so far
+  // are placed into the shape as the rows that made them would have placed
+  // them (among these keys the order is total: rows with a key of an
+  // element before them leave the shape as it is), and the rows from here
+  // on descend through it.
+  void leave_hashing() {
+    find_ = finding::descent;
+    hashed_ = {};
+    for (ahead& a : ahead_) a.row = none;
+    for (size_t g = 0; g < keys_of_.size(); ++g) {
+      const Tabment& k = keys_of_[g].view;
+      std::optional<key_code> code = code_of(k);
+      if (code) code->key = &k;
+      const auto [i, fresh] = shape_.find_or_add(code, [&](int j) { return cmp_elems(g, static_cast<size_t>(j)); });
+      if (!fresh || static_cast<size_t>(i) != g) throw Types::Never("{insert}[stroke] Assertion failure.");
+    }
+  }
+
+  void prefetch_parts(size_t g) const {
+    if (tags_ > 0) Velk::prefetch(&tags_of_[g * tags_]);
+    if (sums_ > 0) Velk::prefetch(&sums_of_[g * sums_]);
+    if (lists_ > 0) Velk::prefetch(&lists_of_[g * lists_]);
+  }
+
+  // The elements in the order of their keys: the words by their first
+  // bytes, then by their texts; the integers by value.
+  std::vector<int> ordered_elems() const {
+    struct sort_key {
+      uint64_t head;
+      size_t len;
+      int elem;
+    };
+    const size_t n = keys_of_.size();
+    std::vector<sort_key> l(n);
+    for (size_t g = 0; g < n; ++g) {
+      const key& k = keys_of_[g];
+      l[g] = k.word ? sort_key{word_heads_[g].head, word_heads_[g].len, static_cast<int>(g)}
+                    : sort_key{static_cast<uint64_t>(k.v) ^ (uint64_t{1} << 63), 0, static_cast<int>(g)};
+    }
+    // Distinct keys of one kind: a strict order, as std::sort needs.
+    std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.len <= sizeof a.head && b.len <= sizeof b.head) return a.len < b.len;
+      return keys_of_[static_cast<size_t>(a.elem)].text < keys_of_[static_cast<size_t>(b.elem)].text;
+    });
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = l[i].elem;
+    return order;
+  }
+
+  // The set y with the elements: in the shape the rows grew, or, where
+  // they found their elements by hash, in the shape that the ordering of
+  // the result gives (the elements added in ascending order).
+  Tabment result(const Tabment& y) {
+    const uint8_t facts = single_value_rows() ? Types::coll_facts::value_rows : 0;
+    if (find_ == finding::descent)
+      return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); }, facts);
+    // The elements are made in order, the parts of those a little ahead
+    // asked for early: where they lie follows the rows, not the order.
+    const std::vector<int> order = ordered_elems();
+    constexpr size_t early = 8;
+    return set_of_ascending(
+        y, order.size(),
+        [&](size_t i) {
+          if (i + early < order.size()) prefetch_parts(static_cast<size_t>(order[i + early]));
+          return element(static_cast<size_t>(order[i]));
+        },
+        facts);
+  }
+
+  // Whether every element is a row of single values of one form: one key
+  // tag holding words, or small integers, alone (as the hash takes them)
+  // and sums held as integers.
+  bool single_value_rows() const {
+    if (find_ != finding::by_hash || generic_seen_) return false;
+    for (const part& pt : parts_) {
+      if (pt.kind != part_kind::key && (pt.kind != part_kind::aggregate || !pt.sum || pt.avg)) return false;
+      if (Types_util::is_format_tag(pt.name)) return false;
+    }
+    return true;
   }
 
   template <class Row>
@@ -773,16 +1002,12 @@ class grouping {
     }
   }
 
-  // The element i; one of two or three parts is made without a list of
-  // its parts first.
+  // The element i. Its parts are moved into the tuple: a copy would count
+  // one more holder of each key tag, a node far away in the rows.
   Tabment element(size_t i) {
-    if (parts_.size() == 2) return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1])});
-    if (parts_.size() == 3)
-      return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1]), element_part(i, parts_[2])});
-    std::vector<Tabment> l;
-    l.reserve(parts_.size());
-    for (const part& pt : parts_) l.push_back(element_part(i, pt));
-    return Types::Tuple_t(std::move(l));
+    parts_of_.reserve(parts_.size());
+    for (const part& pt : parts_) parts_of_.push_back(element_part(i, pt));
+    return Types::Tuple_t_moved(parts_of_);
   }
 
   Tabment element_part(size_t i, const part& pt) {
@@ -809,6 +1034,14 @@ class grouping {
   layout last_;           // the layout of the last row asked about
   ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;
+  bool ordered_later_ = false;
+  finding find_ = finding::descent;
+  // While the rows find their elements by hash: the table, and whether the
+  // keys are words (else small integers) once the first is met.
+  std::vector<hashed_slot> hashed_;
+  std::optional<bool> words_keyed_;
+  // A sum went over to the general merge.
+  bool generic_seen_ = false;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
   std::vector<key> keys_of_;
@@ -825,6 +1058,7 @@ class grouping {
   std::vector<const Tabment*> values_;
   // Extended rows whose places values_ notes.
   std::vector<Tabment> kept_;
+  std::vector<Tabment> parts_of_;  // the parts of the element being made
 };
 
 }  // namespace
@@ -853,17 +1087,39 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
 }
 
-std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y) {
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
+  if (ordered_later) g->ordered_later();
   return g->run(rows, y);
 }
 
-std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells) {
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
+                                           bool ordered_later) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
+  if (ordered_later) g->ordered_later();
   return g->run_extended(rows, y, cells);
 }
+
+bool ascending_shape(const Types::ctree& r) {
+  return ascending_detail::shape_height(r.tree, static_cast<size_t>(r.count > 0 ? r.count : 0), false) >= 0;
+}
+
+namespace ascending_detail {
+
+int shape_height(const Tab_tree::t& t, size_t n, bool perfect) {
+  if (n == 0) return t ? -1 : 0;
+  if (!t) return -1;
+  const size_t ln = perfect ? n / 2 : left_size(n);
+  const int l = shape_height(t->left, ln, true);
+  const int r = l < 0 ? -1 : shape_height(t->right, n - ln - 1, perfect);
+  if (r < 0 || (perfect && l != r)) return -1;
+  const int h = std::max(l, r) + 1;
+  return t->height == h ? h : -1;
+}
+
+}  // namespace ascending_detail
 
 }  // namespace insert_detail
 
