@@ -347,9 +347,9 @@ class grouping {
   // the values and their count n); generic: the element's tag holds the
   // value instead (after a merge that did not give integers).
   struct sum_state {
+    bool generic = false;  // first: read by every row, with the sum behind it
     running_sum s;
     running_sum n;
-    bool generic = false;
   };
   // An element's key parts as compared; small: the one key part is a tag
   // holding the inline integer v (then equal to n).
@@ -358,9 +358,10 @@ class grouping {
     Strint::t n;
     int64_t v = 0;
     bool small = false;
-    // word: the one key part is a tag holding the word (WORT) text.
+    // word: the one key part is a tag holding the word (WORT) text, which
+    // lives in the node that view holds.
     bool word = false;
-    std::string text;
+    const std::string* text = nullptr;
   };
   // The code of a row's key made ahead of the row: the key tag it is of.
   struct ahead {
@@ -618,7 +619,7 @@ class grouping {
         if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
       }
       if (my_word && e.word) {
-        const int c = my_word->compare(e.text);
+        const int c = my_word->compare(*e.text);
         return (c > 0) - (c < 0);
       }
       return Cmp_tab::cmp_tabment(kview, e.view);
@@ -782,7 +783,7 @@ class grouping {
     if (j < 0) return;
     Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
     Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
-    if (sums_ > 0) Velk::prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
+    if (sums_ > 0) prefetch_sums(static_cast<size_t>(j));
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
@@ -843,7 +844,7 @@ class grouping {
   bool same_hashed(const hashed_key& hk, size_t g) const {
     if (!hk.word) return keys_of_[g].v == hk.v;
     const word_head& w = word_heads_[g];
-    return w.head == hk.head && w.len == hk.len && (hk.len <= sizeof w.head || keys_of_[g].text == *hk.word);
+    return w.head == hk.head && w.len == hk.len && (hk.len <= sizeof w.head || *keys_of_[g].text == *hk.word);
   }
 
   // The element the table holds under the hash h (one of them), or -1.
@@ -879,7 +880,7 @@ class grouping {
     const word_head& y = word_heads_[j];
     if (x.head != y.head) return x.head < y.head ? -1 : 1;
     if (x.len <= sizeof x.head && y.len <= sizeof y.head) return x.len == y.len ? 0 : x.len < y.len ? -1 : 1;
-    const int c = a.text.compare(b.text);
+    const int c = a.text->compare(*b.text);
     return (c > 0) - (c < 0);
   }
 
@@ -901,9 +902,17 @@ class grouping {
     }
   }
 
+  // The running sums of element g: from the start of the first to the end
+  // of the last, which may lie on two lines of the cache.
+  void prefetch_sums(size_t g) const {
+    const sum_state* first = &sums_of_[g * sums_];
+    Velk::prefetch(first);
+    Velk::prefetch(reinterpret_cast<const char*>(first + sums_) - 1);
+  }
+
   void prefetch_parts(size_t g) const {
     if (tags_ > 0) Velk::prefetch(&tags_of_[g * tags_]);
-    if (sums_ > 0) Velk::prefetch(&sums_of_[g * sums_]);
+    if (sums_ > 0) prefetch_sums(g);
     if (lists_ > 0) Velk::prefetch(&lists_of_[g * lists_]);
   }
 
@@ -926,7 +935,7 @@ class grouping {
     std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
       if (a.head != b.head) return a.head < b.head;
       if (a.len <= sizeof a.head && b.len <= sizeof b.head) return a.len < b.len;
-      return keys_of_[static_cast<size_t>(a.elem)].text < keys_of_[static_cast<size_t>(b.elem)].text;
+      return *keys_of_[static_cast<size_t>(a.elem)].text < *keys_of_[static_cast<size_t>(b.elem)].text;
     });
     std::vector<int> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = l[i].elem;
@@ -968,7 +977,7 @@ class grouping {
   template <class Row>
   void add_element(const Row& x, const layout& lay, const Tabment& kview,
                    std::optional<int64_t> v, const std::string* word) {
-    key k{kview, Strint::t{}, 0, false, false, {}};
+    key k{kview, Strint::t{}, 0, false, false, nullptr};
     if (v) {
       k.n = kview.tag_tbt().el().as_int();
       k.v = *v;
@@ -976,7 +985,7 @@ class grouping {
     }
     if (word) {
       k.word = true;
-      k.text = *word;
+      k.text = word;
     }
     keys_of_.push_back(std::move(k));
     word_heads_.push_back(word ? head_of(*word) : word_head{});
