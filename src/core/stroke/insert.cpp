@@ -154,6 +154,8 @@ class inserter {
   // made, nor into a set inside it), the grouping need not follow the shape
   // of its tree.
   void ordered_later(const Tabment& y) { ordered_top_ = y.node(); }
+  // The set that the grouping made in the order the ordering gives, if any.
+  const Types::Tbt_node* in_order() const { return in_order_; }
 
   Tabment ins(const Tabment& x, const Tabment& y, int depth) {
     Types::check_depth(depth, "insert");
@@ -219,7 +221,11 @@ class inserter {
     if (depth + 4 <= unchecked) {
       if (std::optional<Tabment> r = atoms_into_set(p_, rows, y)) return std::move(*r);
       const bool ordered_later = ordered_top_ != nullptr && y.node() == ordered_top_;
-      if (std::optional<Tabment> r = group_rows(p_, rows, y, ordered_later)) return std::move(*r);
+      bool in_order = false;
+      if (std::optional<Tabment> r = group_rows(p_, rows, y, ordered_later, &in_order)) {
+        if (in_order) in_order_ = r->node();
+        return std::move(*r);
+      }
     }
     set_batch b;
     b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
@@ -412,6 +418,7 @@ class inserter {
   const dtd& d_;
   const Tabment& source_;
   const Types::Tbt_node* ordered_top_ = nullptr;  // see ordered_later
+  const Types::Tbt_node* in_order_ = nullptr;
   std::optional<std::vector<std::string>> taken_;
   Tabment apart_of_;
   bool apart_ = false;
@@ -433,10 +440,13 @@ Tabment ins_helper(const std::function<Tabment(const Tabment&)>& into, const Tab
   return ops::norm_t(Types::Tuple_t({into(second)}));
 }
 
-Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, bool ordered_later) {
+Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, bool ordered_later,
+               bool* in_order) {
   inserter in(p, d, x);
   if (ordered_later) in.ordered_later(y);
-  return in.ins(x, y, 0);
+  Tabment r = in.ins(x, y, 0);
+  if (in_order) *in_order = in.in_order() != nullptr && r.node() == in.in_order();
+  return r;
 }
 
 // What insert does with the extended table, as far as the grouping goes:
@@ -447,7 +457,7 @@ Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, b
 // fit the target is lengthened to the collection itself, as its rows are
 // flat tuples of cells, which lengthen keeps.
 std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment& x, row_extension& rows,
-                                       const Tabment& y, bool ordered_later) {
+                                       const Tabment& y, bool ordered_later, bool* in_order) {
   const Tabment& coll = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
   if (coll.kind() != tbt_kind::Coll_t || coll.coll_sym() == collsym::S1) return std::nullopt;
   if (x.kind() == tbt_kind::Tag0 && (is_inj_name(p, x.tag_name()) || agg_n(p, x.tag_name())))
@@ -464,7 +474,7 @@ std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment
   }
   return group_extended_rows(p, coll.coll_contents(), y, [&rows](const Tabment& row, std::span<const Tabment>& out) {
     return rows.cells(row, out);
-  }, ordered_later);
+  }, ordered_later, in_order);
 }
 
 // ---- optional and collection levels --------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -189,6 +190,9 @@ struct tuple_row {
   size_t size() const { return x.tuple().size(); }
   const Tabment& operator[](size_t i) const { return x.tuple()[i]; }
   const Tabment& whole() { return x; }
+  // Whether c (one of the cells) lives in the row's own node, which the
+  // rows hold while they are grouped.
+  bool holds(const Tabment*) const { return true; }
 };
 
 // A row of the table followed by new cells: the tuple of them all is made
@@ -203,6 +207,7 @@ struct extended_row {
     const size_t w = x.tuple().size();
     return i < w ? x.tuple()[i] : more[i - w];
   }
+  bool holds(const Tabment* c) const { return c >= x.tuple().begin() && c < x.tuple().end(); }
   const Tabment& whole() {
     if (made.kind() == tbt_kind::Empty_t) {
       std::vector<Tabment> l(x.tuple().begin(), x.tuple().end());
@@ -308,6 +313,9 @@ class grouping {
   // The set is read later only through its elements in order (see
   // group_rows).
   void ordered_later() { ordered_later_ = true; }
+  // Whether the set made has the shape the ordering gives and says that
+  // its rows are single values (so the ordering keeps every one).
+  bool in_order() const { return in_order_; }
 
  private:
   enum class part_kind { key, list, list_minus, aggregate };
@@ -351,17 +359,17 @@ class grouping {
     running_sum s;
     running_sum n;
   };
-  // An element's key parts as compared; small: the one key part is a tag
-  // holding the inline integer v (then equal to n).
+  // An element's key parts as compared: the key tag of a row (held by the
+  // rows) or the key in owned_. small: the one key part is a tag holding
+  // the inline integer v (its integer is n); word: it holds the word
+  // (WORT) text. Both live in the node of the tag.
   struct key {
-    Tabment view;
-    Strint::t n;
+    const Tabment* view = nullptr;
+    const Strint::t* n = nullptr;
     int64_t v = 0;
-    bool small = false;
-    // word: the one key part is a tag holding the word (WORT) text, which
-    // lives in the node that view holds.
-    bool word = false;
     const std::string* text = nullptr;
+    bool small = false;
+    bool word = false;
   };
   // The code of a row's key made ahead of the row: the key tag it is of.
   struct ahead {
@@ -615,18 +623,18 @@ class grouping {
       }
       const key& e = keys_of_[static_cast<size_t>(j)];
       if (n && e.small) {
-        if (*n == e.n) return 0;
+        if (*n == *e.n) return 0;
         if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
       }
       if (my_word && e.word) {
         const int c = my_word->compare(*e.text);
         return (c > 0) - (c < 0);
       }
-      return Cmp_tab::cmp_tabment(kview, e.view);
+      return Cmp_tab::cmp_tabment(kview, *e.view);
     };
     const auto [i, fresh] = hashed ? *hashed : shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
-    if (fresh) add_element(x, *lay, kview, n ? my_small() : std::nullopt, my_word);
+    if (fresh) add_element(x, *lay, kview, kp != &tuple && x.holds(kp), n ? my_small() : std::nullopt, my_word);
     if (lists_ > 0) row_elem_.push_back(i);
     const bool plain = sums_ > 0 && sum_row(x, *lay);
     for (size_t k = 0; k < parts_.size(); ++k) {
@@ -894,7 +902,7 @@ class grouping {
     hashed_ = {};
     for (ahead& a : ahead_) a.row = none;
     for (size_t g = 0; g < keys_of_.size(); ++g) {
-      const Tabment& k = keys_of_[g].view;
+      const Tabment& k = *keys_of_[g].view;
       std::optional<key_code> code = code_of(k);
       if (code) code->key = &k;
       const auto [i, fresh] = shape_.find_or_add(code, [&](int j) { return cmp_elems(g, static_cast<size_t>(j)); });
@@ -947,6 +955,7 @@ class grouping {
   // the result gives (the elements added in ascending order).
   Tabment result(const Tabment& y) {
     const uint8_t facts = single_value_rows() ? Types::coll_facts::value_rows : 0;
+    in_order_ = find_ != finding::descent && facts != 0 && !keys_of_.empty();
     if (find_ == finding::descent)
       return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); }, facts);
     // The elements are made in order, the parts of those a little ahead
@@ -975,11 +984,11 @@ class grouping {
   }
 
   template <class Row>
-  void add_element(const Row& x, const layout& lay, const Tabment& kview,
+  void add_element(const Row& x, const layout& lay, const Tabment& kview, bool held,
                    std::optional<int64_t> v, const std::string* word) {
-    key k{kview, Strint::t{}, 0, false, false, nullptr};
+    key k{held ? &kview : &owned_.emplace_back(kview)};
     if (v) {
-      k.n = kview.tag_tbt().el().as_int();
+      k.n = &kview.tag_tbt().el().as_int();
       k.v = *v;
       k.small = true;
     }
@@ -1044,6 +1053,7 @@ class grouping {
   ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;
   bool ordered_later_ = false;
+  bool in_order_ = false;
   finding find_ = finding::descent;
   // While the rows find their elements by hash: the table, and whether the
   // keys are words (else small integers) once the first is met.
@@ -1054,6 +1064,7 @@ class grouping {
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
   std::vector<key> keys_of_;
+  std::deque<Tabment> owned_;  // keys that no row holds where the key points
   std::vector<word_head> word_heads_;  // kept apart: the descents read them
   std::vector<Tabment> tags_of_;
   std::vector<size_t> counts_;
@@ -1096,19 +1107,24 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
 }
 
-std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later) {
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later,
+                                  bool* in_order) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
   if (ordered_later) g->ordered_later();
-  return g->run(rows, y);
+  std::optional<Tabment> r = g->run(rows, y);
+  if (in_order) *in_order = r && g->in_order();
+  return r;
 }
 
 std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
-                                           bool ordered_later) {
+                                           bool ordered_later, bool* in_order) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
   if (ordered_later) g->ordered_later();
-  return g->run_extended(rows, y, cells);
+  std::optional<Tabment> r = g->run_extended(rows, y, cells);
+  if (in_order) *in_order = r && g->in_order();
+  return r;
 }
 
 bool ascending_shape(const Types::ctree& r) {

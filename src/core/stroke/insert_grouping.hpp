@@ -409,14 +409,17 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
 // order (the ordering of the result rebuilds its tree), so the shape of
 // the tree the rows would grow need not be followed: the rows then find
 // their elements by a hash of the key, and the elements are ordered once
-// at the end.
-std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later = false);
+// at the end. in_order (when given) is set where the set has the shape
+// that the ordering gives and rows of single values: the ordering leaves
+// it as it is.
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later = false,
+                                  bool* in_order = nullptr);
 // The new cells of a row, to follow its own parts: false where the row is
 // given up.
 using new_cells = std::function<bool(const Tabment& row, std::span<const Tabment>& cells)>;
 // group_rows of the rows each followed by its new cells; nothing also where
 // cells gives up a row.
 std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
-                                           bool ordered_later = false);
+                                           bool ordered_later = false, bool* in_order = nullptr);
 
 }  // namespace Stroke::insert_detail
