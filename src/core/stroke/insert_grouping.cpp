@@ -159,28 +159,17 @@ std::optional<int64_t> small_int(const Strint::t& x) {
 }
 
 // A running sum of integers: the left fold of Strint::add from 0 that the
-// merge of a sum column computes (plus2_t of ZAHL values), kept as a machine
-// integer while it is held inline.
+// merge of a sum column computes (plus2_t of ZAHL values). Strint adds
+// values held inline as machine integers, so the sum stays such a value
+// while it fits, and needs no text to become one.
 class running_sum {
  public:
-  void add(const Strint::t& x) {
-    int64_t v = 0;
-    if (inline_ && Strint::inline_value(x, v) && !__builtin_add_overflow(small_, v, &v)) {
-      small_ = v;
-      return;
-    }
-    set(Strint::add(value(), x));
-  }
-  Strint::t value() const { return inline_ ? Velk_int::big_int_of_int(small_) : big_; }
-  void set(Strint::t x) {
-    inline_ = Strint::inline_value(x, small_);
-    big_ = inline_ ? Strint::t{} : std::move(x);
-  }
+  void add(const Strint::t& x) { sum_ = Strint::add(sum_, x); }
+  const Strint::t& value() const { return sum_; }
+  void set(Strint::t x) { sum_ = std::move(x); }
 
  private:
-  int64_t small_ = 0;
-  Strint::t big_;
-  bool inline_ = true;
+  Strint::t sum_ = Strint::zero();
 };
 
 // A row as the grouping reads it: a tuple of the table.
