@@ -321,9 +321,12 @@ class grouping {
     size_t len = 0;
     int64_t v = 0;
   };
-  // A slot of the hash's table: the hash and its element plus one (0: free).
+  // A slot of the hash's table: the key's first bytes and length (a small
+  // integer: its value), which tell most keys apart without a look at the
+  // element, and the element plus one (0: free).
   struct hashed_slot {
-    uint64_t hash;
+    uint64_t head;
+    uint32_t len;
     int elem;
   };
   struct part {
@@ -776,10 +779,10 @@ class grouping {
   void ask_early(size_t r) const {
     const ahead& a = ahead_[r % ring];
     if (a.row != r || (!a.hashed && !a.code)) return;
-    const int j = a.hashed ? peek_hashed(a.hk.hash) : shape_.peek(a.code->hash);
+    const int j = a.hashed ? peek_hashed(a.hk) : shape_.peek(a.code->hash);
     if (j < 0) return;
-    Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
-    Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
+    if (!a.hashed || a.hk.len > sizeof a.hk.head) Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (!a.hashed) Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
     if (sums_ > 0) prefetch_sums(static_cast<size_t>(j));
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
@@ -801,21 +804,40 @@ class grouping {
     const Types::value& v = c.el();
     if (v.kind() == Types::value_kind::Stringi_v) {
       const std::string& w = v.as_text();
+      if (w.size() > UINT32_MAX) return false;
       const word_head h = head_of(w);
-      uint64_t x = (h.head ^ h.len) * 0x9e3779b97f4a7c15ULL;
-      for (size_t i = sizeof h.head; i < w.size(); i += sizeof h.head) {
-        uint64_t more = 0;
-        std::memcpy(&more, w.data() + i, std::min(sizeof more, w.size() - i));
-        x = (x ^ more ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL;
-      }
-      hk = hashed_key{x, &w, h.head, h.len, 0};
+      hk = hashed_key{word_hash(h.head, w.size(), &w), &w, h.head, w.size(), 0};
       return true;
     }
     if (v.kind() != Types::value_kind::Int_v) return false;
     int64_t n = 0;
     if (!Strint::inline_value(v.as_int(), n)) return false;
-    hk = hashed_key{static_cast<uint64_t>(n), nullptr, 0, 0, n};
+    hk = hashed_key{static_cast<uint64_t>(n), nullptr, static_cast<uint64_t>(n), 0, n};
     return true;
+  }
+
+  // The hash of the word w of length len whose first bytes are head: the
+  // word itself is read only when it is longer than those.
+  static uint64_t word_hash(uint64_t head, size_t len, const std::string* w) {
+    uint64_t x = (head ^ len) * 0x9e3779b97f4a7c15ULL;
+    for (size_t i = sizeof head; i < len; i += sizeof head) {
+      uint64_t more = 0;
+      std::memcpy(&more, w->data() + i, std::min(sizeof more, len - i));
+      x = (x ^ more ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return x;
+  }
+
+  // The hash of element g's key (all words, or all small integers).
+  uint64_t hash_of_elem(size_t g) const {
+    const key& k = keys_of_[g];
+    return k.word ? word_hash(word_heads_[g].head, word_heads_[g].len, k.text) : static_cast<uint64_t>(k.v);
+  }
+
+  // Whether the slot holds the key hk.
+  bool holds(const hashed_slot& e, const hashed_key& hk) const {
+    return e.head == hk.head && e.len == hk.len &&
+           (hk.len <= sizeof e.head || *keys_of_[static_cast<size_t>(e.elem - 1)].text == *hk.word);
   }
 
   // The element of the key hk, or a new one (true): its number is the
@@ -831,39 +853,38 @@ class grouping {
     for (size_t j = spread(hk.hash) & mask;; j = (j + 1) & mask) {
       hashed_slot& e = hashed_[j];
       if (e.elem == 0) {
-        e = hashed_slot{hk.hash, static_cast<int>(elems) + 1};
+        e = hashed_slot{hk.head, static_cast<uint32_t>(hk.len), static_cast<int>(elems) + 1};
         return std::pair{static_cast<int>(elems), true};
       }
-      if (e.hash == hk.hash && same_hashed(hk, static_cast<size_t>(e.elem - 1))) return std::pair{e.elem - 1, false};
+      if (holds(e, hk)) return std::pair{e.elem - 1, false};
     }
   }
 
-  bool same_hashed(const hashed_key& hk, size_t g) const {
-    if (!hk.word) return keys_of_[g].v == hk.v;
-    const word_head& w = word_heads_[g];
-    return w.head == hk.head && w.len == hk.len && (hk.len <= sizeof w.head || *keys_of_[g].text == *hk.word);
-  }
-
-  // The element the table holds under the hash h (one of them), or -1.
-  int peek_hashed(uint64_t h) const {
+  // The element the table holds for a key of hk's first bytes and length,
+  // or -1 (a guess where the first bytes do not tell).
+  int peek_hashed(const hashed_key& hk) const {
     if (hashed_.empty()) return -1;
     const size_t mask = hashed_.size() - 1;
-    for (size_t j = spread(h) & mask;; j = (j + 1) & mask) {
+    for (size_t j = spread(hk.hash) & mask;; j = (j + 1) & mask) {
       const hashed_slot& e = hashed_[j];
       if (e.elem == 0) return -1;
-      if (e.hash == h) return e.elem - 1;
+      if (e.head == hk.head && e.len == hk.len) return e.elem - 1;
     }
   }
 
+  // A table twice the size, filled element by element (their keys lie in
+  // order, the slots of the old table do not).
   void grow_hashed() {
-    std::vector<hashed_slot> old = std::move(hashed_);
-    hashed_.assign(old.empty() ? 64 : old.size() * 2, hashed_slot{0, 0});
-    const size_t mask = hashed_.size() - 1;
-    for (const hashed_slot& e : old) {
-      if (e.elem == 0) continue;
-      size_t j = spread(e.hash) & mask;
+    const size_t size = hashed_.empty() ? 64 : hashed_.size() * 2;
+    hashed_.clear();
+    hashed_.resize(size, hashed_slot{0, 0, 0});
+    const size_t mask = size - 1;
+    for (size_t g = 0; g < keys_of_.size(); ++g) {
+      size_t j = spread(hash_of_elem(g)) & mask;
       while (hashed_[j].elem != 0) j = (j + 1) & mask;
-      hashed_[j] = e;
+      const key& k = keys_of_[g];
+      hashed_[j] = k.word ? hashed_slot{word_heads_[g].head, static_cast<uint32_t>(word_heads_[g].len), static_cast<int>(g) + 1}
+                          : hashed_slot{static_cast<uint64_t>(k.v), 0, static_cast<int>(g) + 1};
     }
   }
 
@@ -918,14 +939,14 @@ class grouping {
   std::vector<int> ordered_elems() const {
     struct sort_key {
       uint64_t head;
-      size_t len;
+      uint32_t len;  // the hash takes no longer word
       int elem;
     };
     const size_t n = keys_of_.size();
     std::vector<sort_key> l(n);
     for (size_t g = 0; g < n; ++g) {
       const key& k = keys_of_[g];
-      l[g] = k.word ? sort_key{word_heads_[g].head, word_heads_[g].len, static_cast<int>(g)}
+      l[g] = k.word ? sort_key{word_heads_[g].head, static_cast<uint32_t>(word_heads_[g].len), static_cast<int>(g)}
                     : sort_key{static_cast<uint64_t>(k.v) ^ (uint64_t{1} << 63), 0, static_cast<int>(g)};
     }
     // Distinct keys of one kind: a strict order, as std::sort needs.
