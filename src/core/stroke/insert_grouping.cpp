@@ -353,11 +353,10 @@ class grouping {
   };
   // An element's key parts as compared: the key tag of a row (held by the
   // rows) or the key in owned_. small: the one key part is a tag holding
-  // the inline integer v (its integer is n); word: it holds the word
-  // (WORT) text. Both live in the node of the tag.
+  // the inline integer v; word: it holds the word (WORT) text, which lives
+  // in the node of the tag.
   struct key {
     const Tabment* view = nullptr;
-    const Strint::t* n = nullptr;
     int64_t v = 0;
     const std::string* text = nullptr;
     bool small = false;
@@ -614,9 +613,10 @@ class grouping {
         }
       }
       const key& e = keys_of_[static_cast<size_t>(j)];
+      // Integers held inline are equal only as values; one held inline
+      // never equals one that is not (written otherwise, or beyond 64 bits).
       if (n && e.small) {
-        if (*n == *e.n) return 0;
-        if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
+        if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : *v > e.v ? 1 : 0;
       }
       if (my_word && e.word) {
         const int c = my_word->compare(*e.text);
@@ -998,7 +998,6 @@ class grouping {
                    std::optional<int64_t> v, const std::string* word) {
     key k{held ? &kview : &owned_.emplace_back(kview)};
     if (v) {
-      k.n = &kview.tag_tbt().el().as_int();
       k.v = *v;
       k.small = true;
     }
