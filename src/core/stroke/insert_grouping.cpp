@@ -652,10 +652,11 @@ class grouping {
   struct word_head {
     uint64_t head = 0;
     size_t len = 0;
+    uint32_t hash = 0;  // while the rows find their elements by hash
     bool word = false;
   };
   static word_head head_of(const std::string& w) {
-    word_head h{0, w.size(), true};
+    word_head h{0, w.size(), 0, true};
     for (size_t i = 0; i < sizeof h.head; ++i)
       h.head = (h.head << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
     return h;
@@ -806,7 +807,9 @@ class grouping {
       const std::string& w = v.as_text();
       if (w.size() > UINT32_MAX) return false;
       const word_head h = head_of(w);
-      hk = hashed_key{word_hash(h.head, w.size(), &w), &w, h.head, w.size(), 0};
+      // Kept in 32 bits with the element: folded so that every byte counts.
+      const uint64_t x = word_hash(h.head, w.size(), &w);
+      hk = hashed_key{(x ^ (x >> 32)) & 0xffffffffULL, &w, h.head, w.size(), 0};
       return true;
     }
     if (v.kind() != Types::value_kind::Int_v) return false;
@@ -831,7 +834,7 @@ class grouping {
   // The hash of element g's key (all words, or all small integers).
   uint64_t hash_of_elem(size_t g) const {
     const key& k = keys_of_[g];
-    return k.word ? word_hash(word_heads_[g].head, word_heads_[g].len, k.text) : static_cast<uint64_t>(k.v);
+    return k.word ? word_heads_[g].hash : static_cast<uint64_t>(k.v);
   }
 
   // Whether the slot holds the key hk.
@@ -854,6 +857,7 @@ class grouping {
       hashed_slot& e = hashed_[j];
       if (e.elem == 0) {
         e = hashed_slot{hk.head, static_cast<uint32_t>(hk.len), static_cast<int>(elems) + 1};
+        fresh_hash_ = hk.hash;
         return std::pair{static_cast<int>(elems), true};
       }
       if (holds(e, hk)) return std::pair{e.elem - 1, false};
@@ -937,22 +941,37 @@ class grouping {
   // The elements in the order of their keys: the words by their first
   // bytes, then by their texts; the integers by value.
   std::vector<int> ordered_elems() const {
+    // A word's first sixteen bytes decide most comparisons; its text is
+    // read once here (asked for a little ahead), not at each comparison.
     struct sort_key {
       uint64_t head;
-      uint32_t len;  // the hash takes no longer word
+      uint64_t next;  // the word's bytes 8 to 15 (zeros after its end)
+      uint32_t len;   // the hash takes no longer word
       int elem;
     };
+    constexpr size_t wide = 2 * sizeof(uint64_t);
+    constexpr size_t early = 8;
     const size_t n = keys_of_.size();
     std::vector<sort_key> l(n);
     for (size_t g = 0; g < n; ++g) {
       const key& k = keys_of_[g];
-      l[g] = k.word ? sort_key{word_heads_[g].head, static_cast<uint32_t>(word_heads_[g].len), static_cast<int>(g)}
-                    : sort_key{static_cast<uint64_t>(k.v) ^ (uint64_t{1} << 63), 0, static_cast<int>(g)};
+      if (!k.word) {
+        l[g] = sort_key{static_cast<uint64_t>(k.v) ^ (uint64_t{1} << 63), 0, 0, static_cast<int>(g)};
+        continue;
+      }
+      if (g + early < n && word_heads_[g + early].len > sizeof(uint64_t))
+        Velk::prefetch(keys_of_[g + early].text->data());
+      const word_head& h = word_heads_[g];
+      uint64_t next = 0;
+      for (size_t i = sizeof next; i < wide; ++i)
+        next = (next << 8) | (i < h.len ? static_cast<unsigned char>((*k.text)[i]) : 0u);
+      l[g] = sort_key{h.head, next, static_cast<uint32_t>(h.len), static_cast<int>(g)};
     }
     // Distinct keys of one kind: a strict order, as std::sort needs.
     std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
       if (a.head != b.head) return a.head < b.head;
-      if (a.len <= sizeof a.head && b.len <= sizeof b.head) return a.len < b.len;
+      if (a.next != b.next) return a.next < b.next;
+      if (a.len <= wide && b.len <= wide) return a.len < b.len;
       return *keys_of_[static_cast<size_t>(a.elem)].text < *keys_of_[static_cast<size_t>(b.elem)].text;
     });
     std::vector<int> order(n);
@@ -1007,6 +1026,7 @@ class grouping {
     }
     keys_of_.push_back(std::move(k));
     word_heads_.push_back(word ? head_of(*word) : word_head{});
+    if (word && find_ == finding::by_hash) word_heads_.back().hash = static_cast<uint32_t>(fresh_hash_);
     for (size_t i = 0; i < parts_.size(); ++i) {
       const part& pt = parts_[i];
       if (pt.kind == part_kind::key) tags_of_.push_back(*tag_at(x, lay.first_of[i]));
@@ -1068,6 +1088,7 @@ class grouping {
   // keys are words (else small integers) once the first is met.
   std::vector<hashed_slot> hashed_;
   std::optional<bool> words_keyed_;
+  uint64_t fresh_hash_ = 0;  // the hash of the key of the last new element
   // A sum went over to the general merge.
   bool generic_seen_ = false;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
