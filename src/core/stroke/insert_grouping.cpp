@@ -22,7 +22,6 @@
 #include "core/types/contents.hpp"
 #include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
-#include "core/types/velk_int.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Stroke {
