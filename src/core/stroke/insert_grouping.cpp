@@ -342,13 +342,12 @@ class grouping {
     // Sum and average columns: the name their tags share.
     std::optional<Types::shared_name> tag_name = std::nullopt;
   };
-  // A sum as sum_row keeps it, or an average's running pair (the sum s of
-  // the values and their count n); generic: the element's tag holds the
-  // value instead (after a merge that did not give integers).
+  // A sum as sum_row keeps it, or the sum s of an average's values (their
+  // count is in counts_of_); generic: the element's tag holds the value
+  // instead (after a merge that did not give integers).
   struct sum_state {
     bool generic = false;  // first: read by every row, with the sum behind it
     running_sum s;
-    running_sum n;
   };
   // An element's key parts as compared: the key tag of a row (held by the
   // rows) or the key in owned_. small: the one key part is a tag holding
@@ -422,6 +421,7 @@ class grouping {
         parts_.back().sum = sums_++;
         parts_.back().tag_name.emplace(n);
         parts_.back().avg = !mem_name(n, p_->list(Types_util::Sum));
+        averages_ = averages_ || parts_.back().avg;
         sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
       return true;
@@ -708,14 +708,14 @@ class grouping {
       for (const auto& [k, v] : addends_) {
         if (k != *pt.sum) continue;
         st.s.add(*v);
-        if (pt.avg) st.n.add(Strint::one());
+        if (pt.avg) count_of(g, pt)->add(Strint::one());
       }
       return;
     }
     Tabment& t = tags_of_[g * tags_ + pt.slot];
-    if (!st.generic) t = running_tag(pt, st);
+    if (!st.generic) t = running_tag(pt, st, count_of(g, pt));
     t = agg(*p_, t, x.whole());
-    st.generic = !hold_running(pt, t, st);
+    st.generic = !hold_running(pt, t, st, count_of(g, pt));
     generic_seen_ = generic_seen_ || st.generic;
   }
 
@@ -724,16 +724,21 @@ class grouping {
     return t.kind() == tbt_kind::El_tab && t.el().kind() == Types::value_kind::Int_v ? &t.el().as_int() : nullptr;
   }
 
-  // The tag of a running sum or average as the merges would have built it.
-  static Tabment running_tag(const part& pt, const sum_state& st) {
+  // The count of the average column pt of element g (none for a sum).
+  running_sum* count_of(size_t g, const part& pt) { return pt.avg ? &counts_of_[g * sums_ + *pt.sum] : nullptr; }
+
+  // The tag of a running sum or average (of count n) as the merges would
+  // have built it.
+  static Tabment running_tag(const part& pt, const sum_state& st, const running_sum* n) {
     if (!pt.avg && pt.tag_name) return Types::Tag0_el(*pt.tag_name, Types::Int_v(st.s.value()));
-    Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}) : zahl(st.s.value());
+    Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(n->value())}) : zahl(st.s.value());
     return pt.tag_name ? Types::Tag0(*pt.tag_name, std::move(v)) : Types::Tag0(pt.name, std::move(v));
   }
 
   // Whether the tag t of column pt holds what a running state holds (a
-  // ZAHL, or a pair of them for an average), which then goes into st.
-  static bool hold_running(const part& pt, const Tabment& t, sum_state& st) {
+  // ZAHL, or a pair of them for an average), which then goes into st (and
+  // the count into count).
+  static bool hold_running(const part& pt, const Tabment& t, sum_state& st, running_sum* count) {
     if (t.kind() != tbt_kind::Tag0) return false;
     const Tabment& v = t.tag_tbt();
     if (!pt.avg) {
@@ -746,7 +751,7 @@ class grouping {
     const Strint::t* n = zahl_in(v.tuple()[1]);
     if (!s || !n) return false;
     st.s.set(*s);
-    st.n.set(*n);
+    count->set(*n);
     return true;
   }
 
@@ -929,6 +934,7 @@ class grouping {
     const sum_state* first = &sums_of_[g * sums_];
     Velk::prefetch(first);
     Velk::prefetch(reinterpret_cast<const char*>(first + sums_) - 1);
+    if (averages_) Velk::prefetch(&counts_of_[g * sums_]);
   }
 
   void prefetch_parts(size_t g) const {
@@ -1033,6 +1039,7 @@ class grouping {
     }
     counts_.resize(counts_.size() + lists_, 0);
     sums_of_.resize(sums_of_.size() + sums_);
+    if (averages_) counts_of_.resize(counts_of_.size() + sums_);
   }
 
   // The lists of every element, in the order of the rows.
@@ -1058,7 +1065,8 @@ class grouping {
 
   Tabment element_part(size_t i, const part& pt) {
     {
-      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) return running_tag(pt, sums_of_[i * sums_ + *pt.sum]);
+      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic)
+        return running_tag(pt, sums_of_[i * sums_ + *pt.sum], count_of(i, pt));
       if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) return std::move(tags_of_[i * tags_ + pt.slot]);
       std::vector<Tabment>& vs = lists_of_[i * lists_ + pt.slot];
       if (pt.kind == part_kind::list_minus) std::reverse(vs.begin(), vs.end());
@@ -1101,6 +1109,9 @@ class grouping {
   // Per element: its sums (sums_ each); per row: the integers of its sum
   // columns (the sum's number and the integer).
   std::vector<sum_state> sums_of_;
+  // Per element, while an average is planned: the counts (sums_ each).
+  std::vector<running_sum> counts_of_;
+  bool averages_ = false;
   std::vector<std::pair<size_t, const Strint::t*>> addends_;
   // Per row: its element and, for each list, its value (or none).
   std::vector<int> row_elem_;
