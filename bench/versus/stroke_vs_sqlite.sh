@@ -11,7 +11,9 @@
 # tab; sqlite3 imports the same rows as CSV and prints SELECT key, sum(val)
 # ... GROUP BY key), RUNS pairs run one right after the other: the medians of
 # the wall times, and of the per-pair ratios of wall and of processor time
-# (user and system, the steadier figure on a loaded machine).
+# (user and system, the steadier figure on a loaded machine). Beside them
+# what a run costs that does nothing (velk-run with the program "1",
+# sqlite3 with SELECT 1), as pairs too: the start-up inside both figures.
 #
 #   bench/versus/stroke_vs_sqlite.sh [ROWS [KEYS [BUILD_DIR [RUNS]]]]   (default 1000000 100000 build 5)
 set -euo pipefail
@@ -25,7 +27,7 @@ runs=${4:-5}
 bench=$build/bench/stroke_bench
 run=$build/velk-run
 
-need_tool sqlite3 /usr/bin/time
+need_tool sqlite3
 need_built "$run"
 if [ ! -x "$bench" ]; then
   echo "no benchmark at $bench: build first (cmake --build $build --target stroke_bench)" >&2
@@ -110,18 +112,24 @@ CREATE TABLE r(key TEXT, val INTEGER);
 SELECT key, sum(val) FROM r GROUP BY key;
 EOF
 
-# One run: "wall cpu" (seconds) appended to the file.
+# One run: "wall cpu" (seconds, to the millisecond) appended to the file.
 timed() {
   local out=$1
   shift
-  /usr/bin/time -o "$work/time.out" -f "%e %U %S" "$@" >/dev/null 2>/dev/null || true
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >/dev/null 2>/dev/null; } 2>"$work/time.out" || true
   tail -1 "$work/time.out" | awk '{ print $1, $2 + $3 }' >>"$out"
 }
+printf '1\n' >"$work/nothing.velk"
 : >"$work/v.sum"
 : >"$work/s.sum"
+: >"$work/v.nothing"
+: >"$work/s.nothing"
 for ((r = 0; r < runs; r++)); do
-  timed "$work/v.sum" bash -c '"$0" tab 100 no "$1" <"$2"' "$run" "$work/g" "$work/gib.velk"
-  timed "$work/s.sum" bash -c 'sqlite3 <"$0"' "$work/sum.sql"
+  timed "$work/v.sum" "$run" tab 100 no "$work/g" <"$work/gib.velk"
+  timed "$work/s.sum" sqlite3 <"$work/sum.sql"
+  timed "$work/v.nothing" "$run" tab 100 no "$work/g" <"$work/nothing.velk"
+  timed "$work/s.nothing" sqlite3 :memory: "SELECT 1;"
 done
 col_median() { cut -d' ' -f"$1" "$2" | median; }
 pair_ratio() { paste -d' ' "$2" "$3" | awk -v c="$1" '{ a = $c; b = $(c + 2); print (b > 0) ? a / b : 0 }' | median; }
@@ -130,3 +138,5 @@ echo "  velk-run gib (read, group, write tab):   $(col_median 1 "$work/v.sum") s
 echo "  sqlite3 .import + GROUP BY sum:          $(col_median 1 "$work/s.sum") s"
 echo "  ratio velk / sqlite3, wall:              $(pair_ratio 1 "$work/v.sum" "$work/s.sum")"
 echo "  ratio velk / sqlite3, processor time:    $(pair_ratio 2 "$work/v.sum" "$work/s.sum")"
+echo "  a run that does nothing, velk-run / sqlite3: $(col_median 1 "$work/v.nothing") s / $(col_median 1 "$work/s.nothing") s wall," \
+  "$(col_median 2 "$work/v.nothing") s / $(col_median 2 "$work/s.nothing") s processor time"

@@ -327,7 +327,11 @@ namespace {
 // The pipeline over t, or over the rows of t extended by ext where ext is
 // given. With ext: nothing where the rows do not go through the grouping
 // (the caller then runs the pipeline over the extended table).
-std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d0) {
+// ordered_later: the caller reads the result's sets only through their
+// elements in order (the ordering of the result rebuilds them); in_order is
+// set where the result is a set the ordering leaves as it is.
+std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d0,
+                                    bool ordered_later, bool* in_order) {
   dtd d = d0;
   // Both ask for the rules of the source: the extended table's.
   if (ext && (Types_util::containsdotdot_dtd(d) || Types_util::any_in_dtd(d))) return std::nullopt;
@@ -348,10 +352,11 @@ std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const 
   cp.rulenames.assign(leftnames.begin() + 1, leftnames.end());
   if (Types_util::recursive_dtd(d)) throw Types::Fehler("[STROKE] Zielstruktur ist rekursiv.");
   const auto into = [&](const dtd& rules, const Tabment& y) -> std::optional<Tabment> {
-    if (ext) return insert_extended(cp, rules, t, *ext, y);
-    return insert(cp, rules, t, y);
+    if (ext) return insert_extended(cp, rules, t, *ext, y, ordered_later, in_order);
+    return insert(cp, rules, t, y, ordered_later, in_order);
   };
   if (Types_util::colls(root)) return into(d, Types_util::emptys(root));
+  in_order = nullptr;
   dtd wd = d;
   wd.front() = {"TABMENT", Types::Coll_s(Types::Set, root)};
   const Tabment start = Types::Coll_t(Types::Set, root, Types::Empty_c);
@@ -371,13 +376,16 @@ std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const 
 
 std::optional<Tabment> stroke2_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d) {
   const dtd nd = Types_util::normal_dtd(d);
-  std::optional<Tabment> placed = stroke0_rows(t, ext, p, nd);
-  if (!placed) return std::nullopt;
-  Tabment r = std::move(*placed);
   std::vector<std::string> finish = p.list(Types_util::Avg);
   for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
                             Types_util::Variance, Types_util::Linreg})
     append(finish, p.list(a));
+  // Without final values the ordering below is the next to read the result.
+  bool in_order = false;
+  std::optional<Tabment> placed = stroke0_rows(t, ext, p, nd, finish.empty(), &in_order);
+  if (!placed) return std::nullopt;
+  Tabment r = std::move(*placed);
+  if (in_order) return r;
   for (const std::string& n : finish) {
     try {
       r = update1(n, p, r);
@@ -427,7 +435,9 @@ Tabment stroke(const Tabment& t, const par& p, const dtd& d, const std::shared_p
 
 Tabment stroke2(const Tabment& t, const par& p, const dtd& d) { return *stroke2_rows(t, nullptr, p, d); }
 
-Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) { return *stroke0_rows(t, nullptr, p, d0); }
+Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
+  return *stroke0_rows(t, nullptr, p, d0, false, nullptr);
+}
 
 Tabment gib_s(const Tabment& t, const scheme& s) {
   return stroke0(t, empty_par(), dtd{{"TABMENT", Types_util::normal_s(s)}});

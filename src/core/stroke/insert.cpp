@@ -149,6 +149,14 @@ class inserter {
  public:
   inserter(const par& p, const dtd& d, const Tabment& source) : p_(p), d_(d), source_(source) {}
 
+  // The set y is read later only through its elements in order: while the
+  // rows go into y itself (not into a version of it that rows before them
+  // made, nor into a set inside it), the grouping need not follow the shape
+  // of its tree.
+  void ordered_later(const Tabment& y) { ordered_top_ = y.node(); }
+  // The set that the grouping made in the order the ordering gives, if any.
+  const Types::Tbt_node* in_order() const { return in_order_; }
+
   Tabment ins(const Tabment& x, const Tabment& y, int depth) {
     Types::check_depth(depth, "insert");
     // Taking the source apart.
@@ -212,7 +220,12 @@ class inserter {
     constexpr int unchecked = 256;  // check_depth looks at nothing up to here
     if (depth + 4 <= unchecked) {
       if (std::optional<Tabment> r = atoms_into_set(p_, rows, y)) return std::move(*r);
-      if (std::optional<Tabment> r = group_rows(p_, rows, y)) return std::move(*r);
+      const bool ordered_later = ordered_top_ != nullptr && y.node() == ordered_top_;
+      bool in_order = false;
+      if (std::optional<Tabment> r = group_rows(p_, rows, y, ordered_later, &in_order)) {
+        if (in_order) in_order_ = r->node();
+        return std::move(*r);
+      }
     }
     set_batch b;
     b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
@@ -404,6 +417,8 @@ class inserter {
   const par& p_;
   const dtd& d_;
   const Tabment& source_;
+  const Types::Tbt_node* ordered_top_ = nullptr;  // see ordered_later
+  const Types::Tbt_node* in_order_ = nullptr;
   std::optional<std::vector<std::string>> taken_;
   Tabment apart_of_;
   bool apart_ = false;
@@ -425,9 +440,13 @@ Tabment ins_helper(const std::function<Tabment(const Tabment&)>& into, const Tab
   return ops::norm_t(Types::Tuple_t({into(second)}));
 }
 
-Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y) {
+Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, bool ordered_later,
+               bool* in_order) {
   inserter in(p, d, x);
-  return in.ins(x, y, 0);
+  if (ordered_later) in.ordered_later(y);
+  Tabment r = in.ins(x, y, 0);
+  if (in_order) *in_order = in.in_order() != nullptr && r.node() == in.in_order();
+  return r;
 }
 
 // What insert does with the extended table, as far as the grouping goes:
@@ -438,7 +457,7 @@ Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y) {
 // fit the target is lengthened to the collection itself, as its rows are
 // flat tuples of cells, which lengthen keeps.
 std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment& x, row_extension& rows,
-                                       const Tabment& y) {
+                                       const Tabment& y, bool ordered_later, bool* in_order) {
   const Tabment& coll = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
   if (coll.kind() != tbt_kind::Coll_t || coll.coll_sym() == collsym::S1) return std::nullopt;
   if (x.kind() == tbt_kind::Tag0 && (is_inj_name(p, x.tag_name()) || agg_n(p, x.tag_name())))
@@ -455,7 +474,7 @@ std::optional<Tabment> insert_extended(const par& p, const dtd& d, const Tabment
   }
   return group_extended_rows(p, coll.coll_contents(), y, [&rows](const Tabment& row, std::span<const Tabment>& out) {
     return rows.cells(row, out);
-  });
+  }, ordered_later, in_order);
 }
 
 // ---- optional and collection levels --------------------------------------------------

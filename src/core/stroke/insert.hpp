@@ -31,14 +31,18 @@ bool in1(const par& p, const Types::scheme& s, const Types::Tabment& x,
 
 // ---- insertion -------------------------------------------------------------
 
-// The target y with the whole source x inserted.
+// The target y with the whole source x inserted. ordered_later: the caller
+// reads a set y only through its elements in order (it rebuilds its tree
+// from them), never through the tree's shape. in_order (when given) is set
+// where the result is a set that the ordering (sort_t2) leaves as it is.
 Types::Tabment insert(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                      const Types::Tabment& y);
+                      const Types::Tabment& y, bool ordered_later = false, bool* in_order = nullptr);
 // insert of the collection x whose rows are extended by rows (opened here),
 // where the rows go straight to the grouping of a fresh set; nothing where
 // they do not (then insert the extended table itself).
 std::optional<Types::Tabment> insert_extended(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                                              row_extension& rows, const Types::Tabment& y);
+                                              row_extension& rows, const Types::Tabment& y,
+                                              bool ordered_later = false, bool* in_order = nullptr);
 
 // The element that an any-set insertion makes of the pair the tree hands
 // over: (Empty_t, key) is a new element, the key with the source inserted

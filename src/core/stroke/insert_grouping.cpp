@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -19,8 +20,8 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
-#include "core/types/velk_int.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Stroke {
@@ -157,28 +158,17 @@ std::optional<int64_t> small_int(const Strint::t& x) {
 }
 
 // A running sum of integers: the left fold of Strint::add from 0 that the
-// merge of a sum column computes (plus2_t of ZAHL values), kept as a machine
-// integer while it is held inline.
+// merge of a sum column computes (plus2_t of ZAHL values). Strint adds
+// values held inline as machine integers, so the sum stays such a value
+// while it fits, and needs no text to become one.
 class running_sum {
  public:
-  void add(const Strint::t& x) {
-    int64_t v = 0;
-    if (inline_ && Strint::inline_value(x, v) && !__builtin_add_overflow(small_, v, &v)) {
-      small_ = v;
-      return;
-    }
-    set(Strint::add(value(), x));
-  }
-  Strint::t value() const { return inline_ ? Velk_int::big_int_of_int(small_) : big_; }
-  void set(Strint::t x) {
-    inline_ = Strint::inline_value(x, small_);
-    big_ = inline_ ? Strint::t{} : std::move(x);
-  }
+  void add(const Strint::t& x) { sum_ = Strint::add(sum_, x); }
+  const Strint::t& value() const { return sum_; }
+  void set(Strint::t x) { sum_ = std::move(x); }
 
  private:
-  int64_t small_ = 0;
-  Strint::t big_;
-  bool inline_ = true;
+  Strint::t sum_ = Strint::zero();
 };
 
 // A row as the grouping reads it: a tuple of the table.
@@ -188,6 +178,9 @@ struct tuple_row {
   size_t size() const { return x.tuple().size(); }
   const Tabment& operator[](size_t i) const { return x.tuple()[i]; }
   const Tabment& whole() { return x; }
+  // Whether c (one of the cells) lives in the row's own node, which the
+  // rows hold while they are grouped.
+  bool holds(const Tabment*) const { return true; }
 };
 
 // A row of the table followed by new cells: the tuple of them all is made
@@ -202,6 +195,7 @@ struct extended_row {
     const size_t w = x.tuple().size();
     return i < w ? x.tuple()[i] : more[i - w];
   }
+  bool holds(const Tabment* c) const { return c >= x.tuple().begin() && c < x.tuple().end(); }
   const Tabment& whole() {
     if (made.kind() == tbt_kind::Empty_t) {
       std::vector<Tabment> l(x.tuple().begin(), x.tuple().end());
@@ -247,6 +241,7 @@ class grouping {
   // the form this plan handles. Up to such a row the rows are placed as the
   // insertion places them, so what they raise it raises too.
   std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
+    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
       // The rows a little ahead are looked at early: the code of a row's
       // key is made far ahead and its place in the index asked for, near
@@ -273,7 +268,7 @@ class grouping {
       if (!ok) return std::nullopt;
     }
     fill_lists();
-    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+    return result(y);
   }
 
   // run over the rows with the new cells that cells gives for each, each
@@ -281,6 +276,7 @@ class grouping {
   // row). The lists note places in the rows: while there are lists, each
   // row is made whole and kept.
   std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y, const new_cells& cells) {
+    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
     bool ok = true;
     std::span<const Tabment> more;
     Types_util::tabc_iter(
@@ -299,11 +295,39 @@ class grouping {
         rows);
     if (!ok) return std::nullopt;
     fill_lists();
-    return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); });
+    return result(y);
   }
+
+  // The set is read later only through its elements in order (see
+  // group_rows).
+  void ordered_later() { ordered_later_ = true; }
+  // Whether the set made has the shape the ordering gives and says that
+  // its rows are single values (so the ordering keeps every one).
+  bool in_order() const { return in_order_; }
 
  private:
   enum class part_kind { key, list, list_minus, aggregate };
+  // How a row finds its element: by the descent through the shape of the
+  // set, or by a hash of its key (see group_rows: while every key is a
+  // word, or every key a small integer).
+  enum class finding : uint8_t { descent, by_hash };
+  // A key as the hash finds it: a word (its text, its first eight bytes as
+  // a number whose order is theirs, and its length), or a small integer v.
+  struct hashed_key {
+    uint64_t hash = 0;
+    const std::string* word = nullptr;
+    uint64_t head = 0;
+    size_t len = 0;
+    int64_t v = 0;
+  };
+  // A slot of the hash's table: the key's first bytes and length (a small
+  // integer: its value), which tell most keys apart without a look at the
+  // element, and the element plus one (0: free).
+  struct hashed_slot {
+    uint64_t head;
+    uint32_t len;
+    int elem;
+  };
   struct part {
     part_kind kind;
     std::string name;
@@ -318,30 +342,32 @@ class grouping {
     // Sum and average columns: the name their tags share.
     std::optional<Types::shared_name> tag_name = std::nullopt;
   };
-  // A sum as sum_row keeps it, or an average's running pair (the sum s of
-  // the values and their count n); generic: the element's tag holds the
-  // value instead (after a merge that did not give integers).
+  // A sum as sum_row keeps it, or the sum s of an average's values (their
+  // count is in counts_of_); generic: the element's tag holds the value
+  // instead (after a merge that did not give integers).
   struct sum_state {
+    bool generic = false;  // first: read by every row, with the sum behind it
     running_sum s;
-    running_sum n;
-    bool generic = false;
   };
-  // An element's key parts as compared; small: the one key part is a tag
-  // holding the inline integer v (then equal to n).
+  // An element's key parts as compared: the key tag of a row (held by the
+  // rows) or the key in owned_. small: the one key part is a tag holding
+  // the inline integer v; word: it holds the word (WORT) text, which lives
+  // in the node of the tag.
   struct key {
-    Tabment view;
-    Strint::t n;
+    const Tabment* view = nullptr;
     int64_t v = 0;
+    const std::string* text = nullptr;
     bool small = false;
-    // word: the one key part is a tag holding the word (WORT) text.
     bool word = false;
-    std::string text;
   };
   // The code of a row's key made ahead of the row: the key tag it is of.
   struct ahead {
     size_t row = none;
     const Tabment* tag = nullptr;
     std::optional<key_code> code;
+    // While the rows find their elements by hash: the key's hash form.
+    bool hashed = false;
+    hashed_key hk;
   };
   static constexpr size_t none = static_cast<size_t>(-1);
   static constexpr size_t near = 8;
@@ -395,6 +421,7 @@ class grouping {
         parts_.back().sum = sums_++;
         parts_.back().tag_name.emplace(n);
         parts_.back().avg = !mem_name(n, p_->list(Types_util::Sum));
+        averages_ = averages_ || parts_.back().avg;
         sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
       return true;
@@ -535,14 +562,25 @@ class grouping {
     const Tabment* kp = nullptr;
     const Strint::t* n = nullptr;
     std::optional<key_code> code;
+    std::optional<std::pair<int, bool>> hashed;
     if (keys_.size() == 1) {
       kp = tag_at(x, lay->first_of[keys_.front()]);
       const Tabment& c = kp->tag_tbt();
       if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Int_v)
         n = &c.el().as_int();
       const ahead& a = ahead_[at % ring];
-      code = at != none && a.row == at && a.tag == kp ? a.code : code_of(*kp);
-      if (code) code->key = kp;
+      const bool early = at != none && a.row == at && a.tag == kp;
+      if (find_ == finding::by_hash) {
+        hashed_key hk;
+        const bool known = early && a.hashed;
+        if (known) hk = a.hk;
+        if (known || hash_of(*kp, hk)) hashed = find_hashed(hk);
+        if (!hashed) leave_hashing();
+      }
+      if (!hashed) {
+        code = early && !a.hashed ? a.code : code_of(*kp);
+        if (code) code->key = kp;
+      }
     } else {
       std::vector<Tabment> l;
       l.reserve(keys_.size());
@@ -574,19 +612,20 @@ class grouping {
         }
       }
       const key& e = keys_of_[static_cast<size_t>(j)];
+      // Integers held inline are equal only as values; one held inline
+      // never equals one that is not (written otherwise, or beyond 64 bits).
       if (n && e.small) {
-        if (*n == e.n) return 0;
-        if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : 1;
+        if (const std::optional<int64_t>& v = my_small()) return *v < e.v ? -1 : *v > e.v ? 1 : 0;
       }
       if (my_word && e.word) {
-        const int c = my_word->compare(e.text);
+        const int c = my_word->compare(*e.text);
         return (c > 0) - (c < 0);
       }
-      return Cmp_tab::cmp_tabment(kview, e.view);
+      return Cmp_tab::cmp_tabment(kview, *e.view);
     };
-    const auto [i, fresh] = shape_.find_or_add(code, cmp);
+    const auto [i, fresh] = hashed ? *hashed : shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
-    if (fresh) add_element(x, *lay, kview, n ? my_small() : std::nullopt, my_word);
+    if (fresh) add_element(x, *lay, kview, kp != &tuple && x.holds(kp), n ? my_small() : std::nullopt, my_word);
     if (lists_ > 0) row_elem_.push_back(i);
     const bool plain = sums_ > 0 && sum_row(x, *lay);
     for (size_t k = 0; k < parts_.size(); ++k) {
@@ -612,10 +651,11 @@ class grouping {
   struct word_head {
     uint64_t head = 0;
     size_t len = 0;
+    uint32_t hash = 0;  // while the rows find their elements by hash
     bool word = false;
   };
   static word_head head_of(const std::string& w) {
-    word_head h{0, w.size(), true};
+    word_head h{0, w.size(), 0, true};
     for (size_t i = 0; i < sizeof h.head; ++i)
       h.head = (h.head << 8) | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
     return h;
@@ -668,14 +708,15 @@ class grouping {
       for (const auto& [k, v] : addends_) {
         if (k != *pt.sum) continue;
         st.s.add(*v);
-        if (pt.avg) st.n.add(Strint::one());
+        if (pt.avg) count_of(g, pt)->add(Strint::one());
       }
       return;
     }
     Tabment& t = tags_of_[g * tags_ + pt.slot];
-    if (!st.generic) t = running_tag(pt, st);
+    if (!st.generic) t = running_tag(pt, st, count_of(g, pt));
     t = agg(*p_, t, x.whole());
-    st.generic = !hold_running(pt, t, st);
+    st.generic = !hold_running(pt, t, st, count_of(g, pt));
+    generic_seen_ = generic_seen_ || st.generic;
   }
 
   static Tabment zahl(const Strint::t& x) { return Types::El_tab(Types::Int_v(x)); }
@@ -683,15 +724,21 @@ class grouping {
     return t.kind() == tbt_kind::El_tab && t.el().kind() == Types::value_kind::Int_v ? &t.el().as_int() : nullptr;
   }
 
-  // The tag of a running sum or average as the merges would have built it.
-  static Tabment running_tag(const part& pt, const sum_state& st) {
-    Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(st.n.value())}) : zahl(st.s.value());
+  // The count of the average column pt of element g (none for a sum).
+  running_sum* count_of(size_t g, const part& pt) { return pt.avg ? &counts_of_[g * sums_ + *pt.sum] : nullptr; }
+
+  // The tag of a running sum or average (of count n) as the merges would
+  // have built it.
+  static Tabment running_tag(const part& pt, const sum_state& st, const running_sum* n) {
+    if (!pt.avg && pt.tag_name) return Types::Tag0_el(*pt.tag_name, Types::Int_v(st.s.value()));
+    Tabment v = pt.avg ? Types::Tuple_t({zahl(st.s.value()), zahl(n->value())}) : zahl(st.s.value());
     return pt.tag_name ? Types::Tag0(*pt.tag_name, std::move(v)) : Types::Tag0(pt.name, std::move(v));
   }
 
   // Whether the tag t of column pt holds what a running state holds (a
-  // ZAHL, or a pair of them for an average), which then goes into st.
-  static bool hold_running(const part& pt, const Tabment& t, sum_state& st) {
+  // ZAHL, or a pair of them for an average), which then goes into st (and
+  // the count into count).
+  static bool hold_running(const part& pt, const Tabment& t, sum_state& st, running_sum* count) {
     if (t.kind() != tbt_kind::Tag0) return false;
     const Tabment& v = t.tag_tbt();
     if (!pt.avg) {
@@ -704,7 +751,7 @@ class grouping {
     const Strint::t* n = zahl_in(v.tuple()[1]);
     if (!s || !n) return false;
     st.s.set(*s);
-    st.n.set(*n);
+    count->set(*n);
     return true;
   }
 
@@ -720,6 +767,15 @@ class grouping {
     if (t.kind() != tbt_kind::Tag0 || t.tag_name() != last_.names[static_cast<size_t>(at)]) return;
     a.row = r;
     a.tag = &t;
+    a.hashed = find_ == finding::by_hash;
+    if (a.hashed) {
+      if (!hash_of(t, a.hk)) {
+        a.row = none;
+        return;
+      }
+      if (!hashed_.empty()) Velk::prefetch(&hashed_[spread(a.hk.hash) & (hashed_.size() - 1)]);
+      return;
+    }
     a.code = code_of(t);
     if (a.code) shape_.prefetch(a.code->hash);
   }
@@ -727,30 +783,255 @@ class grouping {
   // The element the index holds for the key of row r, asked for early.
   void ask_early(size_t r) const {
     const ahead& a = ahead_[r % ring];
-    if (a.row != r || !a.code) return;
-    const int j = shape_.peek(a.code->hash);
+    if (a.row != r || (!a.hashed && !a.code)) return;
+    const int j = a.hashed ? peek_hashed(a.hk) : shape_.peek(a.code->hash);
     if (j < 0) return;
-    Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
-    Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
-    if (sums_ > 0) Velk::prefetch(&sums_of_[static_cast<size_t>(j) * sums_]);
+    if (!a.hashed || a.hk.len > sizeof a.hk.head) Velk::prefetch(&keys_of_[static_cast<size_t>(j)]);
+    if (!a.hashed) Velk::prefetch(&word_heads_[static_cast<size_t>(j)]);
+    if (sums_ > 0) prefetch_sums(static_cast<size_t>(j));
     if (lists_ > 0) Velk::prefetch(&counts_[static_cast<size_t>(j) * lists_]);
   }
 
+  // ---- finding elements by a hash of the key --------------------------------
+
+  static size_t spread(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+
+  // The key tag t as the hash finds it: a word, or an integer held inline;
+  // false for any other key.
+  static bool hash_of(const Tabment& t, hashed_key& hk) {
+    const Tabment& c = t.tag_tbt();
+    if (c.kind() != tbt_kind::El_tab) return false;
+    const Types::value& v = c.el();
+    if (v.kind() == Types::value_kind::Stringi_v) {
+      const std::string& w = v.as_text();
+      if (w.size() > UINT32_MAX) return false;
+      const word_head h = head_of(w);
+      // Kept in 32 bits with the element: folded so that every byte counts.
+      const uint64_t x = word_hash(h.head, w.size(), &w);
+      hk = hashed_key{(x ^ (x >> 32)) & 0xffffffffULL, &w, h.head, w.size(), 0};
+      return true;
+    }
+    if (v.kind() != Types::value_kind::Int_v) return false;
+    int64_t n = 0;
+    if (!Strint::inline_value(v.as_int(), n)) return false;
+    hk = hashed_key{static_cast<uint64_t>(n), nullptr, static_cast<uint64_t>(n), 0, n};
+    return true;
+  }
+
+  // The hash of the word w of length len whose first bytes are head: the
+  // word itself is read only when it is longer than those.
+  static uint64_t word_hash(uint64_t head, size_t len, const std::string* w) {
+    uint64_t x = (head ^ len) * 0x9e3779b97f4a7c15ULL;
+    for (size_t i = sizeof head; i < len; i += sizeof head) {
+      uint64_t more = 0;
+      std::memcpy(&more, w->data() + i, std::min(sizeof more, len - i));
+      x = (x ^ more ^ (x >> 29)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return x;
+  }
+
+  // The hash of element g's key (all words, or all small integers).
+  uint64_t hash_of_elem(size_t g) const {
+    const key& k = keys_of_[g];
+    return k.word ? word_heads_[g].hash : static_cast<uint64_t>(k.v);
+  }
+
+  // Whether the slot holds the key hk.
+  bool holds(const hashed_slot& e, const hashed_key& hk) const {
+    return e.head == hk.head && e.len == hk.len &&
+           (hk.len <= sizeof e.head || *keys_of_[static_cast<size_t>(e.elem - 1)].text == *hk.word);
+  }
+
+  // The element of the key hk, or a new one (true): its number is the
+  // number of elements before it. Nothing when hk is not of the kind of
+  // the keys before it (words, or integers).
+  std::optional<std::pair<int, bool>> find_hashed(const hashed_key& hk) {
+    const bool word = hk.word != nullptr;
+    if (!words_keyed_) words_keyed_ = word;
+    if (*words_keyed_ != word) return std::nullopt;
+    const size_t elems = keys_of_.size();
+    if ((elems + 1) * 2 > hashed_.size()) grow_hashed();
+    const size_t mask = hashed_.size() - 1;
+    for (size_t j = spread(hk.hash) & mask;; j = (j + 1) & mask) {
+      hashed_slot& e = hashed_[j];
+      if (e.elem == 0) {
+        e = hashed_slot{hk.head, static_cast<uint32_t>(hk.len), static_cast<int>(elems) + 1};
+        fresh_hash_ = hk.hash;
+        return std::pair{static_cast<int>(elems), true};
+      }
+      if (holds(e, hk)) return std::pair{e.elem - 1, false};
+    }
+  }
+
+  // The element the table holds for a key of hk's first bytes and length,
+  // or -1 (a guess where the first bytes do not tell).
+  int peek_hashed(const hashed_key& hk) const {
+    if (hashed_.empty()) return -1;
+    const size_t mask = hashed_.size() - 1;
+    for (size_t j = spread(hk.hash) & mask;; j = (j + 1) & mask) {
+      const hashed_slot& e = hashed_[j];
+      if (e.elem == 0) return -1;
+      if (e.head == hk.head && e.len == hk.len) return e.elem - 1;
+    }
+  }
+
+  // A table twice the size, filled element by element (their keys lie in
+  // order, the slots of the old table do not).
+  void grow_hashed() {
+    const size_t size = hashed_.empty() ? 64 : hashed_.size() * 2;
+    hashed_.clear();
+    hashed_.resize(size, hashed_slot{0, 0, 0});
+    const size_t mask = size - 1;
+    for (size_t g = 0; g < keys_of_.size(); ++g) {
+      size_t j = spread(hash_of_elem(g)) & mask;
+      while (hashed_[j].elem != 0) j = (j + 1) & mask;
+      const key& k = keys_of_[g];
+      hashed_[j] = k.word ? hashed_slot{word_heads_[g].head, static_cast<uint32_t>(word_heads_[g].len), static_cast<int>(g) + 1}
+                          : hashed_slot{static_cast<uint64_t>(k.v), 0, static_cast<int>(g) + 1};
+    }
+  }
+
+  // The keys of elements g and j (all words, or all small integers) as the
+  // insertion compares them.
+  int cmp_elems(size_t g, size_t j) const {
+    const key& a = keys_of_[g];
+    const key& b = keys_of_[j];
+    if (!a.word) return a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
+    const word_head& x = word_heads_[g];
+    const word_head& y = word_heads_[j];
+    if (x.head != y.head) return x.head < y.head ? -1 : 1;
+    if (x.len <= sizeof x.head && y.len <= sizeof y.head) return x.len == y.len ? 0 : x.len < y.len ? -1 : 1;
+    const int c = a.text->compare(*b.text);
+    return (c > 0) - (c < 0);
+  }
+
+  // A key that the hash does not take ends the hashing: the elements so far
+  // are placed into the shape as the rows that made them would have placed
+  // them (among these keys the order is total: rows with a key of an
+  // element before them leave the shape as it is), and the rows from here
+  // on descend through it.
+  void leave_hashing() {
+    find_ = finding::descent;
+    hashed_ = {};
+    for (ahead& a : ahead_) a.row = none;
+    for (size_t g = 0; g < keys_of_.size(); ++g) {
+      const Tabment& k = *keys_of_[g].view;
+      std::optional<key_code> code = code_of(k);
+      if (code) code->key = &k;
+      const auto [i, fresh] = shape_.find_or_add(code, [&](int j) { return cmp_elems(g, static_cast<size_t>(j)); });
+      if (!fresh || static_cast<size_t>(i) != g) throw Types::Never("{insert}[stroke] Assertion failure.");
+    }
+  }
+
+  // The running sums of element g: from the start of the first to the end
+  // of the last, which may lie on two lines of the cache.
+  void prefetch_sums(size_t g) const {
+    const sum_state* first = &sums_of_[g * sums_];
+    Velk::prefetch(first);
+    Velk::prefetch(reinterpret_cast<const char*>(first + sums_) - 1);
+    if (averages_) Velk::prefetch(&counts_of_[g * sums_]);
+  }
+
+  void prefetch_parts(size_t g) const {
+    if (tags_ > 0) Velk::prefetch(&tags_of_[g * tags_]);
+    if (sums_ > 0) prefetch_sums(g);
+    if (lists_ > 0) Velk::prefetch(&lists_of_[g * lists_]);
+  }
+
+  // The elements in the order of their keys: the words by their first
+  // bytes, then by their texts; the integers by value.
+  std::vector<int> ordered_elems() const {
+    // A word's first sixteen bytes decide most comparisons; its text is
+    // read once here (asked for a little ahead), not at each comparison.
+    struct sort_key {
+      uint64_t head;
+      uint64_t next;  // the word's bytes 8 to 15 (zeros after its end)
+      uint32_t len;   // the hash takes no longer word
+      int elem;
+    };
+    constexpr size_t wide = 2 * sizeof(uint64_t);
+    constexpr size_t early = 8;
+    const size_t n = keys_of_.size();
+    std::vector<sort_key> l(n);
+    for (size_t g = 0; g < n; ++g) {
+      const key& k = keys_of_[g];
+      if (!k.word) {
+        l[g] = sort_key{static_cast<uint64_t>(k.v) ^ (uint64_t{1} << 63), 0, 0, static_cast<int>(g)};
+        continue;
+      }
+      if (g + early < n && word_heads_[g + early].len > sizeof(uint64_t))
+        Velk::prefetch(keys_of_[g + early].text->data());
+      const word_head& h = word_heads_[g];
+      uint64_t next = 0;
+      for (size_t i = sizeof next; i < wide; ++i)
+        next = (next << 8) | (i < h.len ? static_cast<unsigned char>((*k.text)[i]) : 0u);
+      l[g] = sort_key{h.head, next, static_cast<uint32_t>(h.len), static_cast<int>(g)};
+    }
+    // Distinct keys of one kind: a strict order, as std::sort needs.
+    std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
+      if (a.len <= wide && b.len <= wide) return a.len < b.len;
+      return *keys_of_[static_cast<size_t>(a.elem)].text < *keys_of_[static_cast<size_t>(b.elem)].text;
+    });
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = l[i].elem;
+    return order;
+  }
+
+  // The set y with the elements: in the shape the rows grew, or, where
+  // they found their elements by hash, in the shape that the ordering of
+  // the result gives (the elements added in ascending order).
+  Tabment result(const Tabment& y) {
+    const uint8_t facts = single_value_rows() ? Types::coll_facts::value_rows : 0;
+    in_order_ = find_ != finding::descent && facts != 0 && !keys_of_.empty();
+    if (find_ == finding::descent)
+      return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); }, facts);
+    // The elements are made in order, the parts of those a little ahead
+    // asked for early: where they lie follows the rows, not the order.
+    const std::vector<int> order = ordered_elems();
+    constexpr size_t early = 8;
+    return set_of_ascending(
+        y, order.size(),
+        [&](size_t i) {
+          if (i + early < order.size()) prefetch_parts(static_cast<size_t>(order[i + early]));
+          return element(static_cast<size_t>(order[i]));
+        },
+        facts);
+  }
+
+  // Whether every element is a row of single values of one form: one key
+  // tag holding words, or small integers, alone (as the hash takes them)
+  // and sums held as integers.
+  bool single_value_rows() const {
+    if (find_ != finding::by_hash || generic_seen_) return false;
+    for (const part& pt : parts_) {
+      if (pt.kind != part_kind::key && (pt.kind != part_kind::aggregate || !pt.sum || pt.avg)) return false;
+      if (Types_util::is_format_tag(pt.name)) return false;
+    }
+    return true;
+  }
+
   template <class Row>
-  void add_element(const Row& x, const layout& lay, const Tabment& kview,
+  void add_element(const Row& x, const layout& lay, const Tabment& kview, bool held,
                    std::optional<int64_t> v, const std::string* word) {
-    key k{kview, Strint::t{}, 0, false, false, {}};
+    key k{held ? &kview : &owned_.emplace_back(kview)};
     if (v) {
-      k.n = kview.tag_tbt().el().as_int();
       k.v = *v;
       k.small = true;
     }
     if (word) {
       k.word = true;
-      k.text = *word;
+      k.text = word;
     }
     keys_of_.push_back(std::move(k));
     word_heads_.push_back(word ? head_of(*word) : word_head{});
+    if (word && find_ == finding::by_hash) word_heads_.back().hash = static_cast<uint32_t>(fresh_hash_);
     for (size_t i = 0; i < parts_.size(); ++i) {
       const part& pt = parts_[i];
       if (pt.kind == part_kind::key) tags_of_.push_back(*tag_at(x, lay.first_of[i]));
@@ -758,6 +1039,7 @@ class grouping {
     }
     counts_.resize(counts_.size() + lists_, 0);
     sums_of_.resize(sums_of_.size() + sums_);
+    if (averages_) counts_of_.resize(counts_of_.size() + sums_);
   }
 
   // The lists of every element, in the order of the rows.
@@ -773,21 +1055,18 @@ class grouping {
     }
   }
 
-  // The element i; one of two or three parts is made without a list of
-  // its parts first.
+  // The element i. Its parts are moved into the tuple: a copy would count
+  // one more holder of each key tag, a node far away in the rows.
   Tabment element(size_t i) {
-    if (parts_.size() == 2) return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1])});
-    if (parts_.size() == 3)
-      return Types::Tuple_t({element_part(i, parts_[0]), element_part(i, parts_[1]), element_part(i, parts_[2])});
-    std::vector<Tabment> l;
-    l.reserve(parts_.size());
-    for (const part& pt : parts_) l.push_back(element_part(i, pt));
-    return Types::Tuple_t(std::move(l));
+    parts_of_.reserve(parts_.size());
+    for (const part& pt : parts_) parts_of_.push_back(element_part(i, pt));
+    return Types::Tuple_t_moved(parts_of_);
   }
 
   Tabment element_part(size_t i, const part& pt) {
     {
-      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic) return running_tag(pt, sums_of_[i * sums_ + *pt.sum]);
+      if (pt.sum && !sums_of_[i * sums_ + *pt.sum].generic)
+        return running_tag(pt, sums_of_[i * sums_ + *pt.sum], count_of(i, pt));
       if (pt.kind == part_kind::key || pt.kind == part_kind::aggregate) return std::move(tags_of_[i * tags_ + pt.slot]);
       std::vector<Tabment>& vs = lists_of_[i * lists_ + pt.slot];
       if (pt.kind == part_kind::list_minus) std::reverse(vs.begin(), vs.end());
@@ -809,9 +1088,20 @@ class grouping {
   layout last_;           // the layout of the last row asked about
   ahead ahead_[ring];     // codes of the keys of rows ahead
   set_shape shape_;
+  bool ordered_later_ = false;
+  bool in_order_ = false;
+  finding find_ = finding::descent;
+  // While the rows find their elements by hash: the table, and whether the
+  // keys are words (else small integers) once the first is met.
+  std::vector<hashed_slot> hashed_;
+  std::optional<bool> words_keyed_;
+  uint64_t fresh_hash_ = 0;  // the hash of the key of the last new element
+  // A sum went over to the general merge.
+  bool generic_seen_ = false;
   // Per element: its key, its tags (tags_ each), its list lengths and lists
   // (lists_ each).
   std::vector<key> keys_of_;
+  std::deque<Tabment> owned_;  // keys that no row holds where the key points
   std::vector<word_head> word_heads_;  // kept apart: the descents read them
   std::vector<Tabment> tags_of_;
   std::vector<size_t> counts_;
@@ -819,12 +1109,16 @@ class grouping {
   // Per element: its sums (sums_ each); per row: the integers of its sum
   // columns (the sum's number and the integer).
   std::vector<sum_state> sums_of_;
+  // Per element, while an average is planned: the counts (sums_ each).
+  std::vector<running_sum> counts_of_;
+  bool averages_ = false;
   std::vector<std::pair<size_t, const Strint::t*>> addends_;
   // Per row: its element and, for each list, its value (or none).
   std::vector<int> row_elem_;
   std::vector<const Tabment*> values_;
   // Extended rows whose places values_ notes.
   std::vector<Tabment> kept_;
+  std::vector<Tabment> parts_of_;  // the parts of the element being made
 };
 
 }  // namespace
@@ -853,17 +1147,44 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
 }
 
-std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y) {
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later,
+                                  bool* in_order) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
-  return g->run(rows, y);
+  if (ordered_later) g->ordered_later();
+  std::optional<Tabment> r = g->run(rows, y);
+  if (in_order) *in_order = r && g->in_order();
+  return r;
 }
 
-std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells) {
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
+                                           bool ordered_later, bool* in_order) {
   std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
   if (!g) return std::nullopt;
-  return g->run_extended(rows, y, cells);
+  if (ordered_later) g->ordered_later();
+  std::optional<Tabment> r = g->run_extended(rows, y, cells);
+  if (in_order) *in_order = r && g->in_order();
+  return r;
 }
+
+bool ascending_shape(const Types::ctree& r) {
+  return ascending_detail::shape_height(r.tree, static_cast<size_t>(r.count > 0 ? r.count : 0), false) >= 0;
+}
+
+namespace ascending_detail {
+
+int shape_height(const Tab_tree::t& t, size_t n, bool perfect) {
+  if (n == 0) return t ? -1 : 0;
+  if (!t) return -1;
+  const size_t ln = perfect ? n / 2 : left_size(n);
+  const int l = shape_height(t->left, ln, true);
+  const int r = l < 0 ? -1 : shape_height(t->right, n - ln - 1, perfect);
+  if (r < 0 || (perfect && l != r)) return -1;
+  const int h = std::max(l, r) + 1;
+  return t->height == h ? h : -1;
+}
+
+}  // namespace ascending_detail
 
 }  // namespace insert_detail
 

@@ -296,6 +296,58 @@ class set_shape {
   std::vector<uint64_t> waiting_;
 };
 
+// ---- the shape of a set built in ascending order ------------------------------
+
+// Elements added to a set one after the other, each greater than all before
+// it, rotate only along the right edge of the tree, which gives it this
+// shape: the left child of the root is a perfect tree of 2^k - 1 nodes, k
+// the greatest with 3 * 2^(k-1) + 1 <= n (none below four nodes), and the
+// right child has the shape of the n - 2^k elements after the root.
+namespace ascending_detail {
+
+inline size_t left_size(size_t n) {
+  if (n < 4) return 0;
+  size_t k = 1;
+  while (3 * (size_t{1} << k) + 1 <= n) ++k;  // 3 * 2^((k+1)-1) + 1 <= n
+  return (size_t{1} << k) - 1;
+}
+
+template <class Elem>
+Tab_tree::t perfect(size_t first, size_t n, int height, Elem& elem) {
+  if (n == 0) return Tab_tree::empty;
+  const size_t half = n / 2;
+  Tab_tree::t l = perfect(first, half, height - 1, elem);
+  Tabment v = elem(first + half);
+  Tab_tree::t r = perfect(first + half + 1, half, height - 1, elem);
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(v), std::move(r), height);
+}
+
+template <class Elem>
+Tab_tree::t build(size_t first, size_t n, Elem& elem) {
+  if (n == 0) return Tab_tree::empty;
+  const size_t ln = left_size(n);
+  int lh = 0;
+  while ((size_t{1} << lh) - 1 < ln) ++lh;
+  Tab_tree::t l = perfect(first, ln, lh, elem);
+  Tabment v = elem(first + ln);
+  Tab_tree::t r = build(first + ln + 1, n - ln - 1, elem);
+  const int h = std::max(lh, Tab_tree::height(r)) + 1;
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(v), std::move(r), h);
+}
+
+// The height of t when it has the shape of n elements added in ascending
+// order (perfect: of a perfect tree of n nodes), else -1.
+int shape_height(const Tab_tree::t& t, size_t n, bool perfect);
+
+}  // namespace ascending_detail
+
+// The tree of n elements added in ascending order: the i-th in order is
+// elem(i), asked for in order.
+template <class Elem>
+Tab_tree::t ascending_tree(size_t n, Elem&& elem) {
+  return ascending_detail::build(0, n, elem);
+}
+
 // The contents remap_tree gives for a set whose elements f all keeps as they
 // are: the same elements, in the shape that inserting them one by one in
 // ascending order gives (each new element is greater than all before it),
@@ -314,28 +366,36 @@ std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
       },
       r.tree);
   if (!same) return std::nullopt;
-  set_shape shape;
-  shape.reserve(elems.size());
-  // Every key above all before it: one code for all, so each goes straight
-  // to the far right.
-  const std::optional<key_code> above = key_code{0, 0, nullptr};
-  for (size_t i = 0; i < elems.size(); ++i) shape.find_or_add(above, [](int) { return 1; });
-  // A set that has this shape already (one built from ascending rows) is
+  // A set that has the shape already (one built from ascending rows) is
   // given back as it is, its nodes shared.
-  if (c == r.cs && shape.same_shape(r.tree))
+  if (c == r.cs && ascending_detail::shape_height(r.tree, elems.size(), false) >= 0)
     return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(elems.size()), c, r.tree});
   const Types::ctree t{static_cast<int64_t>(elems.size()), c,
-                       shape.build([&](int i) { return elems[static_cast<size_t>(i)]; })};
+                       ascending_tree(elems.size(), [&](size_t i) { return elems[i]; })};
   return Types_util::ctree_to_tabcont(t);
 }
 
-// The set y with the elements elem(i) in the shape s.
+// The set y with the elements elem(i) in the shape s; facts: what the
+// builder knows of the elements (Types::coll_facts).
 template <class Elem>
-Tabment set_of_shape(const Tabment& y, const set_shape& s, Elem&& elem) {
+Tabment set_of_shape(const Tabment& y, const set_shape& s, Elem&& elem, uint8_t facts = 0) {
   if (s.size() == 0) return y;
   const Types::ctree t{static_cast<int64_t>(s.size()), y.coll_sym(), s.build(elem)};
-  return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t));
+  return Types::Coll_t_known(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t), facts);
 }
+
+// The set y with n elements elem(i), ascending, in the shape that adding
+// them in that order gives.
+template <class Elem>
+Tabment set_of_ascending(const Tabment& y, size_t n, Elem&& elem, uint8_t facts = 0) {
+  if (n == 0) return y;
+  const Types::ctree t{static_cast<int64_t>(n), y.coll_sym(), ascending_tree(n, elem)};
+  return Types::Coll_t_known(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t), facts);
+}
+
+// Whether the set's tree has the shape that adding its elements in
+// ascending order gives (what the ordering of a result rebuilds).
+bool ascending_shape(const Types::ctree& r);
 
 // The fresh set y of atomic values that the target takes whole, with the
 // rows placed, when every row is such a value: each row is its own key and
@@ -345,12 +405,21 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
 
 // The fresh set y with the rows placed by the grouping in one pass, or
 // nothing when the rows or the elements are not of the form it handles.
-std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y);
+// ordered_later: the caller reads the set only through its elements in
+// order (the ordering of the result rebuilds its tree), so the shape of
+// the tree the rows would grow need not be followed: the rows then find
+// their elements by a hash of the key, and the elements are ordered once
+// at the end. in_order (when given) is set where the set has the shape
+// that the ordering gives and rows of single values: the ordering leaves
+// it as it is.
+std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later = false,
+                                  bool* in_order = nullptr);
 // The new cells of a row, to follow its own parts: false where the row is
 // given up.
 using new_cells = std::function<bool(const Tabment& row, std::span<const Tabment>& cells)>;
 // group_rows of the rows each followed by its new cells; nothing also where
 // cells gives up a row.
-std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells);
+std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
+                                           bool ordered_later = false, bool* in_order = nullptr);
 
 }  // namespace Stroke::insert_detail

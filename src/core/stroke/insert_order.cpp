@@ -124,6 +124,14 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     return Types::Coll_t(c, t.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(out)));
   }
   const auto f = [&](const Tabment& x) { return sort_d(p, x, older, depth + 1); };
+  // A set of rows of single values, each of one form, keeps every element
+  // as it is; the first one makes the depth checks of them all. Where its
+  // tree has the shape the rebuilding gives, it stays as it is.
+  if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus) &&
+      t.coll_knows(Types::coll_facts::value_rows) && c == tc.tree().cs) {
+    f(Types_util::tabc_first(tc));
+    if (ascending_shape(tc.tree())) return t;
+  }
   std::optional<tabc> kept;
   if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus))
     kept = set_of_unchanged(f, c, tc.tree());

@@ -17,6 +17,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
+#include "core/stroke/insert_grouping.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -113,6 +114,12 @@ std::string compare_group(const group_case& c) {
   const std::string fb = outcome([&] { return finish(c, b); }, want);
   if (fa != fb || (fa.rfind("failure", 0) != 0 && generic_compare(full, want) != 0))
     return "stroke: " + fa + "\nby rows: " + fb;
+  // A result that says its rows are single values of one form per column
+  // (which spares the writers their walk) says so rightly.
+  if (fa.rfind("failure", 0) != 0 && full.kind() == tbt_kind::Coll_t &&
+      full.coll_knows(coll_facts::value_rows) &&
+      !Types_util::rows_of_single_values(Coll_t(full.coll_sym(), full.coll_scheme(), full.coll_contents())))
+    return "stroke: rows of single values claimed for " + fa;
   return {};
 }
 
@@ -321,6 +328,86 @@ TEST(GroupSum, RandomRowsEqualRowsOneByOne) {
     const std::string why = compare_group(c);
     EXPECT_TRUE(why.empty()) << "seed " << seed << "\nsource " << show(case_source(c)) << "\n" << why;
   }
+}
+
+// Many keys: the rows of a group-sum find their keys by hash while every
+// key is a word, or every key a small integer, and the groups are ordered
+// at the end; a key of another kind ends that, the groups so far placed as
+// the rows would have placed them. Against the rows placed one by one.
+TEST(GroupSum, ManyKeysEqualRowsOneByOne) {
+  std::mt19937 g(7);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(g() % n); };
+  // Words that share their first eight bytes, shorter and longer ones.
+  const auto word = [&](size_t k) {
+    const std::string w = k % 3 == 0 ? "w" + std::to_string(k) : "prefix__" + std::to_string(k * 7919 % 1000);
+    return W(w.c_str());
+  };
+  const auto rows_of = [&](size_t n, size_t keys, const std::function<Tabment(size_t)>& key) {
+    std::vector<Tabment> l;
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<Tabment> tags = {Tg("K", key(pick(keys)))};
+      if (pick(10) != 0) tags.push_back(TI("S", static_cast<int64_t>(pick(2001)) - 1000));
+      l.push_back(row(std::move(tags)));
+    }
+    return l;
+  };
+  const auto small_int = [](size_t k) { return I(static_cast<int64_t>(k) * 37 % 1001 - 500); };
+  const auto then = [&](std::vector<Tabment> l, std::vector<Tabment> more) {
+    l.insert(l.end(), more.begin(), more.end());
+    return l;
+  };
+  const std::vector<Tabment> words = rows_of(2000, 700, word);
+  const std::vector<Tabment> ints = rows_of(2000, 700, small_int);
+  const group_case cases[] = {
+      {"words", key_sum, words},
+      {"small integers, negative and positive", key_sum, ints},
+      {"one key", key_sum, rows_of(300, 1, word)},
+      {"every key its own", key_sum, rows_of(1000, 1000000, word)},
+      {"words, then a text", key_sum,
+       then(words, {row({Tg("K", T("W5")), TI("S", 1)}), row({Tg("K", W("w3")), TI("S", 2)})})},
+      {"words, then an integer", key_sum, then(words, {row({TI("K", 3), TI("S", 1)})})},
+      {"small integers, then one beyond 64 bits and one as written",
+       key_sum,
+       then(ints, {row({Tg("K", Z("123456789012345678901234567890")), TI("S", 1)}), row({Tg("K", Z("007")), TI("S", 2)}),
+                   row({TI("K", 7), TI("S", 4)})})},
+      {"small integers, then a decimal equal to one of them", key_sum,
+       then(ints, {row({Tg("K", F(-500.0)), TI("S", 1)}), row({TI("K", -500), TI("S", 2)})})},
+      {"small integers, then a word", key_sum, then(ints, {row({Tg("K", W("x")), TI("S", 1)})})},
+      {"words and a sum of decimals", key_sum, then(words, {row({Tg("K", W("w3")), Tg("S", F(0.5))})})},
+  };
+  for (const group_case& c : cases) {
+    const std::string why = compare_group(c);
+    EXPECT_TRUE(why.empty()) << c.what << "\n" << why.substr(0, 2000);
+  }
+}
+
+// The tree of a set built from ascending elements, made at once, has the
+// shape that adding them one by one gives; the test of that shape knows it
+// from others.
+TEST(AscendingShape, EqualsElementsAddedOneByOne) {
+  Tab_tree::t added = Tab_tree::empty;
+  for (int n = 0; n <= 1200; ++n) {
+    if (n > 0) added = Tab_tree::add(I(n), added);
+    const Tab_tree::t made = Stroke::insert_detail::ascending_tree(
+        static_cast<size_t>(n), [](size_t i) { return I(static_cast<int64_t>(i) + 1); });
+    const ctree a{n, Set, added};
+    const auto as_set = [](const ctree& t) { return Coll_t(Set, J("ZAHL"), Types_util::ctree_to_tabcont(t)); };
+    ASSERT_EQ(tree_shape(as_set(ctree{n, Set, made})), tree_shape(as_set(a))) << n;
+    ASSERT_EQ(generic_compare(as_set(ctree{n, Set, made}), as_set(a)), 0) << n;
+    ASSERT_TRUE(Stroke::insert_detail::ascending_shape(a)) << n;
+  }
+  // Other shapes of the same elements: built descending, or a node's height
+  // off by one.
+  Tab_tree::t down = Tab_tree::empty;
+  for (int i = 20; i >= 1; --i) down = Tab_tree::add(I(i), down);
+  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{20, Set, down}));
+  Tab_tree::t up = Tab_tree::empty;
+  for (int i = 1; i <= 20; ++i) up = Tab_tree::add(I(i), up);
+  const Tab_tree::t taller = Tab_tree::create(up->left, up->elem, Tab_tree::create(up->right->left, up->right->elem, up->right->right));
+  EXPECT_TRUE(Stroke::insert_detail::ascending_shape(ctree{20, Set, taller}));
+  const Tab_tree::t wrong = Velk::make_rc<const Types::tree_detail::Node>(up->left, up->elem, up->right, up->height + 1);
+  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{20, Set, wrong}));
+  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{19, Set, up}));
 }
 
 // A set of atomic values built from a list: each value its own element, the
