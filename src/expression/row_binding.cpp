@@ -248,12 +248,17 @@ Tabment Row_binding::value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_);
 }
 
-Tabment Row_binding::cell_value(const leaves& l) const {
+bool Row_binding::cell_int(const leaves& l, Strint::t& sum) const {
   const std::vector<leaf_program::step>& s = program_.steps;
   // a + b: b's leaf comes first, a's second.
-  if (s.size() == 3 && s[0].kind == leaf_program::step_kind::Leaf && s[1].kind == leaf_program::step_kind::Leaf &&
-      s[2].kind == leaf_program::step_kind::Binary && s[2].op2 == Op2_plus)
-    if (std::optional<Tabment> v = Tab_oper::plus_int_cells(*l[s[1].leaf], *l[s[0].leaf])) return std::move(*v);
+  return s.size() == 3 && s[0].kind == leaf_program::step_kind::Leaf &&
+         s[1].kind == leaf_program::step_kind::Leaf && s[2].kind == leaf_program::step_kind::Binary &&
+         s[2].op2 == Op2_plus && Tab_oper::plus_int_cells_sum(*l[s[1].leaf], *l[s[0].leaf], sum);
+}
+
+Tabment Row_binding::cell_value(const leaves& l) const {
+  Strint::t sum;
+  if (cell_int(l, sum)) return El_tab(Int_v(std::move(sum)));
   Tabment v = value(l);
   return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
 }

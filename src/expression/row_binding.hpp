@@ -91,6 +91,9 @@ class Row_binding {
   // The value of the binding without the tag it may come under (the value
   // of a new cell): the sum of two integer cells is made without the tag.
   Types::Tabment cell_value(const leaves& l) const;
+  // Where cell_value is the sum of two integer cells: true, with the sum
+  // as a number, so that the caller makes the cell in one step.
+  bool cell_int(const leaves& l, Strint::t& sum) const;
 
  private:
   struct part_form {

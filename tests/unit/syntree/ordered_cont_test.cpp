@@ -85,8 +85,12 @@ TEST(OrderedCont, AscendingRunsGiveTheTreeOfInsertion) {
     EXPECT_EQ(describe(by_builder(Set, l)), describe(by_insertion(Set, l))) << n;
     EXPECT_EQ(describe(by_builder(Bag, l)), describe(by_insertion(Bag, l))) << n;
   }
-  const std::vector<Tabment> big = ascending(5000);
-  EXPECT_EQ(describe(by_builder(Set, big)), describe(by_insertion(Set, big)));
+  // Sizes at and beside the points where the left part of the root grows
+  // (3 * 2^k), and one far from them.
+  for (const int64_t n : {3 * 1024, 3 * 1024 + 1, 3 * 4096 + 1, 3 * 16384, 3 * 16384 + 1, 70001}) {
+    const std::vector<Tabment> big = ascending(n);
+    EXPECT_EQ(describe(by_builder(Set, big)), describe(by_insertion(Set, big))) << n;
+  }
 }
 
 // Runs that break, repeats, forms whose order is no total one, and symbols
