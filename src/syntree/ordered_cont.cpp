@@ -70,7 +70,9 @@ tab_tree ascending_tree(std::vector<Tabment>& elems) {
 
 // --------------------------------------------------------------- builder
 
-builder::builder(collsym c) : c_(c), run_(c == Set || c == Bag) {
+builder::builder(collsym c) : builder(c, false) {}
+
+builder::builder(collsym c, bool ascending) : c_(c), run_(c == Set || c == Bag), known_(ascending && run_) {
   if (!run_) cont_.emplace(Types_util::cont_new(c));
 }
 
@@ -79,7 +81,7 @@ void builder::add(Tabment x) {
     // Set insertion of x goes right at a node whose element x follows
     // strictly, bag insertion at one x does not precede. Within one total
     // form, following the newest element means following every element.
-    if (asc_.empty()) {
+    if (known_ || asc_.empty()) {
       asc_.push_back(std::move(x));
       return;
     }

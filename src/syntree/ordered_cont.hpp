@@ -35,6 +35,11 @@ namespace Ordered_cont {
 class builder {
  public:
   explicit builder(Types::collsym c);
+  // ascending: the caller knows that the elements come in ascending order,
+  // strictly for a set (a subsequence of the elements of a set or bag
+  // whose order is a total one, say): they are collected without
+  // comparing them.
+  builder(Types::collsym c, bool ascending);
 
   void add(Types::Tabment x);
   int64_t count() const;
@@ -45,6 +50,7 @@ class builder {
 
   Types::collsym c_;
   bool run_;  // still collecting an ascending run
+  bool known_ = false;  // the run is known to ascend
   std::vector<Types::Tabment> asc_;
   std::optional<Types_util::cont> cont_;
 };
