@@ -191,8 +191,7 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
   if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
   const auto& parts = row.tuple();
   if (parts.empty()) return false;
-  for (const Tabment& x : parts)
-    if (!cell(x)) return false;
+  // A row that matches a known form is a row of cells.
   const plan* p = nullptr;
   for (const plan& q : plans_)
     if (matches(q, row)) {
@@ -200,6 +199,8 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
       break;
     }
   if (p == nullptr) {
+    for (const Tabment& x : parts)
+      if (!cell(x)) return false;
     if (plans_.size() >= max_plans) return false;
     p = &learn(row);
   }
