@@ -257,6 +257,38 @@ bool Row_binding::cell_int(const leaves& l, Strint::t& sum) const {
          s[2].op2 == Op2_plus && Tab_oper::plus_int_cells_sum(*l[s[1].leaf], *l[s[0].leaf], sum);
 }
 
+namespace {
+
+// The integer of a value under one tag at most, else null.
+const Strint::t* tagged_int(const Tabment& t) {
+  const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Int_v ? &v.el().as_int() : nullptr;
+}
+
+}  // namespace
+
+bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
+  const std::vector<leaf_program::step>& s = program_.steps;
+  if (s.size() != 3 || s[2].kind != leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Binary ||
+      s[1].kind == leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Unary ||
+      s[1].kind == leaf_program::step_kind::Unary)
+    return false;
+  const oper2 op = s[2].op2;
+  if (op != Op2_lt && op != Op2_gt && op != Op2_le && op != Op2_ge) return false;
+  const auto operand = [&](const leaf_program::step& x) -> const Tabment& {
+    return x.kind == leaf_program::step_kind::Leaf ? *l[x.leaf] : x.constant;
+  };
+  // The first operand is evaluated second.
+  const Strint::t* a = tagged_int(operand(s[1]));
+  const Strint::t* b = tagged_int(operand(s[0]));
+  if (a == nullptr || b == nullptr) return false;
+  // The comparison operators compare two integers by their values, below
+  // their tags.
+  const int c = Strint::compare(*a, *b);
+  truth = op == Op2_lt ? c < 0 : op == Op2_gt ? c > 0 : op == Op2_le ? c <= 0 : c >= 0;
+  return true;
+}
+
 Tabment Row_binding::cell_value(const leaves& l) const {
   Strint::t sum;
   if (cell_int(l, sum)) return El_tab(Int_v(std::move(sum)));

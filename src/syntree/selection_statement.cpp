@@ -344,6 +344,8 @@ class Walker {
       bool value_marked = false;
     };
     bool holds(const Expression::Row_binding::leaves& l) {
+      bool truth = false;
+      if (rows_->int_comparison(l, truth)) return truth;
       const Tabment v = rows_->value(l);
       return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
     }
