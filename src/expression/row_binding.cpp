@@ -274,7 +274,7 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
       s[1].kind == leaf_program::step_kind::Unary)
     return false;
   const oper2 op = s[2].op2;
-  if (op != Op2_lt && op != Op2_gt && op != Op2_le && op != Op2_ge) return false;
+  if (op != Op2_lt && op != Op2_gt && op != Op2_le && op != Op2_ge && op != Op2_eq) return false;
   const auto operand = [&](const leaf_program::step& x) -> const Tabment& {
     return x.kind == leaf_program::step_kind::Leaf ? *l[x.leaf] : x.constant;
   };
@@ -282,10 +282,16 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
   const Strint::t* a = tagged_int(operand(s[1]));
   const Strint::t* b = tagged_int(operand(s[0]));
   if (a == nullptr || b == nullptr) return false;
-  // The comparison operators compare two integers by their values, below
-  // their tags.
+  // The comparison operators and the equality compare two integers by
+  // their values, below their tags.
   const int c = Strint::compare(*a, *b);
-  truth = op == Op2_lt ? c < 0 : op == Op2_gt ? c > 0 : op == Op2_le ? c <= 0 : c >= 0;
+  switch (op) {
+    case Op2_lt: truth = c < 0; break;
+    case Op2_gt: truth = c > 0; break;
+    case Op2_le: truth = c <= 0; break;
+    case Op2_ge: truth = c >= 0; break;
+    default: truth = c == 0; break;
+  }
   return true;
 }
 

@@ -95,7 +95,7 @@ class Row_binding {
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
   // Where the expression compares two integers (each a value under one tag
-  // at most: cells and constants) by <, >, <= or >=: true, with the truth
+  // at most: cells and constants) by =, <, >, <= or >=: true, with the truth
   // of the BOOL element that value gives, which is not made.
   bool int_comparison(const leaves& l, bool& truth) const;
 

@@ -85,7 +85,7 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
   for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
                               "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C",
-                              "A <= 2", "-5 >= C", "B < 3", "A < C + 1"}) {
+                              "A <= 2", "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C"}) {
     const ex e = parse_ex(program);
     Expression::opentags open;
     Expression::Bind_memo memo(rules);
