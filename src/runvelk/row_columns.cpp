@@ -3,7 +3,9 @@
 // its way down to the collection, then evaluated at every row by the places
 // of the row's form (Expression::Row_binding); the new cells are appended
 // to the row, and the rows keep their order (they only grow at the end), so
-// the contents are built as the extension builds them.
+// the contents are built as the extension builds them. The rows of a set
+// whose order is a total one ascend strictly, before and after: their tree
+// is made as they come, without comparing them.
 #include "runvelk/row_columns.hpp"
 
 #include <algorithm>
