@@ -191,8 +191,7 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
   if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
   const auto& parts = row.tuple();
   if (parts.empty()) return false;
-  for (const Tabment& x : parts)
-    if (!cell(x)) return false;
+  // A row that matches a known form is a row of cells.
   const plan* p = nullptr;
   for (const plan& q : plans_)
     if (matches(q, row)) {
@@ -200,6 +199,8 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
       break;
     }
   if (p == nullptr) {
+    for (const Tabment& x : parts)
+      if (!cell(x)) return false;
     if (plans_.size() >= max_plans) return false;
     p = &learn(row);
   }
@@ -248,12 +249,55 @@ Tabment Row_binding::value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_);
 }
 
-Tabment Row_binding::cell_value(const leaves& l) const {
+bool Row_binding::cell_int(const leaves& l, Strint::t& sum) const {
   const std::vector<leaf_program::step>& s = program_.steps;
   // a + b: b's leaf comes first, a's second.
-  if (s.size() == 3 && s[0].kind == leaf_program::step_kind::Leaf && s[1].kind == leaf_program::step_kind::Leaf &&
-      s[2].kind == leaf_program::step_kind::Binary && s[2].op2 == Op2_plus)
-    if (std::optional<Tabment> v = Tab_oper::plus_int_cells(*l[s[1].leaf], *l[s[0].leaf])) return std::move(*v);
+  return s.size() == 3 && s[0].kind == leaf_program::step_kind::Leaf &&
+         s[1].kind == leaf_program::step_kind::Leaf && s[2].kind == leaf_program::step_kind::Binary &&
+         s[2].op2 == Op2_plus && Tab_oper::plus_int_cells_sum(*l[s[1].leaf], *l[s[0].leaf], sum);
+}
+
+namespace {
+
+// The integer of a value under one tag at most, else null.
+const Strint::t* tagged_int(const Tabment& t) {
+  const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Int_v ? &v.el().as_int() : nullptr;
+}
+
+}  // namespace
+
+bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
+  const std::vector<leaf_program::step>& s = program_.steps;
+  if (s.size() != 3 || s[2].kind != leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Binary ||
+      s[1].kind == leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Unary ||
+      s[1].kind == leaf_program::step_kind::Unary)
+    return false;
+  const oper2 op = s[2].op2;
+  if (op != Op2_lt && op != Op2_gt && op != Op2_le && op != Op2_ge && op != Op2_eq) return false;
+  const auto operand = [&](const leaf_program::step& x) -> const Tabment& {
+    return x.kind == leaf_program::step_kind::Leaf ? *l[x.leaf] : x.constant;
+  };
+  // The first operand is evaluated second.
+  const Strint::t* a = tagged_int(operand(s[1]));
+  const Strint::t* b = tagged_int(operand(s[0]));
+  if (a == nullptr || b == nullptr) return false;
+  // The comparison operators and the equality compare two integers by
+  // their values, below their tags.
+  const int c = Strint::compare(*a, *b);
+  switch (op) {
+    case Op2_lt: truth = c < 0; break;
+    case Op2_gt: truth = c > 0; break;
+    case Op2_le: truth = c <= 0; break;
+    case Op2_ge: truth = c >= 0; break;
+    default: truth = c == 0; break;
+  }
+  return true;
+}
+
+Tabment Row_binding::cell_value(const leaves& l) const {
+  Strint::t sum;
+  if (cell_int(l, sum)) return El_tab(Int_v(std::move(sum)));
   Tabment v = value(l);
   return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
 }

@@ -91,6 +91,13 @@ class Row_binding {
   // The value of the binding without the tag it may come under (the value
   // of a new cell): the sum of two integer cells is made without the tag.
   Types::Tabment cell_value(const leaves& l) const;
+  // Where cell_value is the sum of two integer cells: true, with the sum
+  // as a number, so that the caller makes the cell in one step.
+  bool cell_int(const leaves& l, Strint::t& sum) const;
+  // Where the expression compares two integers (each a value under one tag
+  // at most: cells and constants) by =, <, >, <= or >=: true, with the truth
+  // of the BOOL element that value gives, which is not made.
+  bool int_comparison(const leaves& l, bool& truth) const;
 
  private:
   struct part_form {

@@ -3,7 +3,9 @@
 // its way down to the collection, then evaluated at every row by the places
 // of the row's form (Expression::Row_binding); the new cells are appended
 // to the row, and the rows keep their order (they only grow at the end), so
-// the contents are built as the extension builds them.
+// the contents are built as the extension builds them. The rows of a set
+// whose order is a total one ascend strictly, before and after: their tree
+// is made as they come, without comparing them.
 #include "runvelk/row_columns.hpp"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "expression/occupy.hpp"
 #include "expression/row_binding.hpp"
 #include "ext/extcommon.hpp"
+#include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
 
 namespace Runvelk {
@@ -91,6 +94,9 @@ struct row_column {
   value_kind kind;
   Expression::Row_binding::leaves leaves;
   Tabment last_value;
+  // The last sum made in one step (Row_binding::cell_int), held inline.
+  bool last_int_set = false;
+  int64_t last_int = 0;
 };
 
 // Extcommon::written_alike, two integers held inline told apart without a
@@ -146,23 +152,22 @@ class column_pass {
     }
   }
 
-  // The row followed by its new cells (those of the last call of cells);
-  // a short row is made without a list of its parts first.
-  Tabment extended(const Tabment& row) const {
-    const size_t w = row.tuple().size();
-    const size_t n = w + cells_.size();
-    const auto at = [&](size_t i) -> const Tabment& { return i < w ? row.tuple()[i] : cells_[i - w]; };
-    switch (n) {
-      case 3: return Tuple_t({at(0), at(1), at(2)});
-      case 4: return Tuple_t({at(0), at(1), at(2), at(3)});
-      case 5: return Tuple_t({at(0), at(1), at(2), at(3), at(4)});
-      case 6: return Tuple_t({at(0), at(1), at(2), at(3), at(4), at(5)});
-      default: break;
-    }
-    std::vector<Tabment> l;
-    l.reserve(n);
-    for (size_t i = 0; i < n; ++i) l.push_back(at(i));
-    return Tuple_t(std::move(l));
+  // The row followed by its new cells (those of the last call of cells),
+  // its parts gathered in a list used again for every row.
+  Tabment extended(const Tabment& row) {
+    const tuple_members& parts = row.tuple();
+    row_.reserve(parts.size() + cells_.size());
+    row_.insert(row_.end(), parts.begin(), parts.end());
+    row_.insert(row_.end(), cells_.begin(), cells_.end());
+    return Tuple_t_moved(row_);
+  }
+
+  // The first row tells that every row has a form whose order is a total
+  // one: the rows of the collection then ascend strictly one after the
+  // other, and so do the extended rows (they only grow at the end).
+  bool rows_ordered_totally() const {
+    const Tabment& first = first_element(coll_->coll_contents());
+    return Ordered_cont::one_total_form(first, first);
   }
 
   // Ends the walk brackets of the expressions, innermost first.
@@ -243,6 +248,7 @@ class column_pass {
     for (size_t k = 0; k < cols_.size(); ++k) {
       row_column& col = *cols_[k];
       if (!col.rows.at_row(row, col.leaves)) return false;
+      if (col.kind == value_kind::Int_v && sum_cell(col, cells_[k])) continue;
       Tabment v = col.rows.cell_value(col.leaves);
       if (v.kind() != tbt_kind::El_tab || v.el().kind() != col.kind) return false;
       // A value repeated from the row before shares its cell (a count of
@@ -250,8 +256,24 @@ class column_pass {
       if (cells_[k].kind() == tbt_kind::Empty_t || !same_cell(v, col.last_value)) {
         cells_[k] = Tag0(col.name, v);
         col.last_value = std::move(v);
+        col.last_int_set = false;
       }
     }
+    return true;
+  }
+
+  // The new cell of a sum of two integer cells that fits a machine
+  // integer, made in one block with its tag; a sum repeated from the row
+  // before shares its cell, as in new_cells. False for any other cell.
+  static bool sum_cell(row_column& col, Tabment& cell) {
+    Strint::t sum;
+    int64_t n = 0;
+    if (!col.rows.cell_int(col.leaves, sum) || !Strint::inline_value(sum, n)) return false;
+    if (col.last_int_set && n == col.last_int && cell.kind() != tbt_kind::Empty_t) return true;
+    cell = Tag0_el(col.name, Int_v(std::move(sum)));
+    col.last_int_set = true;
+    col.last_int = n;
+    col.last_value = Tabment{};
     return true;
   }
 
@@ -270,9 +292,59 @@ class column_pass {
   size_t width_ = 0;
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
+  std::vector<Tabment> row_;    // the parts of the next extended row
   std::vector<std::unique_ptr<row_column>> cols_;
   std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
 };
+
+}  // namespace
+
+namespace {
+
+// The elements of a tree in ascending order, one at a time.
+class in_order {
+ public:
+  explicit in_order(const tab_tree& t) { descend(t.get()); }
+  // The next element, or null after the last.
+  const Tabment* next() {
+    if (path_.empty()) return nullptr;
+    const tree_detail::Node* n = path_.back();
+    path_.pop_back();
+    descend(n->right.get());
+    return &n->elem;
+  }
+
+ private:
+  void descend(const tree_detail::Node* n) {
+    for (; n != nullptr; n = n->left.get()) path_.push_back(n);
+  }
+  std::vector<const tree_detail::Node*> path_;
+};
+
+// A row the pass does not take: the pass over a set's tree stops there.
+struct row_not_taken {};
+
+// The tree of the extended rows of a set whose rows are ordered totally:
+// the rows come out ascending, so the tree is that of inserting them one
+// after the other, made in one pass without comparing them.
+std::optional<tabc> extended_set(column_pass& pass) {
+  const ctree& source = pass.contents().tree();
+  in_order rows(source.tree);
+  std::span<const Tabment> cells;
+  try {
+    tab_tree tree = Ordered_cont::ascending_tree_made(static_cast<size_t>(source.count), [&]() {
+      const Tabment* row = rows.next();
+      if (row == nullptr || !pass.cells(*row, cells)) throw row_not_taken{};
+      return pass.extended(*row);
+    });
+    if (rows.next() != nullptr) return std::nullopt;
+    return Tree_c(ctree{source.count, Set, std::move(tree)});
+  } catch (const row_not_taken&) {
+    return std::nullopt;
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -283,20 +355,26 @@ std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const d
   if (!pass.open()) return std::nullopt;
   bool taken = true;
   tabc rows;
-  try {
-    rows = Extcommon::map_contents(
-        [&](const Tabment& row) -> Tabment {
-          if (!taken) return row;
-          std::span<const Tabment> cells;
-          if (!pass.cells(row, cells)) {
-            taken = false;
-            return row;
-          }
-          return pass.extended(row);
-        },
-        pass.sym(), pass.contents());
-  } catch (const Velk::Exn&) {
-    taken = false;
+  if (pass.sym() == Set && pass.contents().kind() == tabc_kind::Tree_c && pass.rows_ordered_totally()) {
+    std::optional<tabc> set = extended_set(pass);
+    taken = set.has_value();
+    if (taken) rows = std::move(*set);
+  } else {
+    try {
+      rows = Extcommon::map_contents(
+          [&](const Tabment& row) -> Tabment {
+            if (!taken) return row;
+            std::span<const Tabment> cells;
+            if (!pass.cells(row, cells)) {
+              taken = false;
+              return row;
+            }
+            return pass.extended(row);
+          },
+          pass.sym(), pass.contents());
+    } catch (const Velk::Exn&) {
+      taken = false;
+    }
   }
   pass.close();
   if (!taken) return std::nullopt;

@@ -5,78 +5,12 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/types/tab_tree_balance.hpp"
 
 namespace Ordered_cont {
 
 using namespace Types;
 
 namespace {
-
-// ------------------------------------------------ the shape of the tree
-
-// The tree of an ascending insertion, simulated on element indices: node i
-// holds element i. Each step applies the rules of Tab_tree::bal to the
-// nodes on the right spine, as the insertion does on its way back up.
-class Shape {
- public:
-  explicit Shape(size_t n) : nodes_(n) {}
-
-  int build() {
-    int root = -1;
-    std::vector<int> spine;
-    for (int k = 0; k < static_cast<int>(nodes_.size()); ++k) {
-      spine.clear();
-      for (int x = root; x != -1; x = nodes_[x].right) spine.push_back(x);
-      int child = create(-1, k, -1);
-      bool done = false;
-      for (size_t i = spine.size(); i-- > 0;) {
-        const int p = spine[i];
-        const int before = nodes_[p].height;
-        const int sub = bal(nodes_[p].left, p, child);
-        if (sub == p && nodes_[p].height == before) {
-          // The node kept its place and height: nothing above it changes.
-          done = true;
-          break;
-        }
-        child = sub;
-      }
-      if (!done) root = child;
-    }
-    return root;
-  }
-
-  int left(int i) const { return nodes_[i].left; }
-  int right(int i) const { return nodes_[i].right; }
-
- private:
-  struct node {
-    int left = -1;
-    int right = -1;
-    int height = 0;
-  };
-
-  int h(int i) const { return i < 0 ? 0 : nodes_[i].height; }
-
-  int create(int l, int v, int r) {
-    nodes_[v].left = l;
-    nodes_[v].right = r;
-    nodes_[v].height = std::max(h(l), h(r)) + 1;
-    return v;
-  }
-
-  // Tab_tree::bal on the array: the same rotations in the same cases.
-  int bal(int l, int v, int r) { return Tab_tree::balance_index(nodes_, l, v, r); }
-
-  std::vector<node> nodes_;
-};
-
-tab_tree materialise(const Shape& s, int i, std::vector<Tabment>& elems) {
-  if (i < 0) return Tab_tree::empty;
-  tab_tree l = materialise(s, s.left(i), elems);
-  tab_tree r = materialise(s, s.right(i), elems);
-  return Tab_tree::create(l, std::move(elems[static_cast<size_t>(i)]), r);
-}
 
 // ------------------------------------------------------ the form test
 
@@ -122,15 +56,23 @@ bool form(const Tabment& a, const Tabment& b, int depth) {
 
 bool one_total_form(const Tabment& a, const Tabment& b) { return form(a, b, 0); }
 
+size_t ascending_left_size(size_t n) {
+  if (n <= 3) return 0;
+  size_t half = 1;  // 2^k
+  while (3 * (half * 2) < n) half *= 2;
+  return half * 2 - 1;
+}
+
 tab_tree ascending_tree(std::vector<Tabment>& elems) {
-  Shape s(elems.size());
-  const int root = s.build();
-  return materialise(s, root, elems);
+  size_t i = 0;
+  return ascending_tree_made(elems.size(), [&]() { return std::move(elems[i++]); });
 }
 
 // --------------------------------------------------------------- builder
 
-builder::builder(collsym c) : c_(c), run_(c == Set || c == Bag) {
+builder::builder(collsym c) : builder(c, false) {}
+
+builder::builder(collsym c, bool ascending) : c_(c), run_(c == Set || c == Bag), known_(ascending && run_) {
   if (!run_) cont_.emplace(Types_util::cont_new(c));
 }
 
@@ -139,7 +81,7 @@ void builder::add(Tabment x) {
     // Set insertion of x goes right at a node whose element x follows
     // strictly, bag insertion at one x does not precede. Within one total
     // form, following the newest element means following every element.
-    if (asc_.empty()) {
+    if (known_ || asc_.empty()) {
       asc_.push_back(std::move(x));
       return;
     }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/types/contents.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"
@@ -167,6 +168,17 @@ bool shareable_after_map(collsym c, const tabc& t) {
 }
 bool shareable_after_build(collsym c, const tabc& t) {
   return shareable_after_map(c, t) && c != Set_minus && c != Bag_minus;
+}
+
+// The elements of x, the tree of a set or bag of rows of single values
+// whose order is a total one, come out of the walk ascending (strictly for
+// a set), and so do those that a filter keeps.
+bool kept_ascending(const Tabment& x) {
+  const tabc& t = x.coll_contents();
+  if (!x.coll_knows(coll_facts::value_rows) || t.kind() != tabc_kind::Tree_c || t.tree().cs != x.coll_sym())
+    return false;
+  const Tabment& first = Tab_tree::min_elt(t.tree().tree);
+  return Ordered_cont::one_total_form(first, first);
 }
 
 
@@ -332,6 +344,8 @@ class Walker {
       bool value_marked = false;
     };
     bool holds(const Expression::Row_binding::leaves& l) {
+      bool truth = false;
+      if (rows_->int_comparison(l, truth)) return truth;
       const Tabment v = rows_->value(l);
       return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
     }
@@ -379,7 +393,8 @@ class Walker {
     const collsym c = x.coll_sym();
     const size_t d = found_.size();
     found_.push_back(false);
-    Ordered_cont::builder kept(c);
+    // Rows changed on the way down may come in another order.
+    Ordered_cont::builder kept(c, !a.sfollow_sel_level && kept_ascending(x));
     bool changed = false;
     std::optional<Cells> cells;
     if (!a.sfollow_sel_level) cells.emplace(*this, b, elem);
@@ -430,7 +445,7 @@ class Walker {
     same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
-    Ordered_cont::builder kept(c);
+    Ordered_cont::builder kept(c, kept_ascending(x));
     bool changed = false;
     Cells cells(*this, b, elem);
     Types_util::tabc_iter(

@@ -574,15 +574,27 @@ Tabment plus_t(const Tabment& a, const Tabment& b) { return norm_t(plus_t_::plus
 // Both integers reach the value rule through the frame (a tag that is no
 // format tag is kept on the left and passed over on the right), which adds
 // them; plus_t then holds the sum under the left operand's tag, if any.
-std::optional<Tabment> plus_int_cells(const Tabment& a, const Tabment& b) {
-  const auto integer = [](const Tabment& t) -> const value* {
-    const Tabment& v = t.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(t.tag_name()) ? t.tag_tbt() : t;
+bool plus_int_cells_sum(const Tabment& a, const Tabment& b, Strint::t& sum) {
+  // Every format tag begins with an underscore: the name of a column
+  // rarely needs more than a look at its first letter.
+  const auto plain_tag = [](const std::string& n) {
+    return n.empty() || n[0] != '_' || !Types_util::is_format_tag(n);
+  };
+  const auto integer = [&plain_tag](const Tabment& t) -> const value* {
+    const Tabment& v = t.kind() == tbt_kind::Tag0 && plain_tag(t.tag_name()) ? t.tag_tbt() : t;
     return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Int_v ? &v.el() : nullptr;
   };
   const value* x = integer(a);
   const value* y = integer(b);
-  if (x == nullptr || y == nullptr) return std::nullopt;
-  return int_el(Strint::add(x->as_int(), y->as_int()));
+  if (x == nullptr || y == nullptr) return false;
+  sum = Strint::add(x->as_int(), y->as_int());
+  return true;
+}
+
+std::optional<Tabment> plus_int_cells(const Tabment& a, const Tabment& b) {
+  Strint::t sum;
+  if (!plus_int_cells_sum(a, b, sum)) return std::nullopt;
+  return int_el(std::move(sum));
 }
 
 }  // namespace Tab_oper

@@ -26,6 +26,9 @@ namespace Tab_oper {
 // nothing for any other operands. For the computed columns of rows, whose
 // new cells take the value alone. (Defined beside plus_t in add.cpp.)
 std::optional<Types::Tabment> plus_int_cells(const Types::Tabment& a, const Types::Tabment& b);
+// The same sum as a number, for a caller that makes the cell itself: false
+// where plus_int_cells gives nothing.
+bool plus_int_cells_sum(const Types::Tabment& a, const Types::Tabment& b, Strint::t& sum);
 
 // ------------------------------------------------- element-wise comparison
 

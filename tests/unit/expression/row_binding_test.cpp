@@ -70,6 +70,8 @@ std::vector<Tabment> cell_rows() {
       Tuple_t({tag("A", f(1.5)), tag("B", w("z")), tag("C", z(3))}),
       Tuple_t({tag("C", z(6)), tag("A", z(8))}),                     // another order
       Tuple_t({tag("A", z(1)), tag("A", z(2)), tag("C", z(3))}),     // a name twice
+      Tuple_t({tag("A", El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234567890")))),
+               tag("B", w("q")), tag("C", El_tab(Int_v(Strint::strint_of_string("98765432109876543210"))))}),
   };
 }
 
@@ -82,12 +84,21 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
   const env en = Types_util::make_env();
   for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
                               "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
-                              "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C"}) {
+                              "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C",
+                              "A <= 2", "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C"}) {
     const ex e = parse_ex(program);
     Expression::opentags open;
     Expression::Bind_memo memo(rules);
     Row_binding rb(en, rules, open, memo, e);
     ASSERT_TRUE(rb.usable()) << program;
+    // A comparison of integers told without the value: the truth of the
+    // value.
+    const auto truth_agrees = [&](const Row_binding::leaves& l) {
+      bool t = false;
+      if (!rb.int_comparison(l, t)) return;
+      EXPECT_EQ(outcome([&] { return El_tab(Bool_v(t)); }), outcome([&] { return rb.value(l); }))
+          << program;
+    };
     for (const Tabment& r : rows) {
       const std::string at = std::string(program) + " at " + Types_print::pptbt(r, true);
       Row_binding::leaves l0, l1, l2;
@@ -95,6 +106,7 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
       const ex b0 = occupy_ex(en, rules, open, e, r);
       EXPECT_EQ(outcome([&] { return rb.value(l0); }), outcome([&] { return Expression::val_ex(en, b0); }))
           << at;
+      truth_agrees(l0);
       for (size_t i = 0; i < r.tuple().size(); ++i) {
         const Tabment& p = r.tuple()[i];
         rb.at_part(r, i, l0, l1);
@@ -102,6 +114,7 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
         EXPECT_EQ(outcome([&] { return rb.value(l1); }), outcome([&] { return Expression::val_ex(en, b1); }))
             << at << " part " << i;
         EXPECT_EQ(Row_binding::same(l1, l0), same_currents(b1, b0)) << at << " part " << i;
+        truth_agrees(l1);
         if (p.kind() != tbt_kind::Tag0) continue;
         rb.at_value(r, i, l1, l2);
         open.push_back(p.tag_name());
@@ -110,6 +123,7 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
         EXPECT_EQ(outcome([&] { return rb.value(l2); }), outcome([&] { return Expression::val_ex(en, b2); }))
             << at << " value " << i;
         EXPECT_EQ(Row_binding::same(l2, l1), same_currents(b2, b1)) << at << " value " << i;
+        truth_agrees(l2);
       }
       EXPECT_TRUE(open.empty());
     }

@@ -60,6 +60,47 @@ std::vector<std::vector<std::string>> rows(int n, int keys) {
 
 const std::vector<std::string> abc{"A", "B", "C"};
 
+// A .tab text as table() makes it, in columns wide enough for any 64-bit
+// integer.
+std::string wide_table(const std::vector<std::string>& names, const std::string& sym,
+                       const std::vector<std::string>& kinds, const std::vector<std::vector<std::string>>& rows) {
+  const auto cell = [](const std::string& x) { return x + std::string(24 - x.size(), ' '); };
+  std::string t = "<META!\nTABMENT ! ";
+  for (size_t i = 0; i < names.size(); ++i) t += (i > 0 ? "," : "") + names[i];
+  t += " " + sym + "\n";
+  for (size_t i = 0; i < names.size(); ++i) t += names[i] + " ! " + kinds[i] + "\n";
+  t += "!META>\n";
+  for (size_t i = 0; i < names.size(); ++i) t += i + 1 < names.size() ? cell(names[i]).substr(0, 23) + "," : names[i];
+  t += " " + sym + "\n\n";
+  for (const std::vector<std::string>& row : rows) {
+    for (const std::string& x : row) t += cell(x);
+    t += "\n";
+  }
+  return t;
+}
+
+// The tree of a set or bag in pre-order, each element with its height: the
+// shape the printed table does not show.
+void pre_order(const tab_tree& t, std::string& out) {
+  if (!t) {
+    out += ".";
+    return;
+  }
+  out += "(" + Types_print::pptbt(t->elem) + "/" + std::to_string(t->height);
+  pre_order(t->left, out);
+  pre_order(t->right, out);
+  out += ")";
+}
+
+std::string tree_shape(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() != tbt_kind::Coll_t || x->coll_contents().kind() != tabc_kind::Tree_c) return "";
+  std::string out = "tree ";
+  pre_order(x->coll_contents().tree().tree, out);
+  return out;
+}
+
 }  // namespace
 
 TEST(ComputedColumns, OnePassGivesTheTableOfTheExtension) {
@@ -103,7 +144,9 @@ TEST(ComputedColumns, OnePassGivesTheTableOfTheExtension) {
 
 // The extension statement: its table against the extension's own way
 // (then noted as rows of single values and normalised, as the statement
-// does), and the one pass where it takes the table.
+// does), and the one pass where it takes the table, the shape of a set's
+// or bag's tree included (the pass makes a set's tree without comparing
+// its rows).
 TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
   const struct {
     const char* what;
@@ -129,12 +172,29 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
       {"no rows", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {}), "X := A + C", false},
       {"missing values", table(abc, "m", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"2", "", "3"}, {"", "z", "2"}}),
        "X := A + C", false},
+      {"sums beyond 64 bits among small ones", wide_table(abc, "m", {"ZAHL", "WORT", "ZAHL"},
+                                                     {{"9223372036854775807", "x", "1"}, {"5", "y", "1"},
+                                                      {"9223372036854775806", "z", "2"}, {"7", "w", "-1"},
+                                                      {"8", "v", "-2"}, {"-9223372036854775807", "u", "-9"}}),
+       "X := A + C", true},
+      {"equal sums in a row", table(abc, "m", {"ZAHL", "WORT", "ZAHL"},
+                                    {{"1", "a", "5"}, {"2", "b", "4"}, {"3", "c", "3"}, {"4", "d", "9"}, {"5", "e", "8"}}),
+       "X := C + A", true},
+      {"a set with a decimal column", table(abc, "m", {"PZAHL", "WORT", "ZAHL"},
+                                            {{"1.5", "x", "2"}, {"-0.25", "y", "3"}, {"2", "z", "2"}, {"7.75", "w", "1"}}),
+       "X := A + C", true},
+      {"a set of words", table(abc, "m", {"WORT", "WORT", "ZAHL"}, {{"b", "x", "2"}, {"a", "y", "3"}, {"c", "z", "2"}, {"B", "w", "1"}}),
+       "X := C + C", true},
+      {"a bag, a sum", table(abc, "b", {"ZAHL", "WORT", "ZAHL"}, {{"1", "x", "2"}, {"1", "x", "2"}, {"3", "y", "2"}, {"0", "y", "2"}}),
+       "X := A + C", true},
+      {"a list, a sum", table(abc, "l", {"ZAHL", "WORT", "ZAHL"}, {{"3", "x", "2"}, {"1", "x", "2"}, {"3", "x", "2"}, {"0", "y", "2"}}),
+       "X := A + C", true},
   };
   for (const auto& c : cases)
     for (const bool named : {false, true}) {
       const std::string what = std::string(c.what) + (named ? ", named" : "");
       const auto result = [](const Tabment& r) {
-        return Types_print::pptbt(r, true) + "\n" + rules(Runvelk::get_dtd(r, std::nullopt));
+        return Types_print::pptbt(r, true) + "\n" + rules(Runvelk::get_dtd(r, std::nullopt)) + "\n" + tree_shape(r);
       };
       const auto failure = [](const Velk::Exn& x) { return std::string("failure ") + x.identity() + ": " + x.text(); };
       std::string general, statement, fast = "not taken";

@@ -47,8 +47,8 @@ tabc by_insertion(collsym c, const std::vector<Tabment>& l) {
   return Types_util::cont_to_tabcont(std::move(b));
 }
 
-tabc by_builder(collsym c, const std::vector<Tabment>& l) {
-  Ordered_cont::builder b(c);
+tabc by_builder(collsym c, const std::vector<Tabment>& l, bool ascending = false) {
+  Ordered_cont::builder b(c, ascending);
   for (const Tabment& x : l) b.add(x);
   EXPECT_EQ(b.count(), Types_util::cont_len([&] {
               Types_util::cont r = Types_util::cont_new(c);
@@ -84,9 +84,18 @@ TEST(OrderedCont, AscendingRunsGiveTheTreeOfInsertion) {
     const std::vector<Tabment> l = ascending(n);
     EXPECT_EQ(describe(by_builder(Set, l)), describe(by_insertion(Set, l))) << n;
     EXPECT_EQ(describe(by_builder(Bag, l)), describe(by_insertion(Bag, l))) << n;
+    // Known to ascend: collected without comparing.
+    EXPECT_EQ(describe(by_builder(Set, l, true)), describe(by_insertion(Set, l))) << n;
+    const std::vector<Tabment> repeats = ascending(n, 3);
+    EXPECT_EQ(describe(by_builder(Bag, repeats, true)), describe(by_insertion(Bag, repeats))) << n;
+    EXPECT_EQ(describe(by_builder(List, repeats, true)), describe(by_insertion(List, repeats))) << n;
   }
-  const std::vector<Tabment> big = ascending(5000);
-  EXPECT_EQ(describe(by_builder(Set, big)), describe(by_insertion(Set, big)));
+  // Sizes at and beside the points where the left part of the root grows
+  // (3 * 2^k), and one far from them.
+  for (const int64_t n : {3 * 1024, 3 * 1024 + 1, 3 * 4096 + 1, 3 * 16384, 3 * 16384 + 1, 70001}) {
+    const std::vector<Tabment> big = ascending(n);
+    EXPECT_EQ(describe(by_builder(Set, big)), describe(by_insertion(Set, big))) << n;
+  }
 }
 
 // Runs that break, repeats, forms whose order is no total one, and symbols

@@ -215,3 +215,52 @@ TEST(SelectionCells, TheConditionHoldsAtTheRowOrAtAPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tree of a set or bag in pre-order with the heights: the shape that
+// the text of the table does not show.
+void pre_order(const tab_tree& t, std::string& out) {
+  if (!t) {
+    out += ".";
+    return;
+  }
+  out += "(" + text(t->elem) + "/" + std::to_string(t->height);
+  pre_order(t->left, out);
+  pre_order(t->right, out);
+  out += ")";
+}
+
+std::string selected(const Tabment& t, const std::string& line) {
+  const tc_selection3_r r = statement(line);
+  const Tabment s = Selection::sel_common3(Types_util::make_env(), t, r.paths, r.cond, r.keep, true);
+  std::string out = text(s);
+  if (s.kind() == tbt_kind::Coll_t && s.coll_contents().kind() == tabc_kind::Tree_c)
+    pre_order(s.coll_contents().tree().tree, out += " ");
+  return out;
+}
+
+}  // namespace
+
+// A set or bag of rows of single values known as such keeps its rows
+// without comparing them: the table, and the shape of its tree, are those
+// of the same rows not known as such. Rows of decimals take the ordinary
+// way either way.
+TEST(SelectionCells, KnownRowsKeepTheTreeOfInsertion) {
+  std::vector<Tabment> ints, words, decimals;
+  for (int64_t i = 0; i < 300; ++i) {
+    const int64_t a = (i * 7919) % 311;
+    ints.push_back(U({G("A", Z(a)), G("B", W("w" + std::to_string(i % 5)))}));
+    words.push_back(U({G("A", Z(a % 40)), G("B", W(i % 2 ? "x" : "X"))}));
+    decimals.push_back(U({G("A", El_tab(Float_v(static_cast<double>(a) / 4))), G("B", W("w"))}));
+  }
+  const scheme s = T({I("A"), I("B")});
+  for (const collsym c : {Set, Bag})
+    for (const auto* rows : {&ints, &words, &decimals}) {
+      const Tabment plain = coll(c, s, *rows);
+      const Tabment known = Types_util::with_value_rows_known(plain);
+      ASSERT_TRUE(known.coll_knows(coll_facts::value_rows));
+      for (const char* line : {"sel A < 150", "sel- A < 150", "sel A = 3", "sel A > 1000", "sel B = \"x\""})
+        EXPECT_EQ(selected(known, line), selected(plain, line)) << line << " " << static_cast<int>(c);
+    }
+}
