@@ -332,7 +332,7 @@ std::optional<tabc> extended_set(column_pass& pass) {
   in_order rows(source.tree);
   std::span<const Tabment> cells;
   try {
-    tab_tree tree = Ordered_cont::ascending_tree_made(static_cast<size_t>(source.count), [&]() {
+    tab_tree tree = Tab_tree::ascending_tree_made(static_cast<size_t>(source.count), [&]() {
       const Tabment* row = rows.next();
       if (row == nullptr || !pass.cells(*row, cells)) throw row_not_taken{};
       return pass.extended(*row);

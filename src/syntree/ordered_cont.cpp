@@ -56,18 +56,6 @@ bool form(const Tabment& a, const Tabment& b, int depth) {
 
 bool one_total_form(const Tabment& a, const Tabment& b) { return form(a, b, 0); }
 
-size_t ascending_left_size(size_t n) {
-  if (n <= 3) return 0;
-  size_t half = 1;  // 2^k
-  while (3 * (half * 2) < n) half *= 2;
-  return half * 2 - 1;
-}
-
-tab_tree ascending_tree(std::vector<Tabment>& elems) {
-  size_t i = 0;
-  return ascending_tree_made(elems.size(), [&]() { return std::move(elems[i++]); });
-}
-
 // --------------------------------------------------------------- builder
 
 builder::builder(collsym c) : builder(c, false) {}
@@ -114,7 +102,7 @@ tabc builder::done() && {
   if (run_ && asc_.size() < 2) leave_run();
   if (!run_) return Types_util::cont_to_tabcont(std::move(*cont_));
   const int64_t n = static_cast<int64_t>(asc_.size());
-  tab_tree tree = ascending_tree(asc_);
+  tab_tree tree = Tab_tree::ascending_tree(asc_);
   asc_.clear();
   return Tree_c(ctree{n, c_, std::move(tree)});
 }

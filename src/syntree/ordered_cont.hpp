@@ -12,11 +12,7 @@
 // element that breaks the run hands everything collected so far to the
 // ordinary builder, which then takes every further element.
 //
-// That tree has a simple form: inserting n ascending elements leaves a
-// perfect tree of the smallest ones on the left of the root and the tree of
-// inserting the remaining ones on its right, the size of the left one a
-// function of n alone (ascending_left_size). So it is made in one pass in
-// element order, from a list or from a maker of the elements.
+// That tree is made in one pass in element order (Tab_tree::ascending_tree).
 #pragma once
 
 #include <algorithm>
@@ -54,42 +50,6 @@ class builder {
   std::vector<Types::Tabment> asc_;
   std::optional<Types_util::cont> cont_;
 };
-
-// The number of elements left of the root in the tree of an ascending
-// insertion of n elements: none up to three, else 2^k - 1 for the smallest
-// k >= 1 with 3 * 2^k >= n.
-size_t ascending_left_size(size_t n);
-
-namespace detail {
-
-template <class Next>
-Types::tab_tree perfect_tree(size_t size, Next& next) {
-  if (size == 0) return Types::tab_tree();
-  Types::tab_tree l = perfect_tree(size / 2, next);
-  Types::Tabment x = next();
-  Types::tab_tree r = perfect_tree(size / 2, next);
-  const int h = (l ? l->height : 0) + 1;
-  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
-}
-
-}  // namespace detail
-
-// The tree that inserting n elements in ascending order into an empty tree
-// gives, its elements made in ascending order by next() (called n times,
-// one element after the other; what it throws leaves the tree unmade).
-template <class Next>
-Types::tab_tree ascending_tree_made(size_t n, Next&& next) {
-  if (n == 0) return Types::tab_tree();
-  const size_t left = ascending_left_size(n);
-  Types::tab_tree l = detail::perfect_tree(left, next);
-  Types::Tabment x = next();
-  Types::tab_tree r = ascending_tree_made(n - left - 1, next);
-  const int h = std::max(l ? l->height : 0, r ? r->height : 0) + 1;
-  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
-}
-
-// The same tree holding elems (ascending, moved from).
-Types::tab_tree ascending_tree(std::vector<Types::Tabment>& elems);
 
 // a and b have one form whose order is total: the same kinds, tuple
 // lengths and tag names all the way down, and values of one kind at each

@@ -1167,25 +1167,6 @@ std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const
   return r;
 }
 
-bool ascending_shape(const Types::ctree& r) {
-  return ascending_detail::shape_height(r.tree, static_cast<size_t>(r.count > 0 ? r.count : 0), false) >= 0;
-}
-
-namespace ascending_detail {
-
-int shape_height(const Tab_tree::t& t, size_t n, bool perfect) {
-  if (n == 0) return t ? -1 : 0;
-  if (!t) return -1;
-  const size_t ln = perfect ? n / 2 : left_size(n);
-  const int l = shape_height(t->left, ln, true);
-  const int r = l < 0 ? -1 : shape_height(t->right, n - ln - 1, perfect);
-  if (r < 0 || (perfect && l != r)) return -1;
-  const int h = std::max(l, r) + 1;
-  return t->height == h ? h : -1;
-}
-
-}  // namespace ascending_detail
-
 }  // namespace insert_detail
 
 }  // namespace Stroke

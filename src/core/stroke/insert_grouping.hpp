@@ -298,54 +298,12 @@ class set_shape {
 
 // ---- the shape of a set built in ascending order ------------------------------
 
-// Elements added to a set one after the other, each greater than all before
-// it, rotate only along the right edge of the tree, which gives it this
-// shape: the left child of the root is a perfect tree of 2^k - 1 nodes, k
-// the greatest with 3 * 2^(k-1) + 1 <= n (none below four nodes), and the
-// right child has the shape of the n - 2^k elements after the root.
-namespace ascending_detail {
-
-inline size_t left_size(size_t n) {
-  if (n < 4) return 0;
-  size_t k = 1;
-  while (3 * (size_t{1} << k) + 1 <= n) ++k;  // 3 * 2^((k+1)-1) + 1 <= n
-  return (size_t{1} << k) - 1;
-}
-
-template <class Elem>
-Tab_tree::t perfect(size_t first, size_t n, int height, Elem& elem) {
-  if (n == 0) return Tab_tree::empty;
-  const size_t half = n / 2;
-  Tab_tree::t l = perfect(first, half, height - 1, elem);
-  Tabment v = elem(first + half);
-  Tab_tree::t r = perfect(first + half + 1, half, height - 1, elem);
-  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(v), std::move(r), height);
-}
-
-template <class Elem>
-Tab_tree::t build(size_t first, size_t n, Elem& elem) {
-  if (n == 0) return Tab_tree::empty;
-  const size_t ln = left_size(n);
-  int lh = 0;
-  while ((size_t{1} << lh) - 1 < ln) ++lh;
-  Tab_tree::t l = perfect(first, ln, lh, elem);
-  Tabment v = elem(first + ln);
-  Tab_tree::t r = build(first + ln + 1, n - ln - 1, elem);
-  const int h = std::max(lh, Tab_tree::height(r)) + 1;
-  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(v), std::move(r), h);
-}
-
-// The height of t when it has the shape of n elements added in ascending
-// order (perfect: of a perfect tree of n nodes), else -1.
-int shape_height(const Tab_tree::t& t, size_t n, bool perfect);
-
-}  // namespace ascending_detail
-
-// The tree of n elements added in ascending order: the i-th in order is
-// elem(i), asked for in order.
+// The tree of n elements added in ascending order (Tab_tree::ascending_tree_made):
+// the i-th in order is elem(i), asked for in order.
 template <class Elem>
 Tab_tree::t ascending_tree(size_t n, Elem&& elem) {
-  return ascending_detail::build(0, n, elem);
+  size_t i = 0;
+  return Tab_tree::ascending_tree_made(n, [&] { return elem(i++); });
 }
 
 // The contents remap_tree gives for a set whose elements f all keeps as they
@@ -368,7 +326,7 @@ std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
   if (!same) return std::nullopt;
   // A set that has the shape already (one built from ascending rows) is
   // given back as it is, its nodes shared.
-  if (c == r.cs && ascending_detail::shape_height(r.tree, elems.size(), false) >= 0)
+  if (c == r.cs && Tab_tree::ascending_shape(r))
     return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(elems.size()), c, r.tree});
   const Types::ctree t{static_cast<int64_t>(elems.size()), c,
                        ascending_tree(elems.size(), [&](size_t i) { return elems[i]; })};
@@ -392,10 +350,6 @@ Tabment set_of_ascending(const Tabment& y, size_t n, Elem&& elem, uint8_t facts 
   const Types::ctree t{static_cast<int64_t>(n), y.coll_sym(), ascending_tree(n, elem)};
   return Types::Coll_t_known(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t), facts);
 }
-
-// Whether the set's tree has the shape that adding its elements in
-// ascending order gives (what the ordering of a result rebuilds).
-bool ascending_shape(const Types::ctree& r);
 
 // The fresh set y of atomic values that the target takes whole, with the
 // rows placed, when every row is such a value: each row is its own key and

@@ -130,7 +130,7 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus) &&
       t.coll_knows(Types::coll_facts::value_rows) && c == tc.tree().cs) {
     f(Types_util::tabc_first(tc));
-    if (ascending_shape(tc.tree())) return t;
+    if (Tab_tree::ascending_shape(tc.tree())) return t;
   }
   std::optional<tabc> kept;
   if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus))

@@ -657,4 +657,39 @@ t add_aset(const Tabment& x, const Tabment& b, const t& tr) {
   return replace_elem(tr, attach(key, Types::List_c(std::move(grown))));
 }
 
+// ---- the tree of an ascending insertion -------------------------------------
+
+size_t ascending_left_size(size_t n) {
+  if (n <= 3) return 0;
+  size_t half = 1;  // 2^k
+  while (3 * (half * 2) < n) half *= 2;
+  return half * 2 - 1;
+}
+
+t ascending_tree(std::vector<Tabment>& elems) {
+  size_t i = 0;
+  return ascending_tree_made(elems.size(), [&]() { return std::move(elems[i++]); });
+}
+
+namespace {
+
+// The height of x when it has the shape of n elements inserted in
+// ascending order (perfect: of a perfect tree of n nodes), else -1.
+int shape_height(const t& x, size_t n, bool perfect) {
+  if (n == 0) return x ? -1 : 0;
+  if (!x) return -1;
+  const size_t ln = perfect ? n / 2 : ascending_left_size(n);
+  const int l = shape_height(x->left, ln, true);
+  const int r = l < 0 ? -1 : shape_height(x->right, n - ln - 1, perfect);
+  if (r < 0 || (perfect && l != r)) return -1;
+  const int h = std::max(l, r) + 1;
+  return x->height == h ? h : -1;
+}
+
+}  // namespace
+
+bool ascending_shape(const ctree& r) {
+  return shape_height(r.tree, static_cast<size_t>(r.count > 0 ? r.count : 0), false) >= 0;
+}
+
 }  // namespace Tab_tree

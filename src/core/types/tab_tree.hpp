@@ -9,6 +9,8 @@
 // returns a new tree sharing the unchanged subtrees of its input.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/util/base/rc.hpp"
 
 namespace Tab_tree {
 
@@ -121,6 +124,52 @@ t map_bag(const Fn& f, const t& tr);
 t map_bag_rev(const Fn& f, const t& tr);
 // The elements in ascending order.
 std::vector<Tabment> ctree_to_list(const t& tr);
+
+// ---- the tree of an ascending insertion -------------------------------------
+//
+// Inserting n elements in ascending order (each greater than all before it)
+// into an empty tree goes right at every node and rotates only along the
+// right edge, so the tree is a function of n alone: a perfect tree of the
+// smallest ones left of the root, and the tree of inserting the remaining
+// ones on its right. Builders that know their elements ascend make it in one
+// pass in element order, without comparing elements.
+
+// The number of elements left of the root in that tree: none up to three,
+// else 2^k - 1 for the smallest k >= 1 with 3 * 2^k >= n.
+size_t ascending_left_size(size_t n);
+
+namespace ascending_detail {
+template <class Next>
+t perfect_tree(size_t size, Next& next) {
+  if (size == 0) return empty;
+  t l = perfect_tree(size / 2, next);
+  Tabment x = next();
+  t r = perfect_tree(size / 2, next);
+  const int h = height(l) + 1;
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+}
+}  // namespace ascending_detail
+
+// That tree, its elements made in ascending order by next() (called n
+// times, one element after the other; what it throws leaves the tree
+// unmade).
+template <class Next>
+t ascending_tree_made(size_t n, Next&& next) {
+  if (n == 0) return empty;
+  const size_t left = ascending_left_size(n);
+  t l = ascending_detail::perfect_tree(left, next);
+  Tabment x = next();
+  t r = ascending_tree_made(n - left - 1, next);
+  const int h = std::max(height(l), height(r)) + 1;
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+}
+
+// The same tree holding elems (ascending, moved from).
+t ascending_tree(std::vector<Tabment>& elems);
+
+// Whether the counted tree r has the shape of its elements inserted in
+// ascending order.
+bool ascending_shape(const ctree& r);
 
 // ---- counted trees ------------------------------------------------------------
 //

@@ -394,20 +394,20 @@ TEST(AscendingShape, EqualsElementsAddedOneByOne) {
     const auto as_set = [](const ctree& t) { return Coll_t(Set, J("ZAHL"), Types_util::ctree_to_tabcont(t)); };
     ASSERT_EQ(tree_shape(as_set(ctree{n, Set, made})), tree_shape(as_set(a))) << n;
     ASSERT_EQ(generic_compare(as_set(ctree{n, Set, made}), as_set(a)), 0) << n;
-    ASSERT_TRUE(Stroke::insert_detail::ascending_shape(a)) << n;
+    ASSERT_TRUE(Tab_tree::ascending_shape(a)) << n;
   }
   // Other shapes of the same elements: built descending, or a node's height
   // off by one.
   Tab_tree::t down = Tab_tree::empty;
   for (int i = 20; i >= 1; --i) down = Tab_tree::add(I(i), down);
-  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{20, Set, down}));
+  EXPECT_FALSE(Tab_tree::ascending_shape(ctree{20, Set, down}));
   Tab_tree::t up = Tab_tree::empty;
   for (int i = 1; i <= 20; ++i) up = Tab_tree::add(I(i), up);
   const Tab_tree::t taller = Tab_tree::create(up->left, up->elem, Tab_tree::create(up->right->left, up->right->elem, up->right->right));
-  EXPECT_TRUE(Stroke::insert_detail::ascending_shape(ctree{20, Set, taller}));
+  EXPECT_TRUE(Tab_tree::ascending_shape(ctree{20, Set, taller}));
   const Tab_tree::t wrong = Velk::make_rc<const Types::tree_detail::Node>(up->left, up->elem, up->right, up->height + 1);
-  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{20, Set, wrong}));
-  EXPECT_FALSE(Stroke::insert_detail::ascending_shape(ctree{19, Set, up}));
+  EXPECT_FALSE(Tab_tree::ascending_shape(ctree{20, Set, wrong}));
+  EXPECT_FALSE(Tab_tree::ascending_shape(ctree{19, Set, up}));
 }
 
 // A set of atomic values built from a list: each value its own element, the
