@@ -575,13 +575,8 @@ Tabment plus_t(const Tabment& a, const Tabment& b) { return norm_t(plus_t_::plus
 // format tag is kept on the left and passed over on the right), which adds
 // them; plus_t then holds the sum under the left operand's tag, if any.
 bool plus_int_cells_sum(const Tabment& a, const Tabment& b, Strint::t& sum) {
-  // Every format tag begins with an underscore: the name of a column
-  // rarely needs more than a look at its first letter.
-  const auto plain_tag = [](const std::string& n) {
-    return n.empty() || n[0] != '_' || !Types_util::is_format_tag(n);
-  };
-  const auto integer = [&plain_tag](const Tabment& t) -> const value* {
-    const Tabment& v = t.kind() == tbt_kind::Tag0 && plain_tag(t.tag_name()) ? t.tag_tbt() : t;
+  const auto integer = [](const Tabment& t) -> const value* {
+    const Tabment& v = t.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(t.tag_name()) ? t.tag_tbt() : t;
     return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Int_v ? &v.el() : nullptr;
   };
   const value* x = integer(a);

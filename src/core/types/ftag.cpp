@@ -381,6 +381,8 @@ std::string string_of_fmt_val(const format_config& c, const Types::value& v) {
 namespace Types_util {
 
 bool is_format_tag(const std::string& s) {
+  // Every format tag begins with "_": most names are told at their first byte.
+  if (s.empty() || s[0] != '_') return false;
   if (s == "_APO3" || s == "_APO4" || s == "_NORM10E" || s == "_NORM10M") return true;
   if (s.size() > 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") return true;
   return s.size() > 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT";
