@@ -869,7 +869,9 @@ std::pair<t, t> div_mod(const t& a, const t& b) {
   if (canonical(a) && canonical(b)) {
     if (!A::big(a) && !A::big(b)) {
       const int64_t x = A::small(a), y = A::small(b);
-      if (!(x == INT64_MIN && y == -1)) return {A::of_small(x / y), A::of_small(x % y)};
+      // Both from one division, before the quotient's range is checked.
+      const int64_t q = x / y, r = x % y;
+      return {A::of_small(q), A::of_small(r)};
     }
     if (is_long(a) || is_long(b)) {
       const int c = compare_long_magnitudes(a, b);

@@ -32,7 +32,7 @@ using dlist = std::vector<char>;
 
 // Shared record behind a value that is not a small canonical integer.
 struct Big : Velk::Rc_base {
-  // Canonical magnitude too large for 64 bits (when neither raw nor
+  // Canonical value beyond the inline range (when neither raw nor
   // long_text).
   mpz_t z;
   // Raw: a value kept exactly as written, with its sign and its digits

@@ -71,7 +71,7 @@ struct Text_box : Rc_base {
 // count at most; a moved-from ratio or text is Bar.
 class value {
  public:
-  value() noexcept {}  // Bar
+  constexpr value() noexcept {}  // Bar
   value(const value& o) noexcept : k_(o.k_) { copy_from(o); }
   value(value&& o) noexcept : k_(o.k_) { move_from(o); }
   // A value lives in no record that another value holds: the old payload
@@ -158,7 +158,7 @@ class value {
   [[noreturn]] static void wrong_kind();
 
   union Payload {
-    Payload() noexcept : box(nullptr) {}
+    constexpr Payload() noexcept : box(nullptr) {}
     ~Payload() {}
     Strint::t i;
     double f;
@@ -555,8 +555,8 @@ struct Scheme_node : Rc_base {
 // The head of every Tabment node. Nodes carry no table of virtual functions:
 // the last handle's delete goes to the destroying delete below, which tells
 // the node's type by its kind (and name_shared), so that a node is only as
-// large as its fields (an element of a small value fits 48 bytes, a tuple
-// of two members 32).
+// large as its fields (an element takes 24 bytes, a tuple of two members
+// 32).
 struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
   tbt_kind kind;
