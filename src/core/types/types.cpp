@@ -194,27 +194,16 @@ value Bool_v(bool b) {
   return v;
 }
 
-value String_v(std::string s) {
+value value::boxed_text(value_kind k, std::string s) {
   value v;
   v.u_.box = new Text_box(std::move(s));
   v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = value_kind::String_v;
+  v.k_ = k;
   return v;
 }
-value Stringi_v(std::string s) {
-  value v;
-  v.u_.box = new Text_box(std::move(s));
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = value_kind::Stringi_v;
-  return v;
-}
-value Onr_v(std::string s) {
-  value v;
-  v.u_.box = new Text_box(std::move(s));
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = value_kind::Onr_v;
-  return v;
-}
+value String_v(std::string s) { return value::boxed_text(value_kind::String_v, std::move(s)); }
+value Stringi_v(std::string s) { return value::boxed_text(value_kind::Stringi_v, std::move(s)); }
+value Onr_v(std::string s) { return value::boxed_text(value_kind::Onr_v, std::move(s)); }
 
 // ---------------------------------------------------------------- schemes
 

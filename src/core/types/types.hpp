@@ -174,6 +174,8 @@ class value {
   friend value String_v(std::string s);
   friend value Stringi_v(std::string s);
   friend value Onr_v(std::string s);
+  // A value of the text kind k holding s in its box.
+  static value boxed_text(value_kind k, std::string s);
 };
 static_assert(sizeof(value) == 16);
 

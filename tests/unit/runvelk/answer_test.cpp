@@ -23,21 +23,14 @@
 #include "io/ocsv.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
+#include "wired_suite.hpp"
 
 namespace {
 
 using Types::Tabment;
 using test_builders::on_worker_stack;
 
-class Answers : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Util::init();
-    Velk_int::init();
-    Runvelk::init();
-    Startup::wire();
-  }
-};
+class Answers : public runvelk_test::Wired_suite {};
 
 // Sets TMPDIR for the lifetime of the object.
 struct Temp_dir_set {

@@ -15,20 +15,13 @@
 #include "expression/expression.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
+#include "wired_suite.hpp"
 
 namespace {
 
 using namespace Types;
 
-class Formats_test : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Util::init();
-    Velk_int::init();
-    Runvelk::init();
-    Startup::wire();
-  }
-};
+class Formats_test : public runvelk_test::Wired_suite {};
 
 TEST_F(Formats_test, EachNameAndLiteralMarkOnce) {
   std::set<std::string_view> names, marks;

@@ -28,6 +28,7 @@
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
+#include "wired_suite.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
 
@@ -36,15 +37,7 @@ namespace {
 using namespace Types;
 using test_builders::on_worker_stack;
 
-class Runner : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Util::init();
-    Velk_int::init();
-    Runvelk::init();
-    Startup::wire();
-  }
-};
+class Runner : public runvelk_test::Wired_suite {};
 
 Tabment I(int64_t n) { return El_tab(Int_v(Strint::strint_of_string(std::to_string(n)))); }
 Tabment W(const std::string& s) { return El_tab(Stringi_v(s)); }
