@@ -105,73 +105,68 @@ echo 'pic.jpg ++1' >"$work/count.velk"
 want=$((width * height + 1))
 got=$("$velk_run" tab 80 no "$work/dir" <"$work/count.velk" | tr -d '[:space:]')
 [ "$got" = "$want" ] || { echo "velk-run counted $got elements, not $want" >&2; exit 1; }
-: >"$work/e2e.txt"
-for _ in $(seq "$runs"); do
-  t0=$(now); djpeg -pnm "$work/pic.jpg" >/dev/null; t1=$(now)
-  "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null; t2=$(now)
-  awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "djpeg %.4f 0\nvelk %.4f 0\n", b - a, c - b }' >>"$work/e2e.txt"
+# paired_runs PROGRAM OUT [djpeg]: RUNS rounds of velk-run on PROGRAM (with
+# djpeg first when asked, and the earlier build's velk-run after), one of
+# each in turn, as lines "name seconds 0"; then one run of each build for
+# its peak memory, as lines "name 0 KiB".
+paired_runs() {
+  local program=$1 out=$2 with_djpeg=${3:-} t0 t1
+  : >"$out"
+  for _ in $(seq "$runs"); do
+    if [ -n "$with_djpeg" ]; then
+      t0=$(now); djpeg -pnm "$work/pic.jpg" >/dev/null; t1=$(now)
+      awk -v a="$t0" -v b="$t1" 'BEGIN { printf "djpeg %.4f 0\n", b - a }' >>"$out"
+    fi
+    t0=$(now); "$velk_run" tab 80 no "$work/dir" <"$program" >/dev/null; t1=$(now)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "velk %.4f 0\n", b - a }' >>"$out"
+    if [ -n "$base_run" ]; then
+      t0=$(now); "$base_run" tab 80 no "$work/dir" <"$program" >/dev/null; t1=$(now)
+      awk -v a="$t0" -v b="$t1" 'BEGIN { printf "base %.4f 0\n", b - a }' >>"$out"
+    fi
+  done
+  /usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$program" >/dev/null
+  echo "velk 0 $(cat "$work/t")" >>"$out"
   if [ -n "$base_run" ]; then
-    t0=$(now); "$base_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null; t1=$(now)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "base %.4f 0\n", b - a }' >>"$work/e2e.txt"
+    /usr/bin/time -o "$work/t" -f "%M" "$base_run" tab 80 no "$work/dir" <"$program" >/dev/null
+    echo "base 0 $(cat "$work/t")" >>"$out"
   fi
-done
-/usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
-echo "velk 0 $(cat "$work/t")" >>"$work/e2e.txt"
-if [ -n "$base_run" ]; then
-  /usr/bin/time -o "$work/t" -f "%M" "$base_run" tab 80 no "$work/dir" <"$work/count.velk" >/dev/null
-  echo "base 0 $(cat "$work/t")" >>"$work/e2e.txt"
-fi
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-awk -v px="$((width * height))" '
-  { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
-  function median(k,   i, j, x, c) {
-    c = n[k]
-    for (i = 1; i <= c; i++) a[i] = t[k, i]
-    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
-    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
-  }
-  END {
-    d = median("djpeg"); v = median("velk")
-    printf "end to end (median of %d): djpeg %.4f s, velk-run pic.jpg ++1 %.3f s, ratio %.1f\n", n["velk"], d, v, v / d
-    printf "velk-run peak memory: %.0f MB, %.0f bytes per pixel\n", m["velk"] / 1024, m["velk"] * 1024 / px
-    if (n["base"] > 0) {
-      b = median("base")
-      printf "earlier build (BASE_BUILD): %.3f s, ratio %.1f to djpeg; peak %.0f MB, %.0f bytes per pixel\n", b, b / d, m["base"] / 1024, m["base"] * 1024 / px
-      printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
+}
+
+# summary OUT TITLE: the median time and the peak per pixel of velk-run in
+# OUT, the ratio to djpeg where OUT has djpeg's times, and to the earlier
+# build where it has its runs.
+summary() {
+  awk -v px="$((width * height))" -v title="$2" '
+    { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
+    function median(k,   i, j, x, c) {
+      c = n[k]
+      for (i = 1; i <= c; i++) a[i] = t[k, i]
+      for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+      return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
     }
-  }' "$work/e2e.txt"
+    END {
+      v = median("velk")
+      if (n["djpeg"] > 0) {
+        d = median("djpeg")
+        printf "end to end (median of %d): djpeg %.4f s, %s %.3f s, ratio %.1f\n", n["velk"], d, title, v, v / d
+        printf "velk-run peak memory: %.0f MB, %.0f bytes per pixel\n", m["velk"] / 1024, m["velk"] * 1024 / px
+      } else {
+        printf "%s (median of %d): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", title, n["velk"], v, m["velk"] / 1024, m["velk"] * 1024 / px
+      }
+      if (n["base"] > 0) {
+        b = median("base")
+        printf "earlier build (BASE_BUILD): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", b, m["base"] / 1024, m["base"] * 1024 / px
+        if (n["djpeg"] > 0) printf "earlier build / djpeg: %.1f\n", b / d
+        printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
+      }
+    }' "$1"
+}
+
+paired_runs "$work/count.velk" "$work/e2e.txt" djpeg
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+summary "$work/e2e.txt" "velk-run pic.jpg ++1"
 
 # A run that reads every pixel: the list's elements are made.
 printf 'pic.jpg\nsel Y > 7.5\n++1\n' >"$work/select.velk"
-: >"$work/sel.txt"
-for _ in $(seq "$runs"); do
-  t0=$(now); "$velk_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null; t1=$(now)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "velk %.4f 0\n", b - a }' >>"$work/sel.txt"
-  if [ -n "$base_run" ]; then
-    t0=$(now); "$base_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null; t1=$(now)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "base %.4f 0\n", b - a }' >>"$work/sel.txt"
-  fi
-done
-/usr/bin/time -o "$work/t" -f "%M" "$velk_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null
-echo "velk 0 $(cat "$work/t")" >>"$work/sel.txt"
-if [ -n "$base_run" ]; then
-  /usr/bin/time -o "$work/t" -f "%M" "$base_run" tab 80 no "$work/dir" <"$work/select.velk" >/dev/null
-  echo "base 0 $(cat "$work/t")" >>"$work/sel.txt"
-fi
-awk -v px="$((width * height))" '
-  { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
-  function median(k,   i, j, x, c) {
-    c = n[k]
-    for (i = 1; i <= c; i++) a[i] = t[k, i]
-    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
-    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
-  }
-  END {
-    v = median("velk")
-    printf "every pixel read (sel Y > 7.5, ++1; median of %d): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", n["velk"], v, m["velk"] / 1024, m["velk"] * 1024 / px
-    if (n["base"] > 0) {
-      b = median("base")
-      printf "earlier build (BASE_BUILD): %.3f s, peak %.0f MB, %.0f bytes per pixel\n", b, m["base"] / 1024, m["base"] * 1024 / px
-      printf "this build / earlier build: time %.2f, peak memory %.2f\n", v / b, m["velk"] / m["base"]
-    }
-  }' "$work/sel.txt"
+paired_runs "$work/select.velk" "$work/sel.txt"
+summary "$work/sel.txt" "every pixel read (sel Y > 7.5, ++1)"
