@@ -379,6 +379,18 @@ bool only_colls(const scheme& s) {
   return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
 }
 
+// Whether a collection of nothing ("()l") stands anywhere in s.
+bool holds_coll_of_nothing(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s || holds_coll_of_nothing(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), holds_coll_of_nothing);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool is_coll_coll(const scheme& s) {
@@ -742,8 +754,10 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
   std::vector<level> levels;
   for (int l = 2; l <= n_levels; ++l) {
     const scheme s = scheme_hl(l, c);
+    // (A row beside a collection of nothing has one name too, and is no
+    // list of single values.)
     const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
-                       Types_util::names_s(s).size() == 1;
+                       Types_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
     levels.push_back({s, first_feld(s), multi ? Coll_s(List, s) : s});
   }
   const auto line_at = [&](size_t pos) {
@@ -1063,6 +1077,107 @@ Tabment with_symbols(const scheme& r, Tabment t) {
   return Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
 }
 
+// Whether the restructuring by names cannot give the rows back and the rows
+// are tagged by place instead (tagged_by_place): a name on two levels (an
+// inner column named like an outer one would take the outer values), or a
+// collection of nothing beside columns (restructured, it would gain an
+// element). Columns of unnamed values, named by their type ("ZAHL ,ZAHL l"),
+// are restructured as they always were.
+bool tag_by_place(const scheme& line) {
+  std::vector<std::string> names = Types_util::names_s(line);
+  std::erase_if(names, [](const std::string& n) {
+    return n == "MIXE" || std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+  });
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end() ||
+         holds_coll_of_nothing(line);
+}
+
+// The number of components a member of a tuple of the rules spreads over
+// in a row: a tuple (named or not) its members', anything else one; 0 for
+// an empty tuple.
+size_t flat_width(const scheme& s, const dtd& target, int depth) {
+  check_depth(depth, "tab2tbt");
+  scheme m = s;
+  if (m.kind() == scheme_kind::Inj) {
+    const scheme r = Types_util::type_n(m.inj_name(), target);
+    if (r.kind() != scheme_kind::Empty_s) m = r;
+  }
+  if (m.kind() == scheme_kind::Inj && m.node() != s.node()) return flat_width(m, target, depth + 1);
+  if (m.kind() != scheme_kind::Tuple_s) return 1;
+  size_t w = 0;
+  for (const scheme& c : m.schemes()) w += flat_width(c, target, depth + 1);
+  return w;
+}
+
+// The table read (column numbers off, cells typed) tagged by the rules
+// place by place: the rules' scheme s, its structure names spelled out,
+// must be the scheme the rows were read under with the tags of structures
+// left out, as the table text writes it. A name of a structure becomes its
+// tag, every collection gets the rules' symbol and element scheme. Nothing
+// where the two differ: the restructuring by names then reads the rows.
+std::optional<Tabment> tagged_by_place(const Tabment& t, const scheme& s, const dtd& target, int depth) {
+  check_depth(depth, "tab2tbt");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      if (t.kind() == tbt_kind::Empty_t) return t;
+      return std::nullopt;
+    case scheme_kind::Mixe_s:
+      if (t.kind() == tbt_kind::El_tab) return t;
+      return std::nullopt;
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      const scheme r = Types_util::type_n(n, target);
+      if (r.kind() != scheme_kind::Empty_s) {
+        std::optional<Tabment> in = tagged_by_place(t, r, target, depth + 1);
+        if (!in) return std::nullopt;
+        return Tag0(n, std::move(*in));
+      }
+      // A value: named by its rule, or bare under its type's name.
+      if (t.kind() == tbt_kind::Tag0 && t.tag_name() == n) return t;
+      if (t.kind() == tbt_kind::El_tab && Tab_tree::type_v(t.el()) == n) return t;
+      return std::nullopt;
+    }
+    case scheme_kind::Coll_s: {
+      if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() == tabc_kind::Tree_c) return std::nullopt;
+      const collsym c = s.coll_sym();
+      if ((c == S1) != (t.coll_sym() == S1)) return std::nullopt;
+      bool fits = true;
+      const tabc k = Types_util::tabc_map_cont(
+          [&](const Tabment& e) {
+            std::optional<Tabment> x = fits ? tagged_by_place(e, s.coll_elem(), target, depth + 1) : std::nullopt;
+            fits = fits && x.has_value();
+            return x ? std::move(*x) : e;
+          },
+          c, t.coll_contents());
+      if (!fits) return std::nullopt;
+      return Coll_t(c, s.coll_elem(), k);
+    }
+    case scheme_kind::Tuple_s: {
+      // The rows hold a tuple inside a tuple flattened (its tag left out):
+      // a member of the rules takes as many components as it spreads over.
+      if (t.kind() != tbt_kind::Tuple_t) return std::nullopt;
+      const auto& comps = t.tuple();
+      std::vector<Tabment> l;
+      l.reserve(s.schemes().size());
+      size_t i = 0;
+      for (const scheme& m : s.schemes()) {
+        const size_t w = flat_width(m, target, depth + 1);
+        if (w == 0 || i + w > comps.size()) return std::nullopt;
+        const auto from = comps.begin() + static_cast<std::ptrdiff_t>(i);
+        const Tabment part = w == 1 ? comps[i] : Tuple_t(std::vector<Tabment>(from, from + static_cast<std::ptrdiff_t>(w)));
+        std::optional<Tabment> x = tagged_by_place(part, m, target, depth + 1);
+        if (!x) return std::nullopt;
+        l.push_back(std::move(*x));
+        i += w;
+      }
+      if (i != comps.size()) return std::nullopt;
+      return Tuple_t(std::move(l));
+    }
+    default: return std::nullopt;
+  }
+}
+
 // A file's table is named after the file without its extension.
 Tabment named(const std::string& f, bool h, Tabment t) {
   if (f.empty()) return t;
@@ -1131,8 +1246,23 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     if (has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
       throw Fehler("tab lesen");
     std::optional<Tabment> mixed = mixed_table(t, target);
+    std::optional<Tabment> placed;
+    if (!mixed && !target.empty() && tag_by_place(s) && !Types_util::recursive_dtd(target)) {
+      // The rows are read as the one element of a list: the table, or the
+      // list of the one row of a top of values.
+      const auto one = [](const Tabment& x) -> const Tabment* {
+        if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
+        return &x.coll_contents().one();
+      };
+      const Tabment* table = one(t);
+      if (table && has_ele) table = one(*table);
+      if (table) placed = tagged_by_place(*table, Types_util::type_n("TABMENT", target), target, 0);
+    }
     if (mixed) {
       t = std::move(*mixed);
+    } else if (placed) {
+      t = std::move(*placed);
+      built = has_ele;
     } else if (!target.empty()) {
       t = Stroke::stroke(t, Stroke::empty_par(), target);
       built = has_ele && t.kind() != tbt_kind::Coll_t;

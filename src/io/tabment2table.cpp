@@ -93,6 +93,9 @@ struct Header {
         const scheme& e = s.coll_elem();
         const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
         if (e.kind() == scheme_kind::Inj) return bare(e.inj_name()) + sym + fill(e.inj_name());
+        // A collection of nothing has no column; its text is the scheme
+        // text, which the reader reads back ("A,(() l),B l").
+        if (e.kind() == scheme_kind::Empty_s) return "(() " + sym + ")";
         const std::string inner = text(e, depth + 1);
         if (Types_util::equal_s(e, first_coll(e))) return inner + " " + sym;
         return "(" + inner + " " + sym + ")";
@@ -183,6 +186,10 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
     case tbt_kind::Coll_t:
       if (t.coll_scheme().kind() == scheme_kind::Coll_s)
         throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
+                     Types_util::string_of_scheme(Tab_tree::type_t(t)));
+      // A collection of nothing has no cell: its rows show no element.
+      if (t.coll_scheme().kind() == scheme_kind::Empty_s && t.coll_contents().kind() != tabc_kind::Empty_c)
+        throw Fehler("Die Form tab kann keine Elemente einer Kollektion ohne Elementtyp tragen: " +
                      Types_util::string_of_scheme(Tab_tree::type_t(t)));
       Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
       return;
@@ -276,7 +283,12 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
   if (ws.kind() == scheme_kind::Empty_s) {
     head = "()";
-  } else if (contains_empty_coll_s(ws)) {
+  } else if (contains_empty_coll_s(ws) && Types_util::names_s(ws).empty()) {
+    // A table without a single column (a collection of nothing, or
+    // collections of such) has no rows to show: its scheme says it all.
+    // Where some collection of nothing stands beside columns ("A,F,B l"
+    // with F ! ()l), the rows are written, the collection of nothing
+    // without a cell of its own.
     head = Types_util::string_of_scheme(ws);
   } else if (value_rows) {
     // Every element is one row of single values: the rows come out the

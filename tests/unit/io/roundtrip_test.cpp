@@ -1,6 +1,8 @@
 // Round trips: what the table writers write, the readers read back equal.
 #include <gtest/gtest.h>
 
+#include "../test_builders.hpp"
+
 #include "core/stroke/driver.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -100,12 +102,51 @@ TEST(RoundTrip, TabWriterToTabReader) {
 
 TEST(RoundTrip, TabWriterWithMetaToTabReader) {
   // With a META block the declared types decide, so a word column stays a
-  // word column and a text column a text column.
+  // word column and a text column a text column. The rules tag the rows
+  // again: a name on two levels stays on its own level (the outer value
+  // never wanders into the inner rows), also where the rules' tag around an
+  // inner tuple is left out of the rows; a collection of nothing beside
+  // columns keeps every row.
   const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})});
-  const std::string written = Tabment2table::tab_of_tabment(false, 0, "both", t, Types_util::dtd_t(t));
-  const Tabment back = Tab2tbt::tab2tbt_t("", written, false);
-  EXPECT_EQ(show(back), show(t)) << written;
+  const scheme nx = Tuple_s({Inj("N"), Inj("X")});
+  const scheme nl = Tuple_s({Inj("N"), Inj("L")});
+  const auto n_l = [&](int64_t n, std::vector<Tabment> l) {
+    return Tuple_t({zahl("N", n), Tag0("L", coll(List, nx, std::move(l)))});
+  };
+  const auto nx_row = [](int64_t n, const char* x) { return Tuple_t({zahl("N", n), word("X", x)}); };
+  const scheme tpl = Tuple_s({Inj("T"), Inj("P"), Inj("L")});
+  const auto t_p_l = [&](const char* t, int64_t n, const char* x, std::vector<Tabment> l) {
+    return Tuple_t({word("T", t), Tag0("P", Tuple_t({zahl("N", n), word("T", x)})),
+                    Tag0("L", coll(List, Tuple_s({Inj("N"), Inj("T")}), std::move(l)))});
+  };
+  const auto nt_row = [](int64_t n, const char* t) { return Tuple_t({zahl("N", n), word("T", t)}); };
+  const scheme afb = Tuple_s({Inj("A"), Inj("F"), Inj("B")});
+  const auto a_f_b = [&](const char* a, std::vector<Tabment> b) {
+    return Tuple_t({word("A", a), Tag0("F", coll(List, Empty_s, {})), Tag0("B", coll(List, Inj("V"), std::move(b)))});
+  };
+  const named_case cases[] = {
+      {"text and word columns",
+       coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})})},
+      {"name on two levels",
+       coll(List, nl, {n_l(1, {nx_row(2, "a"), nx_row(3, "b")}), n_l(4, {}), n_l(5, {nx_row(5, "c")})})},
+      {"name on two levels in a set",
+       Stroke::gib_s(coll(List, nl, {n_l(7, {nx_row(1, "a")}), n_l(4, {nx_row(2, "b"), nx_row(3, "c")})}),
+                     Coll_s(Set, nl))},
+      {"name on two levels at the top", n_l(1, {nx_row(2, "a"), nx_row(3, "b")})},
+      {"name on two levels beside a tagged tuple",
+       coll(List, tpl, {t_p_l("m", 1, "x", {nt_row(2, "a"), nt_row(3, "b")}), t_p_l("n", 4, "y", {})})},
+      {"list of nothing beside columns",
+       coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
+      {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
+  };
+  for (const named_case& c : cases) {
+    for (const bool tabh : {false, true}) {
+      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "both", c.t, Types_util::dtd_t(c.t));
+      const std::string back =
+          test_builders::result_or_failure([&] { return show(Tab2tbt::tab2tbt_t("", written, tabh)); });
+      EXPECT_EQ(back, show(c.t)) << c.what << (tabh ? " (tabh)\n" : "\n") << written;
+    }
+  }
 }
 
 TEST(RoundTrip, HsqWriterToHsqReader) {

@@ -69,7 +69,11 @@ TEST(TabWriter, HeaderLine) {
 TEST(TabWriter, TablesWithoutColumns) {
   // An empty collection without element type: the plain scheme text, no rows.
   EXPECT_EQ(tab(Col(List, Empty_s, {})), "()l\n\n");
-  EXPECT_EQ(tab(Tup({I(1), Col(Set, Empty_s, {})})), "ZAHL,(() m)\n\n");
+  // Beside a column it has no cell of its own; the rows are written.
+  EXPECT_EQ(tab(Tup({I(1), Col(Set, Empty_s, {})})), "ZAHL ,(() m)\n\n1");
+  // Elements of nothing have no cell either: a saved file refuses them.
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { T2::check_tab_file(Tup({I(1), Col(List, Empty_s, {Empty_t, Empty_t})})); }),
+            "Die Form tab kann keine Elemente einer Kollektion ohne Elementtyp tragen: ()l");
   // A tag around nothing.
   EXPECT_EQ(tab(Tg("A", Empty_t)), "()\n\n");
 }

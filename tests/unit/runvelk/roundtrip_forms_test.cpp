@@ -132,24 +132,7 @@ const std::set<std::string> expected_failures = {
     "absent optional value before a list / csv / normal answer",
     "absent optional value before a list / csv / both",
     "absent optional value before a list / csv / both answer",
-    // The .tab reader rebuilds the rows into the META rules by their names,
-    // so a name on two levels takes the outer values into the inner records.
-    "name on two levels / tab / both",
-    "name on two levels / tab / both answer",
-    "name on two levels / tab / save",
-    "name on two levels / tabh / both",
-    "name on two levels / tabh / both answer",
-    // A list of nothing in every record: the .tab reader reads the table
-    // back without its rows, the CSV reader fails on its lines.
-    "lists of nothing in records / tab / normal",
-    "lists of nothing in records / tab / normal answer",
-    "lists of nothing in records / tab / both",
-    "lists of nothing in records / tab / both answer",
-    "lists of nothing in records / tab / save",
-    "lists of nothing in records / tabh / normal",
-    "lists of nothing in records / tabh / normal answer",
-    "lists of nothing in records / tabh / both",
-    "lists of nothing in records / tabh / both answer",
+    // A list of nothing in every record: the CSV reader fails on its lines.
     "lists of nothing in records / csv / normal",
     "lists of nothing in records / csv / normal answer",
     "lists of nothing in records / csv / both",
