@@ -160,7 +160,7 @@ std::string_view trim_cell(std::string_view s) {
 
 bool cell_needs_quotes(std::string_view text) {
   return text.empty() || is_cell_blank(static_cast<unsigned char>(text.front())) ||
-         is_cell_blank(static_cast<unsigned char>(text.back())) || text.front() == '"';
+         is_cell_blank(static_cast<unsigned char>(text.back())) || text.front() == '"' || text == "_";
 }
 
 bool quoted_cell(std::string_view cell, std::string& inner) {
@@ -372,11 +372,48 @@ int first_feld(const scheme& s) {
 
 namespace {
 
-// A collection, or a tuple of such schemes (the empty tuple included).
+bool is_optional_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// A collection, or a tuple of such schemes (the empty tuple included). A
+// tuple with an optional single value ("A?,Bl") is none: its rows are keyed
+// by that value, as a value keys them (optional_key).
 bool only_colls(const scheme& s) {
   if (s.kind() == scheme_kind::Coll_s) return true;
   if (s.kind() != scheme_kind::Tuple_s) return false;
-  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
+  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls) &&
+         std::none_of(s.schemes().begin(), s.schemes().end(), is_optional_name);
+}
+
+// The key column of a row of collections only, the first of them an
+// optional single value or not ("A?,Bl", "Bl,A?"): that value's column; 0
+// for any other scheme. The table text marks the start of a row whose
+// optional key is absent with "_" in its cell (the value "_" itself stands
+// in double quotes), since a row without a key would continue the row before.
+bool is_optional_keyed(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  const auto& m = s.schemes();
+  return std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+         std::any_of(m.begin(), m.end(), is_optional_name);
+}
+
+int optional_key(const scheme& s) {
+  if (!is_optional_keyed(s)) return 0;
+  const auto k = std::find_if(s.schemes().begin(), s.schemes().end(), is_optional_name);
+  return static_cast<int>(Types_util::int_of_colu(k->coll_elem().inj_name()));
+}
+
+// Whether some collection in s holds rows keyed by an optional value.
+bool holds_optional_keyed(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return is_optional_keyed(s.coll_elem()) || holds_optional_keyed(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), holds_optional_keyed);
+    default: return false;
+  }
 }
 
 // Whether a collection of nothing ("()l") stands anywhere in s.
@@ -671,11 +708,15 @@ struct column {
   size_t start = 0;   // first character
   bool multi = false; // a one-name list of the .tabh form
   bool optional = false; // an optional value of the .tabh form
+  bool optional_key = false;  // the optional value that keys its row
 };
 
 // Cuts one line into its cells. starts are in characters; the last column
 // runs to the end of the line.
-std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols) {
+// started: per column, whether an optional key's cell holds "_", the start
+// of a row whose key is absent.
+std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols,
+                             std::vector<char>& started) {
   text::check_utf8(line);
   // Byte offset of character c, clipped to the end of the line.
   const bool ascii = std::all_of(line.begin(), line.end(),
@@ -694,6 +735,11 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
     std::string txt(text::trim_cell(line.substr(a, b - a)));
     const std::string& c = cols[k].name;
+    started[k] = cols[k].optional_key && txt == "_";
+    if (started[k]) {
+      row.push_back(Tag0(c, Empty_t));
+      continue;
+    }
     if (!cols[k].multi) {
       // A text in double quotes is the text inside, even an empty one.
       bool quoted = text::quoted_cell(txt, txt);
@@ -750,6 +796,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     scheme s;
     int key;
     scheme s_multi;  // the scheme occupied in the .tabh form
+    bool optional_key = false;  // key is an optional value ("_" starts a row)
   };
   std::vector<level> levels;
   for (int l = 2; l <= n_levels; ++l) {
@@ -758,24 +805,29 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     // list of single values.)
     const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
                        Types_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
-    levels.push_back({s, first_feld(s), multi ? Coll_s(List, s) : s});
+    // A row of collections whose elements are rows of a list: keyed by
+    // its optional single value.
+    const int opt = first_feld(s) == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+    if (opt > 0) cols[static_cast<size_t>(opt - 1)].optional_key = true;
+    levels.push_back({s, opt > 0 ? opt : first_feld(s), multi ? Coll_s(List, s) : s, opt > 0});
   }
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
   };
+  std::vector<char> started(cols.size(), 0);
   {
-    const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols));
+    const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols, started));
     add_into(v, Tab_tree::type_t(v), acc, true, 0);
   }
   size_t pos = 0;
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
-    const std::vector<Tabment> row = cut_row(line, cols);
+    const std::vector<Tabment> row = cut_row(line, cols, started);
     for (const level& lv : levels) {
       if (lv.key > 0) {
-        const Tabment& cell = row[static_cast<size_t>(lv.key - 1)];
-        if (Types_util::elim_Tag0(cell).kind() == tbt_kind::Empty_t) continue;
+        const auto k = static_cast<size_t>(lv.key - 1);
+        if (Types_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
       }
       const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
       add_into(v, Tab_tree::type_t(v), acc, true, 0);
@@ -1081,8 +1133,9 @@ Tabment with_symbols(const scheme& r, Tabment t) {
 // are tagged by place instead (tagged_by_place): a name on two levels (an
 // inner column named like an outer one would take the outer values), or a
 // collection of nothing beside columns (restructured, it would gain an
-// element). Columns of unnamed values, named by their type ("ZAHL ,ZAHL l"),
-// are restructured as they always were.
+// element), or rows keyed by an optional value (restructured, a row whose
+// values are all absent would go). Columns of unnamed values, named by their
+// type ("ZAHL ,ZAHL l"), are restructured as they always were.
 bool tag_by_place(const scheme& line) {
   std::vector<std::string> names = Types_util::names_s(line);
   std::erase_if(names, [](const std::string& n) {
@@ -1090,7 +1143,7 @@ bool tag_by_place(const scheme& line) {
   });
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end() ||
-         holds_coll_of_nothing(line);
+         holds_coll_of_nothing(line) || holds_optional_keyed(line);
 }
 
 // The number of components a member of a tuple of the rules spreads over

@@ -30,7 +30,9 @@ std::string_view trim_cell(std::string_view s);
 // Whether the table text writes the text of a cell in double quotes (its
 // double quotes doubled): when it is empty, has a blank, tab or line end at
 // either end, or begins with a double quote, as trimming and the empty cell
-// would otherwise lose or change it.
+// would otherwise lose or change it; and the text "_", which in the cell of
+// an optional value that keys its row marks the row's start with the value
+// absent.
 bool cell_needs_quotes(std::string_view text);
 // The text of a trimmed cell written in double quotes, into inner: only when
 // the cell is one double-quoted text whose double quotes inside are doubled

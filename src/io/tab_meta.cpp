@@ -9,6 +9,7 @@
 // as the remaining Tabment would, so their rows come in the same order.
 #include "io/tab_meta.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/tab_oper/convert.hpp"
@@ -65,9 +66,23 @@ struct Cur {
   std::shared_ptr<const std::vector<Tabment>> elems;  // list mode
   size_t idx = 0;
   std::unique_ptr<Cur> first;  // the cursor of the first element left
+  // An optional single value that keys its row (the first one of a row of
+  // collections only, "A?,Bl"): the first line of the row writes "_" in its
+  // cell when the value is absent, so that the reader starts a row there.
+  bool optional_key = false;
+  bool key_written = false;
+  // A tree's first element keyed so, with further rows: it keeps its place
+  // until its last row, as a row's lines must stand together.
+  bool first_in_place = false;
 };
 
 using CurP = std::unique_ptr<Cur>;
+
+// A row whose key is an optional value (see Cur::optional_key).
+bool keyed_by_optional(const Cur& c) {
+  return c.kind == tbt_kind::Tuple_t &&
+         std::any_of(c.kids.begin(), c.kids.end(), [](const CurP& k) { return k->optional_key; });
+}
 
 struct Rows {
   Rows(colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {}
@@ -103,12 +118,20 @@ CurP Rows::make(const Tabment& x, int depth) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
       break;
-    case tbt_kind::Tuple_t:
+    case tbt_kind::Tuple_t: {
       for (const Tabment& y : x.tuple()) {
         c->kids.push_back(make(y, depth + 1));
         c->counts.push_back(counter(y));
       }
+      const auto is_coll = [](const CurP& k) { return k->kind == tbt_kind::Coll_t; };
+      if (std::all_of(c->kids.begin(), c->kids.end(), is_coll)) {
+        const auto key = std::find_if(c->kids.begin(), c->kids.end(), [](const CurP& k) {
+          return k->src.coll_sym() == S1 && k->src.coll_scheme().kind() == scheme_kind::Inj;
+        });
+        if (key != c->kids.end()) (*key)->optional_key = true;
+      }
       break;
+    }
     case tbt_kind::Alternate_t:
       c->kids.push_back(make(x.alt_tbt(), depth + 1));
       break;
@@ -228,6 +251,12 @@ void Rows::next(Cur& c, int depth) {
     }
     return;
   }
+  if (again && keyed_by_optional(e)) {
+    next(e, depth + 1);
+    c.first_in_place = true;
+    return;
+  }
+  c.first_in_place = false;
   const tabc rest = Types_util::tabc_rest(c.remaining);
   if (again) {
     next(e, depth + 1);
@@ -265,7 +294,14 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
   }
   const collsym sym = c.src.coll_sym();
   const scheme& s = c.src.coll_scheme();
+  if (c.optional_key && c.key_written && count(c) == 0)
+    // The key's cell has had its row: a blank in the lines below it.
+    return Coll_t(sym, s, One_c(Tag0(s.inj_name(), blank_value())));
   if (c.emptied) return Coll_t(sym, s, Empty_c);
+  if (c.tree_mode && c.first_in_place && c.first)
+    return Coll_t(sym, s,
+                  Types_util::tabc_append_cont(sym, One_c(materialize(*c.first, depth + 1)),
+                                               Types_util::tabc_rest(c.remaining)));
   if (c.tree_mode) return Coll_t(sym, s, c.remaining);
   std::vector<Tabment> l;
   for (size_t k = c.idx; k < c.elems->size(); ++k)
@@ -339,11 +375,20 @@ void Rows::first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth) {
     case tbt_kind::Coll_t:
       break;
   }
+  const int64_t n = count(c);
+  if (c.optional_key && !c.key_written) {
+    c.key_written = true;
+    if (n == 0) {
+      pad_to(col);
+      out += '_';
+      ct.akt_pos += 1;
+      return;
+    }
+  }
   if (c.horizontal) {
     horizontal_cell(c, col);
     return;
   }
-  const int64_t n = count(c);
   if (n == 0) return;
   if (n >= 2 && c.src.coll_sym() == S1)
     throw Fehler("<first_row> es gibt hoechstens einen optionalen Wert");

@@ -4,6 +4,7 @@
 #include "../test_builders.hpp"
 
 #include "core/stroke/driver.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
@@ -83,6 +84,47 @@ std::vector<named_case> tables() {
   };
 }
 
+// Rows of collections keyed by an optional value (A? below): a row whose
+// value is absent starts with "_" in the table text, also where nothing
+// else is in it.
+std::vector<named_case> keyed_by_optional() {
+  // An optional A (absent for a negative n) and a list of words B.
+  const auto opt = [](int64_t n, const char* name = "A") {
+    return n < 0 ? coll(S1, Inj(name), {}) : coll(S1, Inj(name), {zahl(name, n)});
+  };
+  const auto opt_row = [opt](int64_t n, std::vector<const char*> b) {
+    std::vector<Tabment> l;
+    for (const char* w : b) l.push_back(word("B", w));
+    return Tuple_t({opt(n), coll(List, Inj("B"), std::move(l))});
+  };
+  // The elements of a list as a set (its tree).
+  const auto as_set = [](const Tabment& l) {
+    return Coll_t(Set, l.coll_scheme(),
+                  Types_util::tabc_map_cont([](const Tabment& x) { return x; }, Set, l.coll_contents()));
+  };
+  const scheme opt_list = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(List, Inj("B"))});
+  const scheme list_opt = Tuple_s({Coll_s(List, Inj("B")), Coll_s(S1, Inj("A"))});
+  const scheme opts = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(S1, Inj("C"))});
+  return {
+      {"optional before a list", coll(List, opt_list, {opt_row(1, {"x", "w"}), opt_row(-1, {"y"}), opt_row(2, {}),
+                                                       opt_row(-1, {}), opt_row(-1, {"z"})})},
+      {"list before an optional",
+       coll(List, list_opt, {Tuple_t({coll(List, Inj("B"), {word("B", "x"), word("B", "y")}), opt(1)}),
+                             Tuple_t({coll(List, Inj("B"), {word("B", "z")}), opt(-1)}),
+                             Tuple_t({coll(List, Inj("B"), {}), opt(-1)})})},
+      {"optionals only", coll(List, opts, {Tuple_t({opt(1), opt(-1, "C")}), Tuple_t({opt(-1), opt(2, "C")}),
+                                           Tuple_t({opt(-1), opt(-1, "C")})})},
+      {"optional before a list at the top", opt_row(-1, {"x", "y"})},
+      // A set's rows come from its tree; a row's further lines follow it.
+      {"set keyed by an optional",
+       as_set(coll(List, opt_list, {opt_row(3, {"x", "w"}), opt_row(-1, {"y", "v"}), opt_row(2, {"u", "t"})}))},
+      {"sets keyed by an optional in a set",
+       as_set(coll(List, Tuple_s({Inj("K"), Coll_s(Set, opt_list)}),
+                   {Tuple_t({zahl("K", 1), as_set(coll(List, opt_list, {opt_row(-1, {"y", "v"}), opt_row(2, {"u", "t"})}))}),
+                    Tuple_t({zahl("K", 0), as_set(coll(List, opt_list, {opt_row(-1, {"s"}), opt_row(-1, {"r", "q"})}))})}))},
+  };
+}
+
 // The constructor text: symbols, names, values and element order. (A set
 // read back holds its elements as a list in their order, the written one as
 // a tree, so structural equality of the nodes is too strict.)
@@ -91,7 +133,9 @@ std::string show(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
 }  // namespace
 
 TEST(RoundTrip, TabWriterToTabReader) {
-  for (const named_case& c : tables()) {
+  std::vector<named_case> cases = tables();
+  for (named_case& c : keyed_by_optional()) cases.push_back(std::move(c));
+  for (const named_case& c : cases) {
     for (const bool tabh : {false, true}) {
       const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "normal", c.t, Types_util::dtd_t(c.t));
       const Tabment back = Tab2tbt::tab2tbt_t("", written, tabh);
@@ -138,8 +182,14 @@ TEST(RoundTrip, TabWriterWithMetaToTabReader) {
       {"list of nothing beside columns",
        coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
       {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
+      {"the word _ as an optional key",
+       coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
+            {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
+             Tuple_t({coll(S1, Inj("K"), {}), coll(List, Inj("V"), {word("V", "x")})})})},
   };
-  for (const named_case& c : cases) {
+  std::vector<named_case> all(std::begin(cases), std::end(cases));
+  for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
+  for (const named_case& c : all) {
     for (const bool tabh : {false, true}) {
       const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "both", c.t, Types_util::dtd_t(c.t));
       const std::string back =
@@ -157,10 +207,11 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
                                   Tabment2table::segmentsstr(horizontal, c.t);
       Trace::flush();
       testing::internal::CaptureStdout();
-      const Tabment back = Tab2tbt::hsqfile2tbt(true, "", written, horizontal);
+      const std::string back =
+          test_builders::result_or_failure([&] { return show(Tab2tbt::hsqfile2tbt(true, "", written, horizontal)); });
       Trace::flush();
       testing::internal::GetCapturedStdout();
-      EXPECT_EQ(show(back), show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+      EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
     }
   }
 }

@@ -115,19 +115,8 @@ const std::set<std::string> expected_failures = {
     "texts at their ends and empty / tabh / normal",
     "texts at their ends and empty / tab / normal answer",
     "texts at their ends and empty / tabh / normal answer",
-    // The .tab reader refuses a table whose header begins with an optional
-    // column before a nested list ("A? ,Bl l") as a collection of a
-    // collection; the CSV form writes a record without its optional value
-    // so that its list joins the record before.
-    "absent optional value before a list / tab / normal",
-    "absent optional value before a list / tab / normal answer",
-    "absent optional value before a list / tab / both",
-    "absent optional value before a list / tab / both answer",
-    "absent optional value before a list / tab / save",
-    "absent optional value before a list / tabh / normal",
-    "absent optional value before a list / tabh / normal answer",
-    "absent optional value before a list / tabh / both",
-    "absent optional value before a list / tabh / both answer",
+    // The CSV form writes a record without its optional value so that its
+    // list joins the record before.
     "absent optional value before a list / csv / normal",
     "absent optional value before a list / csv / normal answer",
     "absent optional value before a list / csv / both",
