@@ -376,14 +376,11 @@ bool is_optional_name(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
 }
 
-// A collection, or a tuple of such schemes (the empty tuple included). A
-// tuple with an optional single value ("A?,Bl") is none: its rows are keyed
-// by that value, as a value keys them (optional_key).
+// A collection, or a tuple of such schemes (the empty tuple included).
 bool only_colls(const scheme& s) {
   if (s.kind() == scheme_kind::Coll_s) return true;
   if (s.kind() != scheme_kind::Tuple_s) return false;
-  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls) &&
-         std::none_of(s.schemes().begin(), s.schemes().end(), is_optional_name);
+  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
 }
 
 // The key column of a row of collections only, the first of them an
@@ -432,7 +429,15 @@ bool holds_coll_of_nothing(const scheme& s) {
 
 bool is_coll_coll(const scheme& s) {
   switch (s.kind()) {
-    case scheme_kind::Coll_s: return only_colls(s.coll_elem()) || is_coll_coll(s.coll_elem());
+    case scheme_kind::Coll_s: {
+      // Rows of collections with an optional single value among them
+      // ("A?,Bl l") are keyed by that value (optional_key); in an optional
+      // collection they make no rows of their own and key nothing.
+      const scheme& e = s.coll_elem();
+      const bool keyed = s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s &&
+                         std::any_of(e.schemes().begin(), e.schemes().end(), is_optional_name);
+      return (only_colls(e) && !keyed) || is_coll_coll(e);
+    }
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s:
       return std::any_of(s.schemes().begin(), s.schemes().end(), is_coll_coll);

@@ -95,7 +95,9 @@ struct Rows {
   std::string out;
   column_counter counter;
 
-  CurP make(const Tabment& x, int depth);
+  // row: x is a row (the whole Tabment, or an element of a collection
+  // other than an optional one), which an optional value may key.
+  CurP make(const Tabment& x, int depth, bool row = true);
   void make_coll(Cur& c, const Tabment& x);
   int64_t count(const Cur& c) const;
   Cur& first_of(Cur& c, int depth);
@@ -109,7 +111,7 @@ struct Rows {
   void horizontal_cell(const Cur& c, int64_t col);
 };
 
-CurP Rows::make(const Tabment& x, int depth) {
+CurP Rows::make(const Tabment& x, int depth, bool row) {
   check_depth(depth, "tabstr");
   auto c = std::make_unique<Cur>();
   c->kind = x.kind();
@@ -124,7 +126,7 @@ CurP Rows::make(const Tabment& x, int depth) {
         c->counts.push_back(counter(y));
       }
       const auto is_coll = [](const CurP& k) { return k->kind == tbt_kind::Coll_t; };
-      if (std::all_of(c->kids.begin(), c->kids.end(), is_coll)) {
+      if (row && std::all_of(c->kids.begin(), c->kids.end(), is_coll)) {
         const auto key = std::find_if(c->kids.begin(), c->kids.end(), [](const CurP& k) {
           return k->src.coll_sym() == S1 && k->src.coll_scheme().kind() == scheme_kind::Inj;
         });
@@ -166,7 +168,7 @@ int64_t Rows::count(const Cur& c) const {
 Cur& Rows::first_of(Cur& c, int depth) {
   if (!c.first) {
     const Tabment e = c.tree_mode ? Types_util::tabc_first(c.remaining) : (*c.elems)[c.idx];
-    c.first = make(e, depth + 1);
+    c.first = make(e, depth + 1, c.src.coll_sym() != S1);
   }
   return *c.first;
 }
