@@ -383,11 +383,11 @@ bool only_colls(const scheme& s) {
   return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
 }
 
-// The key column of a row of collections only, the first of them an
-// optional single value or not ("A?,Bl", "Bl,A?"): that value's column; 0
-// for any other scheme. The table text marks the start of a row whose
-// optional key is absent with "_" in its cell (the value "_" itself stands
-// in double quotes), since a row without a key would continue the row before.
+// A row of collections only, an optional single value among them ("A?,Bl",
+// "Bl,A?"): as no value keys it, its first optional single value does. The
+// table text marks the start of a row whose optional key is absent with "_"
+// in its cell (the text "_" itself stands in double quotes), since a line
+// with an empty key continues the row before.
 bool is_optional_keyed(const scheme& s) {
   if (s.kind() != scheme_kind::Tuple_s) return false;
   const auto& m = s.schemes();
@@ -395,6 +395,8 @@ bool is_optional_keyed(const scheme& s) {
          std::any_of(m.begin(), m.end(), is_optional_name);
 }
 
+// The column of the optional value that keys such a row; 0 for any other
+// scheme.
 int optional_key(const scheme& s) {
   if (!is_optional_keyed(s)) return 0;
   const auto k = std::find_if(s.schemes().begin(), s.schemes().end(), is_optional_name);
@@ -810,9 +812,10 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     // list of single values.)
     const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
                        Types_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
-    // A row of collections whose elements are rows of a list: keyed by
-    // its optional single value.
-    const int opt = first_feld(s) == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+    // A row of collections that is an element of a list (not of an
+    // optional collection) is keyed by its optional single value.
+    int opt = first_feld(s) == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+    if (opt < 0 || static_cast<size_t>(opt) > cols.size()) opt = 0;
     if (opt > 0) cols[static_cast<size_t>(opt - 1)].optional_key = true;
     levels.push_back({s, opt > 0 ? opt : first_feld(s), multi ? Coll_s(List, s) : s, opt > 0});
   }
