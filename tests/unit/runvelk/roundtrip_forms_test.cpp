@@ -94,6 +94,12 @@ const shape shapes[] = {
      "<JSON!\n[{\"a\": \"x\", \"n\": \"Bolivia, Plurinational State of\"}, {\"a\": \"y\"}, "
      "{\"a\": \"z\", \"n\": \"Iran\"}]\n!JSON>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
+    {"record without any value", "<JSON!\n[{\"a\": 1, \"b\": 2}, {\"c\": null}, {\"a\": 3, \"c\": 4}]\n!JSON>"},
+    {"record that ends left of the next one's first value", "<JSON!\n[{\"a\": 1}, {\"b\": 2}]\n!JSON>"},
+    {"absent optional text before a list",
+     "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! TEXT\nB ! WORT\n!META>\n\"_\"\n x\n_\n y\n\"\"\n z\n!HSQ>"},
+    {"absent optional pair before a list",
+     "<JSON!\n[{\"p\": {\"x\": 1, \"y\": \"a\"}, \"l\": [1, 2]}, {\"l\": [3]}, {\"l\": [4]}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -117,8 +123,7 @@ const std::set<std::string> expected_failures = {
     "texts at their ends and empty / tabh / normal answer",
     // The .tab reader refuses a table whose header begins with an optional
     // column before a nested list ("A? ,Bl l") as a collection of a
-    // collection; the CSV form writes a record without its optional value
-    // so that its list joins the record before.
+    // collection, and so a table of optional columns alone.
     "absent optional value before a list / tab / normal",
     "absent optional value before a list / tab / normal answer",
     "absent optional value before a list / tab / both",
@@ -128,10 +133,72 @@ const std::set<std::string> expected_failures = {
     "absent optional value before a list / tabh / normal answer",
     "absent optional value before a list / tabh / both",
     "absent optional value before a list / tabh / both answer",
-    "absent optional value before a list / csv / normal",
-    "absent optional value before a list / csv / normal answer",
-    "absent optional value before a list / csv / both",
-    "absent optional value before a list / csv / both answer",
+    "absent optional text before a list / tab / normal",
+    "absent optional text before a list / tab / normal answer",
+    "absent optional text before a list / tab / both",
+    "absent optional text before a list / tab / both answer",
+    "absent optional text before a list / tab / save",
+    "absent optional text before a list / tabh / normal",
+    "absent optional text before a list / tabh / normal answer",
+    "absent optional text before a list / tabh / both",
+    "absent optional text before a list / tabh / both answer",
+    "absent optional pair before a list / tab / normal",
+    "absent optional pair before a list / tab / normal answer",
+    "absent optional pair before a list / tab / both",
+    "absent optional pair before a list / tab / both answer",
+    "absent optional pair before a list / tab / save",
+    "absent optional pair before a list / tabh / normal",
+    "absent optional pair before a list / tabh / normal answer",
+    "absent optional pair before a list / tabh / both",
+    "absent optional pair before a list / tabh / both answer",
+    "record without any value / tab / normal",
+    "record without any value / tab / normal answer",
+    "record without any value / tab / both",
+    "record without any value / tab / both answer",
+    "record without any value / tab / save",
+    "record without any value / tabh / normal",
+    "record without any value / tabh / normal answer",
+    "record without any value / tabh / both",
+    "record without any value / tabh / both answer",
+    "record that ends left of the next one's first value / tab / normal",
+    "record that ends left of the next one's first value / tab / normal answer",
+    "record that ends left of the next one's first value / tab / both",
+    "record that ends left of the next one's first value / tab / both answer",
+    "record that ends left of the next one's first value / tab / save",
+    "record that ends left of the next one's first value / tabh / normal",
+    "record that ends left of the next one's first value / tabh / normal answer",
+    "record that ends left of the next one's first value / tabh / both",
+    "record that ends left of the next one's first value / tabh / both answer",
+    // The hsq reader fails on a record whose optional pair is absent ("_")
+    // before its nested list.
+    "absent optional pair before a list / hsq / normal",
+    "absent optional pair before a list / hsq / both",
+    "absent optional pair before a list / hsq / save",
+    "absent optional pair before a list / hsqh / normal",
+    "absent optional pair before a list / hsqh / both",
+    // The xml and ment forms write a record without any value as nothing,
+    // and read a record whose optional values are absent into the one before
+    // it where its values stand right of those.
+    "record that ends left of the next one's first value / xml / normal",
+    "record that ends left of the next one's first value / xml / normal answer",
+    "record that ends left of the next one's first value / xml / both",
+    "record that ends left of the next one's first value / xml / both answer",
+    "record that ends left of the next one's first value / xml / save",
+    "record that ends left of the next one's first value / ment / normal",
+    "record that ends left of the next one's first value / ment / normal answer",
+    "record that ends left of the next one's first value / ment / both",
+    "record that ends left of the next one's first value / ment / both answer",
+    "record that ends left of the next one's first value / ment / save",
+    "record without any value / xml / normal",
+    "record without any value / xml / normal answer",
+    "record without any value / xml / both",
+    "record without any value / xml / both answer",
+    "record without any value / xml / save",
+    "record without any value / ment / normal",
+    "record without any value / ment / normal answer",
+    "record without any value / ment / both",
+    "record without any value / ment / both answer",
+    "record without any value / ment / save",
     // The .tab reader rebuilds the rows into the META rules by their names,
     // so a name on two levels takes the outer values into the inner records.
     "name on two levels / tab / both",
@@ -140,7 +207,7 @@ const std::set<std::string> expected_failures = {
     "name on two levels / tabh / both",
     "name on two levels / tabh / both answer",
     // A list of nothing in every record: the .tab reader reads the table
-    // back without its rows, the CSV reader fails on its lines.
+    // back without its rows.
     "lists of nothing in records / tab / normal",
     "lists of nothing in records / tab / normal answer",
     "lists of nothing in records / tab / both",
@@ -150,10 +217,6 @@ const std::set<std::string> expected_failures = {
     "lists of nothing in records / tabh / normal answer",
     "lists of nothing in records / tabh / both",
     "lists of nothing in records / tabh / both answer",
-    "lists of nothing in records / csv / normal",
-    "lists of nothing in records / csv / normal answer",
-    "lists of nothing in records / csv / both",
-    "lists of nothing in records / csv / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
