@@ -95,6 +95,9 @@ const shape shapes[] = {
      "{\"a\": \"z\", \"n\": \"Iran\"}]\n!JSON>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
     {"record without any value", "<JSON!\n[{\"a\": 1, \"b\": 2}, {\"c\": null}, {\"a\": 3, \"c\": 4}]\n!JSON>"},
+    {"keys that are no names",
+     "<JSON!\n{\"4217\": [{\"alpha 3\": \"AED\", \"3166-1\": 784, \"f(x)\": \"a\", \"$schema\": 1}, "
+     "{\"alpha 3\": \"AFN\", \"3166-1\": 971, \"f(x)\": \"b\", \"$schema\": 2}]}\n!JSON>"},
     {"record that ends left of the next one's first value", "<JSON!\n[{\"a\": 1}, {\"b\": 2}]\n!JSON>"},
     {"absent optional text before a list",
      "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! TEXT\nB ! WORT\n!META>\n\"_\"\n x\n_\n y\n\"\"\n z\n!HSQ>"},
