@@ -172,6 +172,16 @@ void refuse_unreadable(const scheme& s, const scheme& root, int depth) {
   }
 }
 
+// A name that holds parts of different shapes (its rule is MIX: a
+// structure here, a value or another structure there) has no one set of
+// columns: its rows could not be read back, so such a table is refused.
+void refuse_mixed_names(const dtd& d) {
+  for (const rule& r : d)
+    if (r.second.kind() == scheme_kind::Mix_s)
+      throw Fehler("csv nicht definiert: die Form csv hat keine Spalten fuer einen Namen, der Teile verschiedener "
+                   "Form haelt (Teil " + r.first + ")");
+}
+
 // --------------------------------------------------------- numbering pass
 
 scheme numbered_scheme(int64_t n, const scheme& s, const dtd& d) {
@@ -799,7 +809,9 @@ std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   // The header shows the nesting of the columns; a table whose rows would
   // not show where its elements begin is refused.
   const auto header = [&] {
-    const scheme root = expanded_root(rules(u));
+    const dtd r = rules(u);
+    refuse_mixed_names(r);
+    const scheme root = expanded_root(r);
     refuse_unreadable(root, root, 0);
     return correct_sch(header_text(root, root, 0, true));
   };

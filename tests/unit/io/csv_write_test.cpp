@@ -135,6 +135,15 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
   EXPECT_EQ(Tabment2table::tabment2csv("no", lists, {}), "\n\n1;\n2;\n3;\n");
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", lists, {}); }),
             "csv nicht definiert: die Form csv kann eine Kollektion von Kollektionen nicht tragen (Teil ZAHLl l)");
+  // A name that holds a value in one row and a structure in another has no
+  // one set of columns.
+  const Tabment mixed_shapes = Lst(Tuple_s({Inj("K"), Inj("P")}),
+                                   {Tup({Tg("K", I(1)), Tg("P", I(2))}),
+                                    Tup({Tg("K", I(3)), Tg("P", Tup({Tg("X", I(4)), Tg("Y", I(5))}))})});
+  for (const char* mode : {"normal", "both"})
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, mixed_shapes, {}); }),
+              "csv nicht definiert: die Form csv hat keine Spalten fuer einen Namen, der Teile verschiedener Form "
+              "haelt (Teil P)");
 }
 
 // Every element of a collection begins a row of its own, with a value of
