@@ -212,10 +212,15 @@ int64_t unnamed_nothing(const scheme& s, int depth) {
 // always empty, and the reader finds the columns after it where they are.
 class part_width {
  public:
-  explicit part_width(const dtd& d) : d_(d), names_(d) {}
+  explicit part_width(const dtd& d) : d_(d), names_(d) {
+    // The rules hold every scheme of the table: without a collection of
+    // nothing in them no part has one.
+    for (const rule& r : d) nothing_ = nothing_ || holds_nothing(r.second, 0);
+  }
 
   int64_t operator()(const Tabment& x) {
     const int64_t n = names_(x);
+    if (!nothing_) return n;
     switch (x.kind()) {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab:
@@ -233,8 +238,22 @@ class part_width {
   }
 
  private:
+  static bool holds_nothing(const scheme& s, int depth) {
+    check_depth(depth, "content");
+    switch (s.kind()) {
+      case scheme_kind::Coll_s:
+        return s.coll_elem().kind() == scheme_kind::Empty_s || holds_nothing(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return std::any_of(s.schemes().begin(), s.schemes().end(),
+                           [&](const scheme& c) { return holds_nothing(c, depth + 1); });
+      default: return false;
+    }
+  }
+
   const dtd& d_;
   column_counter names_;
+  bool nothing_ = false;
   std::map<std::string, int64_t> by_name_;
 };
 
@@ -535,7 +554,12 @@ struct Cells {
 
   // Whether a part holds a value outside its inner collections (optional
   // parts are no such collections; a collection of one value is).
+  static bool is_value(const Tabment& t) {
+    return t.kind() == tbt_kind::El_tab || (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab);
+  }
   static bool has_own_value(const Tabment& t, int depth) {
+    if (is_value(t)) return true;
+    if (t.kind() == tbt_kind::Tuple_t && std::any_of(t.tuple().begin(), t.tuple().end(), is_value)) return true;
     check_depth(depth, "content");
     switch (t.kind()) {
       case tbt_kind::Empty_t: return false;
