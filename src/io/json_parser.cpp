@@ -51,21 +51,19 @@ bool lettered_number_head(const std::string& s) {
 }  // namespace
 
 std::string tag_name_of_key(std::string_view key) {
-  const auto letter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-  };
   std::string name;
   name.reserve(key.size() + 1);
+  if (key.empty() || (key.front() >= '0' && key.front() <= '9')) name += '_';
   for (const char c : key) {
+    const auto u = static_cast<unsigned char>(c);
     if (c >= 'a' && c <= 'z') {
       name += static_cast<char>(c - 'a' + 'A');
-    } else if (letter(c) || (c >= '0' && c <= '9') || c == '-') {
-      name += c;
-    } else {
+    } else if (u <= ' ' || u == 0x7F || std::string_view("()|,#?!;\"").find(c) != std::string_view::npos) {
       name += '_';
+    } else {
+      name += c;
     }
   }
-  if (name.empty() || !letter(name.front())) name.insert(name.begin(), '_');
   return name;
 }
 

@@ -37,13 +37,12 @@ struct Key_clash {
 };
 
 // The tag name of a member's key: the key with its letters a to z in upper
-// case. A name that the rules of a table carry in every form (scheme texts,
-// META lines, csv headers, XML element names) holds letters, digits, "_"
-// and "-" (and any byte of a UTF-8 character) and begins with a letter or
-// "_": every other byte of the key becomes "_", and a key that is empty or
-// begins with a digit or "-" gets "_" in front, as the csv import names its
-// columns. So "4217" gives _4217, "alpha 3" ALPHA_3 and "$schema" _SCHEMA,
-// and the table reads back with its rules; an identifier keeps its name.
+// case. What the rules of a table cannot carry in a name (scheme texts,
+// META lines, csv headers) becomes "_": white space and other control
+// characters, and ( ) | , # ? ! ; and the double quote; a key that is empty
+// or begins with a digit gets "_" in front, as the csv import names its
+// columns. So "4217" gives _4217 and "alpha 3" ALPHA_3, and the table reads
+// back with its rules; a key that is a name of the rules keeps it.
 std::string tag_name_of_key(std::string_view key);
 
 // The Tabment of the one value of the text (Empty_t for a text without

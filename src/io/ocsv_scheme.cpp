@@ -20,7 +20,6 @@
 // begins (a text "_" is quoted). Every collection of nothing has a column
 // of its own, always empty.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -465,10 +464,10 @@ std::optional<scheme> written_header_scheme(const std::vector<std::string_view>&
     const bool root = c.size() > 2 && c.front() == '(' && c.back() == ')';
     if (!root && !Types_util::iscollname(c) && !Types_util::is_value_name(c)) return std::nullopt;
   }
+  // Names hold any printable character that a scheme text carries ("$",
+  // ".", "/" as much as letters and digits).
   for (const char c : text)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
-          std::string_view("_(),?- ").find(c) != std::string_view::npos))
-      return std::nullopt;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
   try {
     return Types_util::get_scheme(text);
   } catch (const Velk::Exn&) {

@@ -76,7 +76,7 @@ TEST(JsonRead, PlainValues) {
       {"{1, \"b\"}", Tup({I(1), W("b")})},
       // Member names that are no identifiers, and names of other tokens.
       {"{\"a b\": 1, \"true\": 2, \"12\": 3, \"$schema\": 4}",
-       Tup({Tg("A_B", I(1)), Tg("TRUE", I(2)), Tg("_12", I(3)), Tg("_SCHEMA", I(4))})},
+       Tup({Tg("A_B", I(1)), Tg("TRUE", I(2)), Tg("_12", I(3)), Tg("$SCHEMA", I(4))})},
   });
 }
 
@@ -144,15 +144,15 @@ TEST(JsonRead, KeysDifferingInCaseAreRefused) {
 }
 
 // A key is the name of its member in upper case; what the rules of a table
-// cannot carry in a name in every form becomes "_", and a key that begins
-// with a digit or is empty gets "_" in front, so that every name read is a
-// name that the table's rules read back.
+// cannot carry in a name becomes "_", and a key that begins with a digit or
+// is empty gets "_" in front, so that every name read is a name that the
+// table's rules read back; a name of the rules read as a key stays itself.
 TEST(JsonRead, NamesOfKeys) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"alpha_3", "ALPHA_3"},   {"Name", "NAME"},        {"4217", "_4217"},      {"3166-1", "_3166-1"},
-      {"1. Wert", "_1__WERT"},  {"", "_"},               {"-x", "_-X"},          {"a b\tc\n", "A_B_C_"},
+      {"1. Wert", "_1._WERT"},  {"", "_"},               {"-x", "-X"},           {"a b\tc\n", "A_B_C_"},
       {"f(x)", "F_X_"},         {"a,b|c", "A_B_C"},      {"#?!;", "____"},       {"say \"hi\"", "SAY__HI_"},
-      {"$schema", "_SCHEMA"},   {"a-b.c/d", "A-B_C_D"},  {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E"},
+      {"$schema", "$SCHEMA"},   {"a-b.c/d", "A-B.C/D"},  {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E"},
   };
   for (const auto& [key, name] : cases) {
     EXPECT_EQ(Json_parser::tag_name_of_key(key), name) << key;
@@ -160,6 +160,7 @@ TEST(JsonRead, NamesOfKeys) {
     const scheme s = Types_util::get_scheme(name + "," + name + "l");
     ASSERT_EQ(s.kind(), scheme_kind::Tuple_s) << name;
     EXPECT_EQ(Types_util::string_of_scheme(s), name + "," + name + "l") << key;
+    EXPECT_EQ(Json_parser::tag_name_of_key(name), name) << key;
   }
 }
 

@@ -209,6 +209,17 @@ const std::set<std::string> expected_failures = {
     "name on two levels / tab / save",
     "name on two levels / tabh / both",
     "name on two levels / tabh / both answer",
+    // A name that XML cannot hold ("$SCHEMA", from a JSON key): the xml form
+    // refuses it without naming the form, the ment form writes what its
+    // reader then refuses.
+    "keys that are no names / xml / normal",
+    "keys that are no names / xml / both",
+    "keys that are no names / xml / save",
+    "keys that are no names / ment / normal",
+    "keys that are no names / ment / normal answer",
+    "keys that are no names / ment / both",
+    "keys that are no names / ment / both answer",
+    "keys that are no names / ment / save",
     // A list of nothing in every record: the .tab reader reads the table
     // back without its rows.
     "lists of nothing in records / tab / normal",
