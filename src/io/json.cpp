@@ -343,7 +343,8 @@ Tabment json2tbt(std::string_view text, const read_options& o) {
     return t;
   } catch (const Json_parser::Key_clash& e) {
     throw Fehler("{json2tbt}[json]<Key clash> (" + o.source + "): the keys \"" + e.first + "\" and \"" + e.second +
-                 "\" at " + e.path + " differ only in letter case");
+                 "\" at " + e.path +
+                 (e.name.empty() ? " differ only in letter case" : " both give the name \"" + e.name + "\""));
   } catch (const Json_lexer::Syntax_error& e) {
     throw Fehler(position_text("Syntax error", o.source, lx.line(), lx.column(), lx.last_matched()) + " " +
                  e.message);

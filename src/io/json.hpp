@@ -1,14 +1,17 @@
 // The JSON reader and writer and the output form "json".
 //
 // Reading: objects become tuples, members tagged values (the member name in
-// upper case), arrays List collections, scalars single values and null the
-// empty Tabment; a document that is an object of one member is that member.
+// upper case, made a name that the rules of the table carry where the key
+// is none: Json_parser::tag_name_of_key), arrays List collections, scalars
+// single values and null the empty Tabment; a document that is an object
+// of one member is that member.
 // The objects of a list are matched by name: every element gets the
 // members of all of them, in the order they are first met, and a member
 // that some lack (or hold as null) is an optional part (S1) in every
 // element; nested lists take the element scheme found over all of them.
-// Keys that differ only in letter case fail with a Fehler naming both keys
-// and where they meet. A META block at the start (the json form's answer in
+// Keys that give the same name (that differ only in letter case, or in what
+// a name cannot hold) fail with a Fehler naming both keys and where they
+// meet. A META block at the start (the json form's answer in
 // meta mode "both") gives the table back as its rules describe it: sets and
 // bags, words and texts, tagged values inside lists, optional parts; a
 // text whose JSON does not fit the rules is read as if the block were not

@@ -48,15 +48,26 @@ bool lettered_number_head(const std::string& s) {
   return head.size() >= 2 && head[0] == '0' && (head[1] == 'x' || head[1] == 'o' || head[1] == 'b' || head[1] == 'u');
 }
 
-// Whether the upper case of a key is the tag name given.
-bool same_upper(const std::string& key, const std::string& name) {
-  if (key.size() != name.size()) return false;
-  for (size_t k = 0; k < key.size(); ++k) {
-    const char c = key[k];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != name[k]) return false;
+}  // namespace
+
+std::string tag_name_of_key(std::string_view key) {
+  std::string name;
+  name.reserve(key.size() + 1);
+  if (key.empty() || (key.front() >= '0' && key.front() <= '9')) name += '_';
+  for (const char c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c >= 'a' && c <= 'z') {
+      name += static_cast<char>(c - 'a' + 'A');
+    } else if (u <= ' ' || u == 0x7F || std::string_view("()|,#?!;\"").find(c) != std::string_view::npos) {
+      name += '_';
+    } else {
+      name += c;
+    }
   }
-  return true;
+  return name;
 }
+
+namespace {
 
 // A letter other than those of exponents (e, E) and of the power-of-ten
 // literals (m).
@@ -185,11 +196,14 @@ class parser {
   // the object that is being read, where two keys that differ only in
   // letter case would give one name twice.
   std::string key_of(token& t) {
-    std::string name = upper_ascii(t.text);
+    std::string name = tag_name_of_key(t.text);
     if (!objects_.empty()) {
       open_object& o = objects_.back();
       const size_t clash = o.find(name);
-      if (clash != npos && o.keys[clash] != t.text) throw Key_clash{o.keys[clash], t.text, path_text(true)};
+      if (clash != npos && o.keys[clash] != t.text)
+        throw Key_clash{o.keys[clash], t.text, path_text(true), upper_ascii(o.keys[clash]) == upper_ascii(t.text)
+                                                                     ? std::string()
+                                                                     : name};
       o.add(name, std::move(t.text));
     }
     return name;
@@ -210,7 +224,7 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return Tag0(std::move(name), member(upper_ascii(t.text), depth + 1));
+      return Tag0(std::move(name), member(tag_name_of_key(t.text), depth + 1));
     }
     if (t.kind == tok::EOF_) error(t, "unexpected end of input");
     shared_values* cache = shared_.find(name);
@@ -331,43 +345,43 @@ class parser {
   static constexpr size_t npos = static_cast<size_t>(-1);
 
   // The objects being read, from the top down: the keys of their members
-  // so far as written, and the one whose value is being read. Small
-  // objects are searched key by key, larger ones through an open-addressed
-  // index of key positions by the upper-case key (no allocation per key, so
-  // that an object of a million members is built and let go of quickly).
+  // so far as written with their tag names, and the one whose value is
+  // being read. Small objects are searched name by name, larger ones
+  // through an open-addressed index of key positions by the tag name (no
+  // allocation per key, so that an object of a million members is built
+  // and let go of quickly).
   struct open_object {
     std::vector<std::string> keys;
+    std::vector<std::string> names;
     std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
 
-    static size_t upper_hash(std::string_view k) {
+    static size_t name_hash(std::string_view k) {
       uint64_t h = 1469598103934665603ULL;
-      for (char c : k) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-      }
+      for (const char c : k) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
       return static_cast<size_t>(h ^ (h >> 29));
     }
     size_t find(const std::string& name) const {
       if (slots.empty()) {
-        for (size_t k = 0; k < keys.size(); ++k)
-          if (same_upper(keys[k], name)) return k;
+        for (size_t k = 0; k < names.size(); ++k)
+          if (names[k] == name) return k;
         return npos;
       }
       const size_t mask = slots.size() - 1;
-      for (size_t i = upper_hash(name) & mask; slots[i] != 0; i = (i + 1) & mask)
-        if (same_upper(keys[slots[i] - 1], name)) return slots[i] - 1;
+      for (size_t i = name_hash(name) & mask; slots[i] != 0; i = (i + 1) & mask)
+        if (names[slots[i] - 1] == name) return slots[i] - 1;
       return npos;
     }
     void place(size_t k) {
       const size_t mask = slots.size() - 1;
-      size_t i = upper_hash(keys[k]) & mask;
+      size_t i = name_hash(names[k]) & mask;
       while (slots[i] != 0) i = (i + 1) & mask;
       slots[i] = static_cast<uint32_t>(k + 1);
     }
-    void add(const std::string&, std::string key) {
+    void add(const std::string& name, std::string key) {
       current = keys.size();
       keys.push_back(std::move(key));
+      names.push_back(name);
       if (keys.size() <= 32) return;
       if (slots.size() >= 2 * keys.size()) {
         place(current);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/types/types.hpp"
 #include "io/json_lexer.hpp"
@@ -25,13 +26,24 @@ struct Error {
   std::string detail;
 };
 
-// Two keys of one object that differ only in letter case (the reader
-// upper-cases keys, so one of them would be lost), and where they meet.
+// Two keys of one object that give the same tag name (so one of them would
+// be lost), and where they meet; `name`: that name where the keys differ
+// in more than letter case, else empty.
 struct Key_clash {
   std::string first;
   std::string second;
   std::string path;
+  std::string name;
 };
+
+// The tag name of a member's key: the key with its letters a to z in upper
+// case. What the rules of a table cannot carry in a name (scheme texts,
+// META lines, csv headers) becomes "_": white space and other control
+// characters, and ( ) | , # ? ! ; and the double quote; a key that is empty
+// or begins with a digit gets "_" in front, as the csv import names its
+// columns. So "4217" gives _4217 and "alpha 3" ALPHA_3, and the table reads
+// back with its rules; a key that is a name of the rules keeps it.
+std::string tag_name_of_key(std::string_view key);
 
 // The Tabment of the one value of the text (Empty_t for a text without
 // any); Json_lexer::Syntax_error or Error when the text is no such value.

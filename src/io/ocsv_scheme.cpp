@@ -14,9 +14,12 @@
 // their own takes one element from every row that fills one of its columns.
 // A cell is present when it holds a text or is quoted: the form quotes the
 // empty texts of a nested table, so that an unquoted empty cell is no value
-// there (an empty collection, an empty optional part).
+// there (an empty collection, an empty optional part). An unquoted "_" in
+// the first column of an optional part is that part absent, written where
+// an element has no other value of its own, so that its row shows where it
+// begins (a text "_" is quoted). Every collection of nothing has a column
+// of its own, always empty.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,10 @@ class field_rows {
   // A field that holds a text, also the empty text written as "".
   bool present(size_t r, size_t j) const {
     return j < fields(r) && (quoted_[first_[r] + j] != 0 || !field(r, j).empty());
+  }
+  // The unquoted "_" that stands for an absent optional part.
+  bool absent_mark(size_t r, size_t j) const {
+    return j < fields(r) && quoted_[first_[r] + j] == 0 && field(r, j) == "_";
   }
   size_t line(size_t r) const { return lines_[r]; }
 
@@ -216,6 +223,8 @@ class scheme_parts {
         }
         p.k = part::kind::Tag;
         p.kids.push_back(of(*r, col, depth + 1));
+        // A name whose rule names nothing is a column, as any name is.
+        if (col == p.col) ++col;
         break;
       }
       case scheme_kind::Coll_s:
@@ -223,6 +232,7 @@ class scheme_parts {
         p.sym = s.coll_sym();
         p.elem = s.coll_elem();
         p.kids.push_back(of(s.coll_elem(), col, depth + 1));
+        if (col == p.col) ++col;  // a collection of nothing
         if (p.k == part::kind::Coll) {
           own_columns(p.kids.front(), p.own);
           p.one_row = !has_coll(p.kids.front());
@@ -257,16 +267,23 @@ void leaves_of(part& p, std::vector<part*>& out) {
   for (part& k : p.kids) leaves_of(k, out);
 }
 
+// Marks the first columns of the optional parts, where an absent part may
+// be written as the mark.
+void optional_heads(const part& p, std::vector<bool>& heads) {
+  if (p.k == part::kind::Opt && p.end > p.col) heads[p.col] = true;
+  for (const part& k : p.kids) optional_heads(k, heads);
+}
+
 // ------------------------------------------------------------ the rows
 
 // The type of a column that no rule types: the first of BOOL, ZAHL,
 // PZAHL, WORT, TEXT that all its texts read as, as for other CSV files,
 // except that the form writes booleans as "si" and "no" only (a column of
 // "0" and "1" holds numbers).
-std::string type_by_cells(const field_rows& f, size_t col) {
+std::string type_by_cells(const field_rows& f, size_t col, bool optional_head) {
   bool boo = true, integ = true, flt = true, word = true, any = false;
   for (size_t r = 0; r < f.rows(); ++r) {
-    if (!f.present(r, col)) continue;
+    if (!f.present(r, col) || (optional_head && f.absent_mark(r, col))) continue;
     const std::string_view c = f.field(r, col);
     any = true;
     if (c.empty()) {
@@ -300,7 +317,7 @@ class builder {
       }
       case part::kind::Opt: {
         bool any = false;
-        for (size_t j = p.col; j < p.end && !any; ++j) any = f_.present(r, j);
+        for (size_t j = p.col; j < p.end && !any; ++j) any = f_.present(r, j) && !(j == p.col && f_.absent_mark(r, j));
         if (!any) return Coll_t(S1, p.elem, Empty_c);
         return Coll_t(S1, p.elem, One_c(element(p.kids.front(), r, end)));
       }
@@ -395,8 +412,10 @@ std::optional<Tabment> by_scheme(std::string_view rows_text, size_t first_line, 
       if (!f.field(r, j).empty())
         throw Fehler("{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line " +
                      std::to_string(f.line(r)) + ".");
+  std::vector<bool> heads(columns + 1, false);
+  optional_heads(p, heads);
   for (part* l : leaves)
-    if (l->type.empty()) l->type = type_by_cells(f, l->col);
+    if (l->type.empty()) l->type = type_by_cells(f, l->col, heads[l->col]);
   builder b(f, name);
   if (p.k == part::kind::Coll) return b.collection(p, 0, f.rows());
   if (f.rows() == 0) return Empty_t;
@@ -445,10 +464,10 @@ std::optional<scheme> written_header_scheme(const std::vector<std::string_view>&
     const bool root = c.size() > 2 && c.front() == '(' && c.back() == ')';
     if (!root && !Types_util::iscollname(c) && !Types_util::is_value_name(c)) return std::nullopt;
   }
+  // Names hold any printable character that a scheme text carries ("$",
+  // ".", "/" as much as letters and digits).
   for (const char c : text)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
-          std::string_view("_(),?- ").find(c) != std::string_view::npos))
-      return std::nullopt;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
   try {
     return Types_util::get_scheme(text);
   } catch (const Velk::Exn&) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -171,17 +172,96 @@ void refuse_unreadable(const scheme& s, const scheme& root, int depth) {
   }
 }
 
+// A name that holds parts of different shapes (its rule is MIX: a
+// structure here, a value or another structure there) has no one set of
+// columns: its rows could not be read back, so such a table is refused.
+void refuse_mixed_names(const dtd& d) {
+  for (const rule& r : d)
+    if (r.second.kind() == scheme_kind::Mix_s)
+      throw Fehler("csv nicht definiert: die Form csv hat keine Spalten fuer einen Namen, der Teile verschiedener "
+                   "Form haelt (Teil " + r.first + ")");
+}
+
 // --------------------------------------------------------- numbering pass
 
 scheme numbered_scheme(int64_t n, const scheme& s, const dtd& d) {
   return Tab_oper::colu_scheme1(n, Types_util::replace2_s(s, d));
 }
 
+// The collections of nothing (element scheme ()) in an expanded scheme that
+// no name stands over.
+int64_t unnamed_nothing(const scheme& s, int depth) {
+  check_depth(depth, "content");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s ? 1 : unnamed_nothing(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      int64_t n = 0;
+      for (const scheme& c : s.schemes()) n += unnamed_nothing(c, depth + 1);
+      return n;
+    }
+    default: return 0;
+  }
+}
+
+// The columns of a part of the Tabment: one per leaf name of its expanded
+// scheme, where a name whose rule names nothing is one column (a named list
+// of nothing). A collection of nothing without a name over it takes one
+// column as well, so that every collection of nothing has its column,
+// always empty, and the reader finds the columns after it where they are.
+class part_width {
+ public:
+  explicit part_width(const dtd& d) : d_(d), names_(d) {
+    // The rules hold every scheme of the table: without a collection of
+    // nothing in them no part has one.
+    for (const rule& r : d) nothing_ = nothing_ || holds_nothing(r.second, 0);
+  }
+
+  int64_t operator()(const Tabment& x) {
+    const int64_t n = names_(x);
+    if (!nothing_) return n;
+    switch (x.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return n;
+      case tbt_kind::Tag0: {
+        const auto it = by_name_.find(x.tag_name());
+        if (it != by_name_.end()) return n + it->second;
+        const int64_t extra = unnamed_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_), 0);
+        by_name_.emplace(x.tag_name(), extra);
+        return n + extra;
+      }
+      default:
+        return n + unnamed_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_), 0);
+    }
+  }
+
+ private:
+  static bool holds_nothing(const scheme& s, int depth) {
+    check_depth(depth, "content");
+    switch (s.kind()) {
+      case scheme_kind::Coll_s:
+        return s.coll_elem().kind() == scheme_kind::Empty_s || holds_nothing(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return std::any_of(s.schemes().begin(), s.schemes().end(),
+                           [&](const scheme& c) { return holds_nothing(c, depth + 1); });
+      default: return false;
+    }
+  }
+
+  const dtd& d_;
+  column_counter names_;
+  bool nothing_ = false;
+  std::map<std::string, int64_t> by_name_;
+};
+
 // Wraps every leaf value of a Tabment in the tag of its column; see
 // content() for the shape of the result.
 struct Numbering {
   const dtd& d;
-  column_counter& width;
+  part_width& width;
 
   Tabment number(int64_t n, const Tabment& t, int depth) {
     check_depth(depth, "content");
@@ -274,12 +354,18 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
 // The column a cell numbered n is written in.
 int64_t column_of(int64_t n) { return n; }
 
+// The cell of an absent optional part that marks where a row of the table
+// begins when the row has no other value of its own (see Cells::element).
+// A text that is this mark is quoted.
+constexpr std::string_view absent_mark = "_";
+
 // A cell text that holds the separator, a double quote or a line end, or
 // begins or ends with a blank or a tab, is enclosed in double quotes, its
-// double quotes doubled, so that the cell reads back whole.
-void put_cell_text(std::string& out, std::string_view s) {
+// double quotes doubled, so that the cell reads back whole; so is a text
+// that reads as a mark when `quote` is given.
+void put_cell_text(std::string& out, std::string_view s, bool quote = false) {
   const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
-  if (!blank_end && s.find_first_of(";\"\n\r") == std::string_view::npos) {
+  if (!quote && !blank_end && s.find_first_of(";\"\n\r") == std::string_view::npos) {
     out += s;
     return;
   }
@@ -298,22 +384,30 @@ struct Layout {
   std::string out;
   int64_t prev = 0;
   bool first = true;
+  bool row_break = false;  // the next cell begins a row of its own
   uint32_t cells = 0;
 
-  void cell(int64_t c, std::string_view text) {
+  // The next cell starts a new line even where it stands right of the cell
+  // before it: a further element of a collection begins a row of its own,
+  // also where the element before it ends left of its first value (its last
+  // optional parts absent), which would otherwise join the two.
+  void new_row() { row_break = !first; }
+
+  void cell(int64_t c, std::string_view text, bool quote = false) {
     if ((++cells & 0xFFF) == 0) Velk_lock::maybe_yield();
     if (first) {
       out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
       first = false;
-    } else if (c <= prev) {
+    } else if (c <= prev || row_break) {
       out += '\n';
       out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
     } else {
       out.append(static_cast<size_t>(std::max<int64_t>(c - prev - 1, 0)), ';');
     }
-    put_cell_text(out, text);
+    put_cell_text(out, text, quote);
     out += ';';
     prev = c;
+    row_break = false;
   }
   // An empty text, quoted: in the rows of a nested table an empty cell is
   // no value.
@@ -341,10 +435,13 @@ struct view {
 // does, straight into the layout.
 struct Cells {
   const dtd& d;
-  column_counter& width;
+  part_width& width;
   Layout& layout;
   bool quote_empty;  // empty texts are written "" (the rows nest)
   std::string text;  // scratch for one cell
+  // The absent optional parts still to be written as absent_mark: the first
+  // one of every element of a collection that has no value of its own.
+  std::vector<const Tabment*> marked;
 
   view of_part(int64_t n, const Tabment& t0, int depth) {
     const Tabment* t = &t0;
@@ -389,7 +486,7 @@ struct Cells {
 
   // The numbered form of a part, for the console line of a refusal.
   Tabment numbered(const view& v) const {
-    column_counter w(d);
+    part_width w(d);
     Numbering numbering{d, w};
     if (v.k == view::kind::Tagged) return Tag0(Types_util::str_of_int3(v.n), *v.t);
     return numbering.number(v.n, *v.t, 0);
@@ -412,17 +509,95 @@ struct Cells {
       case view::kind::Coll: {
         const tabc& c = v.t->coll_contents();
         if (c.kind() == tabc_kind::Empty_c) {
+          if (absent_marked(v)) return;
           // An empty collection of single values shows as an empty cell in
           // its column.
           if (Types_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj)
             layout.cell(column_of(v.n), "");
           return;
         }
-        Types_util::tabc_iter([&](const Tabment& x) { of(of_part(v.n, x, depth + 1), depth + 1); }, c);
+        const bool rows = v.t->coll_sym() != S1;
+        bool further = false;
+        Types_util::tabc_iter(
+            [&](const Tabment& x) {
+              if (further && rows) layout.new_row();
+              further = true;
+              element(v.n, x, rows, depth + 1);
+            },
+            c);
         return;
       }
       case view::kind::Alt:
         refuse(numbered(v), "content **");
+    }
+  }
+
+  // An element of a collection (`row`: of one that is no optional part).
+  // A row of a table begins where one of its own values stands (a value
+  // outside its inner collections): an element without any, all of its
+  // optional parts absent, would join the row before it, or vanish. Its
+  // first absent optional part is written as absent_mark instead.
+  void element(int64_t n, const Tabment& x, bool row, int depth) {
+    if (row && !has_own_value(x, depth))
+      if (const Tabment* a = first_absent(x, depth)) marked.push_back(a);
+    of(of_part(n, x, depth), depth);
+  }
+
+  // Writes the mark for the absent optional part v when it is the marked one.
+  bool absent_marked(const view& v) {
+    const auto it = std::find(marked.begin(), marked.end(), v.t);
+    if (it == marked.end()) return false;
+    marked.erase(it);
+    layout.cell(column_of(v.n), absent_mark);
+    return true;
+  }
+
+  // Whether a part holds a value outside its inner collections (optional
+  // parts are no such collections; a collection of one value is).
+  static bool is_value(const Tabment& t) {
+    return t.kind() == tbt_kind::El_tab || (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == tbt_kind::El_tab);
+  }
+  static bool has_own_value(const Tabment& t, int depth) {
+    if (is_value(t)) return true;
+    if (t.kind() == tbt_kind::Tuple_t && std::any_of(t.tuple().begin(), t.tuple().end(), is_value)) return true;
+    check_depth(depth, "content");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t: return false;
+      case tbt_kind::El_tab:
+      case tbt_kind::Alternate_t: return true;
+      case tbt_kind::Tag0: return has_own_value(t.tag_tbt(), depth + 1);
+      case tbt_kind::Tuple_t:
+        return std::any_of(t.tuple().begin(), t.tuple().end(),
+                           [&](const Tabment& c) { return has_own_value(c, depth + 1); });
+      case tbt_kind::Coll_t: {
+        if (t.coll_sym() != S1) return false;
+        bool any = false;
+        Types_util::tabc_iter([&](const Tabment& x) { any = any || has_own_value(x, depth + 1); }, t.coll_contents());
+        return any;
+      }
+    }
+    return false;
+  }
+
+  // The first absent optional part of a part outside its inner collections,
+  // or null; it is the part as of_part finds it.
+  static const Tabment* first_absent(const Tabment& t, int depth) {
+    check_depth(depth, "content");
+    switch (t.kind()) {
+      case tbt_kind::Tag0: return first_absent(t.tag_tbt(), depth + 1);
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple())
+          if (const Tabment* a = first_absent(c, depth + 1)) return a;
+        return nullptr;
+      case tbt_kind::Coll_t: {
+        if (t.coll_sym() != S1) return nullptr;
+        if (t.coll_contents().kind() == tabc_kind::Empty_c) return &t;
+        const Tabment* a = nullptr;
+        Types_util::tabc_iter([&](const Tabment& x) { if (a == nullptr) a = first_absent(x, depth + 1); },
+                              t.coll_contents());
+        return a;
+      }
+      default: return nullptr;
     }
   }
 
@@ -435,7 +610,7 @@ struct Cells {
           layout.empty_text(column_of(n));
           return;
         }
-        layout.cell(column_of(n), v.as_text());
+        layout.cell(column_of(n), v.as_text(), v.as_text() == absent_mark);
         return;
       case value_kind::Float_v:
         if (!f) {
@@ -489,23 +664,30 @@ struct Cells {
   void rows_of_tuple(const view& v, int depth) {
     std::vector<view> comps;
     components(v, comps, depth + 1);
-    std::vector<std::pair<int64_t, std::vector<const Tabment*>>> colls;
+    struct coll_rows {
+      int64_t n;
+      bool rows;  // no optional part
+      std::vector<const Tabment*> elems;
+    };
+    std::vector<coll_rows> colls;
     for (const view& c : comps) {
       if (c.k != view::kind::Coll) {
         of(c, depth + 1);
         continue;
       }
-      colls.emplace_back(c.n, std::vector<const Tabment*>{});
-      std::vector<const Tabment*>& elems = colls.back().second;
+      colls.push_back({c.n, c.t->coll_sym() != S1, {}});
+      std::vector<const Tabment*>& elems = colls.back().elems;
       Types_util::tabc_iter([&](const Tabment& x) { elems.push_back(&x); }, c.t->coll_contents());
-      if (!elems.empty()) of(of_part(c.n, *elems.front(), depth + 1), depth + 1);
+      if (!elems.empty()) element(c.n, *elems.front(), colls.back().rows, depth + 1);
+      else absent_marked(c);
     }
     for (size_t k = 1;; ++k) {
       bool more = false;
-      for (const auto& [n, elems] : colls) {
-        if (k >= elems.size()) continue;
+      for (const coll_rows& c : colls) {
+        if (k >= c.elems.size()) continue;
+        if (!more) layout.new_row();
         more = true;
-        of(of_part(n, *elems[k], depth + 1), depth + 1);
+        element(c.n, *c.elems[k], c.rows, depth + 1);
       }
       if (!more) return;
     }
@@ -573,7 +755,7 @@ namespace {
 // The rows of a collection of rows of single values (rows_of_single_values),
 // as the cell pass lists them: every row on a line of its own, its values in
 // the columns the first row gives them (all rows have its shape).
-void write_value_rows(Layout& layout, column_counter& width, const Tabment& rows) {
+void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   const tabc& c = rows.coll_contents();
   const Tabment first = Types_util::tabc_first(c);
   const bool tuples = first.kind() == tbt_kind::Tuple_t;
@@ -619,13 +801,13 @@ std::string content_of(const Tabment& t0, bool value_rows) {
   // The layout counts columns as numbers: a table of any width is written.
   // Its columns are counted name by name, each through the index of d.
   const Types_util::Indexed_dtd indexed(d);
-  column_counter width(d);
+  part_width width(d);
   Layout layout;
   if (value_rows) {
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, nests(expanded_root(d)), {}};
+    Cells cells{d, width, layout, nests(expanded_root(d)), {}, {}};
     cells.of(cells.of_part(1, t, 0), 0);
   }
   if (layout.first) return "";
@@ -651,7 +833,9 @@ std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   // The header shows the nesting of the columns; a table whose rows would
   // not show where its elements begin is refused.
   const auto header = [&] {
-    const scheme root = expanded_root(rules(u));
+    const dtd r = rules(u);
+    refuse_mixed_names(r);
+    const scheme root = expanded_root(r);
     refuse_unreadable(root, root, 0);
     return correct_sch(header_text(root, root, 0, true));
   };

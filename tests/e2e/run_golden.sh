@@ -66,6 +66,16 @@ if [[ $status -eq 0 || $why != *"cannot be entered"* ]]; then
   echo "FAIL velk-run: a missing data folder gave status $status and \"$why\""
   failed=1
 fi
+# Standard output holds the answer alone; the console lines of the run (here
+# the hsq reader's line on the segment scheme) go to standard error.
+printf '<HSQ!\nA l\n1\n!HSQ>\n' | "$velk_run" tab 100 no "$scratch" >"$scratch/out" 2>"$scratch/err"
+if [[ $(cat "$scratch/out") != $'\n\n1' ]] || ! grep -q '^ssocaml' "$scratch/err"; then
+  echo "FAIL velk-run: the answer is not alone on standard output:"
+  cat "$scratch/out"
+  echo "standard error:"
+  cat "$scratch/err"
+  failed=1
+fi
 rm -rf "$scratch"
 
 echo "$runs golden runs checked"

@@ -13,7 +13,8 @@
 // copy. The answer text is written to standard output as it is, once the
 // run has finished (a large answer waits in an unnamed temporary file, as
 // the server keeps it), and the process ends without freeing the run's
-// tables.
+// tables. Standard output holds the answer alone: the console lines of the
+// run (the lines a server shows on its console) go to standard error.
 //
 // Whatever goes wrong outside the run (a data folder that cannot be entered,
 // a failure that passes the driver) ends the program with a line on
@@ -111,6 +112,20 @@ std::string enter_data_folder(const char* dir) {
   return {};
 }
 
+// Standard output keeps the answer alone: from here on everything written to
+// descriptor 1 (the console lines of the run, and any stream on it) goes to
+// standard error, and the answer is written to the descriptor returned.
+// -1 when the descriptors cannot be arranged.
+int answer_descriptor() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return -1;
+  if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int run_main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
     std::cerr << "usage: velk-run FORM WIDTH META [DATADIR] < program\n";
@@ -121,6 +136,12 @@ int run_main(int argc, char** argv) {
   job.width = width_of(argv[2]);
   job.meta = argv[3];
   job.program.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+
+  const int answer_fd = answer_descriptor();
+  if (answer_fd < 0) {
+    std::cerr << "velk-run: standard output cannot be set apart for the answer: " << std::strerror(errno) << '\n';
+    return 2;
+  }
 
   if (const std::string why = enter_data_folder(argc == 5 ? argv[4] : nullptr); !why.empty()) {
     std::cerr << "velk-run: " << why << '\n';
@@ -149,12 +170,12 @@ int run_main(int argc, char** argv) {
     std::cerr << "velk-run: failure passed the driver: " << job.failure << '\n';
     return 1;
   }
-  // The run's console lines come out before the answer, as a server's
-  // console shows them before the answer is sent.
+  // The run's console lines (on standard error) come out before the answer,
+  // as a server's console shows them before the answer is sent.
   Trace::flush();
   std::cout << std::flush;
   std::fflush(nullptr);
-  if (!job.answer.copy_to(STDOUT_FILENO)) {
+  if (!job.answer.copy_to(answer_fd)) {
     std::cerr << "velk-run: the answer cannot be written: " << std::strerror(errno) << '\n';
     std::_Exit(1);
   }

@@ -135,6 +135,50 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
   EXPECT_EQ(Tabment2table::tabment2csv("no", lists, {}), "\n\n1;\n2;\n3;\n");
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", lists, {}); }),
             "csv nicht definiert: die Form csv kann eine Kollektion von Kollektionen nicht tragen (Teil ZAHLl l)");
+  // A name that holds a value in one row and a structure in another has no
+  // one set of columns.
+  const Tabment mixed_shapes = Lst(Tuple_s({Inj("K"), Inj("P")}),
+                                   {Tup({Tg("K", I(1)), Tg("P", I(2))}),
+                                    Tup({Tg("K", I(3)), Tg("P", Tup({Tg("X", I(4)), Tg("Y", I(5))}))})});
+  for (const char* mode : {"normal", "both"})
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, mixed_shapes, {}); }),
+              "csv nicht definiert: die Form csv hat keine Spalten fuer einen Namen, der Teile verschiedener Form "
+              "haelt (Teil P)");
+}
+
+// Every element of a collection begins a row of its own, with a value of
+// its own: where all of its optional parts are absent, the first of them is
+// written "_" (a text "_" is quoted), so that the element neither joins the
+// row before it nor vanishes. Every collection of nothing has a column, always empty.
+TEST(CsvWrite, AbsentPartsAndCollectionsOfNothing) {
+  const auto opt = [](const char* n, std::vector<Tabment> l) { return Col(S1, Inj(n), std::move(l)); };
+  const auto a = [&](int64_t v) { return opt("A", {Tg("A", I(v))}); };
+  const scheme a_bl = Tuple_s({Coll_s(S1, Inj("A")), Inj("BL")});
+  const auto bl = [](const char* w) { return Tg("BL", Lst(Inj("B"), {Tg("B", W(w))})); };
+  const scheme a_b = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(S1, Inj("B"))});
+  const auto b = [&](int64_t v) { return opt("B", {Tg("B", I(v))}); };
+  const scheme pair_l = Tuple_s({Coll_s(S1, Tuple_s({Inj("X"), Inj("Y")})), Coll_s(List, z)});
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"absent value before a list", Lst(a_bl, {Tup({a(1), bl("x")}), Tup({opt("A", {}), bl("y")}), Tup({a(2), bl("z")})}),
+       "1;x;\n_;y;\n2;z;\n"},
+      {"record without any value", Lst(a_b, {Tup({a(1), b(2)}), Tup({opt("A", {}), opt("B", {})}), Tup({opt("A", {}), b(3)})}),
+       "1;2;\n_;\n;3;\n"},
+      {"a row that ends left of the next one's first value",
+       Lst(a_b, {Tup({a(1), opt("B", {})}), Tup({opt("A", {}), b(2)})}), "1;\n;2;\n"},
+      {"absent pair before a list",
+       Lst(pair_l, {Tup({Col(S1, Tuple_s({Inj("X"), Inj("Y")}), {}), Lst(z, {I(1), I(2)})})}), "_;;1;\n;;2;\n"},
+      {"a value of its own needs no mark", Lst(Tuple_s({Coll_s(S1, Inj("A")), tx}), {Tup({opt("A", {}), T("b")})}),
+       ";b;\n"},
+      {"texts that read as the mark", Tup({T("_"), W("_"), T("__")}), "\"_\";\"_\";__;\n"},
+      {"named list of nothing", Tup({Tg("A", W("x")), Tg("F", Lst(Empty_s, {})), Tg("B", I(1))}), "x;;1;\n"},
+      {"list of nothing without a name", Tup({W("x"), Lst(Empty_s, {}), I(1)}), "x;;1;\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tabment2table::content(c.t), c.rows) << c.what;
 }
 
 TEST(CsvWrite, AnswerInEveryMetaMode) {

@@ -14,6 +14,8 @@
 #include "core/value/numbers.hpp"
 #include "io/json.hpp"
 #include "io/json_parser.hpp"
+#include "core/scheme/scheme_read.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -74,7 +76,7 @@ TEST(JsonRead, PlainValues) {
       {"{1, \"b\"}", Tup({I(1), W("b")})},
       // Member names that are no identifiers, and names of other tokens.
       {"{\"a b\": 1, \"true\": 2, \"12\": 3, \"$schema\": 4}",
-       Tup({Tg("A B", I(1)), Tg("TRUE", I(2)), Tg("12", I(3)), Tg("$SCHEMA", I(4))})},
+       Tup({Tg("A_B", I(1)), Tg("TRUE", I(2)), Tg("_12", I(3)), Tg("$SCHEMA", I(4))})},
   });
 }
 
@@ -136,6 +138,30 @@ TEST(JsonRead, KeysDifferingInCaseAreRefused) {
   }
   // The same key twice is no clash.
   EXPECT_NO_THROW(Json::json2tbt(R"({"a": 1, "a": 2})"));
+  // Nor is a name that keys share only by what a name cannot hold.
+  EXPECT_EQ(text_of_failure([] { Json::json2tbt(R"({"a b": 1, "A_b": 2})"); }, "no failure"),
+            pre + "\"a b\" and \"A_b\" at / both give the name \"A_B\"");
+}
+
+// A key is the name of its member in upper case; what the rules of a table
+// cannot carry in a name becomes "_", and a key that begins with a digit or
+// is empty gets "_" in front, so that every name read is a name that the
+// table's rules read back; a name of the rules read as a key stays itself.
+TEST(JsonRead, NamesOfKeys) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"alpha_3", "ALPHA_3"},   {"Name", "NAME"},        {"4217", "_4217"},      {"3166-1", "_3166-1"},
+      {"1. Wert", "_1._WERT"},  {"", "_"},               {"-x", "-X"},           {"a b\tc\n", "A_B_C_"},
+      {"f(x)", "F_X_"},         {"a,b|c", "A_B_C"},      {"#?!;", "____"},       {"say \"hi\"", "SAY__HI_"},
+      {"$schema", "$SCHEMA"},   {"a-b.c/d", "A-B.C/D"},  {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E"},
+  };
+  for (const auto& [key, name] : cases) {
+    EXPECT_EQ(Json_parser::tag_name_of_key(key), name) << key;
+    // The rule of the name reads back as the name.
+    const scheme s = Types_util::get_scheme(name + "," + name + "l");
+    ASSERT_EQ(s.kind(), scheme_kind::Tuple_s) << name;
+    EXPECT_EQ(Types_util::string_of_scheme(s), name + "," + name + "l") << key;
+    EXPECT_EQ(Json_parser::tag_name_of_key(name), name) << key;
+  }
 }
 
 // Quoted texts are typed as the literal typing does, also where the reader
@@ -179,7 +205,7 @@ TEST(JsonRead, TypedDialect) {
       // An object of one member is the member (a tagged table).
       {"{\"Staedte\": [1]}", Tg("STAEDTE", Lst(zahl, {I(1)}))},
           {"[1, 2]", Lst(zahl, {I(1), I(2)})},
-          {R"({"a": "'x'", "b x": "|"})", Tup({Tg("A", W("x")), Tg("B X", El_tab(Bar))})},
+          {R"({"a": "'x'", "b x": "|"})", Tup({Tg("A", W("x")), Tg("B_X", El_tab(Bar))})},
       },
       typed);
 }

@@ -94,6 +94,15 @@ const shape shapes[] = {
      "<JSON!\n[{\"a\": \"x\", \"n\": \"Bolivia, Plurinational State of\"}, {\"a\": \"y\"}, "
      "{\"a\": \"z\", \"n\": \"Iran\"}]\n!JSON>"},
     {"empty list of pairs", "<TAB!\n<META!\nTABMENT ! A,B l\nA ! ZAHL\nB ! WORT\n!META>\nA ,B l\n!TAB>"},
+    {"record without any value", "<JSON!\n[{\"a\": 1, \"b\": 2}, {\"c\": null}, {\"a\": 3, \"c\": 4}]\n!JSON>"},
+    {"keys that are no names",
+     "<JSON!\n{\"4217\": [{\"alpha 3\": \"AED\", \"3166-1\": 784, \"f(x)\": \"a\", \"$schema\": 1}, "
+     "{\"alpha 3\": \"AFN\", \"3166-1\": 971, \"f(x)\": \"b\", \"$schema\": 2}]}\n!JSON>"},
+    {"record that ends left of the next one's first value", "<JSON!\n[{\"a\": 1}, {\"b\": 2}]\n!JSON>"},
+    {"absent optional text before a list",
+     "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! TEXT\nB ! WORT\n!META>\n\"_\"\n x\n_\n y\n\"\"\n z\n!HSQ>"},
+    {"absent optional pair before a list",
+     "<JSON!\n[{\"p\": {\"x\": 1, \"y\": \"a\"}, \"l\": [1, 2]}, {\"l\": [3]}, {\"l\": [4]}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -115,17 +124,63 @@ const std::set<std::string> expected_failures = {
     "texts at their ends and empty / tabh / normal",
     "texts at their ends and empty / tab / normal answer",
     "texts at their ends and empty / tabh / normal answer",
-    // The CSV form writes a record without its optional value so that its
-    // list joins the record before.
-    "absent optional value before a list / csv / normal",
-    "absent optional value before a list / csv / normal answer",
-    "absent optional value before a list / csv / both",
-    "absent optional value before a list / csv / both answer",
-    // A list of nothing in every record: the CSV reader fails on its lines.
-    "lists of nothing in records / csv / normal",
-    "lists of nothing in records / csv / normal answer",
-    "lists of nothing in records / csv / both",
-    "lists of nothing in records / csv / both answer",
+    // Meta mode "normal" does not quote the text "_", which marks a row
+    // whose optional first value is absent; the .tab reader refuses a row
+    // keyed by an optional pair before a nested list.
+    "absent optional text before a list / tab / normal",
+    "absent optional text before a list / tab / normal answer",
+    "absent optional text before a list / tabh / normal",
+    "absent optional text before a list / tabh / normal answer",
+    "absent optional pair before a list / tab / normal",
+    "absent optional pair before a list / tab / normal answer",
+    "absent optional pair before a list / tab / both",
+    "absent optional pair before a list / tab / both answer",
+    "absent optional pair before a list / tab / save",
+    "absent optional pair before a list / tabh / normal",
+    "absent optional pair before a list / tabh / normal answer",
+    "absent optional pair before a list / tabh / both",
+    "absent optional pair before a list / tabh / both answer",
+    // The hsq reader fails on a record whose optional pair is absent ("_")
+    // before its nested list.
+    "absent optional pair before a list / hsq / normal",
+    "absent optional pair before a list / hsq / both",
+    "absent optional pair before a list / hsq / save",
+    "absent optional pair before a list / hsqh / normal",
+    "absent optional pair before a list / hsqh / both",
+    // The xml and ment forms write a record without any value as nothing,
+    // and read a record whose optional values are absent into the one before
+    // it where its values stand right of those.
+    "record that ends left of the next one's first value / xml / normal",
+    "record that ends left of the next one's first value / xml / normal answer",
+    "record that ends left of the next one's first value / xml / both",
+    "record that ends left of the next one's first value / xml / both answer",
+    "record that ends left of the next one's first value / xml / save",
+    "record that ends left of the next one's first value / ment / normal",
+    "record that ends left of the next one's first value / ment / normal answer",
+    "record that ends left of the next one's first value / ment / both",
+    "record that ends left of the next one's first value / ment / both answer",
+    "record that ends left of the next one's first value / ment / save",
+    "record without any value / xml / normal",
+    "record without any value / xml / normal answer",
+    "record without any value / xml / both",
+    "record without any value / xml / both answer",
+    "record without any value / xml / save",
+    "record without any value / ment / normal",
+    "record without any value / ment / normal answer",
+    "record without any value / ment / both",
+    "record without any value / ment / both answer",
+    "record without any value / ment / save",
+    // A name that XML cannot hold ("$SCHEMA", from a JSON key): the xml form
+    // refuses it without naming the form, the ment form writes what its
+    // reader then refuses.
+    "keys that are no names / xml / normal",
+    "keys that are no names / xml / both",
+    "keys that are no names / xml / save",
+    "keys that are no names / ment / normal",
+    "keys that are no names / ment / normal answer",
+    "keys that are no names / ment / both",
+    "keys that are no names / ment / both answer",
+    "keys that are no names / ment / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
