@@ -183,9 +183,9 @@ bool collection_is_part(place p, bool wrap, const scheme& c) {
   return p == place::coll || wrap;
 }
 
-bool rows_are_parts(const scheme& c) {
-  return c.coll_sym() != Types::S1 && carries_attrs(c.coll_elem(), 0);
-}
+// Whether the elements of a collection are written as parts of their own
+// (wrap: the collections of sequences are parts, see parts_needed).
+bool rows_are_parts(const scheme& c, bool wrap);
 
 // The particles and attributes (name with "@", required) of a scheme.
 struct content {
@@ -224,7 +224,7 @@ class model_walk {
           return {{Xml::DTDTag(path)}, {}};
         }
         const std::string elems = sub_path(path, 0);
-        if (rows_are_parts(s)) {
+        if (rows_are_parts(s, wrap)) {
           parts.emplace_back(elems, s.coll_elem());
           return {{Xml::DTDZeroOrMore(Xml::DTDTag(elems))}, {}};
         }
@@ -277,17 +277,31 @@ class model_walk {
 class positions {
  public:
   explicit positions(const Xml::dtd_child& c) {
-    const r top = walk(c, 0);
-    ok_ = distinct(top.first);
+    top_ = walk(c, 0);
+    ok_ = distinct(top_.first);
     for (size_t i = 0; ok_ && i < follow_.size(); ++i) ok_ = distinct(follow_[i]);
   }
   bool deterministic() const { return ok_; }
+  // Whether words of the model, written one after the other, do not tell
+  // where each ends: the model takes the empty word, or a word that may end
+  // can go on with a name that may also begin one.
+  bool run_together() const {
+    if (top_.nullable) return true;
+    std::vector<const std::string*> begin;
+    for (const size_t p : top_.first) begin.push_back(names_[p]);
+    for (const size_t a : top_.last)
+      for (const size_t b : follow_[a])
+        for (const std::string* n : begin)
+          if (*names_[b] == *n) return true;
+    return false;
+  }
 
  private:
   struct r {
     bool nullable = true;
     std::vector<size_t> first, last;
   };
+  r top_;
   std::vector<const std::string*> names_;
   std::vector<std::vector<size_t>> follow_;
   bool ok_ = true;
@@ -356,6 +370,22 @@ class positions {
            }) == n.end();
   }
 };
+
+// Rows carry attributes of the element they stand in, or they would run
+// together: a row may be written as nothing (all its places optional and
+// absent), or a row that ends before its last place is followed by one
+// whose first element would fill that place (rows of A?,B?: the row [A]
+// and the row [B] would read as the one row [A,B]). Each such row is a
+// part, so that the document says where it ends.
+bool rows_are_parts(const scheme& c, bool wrap) {
+  if (c.coll_sym() == Types::S1) return false;
+  if (carries_attrs(c.coll_elem(), 0)) return true;
+  // The names of parts inside a row are spelled from the row's own name;
+  // any name serves for telling them apart.
+  model_walk w;
+  const content e = w.of(c.coll_elem(), place::coll, "row", wrap, 0);
+  return !e.particles.empty() && positions(e.particles.front()).run_together();
+}
 
 bool has_pcdata(const Xml::dtd_child& c) {
   if (c.kind == ck::PCData) return true;
@@ -751,6 +781,28 @@ class writer {
     return Types_util::suggestType(s).kind() == v.kind();
   }
 
+  // rows_are_parts by the collection scheme met: most collections share
+  // their scheme with many others (the rows of a table). The entry keeps its
+  // scheme, so that no other scheme takes its address while it stands; the
+  // table stops growing after a few thousand schemes.
+  struct rows_entry {
+    scheme kept;
+    signed char parts[2] = {-1, -1};  // by wrap; -1: not known yet
+  };
+  std::unordered_map<const void*, rows_entry> rows_;
+
+  bool rows_written_as_parts(const scheme& c, bool wrap) {
+    const void* key = c.node();
+    auto it = rows_.find(key);
+    if (it == rows_.end()) {
+      if (rows_.size() >= addresses_kept) return rows_are_parts(c, wrap);
+      it = rows_.emplace(key, rows_entry{c}).first;
+    }
+    signed char& known = it->second.parts[wrap ? 1 : 0];
+    if (known < 0) known = rows_are_parts(c, wrap) ? 1 : 0;
+    return known == 1;
+  }
+
   // own: the scheme of the content met, where no rule names the element.
   const element_info& info(const std::string& name, const scheme* own, const Tabment& t) {
     auto it = elements_.find(name);
@@ -827,7 +879,7 @@ class writer {
     const scheme& e = ex->coll_elem();
     const where elems{&at, nullptr, 0};
     // Trees ascending for every symbol, as the elements were always listed.
-    if (rows_are_parts(*ex)) {
+    if (rows_written_as_parts(*ex, wrap)) {
       const std::string name = name_of(elems);
       Types_util::tabc_fold_left(
           [&](int acc, const Tabment& x) {

@@ -99,6 +99,8 @@ const shape shapes[] = {
      "<JSON!\n{\"4217\": [{\"alpha 3\": \"AED\", \"3166-1\": 784, \"f(x)\": \"a\", \"$schema\": 1}, "
      "{\"alpha 3\": \"AFN\", \"3166-1\": 971, \"f(x)\": \"b\", \"$schema\": 2}]}\n!JSON>"},
     {"record that ends left of the next one's first value", "<JSON!\n[{\"a\": 1}, {\"b\": 2}]\n!JSON>"},
+    {"records of optional values in a nested list",
+     "<JSON!\n[{\"n\": \"x\", \"r\": [{\"a\": 1}, {\"b\": 2}]}, {\"n\": \"y\", \"r\": [{\"b\": 3}, {\"a\": 4}]}]\n!JSON>"},
     {"absent optional text before a list",
      "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! TEXT\nB ! WORT\n!META>\n\"_\"\n x\n_\n y\n\"\"\n z\n!HSQ>"},
     {"absent optional pair before a list",
@@ -147,29 +149,13 @@ const std::set<std::string> expected_failures = {
     "absent optional pair before a list / hsq / save",
     "absent optional pair before a list / hsqh / normal",
     "absent optional pair before a list / hsqh / both",
-    // The xml and ment forms write a record without any value as nothing,
-    // and read a record whose optional values are absent into the one before
-    // it where its values stand right of those.
-    "record that ends left of the next one's first value / xml / normal",
-    "record that ends left of the next one's first value / xml / normal answer",
-    "record that ends left of the next one's first value / xml / both",
-    "record that ends left of the next one's first value / xml / both answer",
-    "record that ends left of the next one's first value / xml / save",
-    "record that ends left of the next one's first value / ment / normal",
-    "record that ends left of the next one's first value / ment / normal answer",
-    "record that ends left of the next one's first value / ment / both",
-    "record that ends left of the next one's first value / ment / both answer",
-    "record that ends left of the next one's first value / ment / save",
-    "record without any value / xml / normal",
-    "record without any value / xml / normal answer",
-    "record without any value / xml / both",
-    "record without any value / xml / both answer",
-    "record without any value / xml / save",
-    "record without any value / ment / normal",
-    "record without any value / ment / normal answer",
-    "record without any value / ment / both",
-    "record without any value / ment / both answer",
-    "record without any value / ment / save",
+    // The hsq forms read records of optional values inside a nested list
+    // into the record before them.
+    "records of optional values in a nested list / hsq / normal",
+    "records of optional values in a nested list / hsq / both",
+    "records of optional values in a nested list / hsq / save",
+    "records of optional values in a nested list / hsqh / normal",
+    "records of optional values in a nested list / hsqh / both",
     // A name that XML cannot hold ("$SCHEMA", from a JSON key): the xml form
     // refuses it without naming the form, the ment form writes what its
     // reader then refuses.
