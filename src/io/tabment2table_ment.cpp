@@ -153,9 +153,12 @@ struct ment_parts {
   std::string xml;
 };
 
-ment_parts ment_of(const Tabment& root, bool with_ftags) {
+// readable: the text is to read back (a file, or an answer with its META
+// block), so names that XML does not take are refused.
+ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Types_util::dtd_t(root, true);
+  if (readable) Maketbt::refuse_names_xml_cannot_hold(d, "ment");
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);
   bool renamed = false;
@@ -169,12 +172,12 @@ ment_parts ment_of(const Tabment& root, bool with_ftags) {
 
 std::string ment_file_text(const Tabment& t) {
   const Tabment root = ment_root(t);
-  const ment_parts m = ment_of(root, true);
+  const ment_parts m = ment_of(root, true, true);
   return "<META!\n" + dtd2str(m.meta) + "!META>\n" + m.xml;
 }
 
 std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
-  const ment_parts m = ment_of(ment_root(t), false);
+  const ment_parts m = ment_of(ment_root(t), false, meta == "normal" || meta == "both");
   if (meta == "normal" || meta == "both") return "<META!\n" + dtd2str(m.meta) + "!META>\n\n" + m.xml;
   if (meta == "only") return dtd2str(m.meta) + "\n\n";
   return "\n\n" + m.xml;

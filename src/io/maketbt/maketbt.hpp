@@ -223,6 +223,12 @@ std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
 // declare such a collection as one of values cannot write it so that it
 // reads back. Checked before anything is written.
 void refuse_structures_among_values(const Types::Tabment& t, const std::string& form);
+// Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
+// name of the rules d that the document would carry as the name of an
+// element or attribute and that XML does not take (a name from a JSON key,
+// "$SCHEMA"): the reader would refuse the document. Checked before
+// anything is written.
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
 // The text of an .xml file that `save` writes: the DOCTYPE block of the

@@ -1305,6 +1305,19 @@ void refuse_structures_among_values(const Tabment& t, const std::string& form) {
   refuse_structures_among_values(t, form, 0);
 }
 
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) {
+  for (const auto& [n, s] : d) {
+    // The root rule, format tags and bare texts ("n@") name no element.
+    if (n == "TABMENT" || n.empty() || Types_util::is_format_tag(n)) continue;
+    if (n.front() != '@' && n.back() == '@') continue;
+    const std::string name = n.front() == '@' ? n.substr(1) : n;
+    if (!xml_name(name))
+      throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
+                         "\" nicht tragen: ein Name in XML beginnt mit einem Buchstaben, \"_\" oder \":\" und "
+                         "enthaelt sonst nur Buchstaben, Ziffern, \"_\", \":\", \"-\" und \".\"");
+  }
+}
+
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   if (mode == "no") {
     std::string out = "\n\n";
@@ -1315,6 +1328,7 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);
+  refuse_names_xml_cannot_hold(d, "xml");
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
@@ -1343,6 +1357,7 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
 std::string xml_file_text(const Tabment& t) {
   refuse_structures_among_values(t, "xml");
   const Types::dtd rules = Types_util::dtd_t(t, true);
+  refuse_names_xml_cannot_hold(rules, "xml");
   const std::string root = get_root(t);
   return headed_document(t, rules, doctype(rules, root, nullptr),
                          [&](const text_kinds& kinds) { return doctype(rules, root, &kinds); });

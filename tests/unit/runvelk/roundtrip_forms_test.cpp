@@ -156,17 +156,6 @@ const std::set<std::string> expected_failures = {
     "records of optional values in a nested list / hsq / save",
     "records of optional values in a nested list / hsqh / normal",
     "records of optional values in a nested list / hsqh / both",
-    // A name that XML cannot hold ("$SCHEMA", from a JSON key): the xml form
-    // refuses it without naming the form, the ment form writes what its
-    // reader then refuses.
-    "keys that are no names / xml / normal",
-    "keys that are no names / xml / both",
-    "keys that are no names / xml / save",
-    "keys that are no names / ment / normal",
-    "keys that are no names / ment / normal answer",
-    "keys that are no names / ment / both",
-    "keys that are no names / ment / both answer",
-    "keys that are no names / ment / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts

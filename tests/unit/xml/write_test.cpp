@@ -267,9 +267,18 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
   // A choice whose alternatives begin with the same element.
   EXPECT_EQ(refusal([] { Maketbt::schemelist2dtd({{"a", sc::A({sc::I("b"), sc::T({sc::I("b"), sc::I("c")})})}}); }),
             "xml: the content of element a has no deterministic content model: (b|(b,c))");
-  // A name that is no XML name.
+  // A name that is no XML name, of an element or of an attribute; a bare
+  // text ("n@") has no name in the document.
+  const std::string no_name = "\" nicht tragen: ein Name in XML beginnt mit einem Buchstaben, \"_\" oder \":\" und "
+                              "enthaelt sonst nur Buchstaben, Ziffern, \"_\", \":\", \"-\" und \".\"";
   EXPECT_EQ(refusal([] { xml_of_tabment("normal", tag("data/x", str("1"))); }),
-            "xml: the name \"data/x\" cannot be an XML element or attribute name");
+            "Die Form xml kann den Namen \"data/x" + no_name);
+  EXPECT_EQ(refusal([] { xml_of_tabment("both", tag("R", tup({tag("@$id", str("1")), tag("A", str("x"))}))); }),
+            "Die Form xml kann den Namen \"@$id" + no_name);
+  EXPECT_EQ(refusal([] { Maketbt::xml_file_text(tag("R", tup({tag("A", str("x")), tag("1b", str("y"))}))); }),
+            "Die Form xml kann den Namen \"1b" + no_name);
+  EXPECT_EQ(refusal([] { xml_of_tabment("normal", tag("R", tup({tag("A", str("x")), tag("$t@", str("y"))}))); }),
+            "no failure");
   // A structure under a name whose rule says a value (met as a value
   // elsewhere, the rule is widened).
   const Tabment pair = tup({num("1"), num("2")});
