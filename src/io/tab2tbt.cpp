@@ -220,12 +220,17 @@ std::vector<size_t> column_starts(const std::string& z, const std::vector<std::s
   const std::vector<size_t> offs = char_offsets(z);
   std::vector<size_t> starts;
   size_t pbyte = 0;
+  size_t lead = 0;
   for (const std::string& h : headers) {
     const size_t q = z.find(h, pbyte);
     if (q == std::string::npos)
       throw Fehler("Spaltenname " + h + " fehlt in der Schemazeile");
     const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
-    starts.push_back(qchar);
+    // What stands before the first name opens groups ("(A ,B  l),C  l",
+    // "(X ,Y  ?),Bl l") and belongs to no column: the header line is wider
+    // by it, and the rows begin their first column at the line's start.
+    if (starts.empty()) lead = qchar;
+    starts.push_back(qchar - lead);
     pbyte = q + h.size();
   }
   return starts;
@@ -372,8 +377,21 @@ int first_feld(const scheme& s) {
 
 namespace {
 
+// An optional part that its first value may key: an optional single value
+// ("A?"), or an optional tuple whose first member is a value ("(X,Y)?",
+// a pair named by a rule).
 bool is_optional_name(const scheme& s) {
-  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+  if (s.kind() != scheme_kind::Coll_s || s.coll_sym() != S1) return false;
+  const scheme& e = s.coll_elem();
+  return e.kind() == scheme_kind::Inj ||
+         (e.kind() == scheme_kind::Tuple_s && !e.schemes().empty() && e.schemes().front().kind() == scheme_kind::Inj);
+}
+
+// The column of the first value of such an optional part.
+int optional_value_column(const scheme& s) {
+  const scheme& e = s.coll_elem();
+  const scheme& v = e.kind() == scheme_kind::Inj ? e : e.schemes().front();
+  return static_cast<int>(Types_util::int_of_colu(v.inj_name()));
 }
 
 // A collection, or a tuple of such schemes (the empty tuple included).
@@ -383,10 +401,11 @@ bool only_colls(const scheme& s) {
   return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
 }
 
-// A row of collections only, an optional single value among them ("A?,Bl",
-// "Bl,A?"): as no value keys it, its first optional single value does. The
-// table text marks the start of a row whose optional key is absent with "_"
-// in its cell (the text "_" itself stands in double quotes), since a line
+// A row of collections only, an optional single value or optional pair
+// among them ("A?,Bl", "Bl,A?", "P?,Bl" with P a pair): as no value keys it,
+// the first value of its first such optional part does. The table text
+// marks the start of a row whose optional key is absent with "_" in that
+// value's cell (the text "_" itself stands in double quotes), since a line
 // with an empty key continues the row before.
 bool is_optional_keyed(const scheme& s) {
   if (s.kind() != scheme_kind::Tuple_s) return false;
@@ -400,7 +419,7 @@ bool is_optional_keyed(const scheme& s) {
 int optional_key(const scheme& s) {
   if (!is_optional_keyed(s)) return 0;
   const auto k = std::find_if(s.schemes().begin(), s.schemes().end(), is_optional_name);
-  return static_cast<int>(Types_util::int_of_colu(k->coll_elem().inj_name()));
+  return optional_value_column(*k);
 }
 
 // Whether some collection in s holds rows keyed by an optional value.

@@ -16,7 +16,9 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
@@ -95,6 +97,20 @@ struct Rows {
   std::string out;
   column_counter counter;
 
+  // A collection, or a collection under tags (a list named by a rule).
+  static bool is_coll(const Cur& c) {
+    const Cur* x = &c;
+    while (x->kind == tbt_kind::Tag0 && !x->value_tag && !x->kids.empty()) x = x->kids.front().get();
+    return x->kind == tbt_kind::Coll_t;
+  }
+  // Whether a scheme is one column of values: a base type, or a name whose
+  // rule is one (a name without a rule stands for its values).
+  bool value_column(const scheme& s) const;
+  // Whether the elements of an optional part of scheme e begin with a value
+  // that may key its row: e is a value, or a tuple (also one named by a
+  // rule, a pair "P ! X,Y") whose first member is a value.
+  bool value_first(const scheme& e) const;
+
   // row: x is a row (the whole Tabment, or an element of a collection
   // other than an optional one), which an optional value may key.
   CurP make(const Tabment& x, int depth, bool row = true);
@@ -111,6 +127,29 @@ struct Rows {
   void horizontal_cell(const Cur& c, int64_t col);
 };
 
+bool Rows::value_column(const scheme& s) const {
+  scheme x = s;
+  for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
+    const std::string& n = x.inj_name();
+    if (n == "MIXE" || Types_util::is_value_name(n)) return true;
+    const scheme r = Types_util::type_n(n, d);
+    if (r.kind() == scheme_kind::Empty_s) return true;
+    check_depth(depth, "tabstr");
+    x = r;
+  }
+  return x.kind() == scheme_kind::Mixe_s;
+}
+
+bool Rows::value_first(const scheme& e) const {
+  if (value_column(e)) return true;
+  scheme x = e;
+  for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
+    check_depth(depth, "tabstr");
+    x = Types_util::type_n(x.inj_name(), d);
+  }
+  return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
+}
+
 CurP Rows::make(const Tabment& x, int depth, bool row) {
   check_depth(depth, "tabstr");
   auto c = std::make_unique<Cur>();
@@ -125,10 +164,9 @@ CurP Rows::make(const Tabment& x, int depth, bool row) {
         c->kids.push_back(make(y, depth + 1));
         c->counts.push_back(counter(y));
       }
-      const auto is_coll = [](const CurP& k) { return k->kind == tbt_kind::Coll_t; };
-      if (row && std::all_of(c->kids.begin(), c->kids.end(), is_coll)) {
-        const auto key = std::find_if(c->kids.begin(), c->kids.end(), [](const CurP& k) {
-          return k->src.coll_sym() == S1 && k->src.coll_scheme().kind() == scheme_kind::Inj;
+      if (row && std::all_of(c->kids.begin(), c->kids.end(), [](const CurP& k) { return is_coll(*k); })) {
+        const auto key = std::find_if(c->kids.begin(), c->kids.end(), [&](const CurP& k) {
+          return k->kind == tbt_kind::Coll_t && k->src.coll_sym() == S1 && value_first(k->src.coll_scheme());
         });
         if (key != c->kids.end()) (*key)->optional_key = true;
       }
@@ -298,7 +336,7 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
   const scheme& s = c.src.coll_scheme();
   if (c.optional_key && c.key_written && count(c) == 0)
     // The key's cell has had its row: a blank in the lines below it.
-    return Coll_t(sym, s, One_c(Tag0(s.inj_name(), blank_value())));
+    return Coll_t(sym, s, One_c(s.kind() == scheme_kind::Inj ? Tag0(s.inj_name(), blank_value()) : blank_value()));
   if (c.emptied) return Coll_t(sym, s, Empty_c);
   if (c.tree_mode && c.first_in_place && c.first)
     return Coll_t(sym, s,

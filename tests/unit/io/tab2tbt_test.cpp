@@ -75,8 +75,13 @@ TEST(Tab2tbt, CellCutting) {
   const row_case cases[] = {
       // A line shorter than a column start leaves it and the later ones empty.
       {"A,B,C l\n1\n", "{[<A>(1);<B>('');<C>('');];}"},
-      // Characters before the first column start belong to no column.
-      {"(A,B) l\nx1 2\n", "{[<A>(1);<B>(2);];}"},
+      // The brackets before the first name belong to no column: the rows
+      // begin their first column at the line's start, as the writer puts
+      // them ("(A ,B  l),C  l" over " 1 u     5"); rows aligned under the
+      // names read the same.
+      {"(A ,B) l\n1  2\n", "{[<A>(1);<B>(2);];}"},
+      {"(A ,B) l\n 1  2\n", "{[<A>(1);<B>(2);];}"},
+      {"(A ,B  l),C  l\n 1 u     5\n22 v\n", "{[{[<A>(1);<B>('u');];[<A>(22);<B>('v');];};<C>(5);];}"},
       // A cell running into the next column is split at its start.
       {"A,B l\n123\n", "{[<A>(12);<B>(3);];}"},
       // A header name is found at or after the end of the previous one, also

@@ -99,6 +99,12 @@ const shape shapes[] = {
      "<JSON!\n{\"4217\": [{\"alpha 3\": \"AED\", \"3166-1\": 784, \"f(x)\": \"a\", \"$schema\": 1}, "
      "{\"alpha 3\": \"AFN\", \"3166-1\": 971, \"f(x)\": \"b\", \"$schema\": 2}]}\n!JSON>"},
     {"record that ends left of the next one's first value", "<JSON!\n[{\"a\": 1}, {\"b\": 2}]\n!JSON>"},
+    {"nested list of pairs first in its row",
+     "<JSON!\n[{\"r\": [{\"a\": 1, \"b\": \"u\"}, {\"a\": 22, \"b\": \"v\"}], \"c\": 5}, "
+     "{\"r\": [{\"a\": 3, \"b\": \"w\"}], \"c\": 6}]\n!JSON>"},
+    {"absent optional unnamed pair before a list",
+     "<TAB!\n<META!\nTABMENT ! (X,Y)?,BL l\nBL ! B l\nX ! ZAHL\nY ! WORT\nB ! WORT\n!META>\n(X ,Y  ?),Bl  l\n"
+     "1  a     x\n         w\n_        y\n2  b     z\n!TAB>"},
     {"records of optional values in a nested list",
      "<JSON!\n[{\"n\": \"x\", \"r\": [{\"a\": 1}, {\"b\": 2}]}, {\"n\": \"y\", \"r\": [{\"b\": 3}, {\"a\": 4}]}]\n!JSON>"},
     {"absent optional text before a list",
@@ -127,21 +133,11 @@ const std::set<std::string> expected_failures = {
     "texts at their ends and empty / tab / normal answer",
     "texts at their ends and empty / tabh / normal answer",
     // Meta mode "normal" does not quote the text "_", which marks a row
-    // whose optional first value is absent; the .tab reader refuses a row
-    // keyed by an optional pair before a nested list.
+    // whose optional first value is absent.
     "absent optional text before a list / tab / normal",
     "absent optional text before a list / tab / normal answer",
     "absent optional text before a list / tabh / normal",
     "absent optional text before a list / tabh / normal answer",
-    "absent optional pair before a list / tab / normal",
-    "absent optional pair before a list / tab / normal answer",
-    "absent optional pair before a list / tab / both",
-    "absent optional pair before a list / tab / both answer",
-    "absent optional pair before a list / tab / save",
-    "absent optional pair before a list / tabh / normal",
-    "absent optional pair before a list / tabh / normal answer",
-    "absent optional pair before a list / tabh / both",
-    "absent optional pair before a list / tabh / both answer",
     // The hsq reader fails on a record whose optional pair is absent ("_")
     // before its nested list.
     "absent optional pair before a list / hsq / normal",
@@ -156,6 +152,22 @@ const std::set<std::string> expected_failures = {
     "records of optional values in a nested list / hsq / save",
     "records of optional values in a nested list / hsqh / normal",
     "records of optional values in a nested list / hsqh / both",
+    // The hsq reader fails on a row that begins with a nested list of
+    // pairs, and reads an absent optional pair without a name as a pair of
+    // absent values (or fails); json normal drops the list of an absent
+    // optional pair without a name.
+    "nested list of pairs first in its row / hsq / normal",
+    "nested list of pairs first in its row / hsq / both",
+    "nested list of pairs first in its row / hsq / save",
+    "nested list of pairs first in its row / hsqh / normal",
+    "nested list of pairs first in its row / hsqh / both",
+    "absent optional unnamed pair before a list / hsq / normal",
+    "absent optional unnamed pair before a list / hsq / both",
+    "absent optional unnamed pair before a list / hsq / save",
+    "absent optional unnamed pair before a list / hsqh / normal",
+    "absent optional unnamed pair before a list / hsqh / both",
+    "absent optional unnamed pair before a list / json / normal",
+    "absent optional unnamed pair before a list / json / normal answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
