@@ -243,6 +243,20 @@ TEST(DtdWriter, DeclarationsOfRules) {
       {"attributes inside alternates are dropped",
        {"a", sc::A({sc::I("@k"), sc::I("b")})},
        "<!ELEMENT a (b)>"},
+      // Rows whose end their names tell run on in the element; a row that
+      // may be nothing, or may end where the next one's first name would
+      // go on, is a part.
+      {"rows beginning with a required name", {"a", sc::M(sc::T({sc::I("b"), sc::Q(sc::I("c"))}))},
+       "<!ELEMENT a (b,c?)*>"},
+      {"rows ending with a required name", {"a", sc::M(sc::T({sc::Q(sc::I("b")), sc::I("c")}))},
+       "<!ELEMENT a (b?,c)*>"},
+      {"rows of optional names only", {"a", sc::M(sc::T({sc::Q(sc::I("b")), sc::Q(sc::I("c"))}))},
+       "<!ELEMENT a (a.0*)>\n<!ELEMENT a.0 (b?,c?)>"},
+      {"rows that may end before a name that also begins them",
+       {"a", sc::M(sc::T({sc::Q(sc::I("b")), sc::I("c"), sc::Q(sc::I("b"))}))},
+       "<!ELEMENT a (a.0*)>\n<!ELEMENT a.0 (b?,c,b?)>"},
+      {"rows of a list of names", {"a", sc::M(sc::T({sc::C(List, sc::I("b")), sc::I("c")}))},
+       "<!ELEMENT a (b*,c)*>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Maketbt::schemelist2dtd({c.r}), c.decl) << c.what;
   EXPECT_EQ(Maketbt::xmldtd_of_dtd({}, "R"), "<!DOCTYPE R [\n]>\n");
