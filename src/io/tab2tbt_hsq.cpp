@@ -1442,6 +1442,7 @@ struct rule_builder {
                                !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
         if (structure) return Tag0(n, walk(t, r, depth + 1));
         // A value: as it was read, under its name.
+        if (t.kind() == tbt_kind::Tag0 && t.tag_name() != n) break;
         return t;
       }
       case scheme_kind::Coll_s: {
@@ -1453,17 +1454,51 @@ struct rule_builder {
         return Coll_t(c, e, contents);
       }
       case scheme_kind::Tuple_s: {
+        // The rows hold a tuple of the rules inside a tuple spliced (its
+        // tag left out, "P ! NAME,TYPE" in "T ! TYPE,P,SUBS"): a member of
+        // the rules takes as many components as it spreads over.
         const std::vector<scheme>& l = s.schemes();
-        if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) break;
+        if (t.kind() != tbt_kind::Tuple_t) break;
+        const tuple_members& comps = t.tuple();
         std::vector<Tabment> out;
         out.reserve(l.size());
-        for (size_t i = 0; i < l.size(); ++i) out.push_back(walk(t.tuple()[i], l[i], depth + 1));
+        size_t i = 0;
+        for (const scheme& m : l) {
+          const size_t w = width(m, depth + 1);
+          if (w == 0 || i + w > comps.size()) {
+            failed = true;
+            return t;
+          }
+          const auto from = comps.begin() + static_cast<std::ptrdiff_t>(i);
+          const Tabment part =
+              w == 1 ? comps[i] : Tuple_t(std::vector<Tabment>(from, from + static_cast<std::ptrdiff_t>(w)));
+          out.push_back(walk(part, m, depth + 1));
+          i += w;
+        }
+        if (i != comps.size()) break;
         return Tuple_t(std::move(out));
       }
       default: break;
     }
     failed = true;
     return t;
+  }
+
+  // The number of components a member of a tuple of the rules spreads over
+  // in a row: a tuple (named by a rule or not) its members', anything else
+  // one; 0 for an empty tuple.
+  size_t width(const scheme& s, int depth) {
+    check_depth(depth, "hsq rules");
+    scheme m = s;
+    if (m.kind() == scheme_kind::Inj && !Types_util::is_value_name(m.inj_name())) {
+      const scheme r = rules.type_n(m.inj_name());
+      if (r.kind() != scheme_kind::Empty_s) m = r;
+    }
+    if (m.kind() == scheme_kind::Inj && m.node() != s.node()) return width(m, depth + 1);
+    if (m.kind() != scheme_kind::Tuple_s) return 1;
+    size_t w = 0;
+    for (const scheme& c : m.schemes()) w += width(c, depth + 1);
+    return w;
   }
 };
 

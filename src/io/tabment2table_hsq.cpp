@@ -436,6 +436,51 @@ bool name_on_two_places(const scheme& s) {
   return false;
 }
 
+// t, whose structure is the file scheme s up to the element schemes of its
+// collections (they named the tags of structures, now gone), with those
+// taken from s: place by place, not by names. Nothing where t does not
+// follow s member for member.
+std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      if (t.kind() == tbt_kind::Empty_t) return t;
+      return std::nullopt;
+    case scheme_kind::Inj:
+      // A value under its name, or a bare value named by its type.
+      if (t.kind() == tbt_kind::Tag0 && t.tag_name() == s.inj_name()) return t;
+      if (t.kind() == tbt_kind::El_tab && Tab_tree::type_v(t.el()) == s.inj_name()) return t;
+      return std::nullopt;
+    case scheme_kind::Coll_s: {
+      if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
+      const scheme& e = s.coll_elem();
+      bool fits = true;
+      const tabc k = Types_util::tabc_map_cont(
+          [&](const Tabment& x) {
+            std::optional<Tabment> y = fits ? in_file_scheme(x, e, depth + 1) : std::nullopt;
+            fits = fits && y.has_value();
+            return y ? std::move(*y) : x;
+          },
+          s.coll_sym(), t.coll_contents());
+      if (!fits) return std::nullopt;
+      return Coll_t(s.coll_sym(), e, k);
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
+      std::vector<Tabment> out;
+      out.reserve(l.size());
+      for (size_t i = 0; i < l.size(); ++i) {
+        std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
+        if (!y) return std::nullopt;
+        out.push_back(std::move(*y));
+      }
+      return Tuple_t(std::move(out));
+    }
+    default: return std::nullopt;
+  }
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
@@ -449,11 +494,11 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   if (as_is) {
     p.lines_t = t1;
   } else if (name_on_two_places(p.file)) {
-    // Its collections told the schemes of their elements as the tags were
-    // (the tags of structures are gone): with the schemes of what they
-    // hold, the table has the file scheme unless a part has to be spread.
-    const Tabment t2 = Tab_oper::correct_schemes_t(t1);
-    p.lines_t = Types_util::equal_s(Tab_tree::type_t(t2), p.file) ? t2 : Stroke::gib_s(t1, p.file);
+    // Its tuples inside tuples (the tags of structures are gone) spliced,
+    // the table follows the file scheme place by place unless a part has
+    // to be spread.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
   } else {
     p.lines_t = Stroke::gib_s(t1, p.file);
   }

@@ -125,6 +125,51 @@ std::vector<named_case> keyed_by_optional() {
   };
 }
 
+// Tables whose rules the reader needs: with a META block the declared
+// types decide, so a word column stays a word column and a text column a
+// text column. The rules tag the rows again: a name on two levels stays on
+// its own level (the outer value never wanders into the inner rows), also
+// where the rules' tag around an inner tuple is left out of the rows; a
+// collection of nothing beside columns keeps every row.
+std::vector<named_case> with_rules() {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme nx = Tuple_s({Inj("N"), Inj("X")});
+  const scheme nl = Tuple_s({Inj("N"), Inj("L")});
+  const auto n_l = [&](int64_t n, std::vector<Tabment> l) {
+    return Tuple_t({zahl("N", n), Tag0("L", coll(List, nx, std::move(l)))});
+  };
+  const auto nx_row = [](int64_t n, const char* x) { return Tuple_t({zahl("N", n), word("X", x)}); };
+  const scheme tpl = Tuple_s({Inj("T"), Inj("P"), Inj("L")});
+  const auto t_p_l = [&](const char* t, int64_t n, const char* x, std::vector<Tabment> l) {
+    return Tuple_t({word("T", t), Tag0("P", Tuple_t({zahl("N", n), word("T", x)})),
+                    Tag0("L", coll(List, Tuple_s({Inj("N"), Inj("T")}), std::move(l)))});
+  };
+  const auto nt_row = [](int64_t n, const char* t) { return Tuple_t({zahl("N", n), word("T", t)}); };
+  const scheme afb = Tuple_s({Inj("A"), Inj("F"), Inj("B")});
+  const auto a_f_b = [&](const char* a, std::vector<Tabment> b) {
+    return Tuple_t({word("A", a), Tag0("F", coll(List, Empty_s, {})), Tag0("B", coll(List, Inj("V"), std::move(b)))});
+  };
+  return {
+      {"text and word columns",
+       coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})})},
+      {"name on two levels",
+       coll(List, nl, {n_l(1, {nx_row(2, "a"), nx_row(3, "b")}), n_l(4, {}), n_l(5, {nx_row(5, "c")})})},
+      {"name on two levels in a set",
+       Stroke::gib_s(coll(List, nl, {n_l(7, {nx_row(1, "a")}), n_l(4, {nx_row(2, "b"), nx_row(3, "c")})}),
+                     Coll_s(Set, nl))},
+      {"name on two levels at the top", n_l(1, {nx_row(2, "a"), nx_row(3, "b")})},
+      {"name on two levels beside a tagged tuple",
+       coll(List, tpl, {t_p_l("m", 1, "x", {nt_row(2, "a"), nt_row(3, "b")}), t_p_l("n", 4, "y", {})})},
+      {"list of nothing beside columns",
+       coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
+      {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
+      {"the word _ as an optional key",
+       coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
+            {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
+             Tuple_t({coll(S1, Inj("K"), {}), coll(List, Inj("V"), {word("V", "x")})})})},
+  };
+}
+
 // The constructor text: symbols, names, values and element order. (A set
 // read back holds its elements as a list in their order, the written one as
 // a tree, so structural equality of the nodes is too strict.)
@@ -145,49 +190,7 @@ TEST(RoundTrip, TabWriterToTabReader) {
 }
 
 TEST(RoundTrip, TabWriterWithMetaToTabReader) {
-  // With a META block the declared types decide, so a word column stays a
-  // word column and a text column a text column. The rules tag the rows
-  // again: a name on two levels stays on its own level (the outer value
-  // never wanders into the inner rows), also where the rules' tag around an
-  // inner tuple is left out of the rows; a collection of nothing beside
-  // columns keeps every row.
-  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const scheme nx = Tuple_s({Inj("N"), Inj("X")});
-  const scheme nl = Tuple_s({Inj("N"), Inj("L")});
-  const auto n_l = [&](int64_t n, std::vector<Tabment> l) {
-    return Tuple_t({zahl("N", n), Tag0("L", coll(List, nx, std::move(l)))});
-  };
-  const auto nx_row = [](int64_t n, const char* x) { return Tuple_t({zahl("N", n), word("X", x)}); };
-  const scheme tpl = Tuple_s({Inj("T"), Inj("P"), Inj("L")});
-  const auto t_p_l = [&](const char* t, int64_t n, const char* x, std::vector<Tabment> l) {
-    return Tuple_t({word("T", t), Tag0("P", Tuple_t({zahl("N", n), word("T", x)})),
-                    Tag0("L", coll(List, Tuple_s({Inj("N"), Inj("T")}), std::move(l)))});
-  };
-  const auto nt_row = [](int64_t n, const char* t) { return Tuple_t({zahl("N", n), word("T", t)}); };
-  const scheme afb = Tuple_s({Inj("A"), Inj("F"), Inj("B")});
-  const auto a_f_b = [&](const char* a, std::vector<Tabment> b) {
-    return Tuple_t({word("A", a), Tag0("F", coll(List, Empty_s, {})), Tag0("B", coll(List, Inj("V"), std::move(b)))});
-  };
-  const named_case cases[] = {
-      {"text and word columns",
-       coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})})},
-      {"name on two levels",
-       coll(List, nl, {n_l(1, {nx_row(2, "a"), nx_row(3, "b")}), n_l(4, {}), n_l(5, {nx_row(5, "c")})})},
-      {"name on two levels in a set",
-       Stroke::gib_s(coll(List, nl, {n_l(7, {nx_row(1, "a")}), n_l(4, {nx_row(2, "b"), nx_row(3, "c")})}),
-                     Coll_s(Set, nl))},
-      {"name on two levels at the top", n_l(1, {nx_row(2, "a"), nx_row(3, "b")})},
-      {"name on two levels beside a tagged tuple",
-       coll(List, tpl, {t_p_l("m", 1, "x", {nt_row(2, "a"), nt_row(3, "b")}), t_p_l("n", 4, "y", {})})},
-      {"list of nothing beside columns",
-       coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
-      {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
-      {"the word _ as an optional key",
-       coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
-            {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
-             Tuple_t({coll(S1, Inj("K"), {}), coll(List, Inj("V"), {word("V", "x")})})})},
-  };
-  std::vector<named_case> all(std::begin(cases), std::end(cases));
+  std::vector<named_case> all = with_rules();
   for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
   for (const named_case& c : all) {
     for (const bool tabh : {false, true}) {
@@ -218,18 +221,27 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
 
 TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   // An answer of meta mode "both" without its level name lines, as the
-  // client saves it; its META rules give the types back.
-  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}), Tuple_t({zahl("A", 2), text("B", "z")})});
-  const std::string answer = Tabment2table::tabment2hsq(false, 0, "both", t, {});
-  const size_t meta_end = answer.find("!META>") + 6;
-  const std::string saved = answer.substr(0, meta_end) + "\n" + answer.substr(answer.find("\n\n") + 2);
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  const Tabment back = Tab2tbt::hsqfile2tbt(true, "", saved, false);
-  Trace::flush();
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(show(back), show(t)) << saved;
+  // client saves it; its META rules give the types and the tags back.
+  for (const named_case& c : with_rules()) {
+    for (const bool horizontal : {false, true}) {
+      const std::string answer = test_builders::result_or_failure(
+          [&] { return Tabment2table::tabment2hsq(horizontal, 0, "both", c.t, {}); });
+      const size_t meta_end = answer.find("!META>");
+      const size_t data = answer.find("\n\n");
+      if (meta_end == std::string::npos || data == std::string::npos) {
+        ADD_FAILURE() << c.what << (horizontal ? " (hsqh)\n" : "\n") << answer;
+        continue;
+      }
+      const std::string saved = answer.substr(0, meta_end + 6) + "\n" + answer.substr(data + 2);
+      Trace::flush();
+      testing::internal::CaptureStdout();
+      const std::string back = test_builders::result_or_failure(
+          [&] { return show(Tab2tbt::hsqfile2tbt(true, "", saved, horizontal)); });
+      Trace::flush();
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << saved;
+    }
+  }
 }
 
 TEST(RoundTrip, TablesOfBareValuesReadBack) {
