@@ -523,6 +523,30 @@ std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& s
 
 }  // namespace
 
+namespace {
+
+// The scheme a file whose top is one record that begins with a true
+// collection ("Bl,A?", "Sm,A,B") is read under: its leading true
+// collections, then its further members as a list of one record. The
+// writer writes the elements of such a record's first collection on level
+// 0 and its further members below all of that collection's levels, as
+// the members of a tuple of collections stand; nothing where fs is no such
+// record.
+std::optional<scheme> top_group_scheme(const scheme& fs) {
+  if (fs.kind() != scheme_kind::Tuple_s || fs.schemes().empty() || Types_util::is_true_coll_tup(fs) ||
+      !Types_util::is_true_coll(fs.schemes().front()))
+    return std::nullopt;
+  const std::vector<scheme>& l = fs.schemes();
+  const auto first_other =
+      std::find_if(l.begin(), l.end(), [](const scheme& c) { return !Types_util::is_true_coll(c); });
+  std::vector<scheme> out(l.begin(), first_other);
+  const std::vector<scheme> rest(first_other, l.end());
+  out.push_back(Coll_s(List, rest.size() == 1 ? rest.front() : Tuple_s(rest)));
+  return Tuple_s(std::move(out));
+}
+
+}  // namespace
+
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& txt,
                                                                  bool keep_unmarked) {
   const bool is_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
@@ -536,9 +560,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   } else {
     hs.file_scheme = Types_util::get_scheme(header);
   }
-  const scheme segscheme = Types_util::is_true_coll_tup(hs.file_scheme)
-                               ? to_l(hs.file_scheme)
-                               : Coll_s(List, to_l(hs.file_scheme));
+  const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
+  const scheme segscheme = grouped                                         ? to_l(*grouped)
+                           : Types_util::is_true_coll_tup(hs.file_scheme) ? to_l(hs.file_scheme)
+                                                                           : Coll_s(List, to_l(hs.file_scheme));
   Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
@@ -622,7 +647,12 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
     const std::vector<std::string> n = Types_util::ele_names_s(c);
     names.insert(names.end(), n.begin(), n.end());
   }
-  if (names.empty()) Raise::hd();
+  if (names.empty()) {
+    // The line of a record that begins with a collection: it holds "_"
+    // alone, and the record's components follow on deeper levels.
+    if (s.compare(level, std::string::npos, "_") == 0) return {static_cast<int>(level), {}};
+    Raise::hd();
+  }
   // A line of a collection of mixed values holds a value, or the values of
   // a tuple separated by blanks (a text with blanks is written quoted).
   const bool one = names.size() == 1 && names.front() != "MIXE";
@@ -755,6 +785,9 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
   const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
+  // A record's own line without values ("_" of a record that begins with a
+  // collection) opens the record.
+  if (c.empty() && texts.empty()) return seg_line{level, seg, {}};
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
@@ -1371,12 +1404,27 @@ class value_rows_reader {
   std::vector<Tabment> rows_;
 };
 
-// A file scheme with no collection at its top: a value, or a tuple whose
-// first member is no collection. Its text holds one record of level 0.
+// A file scheme with no true collection at its top: a value, or a tuple
+// whose first member is no true collection ("A,Bl", "A?,Bl"). Its text
+// holds one record of level 0.
 bool one_record(const scheme& fs) {
   if (fs.kind() == scheme_kind::Inj) return true;
   return fs.kind() == scheme_kind::Tuple_s && !fs.schemes().empty() &&
-         fs.schemes().front().kind() != scheme_kind::Coll_s;
+         !Types_util::is_true_coll(fs.schemes().front());
+}
+
+// The record read under top_group_scheme: its leading collections, then
+// the members of the one record of the list that follows them.
+Tabment ungroup_top(const Tabment& r, size_t leading) {
+  if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != leading + 1) throw Fehler("keine Kollektion");
+  const Tabment& g = r.tuple().back();
+  if (g.kind() != tbt_kind::Coll_t || g.coll_sym() != List || g.coll_contents().kind() != tabc_kind::One_c)
+    throw Fehler("keine Kollektion");
+  std::vector<Tabment> out(r.tuple().begin(), r.tuple().end() - 1);
+  const Tabment& e = g.coll_contents().one();
+  if (e.kind() == tbt_kind::Tuple_t) out.insert(out.end(), e.tuple().begin(), e.tuple().end());
+  else out.push_back(e);
+  return Tab_oper::norm_t(Tuple_t(std::move(out)));
 }
 
 // The number of collections of nothing ("()l") in a scheme.
@@ -1422,6 +1470,43 @@ bool name_on_two_places(const scheme& file_scheme) {
 // array of every record gives), which the restructuring by names would
 // fill with one empty element.
 bool holds_collection_of_nothing(const scheme& s) { return collections_of_nothing(s, 0) > 0; }
+
+bool is_optional_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// Whether some true collection holds rows of collections only, an optional
+// single value among them ("A?,Bl m"): the rows are told apart by that
+// value, while the restructuring by names, which groups rows by their
+// values, would take them all into one.
+bool holds_optional_keyed(const scheme& s, int depth) {
+  check_depth(depth, "hsq header");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s) {
+        const auto& m = e.schemes();
+        if (std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+            std::any_of(m.begin(), m.end(), is_optional_name))
+          return true;
+      }
+      return holds_optional_keyed(e, depth + 1);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return holds_optional_keyed(c, depth + 1); });
+    default: return false;
+  }
+}
+
+// Whether the rows read are given their rules or their scheme place by
+// place rather than rebuilt by their names: a name on two places, a
+// collection of nothing, rows keyed by an optional value.
+bool build_by_place(const scheme& file_scheme) {
+  return name_on_two_places(file_scheme) || holds_collection_of_nothing(file_scheme) ||
+         holds_optional_keyed(file_scheme, 0);
+}
 
 // The rows read, which have the structure of the file scheme, given the
 // collection symbols and the tags of structures of the rules, place by
@@ -1503,10 +1588,10 @@ struct rule_builder {
 };
 
 // The rows read under META rules, built into the rules: by their places
-// where a name stands at two of them, by their names (the restructuring)
-// otherwise and where the places do not follow the rules.
+// where their names cannot (build_by_place), by their names (the
+// restructuring) otherwise and where the places do not follow the rules.
 Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
-  if (name_on_two_places(hs.file_scheme) || holds_collection_of_nothing(hs.file_scheme)) {
+  if (build_by_place(hs.file_scheme)) {
     rule_builder b{Types_util::Rule_finder(hs.dtd)};
     Tabment t = b.walk(r, Types_util::type_n("TABMENT", hs.dtd), 0);
     if (!b.failed) return t;
@@ -1515,10 +1600,11 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 }
 
 // The rows read without META rules, given the sets and bags of the file
-// scheme: by their places where a name stands at two of them, by their
-// names (the restructuring) otherwise.
+// scheme: by their places where a name stands at two of them or an
+// optional value keys the rows, by their names (the restructuring)
+// otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs)) {
+  if (name_on_two_places(fs) || holds_optional_keyed(fs, 0)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);
@@ -1581,8 +1667,13 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
       }
     }
   }
+  const std::optional<scheme> grouped = top_group_scheme(fs);
   scheme skel;
-  if (Types_util::is_true_coll(fs) || one_record(fs)) {
+  if (grouped) {
+    std::vector<scheme> l;
+    for (const int k : top_nos(*grouped)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
+    skel = Tuple_s(std::move(l));
+  } else if (Types_util::is_true_coll(fs) || one_record(fs)) {
     // A file of one record (values at the top of its scheme, as the
     // writer writes a tuple of values) reads like a list of records that
     // holds exactly that one.
@@ -1646,7 +1737,9 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   }
   if (!top_reduced) r = reducehls_t(r);
   r = Maketbt::removeTag0(r);
-  if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
+  if (grouped) {
+    r = ungroup_top(r, grouped->schemes().size() - 1);
+  } else if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
     if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());

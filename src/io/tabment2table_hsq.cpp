@@ -251,9 +251,30 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
   refuse(t, "seg_hori nicht definiert");
 }
 
+// Whether t (under tags) is a record that begins with a true collection:
+// its first collection's elements stand on the record's own level, its
+// further components below them.
+bool opens_with_collection(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::Tuple_t && !x->tuple().empty() &&
+         Tab_oper::first_ele_comps_t(*x).kind() == tbt_kind::Empty_t;
+}
+
 struct Writer {
   bool horizontal;
   std::string out;
+
+  // A record of a collection that begins with a true collection has no
+  // value of its own for a line: "_" stands on the record's line, and its
+  // components follow one level deeper, the first collection's elements
+  // first. Without that line nothing would tell where one record's
+  // collection ends and the next record's begins.
+  void record_line(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    addhl(level);
+    out += '_';
+    segments(f, level + 1, t, depth + 1);
+  }
 
   void addhl(int64_t level) {
     out += '\n';
@@ -291,8 +312,12 @@ struct Writer {
       seg_hori(out, f, t, depth + 1);
       return;
     }
-    Types_util::tabc_iter([&](const Tabment& x) { segments(f, level, x, depth + 1); },
-                          t.coll_contents());
+    Types_util::tabc_iter(
+        [&](const Tabment& x) {
+          if (opens_with_collection(x)) record_line(f, level, x, depth + 1);
+          else segments(f, level, x, depth + 1);
+        },
+        t.coll_contents());
   }
 
   void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
@@ -563,8 +588,12 @@ bool values_read_back(const Tabment& t, int depth) {
     case tbt_kind::El_tab: {
       const value& v = t.el();
       if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
-      if (v.kind() == value_kind::Stringi_v)
-        return v.as_text().empty() || Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      if (v.kind() == value_kind::Stringi_v) {
+        // A word written in quotes (the word "_") reads back as a text.
+        if (v.as_text().empty()) return true;
+        return record_value_text(nullptr, v).front() != '"' &&
+               Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      }
       return true;
     }
     case tbt_kind::Tuple_t:

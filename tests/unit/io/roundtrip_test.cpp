@@ -81,6 +81,15 @@ std::vector<named_case> tables() {
                                           Tuple_t({word("K", "k0"), coll(List, Inj("V"), {zahl("V", 1)})})}),
                                     Coll_s(List, Tuple_s({Inj("K"), Coll_s(Bag, Inj("V"))})))},
       {"empty set", coll(Set, ab, {})},
+      // Records that begin with a collection; at the top, one such record.
+      {"records that begin with a list",
+       coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A"), Inj("B")}),
+            {Tuple_t({coll(List, Inj("V"), {zahl("V", 1), zahl("V", 2)}), word("A", "a"), text("B", "b c")}),
+             Tuple_t({coll(List, Inj("V"), {}), word("A", "d"), zahl("B", 3)}),
+             Tuple_t({coll(List, Inj("V"), {zahl("V", 4)}), word("A", "e"), zahl("B", 5)})})},
+      {"record that begins with a list", Tuple_t({coll(List, Inj("V"), {zahl("V", 1), zahl("V", 2)}),
+                                                  word("A", "a"), coll(List, cd, {Tuple_t({zahl("C", 1), word("D", "d")})})})},
+      {"record that begins with an empty list", Tuple_t({coll(List, Inj("V"), {}), word("A", "a")})},
   };
 }
 
@@ -115,6 +124,8 @@ std::vector<named_case> keyed_by_optional() {
       {"optionals only", coll(List, opts, {Tuple_t({opt(1), opt(-1, "C")}), Tuple_t({opt(-1), opt(2, "C")}),
                                            Tuple_t({opt(-1), opt(-1, "C")})})},
       {"optional before a list at the top", opt_row(-1, {"x", "y"})},
+      {"list before an optional at the top",
+       Tuple_t({coll(List, Inj("B"), {word("B", "x"), word("B", "y")}), opt(-1)})},
       // A set's rows come from its tree; a row's further lines follow it.
       {"set keyed by an optional",
        as_set(coll(List, opt_list, {opt_row(3, {"x", "w"}), opt_row(-1, {"y", "v"}), opt_row(2, {"u", "t"})}))},
@@ -203,18 +214,29 @@ TEST(RoundTrip, TabWriterWithMetaToTabReader) {
 }
 
 TEST(RoundTrip, HsqWriterToHsqReader) {
-  // The file form: the scheme line followed by the data lines.
-  for (const named_case& c : tables()) {
+  // The file form: the scheme line followed by the data lines; and the
+  // file that save writes (the scheme line, or META rules where the table
+  // needs them).
+  std::vector<named_case> cases = tables();
+  for (named_case& c : keyed_by_optional()) cases.push_back(std::move(c));
+  for (named_case& c : with_rules()) cases.push_back(std::move(c));
+  const size_t with_rules_from = cases.size() - with_rules().size();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const named_case& c = cases[i];
     for (const bool horizontal : {false, true}) {
-      const std::string written = Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
-                                  Tabment2table::segmentsstr(horizontal, c.t);
-      Trace::flush();
-      testing::internal::CaptureStdout();
-      const std::string back =
-          test_builders::result_or_failure([&] { return show(Tab2tbt::hsqfile2tbt(true, "", written, horizontal)); });
-      Trace::flush();
-      testing::internal::GetCapturedStdout();
-      EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+      std::vector<std::string> files{Tabment2table::hsq_file_text(horizontal, c.t)};
+      if (i < with_rules_from)
+        files.push_back(Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
+                        Tabment2table::segmentsstr(horizontal, c.t));
+      for (const std::string& written : files) {
+        Trace::flush();
+        testing::internal::CaptureStdout();
+        const std::string back = test_builders::result_or_failure(
+            [&] { return show(Tab2tbt::hsqfile2tbt(true, "", written, horizontal)); });
+        Trace::flush();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+      }
     }
   }
 }
@@ -222,7 +244,9 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
 TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   // An answer of meta mode "both" without its level name lines, as the
   // client saves it; its META rules give the types and the tags back.
-  for (const named_case& c : with_rules()) {
+  std::vector<named_case> all = with_rules();
+  for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
+  for (const named_case& c : all) {
     for (const bool horizontal : {false, true}) {
       const std::string answer = test_builders::result_or_failure(
           [&] { return Tabment2table::tabment2hsq(horizontal, 0, "both", c.t, {}); });
