@@ -90,6 +90,13 @@ std::vector<named_case> tables() {
       {"record that begins with a list", Tuple_t({coll(List, Inj("V"), {zahl("V", 1), zahl("V", 2)}),
                                                   word("A", "a"), coll(List, cd, {Tuple_t({zahl("C", 1), word("D", "d")})})})},
       {"record that begins with an empty list", Tuple_t({coll(List, Inj("V"), {}), word("A", "a")})},
+      {"records that begin with a list in records",
+       coll(List, Tuple_s({Inj("K"), Coll_s(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}))}),
+            {Tuple_t({word("K", "k1"),
+                      coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}),
+                           {Tuple_t({coll(List, Inj("V"), {zahl("V", 1)}), word("A", "a")}),
+                            Tuple_t({coll(List, Inj("V"), {}), word("A", "b")})})}),
+             Tuple_t({word("K", "k2"), coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}), {})})})},
   };
 }
 
