@@ -254,11 +254,21 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
 // Whether t (under tags) is a record that begins with a true collection:
 // its first collection's elements stand on the record's own level, its
 // further components below them.
+// (Told from its first component that is not Empty_t, without building the
+// simple part, as this is asked for every element of a collection.)
 bool opens_with_collection(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
-  return x->kind() == tbt_kind::Tuple_t && !x->tuple().empty() &&
-         Tab_oper::first_ele_comps_t(*x).kind() == tbt_kind::Empty_t;
+  if (x->kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x->tuple()) {
+    switch (c.kind()) {
+      case tbt_kind::Empty_t: continue;
+      case tbt_kind::Coll_t: return c.coll_sym() != S1;
+      case tbt_kind::Tuple_t: return Tab_oper::first_ele_comps_t(*x).kind() == tbt_kind::Empty_t;
+      default: return false;
+    }
+  }
+  return false;
 }
 
 struct Writer {
