@@ -41,6 +41,7 @@
 #include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
 #include "io/shared_cells.hpp"
+#include "io/tabment2table_hsq.hpp"
 
 namespace Tab2tbt {
 
@@ -1471,41 +1472,12 @@ bool name_on_two_places(const scheme& file_scheme) {
 // fill with one empty element.
 bool holds_collection_of_nothing(const scheme& s) { return collections_of_nothing(s, 0) > 0; }
 
-bool is_optional_name(const scheme& s) {
-  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
-}
-
-// Whether some true collection holds rows of collections only, an optional
-// single value among them ("A?,Bl m"): the rows are told apart by that
-// value, while the restructuring by names, which groups rows by their
-// values, would take them all into one.
-bool holds_optional_keyed(const scheme& s, int depth) {
-  check_depth(depth, "hsq header");
-  switch (s.kind()) {
-    case scheme_kind::Coll_s: {
-      const scheme& e = s.coll_elem();
-      if (s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s) {
-        const auto& m = e.schemes();
-        if (std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
-            std::any_of(m.begin(), m.end(), is_optional_name))
-          return true;
-      }
-      return holds_optional_keyed(e, depth + 1);
-    }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      return std::any_of(s.schemes().begin(), s.schemes().end(),
-                         [&](const scheme& c) { return holds_optional_keyed(c, depth + 1); });
-    default: return false;
-  }
-}
-
 // Whether the rows read are given their rules or their scheme place by
 // place rather than rebuilt by their names: a name on two places, a
 // collection of nothing, rows keyed by an optional value.
 bool build_by_place(const scheme& file_scheme) {
   return name_on_two_places(file_scheme) || holds_collection_of_nothing(file_scheme) ||
-         holds_optional_keyed(file_scheme, 0);
+         Tabment2table::holds_optional_keyed(file_scheme);
 }
 
 // The rows read, which have the structure of the file scheme, given the
@@ -1604,7 +1576,7 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 // optional value keys the rows, by their names (the restructuring)
 // otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs) || holds_optional_keyed(fs, 0)) {
+  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);

@@ -516,19 +516,45 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
   }
 }
 
+bool is_optional_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+bool optional_keyed(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s) {
+        const auto& m = e.schemes();
+        if (std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+            std::any_of(m.begin(), m.end(), is_optional_name))
+          return true;
+      }
+      return optional_keyed(e, depth + 1);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return optional_keyed(c, depth + 1); });
+    default: return false;
+  }
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
   const Tabment t1 = Types_util::untag_all_but_colu_t(t);
   // Rebuilt by its names only where its structure is not yet the file
-  // scheme and its names tell its columns apart: a name that stands on two
-  // levels ("TYPE" of a record and of its nested records) would take the
-  // outer values into the inner records.
+  // scheme and its names tell its rows and columns apart: a name that
+  // stands on two levels ("TYPE" of a record and of its nested records)
+  // would take the outer values into the inner records, and rows keyed by
+  // an optional value would become one.
   const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
   if (as_is) {
     p.lines_t = t1;
-  } else if (name_on_two_places(p.file)) {
+  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0)) {
     // Its tuples inside tuples (the tags of structures are gone) spliced,
     // the table follows the file scheme place by place unless a part has
     // to be spread.
@@ -624,6 +650,8 @@ bool values_read_back(const Tabment& t, int depth) {
 }
 
 }  // namespace
+
+bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);

@@ -37,6 +37,12 @@ Tabment coll(collsym c, const scheme& s, std::vector<Tabment> l) {
   return Coll_t(c, s, List_c(clist{n, std::move(l)}));
 }
 
+// The elements of a list as a set (its tree).
+Tabment as_set(const Tabment& l) {
+  return Coll_t(Set, l.coll_scheme(),
+                Types_util::tabc_map_cont([](const Tabment& x) { return x; }, Set, l.coll_contents()));
+}
+
 struct named_case {
   const char* what;
   Tabment t;
@@ -113,11 +119,6 @@ std::vector<named_case> keyed_by_optional() {
     for (const char* w : b) l.push_back(word("B", w));
     return Tuple_t({opt(n), coll(List, Inj("B"), std::move(l))});
   };
-  // The elements of a list as a set (its tree).
-  const auto as_set = [](const Tabment& l) {
-    return Coll_t(Set, l.coll_scheme(),
-                  Types_util::tabc_map_cont([](const Tabment& x) { return x; }, Set, l.coll_contents()));
-  };
   const scheme opt_list = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(List, Inj("B"))});
   const scheme list_opt = Tuple_s({Coll_s(List, Inj("B")), Coll_s(S1, Inj("A"))});
   const scheme opts = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(S1, Inj("C"))});
@@ -181,6 +182,13 @@ std::vector<named_case> with_rules() {
       {"list of nothing beside columns",
        coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
       {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
+      // Rows keyed by an optional value beside a list that the rules name
+      // (BL ! Bl): rebuilt by names, the rows of the set would become one.
+      {"set keyed by an optional beside a tagged list",
+       as_set(coll(List, Tuple_s({Coll_s(S1, Inj("A")), Inj("BL")}),
+                   {Tuple_t({coll(S1, Inj("A"), {}), Tag0("BL", coll(List, Inj("B"), {word("B", "y"), word("B", "v")}))}),
+                    Tuple_t({coll(S1, Inj("A"), {zahl("A", 2)}), Tag0("BL", coll(List, Inj("B"), {word("B", "u")}))}),
+                    Tuple_t({coll(S1, Inj("A"), {zahl("A", 3)}), Tag0("BL", coll(List, Inj("B"), {}))})}))},
       {"the word _ as an optional key",
        coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
             {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
