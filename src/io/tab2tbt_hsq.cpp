@@ -41,6 +41,7 @@
 #include "io/tab2tbt_flat.hpp"
 #include "io/tab2tbt_text.hpp"
 #include "io/shared_cells.hpp"
+#include "io/tabment2table_hsq.hpp"
 
 namespace Tab2tbt {
 
@@ -523,6 +524,30 @@ std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& s
 
 }  // namespace
 
+namespace {
+
+// The scheme a file whose top is one record that begins with a true
+// collection ("Bl,A?", "Sm,A,B") is read under: its leading true
+// collections, then its further members as a list of one record. The
+// writer writes the elements of such a record's first collection on level
+// 0 and its further members below all of that collection's levels, as
+// the members of a tuple of collections stand; nothing where fs is no such
+// record.
+std::optional<scheme> top_group_scheme(const scheme& fs) {
+  if (fs.kind() != scheme_kind::Tuple_s || fs.schemes().empty() || Types_util::is_true_coll_tup(fs) ||
+      !Types_util::is_true_coll(fs.schemes().front()))
+    return std::nullopt;
+  const std::vector<scheme>& l = fs.schemes();
+  const auto first_other =
+      std::find_if(l.begin(), l.end(), [](const scheme& c) { return !Types_util::is_true_coll(c); });
+  std::vector<scheme> out(l.begin(), first_other);
+  const std::vector<scheme> rest(first_other, l.end());
+  out.push_back(Coll_s(List, rest.size() == 1 ? rest.front() : Tuple_s(rest)));
+  return Tuple_s(std::move(out));
+}
+
+}  // namespace
+
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& txt,
                                                                  bool keep_unmarked) {
   const bool is_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
@@ -536,9 +561,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   } else {
     hs.file_scheme = Types_util::get_scheme(header);
   }
-  const scheme segscheme = Types_util::is_true_coll_tup(hs.file_scheme)
-                               ? to_l(hs.file_scheme)
-                               : Coll_s(List, to_l(hs.file_scheme));
+  const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
+  const scheme segscheme = grouped                                         ? to_l(*grouped)
+                           : Types_util::is_true_coll_tup(hs.file_scheme) ? to_l(hs.file_scheme)
+                                                                           : Coll_s(List, to_l(hs.file_scheme));
   Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
@@ -622,7 +648,12 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
     const std::vector<std::string> n = Types_util::ele_names_s(c);
     names.insert(names.end(), n.begin(), n.end());
   }
-  if (names.empty()) Raise::hd();
+  if (names.empty()) {
+    // The line of a record that begins with a collection: it holds "_"
+    // alone, and the record's components follow on deeper levels.
+    if (s.compare(level, std::string::npos, "_") == 0) return {static_cast<int>(level), {}};
+    Raise::hd();
+  }
   // A line of a collection of mixed values holds a value, or the values of
   // a tuple separated by blanks (a text with blanks is written quoted).
   const bool one = names.size() == 1 && names.front() != "MIXE";
@@ -755,6 +786,9 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
   const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
+  // A record's own line without values ("_" of a record that begins with a
+  // collection) opens the record.
+  if (c.empty() && texts.empty()) return seg_line{level, seg, {}};
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
@@ -1371,12 +1405,27 @@ class value_rows_reader {
   std::vector<Tabment> rows_;
 };
 
-// A file scheme with no collection at its top: a value, or a tuple whose
-// first member is no collection. Its text holds one record of level 0.
+// A file scheme with no true collection at its top: a value, or a tuple
+// whose first member is no true collection ("A,Bl", "A?,Bl"). Its text
+// holds one record of level 0.
 bool one_record(const scheme& fs) {
   if (fs.kind() == scheme_kind::Inj) return true;
   return fs.kind() == scheme_kind::Tuple_s && !fs.schemes().empty() &&
-         fs.schemes().front().kind() != scheme_kind::Coll_s;
+         !Types_util::is_true_coll(fs.schemes().front());
+}
+
+// The record read under top_group_scheme: its leading collections, then
+// the members of the one record of the list that follows them.
+Tabment ungroup_top(const Tabment& r, size_t leading) {
+  if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != leading + 1) throw Fehler("keine Kollektion");
+  const Tabment& g = r.tuple().back();
+  if (g.kind() != tbt_kind::Coll_t || g.coll_sym() != List || g.coll_contents().kind() != tabc_kind::One_c)
+    throw Fehler("keine Kollektion");
+  std::vector<Tabment> out(r.tuple().begin(), r.tuple().end() - 1);
+  const Tabment& e = g.coll_contents().one();
+  if (e.kind() == tbt_kind::Tuple_t) out.insert(out.end(), e.tuple().begin(), e.tuple().end());
+  else out.push_back(e);
+  return Tab_oper::norm_t(Tuple_t(std::move(out)));
 }
 
 // The number of collections of nothing ("()l") in a scheme.
@@ -1423,6 +1472,14 @@ bool name_on_two_places(const scheme& file_scheme) {
 // fill with one empty element.
 bool holds_collection_of_nothing(const scheme& s) { return collections_of_nothing(s, 0) > 0; }
 
+// Whether the rows read are given their rules or their scheme place by
+// place rather than rebuilt by their names: a name on two places, a
+// collection of nothing, rows keyed by an optional value.
+bool build_by_place(const scheme& file_scheme) {
+  return name_on_two_places(file_scheme) || holds_collection_of_nothing(file_scheme) ||
+         Tabment2table::holds_optional_keyed(file_scheme);
+}
+
 // The rows read, which have the structure of the file scheme, given the
 // collection symbols and the tags of structures of the rules, place by
 // place (not by names). False, with the rows left half done, where they do
@@ -1442,6 +1499,7 @@ struct rule_builder {
                                !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
         if (structure) return Tag0(n, walk(t, r, depth + 1));
         // A value: as it was read, under its name.
+        if (t.kind() == tbt_kind::Tag0 && t.tag_name() != n) break;
         return t;
       }
       case scheme_kind::Coll_s: {
@@ -1453,11 +1511,28 @@ struct rule_builder {
         return Coll_t(c, e, contents);
       }
       case scheme_kind::Tuple_s: {
+        // The rows hold a tuple of the rules inside a tuple spliced (its
+        // tag left out, "P ! NAME,TYPE" in "T ! TYPE,P,SUBS"): a member of
+        // the rules takes as many components as it spreads over.
         const std::vector<scheme>& l = s.schemes();
-        if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) break;
+        if (t.kind() != tbt_kind::Tuple_t) break;
+        const tuple_members& comps = t.tuple();
         std::vector<Tabment> out;
         out.reserve(l.size());
-        for (size_t i = 0; i < l.size(); ++i) out.push_back(walk(t.tuple()[i], l[i], depth + 1));
+        size_t i = 0;
+        for (const scheme& m : l) {
+          const size_t w = width(m, depth + 1);
+          if (w == 0 || i + w > comps.size()) {
+            failed = true;
+            return t;
+          }
+          const auto from = comps.begin() + static_cast<std::ptrdiff_t>(i);
+          const Tabment part =
+              w == 1 ? comps[i] : Tuple_t(std::vector<Tabment>(from, from + static_cast<std::ptrdiff_t>(w)));
+          out.push_back(walk(part, m, depth + 1));
+          i += w;
+        }
+        if (i != comps.size()) break;
         return Tuple_t(std::move(out));
       }
       default: break;
@@ -1465,13 +1540,30 @@ struct rule_builder {
     failed = true;
     return t;
   }
+
+  // The number of components a member of a tuple of the rules spreads over
+  // in a row: a tuple (named by a rule or not) its members', anything else
+  // one; 0 for an empty tuple.
+  size_t width(const scheme& s, int depth) {
+    check_depth(depth, "hsq rules");
+    scheme m = s;
+    if (m.kind() == scheme_kind::Inj && !Types_util::is_value_name(m.inj_name())) {
+      const scheme r = rules.type_n(m.inj_name());
+      if (r.kind() != scheme_kind::Empty_s) m = r;
+    }
+    if (m.kind() == scheme_kind::Inj && m.node() != s.node()) return width(m, depth + 1);
+    if (m.kind() != scheme_kind::Tuple_s) return 1;
+    size_t w = 0;
+    for (const scheme& c : m.schemes()) w += width(c, depth + 1);
+    return w;
+  }
 };
 
 // The rows read under META rules, built into the rules: by their places
-// where a name stands at two of them, by their names (the restructuring)
-// otherwise and where the places do not follow the rules.
+// where their names cannot (build_by_place), by their names (the
+// restructuring) otherwise and where the places do not follow the rules.
 Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
-  if (name_on_two_places(hs.file_scheme) || holds_collection_of_nothing(hs.file_scheme)) {
+  if (build_by_place(hs.file_scheme)) {
     rule_builder b{Types_util::Rule_finder(hs.dtd)};
     Tabment t = b.walk(r, Types_util::type_n("TABMENT", hs.dtd), 0);
     if (!b.failed) return t;
@@ -1480,10 +1572,11 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 }
 
 // The rows read without META rules, given the sets and bags of the file
-// scheme: by their places where a name stands at two of them, by their
-// names (the restructuring) otherwise.
+// scheme: by their places where a name stands at two of them or an
+// optional value keys the rows, by their names (the restructuring)
+// otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs)) {
+  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);
@@ -1546,8 +1639,13 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
       }
     }
   }
+  const std::optional<scheme> grouped = top_group_scheme(fs);
   scheme skel;
-  if (Types_util::is_true_coll(fs) || one_record(fs)) {
+  if (grouped) {
+    std::vector<scheme> l;
+    for (const int k : top_nos(*grouped)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
+    skel = Tuple_s(std::move(l));
+  } else if (Types_util::is_true_coll(fs) || one_record(fs)) {
     // A file of one record (values at the top of its scheme, as the
     // writer writes a tuple of values) reads like a list of records that
     // holds exactly that one.
@@ -1611,7 +1709,9 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   }
   if (!top_reduced) r = reducehls_t(r);
   r = Maketbt::removeTag0(r);
-  if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
+  if (grouped) {
+    r = ungroup_top(r, grouped->schemes().size() - 1);
+  } else if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
     if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());

@@ -251,9 +251,40 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
   refuse(t, "seg_hori nicht definiert");
 }
 
+// Whether t (under tags) is a record that begins with a true collection:
+// its first collection's elements stand on the record's own level, its
+// further components below them.
+// (Told from its first component that is not Empty_t, without building the
+// simple part, as this is asked for every element of a collection.)
+bool opens_with_collection(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x->tuple()) {
+    switch (c.kind()) {
+      case tbt_kind::Empty_t: continue;
+      case tbt_kind::Coll_t: return c.coll_sym() != S1;
+      case tbt_kind::Tuple_t: return Tab_oper::first_ele_comps_t(*x).kind() == tbt_kind::Empty_t;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 struct Writer {
   bool horizontal;
   std::string out;
+
+  // A record of a collection that begins with a true collection has no
+  // value of its own for a line: "_" stands on the record's line, and its
+  // components follow one level deeper, the first collection's elements
+  // first. Without that line nothing would tell where one record's
+  // collection ends and the next record's begins.
+  void record_line(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    addhl(level);
+    out += '_';
+    segments(f, level + 1, t, depth + 1);
+  }
 
   void addhl(int64_t level) {
     out += '\n';
@@ -291,8 +322,12 @@ struct Writer {
       seg_hori(out, f, t, depth + 1);
       return;
     }
-    Types_util::tabc_iter([&](const Tabment& x) { segments(f, level, x, depth + 1); },
-                          t.coll_contents());
+    Types_util::tabc_iter(
+        [&](const Tabment& x) {
+          if (opens_with_collection(x)) record_line(f, level, x, depth + 1);
+          else segments(f, level, x, depth + 1);
+        },
+        t.coll_contents());
   }
 
   void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
@@ -436,24 +471,95 @@ bool name_on_two_places(const scheme& s) {
   return false;
 }
 
+// t, whose structure is the file scheme s up to the element schemes of its
+// collections (they named the tags of structures, now gone), with those
+// taken from s: place by place, not by names. Nothing where t does not
+// follow s member for member.
+std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      if (t.kind() == tbt_kind::Empty_t) return t;
+      return std::nullopt;
+    case scheme_kind::Inj:
+      // A value under its name, or a bare value named by its type.
+      if (t.kind() == tbt_kind::Tag0 && t.tag_name() == s.inj_name()) return t;
+      if (t.kind() == tbt_kind::El_tab && Tab_tree::type_v(t.el()) == s.inj_name()) return t;
+      return std::nullopt;
+    case scheme_kind::Coll_s: {
+      if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
+      const scheme& e = s.coll_elem();
+      bool fits = true;
+      const tabc k = Types_util::tabc_map_cont(
+          [&](const Tabment& x) {
+            std::optional<Tabment> y = fits ? in_file_scheme(x, e, depth + 1) : std::nullopt;
+            fits = fits && y.has_value();
+            return y ? std::move(*y) : x;
+          },
+          s.coll_sym(), t.coll_contents());
+      if (!fits) return std::nullopt;
+      return Coll_t(s.coll_sym(), e, k);
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
+      std::vector<Tabment> out;
+      out.reserve(l.size());
+      for (size_t i = 0; i < l.size(); ++i) {
+        std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
+        if (!y) return std::nullopt;
+        out.push_back(std::move(*y));
+      }
+      return Tuple_t(std::move(out));
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool is_optional_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+bool optional_keyed(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s) {
+        const auto& m = e.schemes();
+        if (std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+            std::any_of(m.begin(), m.end(), is_optional_name))
+          return true;
+      }
+      return optional_keyed(e, depth + 1);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return optional_keyed(c, depth + 1); });
+    default: return false;
+  }
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
   const Tabment t1 = Types_util::untag_all_but_colu_t(t);
   // Rebuilt by its names only where its structure is not yet the file
-  // scheme and its names tell its columns apart: a name that stands on two
-  // levels ("TYPE" of a record and of its nested records) would take the
-  // outer values into the inner records.
+  // scheme and its names tell its rows and columns apart: a name that
+  // stands on two levels ("TYPE" of a record and of its nested records)
+  // would take the outer values into the inner records, and rows keyed by
+  // an optional value would become one.
   const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
   if (as_is) {
     p.lines_t = t1;
-  } else if (name_on_two_places(p.file)) {
-    // Its collections told the schemes of their elements as the tags were
-    // (the tags of structures are gone): with the schemes of what they
-    // hold, the table has the file scheme unless a part has to be spread.
-    const Tabment t2 = Tab_oper::correct_schemes_t(t1);
-    p.lines_t = Types_util::equal_s(Tab_tree::type_t(t2), p.file) ? t2 : Stroke::gib_s(t1, p.file);
+  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0)) {
+    // Its tuples inside tuples (the tags of structures are gone) spliced,
+    // the table follows the file scheme place by place unless a part has
+    // to be spread.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
   } else {
     p.lines_t = Stroke::gib_s(t1, p.file);
   }
@@ -518,8 +624,12 @@ bool values_read_back(const Tabment& t, int depth) {
     case tbt_kind::El_tab: {
       const value& v = t.el();
       if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
-      if (v.kind() == value_kind::Stringi_v)
-        return v.as_text().empty() || Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      if (v.kind() == value_kind::Stringi_v) {
+        // A word written in quotes (the word "_") reads back as a text.
+        if (v.as_text().empty()) return true;
+        return record_value_text(nullptr, v).front() != '"' &&
+               Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      }
       return true;
     }
     case tbt_kind::Tuple_t:
@@ -540,6 +650,8 @@ bool values_read_back(const Tabment& t, int depth) {
 }
 
 }  // namespace
+
+bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);

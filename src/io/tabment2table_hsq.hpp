@@ -26,4 +26,11 @@ std::string segmentsstr(bool horizontal, const Types::Tabment& t);
 // its rules.
 std::string hsq_file_text(bool horizontal, const Types::Tabment& t);
 
+// Whether some true collection in the scheme s holds rows of collections
+// only, an optional single value among them ("A?,Bl m"): such rows are told
+// apart by that value, while a restructuring by names, which groups rows by
+// their values, would take them all into one. The writer and the reader of
+// the text keep them place by place.
+bool holds_optional_keyed(const Types::scheme& s);
+
 }  // namespace Tabment2table

@@ -342,7 +342,8 @@ TEST(HsqRead, FailuresAreFailures) {
   const error_case cases[] = {
       {"x\n y\n", "<hsqfile2tbt> Invalid Argument: index out of bounds"},
       {"A?\nx\ny\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
-      {"Al,B\nx y\n", "<hsqfile2tbt> Fehler: top_nos"},
+      // A record that begins with a list: the line of its B is missing.
+      {"Al,B\nx y\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
       {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n", "<hsqfile2tbt> Fehler: Die META-Regeln sind zyklisch (A)"},
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;

@@ -93,10 +93,12 @@ TEST(HsqWrite, DataLines) {
       {"set of sets", false,
        Lst(sc::M(z), {Col(Set, z, {I(3)}), Col(Set, z, {I(1), I(2)})}),
        "\n3 \n1 \n2 "},
+      // Such a record has a line of its own, "_": nothing else would tell
+      // where one record's set ends and the next one's begins.
       {"records that begin with a set", false,
        Lst(Tuple_s({sc::M(z), Inj("TEXT")}),
            {Tup({Col(Set, z, {I(1), I(2)}), T("a")}), Tup({Col(Set, z, {I(3)}), T("b")})}),
-       "\n1 \n2  \n a\n3  \n b"},
+       "\n_\n 1 \n 2  \n  a\n_\n 3  \n  b"},
       {"optional among several simple components", false,
        Tup({Col(S1, z, {}), Col(S1, z, {I(4)}), I(1), Col(Set, z, {I(2)})}), "\n_ 4 1 \n 2 "},
       // Written "_": an empty line would be passed over by the reader, and

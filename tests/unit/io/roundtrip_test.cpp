@@ -37,6 +37,12 @@ Tabment coll(collsym c, const scheme& s, std::vector<Tabment> l) {
   return Coll_t(c, s, List_c(clist{n, std::move(l)}));
 }
 
+// The elements of a list as a set (its tree).
+Tabment as_set(const Tabment& l) {
+  return Coll_t(Set, l.coll_scheme(),
+                Types_util::tabc_map_cont([](const Tabment& x) { return x; }, Set, l.coll_contents()));
+}
+
 struct named_case {
   const char* what;
   Tabment t;
@@ -81,6 +87,22 @@ std::vector<named_case> tables() {
                                           Tuple_t({word("K", "k0"), coll(List, Inj("V"), {zahl("V", 1)})})}),
                                     Coll_s(List, Tuple_s({Inj("K"), Coll_s(Bag, Inj("V"))})))},
       {"empty set", coll(Set, ab, {})},
+      // Records that begin with a collection; at the top, one such record.
+      {"records that begin with a list",
+       coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A"), Inj("B")}),
+            {Tuple_t({coll(List, Inj("V"), {zahl("V", 1), zahl("V", 2)}), word("A", "a"), text("B", "b c")}),
+             Tuple_t({coll(List, Inj("V"), {}), word("A", "d"), zahl("B", 3)}),
+             Tuple_t({coll(List, Inj("V"), {zahl("V", 4)}), word("A", "e"), zahl("B", 5)})})},
+      {"record that begins with a list", Tuple_t({coll(List, Inj("V"), {zahl("V", 1), zahl("V", 2)}),
+                                                  word("A", "a"), coll(List, cd, {Tuple_t({zahl("C", 1), word("D", "d")})})})},
+      {"record that begins with an empty list", Tuple_t({coll(List, Inj("V"), {}), word("A", "a")})},
+      {"records that begin with a list in records",
+       coll(List, Tuple_s({Inj("K"), Coll_s(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}))}),
+            {Tuple_t({word("K", "k1"),
+                      coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}),
+                           {Tuple_t({coll(List, Inj("V"), {zahl("V", 1)}), word("A", "a")}),
+                            Tuple_t({coll(List, Inj("V"), {}), word("A", "b")})})}),
+             Tuple_t({word("K", "k2"), coll(List, Tuple_s({Coll_s(List, Inj("V")), Inj("A")}), {})})})},
   };
 }
 
@@ -97,11 +119,6 @@ std::vector<named_case> keyed_by_optional() {
     for (const char* w : b) l.push_back(word("B", w));
     return Tuple_t({opt(n), coll(List, Inj("B"), std::move(l))});
   };
-  // The elements of a list as a set (its tree).
-  const auto as_set = [](const Tabment& l) {
-    return Coll_t(Set, l.coll_scheme(),
-                  Types_util::tabc_map_cont([](const Tabment& x) { return x; }, Set, l.coll_contents()));
-  };
   const scheme opt_list = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(List, Inj("B"))});
   const scheme list_opt = Tuple_s({Coll_s(List, Inj("B")), Coll_s(S1, Inj("A"))});
   const scheme opts = Tuple_s({Coll_s(S1, Inj("A")), Coll_s(S1, Inj("C"))});
@@ -115,6 +132,8 @@ std::vector<named_case> keyed_by_optional() {
       {"optionals only", coll(List, opts, {Tuple_t({opt(1), opt(-1, "C")}), Tuple_t({opt(-1), opt(2, "C")}),
                                            Tuple_t({opt(-1), opt(-1, "C")})})},
       {"optional before a list at the top", opt_row(-1, {"x", "y"})},
+      {"list before an optional at the top",
+       Tuple_t({coll(List, Inj("B"), {word("B", "x"), word("B", "y")}), opt(-1)})},
       // A set's rows come from its tree; a row's further lines follow it.
       {"set keyed by an optional",
        as_set(coll(List, opt_list, {opt_row(3, {"x", "w"}), opt_row(-1, {"y", "v"}), opt_row(2, {"u", "t"})}))},
@@ -122,6 +141,58 @@ std::vector<named_case> keyed_by_optional() {
        as_set(coll(List, Tuple_s({Inj("K"), Coll_s(Set, opt_list)}),
                    {Tuple_t({zahl("K", 1), as_set(coll(List, opt_list, {opt_row(-1, {"y", "v"}), opt_row(2, {"u", "t"})}))}),
                     Tuple_t({zahl("K", 0), as_set(coll(List, opt_list, {opt_row(-1, {"s"}), opt_row(-1, {"r", "q"})}))})}))},
+  };
+}
+
+// Tables whose rules the reader needs: with a META block the declared
+// types decide, so a word column stays a word column and a text column a
+// text column. The rules tag the rows again: a name on two levels stays on
+// its own level (the outer value never wanders into the inner rows), also
+// where the rules' tag around an inner tuple is left out of the rows; a
+// collection of nothing beside columns keeps every row.
+std::vector<named_case> with_rules() {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme nx = Tuple_s({Inj("N"), Inj("X")});
+  const scheme nl = Tuple_s({Inj("N"), Inj("L")});
+  const auto n_l = [&](int64_t n, std::vector<Tabment> l) {
+    return Tuple_t({zahl("N", n), Tag0("L", coll(List, nx, std::move(l)))});
+  };
+  const auto nx_row = [](int64_t n, const char* x) { return Tuple_t({zahl("N", n), word("X", x)}); };
+  const scheme tpl = Tuple_s({Inj("T"), Inj("P"), Inj("L")});
+  const auto t_p_l = [&](const char* t, int64_t n, const char* x, std::vector<Tabment> l) {
+    return Tuple_t({word("T", t), Tag0("P", Tuple_t({zahl("N", n), word("T", x)})),
+                    Tag0("L", coll(List, Tuple_s({Inj("N"), Inj("T")}), std::move(l)))});
+  };
+  const auto nt_row = [](int64_t n, const char* t) { return Tuple_t({zahl("N", n), word("T", t)}); };
+  const scheme afb = Tuple_s({Inj("A"), Inj("F"), Inj("B")});
+  const auto a_f_b = [&](const char* a, std::vector<Tabment> b) {
+    return Tuple_t({word("A", a), Tag0("F", coll(List, Empty_s, {})), Tag0("B", coll(List, Inj("V"), std::move(b)))});
+  };
+  return {
+      {"text and word columns",
+       coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})})},
+      {"name on two levels",
+       coll(List, nl, {n_l(1, {nx_row(2, "a"), nx_row(3, "b")}), n_l(4, {}), n_l(5, {nx_row(5, "c")})})},
+      {"name on two levels in a set",
+       Stroke::gib_s(coll(List, nl, {n_l(7, {nx_row(1, "a")}), n_l(4, {nx_row(2, "b"), nx_row(3, "c")})}),
+                     Coll_s(Set, nl))},
+      {"name on two levels at the top", n_l(1, {nx_row(2, "a"), nx_row(3, "b")})},
+      {"name on two levels beside a tagged tuple",
+       coll(List, tpl, {t_p_l("m", 1, "x", {nt_row(2, "a"), nt_row(3, "b")}), t_p_l("n", 4, "y", {})})},
+      {"list of nothing beside columns",
+       coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
+      {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
+      // Rows keyed by an optional value beside a list that the rules name
+      // (BL ! Bl): rebuilt by names, the rows of the set would become one.
+      {"set keyed by an optional beside a tagged list",
+       as_set(coll(List, Tuple_s({Coll_s(S1, Inj("A")), Inj("BL")}),
+                   {Tuple_t({coll(S1, Inj("A"), {}), Tag0("BL", coll(List, Inj("B"), {word("B", "y"), word("B", "v")}))}),
+                    Tuple_t({coll(S1, Inj("A"), {zahl("A", 2)}), Tag0("BL", coll(List, Inj("B"), {word("B", "u")}))}),
+                    Tuple_t({coll(S1, Inj("A"), {zahl("A", 3)}), Tag0("BL", coll(List, Inj("B"), {}))})}))},
+      {"the word _ as an optional key",
+       coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
+            {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
+             Tuple_t({coll(S1, Inj("K"), {}), coll(List, Inj("V"), {word("V", "x")})})})},
   };
 }
 
@@ -145,49 +216,7 @@ TEST(RoundTrip, TabWriterToTabReader) {
 }
 
 TEST(RoundTrip, TabWriterWithMetaToTabReader) {
-  // With a META block the declared types decide, so a word column stays a
-  // word column and a text column a text column. The rules tag the rows
-  // again: a name on two levels stays on its own level (the outer value
-  // never wanders into the inner rows), also where the rules' tag around an
-  // inner tuple is left out of the rows; a collection of nothing beside
-  // columns keeps every row.
-  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const scheme nx = Tuple_s({Inj("N"), Inj("X")});
-  const scheme nl = Tuple_s({Inj("N"), Inj("L")});
-  const auto n_l = [&](int64_t n, std::vector<Tabment> l) {
-    return Tuple_t({zahl("N", n), Tag0("L", coll(List, nx, std::move(l)))});
-  };
-  const auto nx_row = [](int64_t n, const char* x) { return Tuple_t({zahl("N", n), word("X", x)}); };
-  const scheme tpl = Tuple_s({Inj("T"), Inj("P"), Inj("L")});
-  const auto t_p_l = [&](const char* t, int64_t n, const char* x, std::vector<Tabment> l) {
-    return Tuple_t({word("T", t), Tag0("P", Tuple_t({zahl("N", n), word("T", x)})),
-                    Tag0("L", coll(List, Tuple_s({Inj("N"), Inj("T")}), std::move(l)))});
-  };
-  const auto nt_row = [](int64_t n, const char* t) { return Tuple_t({zahl("N", n), word("T", t)}); };
-  const scheme afb = Tuple_s({Inj("A"), Inj("F"), Inj("B")});
-  const auto a_f_b = [&](const char* a, std::vector<Tabment> b) {
-    return Tuple_t({word("A", a), Tag0("F", coll(List, Empty_s, {})), Tag0("B", coll(List, Inj("V"), std::move(b)))});
-  };
-  const named_case cases[] = {
-      {"text and word columns",
-       coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x")}), Tuple_t({zahl("A", 2), text("B", "y z")})})},
-      {"name on two levels",
-       coll(List, nl, {n_l(1, {nx_row(2, "a"), nx_row(3, "b")}), n_l(4, {}), n_l(5, {nx_row(5, "c")})})},
-      {"name on two levels in a set",
-       Stroke::gib_s(coll(List, nl, {n_l(7, {nx_row(1, "a")}), n_l(4, {nx_row(2, "b"), nx_row(3, "c")})}),
-                     Coll_s(Set, nl))},
-      {"name on two levels at the top", n_l(1, {nx_row(2, "a"), nx_row(3, "b")})},
-      {"name on two levels beside a tagged tuple",
-       coll(List, tpl, {t_p_l("m", 1, "x", {nt_row(2, "a"), nt_row(3, "b")}), t_p_l("n", 4, "y", {})})},
-      {"list of nothing beside columns",
-       coll(List, afb, {a_f_b("x", {zahl("V", 1), zahl("V", 2)}), a_f_b("y", {})})},
-      {"list of nothing in a tuple", Tuple_t({zahl("A", 1), Tag0("F", coll(Set, Empty_s, {}))})},
-      {"the word _ as an optional key",
-       coll(List, Tuple_s({Coll_s(S1, Inj("K")), Coll_s(List, Inj("V"))}),
-            {Tuple_t({coll(S1, Inj("K"), {word("K", "_")}), coll(List, Inj("V"), {word("V", "_")})}),
-             Tuple_t({coll(S1, Inj("K"), {}), coll(List, Inj("V"), {word("V", "x")})})})},
-  };
-  std::vector<named_case> all(std::begin(cases), std::end(cases));
+  std::vector<named_case> all = with_rules();
   for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
   for (const named_case& c : all) {
     for (const bool tabh : {false, true}) {
@@ -200,36 +229,58 @@ TEST(RoundTrip, TabWriterWithMetaToTabReader) {
 }
 
 TEST(RoundTrip, HsqWriterToHsqReader) {
-  // The file form: the scheme line followed by the data lines.
-  for (const named_case& c : tables()) {
+  // The file form: the scheme line followed by the data lines; and the
+  // file that save writes (the scheme line, or META rules where the table
+  // needs them).
+  std::vector<named_case> cases = tables();
+  for (named_case& c : keyed_by_optional()) cases.push_back(std::move(c));
+  for (named_case& c : with_rules()) cases.push_back(std::move(c));
+  const size_t with_rules_from = cases.size() - with_rules().size();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const named_case& c = cases[i];
     for (const bool horizontal : {false, true}) {
-      const std::string written = Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
-                                  Tabment2table::segmentsstr(horizontal, c.t);
-      Trace::flush();
-      testing::internal::CaptureStdout();
-      const std::string back =
-          test_builders::result_or_failure([&] { return show(Tab2tbt::hsqfile2tbt(true, "", written, horizontal)); });
-      Trace::flush();
-      testing::internal::GetCapturedStdout();
-      EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+      std::vector<std::string> files{Tabment2table::hsq_file_text(horizontal, c.t)};
+      if (i < with_rules_from)
+        files.push_back(Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
+                        Tabment2table::segmentsstr(horizontal, c.t));
+      for (const std::string& written : files) {
+        Trace::flush();
+        testing::internal::CaptureStdout();
+        const std::string back = test_builders::result_or_failure(
+            [&] { return show(Tab2tbt::hsqfile2tbt(true, "", written, horizontal)); });
+        Trace::flush();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << written;
+      }
     }
   }
 }
 
 TEST(RoundTrip, HsqAnswerWithMetaToHsqReader) {
   // An answer of meta mode "both" without its level name lines, as the
-  // client saves it; its META rules give the types back.
-  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
-  const Tabment t = coll(List, ab, {Tuple_t({zahl("A", 1), text("B", "x y")}), Tuple_t({zahl("A", 2), text("B", "z")})});
-  const std::string answer = Tabment2table::tabment2hsq(false, 0, "both", t, {});
-  const size_t meta_end = answer.find("!META>") + 6;
-  const std::string saved = answer.substr(0, meta_end) + "\n" + answer.substr(answer.find("\n\n") + 2);
-  Trace::flush();
-  testing::internal::CaptureStdout();
-  const Tabment back = Tab2tbt::hsqfile2tbt(true, "", saved, false);
-  Trace::flush();
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(show(back), show(t)) << saved;
+  // client saves it; its META rules give the types and the tags back.
+  std::vector<named_case> all = with_rules();
+  for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
+  for (const named_case& c : all) {
+    for (const bool horizontal : {false, true}) {
+      const std::string answer = test_builders::result_or_failure(
+          [&] { return Tabment2table::tabment2hsq(horizontal, 0, "both", c.t, {}); });
+      const size_t meta_end = answer.find("!META>");
+      const size_t data = answer.find("\n\n");
+      if (meta_end == std::string::npos || data == std::string::npos) {
+        ADD_FAILURE() << c.what << (horizontal ? " (hsqh)\n" : "\n") << answer;
+        continue;
+      }
+      const std::string saved = answer.substr(0, meta_end + 6) + "\n" + answer.substr(data + 2);
+      Trace::flush();
+      testing::internal::CaptureStdout();
+      const std::string back = test_builders::result_or_failure(
+          [&] { return show(Tab2tbt::hsqfile2tbt(true, "", saved, horizontal)); });
+      Trace::flush();
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(back, show(c.t)) << c.what << (horizontal ? " (hsqh)\n" : "\n") << saved;
+    }
+  }
 }
 
 TEST(RoundTrip, TablesOfBareValuesReadBack) {
