@@ -145,22 +145,9 @@ const std::set<std::string> expected_failures = {
     "absent optional pair before a list / hsq / save",
     "absent optional pair before a list / hsqh / normal",
     "absent optional pair before a list / hsqh / both",
-    // The hsq forms read records of optional values inside a nested list
-    // into the record before them.
-    "records of optional values in a nested list / hsq / normal",
-    "records of optional values in a nested list / hsq / both",
-    "records of optional values in a nested list / hsq / save",
-    "records of optional values in a nested list / hsqh / normal",
-    "records of optional values in a nested list / hsqh / both",
-    // The hsq reader fails on a row that begins with a nested list of
-    // pairs, and reads an absent optional pair without a name as a pair of
+    // The hsq reader reads an absent optional pair without a name as a pair of
     // absent values (or fails); json normal drops the list of an absent
     // optional pair without a name.
-    "nested list of pairs first in its row / hsq / normal",
-    "nested list of pairs first in its row / hsq / both",
-    "nested list of pairs first in its row / hsq / save",
-    "nested list of pairs first in its row / hsqh / normal",
-    "nested list of pairs first in its row / hsqh / both",
     "absent optional unnamed pair before a list / hsq / normal",
     "absent optional unnamed pair before a list / hsq / both",
     "absent optional unnamed pair before a list / hsq / save",
