@@ -116,8 +116,8 @@ struct Tag_shared_node : Tag_base {
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
 static_assert(sizeof(El_node) % alignof(Tag_shared_node) == 0 && sizeof(Tbt_node) == 8);
-// A reader's cell: 48 bytes, the value of a small kind inside.
-static_assert(tag_el_bytes == 48);
+// A reader's cell: 40 bytes, the value's word inside.
+static_assert(tag_el_bytes == 40);
 
 // Frees the block of an element and its tag, both gone.
 void free_tag_el(El_node* e) {
@@ -161,45 +161,42 @@ const N& as_s(const Scheme_node* n, scheme_kind k) {
 
 void value::wrong_kind() { throw Never("Types: value accessor on the wrong kind"); }
 
-void value::free_box() noexcept {
-  if (k_ == value_kind::Ratio_v)
-    delete static_cast<const Ratio_box*>(u_.box);
-  else
-    delete static_cast<const Text_box*>(u_.box);
+void value::free_box(uintptr_t w) noexcept {
+  const uintptr_t p = w & ~value_word::tag_mask;
+  switch (w & value_word::tag_mask) {
+    case value_word::text_tag: delete reinterpret_cast<const Text_box*>(p); return;
+    case value_word::ratio_tag: delete reinterpret_cast<const Ratio_box*>(p); return;
+    default: delete reinterpret_cast<const Float_box*>(p); return;
+  }
 }
+
+namespace {
+// A fresh record with its first count taken.
+template <class B, class... A>
+const B* first_count(A&&... a) {
+  const B* const b = new B(std::forward<A>(a)...);
+  b->rc_.store(1, std::memory_order_relaxed);
+  return b;
+}
+}  // namespace
 
 value Int_v(Strint::t n) {
   value v;
-  v.k_ = value_kind::Int_v;
   ::new (&v.u_.i) Strint::t(std::move(n));
   return v;
 }
-value Float_v(double f) {
-  value v;
-  v.k_ = value_kind::Float_v;
-  v.u_.f = f;
-  return v;
-}
+value Float_v(double f) { return value::of_record(first_count<Float_box>(f), value_word::float_tag); }
 value Ratio_v(Strint::t num, Strint::t den) {
-  value v;
-  v.u_.box = new Ratio_box(ratio{std::move(num), std::move(den)});
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = value_kind::Ratio_v;
-  return v;
+  return value::of_record(first_count<Ratio_box>(ratio{std::move(num), std::move(den)}), value_word::ratio_tag);
 }
 value Bool_v(bool b) {
   value v;
-  v.k_ = value_kind::Bool_v;
-  v.u_.b = b;
+  v.u_.raw.w = b ? value_word::true_word : value_word::false_word;
   return v;
 }
 
 value value::boxed_text(value_kind k, std::string s) {
-  value v;
-  v.u_.box = new Text_box(std::move(s));
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = k;
-  return v;
+  return of_record(first_count<Text_box>(k, std::move(s)), value_word::text_tag);
 }
 value String_v(std::string s) { return value::boxed_text(value_kind::String_v, std::move(s)); }
 value Stringi_v(std::string s) { return value::boxed_text(value_kind::Stringi_v, std::move(s)); }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -54,32 +55,62 @@ struct ratio {
   Strint::t den;
 };
 
-// The shared record of a ratio or a text: a value holds a handle to it, so
-// that a value stays one word and its kind.
+// The shared records of the values that do not fit in a word: a value holds
+// a handle to its record. A text's record says which of the three text kinds
+// it is (beside the count, where it takes no room).
 struct Ratio_box : Rc_base {
   explicit Ratio_box(ratio x) : r(std::move(x)) {}
   ratio r;
 };
 struct Text_box : Rc_base {
-  explicit Text_box(std::string x) : s(std::move(x)) {}
+  Text_box(value_kind k, std::string x) : kind(k), s(std::move(x)) {}
+  value_kind kind;
   std::string s;
 };
+struct Float_box : Rc_base {
+  explicit Float_box(double x) : f(x) {}
+  double f;
+};
 
-// An atomic value: its kind and one word, which holds an integer (Strint
-// keeps small ones in the word itself), a float or a truth value, or
-// points to the shared record of a ratio or a text. A copy raises one
-// count at most; a moved-from ratio or text is Bar.
+// The word of a value. Its low three bits tell what it holds:
+//   xx1  an integer held in the word (the word is Strint's own word);
+//   000  Bar when the word is 0, else an integer of a shared Strint::Big
+//        (again Strint's own word);
+//   010  a Text_box (String_v, Stringi_v or Onr_v, as the box says);
+//   100  a Ratio_box;
+//   110  a truth value when the word is below 16 (false_word, true_word),
+//        else a Float_box.
+// Records come from operator new and are at least 8-aligned.
+namespace value_word {
+inline constexpr uintptr_t tag_mask = 7;
+inline constexpr uintptr_t text_tag = 2;
+inline constexpr uintptr_t ratio_tag = 4;
+inline constexpr uintptr_t float_tag = 6;
+inline constexpr uintptr_t false_word = 6;
+inline constexpr uintptr_t true_word = 14;
+// An integer (inline or of a Big record).
+constexpr bool is_int(uintptr_t w) { return (w & 1) != 0 || ((w & tag_mask) == 0 && w != 0); }
+// A value whose word is all of it: Bar, an inline integer, a truth value.
+constexpr bool is_plain(uintptr_t w) {
+  return (w & 1) != 0 || w == 0 || w == false_word || w == true_word;
+}
+}  // namespace value_word
+
+// An atomic value: one word, which holds an integer (Strint keeps small ones
+// in the word itself) or a truth value, or points to the shared record of a
+// large integer, a float, a ratio or a text. A copy raises one count at most;
+// a moved-from float, ratio or text is Bar, a moved-from integer keeps its
+// value when it is held in the word and is zero otherwise.
 class value {
  public:
-  constexpr value() noexcept {}  // Bar
-  value(const value& o) noexcept : k_(o.k_) { copy_from(o); }
-  value(value&& o) noexcept : k_(o.k_) { move_from(o); }
+  constexpr value() noexcept : u_() {}  // Bar
+  value(const value& o) noexcept : u_() { copy_from(o); }
+  value(value&& o) noexcept : u_() { move_from(o); }
   // A value lives in no record that another value holds: the old payload
   // can go before the new one is taken.
   value& operator=(const value& o) noexcept {
     if (this != &o) {
       release();
-      k_ = o.k_;
       copy_from(o);
     }
     return *this;
@@ -87,85 +118,116 @@ class value {
   value& operator=(value&& o) noexcept {
     if (this != &o) {
       release();
-      k_ = o.k_;
       move_from(o);
     }
     return *this;
   }
   ~value() { release(); }
 
-  value_kind kind() const { return k_; }
+  value_kind kind() const noexcept {
+    const uintptr_t w = word();
+    if (w & 1) return value_kind::Int_v;
+    switch (w & value_word::tag_mask) {
+      case 0: return w != 0 ? value_kind::Int_v : value_kind::Bar;
+      case value_word::text_tag: return text_box()->kind;
+      case value_word::ratio_tag: return value_kind::Ratio_v;
+      default: return w < 16 ? value_kind::Bool_v : value_kind::Float_v;
+    }
+  }
 
   const Strint::t& as_int() const {
-    if (k_ != value_kind::Int_v) wrong_kind();
+    if (!value_word::is_int(word())) wrong_kind();
     return u_.i;
   }
   double as_float() const {
-    if (k_ != value_kind::Float_v) wrong_kind();
-    return u_.f;
+    const uintptr_t w = word();
+    if ((w & value_word::tag_mask) != value_word::float_tag || w < 16) wrong_kind();
+    return reinterpret_cast<const Float_box*>(w - value_word::float_tag)->f;
   }
   const ratio& as_ratio() const {
-    if (k_ != value_kind::Ratio_v) wrong_kind();
-    return static_cast<const Ratio_box*>(u_.box)->r;
+    const uintptr_t w = word();
+    if ((w & value_word::tag_mask) != value_word::ratio_tag) wrong_kind();
+    return reinterpret_cast<const Ratio_box*>(w - value_word::ratio_tag)->r;
   }
   bool as_bool() const {
-    if (k_ != value_kind::Bool_v) wrong_kind();
-    return u_.b;
+    const uintptr_t w = word();
+    if (w != value_word::true_word && w != value_word::false_word) wrong_kind();
+    return w == value_word::true_word;
   }
   // The text of a String_v, Stringi_v or Onr_v.
   const std::string& as_text() const {
-    if (k_ < value_kind::String_v) wrong_kind();
-    return static_cast<const Text_box*>(u_.box)->s;
+    if ((word() & value_word::tag_mask) != value_word::text_tag) wrong_kind();
+    return text_box()->s;
   }
   // The record of a ratio or a text (identity: values that share it are
   // equal).
-  const Rc_base* box() const noexcept { return boxed() ? u_.box : nullptr; }
+  const Rc_base* box() const noexcept {
+    const uintptr_t w = word();
+    if (w & 1) return nullptr;
+    if ((w & value_word::tag_mask) == value_word::text_tag) return text_box();
+    if ((w & value_word::tag_mask) == value_word::ratio_tag)
+      return reinterpret_cast<const Ratio_box*>(w - value_word::ratio_tag);
+    return nullptr;
+  }
+  // The whole value as one word (see value_word); equal words are equal
+  // values, unless they hold a float.
+  uintptr_t word() const noexcept { return u_.raw.w; }
 
  private:
-  bool boxed() const noexcept { return k_ == value_kind::Ratio_v || k_ >= value_kind::String_v; }
+  const Text_box* text_box() const noexcept {
+    return reinterpret_cast<const Text_box*>(word() - value_word::text_tag);
+  }
+  // The count of the record of a word that has one (not an integer).
+  static const Rc_base* record(uintptr_t w) noexcept {
+    const uintptr_t p = w & ~value_word::tag_mask;
+    switch (w & value_word::tag_mask) {
+      case value_word::text_tag: return reinterpret_cast<const Text_box*>(p);
+      case value_word::ratio_tag: return reinterpret_cast<const Ratio_box*>(p);
+      default: return reinterpret_cast<const Float_box*>(p);
+    }
+  }
   void copy_from(const value& o) noexcept {
-    switch (k_) {
-      case value_kind::Bar: break;
-      case value_kind::Int_v: ::new (&u_.i) Strint::t(o.u_.i); break;
-      case value_kind::Float_v: u_.f = o.u_.f; break;
-      case value_kind::Bool_v: u_.b = o.u_.b; break;
-      default:
-        u_.box = o.u_.box;
-        u_.box->rc_.fetch_add(1, std::memory_order_relaxed);
+    const uintptr_t w = o.word();
+    if (value_word::is_int(w)) {
+      ::new (&u_.i) Strint::t(o.u_.i);
+    } else {
+      u_.raw.w = w;
+      if (!value_word::is_plain(w)) record(w)->rc_.fetch_add(1, std::memory_order_relaxed);
     }
   }
   void move_from(value& o) noexcept {
-    switch (k_) {
-      case value_kind::Bar: break;
-      case value_kind::Int_v: ::new (&u_.i) Strint::t(std::move(o.u_.i)); break;
-      case value_kind::Float_v: u_.f = o.u_.f; break;
-      case value_kind::Bool_v: u_.b = o.u_.b; break;
-      default:
-        u_.box = o.u_.box;
-        o.u_.box = nullptr;
-        o.k_ = value_kind::Bar;
+    const uintptr_t w = o.word();
+    if (value_word::is_int(w)) {
+      ::new (&u_.i) Strint::t(std::move(o.u_.i));
+    } else {
+      u_.raw.w = w;
+      if (!value_word::is_plain(w)) o.u_.raw.w = 0;
     }
   }
   void release() noexcept {
-    if (k_ == value_kind::Int_v) {
+    const uintptr_t w = word();
+    if (value_word::is_plain(w)) return;
+    if (value_word::is_int(w)) {
       u_.i.~t();
-    } else if (boxed() && u_.box != nullptr &&
-               u_.box->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      free_box();
+    } else if (record(w)->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      free_box(w);
     }
   }
-  void free_box() noexcept;
+  static void free_box(uintptr_t w) noexcept;
   [[noreturn]] static void wrong_kind();
 
+  // The word as such, or the integer it holds. Strint::t is one word too, so
+  // the word is read through raw whichever of the two was made (the common
+  // start of the two).
+  struct Raw {
+    uintptr_t w;
+  };
   union Payload {
-    constexpr Payload() noexcept : box(nullptr) {}
+    constexpr Payload() noexcept : raw{0} {}
     ~Payload() {}
+    Raw raw;
     Strint::t i;
-    double f;
-    bool b;
-    const Rc_base* box;
   } u_;
-  value_kind k_ = value_kind::Bar;
 
   friend value Int_v(Strint::t n);
   friend value Float_v(double f);
@@ -174,10 +236,17 @@ class value {
   friend value String_v(std::string s);
   friend value Stringi_v(std::string s);
   friend value Onr_v(std::string s);
+  friend class Tabment;
   // A value of the text kind k holding s in its box.
   static value boxed_text(value_kind k, std::string s);
+  // A value whose record is r (its first count taken), under the tag.
+  static value of_record(const Rc_base* r, uintptr_t tag) noexcept {
+    value v;
+    v.u_.raw.w = reinterpret_cast<uintptr_t>(r) | tag;
+    return v;
+  }
 };
-static_assert(sizeof(value) == 16);
+static_assert(sizeof(value) == 8 && std::is_standard_layout_v<Strint::t>);
 
 inline const value Bar{};
 value Int_v(Strint::t n);
@@ -557,7 +626,7 @@ struct Scheme_node : Rc_base {
 // The head of every Tabment node. Nodes carry no table of virtual functions:
 // the last handle's delete goes to the destroying delete below, which tells
 // the node's type by its kind (and name_shared), so that a node is only as
-// large as its fields (an element takes 24 bytes, a tuple of two members
+// large as its fields (an element takes 16 bytes, a tuple of two members
 // 32).
 struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
@@ -607,7 +676,7 @@ struct El_node : Tbt_node {
   explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
   value v;
 };
-static_assert(sizeof(El_node) == 24);
+static_assert(sizeof(El_node) == 16);
 
 // The node of a Tuple_t: the head, the count and then the members, in one
 // block (Tuple_t allocates it for the count it is given).

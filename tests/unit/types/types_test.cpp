@@ -134,16 +134,21 @@ TEST(GenericOrder, NanAndHeldDigits) {
 
 // Every kind of value through copies, moves and assignments: the value and
 // its kind stay, a copy of a ratio or a text shares its record (one count
-// more, given back with the copy), a moved-from one is Bar, and an accessor
-// of another kind fails.
+// more, given back with the copy), a moved-from float, ratio or text is Bar,
+// and an accessor of another kind fails. Integers on both sides of the
+// bounds of the ones held in the word keep their digits.
 TEST(Values, KindsSurviveCopiesAndMoves) {
-  EXPECT_EQ(sizeof(value), 16u);
+  EXPECT_EQ(sizeof(value), 8u);
   const std::string long_text(40, 'x');
   const value cases[] = {
       Bar,
       Z("42"),
       Z("-0042"),
       Z("123456789012345678901234567890"),
+      Z("4611686018427387903"),   // 2^62 - 1, the greatest held in the word
+      Z("-4611686018427387904"),  // -2^62, the least
+      Z("4611686018427387904"),   // 2^62: a record of its own
+      Z("-4611686018427387905"),
       Float_v(-2.5),
       Ratio_v(Velk_int::big_int_of_int(1), Strint::strint_of_string("98765432109876543210")),
       Bool_v(true),
@@ -165,7 +170,7 @@ TEST(Values, KindsSurviveCopiesAndMoves) {
       }
       value moved = std::move(copy);
       EXPECT_EQ(generic_compare(moved, v), 0) << k;
-      if (v.box()) {
+      if (v.box() || v.kind() == value_kind::Float_v) {
         EXPECT_EQ(copy.kind(), value_kind::Bar) << k;
       }
       value other = String_v("before");
@@ -188,15 +193,27 @@ TEST(Values, KindsSurviveCopiesAndMoves) {
       EXPECT_THROW(v.as_text(), Never) << k;
     }
   }
-  EXPECT_EQ(cases[8].as_text(), long_text);
-  EXPECT_EQ(Strint::string_of_strint(cases[5].as_ratio().den), "98765432109876543210");
+  EXPECT_EQ(cases[12].as_text(), long_text);
+  EXPECT_EQ(Strint::string_of_strint(cases[9].as_ratio().den), "98765432109876543210");
   EXPECT_EQ(Strint::string_of_strint(cases[2].as_int()), "-0042");
-  EXPECT_EQ(cases[4].as_float(), -2.5);
-  EXPECT_TRUE(cases[6].as_bool());
+  for (int i = 4; i <= 7; ++i) {
+    EXPECT_EQ(cases[i].kind(), value_kind::Int_v);
+    int64_t held = 0;
+    EXPECT_EQ(Strint::inline_value(cases[i].as_int(), held), i <= 5) << i;
+  }
+  EXPECT_EQ(Strint::string_of_strint(cases[7].as_int()), "-4611686018427387905");
+  EXPECT_EQ(cases[8].as_float(), -2.5);
+  EXPECT_TRUE(cases[10].as_bool());
+  EXPECT_FALSE(Bool_v(false).as_bool());
+  EXPECT_EQ(Stringi_v("w").kind(), value_kind::Stringi_v);
+  EXPECT_EQ(Onr_v("1").kind(), value_kind::Onr_v);
   EXPECT_THROW(cases[0].as_bool(), Never);
+  EXPECT_THROW(cases[8].as_ratio(), Never);
+  EXPECT_THROW(cases[9].as_float(), Never);
+  EXPECT_THROW(cases[10].as_float(), Never);
   // An element of a small kind and a reader's cell are as small as their
   // fields.
-  EXPECT_EQ(sizeof(El_node), 24u);
+  EXPECT_EQ(sizeof(El_node), 16u);
 }
 
 TEST(GenericOrder, TreeContentsByStructure) {
