@@ -71,8 +71,7 @@ void defer(std::vector<T> Reclaim::*list, T&& x) {
 
 // A child whose node this handle alone keeps alive is released by the loop.
 void release_child(Tabment& t) {
-  const Tbt_node* n = t.node();
-  if (n == nullptr || n->rc_.load(std::memory_order_acquire) != 1) return;
+  if (!t.sole_handle()) return;
   defer(&Reclaim::tbts, std::move(t));
 }
 
@@ -290,20 +289,20 @@ void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
 }
 
 void Tabment::wrong_constructor() { throw Never("Types: Tabment accessor on wrong constructor"); }
-collsym Tabment::coll_sym() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).cs; }
-const scheme& Tabment::coll_scheme() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).s; }
+collsym Tabment::coll_sym() const { return as<Coll_node>(np(), tbt_kind::Coll_t).cs; }
+const scheme& Tabment::coll_scheme() const { return as<Coll_node>(np(), tbt_kind::Coll_t).s; }
 const tabc& Tabment::coll_contents() const {
-  return as<Coll_node>(n_.get(), tbt_kind::Coll_t).contents;
+  return as<Coll_node>(np(), tbt_kind::Coll_t).contents;
 }
 const std::vector<scheme>& Tabment::alt_schemes() const {
-  return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).l;
+  return as<Alt_node>(np(), tbt_kind::Alternate_t).l;
 }
-const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).t; }
+const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
 const std::string& Tabment::tag_name() const {
-  const Tag_base& b = as<Tag_base>(n_.get(), tbt_kind::Tag0);
+  const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
   return b.name_shared ? static_cast<const Tag_shared_node&>(b).name->s : static_cast<const Tag_node&>(b).name;
 }
-const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(n_.get(), tbt_kind::Tag0).t; }
+const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
 
 namespace {
 // A Tabment of a fresh node of type N, held by its first handle.
@@ -313,11 +312,22 @@ Tabment made(A&&... a) {
 }
 }  // namespace
 
-Tabment El_tab(value v) { return made<El_node>(std::move(v)); }
+namespace {
+// Whether an element of v is held in its handle: Bar is not (its word is
+// the empty Tabment's).
+bool held(const value& v) { return v.word() != 0 && value_word::is_plain(v.word()); }
+}  // namespace
+
+Tabment El_tab(value v) {
+  if (!held(v)) return made<El_node>(std::move(v));
+  Tabment t;
+  ::new (&t.v_) value(std::move(v));
+  return t;
+}
 
 const Tabment& truth_el(bool b) {
-  thread_local const Tabment yes = El_tab(Bool_v(true));
-  thread_local const Tabment no = El_tab(Bool_v(false));
+  static const Tabment yes = El_tab(Bool_v(true));
+  static const Tabment no = El_tab(Bool_v(false));
   return b ? yes : no;
 }
 Tabment Tuple_t(std::vector<Tabment> l) {
@@ -354,6 +364,7 @@ Tabment Tag0(const shared_name& name, Tabment t) {
 }
 
 Tabment Tag0_el(const shared_name& name, value v) {
+  if (held(v)) return made<Tag_shared_node>(name.n_, El_tab(std::move(v)));
   void* const block = ::operator new(tag_el_bytes);
   El_node* e;
   try {

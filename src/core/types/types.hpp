@@ -312,10 +312,41 @@ struct Tbt_node;
 class tabc;
 class tuple_members;
 
+// A Tabment is one word: 0 (Empty_t), a pointer to its node, or, for an
+// element whose value needs no record (an integer held in the word, a truth
+// value), the value's word itself: such an element takes no node, and its
+// handles count nothing. Node pointers are 8-aligned and above 15, so they
+// are told from those words (low bit set, or 6 and 14).
 class Tabment {
  public:
-  Tabment() = default;  // Empty_t
-  explicit Tabment(Rc<const Tbt_node> n) : n_(std::move(n)) {}
+  Tabment() noexcept : w_(0) {}  // Empty_t
+  explicit Tabment(Rc<const Tbt_node> n) noexcept : w_(reinterpret_cast<uintptr_t>(n.release())) {}
+  Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
+  Tabment(Tabment&& o) noexcept : w_(o.w_) { o.w_ = 0; }
+  // Both assignments take the new word before letting go of the old node:
+  // the source may live inside that node (t = t.tag_tbt()).
+  Tabment& operator=(const Tabment& o) noexcept {
+    const uintptr_t nw = o.w_;
+    if (nw != w_) {
+      add_counts(nw, 1);
+      const uintptr_t old = w_;
+      w_ = nw;
+      drop_counts(old, 1);
+    }
+    return *this;
+  }
+  Tabment& operator=(Tabment&& o) noexcept {
+    if (this != &o) {
+      const uintptr_t nw = o.w_;
+      o.w_ = 0;
+      const uintptr_t old = w_;
+      w_ = nw;
+      drop_counts(old, 1);
+    }
+    return *this;
+  }
+  ~Tabment() { drop_counts(w_, 1); }
+
   tbt_kind kind() const;
 
   const value& el() const;                           // El_tab
@@ -331,13 +362,78 @@ class Tabment {
   // Coll_t: what its builder knew of its contents (coll_facts).
   bool coll_knows(uint8_t fact) const;
 
-  // Node identity: the same object, not the same content.
-  const Tbt_node* node() const { return n_.get(); }
+  // Identity: the same object, not the same content; two handles of one
+  // element held in the handle are the same (they are the same value). Never
+  // to be read through: a held element has no node (see word()).
+  const Tbt_node* node() const { return reinterpret_cast<const Tbt_node*>(w_); }
+
+  // ---- counts taken by hand
+  //
+  // A builder that hands out one Tabment many times may count it once for
+  // all its uses and keep its word instead of a handle. These work on any
+  // word a handle had: for Empty_t and held elements they count nothing.
+
+  // The handle's word: its identity, as node() is.
+  uintptr_t word() const noexcept { return w_; }
+  // Whether the word is a node's (the other words need no counts).
+  static bool is_node(uintptr_t w) noexcept { return (w & 1) == 0 && w > 15; }
+  // Whether the element is held in the handle itself, without a node.
+  bool is_held() const noexcept { return w_ != 0 && !is_node(w_); }
+  // n counts more of the word's node.
+  static void add_counts(uintptr_t w, uint32_t n) noexcept {
+    if (is_node(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
+  }
+  // Gives back n counts of the word's node; the last one frees it.
+  static void drop_counts(uintptr_t w, uint32_t n) noexcept;
+  // A handle taking over one count of the word that its caller took.
+  static Tabment adopt(uintptr_t w) noexcept {
+    Tabment t;
+    t.w_ = w;
+    return t;
+  }
+  // The word, whose count the caller now holds; the handle is left empty.
+  uintptr_t release() noexcept {
+    const uintptr_t w = w_;
+    w_ = 0;
+    return w;
+  }
+  // Whether this handle alone holds its node (false for Empty_t and held
+  // elements).
+  bool sole_handle() const noexcept {
+    return is_node(w_) && counted(w_)->rc_.load(std::memory_order_acquire) == 1;
+  }
+  // The number of handles of the node (0 for Empty_t and held elements).
+  uint32_t handles() const noexcept {
+    return is_node(w_) ? counted(w_)->rc_.load(std::memory_order_acquire) : 0;
+  }
+  // Asks the processor early for the node, if there is one.
+  void prefetch() const noexcept {
+    if (is_node(w_)) __builtin_prefetch(reinterpret_cast<const void*>(w_));
+  }
+  // The same for a word kept by hand.
+  static void prefetch(uintptr_t w, bool for_write = false) noexcept {
+    if (!is_node(w)) return;
+    if (for_write)
+      __builtin_prefetch(reinterpret_cast<const void*>(w), 1);
+    else
+      __builtin_prefetch(reinterpret_cast<const void*>(w));
+  }
 
  private:
   [[noreturn]] static void wrong_constructor();
-  Rc<const Tbt_node> n_;
+  static const Rc_base* counted(uintptr_t w) noexcept;
+  // The node, or nullptr for Empty_t and a held element.
+  const Tbt_node* np() const noexcept { return is_node(w_) ? reinterpret_cast<const Tbt_node*>(w_) : nullptr; }
+  friend Tabment El_tab(value v);
+
+  // The word; for a held element it is its value's word, read as the value
+  // (the one member of value is that word).
+  union {
+    uintptr_t w_;
+    value v_;
+  };
 };
+static_assert(sizeof(Tabment) == 8);
 
 // The members of a tuple, read in place: the count at the head of the
 // tuple's node, the members right behind it. Tabment::tuple() hands out a
@@ -401,9 +497,8 @@ class shared_name {
 
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
-// El_tab(Bool_v(b)), one node per thread for each truth value: a selection
-// answers one for every row, and runs on other workers count their own
-// copies instead of contending for one shared count.
+// El_tab(Bool_v(b)), which is held in the handle and counts nothing: a
+// selection answers one for every row.
 const Tabment& truth_el(bool b);
 // A tuple of the given members, in one node with the members inside it.
 Tabment Tuple_t(std::vector<Tabment> l);
@@ -428,8 +523,9 @@ Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
 Tabment Tag0(const shared_name& name, Tabment t);
-// Tag0(name, El_tab(v)) in one block instead of two nodes: what a reader
-// makes of each cell of a column.
+// Tag0(name, El_tab(v)), what a reader makes of each cell of a column: a tag
+// node holding the element when that is held in its handle, else the tag and
+// the element's node in one block instead of two.
 Tabment Tag0_el(const shared_name& name, value v);
 
 // ------------------------------------------------------ collection contents
@@ -699,16 +795,33 @@ inline const clist& tabc::list() const {
   return n.l;
 }
 inline int64_t tabc::list_count() const { return std::get<2>(v_)->l.count; }
+inline const Rc_base* Tabment::counted(uintptr_t w) noexcept { return reinterpret_cast<const Tbt_node*>(w); }
+inline void Tabment::drop_counts(uintptr_t w, uint32_t n) noexcept {
+  if (!is_node(w)) return;
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w);
+  if (p->rc_.fetch_sub(n, std::memory_order_acq_rel) == n) delete p;
+}
 inline const value& Tabment::el() const {
-  if (kind() != tbt_kind::El_tab) wrong_constructor();
-  return static_cast<const El_node*>(n_.get())->v;
+  if (!is_node(w_)) {
+    if (w_ == 0) wrong_constructor();
+    return v_;
+  }
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->kind != tbt_kind::El_tab) wrong_constructor();
+  return static_cast<const El_node*>(p)->v;
 }
 inline const tuple_members& Tabment::tuple() const {
   if (kind() != tbt_kind::Tuple_t) wrong_constructor();
-  return static_cast<const Tuple_node*>(n_.get())->m;
+  return static_cast<const Tuple_node*>(np())->m;
 }
-inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
-inline bool Tabment::coll_knows(uint8_t fact) const { return n_ && (n_->facts & fact) == fact; }
+inline tbt_kind Tabment::kind() const {
+  if (is_node(w_)) return reinterpret_cast<const Tbt_node*>(w_)->kind;
+  return w_ != 0 ? tbt_kind::El_tab : tbt_kind::Empty_t;
+}
+inline bool Tabment::coll_knows(uint8_t fact) const {
+  const Tbt_node* const p = np();
+  return p != nullptr && (p->facts & fact) == fact;
+}
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 
 }  // namespace Types

@@ -393,3 +393,113 @@ TEST(TagWithElement, OneBlockForBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Elements whose value needs no record live in their handle: no node, no
+// counts, and they answer, compare and print as the elements they stand
+// for. Every other element keeps its node. Held and node elements of equal
+// values (an integer held and the same integer kept as written) compare
+// alike.
+TEST(HeldElements, IntegersAndTruthValuesTakeNoNode) {
+  const struct {
+    value v;
+    bool held;
+  } cases[] = {
+      {Int_v(Velk_int::big_int_of_int(0)), true},
+      {Z("4611686018427387903"), true},
+      {Z("-4611686018427387904"), true},
+      {Z("4611686018427387904"), false},
+      {Z("-0042"), false},
+      {Bool_v(true), true},
+      {Bool_v(false), true},
+      {Bar, false},
+      {Float_v(1.5), false},
+      {Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(3)), false},
+      {String_v("x"), false},
+      {Stringi_v("x"), false},
+      {Onr_v("1.2"), false},
+  };
+  const shared_name name("N");
+  for (const auto& c : cases) {
+    const int k = static_cast<int>(c.v.kind());
+    const Tabment e = El_tab(c.v);
+    EXPECT_EQ(e.is_held(), c.held) << k;
+    EXPECT_EQ(e.kind(), tbt_kind::El_tab) << k;
+    EXPECT_EQ(e.el().kind(), c.v.kind()) << k;
+    EXPECT_EQ(generic_compare(e.el(), c.v), 0) << k;
+    EXPECT_EQ(e.handles(), c.held ? 0u : 1u) << k;
+    {
+      // Copies of a held element are the same element and count nothing.
+      Tabment copy = e;
+      const Tabment second = El_tab(c.v);
+      EXPECT_EQ(copy.node() == second.node(), c.held) << k;
+      EXPECT_EQ(e.handles(), c.held ? 0u : 2u) << k;
+      EXPECT_EQ(Cmp_tab::cmp_tabment(copy, second), 0) << k;
+      Tabment moved = std::move(copy);
+      EXPECT_EQ(copy.kind(), tbt_kind::Empty_t) << k;
+      EXPECT_EQ(moved.node(), e.node()) << k;
+    }
+    EXPECT_EQ(e.handles(), c.held ? 0u : 1u) << k;
+    const Tabment tag = Tag0_el(name, c.v);
+    EXPECT_EQ(tag.tag_name(), "N");
+    EXPECT_EQ(tag.tag_tbt().is_held(), c.held) << k;
+    EXPECT_TRUE(generic_equal(tag, Tag0("N", e)) || c.v.kind() == value_kind::Float_v) << k;
+    EXPECT_EQ(generic_compare(tag, Tag0("N", e)), 0) << k;
+    EXPECT_FALSE(e.coll_knows(coll_facts::value_rows));
+    EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)e.tag_name(); }),
+              "Types: Tabment accessor on wrong constructor");
+    EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)e.tuple(); }),
+              "Types: Tabment accessor on wrong constructor");
+  }
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)Empty_t.el(); }),
+            "Types: Tabment accessor on wrong constructor");
+  EXPECT_EQ(truth_el(true).node(), El_tab(Bool_v(true)).node());
+  EXPECT_TRUE(truth_el(false).el().kind() == value_kind::Bool_v && !truth_el(false).el().as_bool());
+
+  // Held against node elements, and their order among each other.
+  const Tabment held = I(-42), written = El_tab(Z("-0042")), big = El_tab(Z("4611686018427387904"));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(held, written), Cmp_tab::cmp_value(held.el(), written.el()));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(written, held), -Cmp_tab::cmp_tabment(held, written));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(held, El_tab(Z("-42"))), 0);
+  EXPECT_FALSE(generic_equal(held, written));
+  EXPECT_LT(Cmp_tab::cmp_tabment(held, big), 0);
+  EXPECT_GT(Cmp_tab::cmp_tabment(big, I(4611686018427387903)), 0);
+  EXPECT_LT(Cmp_tab::cmp_tabment(truth_el(false), truth_el(true)), 0);
+
+  // A tuple of held elements holds them by value; Tag0_el of one is a plain
+  // tag holding the element.
+  const Tabment row = Tuple_t({Tag0_el(name, Int_v(Velk_int::big_int_of_int(7))), Tag0_el(name, Bool_v(true)), I(3)});
+  EXPECT_EQ(row.tuple()[0].tag_tbt().el().as_int(), Velk_int::big_int_of_int(7));
+  EXPECT_TRUE(row.tuple()[1].tag_tbt().el().as_bool());
+  EXPECT_TRUE(row.tuple()[2].is_held());
+  EXPECT_TRUE(generic_equal(row, Tuple_t({Tag0("N", I(7)), Tag0("N", El_tab(Bool_v(true))), I(3)})));
+}
+
+// Counts taken by hand work on any handle's word: a node's count goes up
+// and down, a held element's word counts nothing, and the last count given
+// back frees the node.
+TEST(HeldElements, CountsByHand) {
+  for (const Tabment& t : {I(5), S("a text long enough to live on the heap"), Empty_t}) {
+    const uintptr_t w = t.word();
+    const uint32_t before = t.handles();
+    Tabment::add_counts(w, 3);
+    EXPECT_EQ(t.handles(), Tabment::is_node(w) ? before + 3 : 0u);
+    {
+      Tabment a = Tabment::adopt(w);
+      EXPECT_EQ(a.node(), t.node());
+      EXPECT_EQ(a.release(), w);
+      EXPECT_EQ(a.kind(), tbt_kind::Empty_t);
+    }
+    Tabment::drop_counts(w, 3);
+    EXPECT_EQ(t.handles(), before);
+    t.prefetch();
+    Tabment::prefetch(w, true);
+  }
+  Tabment own = S("freed by the last count");
+  const uintptr_t w = own.release();
+  Tabment::add_counts(w, 1);
+  Tabment::drop_counts(w, 2);  // under the sanitizers: no leak, no use after free
+}
+
+}  // namespace
