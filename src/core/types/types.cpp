@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/types/velk_int.hpp"
 #include "core/util/depth_guard.hpp"
@@ -107,10 +109,56 @@ struct Tag_node : Tag_base {
 // A tag of a shared name: two thirds of the size.
 struct Tag_shared_node : Tag_base {
   Tag_shared_node(Rc<const Name_node> n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {
-    name_shared = true;
+    bits = layout::name_shared;
   }
   Rc<const Name_node> name;
 };
+
+// A tag of a numbered name holding an element that needs no node: the head
+// (with the name's number) and the handle.
+static_assert(sizeof(Tag_base) == 16);
+
+// The numbered names: each text once, numbers 1 .. 65535 in the order they
+// were first asked for, kept for the life of the process. A number is
+// published (release) before any tag holds it, so a reader on any thread
+// that has the tag finds its text.
+struct Numbered_names {
+  std::mutex lock;
+  std::unordered_map<std::string, uint16_t> by_text;
+  std::atomic<const std::string*> texts[Name_node::no_number] = {};
+};
+Numbered_names& numbered() {
+  static Numbered_names* const n = new Numbered_names;  // never freed: tags may outlive statics
+  return *n;
+}
+
+const std::string& numbered_name(uint16_t no) {
+  return *numbered().texts[no].load(std::memory_order_acquire);
+}
+
+// The number of the name (asked for once per shared_name), 0 when it has
+// none: too long, or every number taken.
+uint16_t number_of(const Name_node& name) {
+  uint32_t no = name.no.load(std::memory_order_acquire);
+  if (no == 0) {
+    no = Name_node::no_number;
+    if (name.s.size() <= numbered_name_bytes) {
+      Numbered_names& all = numbered();
+      const Run_limits::No_throw quiet;  // a few bytes kept for good, not the run's
+      const std::lock_guard<std::mutex> hold(all.lock);
+      const auto found = all.by_text.find(name.s);
+      if (found != all.by_text.end()) {
+        no = found->second;
+      } else if (all.by_text.size() + 1 < Name_node::no_number) {
+        no = static_cast<uint32_t>(all.by_text.size() + 1);
+        const auto it = all.by_text.emplace(name.s, static_cast<uint16_t>(no)).first;
+        all.texts[no].store(&it->first, std::memory_order_release);
+      }
+    }
+    name.no.store(no, std::memory_order_release);
+  }
+  return no == Name_node::no_number ? 0 : static_cast<uint16_t>(no);
+}
 
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
@@ -273,14 +321,15 @@ void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
   switch (n->kind) {
     case tbt_kind::El_tab:
       // An element of a Tag0_el block outlived its tag.
-      if (n->one_block) return free_tag_el(static_cast<El_node*>(n));
+      if (n->has(Tbt_node::layout::one_block)) return free_tag_el(static_cast<El_node*>(n));
       return destroy<El_node>(n);
     case tbt_kind::Tuple_t: return Tuple_build::free(static_cast<Tuple_node*>(n));
     case tbt_kind::Coll_t: return destroy<Coll_node>(n);
     case tbt_kind::Alternate_t: return destroy<Alt_node>(n);
     case tbt_kind::Tag0:
-      if (n->one_block) return drop_tag_el(n);
-      if (n->name_shared) return destroy<Tag_shared_node>(n);
+      if (n->has(Tbt_node::layout::one_block)) return drop_tag_el(n);
+      if (n->name_no != 0) return destroy<Tag_base>(n);
+      if (n->has(Tbt_node::layout::name_shared)) return destroy<Tag_shared_node>(n);
       return destroy<Tag_node>(n);
     case tbt_kind::Empty_t: break;
   }
@@ -300,7 +349,9 @@ const std::vector<scheme>& Tabment::alt_schemes() const {
 const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
 const std::string& Tabment::tag_name() const {
   const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
-  return b.name_shared ? static_cast<const Tag_shared_node&>(b).name->s : static_cast<const Tag_node&>(b).name;
+  if (b.name_no != 0) return numbered_name(b.name_no);
+  return b.has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node&>(b).name->s
+                                    : static_cast<const Tag_node&>(b).name;
 }
 const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
 
@@ -350,7 +401,7 @@ Tabment Coll_t(collsym c, scheme s, tabc contents) {
 }
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
   auto* const n = new Coll_node(c, std::move(s), std::move(contents));
-  n->facts = facts;
+  n->bits = facts;
   return Tabment(Rc<const Tbt_node>(n));
 }
 Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
@@ -360,11 +411,18 @@ Tabment Tag0(std::string name, Tabment t) {
   return made<Tag_node>(std::move(name), std::move(t));
 }
 Tabment Tag0(const shared_name& name, Tabment t) {
+  if (t.is_held()) {
+    if (const uint16_t no = number_of(*name.n_)) {
+      auto* const n = new Tag_base(std::move(t));
+      n->name_no = no;
+      return Tabment(Rc<const Tbt_node>(n));
+    }
+  }
   return made<Tag_shared_node>(name.n_, std::move(t));
 }
 
 Tabment Tag0_el(const shared_name& name, value v) {
-  if (held(v)) return made<Tag_shared_node>(name.n_, El_tab(std::move(v)));
+  if (held(v)) return Tag0(name, El_tab(std::move(v)));
   void* const block = ::operator new(tag_el_bytes);
   El_node* e;
   try {
@@ -373,12 +431,12 @@ Tabment Tag0_el(const shared_name& name, value v) {
     ::operator delete(block, tag_el_bytes);
     throw;
   }
-  e->one_block = true;
+  e->bits = Tbt_node::layout::one_block;
   // The tag's handle holds the element's first reference; nothing below
   // throws.
   auto* const t = ::new (static_cast<char*>(block) + sizeof(El_node))
       Tag_shared_node(name.n_, Tabment(Rc<const Tbt_node>(e)));
-  t->one_block = true;
+  t->bits |= Tbt_node::layout::one_block;
   return Tabment(Rc<const Tbt_node>(t));
 }
 

@@ -484,7 +484,12 @@ class tuple_members {
 struct Name_node;
 
 // A tag name that many tags share (the name of a column of a large table):
-// a tag made with it holds a handle to the one text instead of a copy.
+// a tag made with it holds a handle to the one text instead of a copy. A
+// short name is also numbered, once, when a tag of it first holds an
+// element that needs no node: such tags hold the name's number in their
+// head and take 16 bytes. Numbered names are kept for the life of the
+// process (each text once, up to 65535 of them, none longer than
+// numbered_name_bytes).
 class shared_name {
  public:
   explicit shared_name(std::string s);
@@ -494,6 +499,7 @@ class shared_name {
   friend Tabment Tag0(const shared_name& name, Tabment t);
   friend Tabment Tag0_el(const shared_name& name, value v);
 };
+inline constexpr std::size_t numbered_name_bytes = 64;
 
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
@@ -721,21 +727,29 @@ struct Scheme_node : Rc_base {
 
 // The head of every Tabment node. Nodes carry no table of virtual functions:
 // the last handle's delete goes to the destroying delete below, which tells
-// the node's type by its kind (and name_shared), so that a node is only as
+// the node's type by its kind (and its layout), so that a node is only as
 // large as its fields (an element takes 16 bytes, a tuple of two members
 // 32).
 struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
   tbt_kind kind;
   // A collection: what its builder knew of its contents (coll_facts); no
-  // bit says nothing.
-  uint8_t facts = 0;
-  // A tag whose name is a shared_name.
-  bool name_shared = false;
-  // A tag of a shared name and its one element made in one block (Tag0_el):
-  // set on both. The element is at the start of the block, the tag right
-  // behind it; the block is freed when the last of the two goes.
-  bool one_block = false;
+  // bit says nothing. A tag or an element: how it is laid out (layout).
+  uint8_t bits = 0;
+  // A tag of a numbered name and an element held in its handle: the number
+  // of the name (shared_name), 0 for every other node. Such a tag is the
+  // head and the handle alone.
+  uint16_t name_no = 0;
+  struct layout {
+    // A tag whose name is a shared_name.
+    static constexpr uint8_t name_shared = 1;
+    // A tag of a shared name and its one element made in one block
+    // (Tag0_el): set on both. The element is at the start of the block,
+    // the tag right behind it; the block is freed when the last of the two
+    // goes.
+    static constexpr uint8_t one_block = 2;
+  };
+  bool has(uint8_t layout_bit) const { return (bits & layout_bit) != 0; }
 
   static void* operator new(std::size_t bytes) { return ::operator new(bytes); }
   // Destroys the node as the type its kind names and frees it.
@@ -747,6 +761,10 @@ struct Tbt_node : Rc_base {
 struct Name_node : Rc_base {
   explicit Name_node(std::string x) : s(std::move(x)) {}
   std::string s;
+  // Its number among the numbered names (see shared_name): 0 while not
+  // asked for, no_number when it has none.
+  mutable std::atomic<uint32_t> no{0};
+  static constexpr uint32_t no_number = 1u << 16;
 };
 
 // A list's elements. A list made on first use (lazy_list.hpp) starts with
@@ -820,7 +838,7 @@ inline tbt_kind Tabment::kind() const {
 }
 inline bool Tabment::coll_knows(uint8_t fact) const {
   const Tbt_node* const p = np();
-  return p != nullptr && (p->facts & fact) == fact;
+  return p != nullptr && p->kind == tbt_kind::Coll_t && (p->bits & fact) == fact;
 }
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 

@@ -476,6 +476,27 @@ TEST(HeldElements, IntegersAndTruthValuesTakeNoNode) {
   EXPECT_TRUE(generic_equal(row, Tuple_t({Tag0("N", I(7)), Tag0("N", El_tab(Bool_v(true))), I(3)})));
 }
 
+// A tag of a short shared name holding an element without a node holds the
+// name's number instead of the name: it reads, compares and is freed as any
+// other tag. Long names, and tags of other elements, keep their name.
+TEST(HeldElements, TagsOfNumberedNames) {
+  const std::string long_name(numbered_name_bytes + 1, 'L');
+  for (const std::string& n : {std::string("SPALTE"), std::string(), long_name}) {
+    const shared_name name(n), again(n);
+    const Tabment a = Tag0_el(name, Int_v(Velk_int::big_int_of_int(-3)));
+    const Tabment b = Tag0(again, truth_el(true));
+    const Tabment c = Tag0_el(name, String_v("kept in a node"));
+    EXPECT_EQ(a.node()->name_no != 0, n.size() <= numbered_name_bytes) << n.size();
+    EXPECT_EQ(a.node()->name_no, b.node()->name_no);  // one number per text
+    EXPECT_EQ(c.node()->name_no, 0);
+    for (const Tabment* t : {&a, &b, &c}) EXPECT_EQ(t->tag_name(), n);
+    EXPECT_TRUE(generic_equal(a, Tag0(n, I(-3))));
+    EXPECT_EQ(Cmp_tab::cmp_tabment(b, Tag0(n, truth_el(true))), 0);
+    EXPECT_TRUE(a.tag_tbt().is_held());
+    EXPECT_EQ(a.handles(), 1u);
+  }
+}
+
 // Counts taken by hand work on any handle's word: a node's count goes up
 // and down, a held element's word counts nothing, and the last count given
 // back frees the node.
