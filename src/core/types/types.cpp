@@ -144,7 +144,6 @@ uint16_t number_of(const Name_node& name) {
     no = Name_node::no_number;
     if (name.s.size() <= numbered_name_bytes) {
       Numbered_names& all = numbered();
-      const Run_limits::No_throw quiet;  // a few bytes kept for good, not the run's
       const std::lock_guard<std::mutex> hold(all.lock);
       const auto found = all.by_text.find(name.s);
       if (found != all.by_text.end()) {
