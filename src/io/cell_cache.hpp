@@ -1,6 +1,6 @@
 // The typed cells of one column of a table being read, kept by their text so
 // that a text met again (a key, a category, a flag) gives the same immutable
-// cell node instead of a new one. The texts are views into the text being
+// cell instead of a new one. The texts are views into the text being
 // read, which outlives the cache. A column whose texts rarely repeat stops
 // keeping cells, so that the cache never costs more than it saves.
 //
@@ -63,18 +63,18 @@ class cell_cache {
     const uint64_t h = head(text);
     for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (s.node == nullptr) return std::nullopt;
+      if (s.cell == 0) return std::nullopt;
       // A short text is compared by its head alone, without a look into the
       // text being read (where the kept texts lie scattered).
       if (s.head == h && s.len == text.size() &&
           (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
         ++hits_;
         if (s.ahead == 0) {
-          s.node->rc_.fetch_add(batch, std::memory_order_relaxed);
+          Types::Tabment::add_counts(s.cell, batch);
           s.ahead = batch;
         }
         --s.ahead;
-        return hit{Types::Tabment(Velk::Rc<const Types::Tbt_node>::adopt(s.node)), s.kind};
+        return hit{Types::Tabment::adopt(s.cell), s.kind};
       }
     }
   }
@@ -100,8 +100,8 @@ class cell_cache {
       }
     }
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    cell.node()->rc_.fetch_add(1, std::memory_order_relaxed);  // the cache's own
-    insert(slot{head(text), text.data(), cell.node(), static_cast<uint16_t>(text.size()), 0, kind});
+    Types::Tabment::add_counts(cell.word(), 1);  // the cache's own
+    insert(slot{head(text), text.data(), cell.word(), static_cast<uint16_t>(text.size()), 0, kind});
   }
 
  private:
@@ -127,7 +127,7 @@ class cell_cache {
   struct slot {
     uint64_t head = 0;  // the text's first bytes
     const char* text = nullptr;
-    const Types::Tbt_node* node = nullptr;  // one reference is the cache's
+    uintptr_t cell = 0;  // the cell's handle word, one count of it the cache's
     uint16_t len = 0;
     uint16_t ahead = 0;  // references taken ahead and not yet handed out
     Types::value_kind kind{};
@@ -167,7 +167,7 @@ class cell_cache {
   void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
     size_t i = hash(std::string_view(x.text, x.len)) & mask;
-    while (slots_[i].node != nullptr) i = (i + 1) & mask;
+    while (slots_[i].cell != 0) i = (i + 1) & mask;
     slots_[i] = x;
     ++count_;
   }
@@ -177,17 +177,16 @@ class cell_cache {
     old.swap(slots_);
     count_ = 0;
     for (const slot& s : old)
-      if (s.node != nullptr) insert(s);
+      if (s.cell != 0) insert(s);
   }
 
   // Gives back the references taken ahead and the cache's own.
   void settle() noexcept {
     for (slot& s : slots_)
-      if (s.node != nullptr) {
-        // The cache's reference is given back through a handle, which frees
-        // the node if no row kept it.
-        if (s.ahead != 0) s.node->rc_.fetch_sub(s.ahead, std::memory_order_relaxed);
-        const Types::Tabment own(Velk::Rc<const Types::Tbt_node>::adopt(s.node));
+      if (s.cell != 0) {
+        // The cache's own count goes last, freeing the node if no row kept
+        // it.
+        Types::Tabment::drop_counts(s.cell, s.ahead + 1u);
         s = slot{};
       }
     count_ = 0;

@@ -67,14 +67,14 @@ class table {
   std::optional<Types::Tabment> take(std::string_view text) {
     slot* s = lookup(text);
     if (s == nullptr) return std::nullopt;
-    const Types::Tbt_node* node = s->cell.node();
-    if (node == nullptr) return s->cell;  // Empty_t: nothing to count
+    const uintptr_t w = s->cell.word();
+    if (!Types::Tabment::is_node(w)) return s->cell;  // nothing to count
     if (s->ahead == 0) {
-      node->rc_.fetch_add(batch, std::memory_order_relaxed);
+      Types::Tabment::add_counts(w, batch);
       s->ahead = batch;
     }
     --s->ahead;
-    return Types::Tabment(Velk::Rc<const Types::Tbt_node>::adopt(node));
+    return Types::Tabment::adopt(w);
   }
 
   // Keeps the cell of a text that find did not know; `expected`: how many
@@ -143,7 +143,7 @@ class table {
   void settle() noexcept {
     for (slot& s : slots_)
       if (s.ahead != 0) {
-        s.cell.node()->rc_.fetch_sub(s.ahead, std::memory_order_relaxed);
+        Types::Tabment::drop_counts(s.cell.word(), s.ahead);
         s.ahead = 0;
       }
   }

@@ -139,18 +139,18 @@ void fetch_ahead(const std::vector<const Tabment*>& rows, std::size_t i, const s
   constexpr std::size_t step = 10;
   const std::size_t n = rows.size();
   if (i + 7 * step < n) __builtin_prefetch(rows[i + 7 * step]);
-  if (i + 4 * step < n) __builtin_prefetch(rows[i + 4 * step]->node());
+  if (i + 4 * step < n) rows[i + 4 * step]->prefetch();
   if (i + 3 * step < n && rows[i + 3 * step]->kind() == tbt_kind::Tuple_t)
     __builtin_prefetch(rows[i + 3 * step]->tuple().data());
   if (i + 2 * step < n && rows[i + 2 * step]->kind() == tbt_kind::Tuple_t) {
     const tuple_members& cs = rows[i + 2 * step]->tuple();
     for (const std::size_t j : deep)
-      if (j < cs.size()) __builtin_prefetch(cs[j].node());
+      if (j < cs.size()) cs[j].prefetch();
   }
   if (i + step < n && rows[i + step]->kind() == tbt_kind::Tuple_t) {
     const tuple_members& cs = rows[i + step]->tuple();
     for (const std::size_t j : deep)
-      if (j < cs.size() && cs[j].kind() == tbt_kind::Tag0) __builtin_prefetch(cs[j].tag_tbt().node());
+      if (j < cs.size() && cs[j].kind() == tbt_kind::Tag0) cs[j].tag_tbt().prefetch();
   }
 }
 
@@ -210,7 +210,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   const std::size_t nb = rb.rows.size(), nr = rest_b.size();
   if (nb >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
   std::vector<int64_t> kb(nb * nk);
-  std::vector<const Tbt_node*> own_b(nb * nr);
+  std::vector<uintptr_t> own_b(nb * nr);
   {
     bool ascending = true;
     const std::vector<std::size_t> deep = read_columns(rb, at_b);
@@ -221,7 +221,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       for (std::size_t j = 0; j < nk; ++j)
         if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
       const tuple_members& cs = x.tuple();
-      for (std::size_t j = 0; j < nr; ++j) own_b[r * nr + j] = cs[rest_b[j]].node();
+      for (std::size_t j = 0; j < nr; ++j) own_b[r * nr + j] = cs[rest_b[j]].word();
       if (ascending && r > 0 && key_less(&kb[r * nk], &kb[(r - 1) * nk])) ascending = false;
     }
     let_go(rb.rows);
@@ -234,7 +234,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
         std::stable_sort(by_key.begin(), by_key.end(),
                          [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
       std::vector<int64_t> sk(kb.size());
-      std::vector<const Tbt_node*> so(own_b.size());
+      std::vector<uintptr_t> so(own_b.size());
       for (std::size_t p = 0; p < nb; ++p) {
         std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
         std::copy_n(&own_b[by_key[p] * nr], nr, &so[p * nr]);
@@ -273,7 +273,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   const std::size_t na = ra.rows.size(), na_cells = ra.names.size();
   if (na >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
   std::vector<part> parts;
-  std::vector<const Tbt_node*> own_a;
+  std::vector<uintptr_t> own_a;
   {
     std::vector<int64_t> ka(nk), last(nk);
     std::size_t at = 0;  // where the last row's keys were searched from
@@ -291,7 +291,7 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       if (p > at) {
         parts.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(p)});
         const tuple_members& cs = x.tuple();
-        for (std::size_t j = 0; j < na_cells; ++j) own_a.push_back(cs[j].node());
+        for (std::size_t j = 0; j < na_cells; ++j) own_a.push_back(cs[j].word());
       }
     }
   }
@@ -330,20 +330,20 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
     constexpr std::size_t ahead = 16;
     const auto fetch = [&](std::size_t q) {
       if (q >= parts.size()) return;
-      for (std::size_t j = 0; j < na_cells; ++j) __builtin_prefetch(own_a[q * na_cells + j], 1);
+      for (std::size_t j = 0; j < na_cells; ++j) Tabment::prefetch(own_a[q * na_cells + j], true);
       for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
-        for (std::size_t j = 0; j < nr; ++j) __builtin_prefetch(own_b[p * nr + j], 1);
+        for (std::size_t j = 0; j < nr; ++j) Tabment::prefetch(own_b[p * nr + j], true);
     };
     for (std::size_t q = 0; q < ahead; ++q) fetch(q);
     for (std::size_t q = 0; q < parts.size(); ++q) {
       fetch(q + ahead);
       const uint32_t rows = parts[q].to - parts[q].from;
-      for (std::size_t j = 0; j < na_cells; ++j) own_a[q * na_cells + j]->rc_.fetch_add(rows, std::memory_order_relaxed);
+      for (std::size_t j = 0; j < na_cells; ++j) Tabment::add_counts(own_a[q * na_cells + j], rows);
       for (std::size_t p = parts[q].from; p < parts[q].to; ++p)
-        for (std::size_t j = 0; j < nr; ++j) own_b[p * nr + j]->rc_.fetch_add(1, std::memory_order_relaxed);
+        for (std::size_t j = 0; j < nr; ++j) Tabment::add_counts(own_b[p * nr + j], 1);
     }
   }
-  const auto counted = [](const Tbt_node* n) { return Tabment(Velk::Rc<const Tbt_node>::adopt(n)); };
+  const auto counted = [](uintptr_t w) { return Tabment::adopt(w); };
   // The part made i-th: the first part, then the others in order.
   const auto made_as = [first](std::size_t i) { return i == 0 ? first : i <= first ? i - 1 : i; };
   std::vector<Tabment> in_order;

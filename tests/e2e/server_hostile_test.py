@@ -744,12 +744,12 @@ class WideTextTables(unittest.TestCase):
             srv.stop()
 
     def test_runs_stop_soon_after_their_limit_while_written(self):
-        # Two million rows, made in a fraction of the limit and written for
+        # Four million rows, made in a fraction of the limit and written for
         # about a second: the writers check the run's limits as they go;
         # another client is answered meanwhile.
         srv = Server({"VELK_RUN_TIME_MS": "500"})
         try:
-            program = "1 .. 2000000\n"
+            program = "1 .. 4000000\n"
             for form in ["tab2022", "diagramm", "tabh"]:
                 answer = {}
                 t = threading.Thread(target=lambda: answer.update(zip(("took", "body"), run_form(srv.port, form, program))))

@@ -344,7 +344,7 @@ class inserter {
     if (c.kind() == tabc_kind::List_c) {
       const Types::Clist_node* n = list_node(c.list());
       Types::Clist_node* grown = nullptr;
-      if (own_.count(n) != 0 && Types::sole_owner(y.node()) &&
+      if (own_.count(n) != 0 && y.sole_handle() &&
           (grown = Types::grow_in_place(n)) != nullptr) {
         own_.erase(n);
         Types::clist& l = grown->l;

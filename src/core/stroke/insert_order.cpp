@@ -110,7 +110,7 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     bool same = true;
     constexpr size_t ahead = 8;  // elements lie anywhere: ask for them early
     for (size_t i = 0; i < l.size(); ++i) {
-      if (i + ahead < l.size()) Velk::prefetch(l[i + ahead].node());
+      if (i + ahead < l.size()) l[i + ahead].prefetch();
       Tabment r = sort_d(p, l[i], older, depth + 1);
       if (same && r.node() == l[i].node()) continue;
       if (same) {

@@ -333,7 +333,7 @@ ctree sets_detail::tree_of_two_runs(const std::vector<Tabment>& l, std::size_t m
   return two_runs(
       l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; },
       [&l](std::size_t i, std::size_t k) { return Cmp_tab::cmp_tabment(l[i], l[k]); },
-      [&] { return tree_of(l, set, c); }, [&l](std::size_t i) { Velk::prefetch(l[i].node()); });
+      [&] { return tree_of(l, set, c); }, [&l](std::size_t i) { l[i].prefetch(); });
 }
 
 Tabment sets_detail::coll_of(collsym c, const scheme& s, const std::vector<Tabment>& l) {
@@ -474,7 +474,7 @@ class tree_walk {
       for (; n_ != nullptr; n_ = n_->left.get()) {
         if (n_->right) Velk::prefetch(n_->right.get());
         if (n_->left) Velk::prefetch(n_->left.get());
-        Velk::prefetch(n_->elem.node());
+        n_->elem.prefetch();
         path_.push_back(n_);
       }
       if (path_.empty()) return got > 0;
@@ -558,7 +558,7 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   };
   const auto check_found = [&] {
     for (std::size_t k = 0; k < found.size(); ++k) {
-      if (k + 8 < found.size()) Velk::prefetch(found[k + 8]->node());
+      if (k + 8 < found.size()) found[k + 8]->prefetch();
       if (!check(*found[k])) return false;
     }
     found.clear();
@@ -742,7 +742,7 @@ Tabment coll_of_keyed_runs(collsym c, const scheme& s, const tabments& l, std::s
                       Tree_c(two_runs(
                           l.size(), m, set, c, [&l](std::size_t i) -> const Tabment& { return l[i]; }, by_key,
                           [&] { return sets_detail::tree_of(l, set, c); },
-                          [&l](std::size_t i) { Velk::prefetch(l[i].node()); })),
+                          [&l](std::size_t i) { l[i].prefetch(); })),
                       facts);
 }
 

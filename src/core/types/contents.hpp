@@ -148,7 +148,7 @@ namespace detail {
 inline constexpr size_t rows_ahead = 8;
 
 // The node of a row.
-inline void prefetch_row(const Types::Tabment& row) { Velk::prefetch(row.node()); }
+inline void prefetch_row(const Types::Tabment& row) { row.prefetch(); }
 
 // The components of a tuple row.
 inline void prefetch_components(const Types::Tabment& row) {
@@ -158,16 +158,16 @@ inline void prefetch_components(const Types::Tabment& row) {
 // The nodes of the cells of a row (its components when it is a tuple).
 inline void prefetch_cells(const Types::Tabment& row) {
   if (row.kind() != Types::tbt_kind::Tuple_t) {
-    Velk::prefetch(row.node());
+    row.prefetch();
     return;
   }
-  for (const Types::Tabment& c : row.tuple()) Velk::prefetch(c.node());
+  for (const Types::Tabment& c : row.tuple()) c.prefetch();
 }
 
 // The nodes under the tags among the cells of a row.
 inline void prefetch_tagged(const Types::Tabment& row) {
   const auto one = [](const Types::Tabment& c) {
-    if (c.kind() == Types::tbt_kind::Tag0) Velk::prefetch(c.tag_tbt().node());
+    if (c.kind() == Types::tbt_kind::Tag0) c.tag_tbt().prefetch();
   };
   if (row.kind() != Types::tbt_kind::Tuple_t) return one(row);
   for (const Types::Tabment& c : row.tuple()) one(c);

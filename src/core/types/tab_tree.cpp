@@ -484,7 +484,7 @@ bool insert_unique(const Tabment& x, t& slot, bool bag) {
   t& child = c < 0 ? n->left : n->right;
   // Start fetching what the next level will read first.
   if (const Node* next = child.get()) {
-    Velk::prefetch(next->elem.node());
+    next->elem.prefetch();
     Velk::prefetch(next->left.get());
     Velk::prefetch(next->right.get());
   }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/types/velk_int.hpp"
 #include "core/util/depth_guard.hpp"
@@ -71,8 +73,7 @@ void defer(std::vector<T> Reclaim::*list, T&& x) {
 
 // A child whose node this handle alone keeps alive is released by the loop.
 void release_child(Tabment& t) {
-  const Tbt_node* n = t.node();
-  if (n == nullptr || n->rc_.load(std::memory_order_acquire) != 1) return;
+  if (!t.sole_handle()) return;
   defer(&Reclaim::tbts, std::move(t));
 }
 
@@ -108,16 +109,61 @@ struct Tag_node : Tag_base {
 // A tag of a shared name: two thirds of the size.
 struct Tag_shared_node : Tag_base {
   Tag_shared_node(Rc<const Name_node> n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {
-    name_shared = true;
+    bits = layout::name_shared;
   }
   Rc<const Name_node> name;
 };
 
+// A tag of a numbered name holding an element that needs no node: the head
+// (with the name's number) and the handle.
+static_assert(sizeof(Tag_base) == 16);
+
+// The numbered names: each text once, numbers 1 .. 65535 in the order they
+// were first asked for, kept for the life of the process. A number is
+// published (release) before any tag holds it, so a reader on any thread
+// that has the tag finds its text.
+struct Numbered_names {
+  std::mutex lock;
+  std::unordered_map<std::string, uint16_t> by_text;
+  std::atomic<const std::string*> texts[Name_node::no_number] = {};
+};
+Numbered_names& numbered() {
+  static Numbered_names* const n = new Numbered_names;  // never freed: tags may outlive statics
+  return *n;
+}
+
+const std::string& numbered_name(uint16_t no) {
+  return *numbered().texts[no].load(std::memory_order_acquire);
+}
+
+// The number of the name (asked for once per shared_name), 0 when it has
+// none: too long, or every number taken.
+uint16_t number_of(const Name_node& name) {
+  uint32_t no = name.no.load(std::memory_order_acquire);
+  if (no == 0) {
+    no = Name_node::no_number;
+    if (name.s.size() <= numbered_name_bytes) {
+      Numbered_names& all = numbered();
+      const std::lock_guard<std::mutex> hold(all.lock);
+      const auto found = all.by_text.find(name.s);
+      if (found != all.by_text.end()) {
+        no = found->second;
+      } else if (all.by_text.size() + 1 < Name_node::no_number) {
+        no = static_cast<uint32_t>(all.by_text.size() + 1);
+        const auto it = all.by_text.emplace(name.s, static_cast<uint16_t>(no)).first;
+        all.texts[no].store(&it->first, std::memory_order_release);
+      }
+    }
+    name.no.store(no, std::memory_order_release);
+  }
+  return no == Name_node::no_number ? 0 : static_cast<uint16_t>(no);
+}
+
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
 static_assert(sizeof(El_node) % alignof(Tag_shared_node) == 0 && sizeof(Tbt_node) == 8);
-// A reader's cell: 48 bytes, the value of a small kind inside.
-static_assert(tag_el_bytes == 48);
+// A reader's cell: 40 bytes, the value's word inside.
+static_assert(tag_el_bytes == 40);
 
 // Frees the block of an element and its tag, both gone.
 void free_tag_el(El_node* e) {
@@ -161,45 +207,42 @@ const N& as_s(const Scheme_node* n, scheme_kind k) {
 
 void value::wrong_kind() { throw Never("Types: value accessor on the wrong kind"); }
 
-void value::free_box() noexcept {
-  if (k_ == value_kind::Ratio_v)
-    delete static_cast<const Ratio_box*>(u_.box);
-  else
-    delete static_cast<const Text_box*>(u_.box);
+void value::free_box(uintptr_t w) noexcept {
+  const uintptr_t p = w & ~value_word::tag_mask;
+  switch (w & value_word::tag_mask) {
+    case value_word::text_tag: delete reinterpret_cast<const Text_box*>(p); return;
+    case value_word::ratio_tag: delete reinterpret_cast<const Ratio_box*>(p); return;
+    default: delete reinterpret_cast<const Float_box*>(p); return;
+  }
 }
+
+namespace {
+// A fresh record with its first count taken.
+template <class B, class... A>
+const B* first_count(A&&... a) {
+  const B* const b = new B(std::forward<A>(a)...);
+  b->rc_.store(1, std::memory_order_relaxed);
+  return b;
+}
+}  // namespace
 
 value Int_v(Strint::t n) {
   value v;
-  v.k_ = value_kind::Int_v;
   ::new (&v.u_.i) Strint::t(std::move(n));
   return v;
 }
-value Float_v(double f) {
-  value v;
-  v.k_ = value_kind::Float_v;
-  v.u_.f = f;
-  return v;
-}
+value Float_v(double f) { return value::of_record(first_count<Float_box>(f), value_word::float_tag); }
 value Ratio_v(Strint::t num, Strint::t den) {
-  value v;
-  v.u_.box = new Ratio_box(ratio{std::move(num), std::move(den)});
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = value_kind::Ratio_v;
-  return v;
+  return value::of_record(first_count<Ratio_box>(ratio{std::move(num), std::move(den)}), value_word::ratio_tag);
 }
 value Bool_v(bool b) {
   value v;
-  v.k_ = value_kind::Bool_v;
-  v.u_.b = b;
+  v.u_.raw.w = b ? value_word::true_word : value_word::false_word;
   return v;
 }
 
 value value::boxed_text(value_kind k, std::string s) {
-  value v;
-  v.u_.box = new Text_box(std::move(s));
-  v.u_.box->rc_.store(1, std::memory_order_relaxed);
-  v.k_ = k;
-  return v;
+  return of_record(first_count<Text_box>(k, std::move(s)), value_word::text_tag);
 }
 value String_v(std::string s) { return value::boxed_text(value_kind::String_v, std::move(s)); }
 value Stringi_v(std::string s) { return value::boxed_text(value_kind::Stringi_v, std::move(s)); }
@@ -277,14 +320,15 @@ void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
   switch (n->kind) {
     case tbt_kind::El_tab:
       // An element of a Tag0_el block outlived its tag.
-      if (n->one_block) return free_tag_el(static_cast<El_node*>(n));
+      if (n->has(Tbt_node::layout::one_block)) return free_tag_el(static_cast<El_node*>(n));
       return destroy<El_node>(n);
     case tbt_kind::Tuple_t: return Tuple_build::free(static_cast<Tuple_node*>(n));
     case tbt_kind::Coll_t: return destroy<Coll_node>(n);
     case tbt_kind::Alternate_t: return destroy<Alt_node>(n);
     case tbt_kind::Tag0:
-      if (n->one_block) return drop_tag_el(n);
-      if (n->name_shared) return destroy<Tag_shared_node>(n);
+      if (n->has(Tbt_node::layout::one_block)) return drop_tag_el(n);
+      if (n->name_no != 0) return destroy<Tag_base>(n);
+      if (n->has(Tbt_node::layout::name_shared)) return destroy<Tag_shared_node>(n);
       return destroy<Tag_node>(n);
     case tbt_kind::Empty_t: break;
   }
@@ -293,20 +337,22 @@ void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
 }
 
 void Tabment::wrong_constructor() { throw Never("Types: Tabment accessor on wrong constructor"); }
-collsym Tabment::coll_sym() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).cs; }
-const scheme& Tabment::coll_scheme() const { return as<Coll_node>(n_.get(), tbt_kind::Coll_t).s; }
+collsym Tabment::coll_sym() const { return as<Coll_node>(np(), tbt_kind::Coll_t).cs; }
+const scheme& Tabment::coll_scheme() const { return as<Coll_node>(np(), tbt_kind::Coll_t).s; }
 const tabc& Tabment::coll_contents() const {
-  return as<Coll_node>(n_.get(), tbt_kind::Coll_t).contents;
+  return as<Coll_node>(np(), tbt_kind::Coll_t).contents;
 }
 const std::vector<scheme>& Tabment::alt_schemes() const {
-  return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).l;
+  return as<Alt_node>(np(), tbt_kind::Alternate_t).l;
 }
-const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(n_.get(), tbt_kind::Alternate_t).t; }
+const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
 const std::string& Tabment::tag_name() const {
-  const Tag_base& b = as<Tag_base>(n_.get(), tbt_kind::Tag0);
-  return b.name_shared ? static_cast<const Tag_shared_node&>(b).name->s : static_cast<const Tag_node&>(b).name;
+  const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
+  if (b.name_no != 0) return numbered_name(b.name_no);
+  return b.has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node&>(b).name->s
+                                    : static_cast<const Tag_node&>(b).name;
 }
-const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(n_.get(), tbt_kind::Tag0).t; }
+const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
 
 namespace {
 // A Tabment of a fresh node of type N, held by its first handle.
@@ -316,11 +362,22 @@ Tabment made(A&&... a) {
 }
 }  // namespace
 
-Tabment El_tab(value v) { return made<El_node>(std::move(v)); }
+namespace {
+// Whether an element of v is held in its handle: Bar is not (its word is
+// the empty Tabment's).
+bool held(const value& v) { return v.word() != 0 && value_word::is_plain(v.word()); }
+}  // namespace
+
+Tabment El_tab(value v) {
+  if (!held(v)) return made<El_node>(std::move(v));
+  Tabment t;
+  ::new (&t.v_) value(std::move(v));
+  return t;
+}
 
 const Tabment& truth_el(bool b) {
-  thread_local const Tabment yes = El_tab(Bool_v(true));
-  thread_local const Tabment no = El_tab(Bool_v(false));
+  static const Tabment yes = El_tab(Bool_v(true));
+  static const Tabment no = El_tab(Bool_v(false));
   return b ? yes : no;
 }
 Tabment Tuple_t(std::vector<Tabment> l) {
@@ -343,7 +400,7 @@ Tabment Coll_t(collsym c, scheme s, tabc contents) {
 }
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
   auto* const n = new Coll_node(c, std::move(s), std::move(contents));
-  n->facts = facts;
+  n->bits = facts;
   return Tabment(Rc<const Tbt_node>(n));
 }
 Tabment Alternate_t(std::vector<scheme> l, Tabment t) {
@@ -353,10 +410,18 @@ Tabment Tag0(std::string name, Tabment t) {
   return made<Tag_node>(std::move(name), std::move(t));
 }
 Tabment Tag0(const shared_name& name, Tabment t) {
+  if (t.is_held()) {
+    if (const uint16_t no = number_of(*name.n_)) {
+      auto* const n = new Tag_base(std::move(t));
+      n->name_no = no;
+      return Tabment(Rc<const Tbt_node>(n));
+    }
+  }
   return made<Tag_shared_node>(name.n_, std::move(t));
 }
 
 Tabment Tag0_el(const shared_name& name, value v) {
+  if (held(v)) return Tag0(name, El_tab(std::move(v)));
   void* const block = ::operator new(tag_el_bytes);
   El_node* e;
   try {
@@ -365,12 +430,12 @@ Tabment Tag0_el(const shared_name& name, value v) {
     ::operator delete(block, tag_el_bytes);
     throw;
   }
-  e->one_block = true;
+  e->bits = Tbt_node::layout::one_block;
   // The tag's handle holds the element's first reference; nothing below
   // throws.
   auto* const t = ::new (static_cast<char*>(block) + sizeof(El_node))
       Tag_shared_node(name.n_, Tabment(Rc<const Tbt_node>(e)));
-  t->one_block = true;
+  t->bits |= Tbt_node::layout::one_block;
   return Tabment(Rc<const Tbt_node>(t));
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -54,32 +55,62 @@ struct ratio {
   Strint::t den;
 };
 
-// The shared record of a ratio or a text: a value holds a handle to it, so
-// that a value stays one word and its kind.
+// The shared records of the values that do not fit in a word: a value holds
+// a handle to its record. A text's record says which of the three text kinds
+// it is (beside the count, where it takes no room).
 struct Ratio_box : Rc_base {
   explicit Ratio_box(ratio x) : r(std::move(x)) {}
   ratio r;
 };
 struct Text_box : Rc_base {
-  explicit Text_box(std::string x) : s(std::move(x)) {}
+  Text_box(value_kind k, std::string x) : kind(k), s(std::move(x)) {}
+  value_kind kind;
   std::string s;
 };
+struct Float_box : Rc_base {
+  explicit Float_box(double x) : f(x) {}
+  double f;
+};
 
-// An atomic value: its kind and one word, which holds an integer (Strint
-// keeps small ones in the word itself), a float or a truth value, or
-// points to the shared record of a ratio or a text. A copy raises one
-// count at most; a moved-from ratio or text is Bar.
+// The word of a value. Its low three bits tell what it holds:
+//   xx1  an integer held in the word (the word is Strint's own word);
+//   000  Bar when the word is 0, else an integer of a shared Strint::Big
+//        (again Strint's own word);
+//   010  a Text_box (String_v, Stringi_v or Onr_v, as the box says);
+//   100  a Ratio_box;
+//   110  a truth value when the word is below 16 (false_word, true_word),
+//        else a Float_box.
+// Records come from operator new and are at least 8-aligned.
+namespace value_word {
+inline constexpr uintptr_t tag_mask = 7;
+inline constexpr uintptr_t text_tag = 2;
+inline constexpr uintptr_t ratio_tag = 4;
+inline constexpr uintptr_t float_tag = 6;
+inline constexpr uintptr_t false_word = 6;
+inline constexpr uintptr_t true_word = 14;
+// An integer (inline or of a Big record).
+constexpr bool is_int(uintptr_t w) { return (w & 1) != 0 || ((w & tag_mask) == 0 && w != 0); }
+// A value whose word is all of it: Bar, an inline integer, a truth value.
+constexpr bool is_plain(uintptr_t w) {
+  return (w & 1) != 0 || w == 0 || w == false_word || w == true_word;
+}
+}  // namespace value_word
+
+// An atomic value: one word, which holds an integer (Strint keeps small ones
+// in the word itself) or a truth value, or points to the shared record of a
+// large integer, a float, a ratio or a text. A copy raises one count at most;
+// a moved-from float, ratio or text is Bar, a moved-from integer keeps its
+// value when it is held in the word and is zero otherwise.
 class value {
  public:
-  constexpr value() noexcept {}  // Bar
-  value(const value& o) noexcept : k_(o.k_) { copy_from(o); }
-  value(value&& o) noexcept : k_(o.k_) { move_from(o); }
+  constexpr value() noexcept : u_() {}  // Bar
+  value(const value& o) noexcept : u_() { copy_from(o); }
+  value(value&& o) noexcept : u_() { move_from(o); }
   // A value lives in no record that another value holds: the old payload
   // can go before the new one is taken.
   value& operator=(const value& o) noexcept {
     if (this != &o) {
       release();
-      k_ = o.k_;
       copy_from(o);
     }
     return *this;
@@ -87,85 +118,116 @@ class value {
   value& operator=(value&& o) noexcept {
     if (this != &o) {
       release();
-      k_ = o.k_;
       move_from(o);
     }
     return *this;
   }
   ~value() { release(); }
 
-  value_kind kind() const { return k_; }
+  value_kind kind() const noexcept {
+    const uintptr_t w = word();
+    if (w & 1) return value_kind::Int_v;
+    switch (w & value_word::tag_mask) {
+      case 0: return w != 0 ? value_kind::Int_v : value_kind::Bar;
+      case value_word::text_tag: return text_box()->kind;
+      case value_word::ratio_tag: return value_kind::Ratio_v;
+      default: return w < 16 ? value_kind::Bool_v : value_kind::Float_v;
+    }
+  }
 
   const Strint::t& as_int() const {
-    if (k_ != value_kind::Int_v) wrong_kind();
+    if (!value_word::is_int(word())) wrong_kind();
     return u_.i;
   }
   double as_float() const {
-    if (k_ != value_kind::Float_v) wrong_kind();
-    return u_.f;
+    const uintptr_t w = word();
+    if ((w & value_word::tag_mask) != value_word::float_tag || w < 16) wrong_kind();
+    return reinterpret_cast<const Float_box*>(w - value_word::float_tag)->f;
   }
   const ratio& as_ratio() const {
-    if (k_ != value_kind::Ratio_v) wrong_kind();
-    return static_cast<const Ratio_box*>(u_.box)->r;
+    const uintptr_t w = word();
+    if ((w & value_word::tag_mask) != value_word::ratio_tag) wrong_kind();
+    return reinterpret_cast<const Ratio_box*>(w - value_word::ratio_tag)->r;
   }
   bool as_bool() const {
-    if (k_ != value_kind::Bool_v) wrong_kind();
-    return u_.b;
+    const uintptr_t w = word();
+    if (w != value_word::true_word && w != value_word::false_word) wrong_kind();
+    return w == value_word::true_word;
   }
   // The text of a String_v, Stringi_v or Onr_v.
   const std::string& as_text() const {
-    if (k_ < value_kind::String_v) wrong_kind();
-    return static_cast<const Text_box*>(u_.box)->s;
+    if ((word() & value_word::tag_mask) != value_word::text_tag) wrong_kind();
+    return text_box()->s;
   }
   // The record of a ratio or a text (identity: values that share it are
   // equal).
-  const Rc_base* box() const noexcept { return boxed() ? u_.box : nullptr; }
+  const Rc_base* box() const noexcept {
+    const uintptr_t w = word();
+    if (w & 1) return nullptr;
+    if ((w & value_word::tag_mask) == value_word::text_tag) return text_box();
+    if ((w & value_word::tag_mask) == value_word::ratio_tag)
+      return reinterpret_cast<const Ratio_box*>(w - value_word::ratio_tag);
+    return nullptr;
+  }
+  // The whole value as one word (see value_word); equal words are equal
+  // values, unless they hold a float.
+  uintptr_t word() const noexcept { return u_.raw.w; }
 
  private:
-  bool boxed() const noexcept { return k_ == value_kind::Ratio_v || k_ >= value_kind::String_v; }
+  const Text_box* text_box() const noexcept {
+    return reinterpret_cast<const Text_box*>(word() - value_word::text_tag);
+  }
+  // The count of the record of a word that has one (not an integer).
+  static const Rc_base* record(uintptr_t w) noexcept {
+    const uintptr_t p = w & ~value_word::tag_mask;
+    switch (w & value_word::tag_mask) {
+      case value_word::text_tag: return reinterpret_cast<const Text_box*>(p);
+      case value_word::ratio_tag: return reinterpret_cast<const Ratio_box*>(p);
+      default: return reinterpret_cast<const Float_box*>(p);
+    }
+  }
   void copy_from(const value& o) noexcept {
-    switch (k_) {
-      case value_kind::Bar: break;
-      case value_kind::Int_v: ::new (&u_.i) Strint::t(o.u_.i); break;
-      case value_kind::Float_v: u_.f = o.u_.f; break;
-      case value_kind::Bool_v: u_.b = o.u_.b; break;
-      default:
-        u_.box = o.u_.box;
-        u_.box->rc_.fetch_add(1, std::memory_order_relaxed);
+    const uintptr_t w = o.word();
+    if (value_word::is_int(w)) {
+      ::new (&u_.i) Strint::t(o.u_.i);
+    } else {
+      u_.raw.w = w;
+      if (!value_word::is_plain(w)) record(w)->rc_.fetch_add(1, std::memory_order_relaxed);
     }
   }
   void move_from(value& o) noexcept {
-    switch (k_) {
-      case value_kind::Bar: break;
-      case value_kind::Int_v: ::new (&u_.i) Strint::t(std::move(o.u_.i)); break;
-      case value_kind::Float_v: u_.f = o.u_.f; break;
-      case value_kind::Bool_v: u_.b = o.u_.b; break;
-      default:
-        u_.box = o.u_.box;
-        o.u_.box = nullptr;
-        o.k_ = value_kind::Bar;
+    const uintptr_t w = o.word();
+    if (value_word::is_int(w)) {
+      ::new (&u_.i) Strint::t(std::move(o.u_.i));
+    } else {
+      u_.raw.w = w;
+      if (!value_word::is_plain(w)) o.u_.raw.w = 0;
     }
   }
   void release() noexcept {
-    if (k_ == value_kind::Int_v) {
+    const uintptr_t w = word();
+    if (value_word::is_plain(w)) return;
+    if (value_word::is_int(w)) {
       u_.i.~t();
-    } else if (boxed() && u_.box != nullptr &&
-               u_.box->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      free_box();
+    } else if (record(w)->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      free_box(w);
     }
   }
-  void free_box() noexcept;
+  static void free_box(uintptr_t w) noexcept;
   [[noreturn]] static void wrong_kind();
 
+  // The word as such, or the integer it holds. Strint::t is one word too, so
+  // the word is read through raw whichever of the two was made (the common
+  // start of the two).
+  struct Raw {
+    uintptr_t w;
+  };
   union Payload {
-    constexpr Payload() noexcept : box(nullptr) {}
+    constexpr Payload() noexcept : raw{0} {}
     ~Payload() {}
+    Raw raw;
     Strint::t i;
-    double f;
-    bool b;
-    const Rc_base* box;
   } u_;
-  value_kind k_ = value_kind::Bar;
 
   friend value Int_v(Strint::t n);
   friend value Float_v(double f);
@@ -174,10 +236,17 @@ class value {
   friend value String_v(std::string s);
   friend value Stringi_v(std::string s);
   friend value Onr_v(std::string s);
+  friend class Tabment;
   // A value of the text kind k holding s in its box.
   static value boxed_text(value_kind k, std::string s);
+  // A value whose record is r (its first count taken), under the tag.
+  static value of_record(const Rc_base* r, uintptr_t tag) noexcept {
+    value v;
+    v.u_.raw.w = reinterpret_cast<uintptr_t>(r) | tag;
+    return v;
+  }
 };
-static_assert(sizeof(value) == 16);
+static_assert(sizeof(value) == 8 && std::is_standard_layout_v<Strint::t>);
 
 inline const value Bar{};
 value Int_v(Strint::t n);
@@ -243,10 +312,41 @@ struct Tbt_node;
 class tabc;
 class tuple_members;
 
+// A Tabment is one word: 0 (Empty_t), a pointer to its node, or, for an
+// element whose value needs no record (an integer held in the word, a truth
+// value), the value's word itself: such an element takes no node, and its
+// handles count nothing. Node pointers are 8-aligned and above 15, so they
+// are told from those words (low bit set, or 6 and 14).
 class Tabment {
  public:
-  Tabment() = default;  // Empty_t
-  explicit Tabment(Rc<const Tbt_node> n) : n_(std::move(n)) {}
+  Tabment() noexcept : w_(0) {}  // Empty_t
+  explicit Tabment(Rc<const Tbt_node> n) noexcept : w_(reinterpret_cast<uintptr_t>(n.release())) {}
+  Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
+  Tabment(Tabment&& o) noexcept : w_(o.w_) { o.w_ = 0; }
+  // Both assignments take the new word before letting go of the old node:
+  // the source may live inside that node (t = t.tag_tbt()).
+  Tabment& operator=(const Tabment& o) noexcept {
+    const uintptr_t nw = o.w_;
+    if (nw != w_) {
+      add_counts(nw, 1);
+      const uintptr_t old = w_;
+      w_ = nw;
+      drop_counts(old, 1);
+    }
+    return *this;
+  }
+  Tabment& operator=(Tabment&& o) noexcept {
+    if (this != &o) {
+      const uintptr_t nw = o.w_;
+      o.w_ = 0;
+      const uintptr_t old = w_;
+      w_ = nw;
+      drop_counts(old, 1);
+    }
+    return *this;
+  }
+  ~Tabment() { drop_counts(w_, 1); }
+
   tbt_kind kind() const;
 
   const value& el() const;                           // El_tab
@@ -262,13 +362,78 @@ class Tabment {
   // Coll_t: what its builder knew of its contents (coll_facts).
   bool coll_knows(uint8_t fact) const;
 
-  // Node identity: the same object, not the same content.
-  const Tbt_node* node() const { return n_.get(); }
+  // Identity: the same object, not the same content; two handles of one
+  // element held in the handle are the same (they are the same value). Never
+  // to be read through: a held element has no node (see word()).
+  const Tbt_node* node() const { return reinterpret_cast<const Tbt_node*>(w_); }
+
+  // ---- counts taken by hand
+  //
+  // A builder that hands out one Tabment many times may count it once for
+  // all its uses and keep its word instead of a handle. These work on any
+  // word a handle had: for Empty_t and held elements they count nothing.
+
+  // The handle's word: its identity, as node() is.
+  uintptr_t word() const noexcept { return w_; }
+  // Whether the word is a node's (the other words need no counts).
+  static bool is_node(uintptr_t w) noexcept { return (w & 1) == 0 && w > 15; }
+  // Whether the element is held in the handle itself, without a node.
+  bool is_held() const noexcept { return w_ != 0 && !is_node(w_); }
+  // n counts more of the word's node.
+  static void add_counts(uintptr_t w, uint32_t n) noexcept {
+    if (is_node(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
+  }
+  // Gives back n counts of the word's node; the last one frees it.
+  static void drop_counts(uintptr_t w, uint32_t n) noexcept;
+  // A handle taking over one count of the word that its caller took.
+  static Tabment adopt(uintptr_t w) noexcept {
+    Tabment t;
+    t.w_ = w;
+    return t;
+  }
+  // The word, whose count the caller now holds; the handle is left empty.
+  uintptr_t release() noexcept {
+    const uintptr_t w = w_;
+    w_ = 0;
+    return w;
+  }
+  // Whether this handle alone holds its node (false for Empty_t and held
+  // elements).
+  bool sole_handle() const noexcept {
+    return is_node(w_) && counted(w_)->rc_.load(std::memory_order_acquire) == 1;
+  }
+  // The number of handles of the node (0 for Empty_t and held elements).
+  uint32_t handles() const noexcept {
+    return is_node(w_) ? counted(w_)->rc_.load(std::memory_order_acquire) : 0;
+  }
+  // Asks the processor early for the node, if there is one.
+  void prefetch() const noexcept {
+    if (is_node(w_)) __builtin_prefetch(reinterpret_cast<const void*>(w_));
+  }
+  // The same for a word kept by hand.
+  static void prefetch(uintptr_t w, bool for_write = false) noexcept {
+    if (!is_node(w)) return;
+    if (for_write)
+      __builtin_prefetch(reinterpret_cast<const void*>(w), 1);
+    else
+      __builtin_prefetch(reinterpret_cast<const void*>(w));
+  }
 
  private:
   [[noreturn]] static void wrong_constructor();
-  Rc<const Tbt_node> n_;
+  static const Rc_base* counted(uintptr_t w) noexcept;
+  // The node, or nullptr for Empty_t and a held element.
+  const Tbt_node* np() const noexcept { return is_node(w_) ? reinterpret_cast<const Tbt_node*>(w_) : nullptr; }
+  friend Tabment El_tab(value v);
+
+  // The word; for a held element it is its value's word, read as the value
+  // (the one member of value is that word).
+  union {
+    uintptr_t w_;
+    value v_;
+  };
 };
+static_assert(sizeof(Tabment) == 8);
 
 // The members of a tuple, read in place: the count at the head of the
 // tuple's node, the members right behind it. Tabment::tuple() hands out a
@@ -319,7 +484,12 @@ class tuple_members {
 struct Name_node;
 
 // A tag name that many tags share (the name of a column of a large table):
-// a tag made with it holds a handle to the one text instead of a copy.
+// a tag made with it holds a handle to the one text instead of a copy. A
+// short name is also numbered, once, when a tag of it first holds an
+// element that needs no node: such tags hold the name's number in their
+// head and take 16 bytes. Numbered names are kept for the life of the
+// process (each text once, up to 65535 of them, none longer than
+// numbered_name_bytes).
 class shared_name {
  public:
   explicit shared_name(std::string s);
@@ -329,12 +499,12 @@ class shared_name {
   friend Tabment Tag0(const shared_name& name, Tabment t);
   friend Tabment Tag0_el(const shared_name& name, value v);
 };
+inline constexpr std::size_t numbered_name_bytes = 64;
 
 inline const Tabment Empty_t{};
 Tabment El_tab(value v);
-// El_tab(Bool_v(b)), one node per thread for each truth value: a selection
-// answers one for every row, and runs on other workers count their own
-// copies instead of contending for one shared count.
+// El_tab(Bool_v(b)), which is held in the handle and counts nothing: a
+// selection answers one for every row.
 const Tabment& truth_el(bool b);
 // A tuple of the given members, in one node with the members inside it.
 Tabment Tuple_t(std::vector<Tabment> l);
@@ -359,8 +529,9 @@ Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
 Tabment Tag0(const shared_name& name, Tabment t);
-// Tag0(name, El_tab(v)) in one block instead of two nodes: what a reader
-// makes of each cell of a column.
+// Tag0(name, El_tab(v)), what a reader makes of each cell of a column: a tag
+// node holding the element when that is held in its handle, else the tag and
+// the element's node in one block instead of two.
 Tabment Tag0_el(const shared_name& name, value v);
 
 // ------------------------------------------------------ collection contents
@@ -556,21 +727,29 @@ struct Scheme_node : Rc_base {
 
 // The head of every Tabment node. Nodes carry no table of virtual functions:
 // the last handle's delete goes to the destroying delete below, which tells
-// the node's type by its kind (and name_shared), so that a node is only as
-// large as its fields (an element takes 24 bytes, a tuple of two members
+// the node's type by its kind (and its layout), so that a node is only as
+// large as its fields (an element takes 16 bytes, a tuple of two members
 // 32).
 struct Tbt_node : Rc_base {
   explicit Tbt_node(tbt_kind k) : kind(k) {}
   tbt_kind kind;
   // A collection: what its builder knew of its contents (coll_facts); no
-  // bit says nothing.
-  uint8_t facts = 0;
-  // A tag whose name is a shared_name.
-  bool name_shared = false;
-  // A tag of a shared name and its one element made in one block (Tag0_el):
-  // set on both. The element is at the start of the block, the tag right
-  // behind it; the block is freed when the last of the two goes.
-  bool one_block = false;
+  // bit says nothing. A tag or an element: how it is laid out (layout).
+  uint8_t bits = 0;
+  // A tag of a numbered name and an element held in its handle: the number
+  // of the name (shared_name), 0 for every other node. Such a tag is the
+  // head and the handle alone.
+  uint16_t name_no = 0;
+  struct layout {
+    // A tag whose name is a shared_name.
+    static constexpr uint8_t name_shared = 1;
+    // A tag of a shared name and its one element made in one block
+    // (Tag0_el): set on both. The element is at the start of the block,
+    // the tag right behind it; the block is freed when the last of the two
+    // goes.
+    static constexpr uint8_t one_block = 2;
+  };
+  bool has(uint8_t layout_bit) const { return (bits & layout_bit) != 0; }
 
   static void* operator new(std::size_t bytes) { return ::operator new(bytes); }
   // Destroys the node as the type its kind names and frees it.
@@ -582,6 +761,10 @@ struct Tbt_node : Rc_base {
 struct Name_node : Rc_base {
   explicit Name_node(std::string x) : s(std::move(x)) {}
   std::string s;
+  // Its number among the numbered names (see shared_name): 0 while not
+  // asked for, no_number when it has none.
+  mutable std::atomic<uint32_t> no{0};
+  static constexpr uint32_t no_number = 1u << 16;
 };
 
 // A list's elements. A list made on first use (lazy_list.hpp) starts with
@@ -607,7 +790,7 @@ struct El_node : Tbt_node {
   explicit El_node(value x) : Tbt_node(tbt_kind::El_tab), v(std::move(x)) {}
   value v;
 };
-static_assert(sizeof(El_node) == 24);
+static_assert(sizeof(El_node) == 16);
 
 // The node of a Tuple_t: the head, the count and then the members, in one
 // block (Tuple_t allocates it for the count it is given).
@@ -630,16 +813,33 @@ inline const clist& tabc::list() const {
   return n.l;
 }
 inline int64_t tabc::list_count() const { return std::get<2>(v_)->l.count; }
+inline const Rc_base* Tabment::counted(uintptr_t w) noexcept { return reinterpret_cast<const Tbt_node*>(w); }
+inline void Tabment::drop_counts(uintptr_t w, uint32_t n) noexcept {
+  if (!is_node(w)) return;
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w);
+  if (p->rc_.fetch_sub(n, std::memory_order_acq_rel) == n) delete p;
+}
 inline const value& Tabment::el() const {
-  if (kind() != tbt_kind::El_tab) wrong_constructor();
-  return static_cast<const El_node*>(n_.get())->v;
+  if (!is_node(w_)) {
+    if (w_ == 0) wrong_constructor();
+    return v_;
+  }
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->kind != tbt_kind::El_tab) wrong_constructor();
+  return static_cast<const El_node*>(p)->v;
 }
 inline const tuple_members& Tabment::tuple() const {
   if (kind() != tbt_kind::Tuple_t) wrong_constructor();
-  return static_cast<const Tuple_node*>(n_.get())->m;
+  return static_cast<const Tuple_node*>(np())->m;
 }
-inline tbt_kind Tabment::kind() const { return n_ ? n_->kind : tbt_kind::Empty_t; }
-inline bool Tabment::coll_knows(uint8_t fact) const { return n_ && (n_->facts & fact) == fact; }
+inline tbt_kind Tabment::kind() const {
+  if (is_node(w_)) return reinterpret_cast<const Tbt_node*>(w_)->kind;
+  return w_ != 0 ? tbt_kind::El_tab : tbt_kind::Empty_t;
+}
+inline bool Tabment::coll_knows(uint8_t fact) const {
+  const Tbt_node* const p = np();
+  return p != nullptr && p->kind == tbt_kind::Coll_t && (p->bits & fact) == fact;
+}
 inline scheme_kind scheme::kind() const { return n_ ? n_->kind : scheme_kind::Empty_s; }
 
 }  // namespace Types

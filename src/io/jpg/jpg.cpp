@@ -69,7 +69,7 @@ Tabment float_tab(double x) { return El_tab(Float_v(x)); }
 class precounted {
  public:
   precounted() = default;
-  precounted(const Tabment& t, uint32_t uses) : node_(t.node()), left_(uses) { count_ahead(node_, uses); }
+  precounted(const Tabment& t, uint32_t uses) : node_(t.word()), left_(uses) { count_ahead(node_, uses); }
   precounted(precounted&& o) noexcept : node_(o.node_), left_(o.left_) { o.left_ = 0; }
   precounted& operator=(precounted&& o) noexcept {
     if (this != &o) {
@@ -87,20 +87,17 @@ class precounted {
     return adopted(node_);
   }
 
-  static void count_ahead(const Tbt_node* n, uint32_t uses) {
-    if (uses > 0) n->rc_.fetch_add(uses, std::memory_order_relaxed);
+  static void count_ahead(uintptr_t n, uint32_t uses) {
+    if (uses > 0) Tabment::add_counts(n, uses);
   }
-  static Tabment adopted(const Tbt_node* n) { return Tabment(Rc<const Tbt_node>::adopt(n)); }
-  // The last reference goes through a handle, which frees the node when no
-  // other holds it.
-  static void give_back(const Tbt_node* n, uint32_t left) {
-    if (left == 0) return;
-    if (left > 1) n->rc_.fetch_sub(left - 1, std::memory_order_acq_rel);
-    adopted(n);
+  static Tabment adopted(uintptr_t n) { return Tabment::adopt(n); }
+  // The last one frees the node when no other holds it.
+  static void give_back(uintptr_t n, uint32_t left) {
+    if (left > 0) Tabment::drop_counts(n, left);
   }
 
  private:
-  const Tbt_node* node_ = nullptr;
+  uintptr_t node_ = 0;
   uint32_t left_ = 0;
 };
 
@@ -235,7 +232,7 @@ class colour_nodes {
     for (std::size_t k = 0; k < n; ++k, p.next()) {
       if (k < handed_) continue;
       const uintptr_t s = slot_[ranks_.rank(colour_at(p.pixel()))];
-      if ((s & 1) == 0) precounted::give_back(reinterpret_cast<const Tbt_node*>(s), 1);
+      if ((s & 1) == 0) precounted::give_back(s, 1);
     }
   }
 
@@ -247,12 +244,12 @@ class colour_nodes {
     const uintptr_t s = slot_[i];
     if ((s & 1) == 0) {
       ++handed_;
-      return precounted::adopted(reinterpret_cast<const Tbt_node*>(s));
+      return precounted::adopted(s);
     }
     Tabment t = Tag0(rgb_, tuple3(channel_[colour >> 16].take(), channel_[(colour >> 8) & 255].take(),
                                  channel_[colour & 255].take()));
-    precounted::count_ahead(t.node(), static_cast<uint32_t>(s >> 1) - 1);
-    slot_[i] = reinterpret_cast<uintptr_t>(t.node());
+    precounted::count_ahead(t.word(), static_cast<uint32_t>(s >> 1) - 1);
+    slot_[i] = t.word();
     ++handed_;
     return t;
   }

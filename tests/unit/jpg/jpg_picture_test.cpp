@@ -267,9 +267,10 @@ TEST_F(JpgTabment, SchemeSourceAndMetaText) {
 }
 
 // The holders of every node of a Tabment: the handle t, and each member,
-// tag and collection slot that holds a node, every node visited once.
+// tag and collection slot that holds a node, every node visited once
+// (elements held in their handles have none).
 void count_holders(const Tabment& t, std::map<const Tbt_node*, uint32_t>& holders) {
-  if (t.node() == nullptr || holders[t.node()]++ > 0) return;
+  if (!Tabment::is_node(t.word()) || holders[t.node()]++ > 0) return;
   switch (t.kind()) {
     case tbt_kind::Tuple_t:
       for (const Tabment& m : t.tuple()) count_holders(m, holders);

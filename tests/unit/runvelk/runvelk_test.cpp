@@ -592,7 +592,7 @@ TEST_F(Runner, PublicRunsAddToTheTimingTotals) {
 // go of at once, as is everything inside nested blocks, so a long program
 // holds no more than before.
 TEST_F(Runner, WhatTheLastStatementReplacesIsFreedAfterTheAnswer) {
-  constexpr int64_t n = 100000;  // numbers of the list, each a node of its own
+  constexpr int64_t n = 100000;  // numbers of the list, each a word of it at least
   const struct {
     const char* program;
     bool kept;
@@ -612,7 +612,7 @@ TEST_F(Runner, WhatTheLastStatementReplacesIsFreedAfterTheAnswer) {
       Runvelk::release_leftovers();
       const int64_t freed = answered - (run.held_bytes() - before);
       if (c.kept)
-        EXPECT_GT(freed, n * 16) << c.program;
+        EXPECT_GT(freed, n * 7) << c.program;
       else
         EXPECT_LT(freed, n * 4) << c.program;
     });

@@ -134,16 +134,21 @@ TEST(GenericOrder, NanAndHeldDigits) {
 
 // Every kind of value through copies, moves and assignments: the value and
 // its kind stay, a copy of a ratio or a text shares its record (one count
-// more, given back with the copy), a moved-from one is Bar, and an accessor
-// of another kind fails.
+// more, given back with the copy), a moved-from float, ratio or text is Bar,
+// and an accessor of another kind fails. Integers on both sides of the
+// bounds of the ones held in the word keep their digits.
 TEST(Values, KindsSurviveCopiesAndMoves) {
-  EXPECT_EQ(sizeof(value), 16u);
+  EXPECT_EQ(sizeof(value), 8u);
   const std::string long_text(40, 'x');
   const value cases[] = {
       Bar,
       Z("42"),
       Z("-0042"),
       Z("123456789012345678901234567890"),
+      Z("4611686018427387903"),   // 2^62 - 1, the greatest held in the word
+      Z("-4611686018427387904"),  // -2^62, the least
+      Z("4611686018427387904"),   // 2^62: a record of its own
+      Z("-4611686018427387905"),
       Float_v(-2.5),
       Ratio_v(Velk_int::big_int_of_int(1), Strint::strint_of_string("98765432109876543210")),
       Bool_v(true),
@@ -165,7 +170,7 @@ TEST(Values, KindsSurviveCopiesAndMoves) {
       }
       value moved = std::move(copy);
       EXPECT_EQ(generic_compare(moved, v), 0) << k;
-      if (v.box()) {
+      if (v.box() || v.kind() == value_kind::Float_v) {
         EXPECT_EQ(copy.kind(), value_kind::Bar) << k;
       }
       value other = String_v("before");
@@ -188,15 +193,27 @@ TEST(Values, KindsSurviveCopiesAndMoves) {
       EXPECT_THROW(v.as_text(), Never) << k;
     }
   }
-  EXPECT_EQ(cases[8].as_text(), long_text);
-  EXPECT_EQ(Strint::string_of_strint(cases[5].as_ratio().den), "98765432109876543210");
+  EXPECT_EQ(cases[12].as_text(), long_text);
+  EXPECT_EQ(Strint::string_of_strint(cases[9].as_ratio().den), "98765432109876543210");
   EXPECT_EQ(Strint::string_of_strint(cases[2].as_int()), "-0042");
-  EXPECT_EQ(cases[4].as_float(), -2.5);
-  EXPECT_TRUE(cases[6].as_bool());
+  for (int i = 4; i <= 7; ++i) {
+    EXPECT_EQ(cases[i].kind(), value_kind::Int_v);
+    int64_t held = 0;
+    EXPECT_EQ(Strint::inline_value(cases[i].as_int(), held), i <= 5) << i;
+  }
+  EXPECT_EQ(Strint::string_of_strint(cases[7].as_int()), "-4611686018427387905");
+  EXPECT_EQ(cases[8].as_float(), -2.5);
+  EXPECT_TRUE(cases[10].as_bool());
+  EXPECT_FALSE(Bool_v(false).as_bool());
+  EXPECT_EQ(Stringi_v("w").kind(), value_kind::Stringi_v);
+  EXPECT_EQ(Onr_v("1").kind(), value_kind::Onr_v);
   EXPECT_THROW(cases[0].as_bool(), Never);
+  EXPECT_THROW(cases[8].as_ratio(), Never);
+  EXPECT_THROW(cases[9].as_float(), Never);
+  EXPECT_THROW(cases[10].as_float(), Never);
   // An element of a small kind and a reader's cell are as small as their
   // fields.
-  EXPECT_EQ(sizeof(El_node), 24u);
+  EXPECT_EQ(sizeof(El_node), 16u);
 }
 
 TEST(GenericOrder, TreeContentsByStructure) {
@@ -373,6 +390,137 @@ TEST(TagWithElement, OneBlockForBoth) {
   for (int i = 0; i < 1000; ++i) rows.push_back(Tuple_t({Tag0_el(name, Int_v(Velk_int::big_int_of_int(i))), apart}));
   const Tabment t = Tuple_t(std::move(rows));
   EXPECT_EQ(t.tuple().size(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Elements whose value needs no record live in their handle: no node, no
+// counts, and they answer, compare and print as the elements they stand
+// for. Every other element keeps its node. Held and node elements of equal
+// values (an integer held and the same integer kept as written) compare
+// alike.
+TEST(HeldElements, IntegersAndTruthValuesTakeNoNode) {
+  const struct {
+    value v;
+    bool held;
+  } cases[] = {
+      {Int_v(Velk_int::big_int_of_int(0)), true},
+      {Z("4611686018427387903"), true},
+      {Z("-4611686018427387904"), true},
+      {Z("4611686018427387904"), false},
+      {Z("-0042"), false},
+      {Bool_v(true), true},
+      {Bool_v(false), true},
+      {Bar, false},
+      {Float_v(1.5), false},
+      {Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(3)), false},
+      {String_v("x"), false},
+      {Stringi_v("x"), false},
+      {Onr_v("1.2"), false},
+  };
+  const shared_name name("N");
+  for (const auto& c : cases) {
+    const int k = static_cast<int>(c.v.kind());
+    const Tabment e = El_tab(c.v);
+    EXPECT_EQ(e.is_held(), c.held) << k;
+    EXPECT_EQ(e.kind(), tbt_kind::El_tab) << k;
+    EXPECT_EQ(e.el().kind(), c.v.kind()) << k;
+    EXPECT_EQ(generic_compare(e.el(), c.v), 0) << k;
+    EXPECT_EQ(e.handles(), c.held ? 0u : 1u) << k;
+    {
+      // Copies of a held element are the same element and count nothing.
+      Tabment copy = e;
+      const Tabment second = El_tab(c.v);
+      EXPECT_EQ(copy.node() == second.node(), c.held) << k;
+      EXPECT_EQ(e.handles(), c.held ? 0u : 2u) << k;
+      EXPECT_EQ(Cmp_tab::cmp_tabment(copy, second), 0) << k;
+      Tabment moved = std::move(copy);
+      EXPECT_EQ(copy.kind(), tbt_kind::Empty_t) << k;
+      EXPECT_EQ(moved.node(), e.node()) << k;
+    }
+    EXPECT_EQ(e.handles(), c.held ? 0u : 1u) << k;
+    const Tabment tag = Tag0_el(name, c.v);
+    EXPECT_EQ(tag.tag_name(), "N");
+    EXPECT_EQ(tag.tag_tbt().is_held(), c.held) << k;
+    EXPECT_TRUE(generic_equal(tag, Tag0("N", e)) || c.v.kind() == value_kind::Float_v) << k;
+    EXPECT_EQ(generic_compare(tag, Tag0("N", e)), 0) << k;
+    EXPECT_FALSE(e.coll_knows(coll_facts::value_rows));
+    EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)e.tag_name(); }),
+              "Types: Tabment accessor on wrong constructor");
+    EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)e.tuple(); }),
+              "Types: Tabment accessor on wrong constructor");
+  }
+  EXPECT_EQ(test_builders::text_of_failure<Never>([&] { (void)Empty_t.el(); }),
+            "Types: Tabment accessor on wrong constructor");
+  EXPECT_EQ(truth_el(true).node(), El_tab(Bool_v(true)).node());
+  EXPECT_TRUE(truth_el(false).el().kind() == value_kind::Bool_v && !truth_el(false).el().as_bool());
+
+  // Held against node elements, and their order among each other.
+  const Tabment held = I(-42), written = El_tab(Z("-0042")), big = El_tab(Z("4611686018427387904"));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(held, written), Cmp_tab::cmp_value(held.el(), written.el()));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(written, held), -Cmp_tab::cmp_tabment(held, written));
+  EXPECT_EQ(Cmp_tab::cmp_tabment(held, El_tab(Z("-42"))), 0);
+  EXPECT_FALSE(generic_equal(held, written));
+  EXPECT_LT(Cmp_tab::cmp_tabment(held, big), 0);
+  EXPECT_GT(Cmp_tab::cmp_tabment(big, I(4611686018427387903)), 0);
+  EXPECT_LT(Cmp_tab::cmp_tabment(truth_el(false), truth_el(true)), 0);
+
+  // A tuple of held elements holds them by value; Tag0_el of one is a plain
+  // tag holding the element.
+  const Tabment row = Tuple_t({Tag0_el(name, Int_v(Velk_int::big_int_of_int(7))), Tag0_el(name, Bool_v(true)), I(3)});
+  EXPECT_EQ(row.tuple()[0].tag_tbt().el().as_int(), Velk_int::big_int_of_int(7));
+  EXPECT_TRUE(row.tuple()[1].tag_tbt().el().as_bool());
+  EXPECT_TRUE(row.tuple()[2].is_held());
+  EXPECT_TRUE(generic_equal(row, Tuple_t({Tag0("N", I(7)), Tag0("N", El_tab(Bool_v(true))), I(3)})));
+}
+
+// A tag of a short shared name holding an element without a node holds the
+// name's number instead of the name: it reads, compares and is freed as any
+// other tag. Long names, and tags of other elements, keep their name.
+TEST(HeldElements, TagsOfNumberedNames) {
+  const std::string long_name(numbered_name_bytes + 1, 'L');
+  for (const std::string& n : {std::string("SPALTE"), std::string(), long_name}) {
+    const shared_name name(n), again(n);
+    const Tabment a = Tag0_el(name, Int_v(Velk_int::big_int_of_int(-3)));
+    const Tabment b = Tag0(again, truth_el(true));
+    const Tabment c = Tag0_el(name, String_v("kept in a node"));
+    EXPECT_EQ(a.node()->name_no != 0, n.size() <= numbered_name_bytes) << n.size();
+    EXPECT_EQ(a.node()->name_no, b.node()->name_no);  // one number per text
+    EXPECT_EQ(c.node()->name_no, 0);
+    for (const Tabment* t : {&a, &b, &c}) EXPECT_EQ(t->tag_name(), n);
+    EXPECT_TRUE(generic_equal(a, Tag0(n, I(-3))));
+    EXPECT_EQ(Cmp_tab::cmp_tabment(b, Tag0(n, truth_el(true))), 0);
+    EXPECT_TRUE(a.tag_tbt().is_held());
+    EXPECT_EQ(a.handles(), 1u);
+  }
+}
+
+// Counts taken by hand work on any handle's word: a node's count goes up
+// and down, a held element's word counts nothing, and the last count given
+// back frees the node.
+TEST(HeldElements, CountsByHand) {
+  for (const Tabment& t : {I(5), S("a text long enough to live on the heap"), Empty_t}) {
+    const uintptr_t w = t.word();
+    const uint32_t before = t.handles();
+    Tabment::add_counts(w, 3);
+    EXPECT_EQ(t.handles(), Tabment::is_node(w) ? before + 3 : 0u);
+    {
+      Tabment a = Tabment::adopt(w);
+      EXPECT_EQ(a.node(), t.node());
+      EXPECT_EQ(a.release(), w);
+      EXPECT_EQ(a.kind(), tbt_kind::Empty_t);
+    }
+    Tabment::drop_counts(w, 3);
+    EXPECT_EQ(t.handles(), before);
+    t.prefetch();
+    Tabment::prefetch(w, true);
+  }
+  Tabment own = S("freed by the last count");
+  const uintptr_t w = own.release();
+  Tabment::add_counts(w, 1);
+  Tabment::drop_counts(w, 2);  // under the sanitizers: no leak, no use after free
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class Rc {
   Rc(Rc&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   template <class U>
   Rc(const Rc<U>& o) noexcept : p_(o.get()) { retain(); }
-  ~Rc() { release(); }
+  ~Rc() { drop(p_); }
 
   // Both assignments take the new pointer before letting go of the old
   // node: the source may live inside that node (s = s.child()).
@@ -60,6 +60,14 @@ class Rc {
     return r;
   }
 
+  // The node, whose reference the caller now holds; the handle is left
+  // empty.
+  T* release() noexcept {
+    T* const p = p_;
+    p_ = nullptr;
+    return p;
+  }
+
   T* get() const noexcept { return p_; }
   T& operator*() const noexcept { return *p_; }
   T* operator->() const noexcept { return p_; }
@@ -72,11 +80,6 @@ class Rc {
   }
   static void drop(T* p) noexcept {
     if (p && p->rc_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
-  }
-  void release() noexcept {
-    T* const old = p_;
-    p_ = nullptr;
-    drop(old);
   }
   T* p_ = nullptr;
 };
