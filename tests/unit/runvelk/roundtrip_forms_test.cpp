@@ -154,8 +154,7 @@ const std::set<std::string> expected_failures = {
     "records of optional values in a nested list / hsqh / both",
     // The hsq reader fails on a row that begins with a nested list of
     // pairs, and reads an absent optional pair without a name as a pair of
-    // absent values (or fails); json normal drops the list of an absent
-    // optional pair without a name.
+    // absent values (or fails).
     "nested list of pairs first in its row / hsq / normal",
     "nested list of pairs first in its row / hsq / both",
     "nested list of pairs first in its row / hsq / save",
@@ -166,8 +165,6 @@ const std::set<std::string> expected_failures = {
     "absent optional unnamed pair before a list / hsq / save",
     "absent optional unnamed pair before a list / hsqh / normal",
     "absent optional unnamed pair before a list / hsqh / both",
-    "absent optional unnamed pair before a list / json / normal",
-    "absent optional unnamed pair before a list / json / normal answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
