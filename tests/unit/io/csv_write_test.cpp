@@ -216,6 +216,8 @@ TEST(CsvWrite, ElementsOfNothingAreRefused) {
     // Without a header the answer is no table file: its rows are written.
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("no", c.t, {}); }), "no failure") << c.what;
   }
+  // A first element of nothing does not hide the rows after it.
+  EXPECT_EQ(Tabment2table::tabment2csv("no", Lst(Empty_s, {Empty_t, I(1)}), {}), "\n\n1;\n");
 }
 
 TEST(CsvWrite, AnswerInEveryMetaMode) {
