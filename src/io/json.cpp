@@ -62,11 +62,13 @@ namespace {
 // What the elements of a list have in common, gathered over all of them:
 // for objects the members by name (in the order they are first met), how
 // many objects hold each and how many a value other than null there; for
-// arrays what their elements have in common; for values their kinds. Parts
-// that differ in kind (an object here, a number there) have no common
-// shape and are left as they are.
+// tuples with parts without a name (the writer's tuples of unnamed parts)
+// the parts by place, each with its name or none, and how many tuples hold
+// a value other than null there; for arrays what their elements have in
+// common; for values their kinds. Parts that differ in kind (an object
+// here, a number there) have no common shape and are left as they are.
 struct shape {
-  enum class kind : uint8_t { None, Value, Object, List, Other };
+  enum class kind : uint8_t { None, Value, Object, Tuple, List, Other };
   kind k = kind::None;
   uint32_t value_kinds = 0;  // Value: one bit per value_kind
   size_t objects = 0;        // Object: how many were merged
@@ -98,9 +100,26 @@ struct shape {
     }
     return names.size() - 1;
   }
-  // A member missing in some objects, or null in some and not in others.
+  // A member missing in some objects, or null in some and not in others
+  // (a part of a tuple: null in some tuples and not in others).
   bool optional(size_t i) const { return held[i] < objects || (filled[i] > 0 && filled[i] < held[i]); }
 };
+
+// Whether the shape gives the scheme of every part it matches: a part
+// without a name takes the scheme of what it holds, which parts of
+// different kinds do not have.
+bool settled(const shape& s) {
+  switch (s.k) {
+    case shape::kind::Other: return false;
+    case shape::kind::Tuple:
+      for (size_t i = 0; i < s.names.size(); ++i)
+        if (s.names[i].empty() && !settled(s.members[i])) return false;
+      return true;
+    case shape::kind::List:
+      return s.element.front().k != shape::kind::Tuple || settled(s.element.front());
+    default: return true;
+  }
+}
 
 // An object read from JSON: a tuple of members whose names are all
 // different (and no format tags).
@@ -123,6 +142,42 @@ bool is_object(const Tabment& t) {
 bool same_node(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }
 
 bool is_array(const Tabment& t) { return t.kind() == tbt_kind::Coll_t && t.coll_sym() == List; }
+
+void gather(shape& s, const Tabment& t, int depth);
+
+// A tuple that is no object: its parts by place. Tuples of another length,
+// or with another name (or none) at a place, have no shape in common.
+void gather_tuple(shape& s, const Tabment& t, int depth) {
+  using k = shape::kind;
+  const auto& l = t.tuple();
+  if (s.k == k::None) {
+    s.k = k::Tuple;
+    for (const Tabment& c : l) {
+      if (c.kind() == tbt_kind::Tag0 && Types_util::is_format_tag(c.tag_name())) {
+        s.k = k::Other;
+        return;
+      }
+      s.add_member(c.kind() == tbt_kind::Tag0 ? c.tag_name() : std::string());
+    }
+  }
+  if (s.k != k::Tuple || l.size() != s.names.size()) {
+    s.k = k::Other;
+    return;
+  }
+  ++s.objects;
+  for (size_t i = 0; i < l.size(); ++i) {
+    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    const bool tagged = l[i].kind() == tbt_kind::Tag0;
+    if ((tagged ? l[i].tag_name() : std::string()) != s.names[i]) {
+      s.k = k::Other;
+      return;
+    }
+    const Tabment& v = tagged ? l[i].tag_tbt() : l[i];
+    ++s.held[i];
+    if (v.kind() != tbt_kind::Empty_t) ++s.filled[i];
+    gather(s.members[i], v, depth + 1);
+  }
+}
 
 void gather(shape& s, const Tabment& t, int depth) {
   check_depth(depth, "json2tbt");
@@ -150,6 +205,10 @@ void gather(shape& s, const Tabment& t, int depth) {
       if (m.tag_tbt().kind() != tbt_kind::Empty_t) ++s.filled[i];
       gather(s.members[i], m.tag_tbt(), depth + 1);
     }
+    return;
+  }
+  if (t.kind() == tbt_kind::Tuple_t) {
+    gather_tuple(s, t, depth);
     return;
   }
   if (is_array(t)) {
@@ -187,6 +246,14 @@ scheme scheme_of(const shape& s) {
       std::vector<scheme> l;
       for (size_t i = 0; i < s.names.size(); ++i)
         l.push_back(s.optional(i) ? Coll_s(S1, Inj(s.names[i])) : Inj(s.names[i]));
+      return Tuple_s(std::move(l));
+    }
+    case shape::kind::Tuple: {
+      std::vector<scheme> l;
+      for (size_t i = 0; i < s.names.size(); ++i) {
+        scheme c = s.names[i].empty() ? scheme_of(s.members[i]) : Inj(s.names[i]);
+        l.push_back(s.optional(i) ? Coll_s(S1, std::move(c)) : std::move(c));
+      }
       return Tuple_s(std::move(l));
     }
     case shape::kind::List:
@@ -241,7 +308,33 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     }
     return same ? t : Tuple_t(std::move(out));
   }
-  if (s.k == shape::kind::List && is_array(t) && s.element.front().k != shape::kind::Other) {
+  if (s.k == shape::kind::Tuple && t.kind() == tbt_kind::Tuple_t && t.tuple().size() == s.names.size() &&
+      settled(s)) {
+    // The parts by place; a part that is null in some tuples and not in
+    // others is optional, as a member missing in some objects.
+    const auto& l = t.tuple();
+    std::vector<Tabment> out;
+    out.reserve(l.size());
+    bool same = true;
+    for (size_t i = 0; i < l.size(); ++i) {
+      if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+      const std::string& n = s.names[i];
+      const Tabment& old = n.empty() ? l[i] : l[i].tag_tbt();
+      const Tabment v = conform(old, s.members[i], depth + 1);
+      if (s.optional(i)) {
+        same = false;
+        const scheme e = n.empty() ? scheme_of(s.members[i]) : Inj(n);
+        out.push_back(v.kind() == tbt_kind::Empty_t ? Coll_t(S1, e, Empty_c)
+                                                    : Coll_t(S1, e, One_c(n.empty() ? v : Tag0(n, v))));
+        continue;
+      }
+      if (!same_node(v, old)) same = false;
+      out.push_back(n.empty() ? v : Tag0(n, v));
+    }
+    return same ? t : Tuple_t(std::move(out));
+  }
+  if (s.k == shape::kind::List && is_array(t) && s.element.front().k != shape::kind::Other &&
+      settled(s)) {
     const shape& e = s.element.front();
     const scheme es = scheme_of(e);
     bool same = generic_equal(es, t.coll_scheme());
@@ -258,7 +351,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
   if (s.k == shape::kind::Value && s.value_kinds == words_and_texts && t.kind() == tbt_kind::El_tab &&
       t.el().kind() == value_kind::Stringi_v)
     return El_tab(String_v(t.el().as_text()));
-  if (s.k == shape::kind::Other || s.k == shape::kind::List) {
+  if (s.k == shape::kind::Other || s.k == shape::kind::List || s.k == shape::kind::Tuple) {
     // No shape in common: the parts are matched on their own.
     if (t.kind() == tbt_kind::Tuple_t) {
       std::vector<Tabment> out;
@@ -512,9 +605,10 @@ class writer {
     }
   }
 
-  // An optional part without its element that is written as nothing (one
-  // that no name says what it would hold).
-  static bool writes_nothing(const Tabment& t) {
+  // An optional part without its element that no name says what it would
+  // hold: written as null, which keeps its place among the parts of its
+  // tuple (the reader matches such parts by place).
+  static bool writes_null(const Tabment& t) {
     return t.kind() == tbt_kind::Coll_t && t.coll_sym() == S1 &&
            t.coll_contents().kind() == tabc_kind::Empty_c && t.coll_scheme().kind() != scheme_kind::Inj;
   }
@@ -523,9 +617,12 @@ class writer {
   void members(const fmt_opt& f, std::span<const Tabment> l, int depth) {
     bool first = true;
     for (const Tabment& c : l) {
-      if (writes_nothing(c)) continue;
       if (!first) out += ", ";
       first = false;
+      if (writes_null(c)) {
+        out += "null";
+        continue;
+      }
       put(f, c, depth + 1, true);
     }
   }

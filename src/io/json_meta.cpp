@@ -200,7 +200,8 @@ class walk {
         out.push_back(of(m[j], c, depth + 1));
         continue;
       }
-      // An optional part without a name is not written when it is empty.
+      // An optional part without a name is null when it is empty (files
+      // written before left it out).
       if (optional && (i >= m.size() || m[i].kind() == tbt_kind::Tag0)) {
         out.push_back(Coll_t(S1, c.coll_elem(), Empty_c));
         continue;

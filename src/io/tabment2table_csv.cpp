@@ -442,6 +442,23 @@ struct Cells {
   // The absent optional parts still to be written as absent_mark: the first
   // one of every element of a collection that has no value of its own.
   std::vector<const Tabment*> marked;
+  // The first collection met with an element that holds nothing at all
+  // (null, an empty tuple): such an element gives no cell and no row, so
+  // that the rows cannot tell how many there were, nor of which kind.
+  const Tabment* holds_nothing = nullptr;
+
+  // Whether a part holds no value and no collection: it writes nothing.
+  static bool is_nothing(const Tabment& t, int depth) {
+    check_depth(depth, "content");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t: return true;
+      case tbt_kind::Tag0: return is_nothing(t.tag_tbt(), depth + 1);
+      case tbt_kind::Tuple_t:
+        return std::all_of(t.tuple().begin(), t.tuple().end(),
+                           [&](const Tabment& c) { return is_nothing(c, depth + 1); });
+      default: return false;
+    }
+  }
 
   view of_part(int64_t n, const Tabment& t0, int depth) {
     const Tabment* t = &t0;
@@ -459,6 +476,7 @@ struct Cells {
         case tbt_kind::Coll_t: {
           const tabc& c = t->coll_contents();
           if (t->coll_scheme().kind() == scheme_kind::Inj && c.kind() == tabc_kind::One_c) {
+            if (holds_nothing == nullptr && is_nothing(c.one(), depth + 1)) holds_nothing = t;
             t = &c.one();
             continue;
           }
@@ -522,7 +540,7 @@ struct Cells {
             [&](const Tabment& x) {
               if (further && rows) layout.new_row();
               further = true;
-              element(v.n, x, rows, depth + 1);
+              element(*v.t, v.n, x, rows, depth + 1);
             },
             c);
         return;
@@ -537,7 +555,8 @@ struct Cells {
   // outside its inner collections): an element without any, all of its
   // optional parts absent, would join the row before it, or vanish. Its
   // first absent optional part is written as absent_mark instead.
-  void element(int64_t n, const Tabment& x, bool row, int depth) {
+  void element(const Tabment& coll, int64_t n, const Tabment& x, bool row, int depth) {
+    if (holds_nothing == nullptr && is_nothing(x, depth)) holds_nothing = &coll;
     if (row && !has_own_value(x, depth))
       if (const Tabment* a = first_absent(x, depth)) marked.push_back(a);
     of(of_part(n, x, depth), depth);
@@ -665,6 +684,7 @@ struct Cells {
     std::vector<view> comps;
     components(v, comps, depth + 1);
     struct coll_rows {
+      const Tabment* coll;
       int64_t n;
       bool rows;  // no optional part
       std::vector<const Tabment*> elems;
@@ -675,10 +695,10 @@ struct Cells {
         of(c, depth + 1);
         continue;
       }
-      colls.push_back({c.n, c.t->coll_sym() != S1, {}});
+      colls.push_back({c.t, c.n, c.t->coll_sym() != S1, {}});
       std::vector<const Tabment*>& elems = colls.back().elems;
       Types_util::tabc_iter([&](const Tabment& x) { elems.push_back(&x); }, c.t->coll_contents());
-      if (!elems.empty()) element(c.n, *elems.front(), colls.back().rows, depth + 1);
+      if (!elems.empty()) element(*c.t, c.n, *elems.front(), colls.back().rows, depth + 1);
       else absent_marked(c);
     }
     for (size_t k = 1;; ++k) {
@@ -687,7 +707,7 @@ struct Cells {
         if (k >= c.elems.size()) continue;
         if (!more) layout.new_row();
         more = true;
-        element(c.n, *c.elems[k], c.rows, depth + 1);
+        element(*c.coll, c.n, *c.elems[k], c.rows, depth + 1);
       }
       if (!more) return;
     }
@@ -792,12 +812,17 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
 }
 
 // content of t0 whose part below its tag is (value_rows) or is not rows of
-// single values.
-std::string content_of(const Tabment& t0, bool value_rows) {
+// single values. `holds_nothing`, where given, is set to the scheme text
+// of the first collection whose elements include one that holds nothing (no
+// row shows it), and left empty when there is none.
+std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_nothing = nullptr) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
-  // A table without rows (an empty collection) has an empty data part.
-  if (Types_util::names_s(Tab_tree::type_t(t)).empty()) return "";
+  // A table without rows (an empty collection) has an empty data part; so
+  // has one whose first row names nothing, unless it has further rows.
+  if (Types_util::names_s(Tab_tree::type_t(t)).empty() &&
+      (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() == tabc_kind::Empty_c))
+    return "";
   // The layout counts columns as numbers: a table of any width is written.
   // Its columns are counted name by name, each through the index of d.
   const Types_util::Indexed_dtd indexed(d);
@@ -807,8 +832,10 @@ std::string content_of(const Tabment& t0, bool value_rows) {
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, nests(expanded_root(d)), {}, {}};
+    Cells cells{d, width, layout, nests(expanded_root(d)), {}, {}, nullptr};
     cells.of(cells.of_part(1, t, 0), 0);
+    if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
+      *holds_nothing = Types_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
   }
   if (layout.first) return "";
   layout.out += '\n';
@@ -842,9 +869,16 @@ std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
   const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
-  const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below));
+  std::string nothing;
+  const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
   if (meta == "no") return "\n\n" + rows;
   const std::string h = header();
+  // Elements that hold nothing (null, an empty tuple) give no row: their
+  // number and kind would be lost, so a table with such elements is refused
+  // where its answer is meant to be read back.
+  if (!nothing.empty())
+    throw Fehler("csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne Werte (Teil " + nothing +
+                 ")");
   if (meta == "normal") return h + "\n\n" + rows;
   return "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n" + rows;
 }

@@ -181,6 +181,45 @@ TEST(CsvWrite, AbsentPartsAndCollectionsOfNothing) {
   for (const Case& c : cases) EXPECT_EQ(Tabment2table::content(c.t), c.rows) << c.what;
 }
 
+// An element that holds nothing (null, an empty record) gives no cell and
+// so no row: the rows could not tell how many there were, nor of which kind.
+// Where the answer is meant to be read back, such a table is refused; the
+// empty collection of nothing keeps its empty column.
+TEST(CsvWrite, ElementsOfNothingAreRefused) {
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string part;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {"list of nulls", Lst(Empty_s, {Empty_t, Empty_t}), "()l"},
+      {"list of an empty record", Lst(Tuple_s({}), {Tup({})}), " l"},
+      {"null among values", Lst(z, {I(1), Empty_t, I(2)}), "ZAHLl"},
+      {"records of a null member", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", Empty_t)}), Tup({Tg("A", Empty_t)})}),
+       "A l"},
+      {"list of nulls in a record", Tup({Tg("A", Lst(Empty_s, {Empty_t})), Tg("B", I(1))}), "()l"},
+      {"empty records in a nested list",
+       Lst(Tuple_s({Inj("A"), Inj("L")}), {Tup({Tg("A", I(1)), Tg("L", Lst(Tuple_s({}), {Tup({}), Tup({})}))})}),
+       " l"},
+      {"empty list of nothing", Tup({Tg("A", I(1)), Tg("F", Lst(Empty_s, {}))}), ""},
+      {"null member beside a value", Lst(Tuple_s({Inj("A"), Inj("B")}), {Tup({Tg("A", I(1)), Tg("B", Empty_t)})}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"normal", "both"}) {
+      const std::string got = quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, c.t, {}); });
+      EXPECT_EQ(got, c.part.empty() ? "no failure"
+                                    : "csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne "
+                                      "Werte (Teil " + c.part + ")")
+          << c.what << " / " << mode;
+    }
+    // Without a header the answer is no table file: its rows are written.
+    EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("no", c.t, {}); }), "no failure") << c.what;
+  }
+  // A first element of nothing does not hide the rows after it.
+  EXPECT_EQ(Tabment2table::tabment2csv("no", Lst(Empty_s, {Empty_t, I(1)}), {}), "\n\n1;\n");
+}
+
 TEST(CsvWrite, AnswerInEveryMetaMode) {
   const Tabment pairs = Col(Set, Tuple_s({Inj("A"), Inj("B")}),
                             {Tup({Tg("A", I(1)), Tg("B", T("x"))}), Tup({Tg("A", I(2)), Tg("B", T("y"))})});

@@ -116,6 +116,30 @@ TEST(JsonRead, MembersMatchedByName) {
   });
 }
 
+// The parts of tuples with parts without a name (as the json form writes a
+// tuple of an unnamed part) are matched by place over a list: a part that is
+// null in some tuples and not in others is optional there.
+TEST(JsonRead, TuplePartsMatchedByPlace) {
+  const scheme xy = Tuple_s({Inj("X"), Inj("Y")});
+  const Tabment pair = Tup({Tg("X", I(1)), Tg("Y", W("a"))});
+  expect_reads({
+      {R"([{{"x":1,"y":"a"}, "l":[1]}, {null, "l":[2]}, {{"y":"a","x":1}, "l":[]}])",
+       Lst(Tuple_s({Coll_s(S1, xy), Inj("L")}),
+           {Tup({Coll_t(S1, xy, One_c(pair)), Tg("L", Lst(zahl, {I(1)}))}),
+            Tup({Coll_t(S1, xy, Empty_c), Tg("L", Lst(zahl, {I(2)}))}),
+            Tup({Coll_t(S1, xy, One_c(pair)), Tg("L", Lst(zahl, {}))})})},
+      {R"([{"a", 1}, {"b c", null}])",
+       Lst(Tuple_s({Inj("TEXT"), Coll_s(S1, zahl)}),
+           {Tup({T("a"), Coll_t(S1, zahl, One_c(I(1)))}), Tup({T("b c"), Coll_t(S1, zahl, Empty_c)})})},
+      // Null in every tuple stays null; tuples of other lengths or names
+      // stay as they are.
+      {R"([{null, 1}, {null, 2}])", Lst(Tuple_s({Empty_s, zahl}), {Tup({Empty_t, I(1)}), Tup({Empty_t, I(2)})})},
+      {R"([{1, null}, {3}])", Lst(Tuple_s({zahl, Empty_s}), {Tup({I(1), Empty_t}), Tup({I(3)})})},
+      {R"([{1, "a":null}, {null, "b":2}])",
+       Lst(Tuple_s({zahl, Inj("A")}), {Tup({I(1), Tg("A", Empty_t)}), Tup({Empty_t, Tg("B", I(2))})})},
+  });
+}
+
 // Keys that differ only in letter case would give one name twice: the
 // reading fails and names both keys and where they meet.
 TEST(JsonRead, KeysDifferingInCaseAreRefused) {

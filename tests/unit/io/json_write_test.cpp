@@ -58,6 +58,9 @@ TEST(JsonWrite, Texts) {
       {"escaped name", Tg("A\"B", I(1)), "{\n\"A\\\"B\":1\n}\n", "{\n\"A\\\"B\":1\n}\n"},
       {"optional with its element", Tup({Opt("N", {Tg("N", I(7))}), Opt("M", {})}),
        "{\n\"N\":7, \"M\":null\n}\n", "{\n\"N\":7, \"M\":null\n}\n"},
+      // An absent optional part without a name keeps its place.
+      {"absent optional pair", Tup({Coll_t(S1, Tuple_s({Inj("X"), Inj("Y")}), Empty_c), Tg("B", I(1))}),
+       "{\nnull, \"B\":1\n}\n", "{\nnull, \"B\":1\n}\n"},
       {"optional under a tag", Tg("X", Opt("N", {Tg("N", I(7))})), "{\n\"X\":{\n\"N\":7\n}\n\n}\n",
        "{\n\"X\":{\n\"N\":7\n}\n\n}\n"},
       {"tags in a list", Lst(Inj("A"), {Tg("A", I(1)), Tg("A", I(2))}), "[{\n\"A\":1\n}\n, {\n\"A\":2\n}\n]\n",

@@ -111,6 +111,9 @@ const shape shapes[] = {
      "<HSQ!\n<META!\nTABMENT ! A?,BL l\nBL ! B l\nA ! TEXT\nB ! WORT\n!META>\n\"_\"\n x\n_\n y\n\"\"\n z\n!HSQ>"},
     {"absent optional pair before a list",
      "<JSON!\n[{\"p\": {\"x\": 1, \"y\": \"a\"}, \"l\": [1, 2]}, {\"l\": [3]}, {\"l\": [4]}]\n!JSON>"},
+    {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
+    {"lists of empty records in records",
+     "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -146,15 +149,62 @@ const std::set<std::string> expected_failures = {
     "absent optional pair before a list / hsqh / normal",
     "absent optional pair before a list / hsqh / both",
     // The hsq reader reads an absent optional pair without a name as a pair of
-    // absent values (or fails); json normal drops the list of an absent
-    // optional pair without a name.
+    // absent values (or fails).
     "absent optional unnamed pair before a list / hsq / normal",
     "absent optional unnamed pair before a list / hsq / both",
     "absent optional unnamed pair before a list / hsq / save",
     "absent optional unnamed pair before a list / hsqh / normal",
     "absent optional unnamed pair before a list / hsqh / both",
-    "absent optional unnamed pair before a list / json / normal",
-    "absent optional unnamed pair before a list / json / normal answer",
+    // Elements that hold nothing (null, an empty record) are dropped by the
+    // table text, hsq and xml forms (ment fails to read the empty records
+    // back); json keeps them and csv refuses them.
+    "list of nothing / tab / normal",
+    "list of nothing / tab / normal answer",
+    "list of nothing / tab / both",
+    "list of nothing / tab / both answer",
+    "list of nothing / tabh / normal",
+    "list of nothing / tabh / normal answer",
+    "list of nothing / tabh / both",
+    "list of nothing / tabh / both answer",
+    "list of nothing / hsq / normal",
+    "list of nothing / hsq / both",
+    "list of nothing / hsqh / normal",
+    "list of nothing / hsqh / both",
+    "list of nothing / xml / normal",
+    "list of nothing / xml / normal answer",
+    "list of nothing / xml / both",
+    "list of nothing / xml / both answer",
+    "list of nothing / ment / normal",
+    "list of nothing / ment / normal answer",
+    "list of nothing / ment / both",
+    "list of nothing / ment / both answer",
+    "list of nothing / hsq / save",
+    "list of nothing / xml / save",
+    "list of nothing / ment / save",
+    "lists of empty records in records / tab / normal",
+    "lists of empty records in records / tab / normal answer",
+    "lists of empty records in records / tab / both",
+    "lists of empty records in records / tab / both answer",
+    "lists of empty records in records / tabh / normal",
+    "lists of empty records in records / tabh / normal answer",
+    "lists of empty records in records / tabh / both",
+    "lists of empty records in records / tabh / both answer",
+    "lists of empty records in records / hsq / normal",
+    "lists of empty records in records / hsq / both",
+    "lists of empty records in records / hsqh / normal",
+    "lists of empty records in records / hsqh / both",
+    "lists of empty records in records / xml / normal",
+    "lists of empty records in records / xml / normal answer",
+    "lists of empty records in records / xml / both",
+    "lists of empty records in records / xml / both answer",
+    "lists of empty records in records / ment / normal",
+    "lists of empty records in records / ment / normal answer",
+    "lists of empty records in records / ment / both",
+    "lists of empty records in records / ment / both answer",
+    "lists of empty records in records / tab / save",
+    "lists of empty records in records / hsq / save",
+    "lists of empty records in records / xml / save",
+    "lists of empty records in records / ment / save",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
