@@ -1428,22 +1428,6 @@ Tabment ungroup_top(const Tabment& r, size_t leading) {
   return Tab_oper::norm_t(Tuple_t(std::move(out)));
 }
 
-// The number of collections of nothing ("()l") in a scheme.
-size_t collections_of_nothing(const scheme& s, int depth) {
-  check_depth(depth, "hsq header");
-  switch (s.kind()) {
-    case scheme_kind::Coll_s:
-      return s.coll_elem().kind() == scheme_kind::Empty_s ? 1 : collections_of_nothing(s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      size_t n = 0;
-      for (const scheme& c : s.schemes()) n += collections_of_nothing(c, depth + 1);
-      return n;
-    }
-    default: return 0;
-  }
-}
-
 // The rules that the table read is built into: the META rules without
 // those that name the type of a column's values. A column of mixed values
 // ("A ! MIXE") is such a column; built into, its values, each typed by its
@@ -1470,7 +1454,7 @@ bool name_on_two_places(const scheme& file_scheme) {
 // Whether the scheme holds a collection of nothing ("()l", as an empty
 // array of every record gives), which the restructuring by names would
 // fill with one empty element.
-bool holds_collection_of_nothing(const scheme& s) { return collections_of_nothing(s, 0) > 0; }
+bool holds_collection_of_nothing(const scheme& s) { return Types_util::collections_of_nothing(s) > 0; }
 
 // Whether the rows read are given their rules or their scheme place by
 // place rather than rebuilt by their names: a name on two places, a

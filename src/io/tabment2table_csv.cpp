@@ -30,6 +30,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/velk_lock.hpp"
@@ -188,23 +189,6 @@ scheme numbered_scheme(int64_t n, const scheme& s, const dtd& d) {
   return Tab_oper::colu_scheme1(n, Types_util::replace2_s(s, d));
 }
 
-// The collections of nothing (element scheme ()) in an expanded scheme that
-// no name stands over.
-int64_t unnamed_nothing(const scheme& s, int depth) {
-  check_depth(depth, "content");
-  switch (s.kind()) {
-    case scheme_kind::Coll_s:
-      return s.coll_elem().kind() == scheme_kind::Empty_s ? 1 : unnamed_nothing(s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s: {
-      int64_t n = 0;
-      for (const scheme& c : s.schemes()) n += unnamed_nothing(c, depth + 1);
-      return n;
-    }
-    default: return 0;
-  }
-}
-
 // The columns of a part of the Tabment: one per leaf name of its expanded
 // scheme, where a name whose rule names nothing is one column (a named list
 // of nothing). A collection of nothing without a name over it takes one
@@ -215,7 +199,7 @@ class part_width {
   explicit part_width(const dtd& d) : d_(d), names_(d) {
     // The rules hold every scheme of the table: without a collection of
     // nothing in them no part has one.
-    for (const rule& r : d) nothing_ = nothing_ || holds_nothing(r.second, 0);
+    for (const rule& r : d) nothing_ = nothing_ || Types_util::collections_of_nothing(r.second) > 0;
   }
 
   int64_t operator()(const Tabment& x) {
@@ -228,29 +212,16 @@ class part_width {
       case tbt_kind::Tag0: {
         const auto it = by_name_.find(x.tag_name());
         if (it != by_name_.end()) return n + it->second;
-        const int64_t extra = unnamed_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_), 0);
+        const int64_t extra = Types_util::collections_of_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_));
         by_name_.emplace(x.tag_name(), extra);
         return n + extra;
       }
       default:
-        return n + unnamed_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_), 0);
+        return n + Types_util::collections_of_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_));
     }
   }
 
  private:
-  static bool holds_nothing(const scheme& s, int depth) {
-    check_depth(depth, "content");
-    switch (s.kind()) {
-      case scheme_kind::Coll_s:
-        return s.coll_elem().kind() == scheme_kind::Empty_s || holds_nothing(s.coll_elem(), depth + 1);
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s:
-        return std::any_of(s.schemes().begin(), s.schemes().end(),
-                           [&](const scheme& c) { return holds_nothing(c, depth + 1); });
-      default: return false;
-    }
-  }
-
   const dtd& d_;
   column_counter names_;
   bool nothing_ = false;

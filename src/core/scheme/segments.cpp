@@ -49,6 +49,21 @@ int64_t true_colls_at(const scheme& s, int depth) {
   }
 }
 
+int64_t nothing_colls_at(const scheme& s, int depth) {
+  Types::check_depth(depth, "collections_of_nothing");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s ? 1 : nothing_colls_at(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      int64_t n = 0;
+      for (const scheme& x : s.schemes()) n += nothing_colls_at(x, depth + 1);
+      return n;
+    }
+    default: return 0;
+  }
+}
+
 int64_t levels_at(const scheme& s, int depth) {
   Types::check_depth(depth, "anz_hl");
   const scheme first = first_ele_comps_s(s);
@@ -194,6 +209,7 @@ scheme rest_comps_s(const scheme& s) {
 int64_t anz_hl(const scheme& s) { return levels_at(s, 0); }
 
 int64_t true_coll_no1(const scheme& s) { return true_colls_at(s, 0); }
+int64_t collections_of_nothing(const scheme& s) { return nothing_colls_at(s, 0); }
 
 std::vector<scheme> scheme2list(const scheme& s) {
   if (s.kind() == scheme_kind::Empty_s) return {};

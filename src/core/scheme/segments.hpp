@@ -26,6 +26,8 @@ Types::scheme rest_comps_s(const Types::scheme& s);
 int64_t anz_hl(const Types::scheme& s);
 // The number of true collections anywhere in s.
 int64_t true_coll_no1(const Types::scheme& s);
+// The number of collections of nothing (element scheme ()) anywhere in s.
+int64_t collections_of_nothing(const Types::scheme& s);
 // The components: none for Empty_s, the members of a tuple, else s itself.
 std::vector<Types::scheme> scheme2list(const Types::scheme& s);
 
