@@ -7,16 +7,20 @@
 // has the same shape and kinds of values that eq_v_t compares as plain
 // equality of a canonical text (canonical integers, texts, words, decimals
 // without NaN, booleans, strokes), the matching counts canonical keys in a
-// hash table; the answer is the one the scan would give, and no comparison
+// hash table (lists of integers held in their handles compare their words
+// alone); the answer is the one the scan would give, and no comparison
 // could fail there. Every other pair of lists is scanned as the rules say.
 #include "core/tab_oper/sets.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/sets_detail.hpp"
@@ -326,8 +330,39 @@ tabments match_by_scan(const tabments& la, const tabments& lb, bool keep_matched
   return r;
 }
 
+// The same for two lists of integers held in their handles (no node):
+// such integers are equal exactly when their words are, so the words of lb,
+// sorted once, serve as the keys. Nothing when an element of either list is
+// another value.
+std::optional<tabments> match_by_words(const tabments& la, const tabments& lb, bool keep_matched) {
+  const auto held_int = [](const Tabment& t) {
+    return t.is_held() && t.el().kind() == value_kind::Int_v;
+  };
+  if (!std::all_of(la.begin(), la.end(), held_int) || !std::all_of(lb.begin(), lb.end(), held_int))
+    return std::nullopt;
+  std::vector<uintptr_t> words;
+  words.reserve(lb.size());
+  for (const Tabment& y : lb) words.push_back(y.word());
+  std::sort(words.begin(), words.end());
+  // taken[i]: how many of the equal words that begin at i are matched.
+  std::vector<uint32_t> taken(words.size(), 0);
+  tabments r;
+  for (const Tabment& x : la) {
+    const auto [from, to] = std::equal_range(words.begin(), words.end(), x.word());
+    bool matched = false;
+    if (from != to) {
+      uint32_t& n = taken[static_cast<std::size_t>(from - words.begin())];
+      matched = n < static_cast<uint32_t>(to - from);
+      n += matched ? 1 : 0;
+    }
+    if (matched == keep_matched) r.push_back(x);
+  }
+  return r;
+}
+
 tabments match(const tabments& la, const tabments& lb, bool keep_matched) {
   if (la.empty()) return {};
+  if (std::optional<tabments> r = match_by_words(la, lb, keep_matched)) return std::move(*r);
   if (std::optional<tabments> r = match_by_keys(la, lb, keep_matched)) return std::move(*r);
   return match_by_scan(la, lb, keep_matched);
 }
