@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/types/cmp_tab.hpp"
@@ -495,6 +496,33 @@ TEST(HeldElements, TagsOfNumberedNames) {
     EXPECT_TRUE(a.tag_tbt().is_held());
     EXPECT_EQ(a.handles(), 1u);
   }
+}
+
+// Runs on several workers number the same names at once (the table of
+// numbered names is the process's own): every tag reads back its name, and
+// one text gets one number.
+TEST(HeldElements, NamesNumberedByManyThreadsAtOnce) {
+  constexpr int threads = 8, names = 200;
+  std::vector<std::vector<Tabment>> made(threads);
+  std::vector<std::thread> workers;
+  for (int k = 0; k < threads; ++k)
+    workers.emplace_back([&made, k] {
+      for (int i = 0; i < names; ++i) {
+        const shared_name name("PARALLEL_" + std::to_string((i + k * 7) % names));
+        made[k].push_back(Tag0_el(name, Int_v(Velk_int::big_int_of_int(i))));
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  std::vector<uint16_t> number(names, 0);
+  for (int k = 0; k < threads; ++k)
+    for (int i = 0; i < names; ++i) {
+      const int n = (i + k * 7) % names;
+      const Tabment& t = made[k][static_cast<std::size_t>(i)];
+      EXPECT_EQ(t.tag_name(), "PARALLEL_" + std::to_string(n));
+      ASSERT_NE(t.node()->name_no, 0);
+      if (number[n] == 0) number[n] = t.node()->name_no;
+      EXPECT_EQ(t.node()->name_no, number[n]);
+    }
 }
 
 // Counts taken by hand work on any handle's word: a node's count goes up
