@@ -49,6 +49,18 @@ median() {
     awk '{ a[NR] = $1 } END { if (NR == 0) print 0; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 
+# awk_median: the awk function median(k), the median of the numbers
+# t[k, 1] .. t[k, n[k]] that an awk program collects per name k; put it in
+# front of the program: awk "$awk_median"'...'.
+awk_median='
+  function median(k,   i, j, x, c) {
+    c = n[k]
+    for (i = 1; i <= c; i++) a[i] = t[k, i]
+    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+  }
+'
+
 # bench_timed NAME COMMAND...: one run of COMMAND (its output dropped); its
 # wall seconds are added to the runs of NAME and its peak resident memory
 # (KiB) raises the peak of NAME. A failing command counts as run.

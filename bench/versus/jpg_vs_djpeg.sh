@@ -136,14 +136,8 @@ paired_runs() {
 # OUT, the ratio to djpeg where OUT has djpeg's times, and to the earlier
 # build where it has its runs.
 summary() {
-  awk -v px="$((width * height))" -v title="$2" '
+  awk -v px="$((width * height))" -v title="$2" "$awk_median"'
     { if ($3 > m[$1]) m[$1] = $3; if ($3 == 0) t[$1, ++n[$1]] = $2 }
-    function median(k,   i, j, x, c) {
-      c = n[k]
-      for (i = 1; i <= c; i++) a[i] = t[k, i]
-      for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
-      return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
-    }
     END {
       v = median("velk")
       if (n["djpeg"] > 0) {

@@ -168,14 +168,8 @@ got=$(awk '{ print $1 }' "$work/velk.out")
 grep -q "one pass" "$work/velk.out" || echo "note: the one-pass join declined; the operator joined" >&2
 echo
 echo "join end to end ($want rows joined), median of $runs runs in turn:"
-awk '
+awk "$awk_median"'
   { t[$1, ++n[$1]] = $2; if ($3 > m[$1]) m[$1] = $3 }
-  function median(k,   i, j, x, c) {
-    c = n[k]
-    for (i = 1; i <= c; i++) a[i] = t[k, i]
-    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
-    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
-  }
   END {
     s = median("sqlite"); v = median("velk"); r = median("run")
     printf "%-44s %8.3f s %6.0f MB\n", "sqlite3 create + import + NATURAL JOIN", s, m["sqlite"] / 1024
