@@ -1,0 +1,30 @@
+// Work spread over the machine's cores within one run: a step that splits
+// into independent pieces (the subtrees of a large set, the rows of blocks
+// of a picture) runs them on short-lived helper threads beside the calling
+// one. Only steps of some size should use it: starting a helper costs tens
+// of microseconds.
+//
+// The helpers have no run of their own: what they allocate counts in the
+// process's total, which a run's memory check also compares with its
+// budget, but a helper is never stopped by the run's limits; the caller
+// meets the run's next safe point as usual.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace Util {
+
+// How many threads a step may use at once: the processors the process may
+// run on (1 when that cannot be told).
+unsigned parallel_width();
+
+// Runs task (0) .. task (n-1), each once, on up to `width` threads (the
+// calling thread among them; at most parallel_width ()), and returns when
+// all have run. Tasks must not depend on each other's order. The first
+// failure a task raises is raised again here once the others have ended;
+// tasks not yet begun by then are left out. When no helper can be started
+// the caller runs every task itself.
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width = 0);
+
+}  // namespace Util
