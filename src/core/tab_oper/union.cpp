@@ -21,6 +21,7 @@
 // taking their tags off changes nothing. Every other chain is taken step by
 // step in a loop.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -42,6 +43,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/parallel.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -233,7 +235,8 @@ namespace {
 // tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
 // comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
 // gives the tree when the runs are out of order. elem (i) gives the handle
-// a node takes (a copy, or one to move from, asked for once), ahead (i)
+// a node takes (a copy, one to move from or a new one, asked for once; from
+// several threads at once when the tree is large), ahead (i)
 // asks early for what elem (i) will read.
 template <class Elem, class Cmp, class Fallback, class Ahead>
 ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
@@ -289,6 +292,26 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     }
     prev_from_first = from_first;
   }
+  // When every insertion goes to the end (the second run adds only
+  // elements above all of the first), the tree is that of an ascending
+  // insertion, made without simulating the insertions.
+  bool appends = true;
+  for (std::size_t x = 0, top = 0; x < n && appends; ++x) {
+    if (set && repeat[x]) continue;
+    const auto v = static_cast<std::size_t>(node_of[x]) + 1;
+    appends = v > top;
+    top = v;
+  }
+  if (appends) {
+    std::vector<int32_t> in_order;
+    in_order.reserve(n);
+    for (std::size_t q = 0; q < n; ++q)
+      if (is_node[q]) in_order.push_back(elem_at[q]);
+    const std::size_t count = in_order.size();
+    return ctree{static_cast<int64_t>(count), c, Tab_tree::ascending_tree_at(count, [&](std::size_t j) -> Tabment {
+                   return elem(static_cast<std::size_t>(in_order[j]));
+                 })};
+  }
   // An element numbered above every one inserted before goes to the end:
   // the whole first run, and every element of the second beyond the first.
   Growing_tree g(n);
@@ -304,15 +327,15 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       g.insert(v, set, by_number);
     }
   }
-  // Handles the caller holds already are moved into the nodes as they are
-  // made. Others are taken first, in the order of the node numbers, what
+  // Handles the caller holds already, or makes afresh, are moved into the
+  // nodes as they are made. Others are taken first, in the order of the node numbers, what
   // the elements a little further on need asked for while these are taken;
   // the nodes, made in an order of their own (children before parents),
   // then take them over without reading the elements.
   const auto at = [&elem_at](int32_t q) {
     return static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]);
   };
-  if constexpr (std::is_rvalue_reference_v<std::invoke_result_t<const Elem&, std::size_t>>) {
+  if constexpr (!std::is_lvalue_reference_v<std::invoke_result_t<const Elem&, std::size_t>>) {
     return ctree{g.count(), c, g.build([&](int32_t q) { return elem(at(q)); })};
   } else {
     std::vector<Tabment> taken(n);
@@ -464,7 +487,7 @@ bool orderly_kinds(const std::string& kinds) {
 // where each element is, and each element asked for early on the way down.
 class tree_walk {
  public:
-  explicit tree_walk(const tab_tree& t) : n_(t.get()) {}
+  explicit tree_walk(const tree_detail::Node* root) : n_(root) {}
 
   // Appends where the next k elements are (fewer at the end); false once
   // there are none left.
@@ -492,112 +515,255 @@ class tree_walk {
   const tree_detail::Node* n_;
 };
 
+// One stretch of an operand's elements in ascending order: all of its
+// contents when they are no tree, else a subtree and the element that
+// follows it (its parent's), or that element alone.
+struct stretch {
+  const tabc* whole = nullptr;
+  const tree_detail::Node* tree = nullptr;
+  const Tabment* after = nullptr;
+  bool of_b = false;
+};
+
+// The stretches of the tree under n, down to `depth` levels, in order.
+void split_tree(const tree_detail::Node* n, int depth, bool of_b, std::vector<stretch>& out) {
+  if (n == nullptr) return;
+  if (depth == 0) {
+    out.push_back({nullptr, n, nullptr, of_b});
+    return;
+  }
+  const std::size_t before = out.size();
+  split_tree(n->left.get(), depth - 1, of_b, out);
+  if (out.size() > before && out.back().tree != nullptr && out.back().after == nullptr)
+    out.back().after = &n->elem;
+  else
+    out.push_back({nullptr, nullptr, &n->elem, of_b});
+  split_tree(n->right.get(), depth - 1, of_b, out);
+}
+
+// The first element of the contents, if any.
+const Tabment* first_element(const tabc& x) {
+  switch (x.kind()) {
+    case tabc_kind::Empty_c:
+      return nullptr;
+    case tabc_kind::One_c:
+      return &x.one();
+    case tabc_kind::List_c:
+      return x.list().elems.empty() ? nullptr : &x.list().elems.front();
+    case tabc_kind::Tree_c:
+      break;
+  }
+  const tree_detail::Node* n = x.tree().tree.get();
+  if (n == nullptr) return nullptr;
+  while (n->left) n = n->left.get();
+  return &n->elem;
+}
+
+// What checking the elements of a stretch found, and whether every element
+// is a plain row of the kinds of the first one. While every element is an
+// integer held in its handle (no node), the handles' words are all that is
+// kept: such a word is the element, and words order as their integers do
+// (the integer shifted left, the low bit set). Else the handles are kept.
+struct checked {
+  std::vector<int64_t> words;
+  std::vector<Tabment> owned;
+  bool plain = true, same_kinds = true, keyed = true;
+};
+
+// The element whose word a checked stretch kept.
+Tabment held_element(int64_t w) { return Tabment::adopt(static_cast<uintptr_t>(w)); }
+
+// The tree of the union of two runs of held integers, given by their words
+// (a's in w[0, m), b's in w[m, n)), when every insertion of b's elements
+// goes to the end: a's words strictly ascending, b's ascending, and b's
+// elements up to a's last one each equal to one of a's (set insertion,
+// which leaves them out) or none of them (bag insertion). Then the tree is
+// that of an ascending insertion of a's elements and b's above them, made
+// at once. Nothing otherwise: the runs are then merged and inserted.
+std::optional<ctree> appended_words(const std::vector<int64_t>& w, std::size_t m, bool set, collsym c) {
+  const std::size_t n = w.size();
+  for (std::size_t i = 1; i < m; ++i)
+    if (w[i - 1] >= w[i]) return std::nullopt;
+  for (std::size_t i = m + 1; i < n; ++i)
+    if (w[i - 1] > w[i]) return std::nullopt;
+  std::size_t j = m;  // b's first element above a's last
+  if (m > 0) {
+    const int64_t top = w[m - 1];
+    if (!set && m < n && w[m] <= top) return std::nullopt;
+    for (std::size_t i = 0; set && j < n && w[j] <= top; ++j) {
+      while (w[i] < w[j]) ++i;  // stops at a's last at the latest
+      if (w[i] != w[j]) return std::nullopt;
+    }
+  }
+  // b's elements from j on, each once under set insertion.
+  std::vector<int64_t> tail;
+  bool repeats = false;
+  for (std::size_t i = j + 1; set && i < n && !repeats; ++i) repeats = w[i] == w[i - 1];
+  if (repeats) {
+    for (std::size_t i = j; i < n; ++i)
+      if (i == j || w[i] != w[i - 1]) tail.push_back(w[i]);
+  }
+  const std::size_t count = m + (repeats ? tail.size() : n - j);
+  const auto at = [&](std::size_t p) {
+    if (p < m) return held_element(w[p]);
+    return held_element(repeats ? tail[p - m] : w[j + p - m]);
+  };
+  return ctree{static_cast<int64_t>(count), c, Tab_tree::ascending_tree_at(count, at)};
+}
+
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
   if (!untagging_keeps_order(b)) return std::nullopt;
   const scheme& sa = a.coll_scheme();
-  // The elements are checked where they are (a and b hold them while the
-  // union is built); a row that is not plain gives up, and the union is
-  // built by the rules. Rows whose values have
-  // the same kinds position by position are in one consistent order.
-  // Integers held inline are also kept as machine integers, which order as
-  // the Tabment order does: the merge of the two runs then compares those
-  // instead of going to the elements again.
-  bool one_order = true;
-  bool keyed = true;
-  std::string kinds0, kinds;
-  // Where the elements the walk found and not yet checked are.
-  std::vector<const Tabment*> found;
-  std::vector<int64_t> keys;
-  // The handles of the elements, a's and then b's, taken while each
-  // element is at hand for its check: the nodes of the result then take
-  // them over.
-  std::vector<Tabment> owned;
-  const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
-                                              Cmp_tab::tabc_len(b.coll_contents()));
-  keys.reserve(total);
-  owned.reserve(total);
-  // The elements are checked a few thousand at a time, right behind the
-  // walk that finds them: the tree nodes just read and the elements asked
-  // for on the way down are still at hand (the elements of a large set lie
-  // anywhere in memory).
+  // Every element is checked (a and b hold them while the union is built);
+  // a row that is not plain gives up, and the union is built by the rules.
+  // Rows whose values have the same kinds position by position, as the
+  // first element's, are in one consistent order. Integers held inline are
+  // also kept as machine integers, which order as the Tabment order does:
+  // the merge of the two runs then compares those instead of going to the
+  // elements again.
+  const Tabment* first = first_element(a.coll_contents());
+  if (first == nullptr) first = first_element(b.coll_contents());
+  std::string kinds0;
+  if (first == nullptr || !plain_row(sa, *first, &kinds0, 0)) return std::nullopt;
   // Elements of a base type: values, whose kinds are compared directly.
   const bool values = sa.kind() == scheme_kind::Mixe_s ||
                       (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
-  std::size_t m = std::numeric_limits<std::size_t>::max();  // where b's elements begin, once known
-  const auto check = [&](const Tabment& x) {
-    const std::size_t i = owned.size();
-    owned.push_back(x);
-    if (values && i > 0) {
-      if (x.kind() != tbt_kind::El_tab) return false;
-      one_order = one_order && static_cast<char>(x.el().kind()) == kinds0[0];
-      int64_t v = 0;
-      if (keyed && x.el().kind() == value_kind::Int_v && Strint::inline_value(x.el().as_int(), v))
-        keys.push_back(v);
-      else
-        keyed = false;
-      return true;
-    }
-    kinds.clear();
-    if (!plain_row(sa, x, &kinds, 0) || (i >= m && !untagged_row(x))) return false;
-    if (i == 0) {
-      kinds0 = kinds;
-      one_order = orderly_kinds(kinds0);
-    } else if (kinds != kinds0) {
-      one_order = false;
-    }
-    int64_t v = 0;
-    if (keyed && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
-        Strint::inline_value(x.el().as_int(), v))
-      keys.push_back(v);
+  const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
+                                              Cmp_tab::tabc_len(b.coll_contents()));
+  // Large operands are walked in stretches by several threads (the walk
+  // waits on memory: the nodes and elements of a large set lie anywhere).
+  const bool large = total >= (std::size_t{1} << 16);
+  std::vector<stretch> stretches;
+  for (const bool of_b : {false, true}) {
+    const tabc& x = of_b ? b.coll_contents() : a.coll_contents();
+    if (x.kind() == tabc_kind::Tree_c)
+      split_tree(x.tree().tree.get(), large ? 6 : 0, of_b, stretches);
     else
-      keyed = false;
-    return true;
-  };
-  const auto check_found = [&] {
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      if (k + 8 < found.size()) found[k + 8]->prefetch();
-      if (!check(*found[k])) return false;
+      stretches.push_back({&x, nullptr, nullptr, of_b});
+  }
+  std::vector<checked> parts(stretches.size());
+  std::atomic<bool> given_up{false};
+  const auto check_stretch = [&](std::size_t k) {
+    const stretch& st = stretches[k];
+    checked& out = parts[k];
+    std::string kinds;
+    const auto check = [&](const Tabment& x) {
+      if (out.keyed) {
+        int64_t v = 0;
+        if (x.is_held() && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
+            Strint::inline_value(x.el().as_int(), v)) {
+          out.words.push_back(static_cast<int64_t>(x.word()));
+        } else {
+          out.keyed = false;
+          out.owned.reserve(out.words.size() + 1);
+          for (const int64_t w : out.words) out.owned.push_back(held_element(w));
+          out.words = {};
+        }
+      }
+      if (!out.keyed) out.owned.push_back(x);
+      if (values) {
+        if (x.kind() != tbt_kind::El_tab) return false;
+        out.same_kinds = out.same_kinds && static_cast<char>(x.el().kind()) == kinds0[0];
+      } else {
+        kinds.clear();
+        if (!plain_row(sa, x, &kinds, 0) || (st.of_b && !untagged_row(x))) return false;
+        out.same_kinds = out.same_kinds && kinds == kinds0;
+      }
+      return true;
+    };
+    // The elements are checked a few thousand at a time, right behind the
+    // walk that finds them: the tree nodes just read and the elements asked
+    // for on the way down are still at hand.
+    std::vector<const Tabment*> found;
+    const auto check_found = [&] {
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i + 8 < found.size()) found[i + 8]->prefetch();
+        if (!check(*found[i])) return false;
+      }
+      found.clear();
+      return !given_up.load(std::memory_order_relaxed);
+    };
+    bool ok = true;
+    if (st.whole != nullptr) {
+      Types_util::tabc_fold_left(
+          [&found](int acc, const Tabment& x) {
+            found.push_back(&x);
+            return acc;
+          },
+          0, *st.whole);
+      ok = check_found();
+    } else if (st.tree != nullptr) {
+      tree_walk w(st.tree);
+      while (ok && w.next(found, 4096)) ok = check_found();
     }
-    found.clear();
-    return true;
-  };
-  const auto collect = [&found](int acc, const Tabment& x) {
-    found.push_back(&x);
-    return acc;
-  };
-  const auto all_of = [&](const tabc& x) {
-    if (x.kind() != tabc_kind::Tree_c) {
-      Types_util::tabc_fold_left(collect, 0, x);
-      return check_found();
+    if (ok && st.after != nullptr) ok = check(*st.after);
+    if (!ok) {
+      out.plain = false;
+      given_up.store(true, std::memory_order_relaxed);
     }
-    tree_walk w(x.tree().tree);
-    while (w.next(found, 4096))
-      if (!check_found()) return false;
-    return check_found();
   };
-  if (!all_of(a.coll_contents())) return std::nullopt;
-  m = owned.size();
-  if (!all_of(b.coll_contents())) return std::nullopt;
+  Util::parallel_for(stretches.size(), check_stretch, large ? 0 : 1);
+  bool one_order = orderly_kinds(kinds0);
+  bool keyed = true;
+  std::size_t m = 0;  // where b's elements begin
+  std::vector<std::size_t> at(parts.size() + 1, 0);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (!parts[k].plain) return std::nullopt;
+    one_order = one_order && parts[k].same_kinds;
+    keyed = keyed && parts[k].keyed;
+    at[k + 1] = at[k] + (parts[k].keyed ? parts[k].words.size() : parts[k].owned.size());
+    if (!stretches[k].of_b) m = at[k + 1];
+  }
+  const std::size_t n = at.back();
+  // The words of all the elements, a's and then b's, when every one is a
+  // held integer; else their handles, which the nodes of the result take
+  // over.
+  std::vector<int64_t> words(keyed ? n : 0);
+  std::vector<Tabment> owned(keyed ? 0 : n);
+  Util::parallel_for(
+      parts.size(),
+      [&](std::size_t k) {
+        checked& p = parts[k];
+        const auto to = static_cast<std::ptrdiff_t>(at[k]);
+        if (keyed)
+          std::copy(p.words.begin(), p.words.end(), words.begin() + to);
+        else if (p.keyed)
+          std::transform(p.words.begin(), p.words.end(), owned.begin() + to, held_element);
+        else
+          std::move(p.owned.begin(), p.owned.end(), owned.begin() + to);
+        p = checked{};
+      },
+      large ? 0 : 1);
   // All the elements, a and then b, where no node takes them over.
-  const auto elements = [&owned]() -> const std::vector<Tabment>& { return owned; };
-  if (owned.size() < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
+  const auto elements = [&]() -> std::vector<Tabment> {
+    if (!keyed) return std::move(owned);
+    std::vector<Tabment> all;
+    all.reserve(n);
+    for (const int64_t w : words) all.push_back(held_element(w));
+    return all;
+  };
+  if (n < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
   const bool set = c == Set || c == Set_minus;
+  if (keyed) {
+    if (std::optional<ctree> t = appended_words(words, m, set, c)) return Coll_t(c, sa, Tree_c(std::move(*t)));
+    const auto by_word = [&words](std::size_t i, std::size_t k) {
+      return words[i] < words[k] ? -1 : words[i] > words[k] ? 1 : 0;
+    };
+    return Coll_t(c, sa,
+                  Tree_c(two_runs(
+                      n, m, set, c, [&words](std::size_t i) { return held_element(words[i]); }, by_word,
+                      [&] { return sets_detail::tree_of(elements(), set, c); }, [](std::size_t) {})));
+  }
   const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
   const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
-  const auto fallback = [&] { return sets_detail::tree_of(elements(), set, c); };
-  if (keyed) {
-    const auto by_key = [&keys](std::size_t i, std::size_t k) {
-      return keys[i] < keys[k] ? -1 : keys[i] > keys[k] ? 1 : 0;
-    };
-    return Coll_t(c, sa, Tree_c(two_runs(owned.size(), m, set, c, elem, by_key, fallback, ahead)));
-  }
   const auto by_order = [&owned](std::size_t i, std::size_t k) {
     return Cmp_tab::cmp_tabment(owned[i], owned[k]);
   };
-  return Coll_t(c, sa, Tree_c(two_runs(owned.size(), m, set, c, elem, by_order, fallback, ahead)));
+  return Coll_t(c, sa, Tree_c(two_runs(n, m, set, c, elem, by_order,
+                                       [&] { return sets_detail::tree_of(elements(), set, c); }, ahead)));
 }
 
 // Both collections with element schemes of their own.

@@ -667,8 +667,7 @@ size_t ascending_left_size(size_t n) {
 }
 
 t ascending_tree(std::vector<Tabment>& elems) {
-  size_t i = 0;
-  return ascending_tree_made(elems.size(), [&]() { return std::move(elems[i++]); });
+  return ascending_tree_at(elems.size(), [&elems](size_t i) { return std::move(elems[i]); });
 }
 
 namespace {

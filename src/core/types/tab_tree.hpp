@@ -19,6 +19,7 @@
 
 #include "core/types/types.hpp"
 #include "core/util/base/rc.hpp"
+#include "core/util/parallel.hpp"
 
 namespace Tab_tree {
 
@@ -139,6 +140,48 @@ std::vector<Tabment> ctree_to_list(const t& tr);
 size_t ascending_left_size(size_t n);
 
 namespace ascending_detail {
+
+// A tree of at least this many elements is built by several threads.
+inline constexpr size_t parallel_from = size_t{1} << 16;
+
+// The perfect tree of the places lo .. lo + size - 1 (size 2^k - 1).
+template <class At>
+t perfect_at(size_t lo, size_t size, const At& at) {
+  if (size == 0) return empty;
+  const size_t half = size / 2;
+  t l = perfect_at(lo, half, at);
+  Tabment x = at(lo + half);
+  t r = perfect_at(lo + half + 1, half, at);
+  const int h = height(l) + 1;
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+}
+
+// The perfect tree of the places lo .. lo + size - 1 whose subtrees of at
+// most `cut` elements are made apart: while planning, the first places of
+// those subtrees are listed in `plan` (and nothing is made); then the tree
+// is made around them, taking them from `made` in the same order.
+template <class At>
+t perfect_around(size_t lo, size_t size, size_t cut, const At& at, std::vector<size_t>* plan,
+                 std::vector<t>& made, size_t& next) {
+  if (size <= cut) {
+    if (plan != nullptr) {
+      if (size > 0) plan->push_back(lo);
+      return empty;
+    }
+    return size == 0 ? empty : std::move(made[next++]);
+  }
+  const size_t half = size / 2;
+  t l = perfect_around(lo, half, cut, at, plan, made, next);
+  if (plan != nullptr) {
+    perfect_around(lo + half + 1, half, cut, at, plan, made, next);
+    return empty;
+  }
+  Tabment x = at(lo + half);
+  t r = perfect_around(lo + half + 1, half, cut, at, plan, made, next);
+  const int h = height(l) + 1;
+  return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+}
+
 template <class Next>
 t perfect_tree(size_t size, Next& next) {
   if (size == 0) return empty;
@@ -162,6 +205,65 @@ t ascending_tree_made(size_t n, Next&& next) {
   t r = ascending_tree_made(n - left - 1, next);
   const int h = std::max(height(l), height(r)) + 1;
   return Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+}
+
+// The same tree of n elements, the element at place i in ascending order
+// made by at (i): each place asked for once, in any order and, for a large
+// tree, from several threads at once (the perfect subtrees are built apart
+// and then joined). What at throws leaves the tree unmade.
+template <class At>
+t ascending_tree_at(size_t n, const At& at);
+
+template <class At>
+t ascending_tree_at(size_t n, const At& at) {
+  // The right edge from the root down: the first place of each node's left
+  // subtree and its size; the node's own element follows its left subtree.
+  struct edge_node {
+    size_t lo, left;
+  };
+  std::vector<edge_node> edge;
+  for (size_t lo = 0, rest = n; rest > 0;) {
+    const size_t left = ascending_left_size(rest);
+    edge.push_back({lo, left});
+    lo += left + 1;
+    rest -= left + 1;
+  }
+  std::vector<t> made;
+  // Subtrees of at most `cut` elements are made apart, a few dozen of them
+  // for a large tree; a small tree is made here at once.
+  size_t cut = n;
+  if (n >= ascending_detail::parallel_from) {
+    cut = 4095;
+    while (cut * 48 < n) cut = cut * 2 + 1;
+  }
+  std::vector<size_t> plan;
+  std::vector<size_t> first_task(edge.size());
+  size_t next = 0;
+  if (cut < n) {
+    for (size_t i = 0; i < edge.size(); ++i) {
+      first_task[i] = plan.size();
+      if (edge[i].left > cut)
+        ascending_detail::perfect_around(edge[i].lo, edge[i].left, cut, at, &plan, made, next);
+    }
+    made.resize(plan.size());
+    const size_t size = cut;
+    Util::parallel_for(plan.size(), [&](size_t k) { made[k] = ascending_detail::perfect_at(plan[k], size, at); });
+  }
+  t r = empty;
+  for (size_t i = edge.size(); i-- > 0;) {
+    const edge_node e = edge[i];
+    t l;
+    if (e.left > cut) {
+      next = first_task[i];
+      l = ascending_detail::perfect_around(e.lo, e.left, cut, at, nullptr, made, next);
+    } else {
+      l = ascending_detail::perfect_at(e.lo, e.left, at);
+    }
+    Tabment x = at(e.lo + e.left);
+    const int h = std::max(height(l), height(r)) + 1;
+    r = Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+  }
+  return r;
 }
 
 // The same tree holding elems (ascending, moved from).

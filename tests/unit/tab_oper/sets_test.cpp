@@ -470,6 +470,45 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
   }
 }
 
+// Unions of sets and bags of integers held in their handles, whose
+// second run may go to the end of the first (then the tree is made at once)
+// or not; large ones are walked and made by several threads.
+TEST(OnePass, UnionsOfIntegersAreTheRulesTakenLiterally) {
+  const auto range = [](int from, int to, int step = 1) {
+    tabments l;
+    for (int i = from; i < to; i += step) l.push_back(Z(i));
+    return l;
+  };
+  const auto join = [](tabments x, const tabments& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return x;
+  };
+  const struct {
+    const char* what;
+    tabments a, b;
+  } cases[] = {
+      {"beyond, after equal ones", range(0, 2000), range(1000, 4000)},
+      {"beyond, repeated", range(0, 100), join(range(50, 150), range(120, 200))},
+      {"one below the top is new", range(0, 100, 2), join(range(10, 20, 2), range(100, 200))},
+      {"all inside", range(0, 500), range(100, 300)},
+      {"first empty", {}, range(0, 50)},
+      {"second empty", range(0, 50), {}},
+      {"interleaved", range(0, 3000, 2), range(1, 3001, 2)},
+      {"large, beyond", range(0, 50000), range(25000, 75000)},
+      {"large, interleaved", range(0, 70000, 2), range(1, 70001, 2)},
+  };
+  for (const auto& k : cases) {
+    for (const collsym c : {Set, Bag}) {
+      for (const collsym bs : {Set, Bag}) {
+        if (k.a.size() + k.b.size() > 10000 && bs != c) continue;
+        const Tabment a = Tr(c, Z_s, k.a), b = Tr(bs, Z_s, k.b);
+        const Tabment want = Types_util::tbtl2tbt(c, Z_s, join(Types_util::tbt2list(a), Types_util::tbt2list(b)));
+        EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), want)) << k.what << " " << sym_text(c) << sym_text(bs);
+      }
+    }
+  }
+}
+
 TEST(OnePass, LongChainsRunInALoop) {
   // Far more collections than a stack of recursive steps could hold, on the
   // test's own stack; and a chain of nested sets, which is taken step by

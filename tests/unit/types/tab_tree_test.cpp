@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,31 @@ TEST(TabTree, OneToSevenAscending) {
   EXPECT_TRUE(balanced(tr));
   EXPECT_EQ(texts(Tab_tree::ctree_to_list(tr)), "1,2,3,4,5,6,7");
   EXPECT_EQ(Tab_tree::count(tr), 7);
+}
+
+// The same tree node for node: elements, heights and shape.
+bool same_tree(const t& a, const t& b) {
+  if (!a || !b) return !a && !b;
+  return a->height == b->height && Cmp_tab::cmp_tabment(a->elem, b->elem) == 0 && same_tree(a->left, b->left) &&
+         same_tree(a->right, b->right);
+}
+
+// Made at once from places asked for in any order (large trees by several
+// threads), the tree of an ascending insertion is the one that adding the
+// elements one by one gives, at the sizes where its parts change.
+TEST(TabTree, AscendingTreeAtEqualsAddingInOrder) {
+  t added;
+  int64_t n = 0;
+  for (const int64_t size : {0, 1, 2, 3, 4, 7, 13, 100, 65535, 65536, 98305, 98306, 200000}) {
+    for (; n < size; ++n) added = Tab_tree::add(I(n), added);
+    std::vector<int> asked(static_cast<std::size_t>(size));
+    const t made = Tab_tree::ascending_tree_at(static_cast<std::size_t>(size), [&](std::size_t i) {
+      ++asked[i];
+      return I(static_cast<int64_t>(i));
+    });
+    EXPECT_TRUE(same_tree(made, added)) << size;
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](int k) { return k == 1; })) << size;
+  }
 }
 
 TEST(TabTree, SetKeepsTheEarlierElementBagKeepsAllInOrder) {
