@@ -523,6 +523,7 @@ struct stretch {
   const tree_detail::Node* tree = nullptr;
   const Tabment* after = nullptr;
   bool of_b = false;
+  std::size_t expect = 0;  // about how many elements it has
 };
 
 // The stretches of the tree under n, down to `depth` levels, in order.
@@ -639,16 +640,24 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   std::vector<stretch> stretches;
   for (const bool of_b : {false, true}) {
     const tabc& x = of_b ? b.coll_contents() : a.coll_contents();
+    const auto len = static_cast<std::size_t>(Cmp_tab::tabc_len(x));
+    const std::size_t from = stretches.size();
+    const int depth = large ? 6 : 0;
     if (x.kind() == tabc_kind::Tree_c)
-      split_tree(x.tree().tree.get(), large ? 6 : 0, of_b, stretches);
+      split_tree(x.tree().tree.get(), depth, of_b, stretches);
     else
       stretches.push_back({&x, nullptr, nullptr, of_b});
+    // A balanced tree's subtrees so many levels down hold about as many
+    // elements each.
+    for (std::size_t k = from; k < stretches.size(); ++k)
+      stretches[k].expect = stretches[k].tree == nullptr ? 1 : (len >> depth) + (len >> (depth + 1)) + 1;
   }
   std::vector<checked> parts(stretches.size());
   std::atomic<bool> given_up{false};
   const auto check_stretch = [&](std::size_t k) {
     const stretch& st = stretches[k];
     checked& out = parts[k];
+    out.words.reserve(st.whole != nullptr ? static_cast<std::size_t>(Cmp_tab::tabc_len(*st.whole)) : st.expect);
     std::string kinds;
     const auto check = [&](const Tabment& x) {
       if (out.keyed) {
