@@ -21,12 +21,12 @@ import multiprocessing
 import os
 import random
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import velk_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -36,31 +36,15 @@ RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Typ
             b"Content-Type: text/plain; charset=utf-8\n\n")
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 HALF_CLOSE = threading.local()
 
 
 def exchange(port, data):
-    with socket.create_connection(("127.0.0.1", port), timeout=120) as s:
-        s.sendall(data)
-        if getattr(HALF_CLOSE, "on", False):
-            s.shutdown(socket.SHUT_WR)
-        chunks = []
-        while True:
-            b = s.recv(65536)
-            if not b:
-                return b"".join(chunks)
-            chunks.append(b)
+    return velk_server.exchange(port, data, 120, getattr(HALF_CLOSE, "on", False))
 
 
 def post(port, path, body):
-    return exchange(port, b"POST %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
-                    % (path.encode(), port, len(body)) + body)
+    return velk_server.post(port, path, body, 120, getattr(HALF_CLOSE, "on", False))
 
 
 def get(port, path):
@@ -126,16 +110,8 @@ def main():
         f.write(b"hello\n")
     goldens = golden_cases()
     table_body, table_lines = table_case(work)
-    port = free_port()
-    proc = subprocess.Popen([velk, "-p", str(port), "-d", work], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc, port = velk_server.start(velk, work)
     try:
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.02)
         def one(i, j, rnd, check):
             pick = rnd.random() if mix == "mixed" else 0.0
             if pick < 0.6:

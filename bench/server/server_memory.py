@@ -13,32 +13,18 @@ made for its own:
 import os
 import random
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+import velk_server
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def run(port, program):
-    body = b"tab\n80\nno\n" + program
-    with socket.create_connection(("127.0.0.1", port), timeout=600) as s:
-        s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
-        chunks = []
-        while True:
-            b = s.recv(65536)
-            if not b:
-                return b"".join(chunks)
-            chunks.append(b)
+    return velk_server.post(port, "/web/calc.cgi", b"tab\n80\nno\n" + program)
 
 
 def rss_mb(pid):
@@ -66,16 +52,8 @@ def main():
         f.write("STADT   ,LAND ,EINW    m\n\n")
         for i in range(rows):
             f.write("%-8s %-5s %8d\n" % ("S%d" % i, "L%d" % rnd.randrange(500), rnd.randrange(10 ** 6)))
-    port = free_port()
-    proc = subprocess.Popen([velk, "-p", str(port), "-d", work], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc, port = velk_server.start(velk, work)
     try:
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.02)
         print("server %s%s, %d rows" % (velk, "  LD_PRELOAD=" + os.environ["LD_PRELOAD"]
                                         if os.environ.get("LD_PRELOAD") else "", rows))
         print("at start                 %5d MB" % rss_mb(proc.pid))

@@ -20,13 +20,14 @@ build on it make every figure worse.
 """
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import velk_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -39,23 +40,8 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def post(port, body):
-    data = body.encode()
-    with socket.create_connection(("127.0.0.1", port), timeout=600) as s:
-        s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
-                  % (port, len(data)) + data)
-        chunks = []
-        while True:
-            b = s.recv(1 << 16)
-            if not b:
-                return b"".join(chunks)
-            chunks.append(b)
+    return velk_server.post(port, "/web/calc.cgi", body.encode())
 
 
 def at_once(n, fn):
@@ -100,7 +86,7 @@ def main():
             return r.stdout
 
         expected = process(0)
-        port = free_port()
+        port = velk_server.free_port()
         proc = subprocess.Popen([velk, "-p", str(port), "-d", work], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
         heap = [proc.stdout.readline().decode().strip() for _ in range(3)][2]

@@ -17,12 +17,12 @@ loop without end); prints for each the time from the limit to the answer
 """
 import os
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import velk_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -30,45 +30,22 @@ FORMS = ["tab", "tabh", "tab2022", "hsq", "hsqh", "csv", "ment", "diagramm", "ht
          "json", "xml", "ocaml"]
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def run(port, form, program, meta="no"):
     """Seconds until the whole answer was in, and the answer's body."""
     body = ("%s\n80\n%s\n" % (form, meta)).encode() + program.encode()
     t0 = time.time()
-    with socket.create_connection(("127.0.0.1", port), timeout=900) as s:
-        s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
-        chunks = []
-        while True:
-            b = s.recv(1 << 20)
-            if not b:
-                break
-            chunks.append(b)
+    answer = velk_server.post(port, "/web/calc.cgi", body, 900)
     took = time.time() - t0
-    answer = b"".join(chunks)
     return took, answer.split(b"\n\n", 1)[1] if b"\n\n" in answer else answer
 
 
 class Server:
     def __init__(self, velk, limit_ms):
         self.dir = tempfile.mkdtemp(prefix="velk-wide-")
-        self.port = free_port()
         env = dict(os.environ, VELK_RUN_TIME_MS=str(limit_ms))
         env.pop("VELK_DEBUG", None)
         env.pop("VELK_DEBUG_SILENT", None)
-        self.proc = subprocess.Popen([velk, "-p", str(self.port), "-d", self.dir], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(500):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise RuntimeError("server did not start")
+        self.proc, self.port = velk_server.start(velk, self.dir, env)
 
     def write(self, name, text):
         with open(os.path.join(self.dir, name), "w") as f:
