@@ -4,10 +4,8 @@
 // read, which outlives the cache. A column whose texts rarely repeat stops
 // keeping cells, so that the cache never costs more than it saves.
 //
-// Rows of a column with many distinct keys meet their kept cells in no
-// order: the cache hands out a kept cell without touching its node, having
-// taken the references for it ahead, many at once, and gives back those it
-// did not hand out when it ends.
+// The estimate and the hand-out of kept cells without touching their nodes
+// are the ones the CSV and JSON readers' table uses (cell_reuse.hpp).
 #pragma once
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 
 #include "core/types/types.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "io/cell_reuse.hpp"
 
 namespace Tab2tbt {
 
@@ -69,12 +68,7 @@ class cell_cache {
       if (s.head == h && s.len == text.size() &&
           (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
         ++hits_;
-        if (s.ahead == 0) {
-          Types::Tabment::add_counts(s.cell, batch);
-          s.ahead = batch;
-        }
-        --s.ahead;
-        return hit{Types::Tabment::adopt(s.cell), s.kind};
+        return hit{Cell_reuse::hand_out(s.cell, s.ahead), s.kind};
       }
     }
   }
@@ -106,22 +100,13 @@ class cell_cache {
 
  private:
   static constexpr uint64_t check_every = 8192;
-  // References taken at once for the rows a kept cell will stand in.
-  static constexpr uint16_t batch = 1u << 15;
   // Longer texts are not kept: a slot holds their length in 16 bits.
   static constexpr size_t longest = 0xffff;
 
   // Whether the column's distinct texts look few enough against its rows
-  // that kept cells will be met again: among k texts drawn from d distinct
-  // ones about k²/2d repeat, so d is estimated from the repeats so far, and
-  // the cache is kept while d stays below half the rows.
-  bool worth_it() const {
-    if (hits_ * 2 >= asked_) return true;  // most texts repeat already
-    if (hits_ == 0) return false;
-    const double k = static_cast<double>(asked_);
-    const double d = k * k / (2.0 * static_cast<double>(hits_));
-    return d < 0.5 * static_cast<double>(rows_);
-  }
+  // that kept cells will be met again: while most texts repeat already, or
+  // while the distinct ones, as estimated, stay below half the rows.
+  bool worth_it() const { return Cell_reuse::worth_keeping(asked_, hits_, 2, 0.5 * static_cast<double>(rows_)); }
 
   // 32 bytes: the table of a column of many keys stays small.
   struct slot {
@@ -184,9 +169,9 @@ class cell_cache {
   void settle() noexcept {
     for (slot& s : slots_)
       if (s.cell != 0) {
-        // The cache's own count goes last, freeing the node if no row kept
-        // it.
-        Types::Tabment::drop_counts(s.cell, s.ahead + 1u);
+        // The cache's own count goes with them, freeing the node if no row
+        // kept it.
+        Cell_reuse::give_back(s.cell, s.ahead, 1);
         s = slot{};
       }
     count_ = 0;

@@ -7,16 +7,12 @@
 // keeping cells when they are rarely met again, so that it never costs much
 // more than it saves.
 //
-// A column of many distinct texts meets its kept cells in no order: take
-// hands out a kept cell without touching its node, having taken the
-// references for it ahead, many at once, and the table gives back those it
-// did not hand out when it ends.
-//
-// Every check_every lookups the table decides whether to go on: it does
-// while one text in eight was found, or while the number of distinct texts,
-// estimated from the repeats so far (among k texts drawn from d distinct
-// ones about k²/2d repeat), stays below a quarter of the lookups expected
-// in all. It keeps at most max(65536, expected / 4) texts.
+// take hands out a kept cell without touching its node (cell_reuse.hpp, as
+// the table text reader's cache does). Every check_every lookups the table
+// decides whether to go on: it does while one text in eight was found, or
+// while the number of distinct texts, estimated from the repeats so far,
+// stays below a quarter of the lookups expected in all. It keeps at most
+// max(65536, expected / 4) texts.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +27,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "io/cell_reuse.hpp"
 
 namespace Shared_cells {
 
@@ -67,14 +64,7 @@ class table {
   std::optional<Types::Tabment> take(std::string_view text) {
     slot* s = lookup(text);
     if (s == nullptr) return std::nullopt;
-    const uintptr_t w = s->cell.word();
-    if (!Types::Tabment::is_node(w)) return s->cell;  // nothing to count
-    if (s->ahead == 0) {
-      Types::Tabment::add_counts(w, batch);
-      s->ahead = batch;
-    }
-    --s->ahead;
-    return Types::Tabment::adopt(w);
+    return Cell_reuse::hand_out(s->cell.word(), s->ahead);
   }
 
   // Keeps the cell of a text that find did not know; `expected`: how many
@@ -110,8 +100,6 @@ class table {
   static constexpr size_t min_capacity = 65536;
 
   static constexpr uint32_t unused = UINT32_MAX;  // the length of a free slot
-  // References taken at once for the rows a kept cell will stand in.
-  static constexpr uint32_t batch = 1u << 15;
 
   // A kept text: its first bytes in the slot itself, so that most lookups
   // touch the slot alone; a longer text is also kept whole in texts_.
@@ -141,11 +129,7 @@ class table {
 
   // Gives back the references taken ahead.
   void settle() noexcept {
-    for (slot& s : slots_)
-      if (s.ahead != 0) {
-        Types::Tabment::drop_counts(s.cell.word(), s.ahead);
-        s.ahead = 0;
-      }
+    for (slot& s : slots_) Cell_reuse::give_back(s.cell.word(), s.ahead);
   }
 
   std::string_view text_of(const slot& s) const {
@@ -161,10 +145,7 @@ class table {
   }
 
   bool worth_it(size_t expected) const {
-    if (hits_ * 8 >= lookups_) return true;
-    if (hits_ == 0) return false;
-    const auto k = static_cast<double>(lookups_);
-    return k * k / (2.0 * static_cast<double>(hits_)) < 0.25 * static_cast<double>(expected);
+    return Cell_reuse::worth_keeping(lookups_, hits_, 8, 0.25 * static_cast<double>(expected));
   }
 
   static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
