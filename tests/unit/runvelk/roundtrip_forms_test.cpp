@@ -114,6 +114,10 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    // Language codes that the number readers take for not-a-number and
+    // infinity.
+    {"quoted codes that read as decimals",
+     "<JSON!\n[{\"a\": \"nan\", \"b\": \"inf\"}, {\"a\": \"x\", \"b\": \"y\"}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
