@@ -114,6 +114,8 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"rows keyed by the empty text and by _",
+     "<TAB!\n<META!\nTABMENT ! A,B l\nA ! TEXT\nB ! ZAHL\n!META>\nA   ,B l\nx    1\n\"\"   2\n\"_\"  3\n!TAB>"},
     // Language codes that the number readers take for not-a-number and
     // infinity.
     {"quoted codes that read as decimals",
