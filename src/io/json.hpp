@@ -17,7 +17,9 @@
 // text whose JSON does not fit the rules is read as if the block were not
 // there (see json_meta.hpp). In the plain
 // dialect, the default, a quoted text is typed by its content (a quoted
-// decimal number is the order number written); in the typed dialect string
+// decimal number is the order number written, and a text that reads as a
+// decimal but is no order number, such as "nan" or "inf", the word
+// written); in the typed dialect string
 // values carry a mark for text, word or order number, as tbt2json writes
 // them with `typed`. A text that is no JSON value, or holds anything after
 // its value, fails with a Fehler that names the source, the line and the

@@ -81,7 +81,12 @@ value typed(const value& v, const std::string& type) {
   switch (k) {
     case value_kind::String_v: return String_v(text);
     case value_kind::Stringi_v: return Stringi_v(text);
-    case value_kind::Onr_v: return Onr_v(text);
+    case value_kind::Onr_v:
+      // A text that is no order number does not fit an ONR rule (a file
+      // whose writer took "nan" for one): read without the rules, it is
+      // the word written.
+      if (!Json_parser::is_onr_text(text)) throw no_fit{};
+      return Onr_v(text);
     default: break;
   }
   try {

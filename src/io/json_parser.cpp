@@ -3,6 +3,7 @@
 // from a quoted value.
 #include "io/json_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/types/types_print_guard.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
@@ -34,17 +36,16 @@ std::string upper_ascii(std::string s) {
 }
 
 // Whether the text begins as a number with letters may: a hexadecimal,
-// octal, binary or unsigned integer, infinity or not-a-number (looked at
-// without signs, apostrophes and underscores, as the number readers drop
-// some of them).
+// octal, binary or unsigned integer (looked at without signs, apostrophes
+// and underscores, as the number readers drop some of them). Infinity and
+// not-a-number are no such head: as quoted texts they are words.
 bool lettered_number_head(const std::string& s) {
   std::string head;
   for (const char c : s) {
     if (c == '\'' || c == '_' || c == '+' || c == '-') continue;
     head += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (head.size() == 3) break;
+    if (head.size() == 2) break;
   }
-  if (head == "inf" || head == "nan") return true;
   return head.size() >= 2 && head[0] == '0' && (head[1] == 'x' || head[1] == 'o' || head[1] == 'b' || head[1] == 'u');
 }
 
@@ -81,6 +82,13 @@ bool letter_of_no_number(const std::string& s) {
 
 }  // namespace
 
+bool is_onr_text(const std::string& s) {
+  const std::vector<std::string> parts = Cmp_tab::split_str(s);
+  return !parts.empty() && std::all_of(parts.begin(), parts.end(), [](const std::string& p) {
+    return Types_util::int_of_text(p).has_value();
+  });
+}
+
 Tabment typed_string_value(const std::string& s) {
   // The texts that the literal typing takes for a text or a word are known
   // without asking it (it is timed per call and tries number readings that
@@ -102,7 +110,13 @@ Tabment typed_string_value(const std::string& s) {
     // the word as written.
     return El_tab(Stringi_v(s));
   }
-  if (t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Float_v) return El_tab(Onr_v(s));
+  // A quoted decimal number is the order number written (a version such as
+  // "1.10" keeps its digits), where it is one: every part between its
+  // points an integer. Other texts that read as a decimal ("nan", "inf",
+  // ".5", "1.5e3") stay the word written; as an order number no reader
+  // would take them back.
+  if (t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Float_v)
+    return is_onr_text(s) ? El_tab(Onr_v(s)) : El_tab(Stringi_v(s));
   return t;
 }
 

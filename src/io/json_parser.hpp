@@ -55,7 +55,11 @@ Types::Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth);
 
 // A quoted text of the plain dialect as a value: the value that the
 // literal typing (Types_util::suggest_El_tab) gives it, where a decimal
-// number stays the order number written.
+// number stays the order number written when it is one (is_onr_text) and
+// the word written otherwise ("nan", "inf", ".5").
 Types::Tabment typed_string_value(const std::string& s);
+// Whether a text reads as an order number: every part between its points
+// an integer, as the table readers take a value of type ONR.
+bool is_onr_text(const std::string& s);
 
 }  // namespace Json_parser

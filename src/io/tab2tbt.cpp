@@ -422,6 +422,22 @@ int optional_key(const scheme& s) {
   return optional_value_column(*k);
 }
 
+// The key column of a level s of the column scheme c (0 for none), and
+// whether it is an optional value's: a row of collections that is an
+// element of a list (not of an optional collection) is keyed by its optional
+// single value.
+struct level_key {
+  int column = 0;
+  bool optional = false;
+};
+
+level_key key_of_level(const scheme& s, const scheme& c, size_t columns) {
+  const int first = first_feld(s);
+  int opt = first == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+  if (opt < 0 || static_cast<size_t>(opt) > columns) opt = 0;
+  return opt > 0 ? level_key{opt, true} : level_key{first, false};
+}
+
 // Whether some collection in s holds rows keyed by an optional value.
 bool holds_optional_keyed(const scheme& s) {
   switch (s.kind()) {
@@ -831,12 +847,9 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     // list of single values.)
     const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
                        Types_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
-    // A row of collections that is an element of a list (not of an
-    // optional collection) is keyed by its optional single value.
-    int opt = first_feld(s) == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
-    if (opt < 0 || static_cast<size_t>(opt) > cols.size()) opt = 0;
-    if (opt > 0) cols[static_cast<size_t>(opt - 1)].optional_key = true;
-    levels.push_back({s, opt > 0 ? opt : first_feld(s), multi ? Coll_s(List, s) : s, opt > 0});
+    const level_key k = key_of_level(s, c, cols.size());
+    if (k.optional) cols[static_cast<size_t>(k.column - 1)].optional_key = true;
+    levels.push_back({s, k.column, multi ? Coll_s(List, s) : s, k.optional});
   }
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
@@ -1069,6 +1082,15 @@ bool is_opt_name(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
 }
 
+// The scheme the rows of a scheme line s are read against: a list of its
+// one optional value, a list of the rows where s has values at its top (of
+// which there must be one), else s itself.
+scheme reading_scheme(const scheme& s) {
+  if (is_opt_name(s)) return Coll_s(List, s.coll_elem());
+  if (!Types_util::ele_comps_s(s).empty()) return Coll_s(List, s);
+  return s;
+}
+
 // The column of an unnamed value is named by the value's type ("ZAHL",
 // "TEXT", ..., or "MIXE" for a column of mixed values). Taking off the column
 // numbers drops such a name, and with it the only hint of the cell's type, so
@@ -1289,7 +1311,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   const scheme s = Types_util::get_scheme(line);
   const bool opt_name = is_opt_name(s);
   const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
-  const scheme r = opt_name ? Coll_s(List, s.coll_elem()) : has_ele ? Coll_s(List, s) : s;
+  const scheme r = reading_scheme(s);
 
   // The commonest form, without META rules, in one pass.
   if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
@@ -1377,6 +1399,18 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
 }  // namespace
 
 Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_table(f, x, h, true); }
+
+std::vector<char> text::key_columns(const scheme& line) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
+  const size_t columns = Types_util::names_s(c).size();
+  std::vector<char> keys(columns + 1, 0);
+  const int n_levels = coll_cnt(c);
+  for (int l = 2; l <= n_levels; ++l) {
+    const int k = key_of_level(scheme_hl(l, c), c, columns).column;
+    if (k > 0 && static_cast<size_t>(k) <= columns) keys[static_cast<size_t>(k)] = 1;
+  }
+  return keys;
+}
 
 Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
   return read_table(f, x, h, false);

@@ -34,6 +34,12 @@ std::string_view trim_cell(std::string_view s);
 // an optional value that keys its row marks the row's start with the value
 // absent.
 bool cell_needs_quotes(std::string_view text);
+// The key columns of the rows of a scheme line (its names numbered from 1
+// in order): per column, whether the reader takes an empty cell in it for
+// the continuation of the row before (and "_" in it, where it is an
+// optional value's, for the start of a row without that value). Index 0 is
+// unused.
+std::vector<char> key_columns(const Types::scheme& line);
 // The text of a trimmed cell written in double quotes, into inner: only when
 // the cell is one double-quoted text whose double quotes inside are doubled
 // and whose text needs the quotes. Every other cell stands for itself, so

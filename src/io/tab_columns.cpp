@@ -37,15 +37,34 @@ std::string text_of(const fmt_opt& fmt, const value& v) { return value_text(fmt,
 
 thread_local bool exact_decimals = false;
 
-thread_local bool quoted_texts = false;
+thread_local quoting quoted_texts = quoting::none;
 
-// A text as its cell in a file shows it: in double quotes (its double quotes
-// doubled) when the reader would otherwise trim it, take it for no value or
-// take it for a quoted text; else as it is. A text with a line end cannot
-// stand in a row at all (save refuses it): it is written as ever.
-bool quoted_in_cell(const value& v) {
-  return quoted_texts && (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) &&
-         Tab2tbt::text::cell_needs_quotes(v.as_text()) && v.as_text().find_first_of("\n\r") == std::string::npos;
+bool quotable(const value& v) {
+  return (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) &&
+         v.as_text().find_first_of("\n\r") == std::string::npos;
+}
+
+// A text as its cell in column col shows it: in double quotes (its double
+// quotes doubled) where the quoting in force asks for it (see quoting);
+// else as it is. A text with a line end cannot stand in a row at all (save
+// refuses it): it is written as ever.
+bool quoted_in_cell(const colu_table& ct, int64_t col, const value& v) {
+  if (quoted_texts == quoting::none || !quotable(v)) return false;
+  const std::string& s = v.as_text();
+  if (!Tab2tbt::text::cell_needs_quotes(s)) return false;
+  if (quoted_texts == quoting::all_needed) return true;
+  if (Tab2tbt::text::trim_cell(s).size() != s.size()) return true;  // a blank at an end
+  if (s.empty() || s == "_")
+    return col >= 0 && col < static_cast<int64_t>(ct.key_column.size()) && ct.key_column[static_cast<size_t>(col)];
+  // A text that begins with a double quote: only where the reader would
+  // take it for a quoted one.
+  std::string inner;
+  return Tab2tbt::text::quoted_cell(s, inner);
+}
+
+// An element of a collection written into one cell.
+bool quoted_in_horizontal_cell(const value& v) {
+  return quoted_texts != quoting::none && quotable(v) && Tab2tbt::text::cell_needs_quotes(v.as_text());
 }
 
 std::string quoted_text(const std::string& s) {
@@ -144,7 +163,7 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       w = {20, 0};
       return;
     default: {
-      const int64_t n = length_v(nullptr, v);
+      const int64_t n = quoted_in_cell(ct, i, v) ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
       if (n > w.first) w = {n, 0};
       return;
     }
@@ -566,6 +585,9 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   ct.name_width.assign(n, 0);
   ct.hl_begin.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
   ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
+  // The key columns of the rows as the reader finds them in the header line
+  // of s; only the quoting of the meta mode "normal" asks for them.
+  if (quoted_texts == quoting::where_lost) ct.key_column = Tab2tbt::text::key_columns(s);
   Tabment r;
   if (measure_only) {
     if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
@@ -781,7 +803,7 @@ Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decima
 Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
 bool Exact_decimals::on() { return exact_decimals; }
 
-Quoted_texts::Quoted_texts(bool on) : before_(quoted_texts) { quoted_texts = before_ || on; }
+Quoted_texts::Quoted_texts(quoting q) : before_(quoted_texts) { quoted_texts = std::max(before_, q); }
 Quoted_texts::~Quoted_texts() { quoted_texts = before_; }
 
 std::string record_value_text(const fmt_opt& fmt, const value& v) {
@@ -841,7 +863,7 @@ void append_plain_text(std::string& out, const value& v) {
 }
 
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
-  if (quoted_in_cell(v)) {
+  if (quoted_in_cell(ct, col, v)) {
     const std::string q = quoted_text(v.as_text());
     out += q;
     return ulen(q);
@@ -923,7 +945,6 @@ int64_t length_v(const fmt_opt& fmt, const value& v) {
       return 2;
     case value_kind::String_v:
     case value_kind::Stringi_v:
-      return quoted_in_cell(v) ? ulen(quoted_text(v.as_text())) : ulen(v.as_text());
     case value_kind::Onr_v:
       return ulen(v.as_text());
     default:
@@ -959,7 +980,7 @@ std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t,
 std::string horizontal_element(const Tabment& e) {
   const Tabment* x = &e;
   while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
-  if (x->kind() == tbt_kind::El_tab && quoted_in_cell(x->el())) {
+  if (x->kind() == tbt_kind::El_tab && quoted_in_horizontal_cell(x->el())) {
     // In a file, an empty word among the words stays a word.
     return quoted_text(x->el().as_text());
   }

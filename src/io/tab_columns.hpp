@@ -43,6 +43,11 @@ struct colu_table {
   std::vector<int64_t> name_width;
   std::vector<int64_t> hl_begin;
   std::vector<int64_t> hl_width;
+  // Per column, whether it keys the rows of a level (Tab2tbt::text::
+  // key_columns): where its cell is empty the reader continues the row
+  // before, so the meta mode "normal" quotes an empty text (and the text
+  // "_") there.
+  std::vector<char> key_column;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of
@@ -178,21 +183,33 @@ class Exact_decimals {
  private:
   bool before_;
 };
-// The table text with its META rules (meta mode "both", the file that save
-// writes) writes a text that the reader would trim or take for no value in
-// double quotes: an empty text, one with a blank at an end, one that begins
-// with a double quote (Tab2tbt::text::cell_needs_quotes). The forms that
-// the client shows texts in show them as they are. A writer of the file
-// form holds one of these while it writes.
+// Which texts the table text writes in double quotes (their double quotes
+// doubled), so that the reader takes them back:
+// - all_needed: with its META rules (meta mode "both", the file that save
+//   writes), every text that the reader would trim, take for no value or
+//   take for a quoted text: an empty text, one with a blank at an end, one
+//   that begins with a double quote, and "_"
+//   (Tab2tbt::text::cell_needs_quotes);
+// - where_lost: the answer of meta mode "normal", which the client shows and
+//   saves as a file: a text with a blank at an end, one that the reader
+//   would unquote, and the empty text and "_" where they stand in a key
+//   column (colu_table::key_column), whose empty cell continues the row
+//   before; elsewhere an empty cell reads back as the empty text, and the
+//   client shows texts as they are;
+// - none: the display modes without a header ("no").
+// The elements of a collection written into one cell ("tabh") are quoted as
+// under all_needed in both modes, as the reader cuts the cell at blanks.
+enum class quoting : uint8_t { none, where_lost, all_needed };
+// A writer of the table text holds one of these while it writes.
 class Quoted_texts {
  public:
-  explicit Quoted_texts(bool on);
+  explicit Quoted_texts(quoting q);
   ~Quoted_texts();
   Quoted_texts(const Quoted_texts&) = delete;
   Quoted_texts& operator=(const Quoted_texts&) = delete;
 
  private:
-  bool before_;
+  quoting before_;
 };
 // The text of a value under the format option fmt (null: none), as
 // Types_util::get_string_by_fmt_opt gives it, with a float's every digit

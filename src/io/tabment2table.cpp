@@ -220,7 +220,11 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   // With its META rules the table is the file form: every digit of its
   // decimals.
   const Exact_decimals exact(meta == "both");
-  const Quoted_texts quoted(meta == "both");
+  // The answer of both modes with a header is saved as a file by the client:
+  // texts that the reader would not take back as they are stand in quotes.
+  const Quoted_texts quoted(meta == "both" ? quoting::all_needed
+                            : meta == "normal" ? quoting::where_lost
+                                               : quoting::none);
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
   if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(t, tabh ? "tabh" : "tab");

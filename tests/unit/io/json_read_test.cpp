@@ -189,7 +189,8 @@ TEST(JsonRead, NamesOfKeys) {
 }
 
 // Quoted texts are typed as the literal typing does, also where the reader
-// knows the answer without asking it.
+// knows the answer without asking it; a text the typing takes for a decimal
+// is the order number written where it is one, else the word written.
 TEST(JsonRead, QuotedTextsTypedAsLiterals) {
   for (const char* s : {"", "a b", "abc", "Zeile1", "beta7", "Gr\xC3\xB6\xC3\x9F" "e2", "si", "no", "|", "inf", "-inf",
                         "Infinity", "nan", "_nan", "NaN(x1)", "nan(gl1)", "1.2", "1.2.3", "-1.5", "2e3", "2m3", "1.5e3",
@@ -199,9 +200,18 @@ TEST(JsonRead, QuotedTextsTypedAsLiterals) {
     // A text the general typing refuses stays a word.
     Tabment slow = test_builders::result_or<Velk::Failure>(
         [&] { return Types_util::suggest_El_tab(s); }, [&](const Velk::Failure&) { return W(s); });
-    if (slow.el().kind() == value_kind::Float_v) slow = O(s);
+    if (slow.el().kind() == value_kind::Float_v) slow = Json_parser::is_onr_text(s) ? O(s) : W(s);
     EXPECT_EQ(shown(Json_parser::typed_string_value(s)), shown(slow)) << s;
   }
+  // Language codes ("nan" in ISO 639-3) and other decimals that are no
+  // order number keep their text as a word: as an order number no table
+  // reader would take them back.
+  expect_reads({
+      {R"(["1.5", "1.10", "-1.5", "1.", "1'000.5"])", Lst(Inj("ONR"), {O("1.5"), O("1.10"), O("-1.5"), O("1."), O("1'000.5")})},
+      {R"(["nan", "inf", "-inf", "NaN", "Infinity", ".5", "1.5e3", "0x1p3"])",
+       Lst(Inj("WORT"), {W("nan"), W("inf"), W("-inf"), W("NaN"), W("Infinity"), W(".5"), W("1.5e3"), W("0x1p3")})},
+      {R"({"alpha_3": "nan", "name": "Min Nan Chinese"})", Tup({Tg("ALPHA_3", W("nan")), Tg("NAME", T("Min Nan Chinese"))})},
+  });
 }
 
 TEST(JsonRead, StringEscapes) {

@@ -146,6 +146,12 @@ TEST(JsonWrite, AnswerWithItsRulesReadsBack) {
   }
   EXPECT_EQ(parts_of(Json::json2tbt("<META!\nTABMENT ! A,B m\nA ! ZAHL\nB ! WORT\n!META>\n[1, 2]")),
             "2{1'1';1'2';}");
+  // Rules that call a text no order number one (written when "nan" was
+  // read as one) do not fit: the text reads as the word it is.
+  EXPECT_EQ(parts_of(Json::json2tbt("<META!\nTABMENT ! ONRm\n!META>\n[\"1.10\", \"nan\"]")),
+            "2{7'1.10';6'nan';}");
+  EXPECT_EQ(parts_of(Json::json2tbt("<META!\nTABMENT ! ONRm\n!META>\n[\"1.10\", \"2\"]")),
+            "0{7'1.10';7'2';}");
 }
 
 // Written with the type marks and read back with the typed dialect, every

@@ -12,6 +12,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/util.hpp"
+#include "io/tab2tbt.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "tab_fixture.hpp"
@@ -505,15 +506,18 @@ TEST(TabRows, TaggedRowsAsFromTheTaggedCopy) {
 
 // A text the reader would trim, take for no value or take for a quoted text
 // is written in double quotes in the file form, its widths measured with
-// them and a value shown above left blank; the forms the client shows show
-// it as it is.
+// them and a value shown above left blank. Meta mode "normal", which the
+// client shows and saves as a file, quotes where the text would be lost: at
+// its ends, and an empty one in a key column (here the list's); a text that
+// merely begins with a double quote shows as it is, and so does every text
+// in mode "no".
 TEST(TabTexts, EdgeTextsQuotedInTheFileForm) {
-  const scheme ab = Tuple_s({Inj("a"), Coll_s(List, Inj("b"))});
+  const scheme ab = Tuple_s({Inj("A"), Coll_s(List, Inj("B"))});
   const auto row = [](const Tabment& a, std::vector<Tabment> b) {
-    return Tup({Tg("a", a), Lst(Inj("b"), std::move(b))});
+    return Tup({Tg("A", a), Lst(Inj("B"), std::move(b))});
   };
-  const Tabment t = Lst(ab, {row(T(" x"), {Tg("b", W("")), Tg("b", W("w"))}),
-                             row(T("\"q"), {Tg("b", T("y z "))})});
+  const Tabment t = Lst(ab, {row(T(" x"), {Tg("B", W("")), Tg("B", W("w"))}),
+                             row(T("\"q"), {Tg("B", T("y z "))})});
   const auto rows = [&](const std::string& meta, bool tabh) {
     const std::string s = tab(t, meta, tabh);
     return s.substr(s.find("\n\n") + 2);
@@ -521,5 +525,23 @@ TEST(TabTexts, EdgeTextsQuotedInTheFileForm) {
   EXPECT_EQ(rows("both", false), "\" x\"  \"\"\n      w\n\"\"\"q\" \"y z \"");
   // tabh: the words of a one-name list side by side, the empty one quoted.
   EXPECT_EQ(rows("both", true), "\" x\"  \"\" w\n\"\"\"q\" \"y z \"");
-  for (const char* meta : {"normal", "no"}) EXPECT_EQ(rows(meta, false), " x \n   w\n\"q y z ") << meta;
+  EXPECT_EQ(rows("normal", false), "\" x\" \"\"\n     w\n\"q   \"y z \"");
+  EXPECT_EQ(rows("normal", true), "\" x\" \"\" w\n\"q   \"y z \"");
+  EXPECT_EQ(rows("no", false), " x \n   w\n\"q y z ");
+  // Both modes with a header read back with every text.
+  for (const char* meta : {"normal", "both"})
+    for (const bool tabh : {false, true}) {
+      std::vector<std::string> texts;
+      const std::function<void(const Tabment&)> collect = [&](const Tabment& x) {
+        switch (x.kind()) {
+          case tbt_kind::El_tab: texts.push_back(x.el().as_text()); return;
+          case tbt_kind::Tag0: collect(x.tag_tbt()); return;
+          case tbt_kind::Tuple_t: for (const Tabment& c : x.tuple()) collect(c); return;
+          case tbt_kind::Coll_t: Types_util::tabc_iter(collect, x.coll_contents()); return;
+          default: return;
+        }
+      };
+      collect(Tab2tbt::tab2tbt_t("", tab(t, meta, tabh), tabh));
+      EXPECT_EQ(texts, (std::vector<std::string>{" x", "", "w", "\"q", "y z "})) << meta << tabh;
+    }
 }

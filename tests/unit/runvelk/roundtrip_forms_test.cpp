@@ -114,6 +114,12 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"rows keyed by the empty text and by _",
+     "<TAB!\n<META!\nTABMENT ! A,B l\nA ! TEXT\nB ! ZAHL\n!META>\nA   ,B l\nx    1\n\"\"   2\n\"_\"  3\n!TAB>"},
+    // Language codes that the number readers take for not-a-number and
+    // infinity.
+    {"quoted codes that read as decimals",
+     "<JSON!\n[{\"a\": \"nan\", \"b\": \"inf\"}, {\"a\": \"x\", \"b\": \"y\"}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -128,19 +134,6 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
-    // Meta mode "normal" is also the form the client shows answers in: it
-    // shows an empty text as an empty cell and texts with blanks at their
-    // ends unquoted (meta mode "both" and save .tab quote them).
-    "texts at their ends and empty / tab / normal",
-    "texts at their ends and empty / tabh / normal",
-    "texts at their ends and empty / tab / normal answer",
-    "texts at their ends and empty / tabh / normal answer",
-    // Meta mode "normal" does not quote the text "_", which marks a row
-    // whose optional first value is absent.
-    "absent optional text before a list / tab / normal",
-    "absent optional text before a list / tab / normal answer",
-    "absent optional text before a list / tabh / normal",
-    "absent optional text before a list / tabh / normal answer",
     // The hsq reader fails on a record whose optional pair is absent ("_")
     // before its nested list.
     "absent optional pair before a list / hsq / normal",
