@@ -7,7 +7,8 @@
 # alone, the operands being built before the clock starts; for the union,
 # intersection and difference also sqlite3 (the compound SELECT on two
 # tables of the same numbers, its own `.timer` of the query). Prints the
-# times in milliseconds and the ratios, with the machine's load.
+# times in milliseconds and the ratios, with the machine's load, and the
+# union once more with Velk held to one core.
 #
 #   bench/versus/setops_vs_python.sh [N [BUILD_DIR]]   (default 1000000 build)
 set -euo pipefail
@@ -26,6 +27,14 @@ fi
 # The operator benchmark's own mean times (ms) per case.
 velk=$("$bench" --benchmark_filter="/$n\$" --benchmark_format=csv 2>/dev/null |
   awk -F, '/^"BM_/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); print $1, $3 }')
+
+# The union again on one core: Velk splits the walk over the operands and
+# the making of the result among the machine's cores; python3 uses one.
+one_core=""
+if command -v taskset >/dev/null 2>&1; then
+  one_core=$(taskset -c 0 "$bench" --benchmark_filter="BM_UnionSets/$n\$" --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"BM_/ { print $3 }')
+fi
 
 python=$(/usr/bin/python3 - "$n" <<'EOF'
 import sys, time, itertools
@@ -76,3 +85,7 @@ while read -r name v; do
     if (q == "") printf "%-24s %10.1f %10.1f %10s %8.2f %8s\n", k, v, p, "-", v / p, "-"
     else printf "%-24s %10.1f %10.1f %10.1f %8.2f %8.2f\n", k, v, p, q, v / p, v / q }'
 done <<<"$velk"
+if [ -n "$one_core" ]; then
+  p=$(awk '$1 == "BM_UnionSets" { print $2 }' <<<"$python")
+  awk -v v="$one_core" -v p="$p" 'BEGIN { printf "%-24s %10.1f %10.1f %10s %8.2f\n", "BM_UnionSets (one core)", v, p, "-", v / p }'
+fi

@@ -621,8 +621,8 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   // Every element is checked (a and b hold them while the union is built);
   // a row that is not plain gives up, and the union is built by the rules.
   // Rows whose values have the same kinds position by position, as the
-  // first element's, are in one consistent order. Integers held inline are
-  // also kept as machine integers, which order as the Tabment order does:
+  // first element's, are in one consistent order. Integers held in their
+  // handles are kept as their words, which order as the Tabment order does:
   // the merge of the two runs then compares those instead of going to the
   // elements again.
   const Tabment* first = first_element(a.coll_contents());
@@ -714,7 +714,10 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
       given_up.store(true, std::memory_order_relaxed);
     }
   };
-  Util::parallel_for(stretches.size(), check_stretch, large ? 0 : 1);
+  if (large)
+    Util::parallel_for(stretches.size(), check_stretch);
+  else
+    for (std::size_t k = 0; k < stretches.size(); ++k) check_stretch(k);
   bool one_order = orderly_kinds(kinds0);
   bool keyed = true;
   std::size_t m = 0;  // where b's elements begin
@@ -732,20 +735,21 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
   // over.
   std::vector<int64_t> words(keyed ? n : 0);
   std::vector<Tabment> owned(keyed ? 0 : n);
-  Util::parallel_for(
-      parts.size(),
-      [&](std::size_t k) {
-        checked& p = parts[k];
-        const auto to = static_cast<std::ptrdiff_t>(at[k]);
-        if (keyed)
-          std::copy(p.words.begin(), p.words.end(), words.begin() + to);
-        else if (p.keyed)
-          std::transform(p.words.begin(), p.words.end(), owned.begin() + to, held_element);
-        else
-          std::move(p.owned.begin(), p.owned.end(), owned.begin() + to);
-        p = checked{};
-      },
-      large ? 0 : 1);
+  const auto gather = [&](std::size_t k) {
+    checked& p = parts[k];
+    const auto to = static_cast<std::ptrdiff_t>(at[k]);
+    if (keyed)
+      std::copy(p.words.begin(), p.words.end(), words.begin() + to);
+    else if (p.keyed)
+      std::transform(p.words.begin(), p.words.end(), owned.begin() + to, held_element);
+    else
+      std::move(p.owned.begin(), p.owned.end(), owned.begin() + to);
+    p = checked{};
+  };
+  if (large)
+    Util::parallel_for(parts.size(), gather);
+  else
+    for (std::size_t k = 0; k < parts.size(); ++k) gather(k);
   // All the elements, a and then b, where no node takes them over.
   const auto elements = [&]() -> std::vector<Tabment> {
     if (!keyed) return std::move(owned);
