@@ -110,279 +110,75 @@ std::vector<scheme> extsegs_s(const scheme& s) {
   return out;
 }
 
+namespace {
+
+// The segment schemes as segs makes them, each with the markers of the
+// levels nested in it. A level is known by where it stands, not by what it
+// holds: the same inner list at two places of a record (rows (A, L1, L2),
+// L1 and L2 lists of one element scheme) is two levels with two markers.
+// Returns how s stands in the segment scheme of the level that holds it:
+// the element of a nested collection is that collection's segment scheme,
+// and the simple components of a group level follow its marker.
+scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
+  check_depth(depth, "extsegs_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Fehler("ext_segs_s");
+    case scheme_kind::Inj: {
+      scheme g = Types_util::pair_s(marker(i), s);
+      out.push_back(g);
+      return g;
+    }
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      const size_t at = out.size();
+      out.push_back(Empty_s);
+      const scheme rest = Types_util::rest_comps_s(e);
+      const scheme inner = marked_segs(i + 1, rest, out, depth + 1);
+      const scheme elem =
+          rest.kind() == scheme_kind::Empty_s ? e : Types_util::pair_s(Types_util::first_ele_comps_s(e), inner);
+      out[at] = Types_util::pair_s(marker(i), elem);
+      // A collection of nothing ("()l", as an empty array of every record
+      // gives): no line is of it, its level is the bare marker and no
+      // marker goes into it.
+      if (e.kind() == scheme_kind::Empty_s) return s;
+      return Coll_s(s.coll_sym(), out[at]);
+    }
+    case scheme_kind::Tuple_s: {
+      if (s.schemes().empty()) return Empty_s;
+      const scheme rest = Types_util::rest_comps_s(s);
+      const scheme simple = Types_util::first_ele_comps_s(s);
+      if (rest.kind() == scheme_kind::Empty_s) {
+        scheme g = Types_util::pair_s(marker(i), simple);
+        out.push_back(g);
+        return g;
+      }
+      if (simple.kind() == scheme_kind::Empty_s) {
+        const scheme& h = s.schemes().front();
+        const scheme first = marked_segs(i, h, out, depth + 1);
+        std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
+        return Types_util::pair_s(first,
+                                  marked_segs(i + Types_util::collsno(h), tuple_of(std::move(r)), out, depth + 1));
+      }
+      const scheme g = Types_util::pair_s(marker(i), simple);
+      out.push_back(g);
+      return Types_util::pair_s(g, marked_segs(i + 1, rest, out, depth + 1));
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<scheme> extsegs_marked_s(const scheme& s) {
+  std::vector<scheme> out;
+  (void)marked_segs(0, s, out, 0);
+  return out;
+}
+
 std::vector<scheme> segarray_s(const scheme& s) { return extsegs_s(s); }
-
-namespace {
-
-// The normal form of schemes (Types_util::normal_s, rule for rule) with the
-// result of every node kept for the rest of one insertion. Inserting a level
-// normalises the part after the simple components at every level it passes,
-// the same subtrees again and again; kept, each node is normalised once.
-class normaliser {
- public:
-  scheme operator()(const scheme& s, int depth = 0) {
-    switch (s.kind()) {
-      case scheme_kind::Coll_s:
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: break;
-      default: return s;
-    }
-    const auto it = done_.find(s.node());
-    if (it != done_.end()) return it->second.second;
-    const scheme r = rebuild(s, depth);
-    done_.emplace(s.node(), std::make_pair(s, r));  // s kept, so its address stays its own
-    return r;
-  }
-
- private:
-  scheme rebuild(const scheme& s, int depth) {
-    check_depth(depth, "normal_s");
-    if (s.kind() == scheme_kind::Coll_s) {
-      const scheme e = (*this)(s.coll_elem(), depth + 1);
-      return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), e);
-    }
-    const bool tup = s.kind() == scheme_kind::Tuple_s;
-    std::vector<scheme> l;
-    for (const scheme& c : s.schemes()) open_into((*this)(c, depth + 1), tup, l, depth + 1);
-    if (unchanged(s.schemes(), l)) return s;
-    if (l.empty()) return Empty_s;
-    if (l.size() == 1) return l.front();
-    return tup ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-  }
-
-  // Nested tuples opened and empty parts dropped; of alternates, nested
-  // alternates opened.
-  static void open_into(const scheme& c, bool tup, std::vector<scheme>& out, int depth) {
-    check_depth(depth, "normal_s");
-    if (tup && c.kind() == scheme_kind::Empty_s) return;
-    if (c.kind() != (tup ? scheme_kind::Tuple_s : scheme_kind::Alternate_s)) {
-      out.push_back(c);
-      return;
-    }
-    for (const scheme& m : c.schemes()) open_into(m, tup, out, depth + 1);
-  }
-
-  static bool unchanged(const std::vector<scheme>& a, const std::vector<scheme>& b) {
-    if (a.size() != b.size() || a.size() < 2) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i].node() != b[i].node()) return false;
-    return true;
-  }
-
-  std::unordered_map<const Scheme_node*, std::pair<scheme, scheme>> done_;
-};
-
-struct inserter {
-  scheme g;  // segment scheme of the inserted level
-  scheme t;  // its components after the marker
-  scheme k;  // its marker
-  normaliser& norm;
-
-  // Whether t is one optional value, the level of values that follow a
-  // nested collection when they are just that value ("A,Bl,C? l"). No name
-  // and no collection of names is t then; only the optional value itself.
-  bool t_optional() const {
-    return t.kind() == scheme_kind::Coll_s && t.coll_sym() == S1 && t.coll_elem().kind() == scheme_kind::Inj;
-  }
-
-  // Types_util::rest_comps_s of a tuple, by the kept normal forms.
-  scheme rest_comps(const scheme& x) const {
-    const std::vector<scheme>& l = x.schemes();
-    const auto it = std::find_if(l.begin(), l.end(), [](const scheme& c) { return Types_util::is_true_coll(c); });
-    if (it == l.end()) return Empty_s;
-    if (it == l.begin()) return norm(x);
-    return norm(Tuple_s(std::vector<scheme>(it, l.end())));
-  }
-
-  scheme ins(const scheme& x, int depth) const {
-    check_depth(depth, "inserthl");
-    if (Types_util::equal_s(x, t)) return g;
-    switch (x.kind()) {
-      case scheme_kind::Empty_s: return x;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-      case scheme_kind::Alternate_s: throw Fehler("inserthl 2");
-      case scheme_kind::Inj:
-        if (t.kind() != scheme_kind::Inj && !t_optional()) throw Fehler("inserthl 00");
-        return x;
-      case scheme_kind::Coll_s: {
-        const scheme& e = x.coll_elem();
-        if (e.kind() == scheme_kind::Inj) {
-          if (x.coll_sym() == S1) return x;
-          if (t_optional()) return x;
-          if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 0");
-          if (t.inj_name() == e.inj_name()) return Coll_s(x.coll_sym(), Tuple_s({k, e}));
-          return x;
-        }
-        if (Types_util::equal_s(e, t)) return Coll_s(x.coll_sym(), g);
-        return Coll_s(x.coll_sym(), ins(e, depth + 1));
-      }
-      case scheme_kind::Tuple_s: return keeps(x) ? x : ins_tuple(x, depth);
-    }
-    return x;
-  }
-
-  // A flat tuple of two or more names that does not begin with t comes
-  // back as it is (see keeps_level).
-  bool keeps(const scheme& x) const {
-    const std::vector<scheme>& l = x.schemes();
-    if (l.size() < 2) return false;
-    for (const scheme& c : l)
-      if (c.kind() != scheme_kind::Inj) return false;
-    if (t.kind() == scheme_kind::Inj) return !Types_util::equal_s(l.front(), t);
-    if (t.kind() != scheme_kind::Tuple_s) return false;
-    const std::vector<scheme>& tl = t.schemes();
-    if (l.size() < tl.size()) return true;
-    for (size_t j = 0; j < tl.size(); ++j)
-      if (!Types_util::equal_s(l[j], tl[j])) return true;
-    return false;
-  }
-
-  // Whether the tuple of the members from i on is t.
-  bool rest_is_t(const std::vector<scheme>& l, size_t i) const {
-    if (t_optional()) return l.size() - i == 1 && Types_util::equal_s(l[i], t);
-    if (t.kind() != scheme_kind::Tuple_s || t.schemes().size() != l.size() - i) return false;
-    for (size_t j = i; j < l.size(); ++j)
-      if (!Types_util::equal_s(l[j], t.schemes()[j - i])) return false;
-    return true;
-  }
-
-  // A tuple whose first member is no collection: t at its front gets the
-  // marker, else t goes into the part from the first true collection on.
-  scheme ins_lead(const scheme& x, int depth) const {
-    const std::vector<scheme>& l = x.schemes();
-    bool starts_with_t = false;
-    if (t.kind() == scheme_kind::Inj) {
-      starts_with_t = Types_util::equal_s(l.front(), t);
-    } else if (t.kind() == scheme_kind::Tuple_s) {
-      const auto m = static_cast<int64_t>(t.schemes().size());
-      starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
-    } else if (!t_optional()) {
-      throw Fehler("inserthl 1");
-    }
-    if (starts_with_t) {
-      std::vector<scheme> out{k};
-      out.insert(out.end(), l.begin(), l.end());
-      return Tuple_s(std::move(out));
-    }
-    return Types_util::pair_s(Types_util::first_ele_comps_s(x), ins(rest_comps(x), depth + 1));
-  }
-
-  // A tuple (not t itself). Its leading collections are passed one by one
-  // until the rest is t, a collection of t comes, or a member that is no
-  // collection; that part is handled first, then t goes into the elements
-  // of the collections passed, the last one first. The members are walked
-  // in place, so that a long tuple costs no copy of its rest per member.
-  scheme ins_tuple(const scheme& x, int depth) const {
-    const std::vector<scheme>& l = x.schemes();
-    size_t i = 0;
-    scheme base;
-    for (;; ++i) {
-      if (i > 0 && rest_is_t(l, i)) {
-        base = g;
-        break;
-      }
-      if (i == l.size()) {
-        base = Empty_s;
-        break;
-      }
-      const scheme& h = l[i];
-      if (i > 0 && t_optional() && Types_util::equal_s(h, t)) {
-        // The optional value after the collections passed, and what
-        // follows it: its level's marker goes in front of it.
-        std::vector<scheme> out{k};
-        out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
-        base = Tuple_s(std::move(out));
-        break;
-      }
-      if (h.kind() != scheme_kind::Coll_s) {
-        base = ins_lead(i == 0 ? x : tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())),
-                        i == 0 ? depth : depth + 1);
-        break;
-      }
-      if (Types_util::equal_s(h.coll_elem(), t)) {
-        std::vector<scheme> out(l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
-        out.front() = Coll_s(h.coll_sym(), g);
-        base = Tuple_s(std::move(out));
-        break;
-      }
-    }
-    if (i == 0) return base;
-    std::vector<scheme> heads(i);
-    for (size_t j = i; j-- > 0;) {
-      const scheme e = ins(l[j].coll_elem(), depth + 1);
-      heads[j] = e.node() == l[j].coll_elem().node() ? l[j] : Coll_s(l[j].coll_sym(), e);
-    }
-    // The passed collections in front of the rest, as pairing them one by
-    // one would give.
-    if (base.kind() == scheme_kind::Empty_s) return heads.size() == 1 ? heads.front() : Tuple_s(std::move(heads));
-    if (base.kind() == scheme_kind::Tuple_s) heads.insert(heads.end(), base.schemes().begin(), base.schemes().end());
-    else heads.push_back(base);
-    return Tuple_s(std::move(heads));
-  }
-};
-
-}  // namespace
-
-scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
-  if (k < 0 || static_cast<size_t>(k) >= arr.size()) Raise::index_out_of_bounds();
-  const scheme& g = arr[static_cast<size_t>(k)];
-  if (g.kind() != scheme_kind::Tuple_s || g.schemes().empty()) throw Fehler("inserthl");
-  const std::vector<scheme>& gl = g.schemes();
-  const scheme t = gl.size() == 2 ? gl[1] : Tuple_s(std::vector<scheme>(gl.begin() + 1, gl.end()));
-  normaliser norm;
-  const inserter w{g, t, marker(k), norm};
-  return norm(w.ins(s, 0));
-}
-
-namespace {
-
-// Whether inserting level k gives back s as it is: s is a flat tuple of
-// two or more names (a level without collections, in normal form), and the
-// target of level k, a name or a tuple, does not stand at its front. The
-// walk then only takes s apart into its simple part and an empty rest, and
-// joins them again. Wide headers have hundreds of such levels, each asked
-// for every deeper level.
-bool keeps_level(const std::vector<scheme>& arr, int k, const scheme& s) {
-  if (k < 0 || static_cast<size_t>(k) >= arr.size()) return false;
-  if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < 2) return false;
-  for (const scheme& c : s.schemes())
-    if (c.kind() != scheme_kind::Inj) return false;
-  const scheme& g = arr[static_cast<size_t>(k)];
-  if (g.kind() != scheme_kind::Tuple_s || g.schemes().size() < 2) return false;
-  const std::vector<scheme>& gl = g.schemes();
-  const std::vector<scheme>& l = s.schemes();
-  if (gl.size() == 2) {
-    const scheme& t = gl[1];
-    return t.kind() == scheme_kind::Inj && !Types_util::equal_s(l.front(), t);
-  }
-  // A target of several components: s keeps its form unless it begins
-  // with them (when it is as long or longer) or is them.
-  const size_t m = gl.size() - 1;
-  if (l.size() < m) return true;
-  for (size_t j = 0; j < m; ++j)
-    if (!Types_util::equal_s(l[j], gl[j + 1])) return true;
-  return false;
-}
-
-}  // namespace
-
-void updatearr(std::vector<scheme>& arr) {
-  for (size_t i = 1; i < arr.size(); ++i) {
-    const scheme& si = arr[i];
-    // The level of a nested collection of nothing ("()l", as an empty
-    // array of every record gives): no line is of it, no marker goes in.
-    if (si.kind() == scheme_kind::Inj) continue;
-    if (si.kind() != scheme_kind::Tuple_s || si.schemes().empty() ||
-        si.schemes().front().kind() != scheme_kind::Inj) {
-      Trace::out_text() << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
-      throw Fehler("updatearr");
-    }
-    const auto k = static_cast<int>(Util::int_of_string(si.schemes().front().inj_name()));
-    for (size_t j = i; j-- > 0;)
-      if (!keeps_level(arr, k, arr[j])) arr[j] = inserthl(arr, k, arr[j]);
-  }
-}
 
 std::vector<int> add_n(int d, const std::vector<int>& l) {
   std::vector<int> out;
@@ -484,10 +280,9 @@ void reject_cyclic_rules(const dtd& d) {
       throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
 }
 
-// Putting the level markers into the segment schemes passes every segment
-// scheme once for every level: a header whose number of levels times the
-// size of all its segment schemes exceeds this is refused, as no table is
-// laid out that wide or that deep, and the work would hold up everything.
+// A header whose number of levels times the size of all its segment
+// schemes exceeds this is refused: no table is laid out that wide or that
+// deep, and reading lines against it would hold up everything.
 constexpr size_t max_marker_work = size_t{1} << 20;
 
 size_t scheme_size(const scheme& s, int depth) {
@@ -569,7 +364,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
     reject_huge_header(hs.segment_schemes);
-    updatearr(hs.segment_schemes);
+    hs.segment_schemes = extsegs_marked_s(segscheme);
   }
   hs.type_map = segment_type_map(hs.segment_schemes);
   // Rules of an empty collection of nothing ("TABMENT ! ()l") type no name.

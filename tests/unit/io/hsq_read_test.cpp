@@ -149,9 +149,6 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
 
 TEST(HsqHeader, Failures) {
   const char* cases[][2] = {
-      // Level 2 is inserted into level 0 while the list of B (level 3) still
-      // holds its bare atom.
-      {"(A,(C,(D,E l) l),Bl) l\n", "Types.Fehler: inserthl 00"},
       {"A|B l\n", "Types.Fehler: rest_comps_s nicht definiert"},
       {"<META!\nTABMENT ! A l\n", "Invalid_argument: index out of bounds"},
       // Rules that refer to each other cannot be expanded.
@@ -315,6 +312,13 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
        false, "",
        "{<T>([<TYPE>('lib');<SUBS>({[<NAME>('c');{<TYPE>('misc');};];});]);"
        "<T>([<TYPE>('module');<SUBS>({[<NAME>('a');{<TYPE>('misc');};];[<NAME>('b');{};];});]);}"},
+      // The same inner list at two places of a record is two levels, each
+      // with its own lines; so is a list after one of deeper levels.
+      {"A,(B,Cl l),(B,Cl l) l\nx\n y\n  1\n  2\n   p\n    3\nw\n u\n   r\n    6\n", false, "",
+       "{[<A>('x');{[<B>('y');{<C>(1);<C>(2);};];};{[<B>('p');{<C>(3);};];};];"
+       "[<A>('w');{[<B>('u');{};];};{[<B>('r');{<C>(6);};];};];}"},
+      {"(A,(C,(D,E l) l),Bl) l\nx\n c\n  d e\n   b\n", false, "",
+       "{[<A>('x');{[<C>('c');{[<D>('d');<E>('e');];};];};{<B>('b');};];}"},
       // A list of nothing in every record (an empty array in JSON) takes no
       // line and stays empty, also before another list.
       {"<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n", false, "",

@@ -114,6 +114,11 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"same inner list at two places",
+     "<JSON!\n[{\"a\": \"x\", \"l1\": [{\"b\": \"y\", \"cl\": [{\"c\": 1, \"d\": \"s\"}, {\"c\": 2, \"d\": \"t\"}]}], "
+     "\"l2\": [{\"b\": \"p\", \"cl\": [{\"c\": 3, \"d\": \"u\"}]}]}, "
+     "{\"a\": \"w\", \"l1\": [{\"b\": \"u\", \"cl\": []}], \"l2\": [{\"b\": \"r\", \"cl\": [{\"c\": 6, \"d\": \"v\"}]}]}]"
+     "\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
