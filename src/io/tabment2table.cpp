@@ -444,6 +444,13 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limi
   }
 }
 
+// Whether the records of scheme s begin with a true collection, so that
+// they have no simple part.
+bool opens_with_collection(const scheme& s) {
+  return s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+         Types_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
+}
+
 void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
   check_depth(depth, "scheme2segstrs");
   switch (s.kind()) {
@@ -458,9 +465,20 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
     case scheme_kind::Inj:
       out += s.inj_name();
       return;
-    case scheme_kind::Coll_s:
-      scheme_walk(out, level, s.coll_elem(), depth + 1);
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (opens_with_collection(e)) {
+        // Each element of the collection stands on a line "_" of its own,
+        // its components one level deeper (the data lines of the hsq
+        // writer): the names follow.
+        out += "_\n";
+        out.append(static_cast<size_t>(level + 1), ' ');
+        scheme_walk(out, level + 1, e, depth + 1);
+        return;
+      }
+      scheme_walk(out, level, e, depth + 1);
       return;
+    }
     case scheme_kind::Tuple_s: {
       if (s.schemes().empty()) return;
       const scheme g = Types_util::first_ele_comps_s(s);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/types/types_print.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tabment2table.hpp"
 #include "io/tabment2table_hsq.hpp"
 #include "tab_fixture.hpp"
 #include "../test_builders.hpp"
@@ -121,6 +124,36 @@ TEST(HsqWrite, DataLines) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Tabment2table::segmentsstr(c.horizontal, c.t), c.lines) << c.what;
+}
+
+TEST(HsqWrite, LevelNameLinesStandOnTheLevelsOfTheDataLines) {
+  // A record that begins with a collection has a line "_" of its own and
+  // its components one level deeper; so have the names.
+  const scheme z = Inj("ZAHL");
+  const scheme b = Inj("B");
+  const auto L = [](const scheme& e) { return Coll_s(List, e); };
+  struct Case {
+    scheme s;
+    const char* names;
+  };
+  const Case cases[] = {
+      {sc::M(Tuple_s({Inj("A"), L(b)})), "A \n B"},
+      {L(Tuple_s({sc::M(z), Inj("TEXT")})), "_\n ZAHL\n  TEXT "},
+      {L(Tuple_s({Inj("A"), L(Tuple_s({L(b), Inj("C")}))})), "A \n _\n  B\n   C "},
+      // A record that is no element of a collection has no such line.
+      {Tuple_s({sc::M(z), Inj("TEXT")}), "ZAHL\n TEXT "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tabment2table::scheme2segstrs(c.s), c.names) << c.names;
+
+  // The answer saved as it came reads back, its name lines as a first
+  // record, as they stand on the levels of the rows.
+  const Tabment rows = Lst(Tuple_s({L(b), Inj("C")}),
+                           {Tup({Lst(b, {Tg("B", W("x")), Tg("B", W("y"))}), Tg("C", W("k"))}),
+                            Tup({Lst(b, {Tg("B", W("z"))}), Tg("C", W("m"))})});
+  const std::string answer = Tabment2table::tabment2hsq(false, 80, "normal", rows, {});
+  EXPECT_EQ(answer, "Bl,C l \n_\n B\n  C \n\n_\n x \n y  \n  k\n_\n z  \n  m");
+  EXPECT_EQ(Types_print::ppflat(test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt(false, "", answer, false); })),
+            "{[{<B>('B');};<C>('C');];[{<B>('x');<B>('y');};<C>('k');];[{<B>('z');};<C>('m');];}");
 }
 
 TEST(HsqWrite, FirstLineNotAtLevelZeroIsTrimmed) {
