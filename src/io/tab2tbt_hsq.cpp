@@ -389,6 +389,20 @@ bool is_opt_atom(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
 }
 
+// Whether s is an optional tuple of single values (each optional or not):
+// on a line its values, or "_" when it is absent.
+bool is_opt_values(const scheme& s) {
+  if (s.kind() != scheme_kind::Coll_s || s.coll_sym() != S1 || s.coll_elem().kind() != scheme_kind::Tuple_s)
+    return false;
+  const std::vector<scheme>& l = s.coll_elem().schemes();
+  return std::all_of(l.begin(), l.end(), [](const scheme& c) { return c.kind() == scheme_kind::Inj || is_opt_atom(c); });
+}
+
+// The names of the values a simple component stands for on a line.
+std::vector<std::string> line_names(const scheme& c) {
+  return Types_util::ele_names_s(is_opt_values(c) ? c.coll_elem() : c);
+}
+
 // The simple components of a segment scheme: after the marker, up to the
 // first true collection.
 std::vector<scheme> simple_comps(const scheme& seg) {
@@ -440,7 +454,7 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
   if (seg.kind() != scheme_kind::Tuple_s || seg.schemes().empty()) throw Fehler("seg2compsl0");
   std::vector<std::string> names;
   for (const scheme& c : simple_comps(seg)) {
-    const std::vector<std::string> n = Types_util::ele_names_s(c);
+    const std::vector<std::string> n = line_names(c);
     names.insert(names.end(), n.begin(), n.end());
   }
   if (names.empty()) {
@@ -571,6 +585,63 @@ class cell_typer {
   bool untyped_ = false;
 };
 
+// The texts of a line whose simple components c hold an optional tuple of
+// single values, named into out: such a tuple takes a text per value, or
+// "_" when it is absent (or a "_" for each of its values, as such lines
+// were once written). Which of them are absent follows from the number of
+// texts: the texts must fill the components. named (component, slot,
+// text number) names one text; every value keeps its slot, whatever is
+// absent before it. False when the texts do not fill the components.
+template <class Named>
+bool optional_records(const std::vector<scheme>& c, const std::vector<std::string>& texts,
+                      const std::vector<bool>& quoted, const Named& named, std::vector<Tabment>& out) {
+  const size_t n = texts.size();
+  const size_t m = c.size();
+  const auto width = [&](size_t i) { return is_opt_values(c[i]) ? c[i].coll_elem().schemes().size() : size_t{1}; };
+  const auto absent_mark = [&](size_t k) { return texts[k] == "_" && !quoted[k]; };
+  size_t most = 0;
+  for (size_t i = 0; i < m; ++i) most += width(i);
+  if (n > most) return false;
+  // fits[i][p]: the components from i on take the texts from p on.
+  std::vector<std::vector<char>> fits(m + 1, std::vector<char>(n + 1, 0));
+  fits[m][n] = 1;
+  for (size_t i = m; i-- > 0;)
+    for (size_t p = 0; p <= n; ++p) {
+      const size_t w = width(i);
+      bool f = p + w <= n && fits[i + 1][p + w];
+      if (!f && is_opt_values(c[i]) && p < n && absent_mark(p)) f = fits[i + 1][p + 1];
+      fits[i][p] = f;
+    }
+  if (!fits[0][0]) return false;
+  size_t p = 0;
+  size_t slot = 0;
+  for (size_t i = 0; i < m; ++i) {
+    const size_t w = width(i);
+    if (!is_opt_values(c[i])) {
+      out.push_back(named(c[i], slot, p));
+    } else {
+      const scheme& e = c[i].coll_elem();
+      bool all_marks = p + w <= n && fits[i + 1][p + w];
+      for (size_t k = p; all_marks && k < p + w; ++k) all_marks = absent_mark(k);
+      if (all_marks) {
+        out.push_back(Coll_t(S1, e, Empty_c));
+      } else if (p < n && absent_mark(p) && fits[i + 1][p + 1]) {
+        out.push_back(Coll_t(S1, e, Empty_c));
+        ++p;
+        slot += w;
+        continue;
+      } else {
+        std::vector<Tabment> vals;
+        for (size_t j = 0; j < w; ++j) vals.push_back(named(e.schemes()[j], slot + j, p + j));
+        out.push_back(Coll_t(S1, e, One_c(Tuple_t(std::move(vals)))));
+      }
+    }
+    p += w;
+    slot += w;
+  }
+  return true;
+}
+
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
   std::vector<bool> quoted;
   // Plain names, not a structured binding: the lambdas below capture them.
@@ -586,7 +657,7 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   if (c.empty() && texts.empty()) return seg_line{level, seg, {}};
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
-  if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
+  if (first.kind() != scheme_kind::Inj && !is_opt_atom(first) && !is_opt_values(first)) throw Fehler("seg2tbtl 1");
   const auto lv = static_cast<size_t>(level);
   const auto cell = [&](const std::string& n, size_t i, const std::string& t, bool q) -> Tabment {
     if (typer) return typer->cell(n, lv, i, t, q);
@@ -602,7 +673,16 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
     return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
+  const auto mismatch = [&] {
+    if (texts.empty()) Raise::hd();
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
+                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  };
   seg_line out{level, seg, {}};
+  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
+    if (!optional_records(c, texts, quoted, named, out.comps)) mismatch();
+    return out;
+  }
   if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
       !multi_mode(hs, "MIXE", horizontal)) {
     // The values of a tuple in a collection of mixed values.
@@ -618,11 +698,14 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
     return out;
   }
-  if (texts.size() != c.size()) {
-    if (texts.empty()) Raise::hd();
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
-                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !quoted.front() &&
+      std::all_of(c.begin(), c.end(), is_opt_atom)) {
+    // An optional pair that the lines once spread into optional values
+    // was written "_" when it was absent: every value is absent.
+    for (const scheme& cs : c) out.comps.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
+    return out;
   }
+  if (texts.size() != c.size()) mismatch();
   for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, i));
   return out;
 }

@@ -434,6 +434,49 @@ struct hsq_parts {
   Tabment lines_t;  // that table (not set for rows written straight)
 };
 
+// Whether s is a tuple of single values, each optional or not.
+bool values_tuple(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), [](const scheme& c) {
+    return c.kind() == scheme_kind::Inj ||
+           (c.kind() == scheme_kind::Coll_s && c.coll_sym() == S1 && c.coll_elem().kind() == scheme_kind::Inj);
+  });
+}
+
+// The scheme whose form the lines follow: the normal form in which an
+// optional value that is optional twice is one optional value, and an
+// optional tuple is spread into optional components, except an optional
+// tuple of single values: its values stand on its record's line, or "_"
+// when it is absent, and it reads back as one optional record (spread, a
+// record with a pair would come back with two values absent or present
+// each on its own).
+scheme line_form(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Coll_s && e.coll_sym() == S1 &&
+          e.coll_elem().kind() == scheme_kind::Inj)
+        return e;
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Tuple_s && !values_tuple(e)) {
+        std::vector<scheme> l;
+        l.reserve(e.schemes().size());
+        for (const scheme& m : e.schemes()) l.push_back(Coll_s(S1, line_form(m, depth + 1)));
+        return Tuple_s(std::move(l));
+      }
+      return Coll_s(s.coll_sym(), line_form(e, depth + 1));
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(line_form(m, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
 // The rules and the file scheme of t, derived once for the whole text: the
 // rules of rows of single values come from their first row (every row
 // repeats them). The file scheme spells out the structures that tags name
@@ -443,7 +486,7 @@ hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
   p.rules = p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true);
-  p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules));
+  p.file = Types_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
 

@@ -319,6 +319,13 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
        "[<A>('w');{[<B>('u');{};];};{[<B>('r');{<C>(6);};];};];}"},
       {"(A,(C,(D,E l) l),Bl) l\nx\n c\n  d e\n   b\n", false, "",
        "{[<A>('x');{[<C>('c');{[<D>('d');<E>('e');];};];};{<B>('b');};];}"},
+      // An optional pair of values stands on its record's line as its
+      // values, or "_" (once "_ _") when it is absent.
+      {"C,(A,B ?),D l\nc _ d\nc x y d\ne _ _ f\n", false, "",
+       "{[<C>('c');{};<D>('d');];[<C>('c');{[<A>('x');<B>('y');];};<D>('d');];[<C>('e');{};<D>('f');];}"},
+      {"A?,B?,Cl l\n_\n 1\n", false, "", "{[{};{};{<C>(1);};];}"},
+      {"(A,B ?),Cl l\n_\n 1\n\"x y\" \"_\"\n 2\n", false, "",
+       "{[{};{<C>(1);};];[{[<A>(\"x y\");<B>(\"_\");];};{<C>(2);};];}"},
       // A list of nothing in every record (an empty array in JSON) takes no
       // line and stays empty, also before another list.
       {"<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n", false, "",
@@ -358,7 +365,7 @@ TEST(HsqRead, FailuresAreFailures) {
 
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,B ?),D l\nc x d\n", false); }),
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,Bl ?),D l\nc x d\n", false); }),
             "Match_failure: seg2simpletbtl.hilfn");
 
   // With the debug switch on, a Fehler keeps its own text.

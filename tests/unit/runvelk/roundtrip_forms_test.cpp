@@ -146,20 +146,6 @@ const std::set<std::string> expected_failures = {
     "absent optional text before a list / tab / normal answer",
     "absent optional text before a list / tabh / normal",
     "absent optional text before a list / tabh / normal answer",
-    // The hsq reader fails on a record whose optional pair is absent ("_")
-    // before its nested list.
-    "absent optional pair before a list / hsq / normal",
-    "absent optional pair before a list / hsq / both",
-    "absent optional pair before a list / hsq / save",
-    "absent optional pair before a list / hsqh / normal",
-    "absent optional pair before a list / hsqh / both",
-    // The hsq reader reads an absent optional pair without a name as a pair of
-    // absent values (or fails).
-    "absent optional unnamed pair before a list / hsq / normal",
-    "absent optional unnamed pair before a list / hsq / both",
-    "absent optional unnamed pair before a list / hsq / save",
-    "absent optional unnamed pair before a list / hsqh / normal",
-    "absent optional unnamed pair before a list / hsqh / both",
     // Elements that hold nothing (null, an empty record) are dropped by the
     // table text, hsq and xml forms (ment fails to read the empty records
     // back); json keeps them and csv refuses them.
