@@ -1336,10 +1336,12 @@ bool holds_collection_of_nothing(const scheme& s) { return Types_util::collectio
 
 // Whether the rows read are given their rules or their scheme place by
 // place rather than rebuilt by their names: a name on two places, a
-// collection of nothing, rows keyed by an optional value.
+// collection of nothing, rows keyed by an optional value, collections of
+// collections.
 bool build_by_place(const scheme& file_scheme) {
   return name_on_two_places(file_scheme) || holds_collection_of_nothing(file_scheme) ||
-         Tabment2table::holds_optional_keyed(file_scheme);
+         Tabment2table::holds_optional_keyed(file_scheme) ||
+         Tabment2table::holds_collections_of_collections(file_scheme);
 }
 
 // The rows read, which have the structure of the file scheme, given the
@@ -1434,11 +1436,12 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 }
 
 // The rows read without META rules, given the sets and bags of the file
-// scheme: by their places where a name stands at two of them or an
-// optional value keys the rows, by their names (the restructuring)
-// otherwise.
+// scheme: by their places where a name stands at two of them, an optional
+// value keys the rows or collections hold collections, by their names (the
+// restructuring) otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs)) {
+  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs) ||
+      Tabment2table::holds_collections_of_collections(fs)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);

@@ -444,9 +444,10 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limi
   }
 }
 
-// Whether the records of scheme s begin with a true collection, so that
-// they have no simple part.
+// Whether the elements of scheme s, as elements of a collection, have no
+// simple part: true collections, and records that begin with one.
 bool opens_with_collection(const scheme& s) {
+  if (Types_util::is_true_coll(s)) return true;
   return s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
          Types_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
 }
@@ -469,8 +470,8 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
       const scheme& e = s.coll_elem();
       if (opens_with_collection(e)) {
         // Each element of the collection stands on a line "_" of its own,
-        // its components one level deeper (the data lines of the hsq
-        // writer): the names follow.
+        // its components (or elements) one level deeper (the data lines of
+        // the hsq writer): the names follow.
         out += "_\n";
         out.append(static_cast<size_t>(level + 1), ' ');
         scheme_walk(out, level + 1, e, depth + 1);

@@ -251,14 +251,15 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
   refuse(t, "seg_hori nicht definiert");
 }
 
-// Whether t (under tags) is a record that begins with a true collection:
-// its first collection's elements stand on the record's own level, its
-// further components below them.
+// Whether t (under tags) is a true collection, or a record that begins
+// with one: as an element of a collection it has no value of its own for a
+// line.
 // (Told from its first component that is not Empty_t, without building the
 // simple part, as this is asked for every element of a collection.)
 bool opens_with_collection(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::Coll_t) return x->coll_sym() != S1;
   if (x->kind() != tbt_kind::Tuple_t) return false;
   for (const Tabment& c : x->tuple()) {
     switch (c.kind()) {
@@ -275,11 +276,12 @@ struct Writer {
   bool horizontal;
   std::string out;
 
-  // A record of a collection that begins with a true collection has no
-  // value of its own for a line: "_" stands on the record's line, and its
-  // components follow one level deeper, the first collection's elements
-  // first. Without that line nothing would tell where one record's
-  // collection ends and the next record's begins.
+  // An element of a collection that is a true collection, or a record that
+  // begins with one, has no value of its own for a line: "_" stands on the
+  // element's line, and its components (its elements) follow one level
+  // deeper, the first collection's elements first. Without that line
+  // nothing would tell where one element's collection ends and the next
+  // one's begins.
   void record_line(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     addhl(level);
     out += '_';
@@ -584,6 +586,20 @@ bool optional_keyed(const scheme& s, int depth) {
   }
 }
 
+bool collections_of_collections(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (Types_util::is_true_coll(s) && Types_util::is_true_coll(s.coll_elem())) return true;
+      return collections_of_collections(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return collections_of_collections(c, depth + 1); });
+    default: return false;
+  }
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
@@ -592,12 +608,14 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   // Rebuilt by its names only where its structure is not yet the file
   // scheme and its names tell its rows and columns apart: a name that
   // stands on two levels ("TYPE" of a record and of its nested records)
-  // would take the outer values into the inner records, and rows keyed by
-  // an optional value would become one.
+  // would take the outer values into the inner records, rows keyed by an
+  // optional value would become one, and the inner collections of a
+  // collection of collections would each hold one element.
   const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
   if (as_is) {
     p.lines_t = t1;
-  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0)) {
+  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0) ||
+             holds_collections_of_collections(p.file)) {
     // Its tuples inside tuples (the tags of structures are gone) spliced,
     // the table follows the file scheme place by place unless a part has
     // to be spread.
@@ -695,6 +713,7 @@ bool values_read_back(const Tabment& t, int depth) {
 }  // namespace
 
 bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
+bool holds_collections_of_collections(const scheme& s) { return collections_of_collections(s, 0); }
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);

@@ -93,11 +93,12 @@ TEST(HsqWrite, DataLines) {
        "\n1 \n2  \n a b "},
       {"one simple component before a set", false, Tup({I(1), Col(Set, z, {I(2)})}),
        "\n1\n 2 "},
-      {"set of sets", false,
+      // An element that is a set, or a record that begins with one, has a
+      // line of its own, "_": nothing else would tell where one element's
+      // set ends and the next one's begins.
+      {"list of sets", false,
        Lst(sc::M(z), {Col(Set, z, {I(3)}), Col(Set, z, {I(1), I(2)})}),
-       "\n3 \n1 \n2 "},
-      // Such a record has a line of its own, "_": nothing else would tell
-      // where one record's set ends and the next one's begins.
+       "\n_\n 3 \n_\n 1 \n 2 "},
       {"records that begin with a set", false,
        Lst(Tuple_s({sc::M(z), Inj("TEXT")}),
            {Tup({Col(Set, z, {I(1), I(2)}), T("a")}), Tup({Col(Set, z, {I(3)}), T("b")})}),
@@ -140,6 +141,7 @@ TEST(HsqWrite, LevelNameLinesStandOnTheLevelsOfTheDataLines) {
       {sc::M(Tuple_s({Inj("A"), L(b)})), "A \n B"},
       {L(Tuple_s({sc::M(z), Inj("TEXT")})), "_\n ZAHL\n  TEXT "},
       {L(Tuple_s({Inj("A"), L(Tuple_s({L(b), Inj("C")}))})), "A \n _\n  B\n   C "},
+      {L(sc::M(z)), "_\n ZAHL"},
       // A record that is no element of a collection has no such line.
       {Tuple_s({sc::M(z), Inj("TEXT")}), "ZAHL\n TEXT "},
   };

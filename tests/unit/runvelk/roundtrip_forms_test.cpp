@@ -114,6 +114,9 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"lists of records in a list",
+     "<JSON!\n[[{\"f\": \"w\", \"g\": 92}, {\"f\": \"zz\", \"g\": 69}], [{\"f\": \"x\", \"g\": 3}], []]\n!JSON>"},
+    {"set of lists", "{ [3 4] [1 2] }"},
     {"same inner list at two places",
      "<JSON!\n[{\"a\": \"x\", \"l1\": [{\"b\": \"y\", \"cl\": [{\"c\": 1, \"d\": \"s\"}, {\"c\": 2, \"d\": \"t\"}]}], "
      "\"l2\": [{\"b\": \"p\", \"cl\": [{\"c\": 3, \"d\": \"u\"}]}]}, "
@@ -196,6 +199,24 @@ const std::set<std::string> expected_failures = {
     "lists of empty records in records / hsq / save",
     "lists of empty records in records / xml / save",
     "lists of empty records in records / ment / save",
+    // The table text reader does not read collections of collections ("noch
+    // nicht ausgewertet"), which the answers of tab and tabh show.
+    "lists of records in a list / tab / normal",
+    "lists of records in a list / tab / normal answer",
+    "lists of records in a list / tab / both",
+    "lists of records in a list / tab / both answer",
+    "lists of records in a list / tabh / normal",
+    "lists of records in a list / tabh / normal answer",
+    "lists of records in a list / tabh / both",
+    "lists of records in a list / tabh / both answer",
+    "set of lists / tab / normal",
+    "set of lists / tab / normal answer",
+    "set of lists / tab / both",
+    "set of lists / tab / both answer",
+    "set of lists / tabh / normal",
+    "set of lists / tabh / normal answer",
+    "set of lists / tabh / both",
+    "set of lists / tabh / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
