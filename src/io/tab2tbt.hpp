@@ -128,6 +128,10 @@ std::vector<Types::scheme> segarray_s(const Types::scheme& s);
 // is known by its place in the scheme, so that the same inner scheme at two
 // places gets the marker of each.
 std::vector<Types::scheme> extsegs_marked_s(const Types::scheme& s);
+// The number of levels of a part of a record (segment schemes, a group
+// level of simple components after a nested collection included): the
+// members after it stand that many levels deeper. Alternates fail.
+int64_t hsq_levels(const Types::scheme& s);
 // The positions of the segment schemes of the file's top collections.
 std::vector<int> top_nos(const Types::scheme& s);
 std::vector<int> add_n(int d, const std::vector<int>& l);

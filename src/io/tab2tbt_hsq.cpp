@@ -66,6 +66,47 @@ scheme tuple_of(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
 
 namespace {
 
+int64_t levels(const scheme& s, int depth);
+
+// The levels of the part of a record from its first true collection on.
+int64_t rest_levels(const std::vector<scheme>& l, size_t from, int depth) {
+  while (from < l.size() && !Types_util::is_true_coll(l[from])) ++from;
+  if (from == l.size()) return 0;
+  int64_t n = levels(l[from], depth + 1);
+  const auto after = from + 1;
+  if (after == l.size()) return n;
+  // The members after it: a group level of their simple members, if they
+  // begin with such, and the levels of what follows.
+  if (Types_util::is_true_coll(l[after])) return n + rest_levels(l, after, depth + 1);
+  return n + 1 + rest_levels(l, after, depth + 1);
+}
+
+int64_t levels(const scheme& s, int depth) {
+  check_depth(depth, "hsq levels");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return 0;
+    case scheme_kind::Alternate_s: throw Fehler("collsno nicht definiert");
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (e.kind() == scheme_kind::Tuple_s) return 1 + rest_levels(e.schemes(), 0, depth + 1);
+      return 1 + (Types_util::is_true_coll(e) ? levels(e, depth + 1) : 0);
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (l.empty()) return 0;
+      if (Types_util::is_true_coll(l.front())) return rest_levels(l, 0, depth + 1);
+      return 1 + rest_levels(l, 0, depth + 1);
+    }
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+int64_t hsq_levels(const scheme& s) { return levels(s, 0); }
+
+namespace {
+
 void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
   check_depth(depth, "extsegs_s");
   switch (s.kind()) {
@@ -90,9 +131,10 @@ void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
       }
       if (simple.kind() == scheme_kind::Empty_s) {
         const scheme& h = s.schemes().front();
-        segs(i, h, out, depth + 1);
         std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
-        segs(i + Types_util::collsno(h), tuple_of(std::move(r)), out, depth + 1);
+        const size_t before = out.size();
+        segs(i, h, out, depth + 1);
+        segs(i + static_cast<int64_t>(out.size() - before), tuple_of(std::move(r)), out, depth + 1);
         return;
       }
       out.push_back(Types_util::pair_s(marker(i), simple));
@@ -157,10 +199,11 @@ scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int dep
       }
       if (simple.kind() == scheme_kind::Empty_s) {
         const scheme& h = s.schemes().front();
+        const size_t before = out.size();
         const scheme first = marked_segs(i, h, out, depth + 1);
         std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
-        return Types_util::pair_s(first,
-                                  marked_segs(i + Types_util::collsno(h), tuple_of(std::move(r)), out, depth + 1));
+        const auto next = i + static_cast<int64_t>(out.size() - before);
+        return Types_util::pair_s(first, marked_segs(next, tuple_of(std::move(r)), out, depth + 1));
       }
       const scheme g = Types_util::pair_s(marker(i), simple);
       out.push_back(g);

@@ -18,6 +18,7 @@
 #include "core/value/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
 #include "io/maketbt/maketbt.hpp"
+#include "io/tab2tbt.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -487,7 +488,8 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
         const scheme& c = s.schemes().front();
         scheme_walk(out, level, c, depth + 1);
         out += '\n';
-        const int64_t k = Types_util::collsno(c);
+        (void)Types_util::collsno(c);  // fails for an alternate, as it always did
+        const int64_t k = Tab2tbt::hsq_levels(c);
         out.append(static_cast<size_t>(level + k), ' ');
         scheme_walk(out, level + k, Tuple_s({s.schemes().begin() + 1, s.schemes().end()}),
                     depth + 1);

@@ -338,11 +338,15 @@ struct Writer {
     const Tabment p = Tab_oper::first_ele_comps_t(t);
     if (p.kind() == tbt_kind::Empty_t) {
       // The record begins with a true collection: its elements stay on this
-      // level, the other components go below all of its levels.
+      // level, the other components go below all of its levels (a group of
+      // values after a collection inside it is one of them, so that no two
+      // parts share a level).
       const Tabment& h = comps.front();
       segments(f, level, h, depth + 1);
       out += ' ';
-      const int64_t n = Types_util::collsno(Tab_tree::type_t(h));
+      const scheme hs = Tab_tree::type_t(h);
+      (void)Types_util::collsno(hs);  // fails for an alternate, as it always did
+      const int64_t n = Tab2tbt::hsq_levels(hs);
       segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
       return;
     }
@@ -611,9 +615,16 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   // would take the outer values into the inner records, rows keyed by an
   // optional value would become one, and the inner collections of a
   // collection of collections would each hold one element.
-  const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
-  if (as_is) {
+  const bool in_form = Types_util::equal_s(Tab_tree::type_t(t1), p.file);
+  if (in_form) {
     p.lines_t = t1;
+  } else if (names_a_value(p.file)) {
+    // Its collections get the element schemes of the file scheme where it
+    // follows it place by place: an element scheme that names a tag of a
+    // structure, now gone ("C" of a list of values), hides the levels
+    // below it, and the parts after it would share their lines' level.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : t1;
   } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0) ||
              holds_collections_of_collections(p.file)) {
     // Its tuples inside tuples (the tags of structures are gone) spliced,

@@ -317,6 +317,10 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
       {"A,(B,Cl l),(B,Cl l) l\nx\n y\n  1\n  2\n   p\n    3\nw\n u\n   r\n    6\n", false, "",
        "{[<A>('x');{[<B>('y');{<C>(1);<C>(2);};];};{[<B>('p');{<C>(3);};];};];"
        "[<A>('w');{[<B>('u');{};];};{[<B>('r');{<C>(6);};];};];}"},
+      // The values after a nested list in a list's records have a level of
+      // their own, before the levels of a list after it.
+      {"A,(B,Cl,D l),(E,F l) l\nx\n y\n  1\n  2\n   p\n    r 7\n", false, "",
+       "{[<A>('x');{[<B>('y');{<C>(1);<C>(2);};<D>('p');];};{[<E>('r');<F>(7);];};];}"},
       {"(A,(C,(D,E l) l),Bl) l\nx\n c\n  d e\n   b\n", false, "",
        "{[<A>('x');{[<C>('c');{[<D>('d');<E>('e');];};];};{<B>('b');};];}"},
       // An optional pair of values stands on its record's line as its

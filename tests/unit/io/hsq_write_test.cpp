@@ -103,6 +103,12 @@ TEST(HsqWrite, DataLines) {
        Lst(Tuple_s({sc::M(z), Inj("TEXT")}),
            {Tup({Col(Set, z, {I(1), I(2)}), T("a")}), Tup({Col(Set, z, {I(3)}), T("b")})}),
        "\n_\n 1 \n 2  \n  a\n_\n 3  \n  b"},
+      // The values after the set in the list's records have a level of
+      // their own: the set after the list stands below it.
+      {"set after a list whose records end in a value", false,
+       Tup({Lst(Tuple_s({z, sc::M(z), Inj("TEXT")}), {Tup({I(1), Col(Set, z, {I(2)}), T("a")})}),
+            Col(Set, z, {I(3)})}),
+       "\n1\n 2  \n  a \n   3  "},
       {"optional among several simple components", false,
        Tup({Col(S1, z, {}), Col(S1, z, {I(4)}), I(1), Col(Set, z, {I(2)})}), "\n_ 4 1 \n 2 "},
       // Written "_": an empty line would be passed over by the reader, and

@@ -114,6 +114,10 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"list after a list whose records end in a value",
+     "<JSON!\n[{\"a\": \"x\", \"l\": [{\"b\": \"y\", \"c\": [1, 2], \"d\": \"p\"}, {\"b\": \"z\", \"c\": [], \"d\": \"q\"}], "
+     "\"m\": [{\"e\": \"r\", \"f\": 7}, {\"e\": \"s\", \"f\": 8}]}, {\"a\": \"w\", \"l\": [], \"m\": [{\"e\": \"t\", \"f\": 9}]}]"
+     "\n!JSON>"},
     {"lists of records in a list",
      "<JSON!\n[[{\"f\": \"w\", \"g\": 92}, {\"f\": \"zz\", \"g\": 69}], [{\"f\": \"x\", \"g\": 3}], []]\n!JSON>"},
     {"set of lists", "{ [3 4] [1 2] }"},
