@@ -539,14 +539,18 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
       if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
       const scheme& e = s.coll_elem();
       bool fits = true;
+      bool same = true;
       const tabc k = Types_util::tabc_map_cont(
           [&](const Tabment& x) {
             std::optional<Tabment> y = fits ? in_file_scheme(x, e, depth + 1) : std::nullopt;
             fits = fits && y.has_value();
+            same = same && fits && y->node() == x.node();
             return y ? std::move(*y) : x;
           },
           s.coll_sym(), t.coll_contents());
       if (!fits) return std::nullopt;
+      // Unchanged where its elements and its element scheme are.
+      if (same && Types_util::equal_s(t.coll_scheme(), e)) return t;
       return Coll_t(s.coll_sym(), e, k);
     }
     case scheme_kind::Tuple_s: {
@@ -554,11 +558,14 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
       if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
       std::vector<Tabment> out;
       out.reserve(l.size());
+      bool same = true;
       for (size_t i = 0; i < l.size(); ++i) {
         std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
         if (!y) return std::nullopt;
+        same = same && y->node() == t.tuple()[i].node();
         out.push_back(std::move(*y));
       }
+      if (same) return t;
       return Tuple_t(std::move(out));
     }
     default: return std::nullopt;
