@@ -114,6 +114,8 @@ const shape shapes[] = {
     {"list of nothing", "<JSON!\n[null, null]\n!JSON>"},
     {"lists of empty records in records",
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
+    {"absent optional pair among values",
+     "<JSON!\n[{\"z\": 2, \"p\": {\"x\": 1, \"y\": \"a\"}}, {\"z\": 3}]\n!JSON>"},
     {"list after a list whose records end in a value",
      "<JSON!\n[{\"a\": \"x\", \"l\": [{\"b\": \"y\", \"c\": [1, 2], \"d\": \"p\"}, {\"b\": \"z\", \"c\": [], \"d\": \"q\"}], "
      "\"m\": [{\"e\": \"r\", \"f\": 7}, {\"e\": \"s\", \"f\": 8}]}, {\"a\": \"w\", \"l\": [], \"m\": [{\"e\": \"t\", \"f\": 9}]}]"
