@@ -158,6 +158,8 @@ const std::set<std::string> expected_failures = {
     // Elements that hold nothing (null, an empty record) are dropped by the
     // table text, hsq and xml forms (ment fails to read the empty records
     // back); json keeps them and csv refuses them.
+    // In hsq an element stands on a line by its values, and a line without
+    // any is passed over: such an element has no line to stand on.
     "list of nothing / tab / normal",
     "list of nothing / tab / normal answer",
     "list of nothing / tab / both",
