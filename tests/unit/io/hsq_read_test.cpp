@@ -107,6 +107,22 @@ TEST(HsqHeader, MarkersGoPastLeadingCollections) {
                 "Tuple_s [Inj \"5\";Inj \"E\"]"}));
 }
 
+TEST(HsqHeader, LevelsAreSegmentSchemes) {
+  // The writer puts the parts after a collection as many levels deeper as
+  // the collection has levels: as many as the reader has segment schemes
+  // for it, a group of values after a nested list included.
+  for (const char* s : {"Al\n", "(A,Bl) l\n", "(A,Bl,C) l\n", "(Bl,C,Dl,E) l\n", "((Bl) l) l\n",
+                        "(A,(B,Cl) ?,Dl) l\n", "(A,(B,Cl,D) l,(E,F l)) l\n"}) {
+    const Tab2tbt::HsqStruct hs = header(s);
+    EXPECT_EQ(Tab2tbt::hsq_levels(Tab2tbt::to_l(hs.file_scheme)), hs.segment_count) << s;
+    // Every marker is its level's place.
+    for (int i = 0; i < hs.segment_count; ++i) {
+      const scheme& g = hs.segment_schemes[static_cast<size_t>(i)];
+      EXPECT_EQ(g.kind() == scheme_kind::Inj ? g.inj_name() : g.schemes().front().inj_name(), std::to_string(i)) << s;
+    }
+  }
+}
+
 // Putting the markers into the levels once cost the cube of the number of
 // levels or more (seconds for a header of a few kilobytes); wide headers now
 // read quickly, and one whose marker work would be too large is refused.
