@@ -123,10 +123,15 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
 // The segment schemes of a scheme, one per level, from level 0.
 std::vector<Types::scheme> extsegs_s(const Types::scheme& s);
 std::vector<Types::scheme> segarray_s(const Types::scheme& s);
-// Puts the marker of every deeper level in front of its components in the
-// segment schemes of the levels above it.
-void updatearr(std::vector<Types::scheme>& arr);
-Types::scheme inserthl(const std::vector<Types::scheme>& arr, int k, const Types::scheme& s);
+// The segment schemes with the marker of every deeper level put in front
+// of its components in the segment schemes of the levels above it. A level
+// is known by its place in the scheme, so that the same inner scheme at two
+// places gets the marker of each.
+std::vector<Types::scheme> extsegs_marked_s(const Types::scheme& s);
+// The number of levels of a part of a record (segment schemes, a group
+// level of simple components after a nested collection included): the
+// members after it stand that many levels deeper. Alternates fail.
+int64_t hsq_levels(const Types::scheme& s);
 // The positions of the segment schemes of the file's top collections.
 std::vector<int> top_nos(const Types::scheme& s);
 std::vector<int> add_n(int d, const std::vector<int>& l);

@@ -66,6 +66,47 @@ scheme tuple_of(std::vector<scheme> l) { return Tuple_s(std::move(l)); }
 
 namespace {
 
+int64_t levels(const scheme& s, int depth);
+
+// The levels of the part of a record from its first true collection on.
+int64_t rest_levels(const std::vector<scheme>& l, size_t from, int depth) {
+  while (from < l.size() && !Types_util::is_true_coll(l[from])) ++from;
+  if (from == l.size()) return 0;
+  int64_t n = levels(l[from], depth + 1);
+  const auto after = from + 1;
+  if (after == l.size()) return n;
+  // The members after it: a group level of their simple members, if they
+  // begin with such, and the levels of what follows.
+  if (Types_util::is_true_coll(l[after])) return n + rest_levels(l, after, depth + 1);
+  return n + 1 + rest_levels(l, after, depth + 1);
+}
+
+int64_t levels(const scheme& s, int depth) {
+  check_depth(depth, "hsq levels");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return 0;
+    case scheme_kind::Alternate_s: throw Fehler("collsno nicht definiert");
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (e.kind() == scheme_kind::Tuple_s) return 1 + rest_levels(e.schemes(), 0, depth + 1);
+      return 1 + (Types_util::is_true_coll(e) ? levels(e, depth + 1) : 0);
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (l.empty()) return 0;
+      if (Types_util::is_true_coll(l.front())) return rest_levels(l, 0, depth + 1);
+      return 1 + rest_levels(l, 0, depth + 1);
+    }
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+int64_t hsq_levels(const scheme& s) { return levels(s, 0); }
+
+namespace {
+
 void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
   check_depth(depth, "extsegs_s");
   switch (s.kind()) {
@@ -90,9 +131,10 @@ void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
       }
       if (simple.kind() == scheme_kind::Empty_s) {
         const scheme& h = s.schemes().front();
-        segs(i, h, out, depth + 1);
         std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
-        segs(i + Types_util::collsno(h), tuple_of(std::move(r)), out, depth + 1);
+        const size_t before = out.size();
+        segs(i, h, out, depth + 1);
+        segs(i + static_cast<int64_t>(out.size() - before), tuple_of(std::move(r)), out, depth + 1);
         return;
       }
       out.push_back(Types_util::pair_s(marker(i), simple));
@@ -110,279 +152,76 @@ std::vector<scheme> extsegs_s(const scheme& s) {
   return out;
 }
 
+namespace {
+
+// The segment schemes as segs makes them, each with the markers of the
+// levels nested in it. A level is known by where it stands, not by what it
+// holds: the same inner list at two places of a record (rows (A, L1, L2),
+// L1 and L2 lists of one element scheme) is two levels with two markers.
+// Returns how s stands in the segment scheme of the level that holds it:
+// the element of a nested collection is that collection's segment scheme,
+// and the simple components of a group level follow its marker.
+scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
+  check_depth(depth, "extsegs_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return s;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+    case scheme_kind::Alternate_s: throw Fehler("ext_segs_s");
+    case scheme_kind::Inj: {
+      scheme g = Types_util::pair_s(marker(i), s);
+      out.push_back(g);
+      return g;
+    }
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      const size_t at = out.size();
+      out.push_back(Empty_s);
+      const scheme rest = Types_util::rest_comps_s(e);
+      const scheme inner = marked_segs(i + 1, rest, out, depth + 1);
+      const scheme elem =
+          rest.kind() == scheme_kind::Empty_s ? e : Types_util::pair_s(Types_util::first_ele_comps_s(e), inner);
+      out[at] = Types_util::pair_s(marker(i), elem);
+      // A collection of nothing ("()l", as an empty array of every record
+      // gives): no line is of it, its level is the bare marker and no
+      // marker goes into it.
+      if (e.kind() == scheme_kind::Empty_s) return s;
+      return Coll_s(s.coll_sym(), out[at]);
+    }
+    case scheme_kind::Tuple_s: {
+      if (s.schemes().empty()) return Empty_s;
+      const scheme rest = Types_util::rest_comps_s(s);
+      const scheme simple = Types_util::first_ele_comps_s(s);
+      if (rest.kind() == scheme_kind::Empty_s) {
+        scheme g = Types_util::pair_s(marker(i), simple);
+        out.push_back(g);
+        return g;
+      }
+      if (simple.kind() == scheme_kind::Empty_s) {
+        const scheme& h = s.schemes().front();
+        const size_t before = out.size();
+        const scheme first = marked_segs(i, h, out, depth + 1);
+        std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
+        const auto next = i + static_cast<int64_t>(out.size() - before);
+        return Types_util::pair_s(first, marked_segs(next, tuple_of(std::move(r)), out, depth + 1));
+      }
+      const scheme g = Types_util::pair_s(marker(i), simple);
+      out.push_back(g);
+      return Types_util::pair_s(g, marked_segs(i + 1, rest, out, depth + 1));
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<scheme> extsegs_marked_s(const scheme& s) {
+  std::vector<scheme> out;
+  (void)marked_segs(0, s, out, 0);
+  return out;
+}
+
 std::vector<scheme> segarray_s(const scheme& s) { return extsegs_s(s); }
-
-namespace {
-
-// The normal form of schemes (Types_util::normal_s, rule for rule) with the
-// result of every node kept for the rest of one insertion. Inserting a level
-// normalises the part after the simple components at every level it passes,
-// the same subtrees again and again; kept, each node is normalised once.
-class normaliser {
- public:
-  scheme operator()(const scheme& s, int depth = 0) {
-    switch (s.kind()) {
-      case scheme_kind::Coll_s:
-      case scheme_kind::Tuple_s:
-      case scheme_kind::Alternate_s: break;
-      default: return s;
-    }
-    const auto it = done_.find(s.node());
-    if (it != done_.end()) return it->second.second;
-    const scheme r = rebuild(s, depth);
-    done_.emplace(s.node(), std::make_pair(s, r));  // s kept, so its address stays its own
-    return r;
-  }
-
- private:
-  scheme rebuild(const scheme& s, int depth) {
-    check_depth(depth, "normal_s");
-    if (s.kind() == scheme_kind::Coll_s) {
-      const scheme e = (*this)(s.coll_elem(), depth + 1);
-      return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), e);
-    }
-    const bool tup = s.kind() == scheme_kind::Tuple_s;
-    std::vector<scheme> l;
-    for (const scheme& c : s.schemes()) open_into((*this)(c, depth + 1), tup, l, depth + 1);
-    if (unchanged(s.schemes(), l)) return s;
-    if (l.empty()) return Empty_s;
-    if (l.size() == 1) return l.front();
-    return tup ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
-  }
-
-  // Nested tuples opened and empty parts dropped; of alternates, nested
-  // alternates opened.
-  static void open_into(const scheme& c, bool tup, std::vector<scheme>& out, int depth) {
-    check_depth(depth, "normal_s");
-    if (tup && c.kind() == scheme_kind::Empty_s) return;
-    if (c.kind() != (tup ? scheme_kind::Tuple_s : scheme_kind::Alternate_s)) {
-      out.push_back(c);
-      return;
-    }
-    for (const scheme& m : c.schemes()) open_into(m, tup, out, depth + 1);
-  }
-
-  static bool unchanged(const std::vector<scheme>& a, const std::vector<scheme>& b) {
-    if (a.size() != b.size() || a.size() < 2) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i].node() != b[i].node()) return false;
-    return true;
-  }
-
-  std::unordered_map<const Scheme_node*, std::pair<scheme, scheme>> done_;
-};
-
-struct inserter {
-  scheme g;  // segment scheme of the inserted level
-  scheme t;  // its components after the marker
-  scheme k;  // its marker
-  normaliser& norm;
-
-  // Whether t is one optional value, the level of values that follow a
-  // nested collection when they are just that value ("A,Bl,C? l"). No name
-  // and no collection of names is t then; only the optional value itself.
-  bool t_optional() const {
-    return t.kind() == scheme_kind::Coll_s && t.coll_sym() == S1 && t.coll_elem().kind() == scheme_kind::Inj;
-  }
-
-  // Types_util::rest_comps_s of a tuple, by the kept normal forms.
-  scheme rest_comps(const scheme& x) const {
-    const std::vector<scheme>& l = x.schemes();
-    const auto it = std::find_if(l.begin(), l.end(), [](const scheme& c) { return Types_util::is_true_coll(c); });
-    if (it == l.end()) return Empty_s;
-    if (it == l.begin()) return norm(x);
-    return norm(Tuple_s(std::vector<scheme>(it, l.end())));
-  }
-
-  scheme ins(const scheme& x, int depth) const {
-    check_depth(depth, "inserthl");
-    if (Types_util::equal_s(x, t)) return g;
-    switch (x.kind()) {
-      case scheme_kind::Empty_s: return x;
-      case scheme_kind::Mixe_s:
-      case scheme_kind::Mix_s:
-      case scheme_kind::Alternate_s: throw Fehler("inserthl 2");
-      case scheme_kind::Inj:
-        if (t.kind() != scheme_kind::Inj && !t_optional()) throw Fehler("inserthl 00");
-        return x;
-      case scheme_kind::Coll_s: {
-        const scheme& e = x.coll_elem();
-        if (e.kind() == scheme_kind::Inj) {
-          if (x.coll_sym() == S1) return x;
-          if (t_optional()) return x;
-          if (t.kind() != scheme_kind::Inj) throw Fehler("inserthl 0");
-          if (t.inj_name() == e.inj_name()) return Coll_s(x.coll_sym(), Tuple_s({k, e}));
-          return x;
-        }
-        if (Types_util::equal_s(e, t)) return Coll_s(x.coll_sym(), g);
-        return Coll_s(x.coll_sym(), ins(e, depth + 1));
-      }
-      case scheme_kind::Tuple_s: return keeps(x) ? x : ins_tuple(x, depth);
-    }
-    return x;
-  }
-
-  // A flat tuple of two or more names that does not begin with t comes
-  // back as it is (see keeps_level).
-  bool keeps(const scheme& x) const {
-    const std::vector<scheme>& l = x.schemes();
-    if (l.size() < 2) return false;
-    for (const scheme& c : l)
-      if (c.kind() != scheme_kind::Inj) return false;
-    if (t.kind() == scheme_kind::Inj) return !Types_util::equal_s(l.front(), t);
-    if (t.kind() != scheme_kind::Tuple_s) return false;
-    const std::vector<scheme>& tl = t.schemes();
-    if (l.size() < tl.size()) return true;
-    for (size_t j = 0; j < tl.size(); ++j)
-      if (!Types_util::equal_s(l[j], tl[j])) return true;
-    return false;
-  }
-
-  // Whether the tuple of the members from i on is t.
-  bool rest_is_t(const std::vector<scheme>& l, size_t i) const {
-    if (t_optional()) return l.size() - i == 1 && Types_util::equal_s(l[i], t);
-    if (t.kind() != scheme_kind::Tuple_s || t.schemes().size() != l.size() - i) return false;
-    for (size_t j = i; j < l.size(); ++j)
-      if (!Types_util::equal_s(l[j], t.schemes()[j - i])) return false;
-    return true;
-  }
-
-  // A tuple whose first member is no collection: t at its front gets the
-  // marker, else t goes into the part from the first true collection on.
-  scheme ins_lead(const scheme& x, int depth) const {
-    const std::vector<scheme>& l = x.schemes();
-    bool starts_with_t = false;
-    if (t.kind() == scheme_kind::Inj) {
-      starts_with_t = Types_util::equal_s(l.front(), t);
-    } else if (t.kind() == scheme_kind::Tuple_s) {
-      const auto m = static_cast<int64_t>(t.schemes().size());
-      starts_with_t = Types_util::equal_s(Tuple_s(Tab_oper::firsts(l, m)), t);
-    } else if (!t_optional()) {
-      throw Fehler("inserthl 1");
-    }
-    if (starts_with_t) {
-      std::vector<scheme> out{k};
-      out.insert(out.end(), l.begin(), l.end());
-      return Tuple_s(std::move(out));
-    }
-    return Types_util::pair_s(Types_util::first_ele_comps_s(x), ins(rest_comps(x), depth + 1));
-  }
-
-  // A tuple (not t itself). Its leading collections are passed one by one
-  // until the rest is t, a collection of t comes, or a member that is no
-  // collection; that part is handled first, then t goes into the elements
-  // of the collections passed, the last one first. The members are walked
-  // in place, so that a long tuple costs no copy of its rest per member.
-  scheme ins_tuple(const scheme& x, int depth) const {
-    const std::vector<scheme>& l = x.schemes();
-    size_t i = 0;
-    scheme base;
-    for (;; ++i) {
-      if (i > 0 && rest_is_t(l, i)) {
-        base = g;
-        break;
-      }
-      if (i == l.size()) {
-        base = Empty_s;
-        break;
-      }
-      const scheme& h = l[i];
-      if (i > 0 && t_optional() && Types_util::equal_s(h, t)) {
-        // The optional value after the collections passed, and what
-        // follows it: its level's marker goes in front of it.
-        std::vector<scheme> out{k};
-        out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
-        base = Tuple_s(std::move(out));
-        break;
-      }
-      if (h.kind() != scheme_kind::Coll_s) {
-        base = ins_lead(i == 0 ? x : tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())),
-                        i == 0 ? depth : depth + 1);
-        break;
-      }
-      if (Types_util::equal_s(h.coll_elem(), t)) {
-        std::vector<scheme> out(l.begin() + static_cast<std::ptrdiff_t>(i), l.end());
-        out.front() = Coll_s(h.coll_sym(), g);
-        base = Tuple_s(std::move(out));
-        break;
-      }
-    }
-    if (i == 0) return base;
-    std::vector<scheme> heads(i);
-    for (size_t j = i; j-- > 0;) {
-      const scheme e = ins(l[j].coll_elem(), depth + 1);
-      heads[j] = e.node() == l[j].coll_elem().node() ? l[j] : Coll_s(l[j].coll_sym(), e);
-    }
-    // The passed collections in front of the rest, as pairing them one by
-    // one would give.
-    if (base.kind() == scheme_kind::Empty_s) return heads.size() == 1 ? heads.front() : Tuple_s(std::move(heads));
-    if (base.kind() == scheme_kind::Tuple_s) heads.insert(heads.end(), base.schemes().begin(), base.schemes().end());
-    else heads.push_back(base);
-    return Tuple_s(std::move(heads));
-  }
-};
-
-}  // namespace
-
-scheme inserthl(const std::vector<scheme>& arr, int k, const scheme& s) {
-  if (k < 0 || static_cast<size_t>(k) >= arr.size()) Raise::index_out_of_bounds();
-  const scheme& g = arr[static_cast<size_t>(k)];
-  if (g.kind() != scheme_kind::Tuple_s || g.schemes().empty()) throw Fehler("inserthl");
-  const std::vector<scheme>& gl = g.schemes();
-  const scheme t = gl.size() == 2 ? gl[1] : Tuple_s(std::vector<scheme>(gl.begin() + 1, gl.end()));
-  normaliser norm;
-  const inserter w{g, t, marker(k), norm};
-  return norm(w.ins(s, 0));
-}
-
-namespace {
-
-// Whether inserting level k gives back s as it is: s is a flat tuple of
-// two or more names (a level without collections, in normal form), and the
-// target of level k, a name or a tuple, does not stand at its front. The
-// walk then only takes s apart into its simple part and an empty rest, and
-// joins them again. Wide headers have hundreds of such levels, each asked
-// for every deeper level.
-bool keeps_level(const std::vector<scheme>& arr, int k, const scheme& s) {
-  if (k < 0 || static_cast<size_t>(k) >= arr.size()) return false;
-  if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < 2) return false;
-  for (const scheme& c : s.schemes())
-    if (c.kind() != scheme_kind::Inj) return false;
-  const scheme& g = arr[static_cast<size_t>(k)];
-  if (g.kind() != scheme_kind::Tuple_s || g.schemes().size() < 2) return false;
-  const std::vector<scheme>& gl = g.schemes();
-  const std::vector<scheme>& l = s.schemes();
-  if (gl.size() == 2) {
-    const scheme& t = gl[1];
-    return t.kind() == scheme_kind::Inj && !Types_util::equal_s(l.front(), t);
-  }
-  // A target of several components: s keeps its form unless it begins
-  // with them (when it is as long or longer) or is them.
-  const size_t m = gl.size() - 1;
-  if (l.size() < m) return true;
-  for (size_t j = 0; j < m; ++j)
-    if (!Types_util::equal_s(l[j], gl[j + 1])) return true;
-  return false;
-}
-
-}  // namespace
-
-void updatearr(std::vector<scheme>& arr) {
-  for (size_t i = 1; i < arr.size(); ++i) {
-    const scheme& si = arr[i];
-    // The level of a nested collection of nothing ("()l", as an empty
-    // array of every record gives): no line is of it, no marker goes in.
-    if (si.kind() == scheme_kind::Inj) continue;
-    if (si.kind() != scheme_kind::Tuple_s || si.schemes().empty() ||
-        si.schemes().front().kind() != scheme_kind::Inj) {
-      Trace::out_text() << "<updatearr> " << Types_util::string_of_scheme(si) << std::endl;
-      throw Fehler("updatearr");
-    }
-    const auto k = static_cast<int>(Util::int_of_string(si.schemes().front().inj_name()));
-    for (size_t j = i; j-- > 0;)
-      if (!keeps_level(arr, k, arr[j])) arr[j] = inserthl(arr, k, arr[j]);
-  }
-}
 
 std::vector<int> add_n(int d, const std::vector<int>& l) {
   std::vector<int> out;
@@ -484,10 +323,9 @@ void reject_cyclic_rules(const dtd& d) {
       throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
 }
 
-// Putting the level markers into the segment schemes passes every segment
-// scheme once for every level: a header whose number of levels times the
-// size of all its segment schemes exceeds this is refused, as no table is
-// laid out that wide or that deep, and the work would hold up everything.
+// A header whose number of levels times the size of all its segment
+// schemes exceeds this is refused: no table is laid out that wide or that
+// deep, and reading lines against it would hold up everything.
 constexpr size_t max_marker_work = size_t{1} << 20;
 
 size_t scheme_size(const scheme& s, int depth) {
@@ -569,7 +407,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
     reject_huge_header(hs.segment_schemes);
-    updatearr(hs.segment_schemes);
+    hs.segment_schemes = extsegs_marked_s(segscheme);
   }
   hs.type_map = segment_type_map(hs.segment_schemes);
   // Rules of an empty collection of nothing ("TABMENT ! ()l") type no name.
@@ -592,6 +430,20 @@ namespace {
 
 bool is_opt_atom(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// Whether s is an optional tuple of single values (each optional or not):
+// on a line its values, or "_" when it is absent.
+bool is_opt_values(const scheme& s) {
+  if (s.kind() != scheme_kind::Coll_s || s.coll_sym() != S1 || s.coll_elem().kind() != scheme_kind::Tuple_s)
+    return false;
+  const std::vector<scheme>& l = s.coll_elem().schemes();
+  return std::all_of(l.begin(), l.end(), [](const scheme& c) { return c.kind() == scheme_kind::Inj || is_opt_atom(c); });
+}
+
+// The names of the values a simple component stands for on a line.
+std::vector<std::string> line_names(const scheme& c) {
+  return Types_util::ele_names_s(is_opt_values(c) ? c.coll_elem() : c);
 }
 
 // The simple components of a segment scheme: after the marker, up to the
@@ -645,7 +497,7 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
   if (seg.kind() != scheme_kind::Tuple_s || seg.schemes().empty()) throw Fehler("seg2compsl0");
   std::vector<std::string> names;
   for (const scheme& c : simple_comps(seg)) {
-    const std::vector<std::string> n = Types_util::ele_names_s(c);
+    const std::vector<std::string> n = line_names(c);
     names.insert(names.end(), n.begin(), n.end());
   }
   if (names.empty()) {
@@ -776,6 +628,63 @@ class cell_typer {
   bool untyped_ = false;
 };
 
+// The texts of a line whose simple components c hold an optional tuple of
+// single values, named into out: such a tuple takes a text per value, or
+// "_" when it is absent (or a "_" for each of its values, as such lines
+// were once written). Which of them are absent follows from the number of
+// texts: the texts must fill the components. named (component, slot,
+// text number) names one text; every value keeps its slot, whatever is
+// absent before it. False when the texts do not fill the components.
+template <class Named>
+bool optional_records(const std::vector<scheme>& c, const std::vector<std::string>& texts,
+                      const std::vector<bool>& quoted, const Named& named, std::vector<Tabment>& out) {
+  const size_t n = texts.size();
+  const size_t m = c.size();
+  const auto width = [&](size_t i) { return is_opt_values(c[i]) ? c[i].coll_elem().schemes().size() : size_t{1}; };
+  const auto absent_mark = [&](size_t k) { return texts[k] == "_" && !quoted[k]; };
+  size_t most = 0;
+  for (size_t i = 0; i < m; ++i) most += width(i);
+  if (n > most) return false;
+  // fits[i][p]: the components from i on take the texts from p on.
+  std::vector<std::vector<char>> fits(m + 1, std::vector<char>(n + 1, 0));
+  fits[m][n] = 1;
+  for (size_t i = m; i-- > 0;)
+    for (size_t p = 0; p <= n; ++p) {
+      const size_t w = width(i);
+      bool f = p + w <= n && fits[i + 1][p + w];
+      if (!f && is_opt_values(c[i]) && p < n && absent_mark(p)) f = fits[i + 1][p + 1];
+      fits[i][p] = f;
+    }
+  if (!fits[0][0]) return false;
+  size_t p = 0;
+  size_t slot = 0;
+  for (size_t i = 0; i < m; ++i) {
+    const size_t w = width(i);
+    if (!is_opt_values(c[i])) {
+      out.push_back(named(c[i], slot, p));
+    } else {
+      const scheme& e = c[i].coll_elem();
+      bool all_marks = p + w <= n && fits[i + 1][p + w];
+      for (size_t k = p; all_marks && k < p + w; ++k) all_marks = absent_mark(k);
+      if (all_marks) {
+        out.push_back(Coll_t(S1, e, Empty_c));
+      } else if (p < n && absent_mark(p) && fits[i + 1][p + 1]) {
+        out.push_back(Coll_t(S1, e, Empty_c));
+        ++p;
+        slot += w;
+        continue;
+      } else {
+        std::vector<Tabment> vals;
+        for (size_t j = 0; j < w; ++j) vals.push_back(named(e.schemes()[j], slot + j, p + j));
+        out.push_back(Coll_t(S1, e, One_c(Tuple_t(std::move(vals)))));
+      }
+    }
+    p += w;
+    slot += w;
+  }
+  return true;
+}
+
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
   std::vector<bool> quoted;
   // Plain names, not a structured binding: the lambdas below capture them.
@@ -791,7 +700,7 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   if (c.empty() && texts.empty()) return seg_line{level, seg, {}};
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
-  if (first.kind() != scheme_kind::Inj && !is_opt_atom(first)) throw Fehler("seg2tbtl 1");
+  if (first.kind() != scheme_kind::Inj && !is_opt_atom(first) && !is_opt_values(first)) throw Fehler("seg2tbtl 1");
   const auto lv = static_cast<size_t>(level);
   const auto cell = [&](const std::string& n, size_t i, const std::string& t, bool q) -> Tabment {
     if (typer) return typer->cell(n, lv, i, t, q);
@@ -807,7 +716,16 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
     return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
+  const auto mismatch = [&] {
+    if (texts.empty()) Raise::hd();
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
+                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  };
   seg_line out{level, seg, {}};
+  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
+    if (!optional_records(c, texts, quoted, named, out.comps)) mismatch();
+    return out;
+  }
   if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
       !multi_mode(hs, "MIXE", horizontal)) {
     // The values of a tuple in a collection of mixed values.
@@ -823,11 +741,14 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
     return out;
   }
-  if (texts.size() != c.size()) {
-    if (texts.empty()) Raise::hd();
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
-                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !quoted.front() &&
+      std::all_of(c.begin(), c.end(), is_opt_atom)) {
+    // An optional pair that the lines once spread into optional values
+    // was written "_" when it was absent: every value is absent.
+    for (const scheme& cs : c) out.comps.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
+    return out;
   }
+  if (texts.size() != c.size()) mismatch();
   for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, i));
   return out;
 }
@@ -1458,10 +1379,12 @@ bool holds_collection_of_nothing(const scheme& s) { return Types_util::collectio
 
 // Whether the rows read are given their rules or their scheme place by
 // place rather than rebuilt by their names: a name on two places, a
-// collection of nothing, rows keyed by an optional value.
+// collection of nothing, rows keyed by an optional value, collections of
+// collections.
 bool build_by_place(const scheme& file_scheme) {
   return name_on_two_places(file_scheme) || holds_collection_of_nothing(file_scheme) ||
-         Tabment2table::holds_optional_keyed(file_scheme);
+         Tabment2table::holds_optional_keyed(file_scheme) ||
+         Tabment2table::holds_collections_of_collections(file_scheme);
 }
 
 // The rows read, which have the structure of the file scheme, given the
@@ -1556,11 +1479,12 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 }
 
 // The rows read without META rules, given the sets and bags of the file
-// scheme: by their places where a name stands at two of them or an
-// optional value keys the rows, by their names (the restructuring)
-// otherwise.
+// scheme: by their places where a name stands at two of them, an optional
+// value keys the rows or collections hold collections, by their names (the
+// restructuring) otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs)) {
+  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs) ||
+      Tabment2table::holds_collections_of_collections(fs)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);

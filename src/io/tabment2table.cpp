@@ -18,6 +18,7 @@
 #include "core/value/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
 #include "io/maketbt/maketbt.hpp"
+#include "io/tab2tbt.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -448,6 +449,14 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limi
   }
 }
 
+// Whether the elements of scheme s, as elements of a collection, have no
+// simple part: true collections, and records that begin with one.
+bool opens_with_collection(const scheme& s) {
+  if (Types_util::is_true_coll(s)) return true;
+  return s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+         Types_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
+}
+
 void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
   check_depth(depth, "scheme2segstrs");
   switch (s.kind()) {
@@ -462,9 +471,20 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
     case scheme_kind::Inj:
       out += s.inj_name();
       return;
-    case scheme_kind::Coll_s:
-      scheme_walk(out, level, s.coll_elem(), depth + 1);
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (opens_with_collection(e)) {
+        // Each element of the collection stands on a line "_" of its own,
+        // its components (or elements) one level deeper (the data lines of
+        // the hsq writer): the names follow.
+        out += "_\n";
+        out.append(static_cast<size_t>(level + 1), ' ');
+        scheme_walk(out, level + 1, e, depth + 1);
+        return;
+      }
+      scheme_walk(out, level, e, depth + 1);
       return;
+    }
     case scheme_kind::Tuple_s: {
       if (s.schemes().empty()) return;
       const scheme g = Types_util::first_ele_comps_s(s);
@@ -472,7 +492,8 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
         const scheme& c = s.schemes().front();
         scheme_walk(out, level, c, depth + 1);
         out += '\n';
-        const int64_t k = Types_util::collsno(c);
+        (void)Types_util::collsno(c);  // fails for an alternate, as it always did
+        const int64_t k = Tab2tbt::hsq_levels(c);
         out.append(static_cast<size_t>(level + k), ' ');
         scheme_walk(out, level + k, Tuple_s({s.schemes().begin() + 1, s.schemes().end()}),
                     depth + 1);

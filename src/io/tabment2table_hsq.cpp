@@ -251,14 +251,15 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
   refuse(t, "seg_hori nicht definiert");
 }
 
-// Whether t (under tags) is a record that begins with a true collection:
-// its first collection's elements stand on the record's own level, its
-// further components below them.
+// Whether t (under tags) is a true collection, or a record that begins
+// with one: as an element of a collection it has no value of its own for a
+// line.
 // (Told from its first component that is not Empty_t, without building the
 // simple part, as this is asked for every element of a collection.)
 bool opens_with_collection(const Tabment& t) {
   const Tabment* x = &t;
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::Coll_t) return x->coll_sym() != S1;
   if (x->kind() != tbt_kind::Tuple_t) return false;
   for (const Tabment& c : x->tuple()) {
     switch (c.kind()) {
@@ -275,11 +276,12 @@ struct Writer {
   bool horizontal;
   std::string out;
 
-  // A record of a collection that begins with a true collection has no
-  // value of its own for a line: "_" stands on the record's line, and its
-  // components follow one level deeper, the first collection's elements
-  // first. Without that line nothing would tell where one record's
-  // collection ends and the next record's begins.
+  // An element of a collection that is a true collection, or a record that
+  // begins with one, has no value of its own for a line: "_" stands on the
+  // element's line, and its components (its elements) follow one level
+  // deeper, the first collection's elements first. Without that line
+  // nothing would tell where one element's collection ends and the next
+  // one's begins.
   void record_line(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     addhl(level);
     out += '_';
@@ -336,11 +338,15 @@ struct Writer {
     const Tabment p = Tab_oper::first_ele_comps_t(t);
     if (p.kind() == tbt_kind::Empty_t) {
       // The record begins with a true collection: its elements stay on this
-      // level, the other components go below all of its levels.
+      // level, the other components go below all of its levels (a group of
+      // values after a collection inside it is one of them, so that no two
+      // parts share a level).
       const Tabment& h = comps.front();
       segments(f, level, h, depth + 1);
       out += ' ';
-      const int64_t n = Types_util::collsno(Tab_tree::type_t(h));
+      const scheme hs = Tab_tree::type_t(h);
+      (void)Types_util::collsno(hs);  // fails for an alternate, as it always did
+      const int64_t n = Tab2tbt::hsq_levels(hs);
       segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
       return;
     }
@@ -434,6 +440,49 @@ struct hsq_parts {
   Tabment lines_t;  // that table (not set for rows written straight)
 };
 
+// Whether s is a tuple of single values, each optional or not.
+bool values_tuple(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), [](const scheme& c) {
+    return c.kind() == scheme_kind::Inj ||
+           (c.kind() == scheme_kind::Coll_s && c.coll_sym() == S1 && c.coll_elem().kind() == scheme_kind::Inj);
+  });
+}
+
+// The scheme whose form the lines follow: the normal form in which an
+// optional value that is optional twice is one optional value, and an
+// optional tuple is spread into optional components, except an optional
+// tuple of single values: its values stand on its record's line, or "_"
+// when it is absent, and it reads back as one optional record (spread, a
+// record with a pair would come back with two values absent or present
+// each on its own).
+scheme line_form(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Coll_s && e.coll_sym() == S1 &&
+          e.coll_elem().kind() == scheme_kind::Inj)
+        return e;
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Tuple_s && !values_tuple(e)) {
+        std::vector<scheme> l;
+        l.reserve(e.schemes().size());
+        for (const scheme& m : e.schemes()) l.push_back(Coll_s(S1, line_form(m, depth + 1)));
+        return Tuple_s(std::move(l));
+      }
+      return Coll_s(s.coll_sym(), line_form(e, depth + 1));
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(line_form(m, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
 // The rules and the file scheme of t, derived once for the whole text: the
 // rules of rows of single values come from their first row (every row
 // repeats them). The file scheme spells out the structures that tags name
@@ -443,7 +492,7 @@ hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
   p.rules = p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true);
-  p.file = Tab_oper::norm_frag_s(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules));
+  p.file = Types_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
 
@@ -490,14 +539,18 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
       if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
       const scheme& e = s.coll_elem();
       bool fits = true;
+      bool same = true;
       const tabc k = Types_util::tabc_map_cont(
           [&](const Tabment& x) {
             std::optional<Tabment> y = fits ? in_file_scheme(x, e, depth + 1) : std::nullopt;
             fits = fits && y.has_value();
+            same = same && fits && y->node() == x.node();
             return y ? std::move(*y) : x;
           },
           s.coll_sym(), t.coll_contents());
       if (!fits) return std::nullopt;
+      // Unchanged where its elements and its element scheme are.
+      if (same && Types_util::equal_s(t.coll_scheme(), e)) return t;
       return Coll_t(s.coll_sym(), e, k);
     }
     case scheme_kind::Tuple_s: {
@@ -505,11 +558,14 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
       if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
       std::vector<Tabment> out;
       out.reserve(l.size());
+      bool same = true;
       for (size_t i = 0; i < l.size(); ++i) {
         std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
         if (!y) return std::nullopt;
+        same = same && y->node() == t.tuple()[i].node();
         out.push_back(std::move(*y));
       }
+      if (same) return t;
       return Tuple_t(std::move(out));
     }
     default: return std::nullopt;
@@ -541,6 +597,20 @@ bool optional_keyed(const scheme& s, int depth) {
   }
 }
 
+bool collections_of_collections(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (Types_util::is_true_coll(s) && Types_util::is_true_coll(s.coll_elem())) return true;
+      return collections_of_collections(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return collections_of_collections(c, depth + 1); });
+    default: return false;
+  }
+}
+
 // The lines of t and their rules, after checking that the lines carry every
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
@@ -549,12 +619,21 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   // Rebuilt by its names only where its structure is not yet the file
   // scheme and its names tell its rows and columns apart: a name that
   // stands on two levels ("TYPE" of a record and of its nested records)
-  // would take the outer values into the inner records, and rows keyed by
-  // an optional value would become one.
-  const bool as_is = names_a_value(p.file) || Types_util::equal_s(Tab_tree::type_t(t1), p.file);
-  if (as_is) {
+  // would take the outer values into the inner records, rows keyed by an
+  // optional value would become one, and the inner collections of a
+  // collection of collections would each hold one element.
+  const bool in_form = Types_util::equal_s(Tab_tree::type_t(t1), p.file);
+  if (in_form) {
     p.lines_t = t1;
-  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0)) {
+  } else if (names_a_value(p.file)) {
+    // Its collections get the element schemes of the file scheme where it
+    // follows it place by place: an element scheme that names a tag of a
+    // structure, now gone ("C" of a list of values), hides the levels
+    // below it, and the parts after it would share their lines' level.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : t1;
+  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0) ||
+             holds_collections_of_collections(p.file)) {
     // Its tuples inside tuples (the tags of structures are gone) spliced,
     // the table follows the file scheme place by place unless a part has
     // to be spread.
@@ -652,6 +731,7 @@ bool values_read_back(const Tabment& t, int depth) {
 }  // namespace
 
 bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
+bool holds_collections_of_collections(const scheme& s) { return collections_of_collections(s, 0); }
 
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);

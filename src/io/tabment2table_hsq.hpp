@@ -33,4 +33,11 @@ std::string hsq_file_text(bool horizontal, const Types::Tabment& t);
 // the text keep them place by place.
 bool holds_optional_keyed(const Types::scheme& s);
 
+// Whether a true collection in the scheme s holds true collections ("Am m"):
+// a restructuring by names, which groups inner elements by the values
+// beside them, would give each inner element a collection of its own (or
+// all of them one), as there are no such values. The writer and the reader
+// of the text keep them place by place.
+bool holds_collections_of_collections(const Types::scheme& s);
+
 }  // namespace Tabment2table

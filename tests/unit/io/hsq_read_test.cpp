@@ -107,6 +107,22 @@ TEST(HsqHeader, MarkersGoPastLeadingCollections) {
                 "Tuple_s [Inj \"5\";Inj \"E\"]"}));
 }
 
+TEST(HsqHeader, LevelsAreSegmentSchemes) {
+  // The writer puts the parts after a collection as many levels deeper as
+  // the collection has levels: as many as the reader has segment schemes
+  // for it, a group of values after a nested list included.
+  for (const char* s : {"Al\n", "(A,Bl) l\n", "(A,Bl,C) l\n", "(Bl,C,Dl,E) l\n", "((Bl) l) l\n",
+                        "(A,(B,Cl) ?,Dl) l\n", "(A,(B,Cl,D) l,(E,F l)) l\n"}) {
+    const Tab2tbt::HsqStruct hs = header(s);
+    EXPECT_EQ(Tab2tbt::hsq_levels(Tab2tbt::to_l(hs.file_scheme)), hs.segment_count) << s;
+    // Every marker is its level's place.
+    for (int i = 0; i < hs.segment_count; ++i) {
+      const scheme& g = hs.segment_schemes[static_cast<size_t>(i)];
+      EXPECT_EQ(g.kind() == scheme_kind::Inj ? g.inj_name() : g.schemes().front().inj_name(), std::to_string(i)) << s;
+    }
+  }
+}
+
 // Putting the markers into the levels once cost the cube of the number of
 // levels or more (seconds for a header of a few kilobytes); wide headers now
 // read quickly, and one whose marker work would be too large is refused.
@@ -149,9 +165,6 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
 
 TEST(HsqHeader, Failures) {
   const char* cases[][2] = {
-      // Level 2 is inserted into level 0 while the list of B (level 3) still
-      // holds its bare atom.
-      {"(A,(C,(D,E l) l),Bl) l\n", "Types.Fehler: inserthl 00"},
       {"A|B l\n", "Types.Fehler: rest_comps_s nicht definiert"},
       {"<META!\nTABMENT ! A l\n", "Invalid_argument: index out of bounds"},
       // Rules that refer to each other cannot be expanded.
@@ -315,6 +328,24 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
        false, "",
        "{<T>([<TYPE>('lib');<SUBS>({[<NAME>('c');{<TYPE>('misc');};];});]);"
        "<T>([<TYPE>('module');<SUBS>({[<NAME>('a');{<TYPE>('misc');};];[<NAME>('b');{};];});]);}"},
+      // The same inner list at two places of a record is two levels, each
+      // with its own lines; so is a list after one of deeper levels.
+      {"A,(B,Cl l),(B,Cl l) l\nx\n y\n  1\n  2\n   p\n    3\nw\n u\n   r\n    6\n", false, "",
+       "{[<A>('x');{[<B>('y');{<C>(1);<C>(2);};];};{[<B>('p');{<C>(3);};];};];"
+       "[<A>('w');{[<B>('u');{};];};{[<B>('r');{<C>(6);};];};];}"},
+      // The values after a nested list in a list's records have a level of
+      // their own, before the levels of a list after it.
+      {"A,(B,Cl,D l),(E,F l) l\nx\n y\n  1\n  2\n   p\n    r 7\n", false, "",
+       "{[<A>('x');{[<B>('y');{<C>(1);<C>(2);};<D>('p');];};{[<E>('r');<F>(7);];};];}"},
+      {"(A,(C,(D,E l) l),Bl) l\nx\n c\n  d e\n   b\n", false, "",
+       "{[<A>('x');{[<C>('c');{[<D>('d');<E>('e');];};];};{<B>('b');};];}"},
+      // An optional pair of values stands on its record's line as its
+      // values, or "_" (once "_ _") when it is absent.
+      {"C,(A,B ?),D l\nc _ d\nc x y d\ne _ _ f\n", false, "",
+       "{[<C>('c');{};<D>('d');];[<C>('c');{[<A>('x');<B>('y');];};<D>('d');];[<C>('e');{};<D>('f');];}"},
+      {"A?,B?,Cl l\n_\n 1\n", false, "", "{[{};{};{<C>(1);};];}"},
+      {"(A,B ?),Cl l\n_\n 1\n\"x y\" \"_\"\n 2\n", false, "",
+       "{[{};{<C>(1);};];[{[<A>(\"x y\");<B>(\"_\");];};{<C>(2);};];}"},
       // A list of nothing in every record (an empty array in JSON) takes no
       // line and stays empty, also before another list.
       {"<META!\nTABMENT ! A,F,B l\nF ! ()l\nB ! ZAHLl\nA ! WORT\n!META>\nx\n  1\ny\n", false, "",
@@ -354,7 +385,7 @@ TEST(HsqRead, FailuresAreFailures) {
 
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,B ?),D l\nc x d\n", false); }),
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,Bl ?),D l\nc x d\n", false); }),
             "Match_failure: seg2simpletbtl.hilfn");
 
   // With the debug switch on, a Fehler keeps its own text.

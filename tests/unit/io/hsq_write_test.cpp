@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/types/types_print.hpp"
+#include "io/tab2tbt.hpp"
+#include "io/tabment2table.hpp"
 #include "io/tabment2table_hsq.hpp"
 #include "tab_fixture.hpp"
 #include "../test_builders.hpp"
@@ -90,15 +93,22 @@ TEST(HsqWrite, DataLines) {
        "\n1 \n2  \n a b "},
       {"one simple component before a set", false, Tup({I(1), Col(Set, z, {I(2)})}),
        "\n1\n 2 "},
-      {"set of sets", false,
+      // An element that is a set, or a record that begins with one, has a
+      // line of its own, "_": nothing else would tell where one element's
+      // set ends and the next one's begins.
+      {"list of sets", false,
        Lst(sc::M(z), {Col(Set, z, {I(3)}), Col(Set, z, {I(1), I(2)})}),
-       "\n3 \n1 \n2 "},
-      // Such a record has a line of its own, "_": nothing else would tell
-      // where one record's set ends and the next one's begins.
+       "\n_\n 3 \n_\n 1 \n 2 "},
       {"records that begin with a set", false,
        Lst(Tuple_s({sc::M(z), Inj("TEXT")}),
            {Tup({Col(Set, z, {I(1), I(2)}), T("a")}), Tup({Col(Set, z, {I(3)}), T("b")})}),
        "\n_\n 1 \n 2  \n  a\n_\n 3  \n  b"},
+      // The values after the set in the list's records have a level of
+      // their own: the set after the list stands below it.
+      {"set after a list whose records end in a value", false,
+       Tup({Lst(Tuple_s({z, sc::M(z), Inj("TEXT")}), {Tup({I(1), Col(Set, z, {I(2)}), T("a")})}),
+            Col(Set, z, {I(3)})}),
+       "\n1\n 2  \n  a \n   3  "},
       {"optional among several simple components", false,
        Tup({Col(S1, z, {}), Col(S1, z, {I(4)}), I(1), Col(Set, z, {I(2)})}), "\n_ 4 1 \n 2 "},
       // Written "_": an empty line would be passed over by the reader, and
@@ -121,6 +131,37 @@ TEST(HsqWrite, DataLines) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Tabment2table::segmentsstr(c.horizontal, c.t), c.lines) << c.what;
+}
+
+TEST(HsqWrite, LevelNameLinesStandOnTheLevelsOfTheDataLines) {
+  // A record that begins with a collection has a line "_" of its own and
+  // its components one level deeper; so have the names.
+  const scheme z = Inj("ZAHL");
+  const scheme b = Inj("B");
+  const auto L = [](const scheme& e) { return Coll_s(List, e); };
+  struct Case {
+    scheme s;
+    const char* names;
+  };
+  const Case cases[] = {
+      {sc::M(Tuple_s({Inj("A"), L(b)})), "A \n B"},
+      {L(Tuple_s({sc::M(z), Inj("TEXT")})), "_\n ZAHL\n  TEXT "},
+      {L(Tuple_s({Inj("A"), L(Tuple_s({L(b), Inj("C")}))})), "A \n _\n  B\n   C "},
+      {L(sc::M(z)), "_\n ZAHL"},
+      // A record that is no element of a collection has no such line.
+      {Tuple_s({sc::M(z), Inj("TEXT")}), "ZAHL\n TEXT "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tabment2table::scheme2segstrs(c.s), c.names) << c.names;
+
+  // The answer saved as it came reads back, its name lines as a first
+  // record, as they stand on the levels of the rows.
+  const Tabment rows = Lst(Tuple_s({L(b), Inj("C")}),
+                           {Tup({Lst(b, {Tg("B", W("x")), Tg("B", W("y"))}), Tg("C", W("k"))}),
+                            Tup({Lst(b, {Tg("B", W("z"))}), Tg("C", W("m"))})});
+  const std::string answer = Tabment2table::tabment2hsq(false, 80, "normal", rows, {});
+  EXPECT_EQ(answer, "Bl,C l \n_\n B\n  C \n\n_\n x \n y  \n  k\n_\n z  \n  m");
+  EXPECT_EQ(Types_print::ppflat(test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt(false, "", answer, false); })),
+            "{[{<B>('B');};<C>('C');];[{<B>('x');<B>('y');};<C>('k');];[{<B>('z');};<C>('m');];}");
 }
 
 TEST(HsqWrite, FirstLineNotAtLevelZeroIsTrimmed) {

@@ -120,6 +120,20 @@ const shape shapes[] = {
     // infinity.
     {"quoted codes that read as decimals",
      "<JSON!\n[{\"a\": \"nan\", \"b\": \"inf\"}, {\"a\": \"x\", \"b\": \"y\"}]\n!JSON>"},
+    {"absent optional pair among values",
+     "<JSON!\n[{\"z\": 2, \"p\": {\"x\": 1, \"y\": \"a\"}}, {\"z\": 3}]\n!JSON>"},
+    {"list after a list whose records end in a value",
+     "<JSON!\n[{\"a\": \"x\", \"l\": [{\"b\": \"y\", \"c\": [1, 2], \"d\": \"p\"}, {\"b\": \"z\", \"c\": [], \"d\": \"q\"}], "
+     "\"m\": [{\"e\": \"r\", \"f\": 7}, {\"e\": \"s\", \"f\": 8}]}, {\"a\": \"w\", \"l\": [], \"m\": [{\"e\": \"t\", \"f\": 9}]}]"
+     "\n!JSON>"},
+    {"lists of records in a list",
+     "<JSON!\n[[{\"f\": \"w\", \"g\": 92}, {\"f\": \"zz\", \"g\": 69}], [{\"f\": \"x\", \"g\": 3}], []]\n!JSON>"},
+    {"set of lists", "{ [3 4] [1 2] }"},
+    {"same inner list at two places",
+     "<JSON!\n[{\"a\": \"x\", \"l1\": [{\"b\": \"y\", \"cl\": [{\"c\": 1, \"d\": \"s\"}, {\"c\": 2, \"d\": \"t\"}]}], "
+     "\"l2\": [{\"b\": \"p\", \"cl\": [{\"c\": 3, \"d\": \"u\"}]}]}, "
+     "{\"a\": \"w\", \"l1\": [{\"b\": \"u\", \"cl\": []}], \"l2\": [{\"b\": \"r\", \"cl\": [{\"c\": 6, \"d\": \"v\"}]}]}]"
+     "\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -134,23 +148,11 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
-    // The hsq reader fails on a record whose optional pair is absent ("_")
-    // before its nested list.
-    "absent optional pair before a list / hsq / normal",
-    "absent optional pair before a list / hsq / both",
-    "absent optional pair before a list / hsq / save",
-    "absent optional pair before a list / hsqh / normal",
-    "absent optional pair before a list / hsqh / both",
-    // The hsq reader reads an absent optional pair without a name as a pair of
-    // absent values (or fails).
-    "absent optional unnamed pair before a list / hsq / normal",
-    "absent optional unnamed pair before a list / hsq / both",
-    "absent optional unnamed pair before a list / hsq / save",
-    "absent optional unnamed pair before a list / hsqh / normal",
-    "absent optional unnamed pair before a list / hsqh / both",
     // Elements that hold nothing (null, an empty record) are dropped by the
     // table text, hsq and xml forms (ment fails to read the empty records
     // back); json keeps them and csv refuses them.
+    // In hsq an element stands on a line by its values, and a line without
+    // any is passed over: such an element has no line to stand on.
     "list of nothing / tab / normal",
     "list of nothing / tab / normal answer",
     "list of nothing / tab / both",
@@ -198,6 +200,24 @@ const std::set<std::string> expected_failures = {
     "lists of empty records in records / hsq / save",
     "lists of empty records in records / xml / save",
     "lists of empty records in records / ment / save",
+    // The table text reader does not read collections of collections ("noch
+    // nicht ausgewertet"), which the answers of tab and tabh show.
+    "lists of records in a list / tab / normal",
+    "lists of records in a list / tab / normal answer",
+    "lists of records in a list / tab / both",
+    "lists of records in a list / tab / both answer",
+    "lists of records in a list / tabh / normal",
+    "lists of records in a list / tabh / normal answer",
+    "lists of records in a list / tabh / both",
+    "lists of records in a list / tabh / both answer",
+    "set of lists / tab / normal",
+    "set of lists / tab / normal answer",
+    "set of lists / tab / both",
+    "set of lists / tab / both answer",
+    "set of lists / tabh / normal",
+    "set of lists / tabh / normal answer",
+    "set of lists / tabh / both",
+    "set of lists / tabh / both answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
