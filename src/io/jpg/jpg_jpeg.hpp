@@ -171,15 +171,24 @@ std::pair<matrix8, int64_t> buildMatrix(const Jpegdata::jpegdata& d, Bitstream::
 
 // --------------------------------------------------- driver and colour
 
+// How the picture is made once its blocks are read: pictures of at least
+// `parallel_from` pixels on helper threads beside the calling one, in bands
+// of `band_rows` MCU rows (0: as many as suit the picture and the threads).
+// The pixels are the same whatever the plan.
+struct decode_plan {
+  int64_t parallel_from = int64_t{256} * 1024;
+  int band_rows = 0;
+};
+
 // The picture of a JPEG stream.
-Jpegdata::picture decode(std::string_view data);
+Jpegdata::picture decode(std::string_view data, const decode_plan& plan = {});
 // Receives lines of the picture as they are made: the picture's width and
 // height, the first and the end line, and their pixels (three bytes each,
 // line by line).
 using line_sink = std::function<void(int width, int height, int y0, int y1, const uint8_t* rgb)>;
-// Decodes the stream and hands the picture over strip by strip, in order,
+// Decodes the stream and hands the picture over band by band, in order,
 // without keeping it whole.
-void decode_lines(std::string_view data, const line_sink& sink);
+void decode_lines(std::string_view data, const line_sink& sink, const decode_plan& plan = {});
 
 // What handling a segment gave.
 struct unprocessed {};

@@ -1,9 +1,10 @@
 // Jpg_jpeg: the decode driver. The segments are handled in file order; the
-// image data of each scan is decoded block by block into the sample planes
-// of its components, and the picture is made of the planes strip by strip:
-// while a scan of all components is read, each strip as soon as the MCU row
-// below it is decoded (so only three strips of samples are kept), otherwise
-// once every scan is read.
+// image data of each scan is read block by block into the coefficients of
+// its components. Once every component is read, the picture is made of the
+// coefficients: the inverse transform, the upsampling and the colour
+// conversion, in bands of MCU rows that helper threads make side by side
+// when the picture is large. The reading itself is one sequence of bits and
+// stays on the calling thread.
 //
 // Colour: the first component is the luminance, the second Cb and the third
 // Cr (the JFIF order, which djpeg follows). A component at full resolution
@@ -16,6 +17,9 @@
 // other factors.
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "core/util/parallel.hpp"
 
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/jpg/jpg_jpeg_internal.hpp"
@@ -185,37 +189,153 @@ class component_rows {
   std::vector<double> line_;
 };
 
-// Makes the picture lines of strip k (the lines of MCU row k).
-void make_strip(jpegdata& d, int k) {
-  const int w = d.width;
-  const int y0 = k * 8 * d.max_v;
-  const int y1 = std::min(d.height, y0 + 8 * d.max_v);
-  uint8_t* const first = d.pixels.rgb.data() + (d.sink ? 0 : static_cast<std::size_t>(y0) * w * 3);
-  uint8_t* out = first;
-  if (d.planes.size() == 1) {
-    for (int y = y0; y < y1; ++y) {
-      const double* l = d.planes[0].line(y);
-      for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
-    }
-    if (d.sink) d.sink(w, d.height, y0, y1, first);
-    return;
-  }
-  component_rows lum(d.planes[0], d.max_h, d.max_v, w);
-  component_rows cb(d.planes[1], d.max_h, d.max_v, w);
-  component_rows cr(d.planes[2], d.max_h, d.max_v, w);
-  for (int y = y0; y < y1; ++y) {
-    const double* l = lum.line(y);
-    const double* b = cb.line(y);
-    const double* r = cr.line(y);
-    detail::rgb_line(l, r, b, w, out);
-    out += static_cast<std::size_t>(w) * 3;
-  }
-  if (d.sink) d.sink(w, d.height, y0, y1, first);
+// The geometry of a plane with samples of its own for `strips` strips.
+plane strip_copy(const plane& p, int strips) {
+  plane c;
+  c.h = p.h;
+  c.v = p.v;
+  c.width = p.width;
+  c.used_width = p.used_width;
+  c.used_height = p.used_height;
+  c.blocks_x = p.blocks_x;
+  c.blocks_y = p.blocks_y;
+  c.strip_rows = p.strip_rows;
+  c.strips_total = p.strips_total;
+  c.strips_kept = strips;
+  c.bytes = p.bytes;
+  const std::size_t n = static_cast<std::size_t>(strips) * p.strip_rows * p.width;
+  if (p.bytes)
+    c.samples8 = std::make_unique_for_overwrite<uint8_t[]>(n);
+  else
+    c.samples = std::make_unique_for_overwrite<double[]>(n);
+  return c;
 }
 
-// Makes the strips up to (not including) strip `upto`.
-void make_strips(jpegdata& d, int upto) {
-  for (; d.strips_made < upto; ++d.strips_made) make_strip(d, d.strips_made);
+// The samples of the blocks of the plane `from` (coefficients) in block
+// rows [by0, by1) into the samples of `to` (which may be `from`).
+void transform_rows(const plane& from, const plane& to, int by0, int by1) {
+  by1 = std::min(by1, from.blocks_y);
+  double f[64];
+  double block[64];
+  for (int by = by0; by < by1; ++by)
+    for (int bx = 0; bx < from.blocks_x; ++bx) {
+      uint64_t mask = 0;
+      detail::coefficients_of(from.block(bx, by), f, mask);
+      if (to.bytes) {
+        detail::idct_into(f, mask, block, 8);
+        for (int b = 0; b < 8; ++b) {
+          uint8_t* line = to.line8(by * 8 + b) + bx * 8;
+          for (int a = 0; a < 8; ++a) line[a] = static_cast<uint8_t>(clamp(block[8 * b + a] + 128.0));
+        }
+      } else {
+        detail::idct_into(f, mask, to.line(by * 8) + bx * 8, to.width);
+      }
+    }
+}
+
+// Makes the picture lines of the MCU rows [k0, k1) into out (three bytes a
+// pixel, from the band's first line on). The subsampled planes' samples
+// are made already; the full-resolution ones are made here strip by strip.
+void make_band(const jpegdata& d, int k0, int k1, uint8_t* out) {
+  const int w = d.width;
+  std::vector<plane> own;  // the strip of each full-resolution plane
+  std::vector<const plane*> src;
+  own.reserve(d.planes.size());
+  for (const plane& p : d.planes) {
+    if (p.bytes) {
+      src.push_back(&p);
+    } else {
+      own.push_back(strip_copy(p, 1));
+      src.push_back(&own.back());
+    }
+  }
+  std::vector<component_rows> rows;
+  rows.reserve(src.size());
+  for (const plane* p : src) rows.emplace_back(*p, d.max_h, d.max_v, w);
+  for (int k = k0; k < k1; ++k) {
+    for (std::size_t i = 0; i < d.planes.size(); ++i)
+      if (!d.planes[i].bytes) transform_rows(d.planes[i], *src[i], k * d.planes[i].v, (k + 1) * d.planes[i].v);
+    const int y0 = k * 8 * d.max_v;
+    const int y1 = std::min(d.height, y0 + 8 * d.max_v);
+    for (int y = y0; y < y1; ++y) {
+      if (src.size() == 1) {
+        const double* l = rows[0].line(y);
+        for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
+      } else {
+        const double* l = rows[0].line(y);
+        const double* b = rows[1].line(y);
+        const double* r = rows[2].line(y);
+        detail::rgb_line(l, r, b, w, out);
+        out += static_cast<std::size_t>(w) * 3;
+      }
+    }
+  }
+}
+
+// Makes the picture of the planes' coefficients: first the samples of the
+// subsampled planes, then the picture band by band (bands of MCU rows),
+// each step's pieces side by side on helper threads when the picture is
+// large. With a sink the bands are handed over in order, as many at a time
+// as threads make them.
+void make_picture(jpegdata& d) {
+  const int strips = d.planes[0].strips_total;
+  const bool wide = int64_t{d.width} * d.height >= d.parallel_from && Util::parallel_width() > 1;
+  const unsigned threads = wide ? Util::parallel_width() : 1;
+
+  // Subsampled planes, in pieces of eight block rows.
+  constexpr int rows_per_piece = 8;
+  std::vector<std::pair<std::size_t, int>> pieces;  // plane, first block row
+  for (std::size_t i = 0; i < d.planes.size(); ++i) {
+    plane& p = d.planes[i];
+    if (!p.bytes) continue;
+    p.strips_kept = p.strips_total;
+    p.samples8 =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(p.strips_total) * p.strip_rows * p.width);
+    for (int by = 0; by < p.blocks_y; by += rows_per_piece) pieces.emplace_back(i, by);
+  }
+  Util::parallel_for(
+      pieces.size(),
+      [&](std::size_t n) {
+        const plane& p = d.planes[pieces[n].first];
+        transform_rows(p, p, pieces[n].second, pieces[n].second + rows_per_piece);
+      },
+      threads);
+
+  // The bands: several per thread, so that a slower thread holds up
+  // little; one strip each when handed to a sink on this thread alone.
+  int band = d.band_rows;
+  if (band <= 0) band = wide ? std::max(1, strips / static_cast<int>(4 * threads)) : d.sink ? 1 : strips;
+  const int bands = (strips + band - 1) / band;
+  const std::size_t line_bytes = static_cast<std::size_t>(d.width) * 3;
+  const int band_lines = band * 8 * d.max_v;
+  const int group = d.sink ? static_cast<int>(threads) : bands;
+  std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
+  if (d.sink) held.resize(static_cast<std::size_t>(std::min(group, bands)) * band_lines * line_bytes);
+  for (int g0 = 0; g0 < bands; g0 += group) {
+    const int g1 = std::min(bands, g0 + group);
+    Util::parallel_for(
+        static_cast<std::size_t>(g1 - g0),
+        [&](std::size_t n) {
+          const int b = g0 + static_cast<int>(n);
+          uint8_t* out = d.sink ? held.data() + n * band_lines * line_bytes
+                                : d.pixels.rgb.data() + static_cast<std::size_t>(b) * band_lines * line_bytes;
+          make_band(d, b * band, std::min(strips, (b + 1) * band), out);
+        },
+        threads);
+    if (d.sink)
+      for (int b = g0; b < g1; ++b) {
+        const int y0 = b * band_lines;
+        const int y1 = std::min(d.height, y0 + band_lines);
+        d.sink(d.width, d.height, y0, y1, held.data() + static_cast<std::size_t>(b - g0) * band_lines * line_bytes);
+      }
+  }
+  d.made = true;
+  for (plane& p : d.planes) {
+    p.samples8.reset();
+    p.blocks.reset();
+    p.ac_chunks.clear();
+    p.ac_free = p.ac_end = nullptr;
+  }
 }
 
 // The tables, the quantisation values and the plane of one scan component.
@@ -250,26 +370,18 @@ const Jpegdata::quant_matrix& quant_table_of(const jpegdata& d, const Jpegdata::
            std::to_string(c.quant_selector) + ", which no segment ff db before the scan defines");
 }
 
-void decode_block(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx, int64_t by,
-                  double* f) {
-  uint64_t mask = 0;
-  detail::decode_coefficients(bits, *src.dc, *src.ac, src.q, pred, f, mask);
-  const plane& p = *src.p;
-  const int y0 = static_cast<int>(by * 8);
-  if (p.bytes) {
-    double block[64];
-    detail::idct_into(f, mask, block, 8);
-    for (int b = 0; b < 8; ++b) {
-      uint8_t* line = p.line8(y0 + b) + bx * 8;
-      for (int a = 0; a < 8; ++a) line[a] = static_cast<uint8_t>(clamp(block[8 * b + a] + 128.0));
-    }
-  } else {
-    detail::idct_into(f, mask, p.line(y0) + bx * 8, p.width);
+// Room for the AC values of one more block.
+constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
+
+inline void read_block_of(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx,
+                          int64_t by) {
+  plane& p = *src.p;
+  if (p.ac_end - p.ac_free < 63) {
+    p.ac_chunks.push_back(std::make_unique_for_overwrite<int32_t[]>(ac_chunk));
+    p.ac_free = p.ac_chunks.back().get();
+    p.ac_end = p.ac_free + ac_chunk;
   }
-  while (mask != 0) {
-    f[__builtin_ctzll(mask)] = 0.0;
-    mask &= mask - 1;
-  }
+  p.ac_free += detail::read_block(bits, *src.dc, *src.ac, src.q, pred, p.block(bx, by), p.ac_free);
 }
 
 }  // namespace
@@ -300,25 +412,20 @@ void processImgData(jpegdata& d, std::string_view content) {
                                 &d.planes[static_cast<std::size_t>(sc.comp)]});
   }
   Bitstream::bitstream bits(content);
-  double f[64] = {};
   const bool single = srcs.size() == 1;
   try {
-    for (int64_t n = 0; n < count; ++n) {
+    for (int64_t n = 0; n < count; ++n, ++s.next_mcu) {
       const int64_t mx = s.next_mcu % s.mcus_x;
       const int64_t my = s.next_mcu / s.mcus_x;
       if (single) {
-        decode_block(bits, srcs[0], s.pred[0], mx, my, f);
+        read_block_of(bits, srcs[0], s.pred[0], mx, my);
       } else {
         for (std::size_t i = 0; i < srcs.size(); ++i) {
           const plane& p = *srcs[i].p;
           for (int by = 0; by < p.v; ++by)
-            for (int bx = 0; bx < p.h; ++bx)
-              decode_block(bits, srcs[i], s.pred[i], mx * p.h + bx, my * p.v + by, f);
+            for (int bx = 0; bx < p.h; ++bx) read_block_of(bits, srcs[i], s.pred[i], mx * p.h + bx, my * p.v + by);
         }
       }
-      // A finished MCU row completes the strip above it, whose lines may
-      // reach into this row's samples.
-      if (++s.next_mcu % s.mcus_x == 0 && d.by_strips) make_strips(d, static_cast<int>(my));
     }
   } catch (const Velk::Invalid_argument&) {
     cut_short();
@@ -326,14 +433,14 @@ void processImgData(jpegdata& d, std::string_view content) {
   if (s.next_mcu < total) return;
   for (const block_source& src : srcs) src.p->complete = true;
   s.active = false;
-  if (d.by_strips) make_strips(d, d.planes[0].strips_total);
+  if (std::all_of(d.planes.begin(), d.planes.end(), [](const plane& p) { return p.complete; })) make_picture(d);
 }
 
 void finish_picture(jpegdata& d) {
   if (d.width == 0) bad_jpeg("no frame header: not a baseline JPEG picture");
   for (const plane& p : d.planes)
     if (!p.complete) cut_short();
-  make_strips(d, d.planes[0].strips_total);
+  if (!d.made) make_picture(d);
 }
 
 processed_segment process_segment(jpegdata& d, const segment& s) {
@@ -386,15 +493,19 @@ void run(jpegdata& d, std::string_view data) {
 
 }  // namespace
 
-Jpegdata::picture decode(std::string_view data) {
+Jpegdata::picture decode(std::string_view data, const decode_plan& plan) {
   jpegdata d = Jpegdata::newJPEGdata();
+  d.parallel_from = plan.parallel_from;
+  d.band_rows = plan.band_rows;
   run(d, data);
   return std::move(d.pixels);
 }
 
-void decode_lines(std::string_view data, const line_sink& sink) {
+void decode_lines(std::string_view data, const line_sink& sink, const decode_plan& plan) {
   jpegdata d = Jpegdata::newJPEGdata();
   d.sink = sink;
+  d.parallel_from = plan.parallel_from;
+  d.band_rows = plan.band_rows;
   run(d, data);
 }
 
