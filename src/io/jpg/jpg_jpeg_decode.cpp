@@ -17,6 +17,8 @@
 // other factors.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/util/parallel.hpp"
@@ -100,10 +102,19 @@ __attribute__((target("avx"))) void rgb_line_v4(const double* l, const double* c
   rgb_line<v4, v4i, 4>(l, cr, cb, w, out);
 }
 
+typedef double v8 __attribute__((vector_size(64)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+__attribute__((target("avx512f"))) void rgb_line_v8(const double* l, const double* cr, const double* cb, int w,
+                                                     uint8_t* out) {
+  rgb_line<v8, v8i, 8>(l, cr, cb, w, out);
+}
+
 using rgb_line_fn = void (*)(const double*, const double*, const double*, int, uint8_t*);
 
 rgb_line_fn pick_rgb_line() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return rgb_line_v8;
   return __builtin_cpu_supports("avx") ? rgb_line_v4 : rgb_line_v2;
 }
 
@@ -125,7 +136,10 @@ class component_rows {
  public:
   component_rows(const plane& p, int max_h, int max_v, int width)
       : p_(p), he_(max_h / p.h), ve_(max_v / p.v), width_(width) {
-    if (p.bytes) line_.resize(static_cast<std::size_t>(width) + 1);
+    if (p.bytes) {
+      line_.resize(static_cast<std::size_t>(width) + 1);
+      colsum_.resize(static_cast<std::size_t>(p.used_width) + 2);
+    }
   }
 
   const double* line(int y) {
@@ -158,7 +172,6 @@ class component_rows {
     const auto [n, f] = near_far(y);
     const int dw = p_.used_width;
     // colsum_[k + 1] is the column sum of input column k; the ends repeat.
-    colsum_.resize(static_cast<std::size_t>(dw) + 2);
     for (int k = 0; k < dw; ++k) colsum_[k + 1] = 3 * n[k] + f[k];
     colsum_[0] = colsum_[1];
     colsum_[dw + 1] = colsum_[dw];
@@ -233,38 +246,49 @@ void transform_rows(const plane& from, const plane& to, int by0, int by1) {
     }
 }
 
+// What making a band needs besides the planes: a strip of samples of each
+// full-resolution plane and the line makers of all. Made before the helpers
+// start and passed from band to band, so that no helper allocates (memory
+// that a helper gives back makes the kernel stop every thread of the
+// process).
+struct band_scratch {
+  std::vector<plane> own;
+  std::vector<const plane*> src;
+  std::vector<component_rows> rows;
+
+  explicit band_scratch(const jpegdata& d) {
+    own.reserve(d.planes.size());
+    for (const plane& p : d.planes) {
+      if (p.bytes) {
+        src.push_back(&p);
+      } else {
+        own.push_back(strip_copy(p, 1));
+        src.push_back(&own.back());
+      }
+    }
+    rows.reserve(src.size());
+    for (const plane* p : src) rows.emplace_back(*p, d.max_h, d.max_v, d.width);
+  }
+};
+
 // Makes the picture lines of the MCU rows [k0, k1) into out (three bytes a
 // pixel, from the band's first line on). The subsampled planes' samples
 // are made already; the full-resolution ones are made here strip by strip.
-void make_band(const jpegdata& d, int k0, int k1, uint8_t* out) {
+void make_band(const jpegdata& d, int k0, int k1, uint8_t* out, band_scratch& sc) {
   const int w = d.width;
-  std::vector<plane> own;  // the strip of each full-resolution plane
-  std::vector<const plane*> src;
-  own.reserve(d.planes.size());
-  for (const plane& p : d.planes) {
-    if (p.bytes) {
-      src.push_back(&p);
-    } else {
-      own.push_back(strip_copy(p, 1));
-      src.push_back(&own.back());
-    }
-  }
-  std::vector<component_rows> rows;
-  rows.reserve(src.size());
-  for (const plane* p : src) rows.emplace_back(*p, d.max_h, d.max_v, w);
   for (int k = k0; k < k1; ++k) {
     for (std::size_t i = 0; i < d.planes.size(); ++i)
-      if (!d.planes[i].bytes) transform_rows(d.planes[i], *src[i], k * d.planes[i].v, (k + 1) * d.planes[i].v);
+      if (!d.planes[i].bytes) transform_rows(d.planes[i], *sc.src[i], k * d.planes[i].v, (k + 1) * d.planes[i].v);
     const int y0 = k * 8 * d.max_v;
     const int y1 = std::min(d.height, y0 + 8 * d.max_v);
     for (int y = y0; y < y1; ++y) {
-      if (src.size() == 1) {
-        const double* l = rows[0].line(y);
+      if (sc.rows.size() == 1) {
+        const double* l = sc.rows[0].line(y);
         for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
       } else {
-        const double* l = rows[0].line(y);
-        const double* b = rows[1].line(y);
-        const double* r = rows[2].line(y);
+        const double* l = sc.rows[0].line(y);
+        const double* b = sc.rows[1].line(y);
+        const double* r = sc.rows[2].line(y);
         detail::rgb_line(l, r, b, w, out);
         out += static_cast<std::size_t>(w) * 3;
       }
@@ -311,6 +335,12 @@ void make_picture(jpegdata& d) {
   const int group = d.sink ? static_cast<int>(threads) : bands;
   std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
   if (d.sink) held.resize(static_cast<std::size_t>(std::min(group, bands)) * band_lines * line_bytes);
+  std::vector<std::unique_ptr<band_scratch>> scratch;
+  for (unsigned i = 0; i < std::min<unsigned>(threads, static_cast<unsigned>(bands)); ++i)
+    scratch.push_back(std::make_unique<band_scratch>(d));
+  std::vector<band_scratch*> unused;
+  for (const auto& sc : scratch) unused.push_back(sc.get());
+  std::mutex unused_lock;
   for (int g0 = 0; g0 < bands; g0 += group) {
     const int g1 = std::min(bands, g0 + group);
     Util::parallel_for(
@@ -319,7 +349,15 @@ void make_picture(jpegdata& d) {
           const int b = g0 + static_cast<int>(n);
           uint8_t* out = d.sink ? held.data() + n * band_lines * line_bytes
                                 : d.pixels.rgb.data() + static_cast<std::size_t>(b) * band_lines * line_bytes;
-          make_band(d, b * band, std::min(strips, (b + 1) * band), out);
+          band_scratch* sc;
+          {
+            const std::lock_guard<std::mutex> hold(unused_lock);
+            sc = unused.back();
+            unused.pop_back();
+          }
+          make_band(d, b * band, std::min(strips, (b + 1) * band), out, *sc);
+          const std::lock_guard<std::mutex> hold(unused_lock);
+          unused.push_back(sc);
         },
         threads);
     if (d.sink)
