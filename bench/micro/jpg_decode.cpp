@@ -8,7 +8,7 @@
 //
 // Before these, `-b ROWS` makes every picture on helper threads in bands of
 // ROWS MCU rows, and `-1` every picture on the calling thread alone (by
-// default pictures of 256 K pixels and more use the helpers).
+// default pictures of a megapixel and more use the helpers).
 //
 // The tool links the decoder alone, so that its start costs what a small
 // program's does. bench/jpg_tabment measures pictures as Tabments.

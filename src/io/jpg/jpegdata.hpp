@@ -155,6 +155,13 @@ struct scan_state {
   std::array<int64_t, 4> pred{};
 };
 
+// The size from which a picture is made on helper threads by default.
+// Below it the helpers gain little (a 640 x 480 picture is made in about
+// 3 ms), and on a busy machine a helper that waits for a processor holds up
+// the whole step: pictures under a megapixel came out slower with helpers
+// there, larger ones faster.
+inline constexpr int64_t parallel_pixels = int64_t{1} << 20;
+
 struct jpegdata {
   std::vector<std::pair<int, huffman_table>> huffman_tables;
   std::vector<std::pair<int, quant_matrix>> quant_tables;
@@ -175,7 +182,7 @@ struct jpegdata {
   // How the picture is made (Jpg_jpeg::decode_plan): pictures of fewer
   // pixels on the calling thread alone; MCU rows per band, 0 chosen by the
   // size.
-  int64_t parallel_from = int64_t{256} * 1024;
+  int64_t parallel_from = parallel_pixels;
   int band_rows = 0;
 };
 

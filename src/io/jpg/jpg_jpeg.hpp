@@ -176,7 +176,7 @@ std::pair<matrix8, int64_t> buildMatrix(const Jpegdata::jpegdata& d, Bitstream::
 // of `band_rows` MCU rows (0: as many as suit the picture and the threads).
 // The pixels are the same whatever the plan.
 struct decode_plan {
-  int64_t parallel_from = int64_t{256} * 1024;
+  int64_t parallel_from = Jpegdata::parallel_pixels;
   int band_rows = 0;
 };
 

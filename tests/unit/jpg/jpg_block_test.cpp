@@ -193,13 +193,14 @@ TEST(JpgBlock, BadCodesAndSizesAreFehler) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(c.bits, 0); }), c.failure) << c.bits;
-    // The same with plenty of data after them, where the look-up tables
-    // read the codes.
-    if (*c.bits != '\0') {
-      EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(std::string(c.bits) + std::string(64, '0'), 0); }),
+    // The same with more data after them, where the look-up tables read
+    // the codes, and with enough for any block, where nothing checks the
+    // end.
+    if (*c.bits == '\0') continue;
+    for (const std::size_t more : {64, 2000})
+      EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(std::string(c.bits) + std::string(more, '0'), 0); }),
                 c.failure)
-          << c.bits << " and more";
-    }
+          << c.bits << " and " << more << " bits more";
   }
   const std::string data = bits("00 000");
   Bitstream::bitstream r(data);

@@ -221,7 +221,7 @@ TEST_F(JpgBands, EveryPlanGivesTheSamePixels) {
     bool grey;
     image f;
   } cases[] = {
-      {"4:2:0, 701 x 389 (helpers by default)", "-sample 2x2", 701, 389, false, hashed_noise},
+      {"4:2:0, 701 x 389", "-sample 2x2", 701, 389, false, hashed_noise},
       {"4:4:4, 99 x 77", "-sample 1x1", 99, 77, false, hashed_noise},
       {"grey, 83 x 61", "", 83, 61, true, hashed_noise},
       {"4:2:0, restart every 2 MCUs", "-sample 2x2 -restart 2B", 90, 70, false, hashed_noise},
