@@ -22,7 +22,8 @@
 // frame or scan header that gives a component such a table number, and a
 // scan whose component uses a table that no segment before it defines;
 // these name the segment. The decoder prints nothing and keeps no state
-// between calls.
+// between calls. Large pictures are made on helper threads once their
+// blocks are read (decode_plan).
 #pragma once
 
 #include <array>
@@ -201,12 +202,13 @@ using processed_segment = std::variant<unprocessed, std::vector<Mbintree::bintre
 processed_segment process_segment(Jpegdata::jpegdata& d, const segment& s);
 // Handles the segments in order.
 std::vector<processed_segment> process_segments(Jpegdata::jpegdata& d, const std::vector<segment>& l);
-// Decodes the MCUs of the running scan that the entropy-coded bytes hold
-// (a restart interval's worth when there is one, else the rest of the
-// scan); bytes outside a scan are passed over.
+// Reads the blocks of the MCUs of the running scan that the entropy-coded
+// bytes hold (a restart interval's worth when there is one, else the rest
+// of the scan); bytes outside a scan are passed over. The scan that
+// completes the last component makes the picture.
 void processImgData(Jpegdata::jpegdata& d, std::string_view content);
-// Makes the picture from the planes once every scan is read; Fehler when
-// there was no frame or a component lacks blocks.
+// Makes the picture from the planes once every scan is read, unless it is
+// made; Fehler when there was no frame or a component lacks blocks.
 void finish_picture(Jpegdata::jpegdata& d);
 
 // The pixel (red, green, blue) of the luminance l and the chroma cr and cb
