@@ -3,6 +3,7 @@
 //   jpg_decode FILE OUT.ppm      decodes once and writes the picture as PPM
 //                                strip by strip as it is made (as
 //                                `djpeg -pnm FILE > OUT.ppm` does)
+//   jpg_decode -w FILE OUT.ppm   the same through a whole picture
 //   jpg_decode -n N FILE         decodes N times in one process into whole
 //                                pictures; prints the milliseconds per decode
 //
@@ -54,6 +55,15 @@ int write_ppm(const std::string& file, const std::string& out) {
   return f == stdout ? 0 : std::fclose(f);
 }
 
+int write_whole_ppm(const std::string& file, const std::string& out) {
+  FILE* f = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
+  if (f == nullptr) return 1;
+  const Jpegdata::picture p = Jpg_jpeg::decode(whole_file(file), plan);
+  std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
+  std::fwrite(p.rgb.data(), 1, p.rgb.size(), f);
+  return f == stdout ? 0 : std::fclose(f);
+}
+
 int repeat(int n, const std::string& file) {
   const std::string bytes = whole_file(file);
   auto t0 = std::chrono::steady_clock::now();
@@ -85,12 +95,13 @@ int main(int argc, char** argv) {
         break;
       }
     }
+    if (argc == 4 && std::strcmp(argv[1], "-w") == 0) return write_whole_ppm(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "-n") == 0) return repeat(std::atoi(argv[2]), argv[3]);
     if (argc == 3) return write_ppm(argv[1], argv[2]);
   } catch (const Velk::Exn& e) {
     std::fprintf(stderr, "%s: %s\n", e.identity(), e.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: jpg_decode [-b ROWS | -1] (FILE OUT.ppm | -n N FILE)\n");
+  std::fprintf(stderr, "usage: jpg_decode [-b ROWS | -1] ([-w] FILE OUT.ppm | -n N FILE)\n");
   return 2;
 }

@@ -93,11 +93,12 @@ struct picture {
 // scan of this component alone the blocks_x x blocks_y that hold picture
 // samples, which are all the picture is made of).
 //
-// A component at the frame's full resolution keeps the transform's samples
-// (centred on 0) for the strips being made; a subsampled one keeps them
-// rounded to 8-bit samples (0 to 255) for the whole frame, which is all its
-// upsampling reads. Samples are not initialised: every block is written
-// before the picture is made of them.
+// The samples are made band by band into planes of the same geometry that
+// hold a few strips: a component at the frame's full resolution keeps the
+// transform's samples (centred on 0) for the strip being made; a subsampled
+// one keeps them rounded to 8-bit samples (0 to 255) for the band and one
+// strip on each side, which is all its upsampling reads. Samples are not
+// initialised: every block is written before the picture is made of them.
 struct plane {
   int h = 1, v = 1;                     // sampling factors
   int width = 0;                        // samples per line (whole MCUs)

@@ -225,7 +225,7 @@ plane strip_copy(const plane& p, int strips) {
 }
 
 // The samples of the blocks of the plane `from` (coefficients) in block
-// rows [by0, by1) into the samples of `to` (which may be `from`).
+// rows [by0, by1) into the samples of `to`, a plane of the same geometry.
 void transform_rows(const plane& from, const plane& to, int by0, int by1) {
   by1 = std::min(by1, from.blocks_y);
   double f[64];
@@ -246,39 +246,37 @@ void transform_rows(const plane& from, const plane& to, int by0, int by1) {
     }
 }
 
-// What making a band needs besides the planes: a strip of samples of each
-// full-resolution plane and the line makers of all. Made before the helpers
-// start and passed from band to band, so that no helper allocates (memory
-// that a helper gives back makes the kernel stop every thread of the
-// process).
+// What making a band of `band` strips needs besides the planes' blocks:
+// samples of each plane (a strip of a full-resolution plane; the band's
+// strips of a subsampled plane with one more on each side, which its
+// upsampling reads) and the line makers. Made before the helpers start and
+// passed from band to band, so that no helper allocates (memory that a
+// helper gives back makes the kernel stop every thread of the process).
 struct band_scratch {
   std::vector<plane> own;
-  std::vector<const plane*> src;
   std::vector<component_rows> rows;
 
-  explicit band_scratch(const jpegdata& d) {
+  band_scratch(const jpegdata& d, int band) {
     own.reserve(d.planes.size());
-    for (const plane& p : d.planes) {
-      if (p.bytes) {
-        src.push_back(&p);
-      } else {
-        own.push_back(strip_copy(p, 1));
-        src.push_back(&own.back());
-      }
-    }
-    rows.reserve(src.size());
-    for (const plane* p : src) rows.emplace_back(*p, d.max_h, d.max_v, d.width);
+    for (const plane& p : d.planes) own.push_back(strip_copy(p, p.bytes ? std::min(p.strips_total, band + 2) : 1));
+    rows.reserve(own.size());
+    for (const plane& p : own) rows.emplace_back(p, d.max_h, d.max_v, d.width);
   }
 };
 
 // Makes the picture lines of the MCU rows [k0, k1) into out (three bytes a
-// pixel, from the band's first line on). The subsampled planes' samples
-// are made already; the full-resolution ones are made here strip by strip.
+// pixel, from the band's first line on).
 void make_band(const jpegdata& d, int k0, int k1, uint8_t* out, band_scratch& sc) {
   const int w = d.width;
+  for (std::size_t i = 0; i < d.planes.size(); ++i) {
+    const plane& p = d.planes[i];
+    if (p.bytes) transform_rows(p, sc.own[i], std::max(0, k0 - 1) * p.v, std::min(p.strips_total, k1 + 1) * p.v);
+  }
   for (int k = k0; k < k1; ++k) {
-    for (std::size_t i = 0; i < d.planes.size(); ++i)
-      if (!d.planes[i].bytes) transform_rows(d.planes[i], *sc.src[i], k * d.planes[i].v, (k + 1) * d.planes[i].v);
+    for (std::size_t i = 0; i < d.planes.size(); ++i) {
+      const plane& p = d.planes[i];
+      if (!p.bytes) transform_rows(p, sc.own[i], k * p.v, (k + 1) * p.v);
+    }
     const int y0 = k * 8 * d.max_v;
     const int y1 = std::min(d.height, y0 + 8 * d.max_v);
     for (int y = y0; y < y1; ++y) {
@@ -296,92 +294,100 @@ void make_band(const jpegdata& d, int k0, int k1, uint8_t* out, band_scratch& sc
   }
 }
 
-// Makes the picture of the planes' coefficients: first the samples of the
-// subsampled planes, then the picture band by band (bands of MCU rows),
-// each step's pieces side by side on helper threads when the picture is
-// large. With a sink the bands are handed over in order, as many at a time
-// as threads make them.
-void make_picture(jpegdata& d) {
-  const int strips = d.planes[0].strips_total;
-  const bool wide = int64_t{d.width} * d.height >= d.parallel_from && Util::parallel_width() > 1;
-  const unsigned threads = wide ? Util::parallel_width() : 1;
-
-  // Subsampled planes, in pieces of eight block rows.
-  constexpr int rows_per_piece = 8;
-  std::vector<std::pair<std::size_t, int>> pieces;  // plane, first block row
-  for (std::size_t i = 0; i < d.planes.size(); ++i) {
-    plane& p = d.planes[i];
-    if (!p.bytes) continue;
-    p.strips_kept = p.strips_total;
-    p.samples8 =
-        std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(p.strips_total) * p.strip_rows * p.width);
-    for (int by = 0; by < p.blocks_y; by += rows_per_piece) pieces.emplace_back(i, by);
-  }
-  Util::parallel_for(
-      pieces.size(),
-      [&](std::size_t n) {
-        const plane& p = d.planes[pieces[n].first];
-        transform_rows(p, p, pieces[n].second, pieces[n].second + rows_per_piece);
-      },
-      threads);
-
-  // The bands: several per thread, so that a slower thread holds up
-  // little; one strip each when handed to a sink on this thread alone.
-  int band = d.band_rows;
-  if (band <= 0) band = wide ? std::max(1, strips / static_cast<int>(4 * threads)) : d.sink ? 1 : strips;
-  const int bands = (strips + band - 1) / band;
-  const std::size_t line_bytes = static_cast<std::size_t>(d.width) * 3;
-  const int band_lines = band * 8 * d.max_v;
-  const int group = d.sink ? static_cast<int>(threads) : bands;
-  std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
-  if (d.sink) held.resize(static_cast<std::size_t>(std::min(group, bands)) * band_lines * line_bytes);
+// How the picture is cut into bands, and the scratch for as many bands at
+// once as threads make them.
+struct band_plan {
+  bool wide = false;  // on helper threads
+  unsigned threads = 1;
+  int strips = 0, band = 0, bands = 0, band_lines = 0;
+  std::size_t line_bytes = 0;
   std::vector<std::unique_ptr<band_scratch>> scratch;
-  for (unsigned i = 0; i < std::min<unsigned>(threads, static_cast<unsigned>(bands)); ++i)
-    scratch.push_back(std::make_unique<band_scratch>(d));
   std::vector<band_scratch*> unused;
-  for (const auto& sc : scratch) unused.push_back(sc.get());
   std::mutex unused_lock;
-  for (int g0 = 0; g0 < bands; g0 += group) {
-    const int g1 = std::min(bands, g0 + group);
-    Util::parallel_for(
-        static_cast<std::size_t>(g1 - g0),
-        [&](std::size_t n) {
-          const int b = g0 + static_cast<int>(n);
-          uint8_t* out = d.sink ? held.data() + n * band_lines * line_bytes
-                                : d.pixels.rgb.data() + static_cast<std::size_t>(b) * band_lines * line_bytes;
-          band_scratch* sc;
-          {
-            const std::lock_guard<std::mutex> hold(unused_lock);
-            sc = unused.back();
-            unused.pop_back();
-          }
-          make_band(d, b * band, std::min(strips, (b + 1) * band), out, *sc);
-          const std::lock_guard<std::mutex> hold(unused_lock);
-          unused.push_back(sc);
-        },
-        threads);
-    if (d.sink)
-      for (int b = g0; b < g1; ++b) {
-        const int y0 = b * band_lines;
-        const int y1 = std::min(d.height, y0 + band_lines);
-        d.sink(d.width, d.height, y0, y1, held.data() + static_cast<std::size_t>(b - g0) * band_lines * line_bytes);
-      }
+
+  explicit band_plan(const jpegdata& d) {
+    strips = d.planes[0].strips_total;
+    wide = int64_t{d.width} * d.height >= d.parallel_from && Util::parallel_width() > 1;
+    threads = wide ? Util::parallel_width() : 1;
+    // Several bands per thread, so that a slower thread holds up little;
+    // one strip each when handed to a sink on this thread alone.
+    band = d.band_rows;
+    if (band <= 0) band = wide ? std::max(1, strips / static_cast<int>(2 * threads)) : d.sink ? 1 : strips;
+    band = std::min(band, strips);
+    bands = (strips + band - 1) / band;
+    band_lines = band * 8 * d.max_v;
+    line_bytes = static_cast<std::size_t>(d.width) * 3;
+    for (unsigned i = 0; i < std::min<unsigned>(threads, static_cast<unsigned>(bands)); ++i)
+      scratch.push_back(std::make_unique<band_scratch>(d, band));
+    for (const auto& sc : scratch) unused.push_back(sc.get());
   }
+  // Makes band b into out with scratch that no other thread uses.
+  void make(const jpegdata& d, int b, uint8_t* out) {
+    band_scratch* sc;
+    {
+      const std::lock_guard<std::mutex> hold(unused_lock);
+      sc = unused.back();
+      unused.pop_back();
+    }
+    make_band(d, b * band, std::min(strips, (b + 1) * band), out, *sc);
+    const std::lock_guard<std::mutex> hold(unused_lock);
+    unused.push_back(sc);
+  }
+  uint8_t* place_of(jpegdata& d, int b) const {
+    return d.pixels.rgb.data() + static_cast<std::size_t>(b) * band_lines * line_bytes;
+  }
+};
+
+// Marks the picture made and gives back the planes' coefficients.
+void release(jpegdata& d) {
   d.made = true;
   for (plane& p : d.planes) {
-    p.samples8.reset();
     p.blocks.reset();
     p.ac_chunks.clear();
     p.ac_free = p.ac_end = nullptr;
   }
 }
 
+// Makes the picture of the planes' coefficients band by band (bands of MCU
+// rows), side by side on helper threads when the picture is large. With a
+// sink the bands are handed over in order, as many at a time as threads
+// make them.
+void make_picture(jpegdata& d) {
+  band_plan plan(d);
+  const int group = d.sink ? static_cast<int>(plan.threads) : plan.bands;
+  std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
+  if (d.sink) held.resize(static_cast<std::size_t>(std::min(group, plan.bands)) * plan.band_lines * plan.line_bytes);
+  for (int g0 = 0; g0 < plan.bands; g0 += group) {
+    const int g1 = std::min(plan.bands, g0 + group);
+    Util::parallel_for(
+        static_cast<std::size_t>(g1 - g0),
+        [&](std::size_t n) {
+          const int b = g0 + static_cast<int>(n);
+          plan.make(d, b, d.sink ? held.data() + n * plan.band_lines * plan.line_bytes : plan.place_of(d, b));
+        },
+        plan.threads);
+    if (d.sink)
+      for (int b = g0; b < g1; ++b) {
+        const int y0 = b * plan.band_lines;
+        const int y1 = std::min(d.height, y0 + plan.band_lines);
+        d.sink(d.width, d.height, y0, y1,
+               held.data() + static_cast<std::size_t>(b - g0) * plan.band_lines * plan.line_bytes);
+      }
+  }
+  release(d);
+}
+
 // The tables, the quantisation values and the plane of one scan component.
+// The scan keeps what it changes with every block (the free room for AC
+// values, the predictions, the next MCU) at hand and puts it back in the
+// state at the end of each stretch of data.
 struct block_source {
   const Jpegdata::huffman_table* dc;
   const Jpegdata::huffman_table* ac;
   std::array<int, 64> q;
   plane* p;
+  int32_t* ac_free;
+  int32_t* ac_end;
 };
 
 // The newest table of an id, or none.
@@ -411,15 +417,13 @@ const Jpegdata::quant_matrix& quant_table_of(const jpegdata& d, const Jpegdata::
 // Room for the AC values of one more block.
 constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
 
-inline void read_block_of(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx,
-                          int64_t by) {
-  plane& p = *src.p;
-  if (p.ac_end - p.ac_free < 63) {
-    p.ac_chunks.push_back(std::make_unique_for_overwrite<int32_t[]>(ac_chunk));
-    p.ac_free = p.ac_chunks.back().get();
-    p.ac_end = p.ac_free + ac_chunk;
+inline void read_block_of(Bitstream::bitstream& bits, block_source& src, int64_t& pred, int64_t bx, int64_t by) {
+  if (src.ac_end - src.ac_free < 63) {
+    src.p->ac_chunks.push_back(std::make_unique_for_overwrite<int32_t[]>(ac_chunk));
+    src.ac_free = src.p->ac_chunks.back().get();
+    src.ac_end = src.ac_free + ac_chunk;
   }
-  p.ac_free += detail::read_block(bits, *src.dc, *src.ac, src.q, pred, p.block(bx, by), p.ac_free);
+  src.ac_free += detail::read_block(bits, *src.dc, *src.ac, src.q, pred, src.p->block(bx, by), src.ac_free);
 }
 
 }  // namespace
@@ -445,29 +449,46 @@ void processImgData(jpegdata& d, std::string_view content) {
   std::vector<block_source> srcs;
   for (const Jpegdata::scan_component& sc : s.comps) {
     const Jpegdata::component& c = d.quant_mapping[static_cast<std::size_t>(sc.comp)];
+    plane& p = d.planes[static_cast<std::size_t>(sc.comp)];
     srcs.push_back(block_source{&huffman_table_of(d, c, sc.dc_id), &huffman_table_of(d, c, sc.ac_id),
-                                detail::quant_vector(quant_table_of(d, c)),
-                                &d.planes[static_cast<std::size_t>(sc.comp)]});
+                                detail::quant_vector(quant_table_of(d, c)), &p, p.ac_free, p.ac_end});
   }
   Bitstream::bitstream bits(content);
   const bool single = srcs.size() == 1;
+  const int64_t mcus_x = s.mcus_x;
+  int64_t next = s.next_mcu;
+  std::array<int64_t, 4> pred = s.pred;
+  const auto put_back = [&] {
+    s.next_mcu = next;
+    s.pred = pred;
+    for (const block_source& src : srcs) {
+      src.p->ac_free = src.ac_free;
+      src.p->ac_end = src.ac_end;
+    }
+  };
   try {
-    for (int64_t n = 0; n < count; ++n, ++s.next_mcu) {
-      const int64_t mx = s.next_mcu % s.mcus_x;
-      const int64_t my = s.next_mcu / s.mcus_x;
+    for (int64_t n = 0; n < count; ++n) {
+      const int64_t mx = next % mcus_x;
+      const int64_t my = next / mcus_x;
       if (single) {
-        read_block_of(bits, srcs[0], s.pred[0], mx, my);
+        read_block_of(bits, srcs[0], pred[0], mx, my);
       } else {
         for (std::size_t i = 0; i < srcs.size(); ++i) {
-          const plane& p = *srcs[i].p;
-          for (int by = 0; by < p.v; ++by)
-            for (int bx = 0; bx < p.h; ++bx) read_block_of(bits, srcs[i], s.pred[i], mx * p.h + bx, my * p.v + by);
+          const int h = srcs[i].p->h, v = srcs[i].p->v;
+          for (int by = 0; by < v; ++by)
+            for (int bx = 0; bx < h; ++bx) read_block_of(bits, srcs[i], pred[i], mx * h + bx, my * v + by);
         }
       }
+      ++next;
     }
   } catch (const Velk::Invalid_argument&) {
+    put_back();
     cut_short();
+  } catch (...) {
+    put_back();
+    throw;
   }
+  put_back();
   if (s.next_mcu < total) return;
   for (const block_source& src : srcs) src.p->complete = true;
   s.active = false;
