@@ -16,6 +16,7 @@
 // two samples wide), 2:1 vertically, and both; plain repetition for the
 // other factors.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -77,10 +78,24 @@ __attribute__((always_inline)) inline void rgb_line(const double* l, const doubl
     rgb[0] = cr_to_r * c[1] + c[0];
     rgb[2] = 1.772 * c[2] + c[0];
     rgb[1] = ((c[0] - 0.114 * rgb[2]) - 0.299 * rgb[0]) / 0.587;
+    IVEC n[3];
     for (int ch = 0; ch < 3; ++ch) {
       const VEC v = rgb[ch] + 128.0;
-      const IVEC n = __builtin_convertvector(v > top ? top : v < zero ? zero : v + half, IVEC);
-      for (int i = 0; i < N; ++i) out[3 * i + ch] = static_cast<uint8_t>(n[i]);
+      n[ch] = __builtin_convertvector(v > top ? top : v < zero ? zero : v + half, IVEC);
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each pixel's three bytes in one word, stored four bytes at a time:
+      // the fourth is the next pixel's first, written over by its store.
+      const IVEC px = n[0] | n[1] << 8 | n[2] << 16;
+      for (int i = 0; i < N - 1; ++i) {
+        const auto w = static_cast<uint32_t>(px[i]);
+        std::memcpy(out + 3 * i, &w, 4);
+      }
+      const auto w = static_cast<uint32_t>(px[N - 1]);
+      std::memcpy(out + 3 * (N - 1), &w, 3);
+    } else {
+      for (int ch = 0; ch < 3; ++ch)
+        for (int i = 0; i < N; ++i) out[3 * i + ch] = static_cast<uint8_t>(n[ch][i]);
     }
   }
   for (; x < w; ++x, out += 3) to_rgb(l[x], cr[x], cb[x], out);
