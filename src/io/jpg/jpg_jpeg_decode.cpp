@@ -190,19 +190,23 @@ class component_rows {
     for (int k = 0; k < dw; ++k) colsum_[k + 1] = 3 * n[k] + f[k];
     colsum_[0] = colsum_[1];
     colsum_[dw + 1] = colsum_[dw];
+    // The line holds width + 1 >= 2 dw samples: no output falls outside.
+    const int* cs = colsum_.data();
+    double* out = line_.data();
     for (int k = 0; k < dw; ++k) {
-      const int c = 3 * colsum_[k + 1];
-      put(2 * k, (c + colsum_[k] + 8) >> 4);
-      put(2 * k + 1, (c + colsum_[k + 2] + 7) >> 4);
+      const int c = 3 * cs[k + 1];
+      out[2 * k] = ((c + cs[k] + 8) >> 4) - 128.0;
+      out[2 * k + 1] = ((c + cs[k + 2] + 7) >> 4) - 128.0;
     }
   }
   void h2v1(int y) {
     const uint8_t* in = in_line(y);
     const int dw = p_.used_width;
+    double* out = line_.data();
     for (int k = 0; k < dw; ++k) {
       const int c = 3 * in[k];
-      put(2 * k, (c + in[std::max(k - 1, 0)] + 1) >> 2);
-      put(2 * k + 1, (c + in[std::min(k + 1, dw - 1)] + 2) >> 2);
+      out[2 * k] = ((c + in[std::max(k - 1, 0)] + 1) >> 2) - 128.0;
+      out[2 * k + 1] = ((c + in[std::min(k + 1, dw - 1)] + 2) >> 2) - 128.0;
     }
   }
   void h1v2(int y) {
