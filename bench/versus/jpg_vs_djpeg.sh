@@ -6,8 +6,9 @@
 # its own that reads the file and writes the picture as PPM to /dev/null.
 # Prints both times per run, their ratio, the largest difference of a
 # channel between the two pictures (and how many channels differ by more
-# than 2), and in-process figures: our decode into a whole picture, and the
-# picture's Tabment with the peak memory (build/bench/jpg_tabment).
+# than 2), and in-process figures: our decode into a whole picture (with
+# helper threads, and on the calling thread alone), and the picture's
+# Tabment with the peak memory (build/bench/jpg_tabment).
 #
 # End to end: a run that loads the picture and counts its pixels
 # (velk-run, `pic.jpg ++1`) against djpeg, paired (one of each in turn),
@@ -96,6 +97,8 @@ awk -v d="$t_djpeg" -v o="$t_ours" -v n="$runs" 'BEGIN {
   printf "ratio:      %7.2f (ours / djpeg)\n", o / d }'
 echo "largest channel difference: $maxdiff"
 "$ours" -n "$runs" "$work/pic.jpg"
+printf 'on the calling thread alone: '
+"$ours" -1 -n "$runs" "$work/pic.jpg"
 "$tabment" "$work/pic.jpg"
 
 # End to end, paired: djpeg and a run counting the picture's pixels.

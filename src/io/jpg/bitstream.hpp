@@ -6,8 +6,10 @@
 // until then. The reader keeps a view of the bytes: they must outlive it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace Bitstream {
@@ -33,8 +35,34 @@ class bitstream {
   // The bits not yet taken.
   uint64_t bits_left() const { return size_bits_ - consumed_; }
 
+  // The quick way for a reader with at least 32 bits left (bits_left ()):
+  // ready32 makes 32 bits ready, look shows the next n (1 to 32) of them,
+  // drop takes n (0 to 32) of them; nothing checks the end.
+  void ready32() {
+    if (nbits_ < 32) refill();
+  }
+  uint32_t look(int n) const { return static_cast<uint32_t>(buf_ >> (64 - n)); }
+  void drop(int n) {
+    consumed_ += static_cast<uint64_t>(n);
+    buf_ <<= n;
+    nbits_ -= n;
+  }
+
  private:
   void refill() {
+    if (pos_ + 8 <= size_) {
+      // Eight bytes at once: the whole ones that fit are taken; the bits
+      // of the next byte that come along are the ones that its own load
+      // puts in the same place.
+      uint64_t w;
+      std::memcpy(&w, data_ + pos_, 8);
+      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+      buf_ |= w >> nbits_;
+      const int take = (64 - nbits_) / 8;
+      pos_ += static_cast<std::size_t>(take);
+      nbits_ += 8 * take;
+      return;
+    }
     while (nbits_ <= 56) {
       const uint64_t b = pos_ < size_ ? data_[pos_] : 0;
       ++pos_;

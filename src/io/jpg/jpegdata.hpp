@@ -33,14 +33,22 @@ struct component {
   int quant_selector = 0;
 };
 
-// A Huffman table: its code tree, and the look-up by the next eight bits
-// derived from the tree. An entry of first8 is 0 when no code begins with
+// A Huffman table: its code tree, and the look-ups derived from the tree.
+// An entry of first8 (by the next eight bits) is 0 when no code begins with
 // those bits, leaf_entry | length << 8 | symbol for a code of 1 to 8 bits,
 // or deep_entry | i for the subtree deep[i] that the eight bits lead to.
+// An entry of fast (by the next fast_bits bits) is length << 8 | symbol for
+// a code of 1 to fast_bits bits, else 0. An entry of coef (by the same
+// bits) covers an AC symbol with its value bits when both fit in them:
+// value << 16 | run << 8 | bits taken, with the value as coded (-1023 to
+// 1023) and the run of zeros before it; 0 otherwise.
 struct huffman_table {
+  static constexpr int fast_bits = 10;
   Mbintree::bintree tree;
   std::array<uint32_t, 256> first8{};
   std::vector<Mbintree::bintree> deep;
+  std::array<uint16_t, 1 << fast_bits> fast{};
+  std::array<int32_t, 1 << fast_bits> coef{};
   static constexpr uint32_t leaf_entry = 1u << 16;
   static constexpr uint32_t deep_entry = 1u << 17;
 };
@@ -74,14 +82,23 @@ struct picture {
   std::vector<uint8_t, uninitialised_allocator<uint8_t>> rgb = {0, 0, 0};
 };
 
-// The samples of one component in strips of 8 v lines, the lines of one
-// MCU row. A component at the frame's full resolution keeps the transform's
-// samples (centred on 0); a subsampled one keeps them rounded to 8-bit
-// samples (0 to 255), which is all its upsampling reads. While a scan of all
-// components is read, the picture is made strip by strip and only three
-// strips are kept (the one being made and its neighbours above and below);
-// otherwise every strip is kept until the end. Samples are not initialised:
-// every block is written before the picture is made of them.
+// One component of the frame: the coefficients that its scan reads, and
+// the samples that the picture is made of. The scan only reads the blocks'
+// coefficients; once every component is read, the inverse transform, the
+// upsampling and the colour conversion run band by band (bands of MCU
+// rows, on helper threads for large pictures).
+//
+// Block (bx, by) is number bx + by * (width / 8); only the blocks that a
+// scan reads are written (an interleaved scan reads the whole MCU grid, a
+// scan of this component alone the blocks_x x blocks_y that hold picture
+// samples, which are all the picture is made of).
+//
+// The samples are made band by band into planes of the same geometry that
+// hold a few strips: a component at the frame's full resolution keeps the
+// transform's samples (centred on 0) for the strip being made; a subsampled
+// one keeps them rounded to 8-bit samples (0 to 255) for the band and one
+// strip on each side, which is all its upsampling reads. Samples are not
+// initialised: every block is written before the picture is made of them.
 struct plane {
   int h = 1, v = 1;                     // sampling factors
   int width = 0;                        // samples per line (whole MCUs)
@@ -89,13 +106,30 @@ struct plane {
   int blocks_x = 0, blocks_y = 0;       // blocks holding picture samples
   int strip_rows = 8;                   // lines per strip: 8 v
   int strips_total = 0;                 // strips of the frame
-  int strips_kept = 0;                  // strips held: 3 or strips_total; 0 before the first scan
+  int strips_kept = 0;                  // strips the samples hold (ring of strips)
   bool bytes = false;                   // 8-bit samples (subsampled) or doubles
   std::unique_ptr<double[]> samples;
   std::unique_ptr<uint8_t[]> samples8;
+  // The coefficients as read, per block: the dequantised DC, the mask of
+  // the coefficients that are non-zero once dequantised (bit k for zigzag
+  // position k, bit 0 the DC) and the dequantised non-zero AC values in
+  // zigzag order, held in chunks that never move.
+  struct block_coefs {
+    uint64_t mask;
+    int64_t dc;
+    const int32_t* ac;
+  };
+  std::unique_ptr<block_coefs[]> blocks;
+  std::vector<std::unique_ptr<int32_t[]>> ac_chunks;
+  int32_t* ac_free = nullptr;  // the free part of the newest chunk
+  int32_t* ac_end = nullptr;
   bool scanned = false;                 // a scan of it has begun
   bool complete = false;                // a scan has filled all its blocks
 
+  std::size_t blocks_per_line() const { return static_cast<std::size_t>(width) / 8; }
+  block_coefs& block(int64_t bx, int64_t by) const {
+    return blocks[static_cast<std::size_t>(bx) + static_cast<std::size_t>(by) * blocks_per_line()];
+  }
   std::size_t offset(int y) const {
     const int slot = (y / strip_rows) % strips_kept;
     return (static_cast<std::size_t>(slot) * strip_rows + y % strip_rows) * static_cast<std::size_t>(width);
@@ -122,6 +156,13 @@ struct scan_state {
   std::array<int64_t, 4> pred{};
 };
 
+// The size from which a picture is made on helper threads by default.
+// Below it the helpers gain little (a 640 x 480 picture is made in about
+// 3 ms), and on a busy machine a helper that waits for a processor holds up
+// the whole step: pictures under a megapixel came out slower with helpers
+// there, larger ones faster.
+inline constexpr int64_t parallel_pixels = int64_t{1} << 20;
+
 struct jpegdata {
   std::vector<std::pair<int, huffman_table>> huffman_tables;
   std::vector<std::pair<int, quant_matrix>> quant_tables;
@@ -135,11 +176,15 @@ struct jpegdata {
   int max_h = 1, max_v = 1;      // largest sampling factors of the frame
   std::vector<plane> planes;     // one per frame component
   scan_state scan;
-  bool by_strips = false;        // the picture is made while the scan is read
-  int strips_made = 0;           // strips of the picture made so far
+  bool made = false;             // the picture of the frame is made
   // Where the lines go as they are made (width, height, first line, end
-  // line, pixels); when set, `pixels` holds one strip only.
+  // line, pixels); when set, `pixels` is not filled.
   std::function<void(int, int, int, int, const uint8_t*)> sink;
+  // How the picture is made (Jpg_jpeg::decode_plan): pictures of fewer
+  // pixels on the calling thread alone; MCU rows per band, 0 chosen by the
+  // size.
+  int64_t parallel_from = parallel_pixels;
+  int band_rows = 0;
 };
 
 // A fresh state: no tables, no components, width and height 0, a picture of

@@ -22,7 +22,8 @@
 // frame or scan header that gives a component such a table number, and a
 // scan whose component uses a table that no segment before it defines;
 // these name the segment. The decoder prints nothing and keeps no state
-// between calls.
+// between calls. Large pictures are made on helper threads once their
+// blocks are read (decode_plan).
 #pragma once
 
 #include <array>
@@ -171,15 +172,24 @@ std::pair<matrix8, int64_t> buildMatrix(const Jpegdata::jpegdata& d, Bitstream::
 
 // --------------------------------------------------- driver and colour
 
+// How the picture is made once its blocks are read: pictures of at least
+// `parallel_from` pixels on helper threads beside the calling one, in bands
+// of `band_rows` MCU rows (0: as many as suit the picture and the threads).
+// The pixels are the same whatever the plan.
+struct decode_plan {
+  int64_t parallel_from = Jpegdata::parallel_pixels;
+  int band_rows = 0;
+};
+
 // The picture of a JPEG stream.
-Jpegdata::picture decode(std::string_view data);
+Jpegdata::picture decode(std::string_view data, const decode_plan& plan = {});
 // Receives lines of the picture as they are made: the picture's width and
 // height, the first and the end line, and their pixels (three bytes each,
 // line by line).
 using line_sink = std::function<void(int width, int height, int y0, int y1, const uint8_t* rgb)>;
-// Decodes the stream and hands the picture over strip by strip, in order,
+// Decodes the stream and hands the picture over band by band, in order,
 // without keeping it whole.
-void decode_lines(std::string_view data, const line_sink& sink);
+void decode_lines(std::string_view data, const line_sink& sink, const decode_plan& plan = {});
 
 // What handling a segment gave.
 struct unprocessed {};
@@ -192,12 +202,13 @@ using processed_segment = std::variant<unprocessed, std::vector<Mbintree::bintre
 processed_segment process_segment(Jpegdata::jpegdata& d, const segment& s);
 // Handles the segments in order.
 std::vector<processed_segment> process_segments(Jpegdata::jpegdata& d, const std::vector<segment>& l);
-// Decodes the MCUs of the running scan that the entropy-coded bytes hold
-// (a restart interval's worth when there is one, else the rest of the
-// scan); bytes outside a scan are passed over.
+// Reads the blocks of the MCUs of the running scan that the entropy-coded
+// bytes hold (a restart interval's worth when there is one, else the rest
+// of the scan); bytes outside a scan are passed over. The scan that
+// completes the last component makes the picture.
 void processImgData(Jpegdata::jpegdata& d, std::string_view content);
-// Makes the picture from the planes once every scan is read; Fehler when
-// there was no frame or a component lacks blocks.
+// Makes the picture from the planes once every scan is read, unless it is
+// made; Fehler when there was no frame or a component lacks blocks.
 void finish_picture(Jpegdata::jpegdata& d);
 
 // The pixel (red, green, blue) of the luminance l and the chroma cr and cb

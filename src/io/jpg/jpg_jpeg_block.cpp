@@ -60,23 +60,85 @@ std::array<int, 64> quant_vector(const Jpegdata::quant_matrix& m) {
   return q;
 }
 
-void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
-                         const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
-                         double* f, uint64_t& mask) {
-  const std::array<int, 64>& nat = natural_of_zigzag();
-  mask = 0;
-  const int s = decode_symbol(dc, bits);
-  if (s > 11) bad_jpeg("a DC difference of " + std::to_string(s) + " bits (at most 11)");
-  const int64_t diff = s == 0 ? 0 : decodenumber(s, Bitstream::take_short(bits, s));
-  d += diff;
-  const int64_t c0 = d * q[0];
-  if (c0 != 0) {
-    f[0] = static_cast<double>(c0);
-    mask = 1;
+namespace {
+
+// The most bits one block can take: a DC code and 11 value bits, and 63 AC
+// codes with 10 value bits each (larger sizes fail before their bits are
+// read), each code at most 16 bits.
+constexpr uint64_t most_block_bits = 16 + 11 + 63 * (16 + 10);
+
+// read_block, `far` from the end: with most_block_bits left the block
+// cannot reach the end, and nothing is checked. Otherwise, while 32 bits
+// are left a code (at most 16 bits) and its value bits (at most 16) cannot
+// run past the end: the look-up tables serve; nearer the end, and for
+// codes longer than the tables, each symbol and value is read as
+// decode_symbol and take_short read it, so that running out of data is
+// told as such.
+template <bool far>
+int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+                    const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
+                    Jpegdata::plane::block_coefs& rec, int32_t* values) {
+  constexpr int fb = Jpegdata::huffman_table::fast_bits;
+  const auto value_bits = [&bits](int n) -> int64_t {
+    if constexpr (far) {
+      bits.ready32();
+      const uint32_t v = bits.look(n);
+      bits.drop(n);
+      return v;
+    } else {
+      return Bitstream::take_short(bits, n);
+    }
+  };
+  rec.ac = values;
+  int s;
+  if (far || bits.bits_left() >= 32) {
+    bits.ready32();
+    const uint32_t e = dc.fast[bits.look(fb)];
+    if (e != 0) {
+      bits.drop(static_cast<int>(e >> 8));
+      s = static_cast<int>(e & 0xff);
+    } else {
+      s = decode_symbol(dc, bits);
+    }
+  } else {
+    s = decode_symbol(dc, bits);
   }
+  if (s > 11) bad_jpeg("a DC difference of " + std::to_string(s) + " bits (at most 11)");
+  const int64_t diff = s == 0 ? 0 : decodenumber(s, value_bits(s));
+  d += diff;
+  rec.dc = d * q[0];
+  uint64_t mask = rec.dc != 0 ? 1 : 0;
+  int32_t* out = values;
   int k = 1;
   while (k < 64) {
-    const int r = decode_symbol(ac, bits);
+    int r;
+    if (far || bits.bits_left() >= 32) {
+      bits.ready32();
+      const uint32_t w = bits.look(fb);
+      const int32_t e = ac.coef[w];
+      if (e != 0) {
+        // A symbol with its value: the run, then the coefficient.
+        bits.drop(e & 31);
+        k += (e >> 8) & 15;
+        if (k >= 64) break;
+        const int64_t c = int64_t{e >> 16} * q[k];
+        if (c != 0) {
+          *out++ = static_cast<int32_t>(c);
+          mask |= uint64_t{1} << k;
+        }
+        ++k;
+        continue;
+      }
+      const uint32_t f = ac.fast[w];
+      if (f != 0) {
+        bits.drop(static_cast<int>(f >> 8));
+        r = static_cast<int>(f & 0xff);
+      } else {
+        r = decode_symbol(ac, bits);
+      }
+    } else {
+      r = decode_symbol(ac, bits);
+    }
     if (r == 0) break;
     int size = r;
     if (r > 15) {
@@ -84,16 +146,50 @@ void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_tab
       size = r & 15;
     }
     if (size > 10) bad_jpeg("an AC coefficient of " + std::to_string(size) + " bits (at most 10)");
-    const int64_t v = size == 0 ? 0 : Bitstream::take_short(bits, size);
+    const int64_t v = size == 0 ? 0 : value_bits(size);
     if (k >= 64) break;
+    // At most 1023 times at most 65535: an int32 holds it.
     const int64_t c = decodenumber(size, v) * q[k];
     if (c != 0) {
-      const int n = nat[k];
-      f[n] = static_cast<double>(c);
-      mask |= uint64_t{1} << n;
+      *out++ = static_cast<int32_t>(c);
+      mask |= uint64_t{1} << k;
     }
     ++k;
   }
+  rec.mask = mask;
+  return static_cast<int>(out - values);
+}
+
+}  // namespace
+
+int read_block(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc, const Jpegdata::huffman_table& ac,
+               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int32_t* values) {
+  if (bits.bits_left() >= most_block_bits) return read_block_from<true>(bits, dc, ac, q, d, rec, values);
+  return read_block_from<false>(bits, dc, ac, q, d, rec, values);
+}
+
+void coefficients_of(const Jpegdata::plane::block_coefs& rec, double* f, uint64_t& mask) {
+  const std::array<int, 64>& nat = natural_of_zigzag();
+  mask = 0;
+  if (rec.mask & 1) {
+    f[0] = static_cast<double>(rec.dc);
+    mask = 1;
+  }
+  const int32_t* v = rec.ac;
+  for (uint64_t m = rec.mask & ~uint64_t{1}; m != 0; m &= m - 1) {
+    const int n = nat[__builtin_ctzll(m)];
+    f[n] = static_cast<double>(*v++);
+    mask |= uint64_t{1} << n;
+  }
+}
+
+void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+                         const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
+                         double* f, uint64_t& mask) {
+  Jpegdata::plane::block_coefs rec{};
+  int32_t values[63];
+  read_block(bits, dc, ac, q, d, rec, values);
+  coefficients_of(rec, f, mask);
 }
 
 }  // namespace detail

@@ -87,7 +87,7 @@ void println_segment2(const processed_segment& p) {
     // The lines of the picture made so far.
     const Jpegdata::jpegdata& d = *img->state;
     const Jpegdata::picture& pic = d.pixels;
-    const int lines = d.sink ? 0 : std::min(pic.height, d.strips_made * 8 * d.max_v);
+    const int lines = d.sink || !d.made ? 0 : pic.height;
     text = "ImageData\n\t";
     char buf[32];
     for (int y = 0; y < lines; ++y) {

@@ -1,9 +1,10 @@
 // Jpg_jpeg: the decode driver. The segments are handled in file order; the
-// image data of each scan is decoded block by block into the sample planes
-// of its components, and the picture is made of the planes strip by strip:
-// while a scan of all components is read, each strip as soon as the MCU row
-// below it is decoded (so only three strips of samples are kept), otherwise
-// once every scan is read.
+// image data of each scan is read block by block into the coefficients of
+// its components. Once every component is read, the picture is made of the
+// coefficients: the inverse transform, the upsampling and the colour
+// conversion, in bands of MCU rows that helper threads make side by side
+// when the picture is large. The reading itself is one sequence of bits and
+// stays on the calling thread.
 //
 // Colour: the first component is the luminance, the second Cb and the third
 // Cr (the JFIF order, which djpeg follows). A component at full resolution
@@ -15,7 +16,13 @@
 // two samples wide), 2:1 vertically, and both; plain repetition for the
 // other factors.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/util/parallel.hpp"
 
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/jpg/jpg_jpeg_internal.hpp"
@@ -71,10 +78,24 @@ __attribute__((always_inline)) inline void rgb_line(const double* l, const doubl
     rgb[0] = cr_to_r * c[1] + c[0];
     rgb[2] = 1.772 * c[2] + c[0];
     rgb[1] = ((c[0] - 0.114 * rgb[2]) - 0.299 * rgb[0]) / 0.587;
+    IVEC n[3];
     for (int ch = 0; ch < 3; ++ch) {
       const VEC v = rgb[ch] + 128.0;
-      const IVEC n = __builtin_convertvector(v > top ? top : v < zero ? zero : v + half, IVEC);
-      for (int i = 0; i < N; ++i) out[3 * i + ch] = static_cast<uint8_t>(n[i]);
+      n[ch] = __builtin_convertvector(v > top ? top : v < zero ? zero : v + half, IVEC);
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each pixel's three bytes in one word, stored four bytes at a time:
+      // the fourth is the next pixel's first, written over by its store.
+      const IVEC px = n[0] | n[1] << 8 | n[2] << 16;
+      for (int i = 0; i < N - 1; ++i) {
+        const auto w = static_cast<uint32_t>(px[i]);
+        std::memcpy(out + 3 * i, &w, 4);
+      }
+      const auto w = static_cast<uint32_t>(px[N - 1]);
+      std::memcpy(out + 3 * (N - 1), &w, 3);
+    } else {
+      for (int ch = 0; ch < 3; ++ch)
+        for (int i = 0; i < N; ++i) out[3 * i + ch] = static_cast<uint8_t>(n[ch][i]);
     }
   }
   for (; x < w; ++x, out += 3) to_rgb(l[x], cr[x], cb[x], out);
@@ -96,10 +117,19 @@ __attribute__((target("avx"))) void rgb_line_v4(const double* l, const double* c
   rgb_line<v4, v4i, 4>(l, cr, cb, w, out);
 }
 
+typedef double v8 __attribute__((vector_size(64)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+__attribute__((target("avx512f"))) void rgb_line_v8(const double* l, const double* cr, const double* cb, int w,
+                                                     uint8_t* out) {
+  rgb_line<v8, v8i, 8>(l, cr, cb, w, out);
+}
+
 using rgb_line_fn = void (*)(const double*, const double*, const double*, int, uint8_t*);
 
 rgb_line_fn pick_rgb_line() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return rgb_line_v8;
   return __builtin_cpu_supports("avx") ? rgb_line_v4 : rgb_line_v2;
 }
 
@@ -121,7 +151,10 @@ class component_rows {
  public:
   component_rows(const plane& p, int max_h, int max_v, int width)
       : p_(p), he_(max_h / p.h), ve_(max_v / p.v), width_(width) {
-    if (p.bytes) line_.resize(static_cast<std::size_t>(width) + 1);
+    if (p.bytes) {
+      line_.resize(static_cast<std::size_t>(width) + 1);
+      colsum_.resize(static_cast<std::size_t>(p.used_width) + 2);
+    }
   }
 
   const double* line(int y) {
@@ -154,23 +187,26 @@ class component_rows {
     const auto [n, f] = near_far(y);
     const int dw = p_.used_width;
     // colsum_[k + 1] is the column sum of input column k; the ends repeat.
-    colsum_.resize(static_cast<std::size_t>(dw) + 2);
     for (int k = 0; k < dw; ++k) colsum_[k + 1] = 3 * n[k] + f[k];
     colsum_[0] = colsum_[1];
     colsum_[dw + 1] = colsum_[dw];
+    // The line holds width + 1 >= 2 dw samples: no output falls outside.
+    const int* cs = colsum_.data();
+    double* out = line_.data();
     for (int k = 0; k < dw; ++k) {
-      const int c = 3 * colsum_[k + 1];
-      put(2 * k, (c + colsum_[k] + 8) >> 4);
-      put(2 * k + 1, (c + colsum_[k + 2] + 7) >> 4);
+      const int c = 3 * cs[k + 1];
+      out[2 * k] = ((c + cs[k] + 8) >> 4) - 128.0;
+      out[2 * k + 1] = ((c + cs[k + 2] + 7) >> 4) - 128.0;
     }
   }
   void h2v1(int y) {
     const uint8_t* in = in_line(y);
     const int dw = p_.used_width;
+    double* out = line_.data();
     for (int k = 0; k < dw; ++k) {
       const int c = 3 * in[k];
-      put(2 * k, (c + in[std::max(k - 1, 0)] + 1) >> 2);
-      put(2 * k + 1, (c + in[std::min(k + 1, dw - 1)] + 2) >> 2);
+      out[2 * k] = ((c + in[std::max(k - 1, 0)] + 1) >> 2) - 128.0;
+      out[2 * k + 1] = ((c + in[std::min(k + 1, dw - 1)] + 2) >> 2) - 128.0;
     }
   }
   void h1v2(int y) {
@@ -185,45 +221,192 @@ class component_rows {
   std::vector<double> line_;
 };
 
-// Makes the picture lines of strip k (the lines of MCU row k).
-void make_strip(jpegdata& d, int k) {
-  const int w = d.width;
-  const int y0 = k * 8 * d.max_v;
-  const int y1 = std::min(d.height, y0 + 8 * d.max_v);
-  uint8_t* const first = d.pixels.rgb.data() + (d.sink ? 0 : static_cast<std::size_t>(y0) * w * 3);
-  uint8_t* out = first;
-  if (d.planes.size() == 1) {
-    for (int y = y0; y < y1; ++y) {
-      const double* l = d.planes[0].line(y);
-      for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
-    }
-    if (d.sink) d.sink(w, d.height, y0, y1, first);
-    return;
-  }
-  component_rows lum(d.planes[0], d.max_h, d.max_v, w);
-  component_rows cb(d.planes[1], d.max_h, d.max_v, w);
-  component_rows cr(d.planes[2], d.max_h, d.max_v, w);
-  for (int y = y0; y < y1; ++y) {
-    const double* l = lum.line(y);
-    const double* b = cb.line(y);
-    const double* r = cr.line(y);
-    detail::rgb_line(l, r, b, w, out);
-    out += static_cast<std::size_t>(w) * 3;
-  }
-  if (d.sink) d.sink(w, d.height, y0, y1, first);
+// The geometry of a plane with samples of its own for `strips` strips.
+plane strip_copy(const plane& p, int strips) {
+  plane c;
+  c.h = p.h;
+  c.v = p.v;
+  c.width = p.width;
+  c.used_width = p.used_width;
+  c.used_height = p.used_height;
+  c.blocks_x = p.blocks_x;
+  c.blocks_y = p.blocks_y;
+  c.strip_rows = p.strip_rows;
+  c.strips_total = p.strips_total;
+  c.strips_kept = strips;
+  c.bytes = p.bytes;
+  const std::size_t n = static_cast<std::size_t>(strips) * p.strip_rows * p.width;
+  if (p.bytes)
+    c.samples8 = std::make_unique_for_overwrite<uint8_t[]>(n);
+  else
+    c.samples = std::make_unique_for_overwrite<double[]>(n);
+  return c;
 }
 
-// Makes the strips up to (not including) strip `upto`.
-void make_strips(jpegdata& d, int upto) {
-  for (; d.strips_made < upto; ++d.strips_made) make_strip(d, d.strips_made);
+// The samples of the blocks of the plane `from` (coefficients) in block
+// rows [by0, by1) into the samples of `to`, a plane of the same geometry.
+void transform_rows(const plane& from, const plane& to, int by0, int by1) {
+  by1 = std::min(by1, from.blocks_y);
+  double f[64];
+  double block[64];
+  for (int by = by0; by < by1; ++by)
+    for (int bx = 0; bx < from.blocks_x; ++bx) {
+      uint64_t mask = 0;
+      detail::coefficients_of(from.block(bx, by), f, mask);
+      if (to.bytes) {
+        detail::idct_into(f, mask, block, 8);
+        for (int b = 0; b < 8; ++b) {
+          uint8_t* line = to.line8(by * 8 + b) + bx * 8;
+          for (int a = 0; a < 8; ++a) line[a] = static_cast<uint8_t>(clamp(block[8 * b + a] + 128.0));
+        }
+      } else {
+        detail::idct_into(f, mask, to.line(by * 8) + bx * 8, to.width);
+      }
+    }
+}
+
+// What making a band of `band` strips needs besides the planes' blocks:
+// samples of each plane (a strip of a full-resolution plane; the band's
+// strips of a subsampled plane with one more on each side, which its
+// upsampling reads) and the line makers. Made before the helpers start and
+// passed from band to band, so that no helper allocates (memory that a
+// helper gives back makes the kernel stop every thread of the process).
+struct band_scratch {
+  std::vector<plane> own;
+  std::vector<component_rows> rows;
+
+  band_scratch(const jpegdata& d, int band) {
+    own.reserve(d.planes.size());
+    for (const plane& p : d.planes) own.push_back(strip_copy(p, p.bytes ? std::min(p.strips_total, band + 2) : 1));
+    rows.reserve(own.size());
+    for (const plane& p : own) rows.emplace_back(p, d.max_h, d.max_v, d.width);
+  }
+};
+
+// Makes the picture lines of the MCU rows [k0, k1) into out (three bytes a
+// pixel, from the band's first line on).
+void make_band(const jpegdata& d, int k0, int k1, uint8_t* out, band_scratch& sc) {
+  const int w = d.width;
+  for (std::size_t i = 0; i < d.planes.size(); ++i) {
+    const plane& p = d.planes[i];
+    if (p.bytes) transform_rows(p, sc.own[i], std::max(0, k0 - 1) * p.v, std::min(p.strips_total, k1 + 1) * p.v);
+  }
+  for (int k = k0; k < k1; ++k) {
+    for (std::size_t i = 0; i < d.planes.size(); ++i) {
+      const plane& p = d.planes[i];
+      if (!p.bytes) transform_rows(p, sc.own[i], k * p.v, (k + 1) * p.v);
+    }
+    const int y0 = k * 8 * d.max_v;
+    const int y1 = std::min(d.height, y0 + 8 * d.max_v);
+    for (int y = y0; y < y1; ++y) {
+      if (sc.rows.size() == 1) {
+        const double* l = sc.rows[0].line(y);
+        for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = static_cast<uint8_t>(clamp(l[x] + 128.0));
+      } else {
+        const double* l = sc.rows[0].line(y);
+        const double* b = sc.rows[1].line(y);
+        const double* r = sc.rows[2].line(y);
+        detail::rgb_line(l, r, b, w, out);
+        out += static_cast<std::size_t>(w) * 3;
+      }
+    }
+  }
+}
+
+// How the picture is cut into bands, and the scratch for as many bands at
+// once as threads make them.
+struct band_plan {
+  bool wide = false;  // on helper threads
+  unsigned threads = 1;
+  int strips = 0, band = 0, bands = 0, band_lines = 0;
+  std::size_t line_bytes = 0;
+  std::vector<std::unique_ptr<band_scratch>> scratch;
+  std::vector<band_scratch*> unused;
+  std::mutex unused_lock;
+
+  explicit band_plan(const jpegdata& d) {
+    strips = d.planes[0].strips_total;
+    wide = int64_t{d.width} * d.height >= d.parallel_from && Util::parallel_width() > 1;
+    threads = wide ? Util::parallel_width() : 1;
+    // Several bands per thread, so that a slower thread holds up little;
+    // one strip each when handed to a sink on this thread alone.
+    band = d.band_rows;
+    if (band <= 0) band = wide ? std::max(1, strips / static_cast<int>(2 * threads)) : d.sink ? 1 : strips;
+    band = std::min(band, strips);
+    bands = (strips + band - 1) / band;
+    band_lines = band * 8 * d.max_v;
+    line_bytes = static_cast<std::size_t>(d.width) * 3;
+    for (unsigned i = 0; i < std::min<unsigned>(threads, static_cast<unsigned>(bands)); ++i)
+      scratch.push_back(std::make_unique<band_scratch>(d, band));
+    for (const auto& sc : scratch) unused.push_back(sc.get());
+  }
+  // Makes band b into out with scratch that no other thread uses.
+  void make(const jpegdata& d, int b, uint8_t* out) {
+    band_scratch* sc;
+    {
+      const std::lock_guard<std::mutex> hold(unused_lock);
+      sc = unused.back();
+      unused.pop_back();
+    }
+    make_band(d, b * band, std::min(strips, (b + 1) * band), out, *sc);
+    const std::lock_guard<std::mutex> hold(unused_lock);
+    unused.push_back(sc);
+  }
+  uint8_t* place_of(jpegdata& d, int b) const {
+    return d.pixels.rgb.data() + static_cast<std::size_t>(b) * band_lines * line_bytes;
+  }
+};
+
+// Marks the picture made and gives back the planes' coefficients.
+void release(jpegdata& d) {
+  d.made = true;
+  for (plane& p : d.planes) {
+    p.blocks.reset();
+    p.ac_chunks.clear();
+    p.ac_free = p.ac_end = nullptr;
+  }
+}
+
+// Makes the picture of the planes' coefficients band by band (bands of MCU
+// rows), side by side on helper threads when the picture is large. With a
+// sink the bands are handed over in order, as many at a time as threads
+// make them.
+void make_picture(jpegdata& d) {
+  band_plan plan(d);
+  const int group = d.sink ? static_cast<int>(plan.threads) : plan.bands;
+  std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
+  if (d.sink) held.resize(static_cast<std::size_t>(std::min(group, plan.bands)) * plan.band_lines * plan.line_bytes);
+  for (int g0 = 0; g0 < plan.bands; g0 += group) {
+    const int g1 = std::min(plan.bands, g0 + group);
+    Util::parallel_for(
+        static_cast<std::size_t>(g1 - g0),
+        [&](std::size_t n) {
+          const int b = g0 + static_cast<int>(n);
+          plan.make(d, b, d.sink ? held.data() + n * plan.band_lines * plan.line_bytes : plan.place_of(d, b));
+        },
+        plan.threads);
+    if (d.sink)
+      for (int b = g0; b < g1; ++b) {
+        const int y0 = b * plan.band_lines;
+        const int y1 = std::min(d.height, y0 + plan.band_lines);
+        d.sink(d.width, d.height, y0, y1,
+               held.data() + static_cast<std::size_t>(b - g0) * plan.band_lines * plan.line_bytes);
+      }
+  }
+  release(d);
 }
 
 // The tables, the quantisation values and the plane of one scan component.
+// The scan keeps what it changes with every block (the free room for AC
+// values, the predictions, the next MCU) at hand and puts it back in the
+// state at the end of each stretch of data.
 struct block_source {
   const Jpegdata::huffman_table* dc;
   const Jpegdata::huffman_table* ac;
   std::array<int, 64> q;
   plane* p;
+  int32_t* ac_free;
+  int32_t* ac_end;
 };
 
 // The newest table of an id, or none.
@@ -250,26 +433,16 @@ const Jpegdata::quant_matrix& quant_table_of(const jpegdata& d, const Jpegdata::
            std::to_string(c.quant_selector) + ", which no segment ff db before the scan defines");
 }
 
-void decode_block(Bitstream::bitstream& bits, const block_source& src, int64_t& pred, int64_t bx, int64_t by,
-                  double* f) {
-  uint64_t mask = 0;
-  detail::decode_coefficients(bits, *src.dc, *src.ac, src.q, pred, f, mask);
-  const plane& p = *src.p;
-  const int y0 = static_cast<int>(by * 8);
-  if (p.bytes) {
-    double block[64];
-    detail::idct_into(f, mask, block, 8);
-    for (int b = 0; b < 8; ++b) {
-      uint8_t* line = p.line8(y0 + b) + bx * 8;
-      for (int a = 0; a < 8; ++a) line[a] = static_cast<uint8_t>(clamp(block[8 * b + a] + 128.0));
-    }
-  } else {
-    detail::idct_into(f, mask, p.line(y0) + bx * 8, p.width);
+// Room for the AC values of one more block.
+constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
+
+inline void read_block_of(Bitstream::bitstream& bits, block_source& src, int64_t& pred, int64_t bx, int64_t by) {
+  if (src.ac_end - src.ac_free < 63) {
+    src.p->ac_chunks.push_back(std::make_unique_for_overwrite<int32_t[]>(ac_chunk));
+    src.ac_free = src.p->ac_chunks.back().get();
+    src.ac_end = src.ac_free + ac_chunk;
   }
-  while (mask != 0) {
-    f[__builtin_ctzll(mask)] = 0.0;
-    mask &= mask - 1;
-  }
+  src.ac_free += detail::read_block(bits, *src.dc, *src.ac, src.q, pred, src.p->block(bx, by), src.ac_free);
 }
 
 }  // namespace
@@ -295,45 +468,57 @@ void processImgData(jpegdata& d, std::string_view content) {
   std::vector<block_source> srcs;
   for (const Jpegdata::scan_component& sc : s.comps) {
     const Jpegdata::component& c = d.quant_mapping[static_cast<std::size_t>(sc.comp)];
+    plane& p = d.planes[static_cast<std::size_t>(sc.comp)];
     srcs.push_back(block_source{&huffman_table_of(d, c, sc.dc_id), &huffman_table_of(d, c, sc.ac_id),
-                                detail::quant_vector(quant_table_of(d, c)),
-                                &d.planes[static_cast<std::size_t>(sc.comp)]});
+                                detail::quant_vector(quant_table_of(d, c)), &p, p.ac_free, p.ac_end});
   }
   Bitstream::bitstream bits(content);
-  double f[64] = {};
   const bool single = srcs.size() == 1;
+  const int64_t mcus_x = s.mcus_x;
+  int64_t next = s.next_mcu;
+  std::array<int64_t, 4> pred = s.pred;
+  const auto put_back = [&] {
+    s.next_mcu = next;
+    s.pred = pred;
+    for (const block_source& src : srcs) {
+      src.p->ac_free = src.ac_free;
+      src.p->ac_end = src.ac_end;
+    }
+  };
   try {
     for (int64_t n = 0; n < count; ++n) {
-      const int64_t mx = s.next_mcu % s.mcus_x;
-      const int64_t my = s.next_mcu / s.mcus_x;
+      const int64_t mx = next % mcus_x;
+      const int64_t my = next / mcus_x;
       if (single) {
-        decode_block(bits, srcs[0], s.pred[0], mx, my, f);
+        read_block_of(bits, srcs[0], pred[0], mx, my);
       } else {
         for (std::size_t i = 0; i < srcs.size(); ++i) {
-          const plane& p = *srcs[i].p;
-          for (int by = 0; by < p.v; ++by)
-            for (int bx = 0; bx < p.h; ++bx)
-              decode_block(bits, srcs[i], s.pred[i], mx * p.h + bx, my * p.v + by, f);
+          const int h = srcs[i].p->h, v = srcs[i].p->v;
+          for (int by = 0; by < v; ++by)
+            for (int bx = 0; bx < h; ++bx) read_block_of(bits, srcs[i], pred[i], mx * h + bx, my * v + by);
         }
       }
-      // A finished MCU row completes the strip above it, whose lines may
-      // reach into this row's samples.
-      if (++s.next_mcu % s.mcus_x == 0 && d.by_strips) make_strips(d, static_cast<int>(my));
+      ++next;
     }
   } catch (const Velk::Invalid_argument&) {
+    put_back();
     cut_short();
+  } catch (...) {
+    put_back();
+    throw;
   }
+  put_back();
   if (s.next_mcu < total) return;
   for (const block_source& src : srcs) src.p->complete = true;
   s.active = false;
-  if (d.by_strips) make_strips(d, d.planes[0].strips_total);
+  if (std::all_of(d.planes.begin(), d.planes.end(), [](const plane& p) { return p.complete; })) make_picture(d);
 }
 
 void finish_picture(jpegdata& d) {
   if (d.width == 0) bad_jpeg("no frame header: not a baseline JPEG picture");
   for (const plane& p : d.planes)
     if (!p.complete) cut_short();
-  make_strips(d, d.planes[0].strips_total);
+  if (!d.made) make_picture(d);
 }
 
 processed_segment process_segment(jpegdata& d, const segment& s) {
@@ -386,15 +571,19 @@ void run(jpegdata& d, std::string_view data) {
 
 }  // namespace
 
-Jpegdata::picture decode(std::string_view data) {
+Jpegdata::picture decode(std::string_view data, const decode_plan& plan) {
   jpegdata d = Jpegdata::newJPEGdata();
+  d.parallel_from = plan.parallel_from;
+  d.band_rows = plan.band_rows;
   run(d, data);
   return std::move(d.pixels);
 }
 
-void decode_lines(std::string_view data, const line_sink& sink) {
+void decode_lines(std::string_view data, const line_sink& sink, const decode_plan& plan) {
   jpegdata d = Jpegdata::newJPEGdata();
   d.sink = sink;
+  d.parallel_from = plan.parallel_from;
+  d.band_rows = plan.band_rows;
   run(d, data);
 }
 

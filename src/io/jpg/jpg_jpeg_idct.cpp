@@ -55,7 +55,8 @@ const std::array<int, 64> natural = make_natural();
 
 // The sums of the non-zero terms, line by line. Each lane of the vector
 // types does the same operations in the same order as the plain double
-// sum; VEC is a vector of N doubles (N = 2 for SSE2, 4 for AVX).
+// sum; VEC is a vector of N doubles (N = 2 for SSE2, 4 for AVX, 8 for
+// AVX-512).
 template <class VEC, int N>
 __attribute__((always_inline)) inline void sparse_sums(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride) {
   constexpr int parts = 8 / N;
@@ -95,10 +96,18 @@ __attribute__((target("avx"))) void sparse_sums_v4(const double* f, uint64_t mas
   sparse_sums<v4, 4>(f, mask, out, stride);
 }
 
+typedef double v8 __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"))) void sparse_sums_v8(const double* f, uint64_t mask, double* out,
+                                                        std::ptrdiff_t stride) {
+  sparse_sums<v8, 8>(f, mask, out, stride);
+}
+
 using sums_fn = void (*)(const double*, uint64_t, double*, std::ptrdiff_t);
 
 sums_fn pick_sparse_sums() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return sparse_sums_v8;
   return __builtin_cpu_supports("avx") ? sparse_sums_v4 : sparse_sums_v2;
 }
 

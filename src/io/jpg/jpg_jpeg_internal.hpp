@@ -21,10 +21,18 @@ const std::array<int, 64>& natural_of_zigzag();
 // results are those of the full double sum, bit for bit.
 void idct_into(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride);
 
-// Reads one block's coefficients: the DC difference added to the
+// Reads one block's coefficients into rec: the DC difference added to the
 // prediction d (updated), the AC coefficients, each dequantised by q
-// (zigzag order). f receives the coefficients in natural order, mask the
-// non-zero ones; f must hold zeros where mask is 0.
+// (zigzag order); the non-zero AC values go to values (room for 63), whose
+// count it returns.
+int read_block(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc, const Jpegdata::huffman_table& ac,
+               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int32_t* values);
+
+// The coefficients of a block as read: f receives them in natural order,
+// mask the non-zero ones (bit 8u + v); f is written only where mask is set.
+void coefficients_of(const Jpegdata::plane::block_coefs& rec, double* f, uint64_t& mask);
+
+// read_block and coefficients_of of one block.
 void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
                          const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
                          double* f, uint64_t& mask);

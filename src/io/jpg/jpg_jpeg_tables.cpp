@@ -22,7 +22,7 @@ int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
 std::string num(int64_t n) { return std::to_string(n); }
 
 // Sets the state's sampling maxima and the geometry of the planes of the
-// frame's components; their samples are allocated by the first scan. A
+// frame's components; their coefficients are allocated by their scan. A
 // single component is read at its own resolution, whatever its factors.
 void make_planes(jpegdata& d, const std::vector<component>& comps) {
   int max_h = 1, max_v = 1;
@@ -62,18 +62,13 @@ void make_planes(jpegdata& d, const std::vector<component>& comps) {
   d.max_h = max_h;
   d.max_v = max_v;
   d.planes = std::move(planes);
-  d.by_strips = false;
-  d.strips_made = 0;
+  d.made = false;
 }
 
-// Holds `strips` strips of the plane's samples.
-void allocate(Jpegdata::plane& p, int strips) {
-  p.strips_kept = strips;
-  const std::size_t n = static_cast<std::size_t>(strips) * p.strip_rows * p.width;
-  if (p.bytes)
-    p.samples8 = std::make_unique_for_overwrite<uint8_t[]>(n);
-  else
-    p.samples = std::make_unique_for_overwrite<double[]>(n);
+// Holds the coefficients of every block of the plane's MCU grid.
+void allocate(Jpegdata::plane& p) {
+  const std::size_t n = p.blocks_per_line() * static_cast<std::size_t>(p.strips_total) * p.v;
+  p.blocks = std::make_unique_for_overwrite<Jpegdata::plane::block_coefs[]>(n);
 }
 
 // Fills the eight-bit look-up below the node reached by the prefix of
@@ -140,8 +135,7 @@ frame_header processSOF(jpegdata& d, const std::string& content) {
   d.scan = Jpegdata::scan_state{};
   make_planes(d, comps);
   d.pixels = Jpegdata::picture{width, height, {}};
-  const int lines = d.sink ? std::min(height, 8 * d.max_v) : height;
-  d.pixels.rgb.resize(static_cast<std::size_t>(width) * lines * 3);
+  if (!d.sink) d.pixels.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   d.quant_mapping = comps;
   return frame_header{height, width, std::move(comps)};
 }
@@ -205,9 +199,28 @@ bintree createHuffmanBinTree(const std::array<int, 16>& counts, const std::vecto
 }
 
 Jpegdata::huffman_table make_huffman_table(bintree tree) {
-  Jpegdata::huffman_table t;
+  using table = Jpegdata::huffman_table;
+  table t;
   t.tree = std::move(tree);
   fill_first8(t, t.tree, 0, 0);
+  constexpr int fb = table::fast_bits;
+  for (uint32_t bits = 0; bits < (1u << fb); ++bits) {
+    const bintree* at = &t.tree;
+    int len = 0;
+    while (at->kind() == bintree_kind::Node_b && len < fb) {
+      at = (bits >> (fb - 1 - len) & 1) == 0 ? &at->left() : &at->right();
+      ++len;
+    }
+    // A root leaf has no code: its symbol is not looked up by bits.
+    if (at->kind() != bintree_kind::Leaf_b || len == 0) continue;
+    const int symbol = at->leaf() & 0xff;
+    t.fast[bits] = static_cast<uint16_t>(len << 8 | symbol);
+    const int size = symbol & 15, run = symbol >> 4;
+    if (size == 0 || len + size > fb) continue;
+    const auto v = static_cast<int64_t>(bits >> (fb - len - size) & ((1u << size) - 1));
+    const auto value = static_cast<int32_t>(decodenumber(size, v));
+    t.coef[bits] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (len + size);
+  }
   return t;
 }
 
@@ -288,12 +301,7 @@ void processScanHeader(jpegdata& d, const std::string& content) {
     if (p.scanned)
       bad_jpeg("a second scan of component " + num(d.quant_mapping[static_cast<std::size_t>(sc.comp)].component_id));
     p.scanned = true;
-  }
-  // The first scan decides how the samples are kept: a scan of all
-  // components lets the picture be made strip by strip as it is read.
-  if (d.planes[0].strips_kept == 0) {
-    d.by_strips = s.comps.size() == d.planes.size();
-    for (Jpegdata::plane& p : d.planes) allocate(p, d.by_strips ? std::min(3, p.strips_total) : p.strips_total);
+    allocate(p);
   }
   s.active = true;
   d.scan = std::move(s);

@@ -3,7 +3,9 @@
 // conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "../test_builders.hpp"
@@ -189,11 +191,131 @@ TEST(JpgBlock, BadCodesAndSizesAreFehler) {
       {"00 111 000", "Types.Fehler: JPEG: the image data holds a code that its Huffman table does not have"},
       {"", "Invalid_argument: index out of bounds"},
   };
-  for (const Case& c : cases) EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(c.bits, 0); }), c.failure) << c.bits;
+  for (const Case& c : cases) {
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(c.bits, 0); }), c.failure) << c.bits;
+    // The same with more data after them, where the look-up tables read
+    // the codes, and with enough for any block, where nothing checks the
+    // end.
+    if (*c.bits == '\0') continue;
+    for (const std::size_t more : {64, 2000})
+      EXPECT_EQ(quiet_kind_and_text_of_failure([&] { st.block(std::string(c.bits) + std::string(more, '0'), 0); }),
+                c.failure)
+          << c.bits << " and " << more << " bits more";
+  }
   const std::string data = bits("00 000");
   Bitstream::bitstream r(data);
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { buildMatrix(st.d, r, 0, 17, st.q, 0); }),
             "Types.Fehler: getfromdata failed:17.");
+}
+
+namespace {
+
+// The codes of a tree's symbols as texts of '0' and '1'.
+void codes_of(const Mbintree::bintree& t, const std::string& prefix, std::map<int, std::string>& out) {
+  switch (t.kind()) {
+    case Mbintree::bintree_kind::Empty_b: return;
+    case Mbintree::bintree_kind::Leaf_b: out[t.leaf()] = prefix; return;
+    case Mbintree::bintree_kind::Node_b:
+      codes_of(t.left(), prefix + "0", out);
+      codes_of(t.right(), prefix + "1", out);
+  }
+}
+
+// A table of the symbols with codes of the lengths given, in that order.
+Jpegdata::huffman_table table_of(const std::vector<int>& symbols, const std::vector<int>& lengths) {
+  std::array<int, 16> counts{};
+  std::vector<std::vector<int>> by_length(16);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    ++counts[lengths[i] - 1];
+    by_length[lengths[i] - 1].push_back(symbols[i]);
+  }
+  return make_huffman_table(createHuffmanBinTree(counts, by_length));
+}
+
+// One block read bit by bit through the code trees: the coefficients by
+// zigzag position, dequantised.
+std::array<int64_t, 64> block_bit_by_bit(Bitstream::bitstream& r, const Jpegdata::huffman_table& dc,
+                                         const Jpegdata::huffman_table& ac, const std::array<int, 64>& q,
+                                         int64_t& pred) {
+  std::array<int64_t, 64> c{};
+  const int s = getbitncodefromhufft(dc.tree, r);
+  pred += s == 0 ? 0 : decodenumber(s, static_cast<int64_t>(Bitstream::take_bitstream(r, s)));
+  c[0] = pred * q[0];
+  for (int k = 1; k < 64; ++k) {
+    const int sym = getbitncodefromhufft(ac.tree, r);
+    if (sym == 0) break;
+    if (sym > 15) k += sym >> 4;
+    const int size = sym & 15;
+    const auto v = static_cast<int64_t>(Bitstream::take_bitstream(r, size));
+    if (k >= 64) break;
+    c[k] = decodenumber(size, v) * q[k];
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(JpgBlock, LongDataGivesTheBlocksOfTheCodeTrees) {
+  // Random blocks under tables with codes of 2 to 16 bits (the look-up
+  // tables cover up to 10) and 16-bit quantisation values, read by the
+  // decoder and bit by bit through the trees: the same coefficients, the
+  // same predictions, the same bits taken, up to the stream's last bits.
+  std::mt19937_64 rng(71);
+  const Jpegdata::huffman_table dc =
+      table_of({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {2, 3, 3, 3, 3, 3, 4, 5, 6, 7, 12, 16});
+  std::vector<int> ac_symbols = {0x00, 0xf0};
+  for (int run = 0; run < 16; ++run)
+    for (int size = 1; size <= 10; ++size) ac_symbols.push_back(run << 4 | size);
+  std::shuffle(ac_symbols.begin() + 2, ac_symbols.end(), rng);
+  std::swap(ac_symbols[1], ac_symbols[40]);  // the run of 16 zeros gets a long code
+  std::vector<int> ac_lengths;
+  for (const auto& [n, len] : {std::pair{2, 2}, {2, 3}, {4, 5}, {8, 7}, {16, 9}, {32, 11}, {64, 13}, {34, 16}})
+    ac_lengths.insert(ac_lengths.end(), n, len);
+  const Jpegdata::huffman_table ac = table_of(ac_symbols, ac_lengths);
+  std::map<int, std::string> dc_codes, ac_codes;
+  codes_of(dc.tree, "", dc_codes);
+  codes_of(ac.tree, "", ac_codes);
+  std::array<int, 64> q{};
+  for (int& v : q) v = rng() % 8 == 0 ? 0 : static_cast<int>(1 + rng() % 65535);
+
+  std::string b;
+  const auto value_bits = [&](int size) {
+    for (int i = 0; i < size; ++i) b += static_cast<char>('0' + rng() % 2);
+  };
+  constexpr int blocks = 400;
+  for (int n = 0; n < blocks; ++n) {
+    const int s = static_cast<int>(rng() % 12);
+    b += dc_codes.at(s);
+    value_bits(s);
+    for (int k = 1; k < 64; ++k) {
+      const int sym = rng() % 6 == 0 ? 0 : ac_symbols[1 + rng() % (ac_symbols.size() - 1)];
+      b += ac_codes.at(sym);
+      if (sym == 0) break;
+      if (sym > 15) k += sym >> 4;
+      value_bits(sym & 15);
+      if (k >= 64) break;
+    }
+  }
+  const std::string data = bits(b);
+  Bitstream::bitstream fast(data), slow(data);
+  int64_t pred_fast = 0, pred_slow = 0;
+  const std::array<int, 64>& nat = detail::natural_of_zigzag();
+  for (int n = 0; n < blocks; ++n) {
+    double f[64];
+    uint64_t mask = 0;
+    detail::decode_coefficients(fast, dc, ac, q, pred_fast, f, mask);
+    const std::array<int64_t, 64> want = block_bit_by_bit(slow, dc, ac, q, pred_slow);
+    ASSERT_EQ(pred_fast, pred_slow) << "block " << n;
+    ASSERT_EQ(fast.bits_left(), slow.bits_left()) << "block " << n;
+    for (int k = 0; k < 64; ++k) {
+      const bool set = (mask >> nat[k] & 1) != 0;
+      ASSERT_EQ(set, want[k] != 0) << "block " << n << ", position " << k;
+      if (set) {
+        ASSERT_EQ(f[nat[k]], static_cast<double>(want[k])) << "block " << n << ", position " << k;
+      }
+    }
+  }
+  EXPECT_LT(fast.bits_left(), 8u);
 }
 
 // ------------------------------------------------------------ colours

@@ -1,5 +1,7 @@
 // Fuzz entry for the JPEG decoder: the input is the content of a .jpg file.
-// It is decoded; a small picture is also made into its Tabment.
+// It is decoded; a picture is decoded again on helper threads in bands of
+// one MCU row, which must give the same bytes, and a small one is also made
+// into its Tabment.
 //
 // Any content is either a picture or ends in a Fehler whose text says what
 // is wrong ("JPEG: ..." from the decoder, "JPEG fuzz.jpg: ..." for the
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const Jpegdata::picture p = Jpg_jpeg::decode(bytes);
     if (p.rgb.size() != static_cast<size_t>(p.width) * p.height * 3) finding("picture of the wrong size");
+    if (Jpg_jpeg::decode(bytes, Jpg_jpeg::decode_plan{0, 1}).rgb != p.rgb) finding("bands made other pixels");
     expected = "JPEG fuzz.jpg: ";
     if (static_cast<int64_t>(p.width) * p.height <= 4096) Jpg::jpg2tbt("fuzz.jpg", bytes);
   } catch (const Velk::Fehler& e) {

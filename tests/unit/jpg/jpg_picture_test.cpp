@@ -204,6 +204,60 @@ TEST_F(JpgAgainstDjpeg, ColoursAreRedGreenBlueInTheJfifOrder) {
 
 // ----------------------------------------------------- pictures as Tabments
 
+// ------------------------------------------------- made in bands
+
+using JpgBands = in_temp_dir;
+
+// The picture is the same byte for byte whether it is made on this thread
+// in one piece or on helper threads in bands of any size, and whether it is
+// kept whole or handed over band by band. The band edges fall where the
+// upsampling reads the lines of the neighbouring MCU row.
+TEST_F(JpgBands, EveryPlanGivesTheSamePixels) {
+  write("scans.txt", "0;\n1;\n2;\n");
+  struct Case {
+    const char* what;
+    const char* options;
+    int w, h;
+    bool grey;
+    image f;
+  } cases[] = {
+      {"4:2:0, 701 x 389", "-sample 2x2", 701, 389, false, hashed_noise},
+      {"4:4:4, 99 x 77", "-sample 1x1", 99, 77, false, hashed_noise},
+      {"grey, 83 x 61", "", 83, 61, true, hashed_noise},
+      {"4:2:0, restart every 2 MCUs", "-sample 2x2 -restart 2B", 90, 70, false, hashed_noise},
+      {"2:1 across", "-sample 2x1", 57, 45, false, gradient},
+      {"2:1 down", "-sample 1x2", 57, 45, false, hashed_noise},
+      {"one scan per component", "-sample 2x2 -scans scans.txt", 45, 39, false, noise(12)},
+  };
+  const Jpg_jpeg::decode_plan alone{INT64_MAX, 0};
+  const Jpg_jpeg::decode_plan plans[] = {{0, 1}, {0, 2}, {0, 3}, {0, 0}, {}};
+  const auto lines_of = [](const std::string& jpeg, const Jpg_jpeg::decode_plan& plan) {
+    std::vector<uint8_t> out;
+    int next = 0;
+    Jpg_jpeg::decode_lines(
+        jpeg,
+        [&](int w, int, int y0, int y1, const uint8_t* rgb) {
+          EXPECT_EQ(y0, next);
+          next = y1;
+          out.insert(out.end(), rgb, rgb + static_cast<std::size_t>(w) * (y1 - y0) * 3);
+        },
+        plan);
+    return out;
+  };
+  for (const Case& c : cases) {
+    const std::string jpeg = cjpeg(c.options, c.w, c.h, c.grey, c.f);
+    const Jpegdata::picture want = Jpg_jpeg::decode(jpeg, alone);
+    ASSERT_EQ(want.rgb.size(), static_cast<std::size_t>(c.w) * c.h * 3) << c.what;
+    for (const Jpg_jpeg::decode_plan& plan : plans) {
+      const Jpegdata::picture got = Jpg_jpeg::decode(jpeg, plan);
+      EXPECT_TRUE(got.rgb == want.rgb) << c.what << ", bands of " << plan.band_rows;
+    }
+    const std::vector<uint8_t> whole(want.rgb.begin(), want.rgb.end());
+    for (const Jpg_jpeg::decode_plan& plan : {alone, plans[0], plans[3]})
+      EXPECT_TRUE(lines_of(jpeg, plan) == whole) << c.what << " by lines, bands of " << plan.band_rows;
+  }
+}
+
 using JpgTabment = in_temp_dir;
 
 TEST_F(JpgTabment, TheBuiltInSample) {

@@ -3,6 +3,8 @@
 // and byte readers, and the debug printers.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "../test_builders.hpp"
 #include "io/jpg/bytestream.hpp"
 #include "io/jpg/jpg.hpp"
@@ -269,6 +271,41 @@ TEST(JpgReaders, BitsMostSignificantFirst) {
   const std::string wide = hex("ff 00 ff 00 ff");
   Bitstream::bitstream r3(wide);
   EXPECT_EQ(Bitstream::take_bitstream(r3, 40), 0xff00ff00ffu);
+}
+
+TEST(JpgReaders, BitsTakenInAnyPiecesAreTheBitsOfTheBytes) {
+  // Random bytes of many lengths, taken in pieces of 0 to 32 bits, by
+  // take_bitstream and, while 32 bits are left, by the quick look and
+  // drop: every piece is the bits at its place, and the last bit past the
+  // end fails.
+  std::mt19937_64 rng(5);
+  for (int len = 0; len < 80; ++len) {
+    std::string data;
+    for (int i = 0; i < len; ++i) data += static_cast<char>(rng() & 0xff);
+    const auto bit_at = [&](uint64_t i) { return static_cast<uint8_t>(data[i / 8]) >> (7 - i % 8) & 1; };
+    Bitstream::bitstream r(data);
+    uint64_t at = 0;
+    while (true) {
+      const int n = static_cast<int>(rng() % 33);
+      if (at + n > 8u * len) break;
+      uint64_t want = 0;
+      for (int i = 0; i < n; ++i) want = want << 1 | bit_at(at + i);
+      uint64_t got;
+      if (r.bits_left() >= 32 && rng() % 2 == 0) {
+        r.ready32();
+        got = n == 0 ? 0 : r.look(n);
+        r.drop(n);
+      } else {
+        got = Bitstream::take_bitstream(r, n);
+      }
+      ASSERT_EQ(got, want) << len << " bytes, " << n << " bits at " << at;
+      at += n;
+      ASSERT_EQ(r.bits_left(), 8u * len - at);
+    }
+    for (; at < 8u * len; ++at) ASSERT_EQ(Bitstream::take1_bitstream(r), bit_at(at));
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Bitstream::take1_bitstream(r); }),
+              "Invalid_argument: index out of bounds");
+  }
 }
 
 TEST(JpgReaders, BytesForwardOnly) {
