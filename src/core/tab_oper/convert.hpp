@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -57,7 +58,9 @@ Types::Tabment barl_t(const Types::Tabment& t);
 
 // --------------------------------------------------- repair after loading
 
-// correct_types_t_def1, then float2onr_t.
+// correct_types_t_def1, then float2onr_t, in one walk; except that a number
+// whose cell was written as an order number ("1.10", "1.0") becomes the
+// order number as written instead of the number's own text ("1.1", "1").
 Types::Tabment correct_types_t(const Types::Tabment& t);
 // Text and word values get the type their content suggests; every non-empty
 // collection takes the common scheme of its repaired elements.
@@ -78,5 +81,12 @@ std::vector<std::string> first_valtypes(const std::vector<Types::Tabment>& l);
 // The first value as an order number; the Tabment is written on standard
 // output and Fehler "onrs1 nicht definiert" when it has none.
 Types::Tabment onrs1_t(const Types::Tabment& t);
+// onrs1_t for a Tabment whose first value was read from the cell text
+// written: an integer or a float becomes the order number as written when
+// that text is one (is_written_onr), its own text otherwise.
+Types::Tabment onrs1_written_t(const Types::Tabment& t, std::string_view written);
+// Whether s is written as an order number: digit groups, each non-empty,
+// separated by single points ("1.10", "2.0.1", "007").
+bool is_written_onr(std::string_view s);
 
 }  // namespace Tab_oper
