@@ -421,29 +421,8 @@ class reader {
       if (!written_first_.empty()) std::vector<std::pair<size_t, std::string_view>>().swap(written_first_);
       return;
     }
-    if ((kind == value_kind::Int_v || kind == value_kind::Float_v) && onr_text_differs(txt))
+    if ((kind == value_kind::Int_v || kind == value_kind::Float_v) && Tab_oper::onr_text_differs(txt))
       written_first_.emplace_back(rows_.size(), txt);
-  }
-
-  // Whether the order number of the number read from txt, made from the
-  // number's own text, would differ from txt written as an order number:
-  // a part with leading zeros, a decimal with trailing zeros, or more digits
-  // than the number's text keeps.
-  static bool onr_text_differs(std::string_view txt) {
-    if (!Tab_oper::is_written_onr(txt)) return false;
-    size_t digits = 0;
-    bool dotted = false;
-    for (size_t i = 0; i < txt.size(); ++i) {
-      if (txt[i] == '.') {
-        dotted = true;
-        continue;
-      }
-      ++digits;
-      const bool part_start = i == 0 || txt[i - 1] == '.';
-      const bool part_more = i + 1 < txt.size() && txt[i + 1] != '.';
-      if (part_start && part_more && txt[i] == '0') return true;
-    }
-    return digits > 12 || (dotted && txt.back() == '0');
   }
 
   void note(size_t k, value_kind kind) {
