@@ -1370,8 +1370,9 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
       built = has_ele && t.kind() != tbt_kind::Coll_t;
     }
   } else {
-    t = Types_util::timed_typing([&] { return Tab_oper::correct_types_t_def1(t); });
-    t = Tab_oper::float2onr_t(t);
+    // Typed in one walk over the cells as read, so that an order number of
+    // a first column keeps its cell's text.
+    t = Types_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
     if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
     const tabc& k = t.coll_contents();
     if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "core/tab_oper/colnum.hpp"
@@ -254,6 +255,8 @@ class reader {
 
   // The first column's values are order numbers among integers and
   // decimal numbers.
+  const std::vector<std::pair<size_t, std::string_view>>& written_first() const { return written_first_; }
+
   bool first_column_onr() const {
     const bool onr = (first_kinds_ & bit(value_kind::Onr_v)) != 0;
     const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
@@ -397,14 +400,29 @@ class reader {
     if (share_cells_)
       if (auto kept = c.cache.find(txt)) {
         note(k, kept->kind);
+        if (k == 0) note_written(kept->kind, txt);
         return std::move(kept->cell);
       }
     value v = Types_util::suggested_value(txt);
     const value_kind kind = v.kind();
     note(k, kind);
+    if (k == 0) note_written(kind, txt);
     Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
     if (share_cells_) c.cache.keep(txt, t, kind);
     return t;
+  }
+
+  // Keeps the text of a first cell read as a number whose order number, were
+  // the column to hold order numbers, would not be the text as written. Only
+  // while the column may still hold order numbers among numbers.
+  void note_written(value_kind kind, std::string_view txt) {
+    const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
+    if ((first_kinds_ & ~numbers) != 0) {
+      if (!written_first_.empty()) std::vector<std::pair<size_t, std::string_view>>().swap(written_first_);
+      return;
+    }
+    if ((kind == value_kind::Int_v || kind == value_kind::Float_v) && Tab_oper::onr_text_differs(txt))
+      written_first_.emplace_back(rows_.size(), txt);
   }
 
   void note(size_t k, value_kind kind) {
@@ -430,6 +448,9 @@ class reader {
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
   unsigned first_kinds_ = 0;
+  // The rows (by index) whose first cell keeps its text when the first
+  // column is made order numbers, and those texts (views into the body).
+  std::vector<std::pair<size_t, std::string_view>> written_first_;
   bool uniform_ = true;
   std::exception_ptr failed_;
 };
@@ -461,8 +482,18 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
     for (const Tabment& x : rows) sl.push_back(Tab_tree::type_t(x));
     e = Tab_oper::scheme_of_schemelist_sl(sl);
   }
-  if (r.first_column_onr())
-    for (Tabment& x : rows) x = Tab_oper::onrs1_t(x);
+  if (r.first_column_onr()) {
+    // Each first value becomes an order number, as written in its cell.
+    const auto& written = r.written_first();
+    size_t j = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (j < written.size() && written[j].first == i) {
+        rows[i] = Tab_oper::onrs1_written_t(rows[i], written[j++].second);
+      } else {
+        rows[i] = Tab_oper::onrs1_t(rows[i]);
+      }
+    }
+  }
   // The names are the columns' and the base types'.
   const uint8_t facts = r.facts();
   if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);

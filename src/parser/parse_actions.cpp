@@ -474,7 +474,7 @@ Tabment union_values(const Tabment& first, const std::vector<Tabment>& rest) {
 }
 
 ex valuetabs_const(const Tabment& v) {
-  return C_ex(Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(v)));
+  return C_ex(Tab_oper::correct_types_t(v));
 }
 
 ex bar_list(int64_t n) {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/tab_oper/arith_detail.hpp"
@@ -461,31 +464,69 @@ bool first_column_is_onr(const tabc& c) {
          std::all_of(types.begin(), types.end(), is_number_or_onr_type);
 }
 
-Tabment onrs1(const Tabment& t, int depth) {
+// The first value as an order number. A number read from a cell whose text
+// (written, or the one kept for the cell in cells) is itself an order number
+// keeps that text: "1.10" stays 1.10 and "1.0" stays 1.0, where the number's
+// own text would give 1.1 and 1.
+Tabment onrs1(const Tabment& t, const std::string_view* written, const written_cells* cells, int depth) {
   Types::check_depth(depth, "onrs1_t");
+  std::string_view kept;
+  if (written == nullptr && cells != nullptr)
+    if (const std::string* w = cells->find(t)) {
+      kept = *w;
+      written = &kept;
+    }
   switch (t.kind()) {
     case tbt_kind::El_tab: {
       const value_kind k = t.el().kind();
       if (k == value_kind::Onr_v) return t;
-      if (k == value_kind::Int_v || k == value_kind::Float_v)
+      if (k == value_kind::Int_v || k == value_kind::Float_v) {
+        if (written != nullptr && is_written_onr(*written)) return Types::El_tab(Types::Onr_v(std::string(*written)));
         return Types::El_tab(Types_util::to_onr_v(t.el()));
+      }
       break;
     }
     case tbt_kind::Tuple_t: {
       if (t.tuple().empty()) break;
       std::vector<Tabment> l = t.tuple().vec();
-      l.front() = onrs1(l.front(), depth + 1);
+      l.front() = onrs1(l.front(), written, cells, depth + 1);
       return Types::Tuple_t(std::move(l));
     }
-    case tbt_kind::Tag0: return with_tag(t, onrs1(t.tag_tbt(), depth + 1));
+    case tbt_kind::Tag0: return with_tag(t, onrs1(t.tag_tbt(), written, cells, depth + 1));
     default: break;
   }
   Trace::out_text() << Types_print::pptbt(t) << std::endl;
   throw Types::Fehler("onrs1 nicht definiert");
 }
 
-Tabment to_onr(const Tabment& t, int depth) {
-  const auto below = [&](const Tabment& x) { return to_onr(x, depth + 1); };
+Tabment onrs1(const Tabment& t, const std::string_view* written, int depth) {
+  return onrs1(t, written, nullptr, depth);
+}
+Tabment onrs1(const Tabment& t, int depth) { return onrs1(t, nullptr, nullptr, depth); }
+
+// The text of the first value of x, when that value is a text or a word
+// (a cell as a reader left it before typing it).
+std::optional<std::string_view> first_text(const Tabment& x) {
+  const Tabment* p = &x;
+  for (;;) {
+    switch (p->kind()) {
+      case tbt_kind::El_tab: {
+        const value_kind k = p->el().kind();
+        if (k != value_kind::String_v && k != value_kind::Stringi_v) return std::nullopt;
+        return std::string_view(p->el().as_text());
+      }
+      case tbt_kind::Tuple_t:
+        if (p->tuple().empty()) return std::nullopt;
+        p = &p->tuple().front();
+        break;
+      case tbt_kind::Tag0: p = &p->tag_tbt(); break;
+      default: return std::nullopt;
+    }
+  }
+}
+
+Tabment to_onr(const Tabment& t, const written_cells* cells, int depth) {
+  const auto below = [&](const Tabment& x) { return to_onr(x, cells, depth + 1); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -493,7 +534,7 @@ Tabment to_onr(const Tabment& t, int depth) {
     case tbt_kind::Coll_t: {
       Types::check_depth(depth, "float2onr_t");
       if (t.coll_scheme().kind() != scheme_kind::Coll_s && first_column_is_onr(t.coll_contents()))
-        return map_coll(t, t.coll_scheme(), [](const Tabment& x) { return onrs1(x, 0); });
+        return map_coll(t, t.coll_scheme(), [cells](const Tabment& x) { return onrs1(x, nullptr, cells, 0); });
       return map_coll(t, t.coll_scheme(), below);
     }
     case tbt_kind::Alternate_t:
@@ -506,14 +547,103 @@ Tabment to_onr(const Tabment& t, int depth) {
   return t;
 }
 
+// correct_types_t in one walk over the Tabment as read: every collection's
+// elements are repaired and unified below first; the scheme they give is the
+// one the element repair gives (unifying never changes a type that a scheme
+// shows: collections keep their schemes, and the first values it turns sit
+// inside the elements). A collection that starts with order numbers among
+// numbers then gets its first values from the raw elements, each element
+// repaired alone as the unification leaves it and its first value made an
+// order number from the cell's own text.
+Tabment repair_unified(const Tabment& t, int depth) {
+  const auto below = [&](const Tabment& x) { return repair_unified(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return repair(t, depth);
+    case tbt_kind::Tuple_t: Types::check_depth(depth, "correct_types_t"); return map_tuple(t, below);
+    case tbt_kind::Coll_t: {
+      Types::check_depth(depth, "correct_types_t");
+      const tabc& c0 = t.coll_contents();
+      if (c0.kind() == tabc_kind::Empty_c) return t;
+      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
+      const tabc& c = c1 ? *c1 : c0;
+      const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
+      scheme s = sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
+      if (s.kind() == scheme_kind::Coll_s || !first_column_is_onr(c))
+        return Types::Coll_t(t.coll_sym(), std::move(s), c);
+      std::optional<tabc> onrs = map_contents(
+          [&](const Tabment& x) {
+            const std::optional<std::string_view> w = first_text(x);
+            return onrs1(repair(x, depth + 1), w ? &*w : nullptr, 0);
+          },
+          t.coll_sym(), c0);
+      return Types::Coll_t(t.coll_sym(), std::move(s), onrs ? std::move(*onrs) : c0);
+    }
+    case tbt_kind::Alternate_t:
+      Types::check_depth(depth, "correct_types_t");
+      return with_alt(t, below(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      Types::check_depth(depth, "correct_types_t");
+      return with_tag(t, below(t.tag_tbt()));
+  }
+  return t;
+}
+
 }  // namespace
+
+bool is_written_onr(std::string_view s) {
+  if (s.empty() || s.front() == '.' || s.back() == '.') return false;
+  char prev = '.';
+  for (const char ch : s) {
+    if (ch == '.') {
+      if (prev == '.') return false;
+    } else if (ch < '0' || ch > '9') {
+      return false;
+    }
+    prev = ch;
+  }
+  return true;
+}
+
+Tabment onrs1_written_t(const Tabment& t, std::string_view written) { return onrs1(t, &written, 0); }
 
 Tabment barl_t(const Tabment& t) { return barl(t, 0); }
 
-Tabment correct_types_t(const Tabment& t) { return float2onr_t(correct_types_t_def1(t)); }
+Tabment correct_types_t(const Tabment& t) { return repair_unified(t, 0); }
 Tabment correct_types_t_def1(const Tabment& t) { return repair(t, 0); }
 Tabment correct_schemes_t(const Tabment& t) { return fix_schemes(t, 0); }
-Tabment float2onr_t(const Tabment& t) { return to_onr(t, 0); }
+Tabment float2onr_t(const Tabment& t) { return to_onr(t, nullptr, 0); }
+Tabment float2onr_written_t(const Tabment& t, const written_cells& cells) {
+  return to_onr(t, cells.empty() ? nullptr : &cells, 0);
+}
+
+bool onr_text_differs(std::string_view text) {
+  if (!is_written_onr(text)) return false;
+  size_t digits = 0;
+  bool dotted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      dotted = true;
+      continue;
+    }
+    ++digits;
+    const bool part_start = i == 0 || text[i - 1] == '.';
+    const bool part_more = i + 1 < text.size() && text[i + 1] != '.';
+    if (part_start && part_more && text[i] == '0') return true;
+  }
+  return digits > 12 || (dotted && text.back() == '0');
+}
+
+void written_cells::keep(const Tabment& cell, std::string_view text) {
+  if (cell.node() == nullptr || cell.is_held() || !onr_text_differs(text)) return;
+  cells_.try_emplace(static_cast<const void*>(cell.node()), cell, std::string(text));
+}
+
+const std::string* written_cells::find(const Tabment& cell) const {
+  if (cells_.empty() || cell.is_held()) return nullptr;
+  const auto it = cells_.find(static_cast<const void*>(cell.node()));
+  return it == cells_.end() ? nullptr : &it->second.second;
+}
 
 std::string first_valtype(const Tabment& t) {
   const Tabment* x = &t;

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -57,7 +60,9 @@ Types::Tabment barl_t(const Types::Tabment& t);
 
 // --------------------------------------------------- repair after loading
 
-// correct_types_t_def1, then float2onr_t.
+// correct_types_t_def1, then float2onr_t, in one walk; except that a number
+// whose cell was written as an order number ("1.10", "1.0") becomes the
+// order number as written instead of the number's own text ("1.1", "1").
 Types::Tabment correct_types_t(const Types::Tabment& t);
 // Text and word values get the type their content suggests; every non-empty
 // collection takes the common scheme of its repaired elements.
@@ -70,6 +75,30 @@ Types::Tabment correct_schemes_t(const Types::Tabment& t);
 // A collection whose elements start with order numbers, integers and floats
 // (at least one order number) gets order numbers as those first values.
 Types::Tabment float2onr_t(const Types::Tabment& t);
+// The texts of cells read as numbers whose texts were written as order
+// numbers that the numbers' own texts do not give back ("1.10", "007"), kept
+// by the cell (a tag around the value, or the value's own node) for a reader
+// that types its cells as it reads them: float2onr_t makes their order
+// numbers of these texts. A cell held in its handle, without a node of its
+// own, is not kept (equal values would share it).
+class written_cells {
+ public:
+  void keep(const Types::Tabment& cell, std::string_view text);
+  const std::string* find(const Types::Tabment& cell) const;
+  bool empty() const { return cells_.empty(); }
+
+ private:
+  // the cell itself too, so that its node outlives the entry
+  std::unordered_map<const void*, std::pair<Types::Tabment, std::string>> cells_;
+};
+// float2onr_t, with the order numbers of the cells kept in cells made of
+// their texts as written.
+Types::Tabment float2onr_written_t(const Types::Tabment& t, const written_cells& cells);
+// Whether the order number of a number read from text, made of the number's
+// own text, differs from text written as an order number: a part with
+// leading zeros, a decimal with trailing zeros, more digits than the
+// number's text keeps.
+bool onr_text_differs(std::string_view text);
 // The base type name of the first value ("" when there is none in front).
 std::string first_valtype(const Types::Tabment& t);
 // The first-value types of the elements, each once (the last occurrence
@@ -78,5 +107,12 @@ std::vector<std::string> first_valtypes(const std::vector<Types::Tabment>& l);
 // The first value as an order number; the Tabment is written on standard
 // output and Fehler "onrs1 nicht definiert" when it has none.
 Types::Tabment onrs1_t(const Types::Tabment& t);
+// onrs1_t for a Tabment whose first value was read from the cell text
+// written: an integer or a float becomes the order number as written when
+// that text is one (is_written_onr), its own text otherwise.
+Types::Tabment onrs1_written_t(const Types::Tabment& t, std::string_view written);
+// Whether s is written as an order number: digit groups, each non-empty,
+// separated by single points ("1.10", "2.0.1", "007").
+bool is_written_onr(std::string_view s);
 
 }  // namespace Tab_oper

@@ -361,6 +361,10 @@ class reader {
   // Whether a text could not be typed as it was read (it stays a text).
   bool untyped() const { return untyped_; }
 
+  // Where the texts of cells typed as numbers but written as order numbers
+  // are kept (for the order-number repair that follows the reading).
+  void keep_written(Tab_oper::written_cells* w) { written_ = w; }
+
   step decide(const scheme& s, const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
     switch (s.kind()) {
@@ -389,6 +393,7 @@ class reader {
   Xml::child_stream* stream_ = nullptr;
   bool typed_ = false;
   bool untyped_ = false;
+  Tab_oper::written_cells* written_ = nullptr;
   const declared_kinds* kinds_ = nullptr;
   // The kind declared for the element of text being read (its texts come
   // through handle_pcdata).
@@ -453,8 +458,20 @@ class reader {
   // The leaf of a text: a text value, or when typing, the value the text
   // suggests, or the kind declared for its element.
   Tabment leaf(const std::string& text, const scheme* kind) {
-    if (typed_) return Types::El_tab(value_of_kind(kind, text));
-    return Types::El_tab(Types::String_v(text));
+    if (!typed_) return Types::El_tab(Types::String_v(text));
+    Tabment c = Types::El_tab(value_of_kind(kind, text));
+    keep_written(c, text);
+    return c;
+  }
+
+  // A cell of a number keeps its text when it is written as an order number
+  // that the number's own text does not give back.
+  void keep_written(const Tabment& cell, const std::string& text) {
+    if (written_ == nullptr) return;
+    const Tabment& v = cell.kind() == tbt_kind::Tag0 ? cell.tag_tbt() : cell;
+    if (v.kind() != tbt_kind::El_tab) return;
+    const Types::value_kind k = v.el().kind();
+    if (k == Types::value_kind::Int_v || k == Types::value_kind::Float_v) written_->keep(cell, text);
   }
 
   // Tag0(name, leaf(text)), the same node for a text met again under the
@@ -478,6 +495,7 @@ class reader {
     const bool was_untyped = untyped_;
     untyped_ = false;
     Tabment c = Types::Tag0(name, leaf(text, kind));
+    keep_written(c, text);
     if (t.on && !untyped_) t.cells.emplace(text, c);
     untyped_ = untyped_ || was_untyped;
     return c;
@@ -685,18 +703,21 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
 }
 
-Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k) {
+Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k, Tab_oper::written_cells* w) {
   if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
   nodes one;
   one.push_back(&root);
   reader r(m, true, k);
+  r.keep_written(w);
   return Types_util::timed_typing([&] { return r.decide(Types::Inj(root.name), one, 0, 0).t; });
 }
 
-Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k) {
+Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k,
+                       Tab_oper::written_cells* w) {
   nodes one;
   one.push_back(&s.root());
   reader r(m, s, k);
+  r.keep_written(w);
   // One timed typing step for the whole pass, as the cells are typed in it.
   Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(s.root().name), one, 0, 0).t; });
   untyped = r.untyped();

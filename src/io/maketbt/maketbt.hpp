@@ -19,6 +19,10 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
+namespace Tab_oper {
+class written_cells;
+}
+
 namespace Xml {
 class child_stream;
 }
@@ -95,13 +99,16 @@ Types::value value_of_kind(const Types::scheme* declared, const std::string& tex
 Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
 // xml2tbt_def1 with every text read as the value it suggests (a text that
 // does not read as the number it looks like, 0x9501, stays a text), or as
-// the kind that k declares for its element.
-Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m, const declared_kinds& k = {});
+// the kind that k declares for its element. w, where given, keeps the texts
+// of the cells typed as numbers that were written as order numbers, for
+// Tab_oper::float2onr_written_t.
+Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m, const declared_kinds& k = {},
+                             Tab_oper::written_cells* w = nullptr);
 // xml2tbt_def1 of the document whose element the stream has opened, its
 // children read as they are parsed; the texts become the values they suggest
 // as they are read (untyped: some text could not be typed and is a text).
 Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped,
-                              const declared_kinds& k = {});
+                              const declared_kinds& k = {}, Tab_oper::written_cells* w = nullptr);
 // True when the Tabment holds at least one value.
 bool tbthasdata(const Types::Tabment& t);
 // The join of the type so far (representative b) with the type suggested

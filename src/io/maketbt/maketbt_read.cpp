@@ -96,8 +96,9 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m, co
   if (!s.open()) return std::nullopt;
   Tabment raw;
   bool untyped = false;
+  Tab_oper::written_cells written;
   try {
-    raw = xml2tbt_stream(s, m, untyped, k);
+    raw = xml2tbt_stream(s, m, untyped, k, &written);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -105,8 +106,8 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m, co
   }
   if (!s.finish()) return std::nullopt;
   std::string().swap(text);
-  return Tab_oper::float2onr_t(untyped ? Tab_oper::correct_types_t_def1(raw)
-                                       : Tab_oper::correct_schemes_t(raw));
+  return Tab_oper::float2onr_written_t(
+      untyped ? Tab_oper::correct_types_t_def1(raw) : Tab_oper::correct_schemes_t(raw), written);
 }
 
 // The Tabment of a document text. The text is let go of as soon as the
@@ -129,12 +130,13 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const declared
   const element_map m = xml_failure([&] { return dtd2StringMap(items); });
   if (std::optional<Tabment> read = read_streamed(t, m, k)) return std::move(*read);
   Tabment raw;
+  Tab_oper::written_cells written;
   {
     const Xml::xml root = Xml::parse_string(t);
     std::string().swap(t);
-    raw = xml_failure([&] { return xml2tbt_typed(root, m, k); });
+    raw = xml_failure([&] { return xml2tbt_typed(root, m, k, &written); });
   }
-  return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(raw));
+  return Tab_oper::float2onr_written_t(Tab_oper::correct_schemes_t(raw), written);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/value/value_text.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab2tbt_flat.hpp"
 
@@ -208,6 +209,54 @@ TEST(Tab2tbt, CellsAreNumbersOnlyWhereTheNumberReaderTakesThemWhole) {
       "[<A>(1000);<B>(6);];}";
   EXPECT_EQ(read_flat(table), want);
   EXPECT_EQ(flat(Tab2tbt::flat::general_t("", table, false)), want);
+}
+
+// The first values of the rows of a table, each "#" and its text for an
+// order number, its text for any other value.
+std::string first_values(const Tabment& t) {
+  std::string out;
+  Types_util::tabc_iter(
+      [&](const Tabment& row) {
+        const Tabment* x = &row;
+        while (x->kind() == tbt_kind::Tuple_t) x = &x->tuple().front();
+        if (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+        const value& v = x->el();
+        out += (v.kind() == value_kind::Onr_v ? "#" : "") + Types_util::string_of_value(v) + " ";
+      },
+      t.coll_contents());
+  return out;
+}
+
+// A first column of order numbers among numbers, read without META rules:
+// each order number as its cell was written, whichever path reads it.
+TEST(Tab2tbt, OrderNumbersOfAFirstColumnKeepTheirCellText) {
+  std::string many = "NR    ,T l\n";
+  std::string many_want;
+  for (int i = 0; i < 40; ++i) {
+    many += i % 2 ? "1.10   a\n" : "1.0    b\n";
+    many_want += i % 2 ? "#1.10 " : "#1.0 ";
+  }
+  many += "2.0.1  c\n";
+  many_want += "#2.0.1 ";
+  const struct {
+    std::string table, want;
+  } cases[]{
+      {"NR    ,T l\n1.10   a\n2.0.1  b\n1.0    c\n007    d\n3.2    e\n10     f\n",
+       "#1.10 #2.0.1 #1.0 #007 #3.2 #10 "},
+      // repeated cells (kept and handed out again) keep their texts too
+      {many, many_want},
+      // no order number: decimals stay decimals
+      {"NR    ,T l\n1.10   a\n1.0    b\n", "1.1 1. "},
+      // a word among them: nothing is made an order number
+      {"NR    ,T l\n1.10   a\n2.0.1  b\nx      c\n", "1.1 #2.0.1 x "},
+      // nested rows: the general reader alone
+      {"NR,   (B,   C l) l\n1.10   x    1\n       y    2\n2.0.1  z    3\n", "#1.10 #2.0.1 "},
+  };
+  for (const auto& k : cases) {
+    const Tabment t = Tab2tbt::tab2tbt_t("", k.table, false);
+    EXPECT_EQ(first_values(t), k.want) << k.table;
+    EXPECT_EQ(Types_print::pptbt(t), Types_print::pptbt(Tab2tbt::flat::general_t("", k.table, false))) << k.table;
+  }
 }
 
 TEST(Tab2tbt, MetaBlockTypesAndRestructures) {

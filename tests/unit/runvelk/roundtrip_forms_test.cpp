@@ -116,6 +116,12 @@ const shape shapes[] = {
      "<JSON!\n[{\"a\": 1, \"l\": [{}, {}]}, {\"a\": 2, \"l\": []}]\n!JSON>"},
     {"rows keyed by the empty text and by _",
      "<TAB!\n<META!\nTABMENT ! A,B l\nA ! TEXT\nB ! ZAHL\n!META>\nA   ,B l\nx    1\n\"\"   2\n\"_\"  3\n!TAB>"},
+    // Order numbers whose digits a decimal would lose (1.10, 1.0) among
+    // others, first in their rows: read without the META block they are
+    // typed by their texts.
+    {"order numbers with the digits of decimals",
+     "<TAB!\n<META!\nTABMENT ! NR,T l\nNR ! ONR\nT ! WORT\n!META>\nNR    ,T l\n1.10   a\n2.0.1  b\n1.0    c\n"
+     "3.2    d\n10     e\n!TAB>"},
     // Language codes that the number readers take for not-a-number and
     // infinity.
     {"quoted codes that read as decimals",
@@ -148,6 +154,11 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
+    // The hsq reader makes the order numbers of a first column of the
+    // numbers' texts, not of the texts the cells were written with.
+    "order numbers with the digits of decimals / hsq / normal",
+    "order numbers with the digits of decimals / hsqh / normal",
+    "order numbers with the digits of decimals / hsq / save",
     // Elements that hold nothing (null, an empty record) are dropped by the
     // table text, hsq and xml forms (ment fails to read the empty records
     // back); json keeps them and csv refuses them.

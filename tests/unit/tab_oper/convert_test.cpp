@@ -205,7 +205,7 @@ TEST(CorrectTypesT, RepairAfterLoading) {
       {rows({{Txt("1"), Txt("x")}, {Txt("2"), Txt("y")}}), "List([ZAHL; WORT]){[1; 'x']; [2; 'y']}"},
       {rows({{Txt("1.2.3"), Txt("x")}, {Txt("abc"), Txt("y")}}),
        "List(MIX){[#1.2.3; 'x']; ['abc'; 'y']}"},
-      {Li(I("TEXT"), {Txt("2.0"), Txt("0.1"), Txt("1.1.1")}), "List(ONR){#2; #0.1; #1.1.1}"},
+      {Li(I("TEXT"), {Txt("2.0"), Txt("0.1"), Txt("1.1.1")}), "List(ONR){#2.0; #0.1; #1.1.1}"},
       {Li(Set, I("TEXT"), {Txt("7")}), "Set(ZAHL){7}"},
       {Li(Cs(List, I("TEXT")), {Li(I("TEXT"), {Txt("1"), Txt("1.2.3")}), Li(I("TEXT"), {Txt("2"), Txt("3")})}),
        "List(MIX){List(ONR){#1; #1.2.3}; List(ZAHL){2; 3}}"},
@@ -215,6 +215,46 @@ TEST(CorrectTypesT, RepairAfterLoading) {
   for (const Case& k : cases) EXPECT_EQ(str(Tab_oper::correct_types_t(k.in)), k.want) << str(k.in);
   const Tabment empty = Li(Set, Ts({I("A"), I("B")}), {});
   EXPECT_EQ(Tab_oper::correct_types_t(empty).node(), empty.node());
+}
+
+// A first column of order numbers among numbers keeps every cell's text:
+// "1.10" is not the decimal 1.1 printed back.
+TEST(CorrectTypesT, OrderNumbersKeepTheTextOfTheirCells) {
+  const struct {
+    std::vector<Tabment> cells;
+    std::string want;
+  } cases[]{
+      {{Txt("1.10"), Txt("2.0.1"), Txt("1.0"), Txt("3")}, "List(ONR){#1.10; #2.0.1; #1.0; #3}"},
+      {{Txt("007"), Txt("1.2.3"), Txt("0.000001")}, "List(ONR){#007; #1.2.3; #0.000001}"},
+      // texts that are no order numbers as written: the number's own text
+      {{Txt("1.5e3"), Txt("1'000"), Txt("+5"), Txt("1."), Txt("1.2.3")},
+       "List(ONR){#1500; #1000; #5; #1; #1.2.3}"},
+      // values typed before: their own text, as ever
+      {{P(2.0), P(1.1), O("1.10")}, "List(ONR){#2; #1.1; #1.10}"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(str(Tab_oper::correct_types_t(Li(I("TEXT"), k.cells))), k.want);
+  // the column under a name, in front of a second column
+  const Tabment named = Li(Ts({I("NR"), I("TEXT")}), {Tu({Tg("NR", Txt("1.10")), Txt("x")}),
+                                                      Tu({Tg("NR", Txt("2.0.1")), Txt("y")})});
+  EXPECT_EQ(str(Tab_oper::correct_types_t(named)), "List([NR; WORT]){[NR:#1.10; 'x']; [NR:#2.0.1; 'y']}");
+  // Inside the elements of a list of lists, each inner list on its own; the
+  // schemes are those of the cells typed one by one.
+  const Tabment nested = Li(Cs(List, I("TEXT")), {Li(I("TEXT"), {Txt("1.10"), Txt("1.2.3")}),
+                                                 Li(I("TEXT"), {Txt("2.50"), Txt("3")})});
+  EXPECT_EQ(str(Tab_oper::correct_types_t(nested)), "List(MIX){List(ONR){#1.10; #1.2.3}; List(PZAHL){2.5; 3}}");
+  const Tabment bare = rows({{Txt("1.10"), Txt("x")}, {Txt("1.5.2"), Txt("3")}});
+  EXPECT_EQ(str(Tab_oper::correct_types_t(bare)), "List(MIX){[#1.10; 'x']; [#1.5.2; 3]}");
+  // what float2onr_t alone gives after the element repair, but for the texts
+  EXPECT_EQ(str(Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(bare))), "List(MIX){[#1.1; 'x']; [#1.5.2; 3]}");
+
+  const struct {
+    std::string text;
+    bool onr;
+  } written[]{{"1.10", true}, {"2.0.1", true}, {"007", true}, {"5", true}, {"", false}, {"1.", false},
+              {".5", false},  {"1..2", false}, {"-1.2", false}, {"1.5e3", false}, {"1'000", false}};
+  for (const auto& w : written) EXPECT_EQ(Tab_oper::is_written_onr(w.text), w.onr) << w.text;
+  EXPECT_EQ(str(Tab_oper::onrs1_written_t(Tu({Tg("NR", P(1.1)), Txt("x")}), "1.10")), "[NR:#1.10; \"x\"]");
+  EXPECT_EQ(str(Tab_oper::onrs1_written_t(Z(5), "+5")), "#5");
 }
 
 TEST(CorrectTypesT, OrderNumberRepairFailsOnAFirstPartWithoutValue) {

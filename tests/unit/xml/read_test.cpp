@@ -230,6 +230,13 @@ TEST(XmlReader, CommentsEncodingsAndTyping) {
       {"a first column holding 1.2 and 1.2.3 becomes order numbers",
        doc("r", dtd, "<r><v>1.2</v><v>1.2.3</v></r>"),
        vs({tag("v", El_tab(Onr_v("1.2"))), tag("v", El_tab(Onr_v("1.2.3")))})},
+      {"order numbers keep their digits as written",
+       doc("r", dtd, "<r><v>1.10</v><v>2.0.1</v><v>1.0</v><v>007</v></r>"),
+       vs({tag("v", El_tab(Onr_v("1.10"))), tag("v", El_tab(Onr_v("2.0.1"))), tag("v", El_tab(Onr_v("1.0"))),
+           tag("v", El_tab(Onr_v("007")))})},
+      {"so they do in a document read whole (an entity)",
+       doc("r", dtd + "<!ENTITY e \"<v>1.10</v>\">", "<r>&e;<v>2.0.1</v><v>3.20</v></r>"),
+       vs({tag("v", El_tab(Onr_v("1.10"))), tag("v", El_tab(Onr_v("2.0.1"))), tag("v", El_tab(Onr_v("3.20")))})},
   };
   for (const auto& c : cases) expect_same(Maketbt::xmlstring2tbt(c.text), c.want, c.what);
 

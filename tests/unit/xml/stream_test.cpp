@@ -39,7 +39,9 @@ Tabment whole(const std::string& text) {
         std::vector<Xml::dtd_item> items = Xml::parse_dtd(dtd);
         const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
         const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
-        return Tab_oper::float2onr_t(Tab_oper::correct_schemes_t(Maketbt::xml2tbt_typed(Xml::parse_string(t), m, k)));
+        Tab_oper::written_cells w;
+        const Tabment raw = Maketbt::xml2tbt_typed(Xml::parse_string(t), m, k, &w);
+        return Tab_oper::float2onr_written_t(Tab_oper::correct_schemes_t(raw), w);
       },
       [](const Velk::Not_found& e) -> Tabment { throw Maketbt::XML_Exception(e.text()); });
 }
@@ -107,6 +109,10 @@ TEST(XmlStream, SameAnswerOrFailureAsTheWholeDocumentReading) {
       {"choices at the top over more than one piece of the parse",
        doc("T", "<!ELEMENT T (H?,(A|B)*,Z?)><!ELEMENT H (#PCDATA)><!ELEMENT A (#PCDATA)><!ELEMENT B (#PCDATA)><!ELEMENT Z (#PCDATA)>",
            "<T>" + rows(7000, "<A>1234567890</A><B>abcdefghijklmnopqrstuvw</B>") + "<Z>end</Z></T>"),
+       true},
+      {"order numbers among decimals, in rows and nested lists",
+       doc("T", "<!ELEMENT T (G*)><!ELEMENT G (N,E*)><!ELEMENT N (#PCDATA)><!ELEMENT E (#PCDATA)>",
+           "<T><G><N>1.10</N><E>2.50</E><E>1.2.3</E></G><G><N>2.0.1</N><E>1.10</E></G></T>"),
        true},
       {"nested lists",
        doc("T", "<!ELEMENT T (G*)><!ELEMENT G (N,E*)><!ELEMENT N (#PCDATA)><!ELEMENT E (#PCDATA)>",
