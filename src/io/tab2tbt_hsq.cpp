@@ -596,11 +596,16 @@ class cell_typer {
         return Tag0(name, El_tab(String_v(std::string(txt))));
       }
     }
+    const value_kind kind = v->kind();
     Tabment t = Tag0(name, El_tab(std::move(*v)));
+    // A number written as an order number keeps its text ("1.10"), should
+    // its column turn out to be one of order numbers.
+    if (kind == value_kind::Int_v || kind == value_kind::Float_v) written_.keep(t.tag_tbt(), txt);
     if (!quoted) tab.keep(txt, t, lines_);
     return t;
   }
   bool untyped() const { return untyped_; }
+  Tab_oper::written_cells take_written() { return std::move(written_); }
 
  private:
   // The base type of a cell: the name of an unnamed value's column (its
@@ -626,6 +631,7 @@ class cell_typer {
   const dtd& meta_;
   std::map<std::string, std::string> declared_;
   bool untyped_ = false;
+  Tab_oper::written_cells written_;
 };
 
 // The texts of a line whose simple components c hold an optional tuple of
@@ -986,6 +992,7 @@ class line_reader {
   }
 
   bool untyped() const { return typer_.untyped(); }
+  Tab_oper::written_cells take_written() { return typer_.take_written(); }
 
  private:
   struct level_info {
@@ -1565,6 +1572,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   }
   Tabment r;
   bool untyped = false;
+  Tab_oper::written_cells written;
   bool top_reduced = false;
   {
     node acc = build::thaw(empty_tup(skel));
@@ -1593,6 +1601,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
       }
     });
     untyped = lines.untyped();
+    written = lines.take_written();
     std::string().swap(rest);
     // The lists are held oldest first: freezing them gives the order of the
     // file, as reversing the newest-first lists after the reduction would.
@@ -1629,7 +1638,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   r = Types_util::timed_typing([&] {
     return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
   });
-  r = Tab_oper::float2onr_t(r);
+  r = Tab_oper::float2onr_written_t(r, written);
   const bool mixed = fs.kind() == scheme_kind::Coll_s &&
                      (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
                       (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));

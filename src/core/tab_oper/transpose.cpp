@@ -129,8 +129,7 @@ Tabment listlist2tbtAlt_t(const row_list& rows) {
   if (m == 1) return column_list(rows);
   std::vector<Tabment> l = row_tuples(rows);
   const scheme s = Types_util::normal_s(Tab_tree::type_t(l.front()));
-  return float2onr_t(
-      correct_types_t_def1(Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(l)))));
+  return correct_types_t(Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(l))));
 }
 
 // --------------------------------------------------- tuple unification
@@ -363,7 +362,7 @@ Tabment transpose0_t(const Tabment& t, bool header) {
   const row_list split_rows = comp_split(v);
   if (split_rows.empty() || split_rows.front().empty()) Raise::hd();
   const row_list rows = header ? newtypesll2(v) : newtypesll(names, transpose(split_rows));
-  return float2onr_t(correct_types_t_def1(listlist2tbt_t(rows)));
+  return correct_types_t(listlist2tbt_t(rows));
 }
 
 Tabment transpose_t(const Tabment& t) { return transpose0_t(t, false); }

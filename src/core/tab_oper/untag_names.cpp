@@ -73,7 +73,7 @@ Tabment untag_at(const names& l, const Tabment& t0, int depth) {
       const tabc c = Types_util::tabc_map_cont(
           [&l, depth](const Tabment& x) { return untag_at(l, x, depth + 1); }, t->coll_sym(),
           t->coll_contents());
-      return float2onr_t(correct_types_t_def1(Coll_t(t->coll_sym(), Empty_s, c)));
+      return correct_types_t(Coll_t(t->coll_sym(), Empty_s, c));
     }
   }
   return *t;

@@ -154,11 +154,6 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
-    // The hsq reader makes the order numbers of a first column of the
-    // numbers' texts, not of the texts the cells were written with.
-    "order numbers with the digits of decimals / hsq / normal",
-    "order numbers with the digits of decimals / hsqh / normal",
-    "order numbers with the digits of decimals / hsq / save",
     // Elements that hold nothing (null, an empty record) are dropped by the
     // table text, hsq and xml forms (ment fails to read the empty records
     // back); json keeps them and csv refuses them.
