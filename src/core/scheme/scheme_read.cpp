@@ -1,5 +1,6 @@
-// The scheme-text reader. A text is first prepared (collection letters set
-// off by a blank or ")" become four-character marks, blanks go), then read
+// The scheme-text reader. A text is first prepared (a collection of nothing
+// written "()l" is bracketed, collection letters set off by a blank or ")"
+// become four-character marks, blanks go), then read
 // from the right: a trailing mark or parenthesised group, or the last "," or
 // "|", splits it. Both separators bind equally, so "A|B,C" is the tuple of
 // the alternate A|B and C. The result is normalised, which flattens the
@@ -198,10 +199,50 @@ class reader {
   std::vector<int64_t> open_of_;  // for each ")", the position of its "(" or -1
 };
 
+// "()" with a collection letter glued to it is a collection of nothing on
+// its own: the writer puts it so at the head of a tuple, after another
+// collection and outside tuples, e.g. "C,(() l),()l l" for a list of rows
+// of C and two lists of nothing. A mark after ")" takes everything before
+// it within its parentheses, so such a "()l" is bracketed first: "(()l)".
+// With a blank between them ("() l") the letter keeps that wider reach.
+std::string bracket_glued_empty(const std::string& s) {
+  const auto letter = [](char c) {
+    return c == 'm' || c == 'b' || c == 'l' || c == 'a' || c == 's';
+  };
+  const auto boundary = [&](size_t i) {
+    return i >= s.size() || s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == ',' ||
+           s[i] == '|' || s[i] == ')';
+  };
+  if (s.find("()") == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size() + 8);
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '(' && i + 2 < s.size() && s[i + 1] == ')') {
+      const char c = s[i + 2];
+      size_t k = 0;
+      if (letter(c) && i + 3 < s.size() && s[i + 3] == '-' && boundary(i + 4))
+        k = 2;
+      else if ((letter(c) || c == '?') && boundary(i + 3))
+        k = 1;
+      if (k > 0) {
+        out += '(';
+        out.append(s, i, 2 + k);
+        out += ')';
+        i += 2 + k;
+        continue;
+      }
+    }
+    out += s[i];
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 scheme get_scheme(const std::string& s) {
-  const std::string prepared = elim_blank(addkreuz(s));
+  const std::string prepared = elim_blank(addkreuz(bracket_glued_empty(s)));
   return normal_s(reader(prepared).read());
 }
 

@@ -14,7 +14,9 @@
 namespace Types_util {
 
 // The scheme a text stands for, in normal form. Accepts blanks anywhere, a
-// collection letter after a blank or ")", and redundant parentheses. An
+// collection letter after a blank or ")", redundant parentheses, and "()"
+// with a letter glued to it ("()l") as a collection of nothing of its own
+// wherever it stands in a tuple or an alternate. An
 // unreadable part is written on standard output and fails with Fehler
 // "getschem"; an unmatched ")" fails with Invalid_argument "index out of
 // bounds"; nesting deeper than Types::max_depth fails with Stack_overflow.

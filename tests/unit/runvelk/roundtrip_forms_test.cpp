@@ -140,6 +140,18 @@ const shape shapes[] = {
      "\"l2\": [{\"b\": \"p\", \"cl\": [{\"c\": 3, \"d\": \"u\"}]}]}, "
      "{\"a\": \"w\", \"l1\": [{\"b\": \"u\", \"cl\": []}], \"l2\": [{\"b\": \"r\", \"cl\": [{\"c\": 6, \"d\": \"v\"}]}]}]"
      "\n!JSON>"},
+    // Lists and sets of nothing beside other parts of a row: their scheme
+    // texts glue "()" to the symbol ("()l") at the head of a row, after a
+    // collection and inside a collection.
+    {"two lists of nothing after a value",
+     "<JSON!\n[{\"c\": 1, \"a\": [], \"b\": []}, {\"c\": 2, \"a\": [], \"b\": []}]\n!JSON>"},
+    {"list of nothing after a list",
+     "<JSON!\n[{\"c\": 1, \"l\": [1, 2], \"a\": []}, {\"c\": 2, \"l\": [], \"a\": []}]\n!JSON>"},
+    {"list of nothing first in its row", "<JSON!\n[{\"a\": [], \"c\": 1}, {\"a\": [], \"c\": 2}]\n!JSON>"},
+    {"lists of lists of nothing in records",
+     "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
+    {"two sets of nothing after a value",
+     "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -224,6 +236,30 @@ const std::set<std::string> expected_failures = {
     "set of lists / tabh / normal answer",
     "set of lists / tabh / both",
     "set of lists / tabh / both answer",
+    "lists of lists of nothing in records / tab / normal",
+    "lists of lists of nothing in records / tab / normal answer",
+    "lists of lists of nothing in records / tab / both",
+    "lists of lists of nothing in records / tab / both answer",
+    "lists of lists of nothing in records / tabh / normal",
+    "lists of lists of nothing in records / tabh / normal answer",
+    "lists of lists of nothing in records / tabh / both",
+    "lists of lists of nothing in records / tabh / both answer",
+    // The table text reader places each column of a line by the first name
+    // of the parts after it, and a list of nothing at the end of a row has
+    // none ("Failure hd").
+    "list of nothing after a list / tab / normal",
+    "list of nothing after a list / tab / normal answer",
+    "list of nothing after a list / tab / both",
+    "list of nothing after a list / tab / both answer",
+    "list of nothing after a list / tabh / normal",
+    "list of nothing after a list / tabh / normal answer",
+    "list of nothing after a list / tabh / both",
+    "list of nothing after a list / tabh / both answer",
+    "list of nothing after a list / tab / save",
+    // The hsq reader leaves a list of nothing empty but puts one nothing
+    // into a set of nothing that no rule names.
+    "two sets of nothing after a value / hsq / normal",
+    "two sets of nothing after a value / hsqh / normal",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts

@@ -75,6 +75,13 @@ TEST(GetScheme, ReadsTexts) {
       {"A,B,C,D", T({a, b, c, d})},
       {"NAME,(TEL l,FAX s)m",
        C(Set, T({I("NAME"), C(AnySet, T({C(List, I("TEL")), I("FAX")}))}))},
+      // "()" with the symbol glued to it is a collection of nothing on its
+      // own; set off by a blank, the symbol takes all before it.
+      {"A,()m", T({a, C(Set, Empty_s)})},
+      {"A,() m", C(Set, a)},
+      {"A,()m l", C(List, T({a, C(Set, Empty_s)}))},
+      {"A,()l-", T({a, C(List_minus, Empty_s)})},
+      {"A,( )m", C(Set, a)},
   };
   for (const auto& k : cases) {
     const scheme got = get_scheme(k.text);
@@ -118,6 +125,42 @@ TEST(GetScheme, ReadsBackTheWritersText) {
     const scheme got = get_scheme(text);
     EXPECT_TRUE(equal_s(got, normal_s(s)))
         << show(s) << " written «" << text << "» read " << show(got);
+  }
+}
+
+// Collections of nothing beside other parts: the writer glues "()" to the
+// symbol at the head of a tuple, after another collection, inside a
+// collection and in an alternate, and brackets it after a plain component.
+// Each text reads as its scheme and that scheme is written as the text.
+TEST(GetScheme, CollectionsOfNothingBesideOtherParts) {
+  const scheme a = I("A"), c = I("C");
+  const scheme nl = C(List, Empty_s), nm = C(Set, Empty_s);
+  const struct {
+    const char* text;
+    scheme s;
+  } cases[] = {
+      {"C,(() l),()l l", C(List, T({c, nl, nl}))},
+      {"A,(() m),()m", T({a, nm, nm})},
+      {"A,(() m),()m,C", T({a, nm, nm, c})},
+      {"()m,A", T({nm, a})},
+      {"()l,C l", C(List, T({nl, c}))},
+      {"()l,()l", T({nl, nl})},
+      {"Al,()m", T({C(List, a), nm})},
+      {"Al,()l,C", T({C(List, a), nl, c})},
+      {"C,ZAHLl,()l l", C(List, T({c, C(List, I("ZAHL")), nl}))},
+      {"Al,()?", T({C(List, a), C(S1, Empty_s)})},
+      {"Al,()b-", T({C(List, a), C(Bag_minus, Empty_s)})},
+      {"()l l", C(List, nl)},
+      {"()m l", C(List, nm)},
+      {"C,(()l l) l", C(List, T({c, C(List, nl)}))},
+      {"(()l l),C", T({C(List, nl), c})},
+      {"(A|()m)", A({a, nm})},
+      {"(()l|A)", A({nl, a})},
+  };
+  for (const auto& k : cases) {
+    const scheme got = get_scheme(k.text);
+    EXPECT_TRUE(equal_s(got, k.s)) << "«" << k.text << "» gave " << show(got);
+    EXPECT_EQ(string_of_scheme(k.s), k.text) << show(k.s);
   }
 }
 
