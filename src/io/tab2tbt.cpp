@@ -680,7 +680,9 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
         std::string n;
         bool found = false;
         for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
-        if (!found) Raise::hd();
+        // No later member has a column of its own (a list of nothing
+        // ends the row): the value belongs to this one.
+        if (!found) break;
         if (k < Types_util::int_of_colu(n)) break;
       }
       add_into(x, sx, l[i], settle, depth + 1);

@@ -1486,12 +1486,10 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 }
 
 // The rows read without META rules, given the sets and bags of the file
-// scheme: by their places where a name stands at two of them, an optional
-// value keys the rows or collections hold collections, by their names (the
-// restructuring) otherwise.
+// scheme: by their places where build_by_place says so, by their names
+// (the restructuring) otherwise.
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
-  if (name_on_two_places(fs) || Tabment2table::holds_optional_keyed(fs) ||
-      Tabment2table::holds_collections_of_collections(fs)) {
+  if (build_by_place(fs)) {
     const dtd none;
     rule_builder b{Types_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);

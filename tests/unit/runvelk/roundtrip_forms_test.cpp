@@ -244,22 +244,6 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / normal answer",
     "lists of lists of nothing in records / tabh / both",
     "lists of lists of nothing in records / tabh / both answer",
-    // The table text reader places each column of a line by the first name
-    // of the parts after it, and a list of nothing at the end of a row has
-    // none ("Failure hd").
-    "list of nothing after a list / tab / normal",
-    "list of nothing after a list / tab / normal answer",
-    "list of nothing after a list / tab / both",
-    "list of nothing after a list / tab / both answer",
-    "list of nothing after a list / tabh / normal",
-    "list of nothing after a list / tabh / normal answer",
-    "list of nothing after a list / tabh / both",
-    "list of nothing after a list / tabh / both answer",
-    "list of nothing after a list / tab / save",
-    // The hsq reader leaves a list of nothing empty but puts one nothing
-    // into a set of nothing that no rule names.
-    "two sets of nothing after a value / hsq / normal",
-    "two sets of nothing after a value / hsqh / normal",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
