@@ -349,6 +349,18 @@ Tabment barl(const Tabment& t, int depth) {
 
 // --------------------------------------------------- repair after loading
 
+// The collection t with its elements mapped by below, under the scheme
+// that they give together.
+template <class Below>
+Tabment unified_coll(const Tabment& t, const Below& below) {
+  const tabc& c0 = t.coll_contents();
+  std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
+  const tabc& c = c1 ? *c1 : c0;
+  const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
+  scheme s = sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
+  return Types::Coll_t(t.coll_sym(), std::move(s), c);
+}
+
 Tabment repair(const Tabment& t, int depth) {
   const auto below = [&](const Tabment& x) { return repair(x, depth + 1); };
   switch (t.kind()) {
@@ -360,16 +372,10 @@ Tabment repair(const Tabment& t, int depth) {
       return t;
     }
     case tbt_kind::Tuple_t: Types::check_depth(depth, "correct_types_t"); return map_tuple(t, below);
-    case tbt_kind::Coll_t: {
+    case tbt_kind::Coll_t:
       Types::check_depth(depth, "correct_types_t");
-      const tabc& c0 = t.coll_contents();
-      if (c0.kind() == tabc_kind::Empty_c) return t;
-      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
-      const tabc& c = c1 ? *c1 : c0;
-      const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
-      scheme s = sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
-      return Types::Coll_t(t.coll_sym(), std::move(s), c);
-    }
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      return unified_coll(t, below);
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "correct_types_t");
       return with_alt(t, below(t.alt_tbt()));
@@ -565,19 +571,15 @@ Tabment repair_unified(const Tabment& t, int depth) {
       Types::check_depth(depth, "correct_types_t");
       const tabc& c0 = t.coll_contents();
       if (c0.kind() == tabc_kind::Empty_c) return t;
-      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
-      const tabc& c = c1 ? *c1 : c0;
-      const std::vector<scheme> sl = Types_util::tabc_map(Tab_tree::type_t, c);
-      scheme s = sl.size() == 1 ? sl.front() : scheme_of_schemelist_sl(sl);
-      if (s.kind() == scheme_kind::Coll_s || !first_column_is_onr(c))
-        return Types::Coll_t(t.coll_sym(), std::move(s), c);
+      Tabment r = unified_coll(t, below);
+      if (r.coll_scheme().kind() == scheme_kind::Coll_s || !first_column_is_onr(r.coll_contents())) return r;
       std::optional<tabc> onrs = map_contents(
           [&](const Tabment& x) {
             const std::optional<std::string_view> w = first_text(x);
             return onrs1(repair(x, depth + 1), w ? &*w : nullptr, 0);
           },
           t.coll_sym(), c0);
-      return Types::Coll_t(t.coll_sym(), std::move(s), onrs ? std::move(*onrs) : c0);
+      return Types::Coll_t(t.coll_sym(), r.coll_scheme(), onrs ? std::move(*onrs) : c0);
     }
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "correct_types_t");
