@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/types/contents.hpp"
+#include "core/util/parallel.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -224,35 +225,25 @@ Wikitypes::wikidoc parse_page(const std::string& text, const std::string& source
 namespace detail {
 
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({hw, 8, (n + 31) / 32});
-  std::atomic<std::size_t> next{0};
   background_load* const load = current_load;
-  // In a background load every thread works under the load's budget, and
-  // once one is stopped the others take no further pages.
-  const auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) {
-      if (load != nullptr && load->stopped) return;
-      fn(i);
-      if (load != nullptr) note_stop(*load);
-    }
-  };
-  const auto helper = [&] {
-    if (load == nullptr) return work();
-    const Run_limits::Scope scope(load->budget);
-    work();
-    load->held += scope.held_bytes();
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(helper);
-    } catch (const std::system_error&) {
-      break;  // no more threads: the others share the pages
-    }
-  }
-  work();
-  for (std::thread& t : pool) t.join();
+  // At most 8 threads, each with 32 pages or more. In a background load
+  // every thread works under the load's budget, and once one is stopped
+  // the others take no further pages.
+  const auto width = static_cast<unsigned>(std::min<std::size_t>(8, (n + 31) / 32));
+  Util::parallel_for(
+      n,
+      [&](std::size_t i) {
+        if (load != nullptr && load->stopped) return;
+        fn(i);
+        if (load != nullptr) note_stop(*load);
+      },
+      width,
+      [load](const std::function<void()>& share) {
+        if (load == nullptr) return share();
+        const Run_limits::Scope scope(load->budget);
+        share();
+        load->held += scope.held_bytes();
+      });
 }
 
 }  // namespace detail

@@ -26,7 +26,8 @@ unsigned parallel_width() {
   return width;
 }
 
-void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width) {
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width,
+                  const std::function<void(const std::function<void()>&)>& around_helper) {
   if (n == 0) return;
   const unsigned most = parallel_width();
   width = width == 0 ? most : std::min(width, most);
@@ -53,10 +54,21 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, u
       }
     }
   };
+  const std::function<void()> share = work;
+  const auto helper = [&] {
+    if (!around_helper) return work();
+    try {
+      around_helper(share);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m);
+      if (!first) first = std::current_exception();
+      failed.store(true, std::memory_order_relaxed);
+    }
+  };
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
   try {
-    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
+    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(helper);
   } catch (const std::system_error&) {
     // No more helpers: the ones started and this thread take every task.
   } catch (const std::bad_alloc&) {

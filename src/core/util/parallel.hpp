@@ -24,7 +24,10 @@ unsigned parallel_width();
 // all have run. Tasks must not depend on each other's order. The first
 // failure a task raises is raised again here once the others have ended;
 // tasks not yet begun by then are left out. When no helper can be started
-// the caller runs every task itself.
-void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width = 0);
+// the caller runs every task itself. `around_helper`, when given, runs each
+// helper thread's share of the tasks (the function it is handed) inside
+// what the helper needs around it, such as a run of its own.
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width = 0,
+                  const std::function<void(const std::function<void()>&)>& around_helper = {});
 
 }  // namespace Util

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -27,6 +28,31 @@ TEST(ParallelFor, WidthOneRunsOnTheCallingThread) {
   bool all_here = true;
   Util::parallel_for(10, [&](std::size_t) { all_here = all_here && std::this_thread::get_id() == caller; }, 1);
   EXPECT_TRUE(all_here);
+}
+
+TEST(ParallelFor, HelpersRunTheirShareInsideWhatTheyAreGiven) {
+  // Every task runs once; those on helpers inside the wrapper, those on
+  // the calling thread outside it.
+  thread_local bool inside = false;
+  std::vector<std::atomic<int>> runs(200);
+  std::atomic<int> wrapped{0}, outside_on_helper{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  Util::parallel_for(
+      runs.size(),
+      [&](std::size_t i) {
+        runs[i].fetch_add(1);
+        if (!inside && std::this_thread::get_id() != caller) outside_on_helper.fetch_add(1);
+      },
+      4,
+      [&](const std::function<void()>& share) {
+        wrapped.fetch_add(1);
+        inside = true;
+        share();
+        inside = false;
+      });
+  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+  EXPECT_EQ(outside_on_helper.load(), 0);
+  EXPECT_LE(wrapped.load(), 3);
 }
 
 TEST(ParallelFor, ATaskFailureReachesTheCaller) {
