@@ -40,6 +40,13 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, u
   std::atomic<bool> failed{false};
   std::mutex m;
   std::exception_ptr first;
+  // Keeps the failure being handled, if it is the first; no task begins
+  // after it.
+  const auto fail = [&] {
+    const std::lock_guard<std::mutex> lock(m);
+    if (!first) first = std::current_exception();
+    failed.store(true, std::memory_order_relaxed);
+  };
   const auto work = [&] {
     for (;;) {
       if (failed.load(std::memory_order_relaxed)) return;
@@ -48,9 +55,7 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, u
       try {
         task(i);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(m);
-        if (!first) first = std::current_exception();
-        failed.store(true, std::memory_order_relaxed);
+        fail();
       }
     }
   };
@@ -60,9 +65,7 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, u
     try {
       around_helper(share);
     } catch (...) {
-      const std::lock_guard<std::mutex> lock(m);
-      if (!first) first = std::current_exception();
-      failed.store(true, std::memory_order_relaxed);
+      fail();
     }
   };
   std::vector<std::thread> helpers;
