@@ -62,10 +62,25 @@ void put_utf8(std::string& out, uint32_t cp) {
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// A character of the text as the failure texts show it.
-std::string shown(char c) {
-  if (static_cast<unsigned char>(c) < 0x20) return "character code " + std::to_string(static_cast<int>(c));
-  return std::string("\"") + c + "\"";
+// The characters of the UTF-8 text s before byte i: the failure texts
+// count characters, not bytes.
+size_t chars_before(const std::string& s, size_t i) {
+  size_t n = 0;
+  for (size_t k = 0; k < i && k < s.size(); ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The character at byte i of the text as the failure texts show it: a
+// character of several bytes whole, a control character by its code.
+std::string shown(const std::string& s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return "character code " + std::to_string(static_cast<int>(c));
+  size_t n = 1;
+  if (c >= 0xF0) n = 4;
+  else if (c >= 0xE0) n = 3;
+  else if (c >= 0xC0) n = 2;
+  return "\"" + s.substr(i, n) + "\"";
 }
 
 class reader {
@@ -107,18 +122,18 @@ class reader {
   }
 
  private:
-  // Where the failure texts say a thing is: a character of the text,
-  // counted from 1.
-  static std::string place(size_t i) { return "at character " + std::to_string(i + 1); }
+  // Where the failure texts say a thing is: the character at byte i of
+  // the text, counted from 1.
+  std::string place(size_t i) const { return "at character " + std::to_string(chars_before(s_, i) + 1); }
 
   [[noreturn]] void ends_early() const {
     if (s_.empty()) throw Velk::Failure("the table text is empty");
-    throw Velk::Failure("the table text ends after " + std::to_string(s_.size()) +
+    throw Velk::Failure("the table text ends after " + std::to_string(chars_before(s_, s_.size())) +
                         " characters, before its tables are closed");
   }
 
   [[noreturn]] void refuse(size_t i, const std::string& what) const {
-    throw Velk::Failure("the table text has " + shown(s_[i]) + " " + place(i) + " where " + what + " belongs");
+    throw Velk::Failure("the table text has " + shown(s_, i) + " " + place(i) + " where " + what + " belongs");
   }
 
   char at(size_t i) const {
@@ -135,7 +150,7 @@ class reader {
   void require(char c) {
     if (!find_char(c)) {
       if (pos_ >= s_.size()) ends_early();
-      refuse(pos_, shown(c));
+      refuse(pos_, std::string("\"") + c + "\"");
     }
     ++pos_;
   }
@@ -180,7 +195,7 @@ class reader {
     std::vector<Tabment> cells;
     while (!find_char(']')) {
       if (pos_ >= s_.size()) ends_early();
-      if (s_[pos_] == '}') refuse(pos_, shown(']'));
+      if (s_[pos_] == '}') refuse(pos_, "\"]\"");
       cells.push_back(decide(m, depth + 1));
       if (find_char(',')) {
         ++pos_;
@@ -276,7 +291,7 @@ class reader {
     }
   }
   // The scheme a header cell names; the table starts at `table`.
-  static scheme scheme_of_cell(const Tabment& t, size_t table) {
+  scheme scheme_of_cell(const Tabment& t, size_t table) const {
     if (t.kind() != tbt_kind::El_tab || (t.el().kind() != Types::value_kind::String_v &&
                                          t.el().kind() != Types::value_kind::Stringi_v))
       return Types::Empty_s;
@@ -289,7 +304,7 @@ class reader {
     }
   }
 
-  static scheme head_scheme(const Tabment& row, size_t table) {
+  scheme head_scheme(const Tabment& row, size_t table) const {
     if (row.kind() == tbt_kind::Tuple_t) {
       std::vector<scheme> l;
       l.reserve(row.tuple().size());

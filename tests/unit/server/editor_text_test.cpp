@@ -81,6 +81,9 @@ TEST(EditorText, RefusesBrokenTexts) {
       {"{[TAG, TYPE]}\nx", "the table text has \"x\" at character 15 where a table (\"{\") belongs"},
       {"{[TAG, TYPE]}\n{}", "the table at character 15 has no header row"},
       {"{[TAG, TYPE]}\n{[TEXT], [a}", "the table text has \"}\" at character 26 where \"]\" belongs"},
+      // Places are counted in characters, and a character is shown whole.
+      {"{[TAG, TYPE]}\n{[TEXT], [\xC3\xA4}", "the table text has \"}\" at character 26 where \"]\" belongs"},
+      {"\xC3\xA4{}", "the table text has \"\xC3\xA4\" at character 1 where a table (\"{\") belongs"},
       {"{[TAG, TYPE]}\n${$[A], [x]]}", "the table text has \"]\" at character 26 where \"}\" belongs"},
       {"{[TAG, TYPE]}\n{[TEXT], [a%4]}", "the escape \"%4]\" at character 26 names no character code"},
       {"{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}", "the escape \"%ZZ\" at character 26 names no character code"},
