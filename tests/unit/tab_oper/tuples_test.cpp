@@ -132,7 +132,7 @@ TEST(OmitInnerTags, KeepsTagsAboveValues) {
   };
   for (const Case& c : cases) EXPECT_EQ(str(omit_inner_tags_t(ctx, c.t)), c.want) << c.name;
   // Every call starts with an empty replacement list.
-  ctx.minibibo = {{I("OTHER"), I("STALE")}};
+  minibibo_add(ctx, I("OTHER"), I("STALE"));
   EXPECT_EQ(str(omit_inner_tags_t(ctx, Li(I("OTHER"), {}))), "List(OTHER){}");
 }
 
