@@ -12,7 +12,6 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/types/ftag.hpp"
@@ -55,18 +54,16 @@ const Tabment& first_element(const tabc& c) {
 // further row of the same names and value kinds leave the rules as its
 // first row left them (a name met twice in a row with values of two kinds
 // is widened anew by each row, which moves its rule behind the others).
-// One pass over the row with a set of the names met, so that a row of very
-// many columns costs a step per column.
+// The names are gathered in one pass and tested by all_distinct, so that a
+// row of very many columns costs a step per column.
 bool distinct_tag_names(const Tabment& row) {
   if (row.kind() != tbt_kind::Tuple_t) return true;
   const auto& l = row.tuple();
-  std::unordered_set<std::string_view> met;
-  met.reserve(l.size());
-  for (size_t i = 0; i < l.size(); ++i) {
-    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
-    if (l[i].kind() == tbt_kind::Tag0 && !met.insert(l[i].tag_name()).second) return false;
-  }
-  return true;
+  std::vector<std::string_view> names;
+  names.reserve(l.size());
+  for (const Tabment& c : l)
+    if (c.kind() == tbt_kind::Tag0) names.push_back(c.tag_name());
+  return all_distinct(names);
 }
 
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
