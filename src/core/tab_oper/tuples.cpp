@@ -166,10 +166,9 @@ scheme element_scheme(const tabc& c) {
 }
 
 // The tag walks that rebuild collection schemes; at_tag decides at every
-// tag: the Tabment it gives, or the walk below it (again). Every step costs
-// the same whatever the depth of the data (the replacement list is looked
-// up by structural hash, and a collection compares its schemes part by part
-// only where they differ), and the walk checks the run's limits every few
+// tag: the Tabment it gives, or the walk below it (again). The replacement
+// list is looked up by structural hash, so that a list nested n deep costs
+// about n steps, not n^3; the walk checks the run's limits every few
 // thousand steps.
 template <class AtTag>
 struct Tag_walk {
