@@ -78,6 +78,9 @@ struct shape {
   std::vector<size_t> filled;  // ... with a value other than null
   std::unordered_map<std::string, size_t> index;  // names, once there are many
   std::vector<shape> element;  // List: one shape, for the elements
+  // Its scheme once worked out (scheme_of): the lists nested in a list ask
+  // for it at every level.
+  mutable std::optional<Types::scheme> known_scheme;
 
   size_t find(const std::string& n) const {
     if (!index.empty()) {
@@ -231,7 +234,14 @@ void gather(shape& s, const Tabment& t, int depth) {
 constexpr uint32_t words_and_texts =
     1u << static_cast<unsigned>(value_kind::String_v) | 1u << static_cast<unsigned>(value_kind::Stringi_v);
 
+scheme scheme_of_shape(const shape& s);
+
 scheme scheme_of(const shape& s) {
+  if (!s.known_scheme) s.known_scheme = scheme_of_shape(s);
+  return *s.known_scheme;
+}
+
+scheme scheme_of_shape(const shape& s) {
   switch (s.k) {
     case shape::kind::None:
       return Empty_s;
