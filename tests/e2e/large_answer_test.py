@@ -111,7 +111,7 @@ class LargeAnswers(unittest.TestCase):
         os.makedirs(data)
         write_rows(data)
         r = velk_run(data, "html", "rows.csv", missing)
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.returncode, 1, r.stderr)
         self.assertTrue(r.stdout.startswith(FAILURE), r.stdout[:200])
         self.assertLess(len(r.stdout), 1000)
         srv = Server(env={"TMPDIR": missing}, prepare=write_rows)

@@ -695,7 +695,7 @@ class WideTablesAndLongSteps(unittest.TestCase):
                                    env=dict(os.environ, **env), timeout=30)
                 took = time.time() - t0
                 limit = int(env["VELK_RUN_TIME_MS"])
-                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(p.returncode, 1, p.stderr)
                 self.assertTrue(p.stdout.startswith(b"* [run stopped: its time limit of %d ms has passed]" % limit),
                                 p.stdout[:200])
                 self.assertLess(took, limit / 1000 + 0.5, program[:20])
