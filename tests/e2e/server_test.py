@@ -33,9 +33,33 @@ FILE_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Ty
 
 
 def free_port():
+    """A port that is free now; another process may take it before it is
+    used (start_velk chooses again then)."""
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def start_velk(args, env=None, cwd=None, velk=None):
+    """Starts velk on a port the system chooses, with the further command
+    line arguments `args`: (the process, its port, its first two start
+    lines). The start lines come only once the server listens; a port that
+    another process took between its choice and the start (tests of
+    `ctest -j` side by side) is chosen anew."""
+    for _ in range(50):
+        port = free_port()
+        proc = subprocess.Popen([velk or VELK, "-p", str(port), *args], cwd=cwd, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = proc.stdout.readline().decode()
+        if first:
+            return proc, port, [first, proc.stdout.readline().decode()]
+        why = proc.stderr.read().decode()
+        proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+        if "Address already in use" not in why:
+            raise RuntimeError("velk did not start (status %d): %s" % (proc.returncode, why))
+    raise RuntimeError("velk found no free port")
 
 
 def exchange(port, data, timeout=20):
@@ -76,25 +100,15 @@ class Server:
         os.makedirs(self.dir, exist_ok=True)
         if prepare:
             prepare(self.dir)
-        self.port = free_port()
         e = dict(os.environ)
         e.update(env or {})
         e.pop("VELK_DEBUG", None)
         e.pop("VELK_DEBUG_SILENT", None)
-        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", self.dir],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=e)
-        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        self.proc, self.port, self.lines = start_velk(["-d", self.dir], env=e)
         if drain:
             # Drain the console so a chatty run never blocks on a full pipe.
             threading.Thread(target=self.proc.stdout.read, daemon=True).start()
             threading.Thread(target=self.proc.stderr.read, daemon=True).start()
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise RuntimeError("server did not start")
 
     def stop(self):
         self.proc.kill()

@@ -13,8 +13,6 @@ writes them anew from the answers.
 import os
 import random
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
@@ -25,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "unit", "wiki", "corpus")
 EXPECT = os.path.join(HERE, "wiki")
 sys.path.insert(0, HERE)
-from server_test import SLOW, free_port, get, post  # noqa: E402
+from server_test import SLOW, get, post, start_velk  # noqa: E402
 
 VELK = None
 
@@ -35,14 +33,11 @@ class Started:
     the directory `work`, with its start-up log collected."""
 
     def __init__(self, start, work, env=None):
-        self.port = free_port()
         e = dict(os.environ)
         e.pop("VELK_DEBUG", None)
         e.pop("VELK_DEBUG_SILENT", None)
         e.update(env or {})
-        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", work], cwd=start, env=e,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        self.proc, self.port, self.lines = start_velk(["-d", work], env=e, cwd=start, velk=VELK)
         self.log = []
         threading.Thread(target=self.proc.stdout.read, daemon=True).start()
 
