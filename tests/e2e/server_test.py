@@ -16,7 +16,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 VELK = None
@@ -86,6 +85,22 @@ def post(port, path, body, extra=b"", timeout=20):
     return exchange(port, b"POST " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port +
                     b"Content-Length: " + str(len(body)).encode() + b"\r\n" + extra + b"\r\n" +
                     body, timeout)
+
+
+def unanswered(sockets):
+    """Whether none of the connections has had an answer yet: nothing to
+    read and not closed (looked at without waiting)."""
+    for s in sockets:
+        timeout = s.gettimeout()
+        s.setblocking(False)
+        try:
+            s.recv(1, socket.MSG_PEEK)
+            return False
+        except BlockingIOError:
+            pass
+        finally:
+            s.settimeout(timeout)
+    return True
 
 
 class Server:
@@ -367,14 +382,13 @@ class Answers(unittest.TestCase):
         self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
 
     def test_load_and_stalled_clients(self):
-        # Eight stalled clients hold every worker; each is dropped at the
-        # time-out, so a normal request still gets through soon after.
+        # Eight stalled clients, as many as there are workers: a normal
+        # request gets through while they still wait for their time-out.
         stalled = [socket.create_connection(("127.0.0.1", self.port)) for _ in range(8)]
         for s in stalled:
             s.sendall(b"GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-        t0 = time.time()
         self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
-        self.assertLess(time.time() - t0, 1.5 + 3)
+        self.assertTrue(unanswered(stalled))
         for s in stalled:
             s.close()
         # Eight clients, two hundred requests each, every answer right.
