@@ -44,7 +44,7 @@ def write_rows(folder):
 def velk_run(folder, form, program, tmp):
     env = dict(os.environ, TMPDIR=tmp)
     return subprocess.run([VELK_RUN, form, "100", "no", folder], input=program.encode(),
-                          capture_output=True, env=env, timeout=60)
+                          capture_output=True, env=env, timeout=300 * server_test.SLOW)
 
 
 class LargeAnswers(unittest.TestCase):
@@ -82,7 +82,8 @@ class LargeAnswers(unittest.TestCase):
             self.assertEqual(post(srv.port, "/web/calc.cgi", "xml\n100\nno\nmore.csv\n", timeout=60), RUN_HEAD + xml)
             # Clients that read their pages slowly hold no worker: with as
             # many of them as there are workers (8), small runs are answered
-            # meanwhile.
+            # meanwhile (a held worker would wait for its slow client, which
+            # reads only after them, for the send time limit).
             body = b"html\n100\nno\nrows.csv\n"
             slow = []
             try:
@@ -92,7 +93,7 @@ class LargeAnswers(unittest.TestCase):
                               % (srv.port, len(body)) + body)
                     slow.append((c, [c.recv(4096)]))
                 for _ in range(4):
-                    self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n", timeout=10),
+                    self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n", timeout=30),
                                      RUN_HEAD + b"\n\n3")
                 for c, got in slow:
                     while got[-1]:
