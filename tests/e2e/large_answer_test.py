@@ -72,7 +72,9 @@ class LargeAnswers(unittest.TestCase):
         xml = r.stdout
         self.assertGreater(len(xml), 8 << 20)
         self.assertTrue(xml.startswith(b"\n\n<MORE>") and xml.endswith(b"</MORE>"), xml[-80:])
-        srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(60000 * server_test.SLOW))},
+        # The slow clients below take their pages only after every page is
+        # made: on a busy machine that is minutes after the first is sent.
+        srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(600000 * server_test.SLOW))},
                      prepare=write_rows)
         try:
             self.assertEqual(post(srv.port, "/web/calc.cgi", "html\n100\nno\nrows.csv\n", timeout=60),
