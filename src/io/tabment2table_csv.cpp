@@ -90,7 +90,9 @@ bool is_leaf_rule(const scheme& r) {
 
 // The scheme with the names of structures replaced by their rules, so that
 // the header shows the nesting of the columns: names of values stay (they
-// name the columns); a name met again on its own path stays too.
+// name the columns); a name met again on its own path stays too. A name of
+// a collection of values without a name of their own (KINDER ! WORTl) names
+// its values instead (KINDERl), so that the header keeps the name.
 scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<std::string>& path, int depth) {
   check_depth(depth, "csvstring_of_scheme");
   switch (s.kind()) {
@@ -99,6 +101,9 @@ scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<st
       if (Types_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
       const scheme* r = d.find(n);
       if (r == nullptr || r->kind() == scheme_kind::Empty_s || is_leaf_rule(*r)) return s;
+      if (r->kind() == scheme_kind::Coll_s && r->coll_elem().kind() == scheme_kind::Inj &&
+          Types_util::is_value_name(r->coll_elem().inj_name()))
+        return Coll_s(r->coll_sym(), s);
       path.push_back(n);
       scheme e = expanded(*r, d, path, depth + 1);
       path.pop_back();
@@ -146,12 +151,6 @@ bool has_own_column(const scheme& s) {
     case scheme_kind::Empty_s: return false;
     default: return true;
   }
-}
-
-// Whether the rows of the table nest: a collection inside the rows.
-bool nests(const scheme& root) {
-  if (root.kind() == scheme_kind::Coll_s && root.coll_sym() != S1) return holds_coll(root.coll_elem());
-  return holds_coll(root);
 }
 
 // The rows of a collection whose elements have rows of their own but no
@@ -380,12 +379,10 @@ struct Layout {
     prev = c;
     row_break = false;
   }
-  // An empty text, quoted: in the rows of a nested table an empty cell is
-  // no value.
-  void empty_text(int64_t c) {
-    cell(c, "");
-    out.insert(out.size() - 1, "\"\"");
-  }
+  // A text, a word or an order number: the empty one is written "", for an
+  // empty cell is no value (an absent optional part, an empty collection),
+  // and a row of empty cells alone no row; so is the text of the mark.
+  void text_cell(int64_t c, std::string_view text) { cell(c, text, text.empty() || text == absent_mark); }
 };
 
 // What the numbering makes of a part of the Tabment, without building it:
@@ -408,7 +405,6 @@ struct Cells {
   const dtd& d;
   part_width& width;
   Layout& layout;
-  bool quote_empty;  // empty texts are written "" (the rows nest)
   std::string text;  // scratch for one cell
   // The absent optional parts still to be written as absent_mark: the first
   // one of every element of a collection that has no value of its own.
@@ -596,11 +592,7 @@ struct Cells {
       case value_kind::String_v:
       case value_kind::Stringi_v:
       case value_kind::Onr_v:
-        if (quote_empty && v.as_text().empty()) {
-          layout.empty_text(column_of(n));
-          return;
-        }
-        layout.cell(column_of(n), v.as_text(), v.as_text() == absent_mark);
+        layout.text_cell(column_of(n), v.as_text());
         return;
       case value_kind::Float_v:
         if (!f) {
@@ -764,10 +756,13 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   const auto cell = [&](int64_t col, const Tabment& x) {
     const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
     text.clear();
-    if (v.kind() == value_kind::Float_v)
-      text = Maketbt::float_text_all_digits(v.as_float());
-    else
-      append_plain_text(text, v);
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v: layout.text_cell(col, v.as_text()); return;
+      case value_kind::Float_v: text = Maketbt::float_text_all_digits(v.as_float()); break;
+      default: append_plain_text(text, v);
+    }
     layout.cell(col, text);
   };
   Types_util::tabc_iter_rows(
@@ -803,7 +798,7 @@ std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_no
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, nests(expanded_root(d)), {}, {}, nullptr};
+    Cells cells{d, width, layout, {}, {}, nullptr};
     cells.of(cells.of_part(1, t, 0), 0);
     if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
       *holds_nothing = Types_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
