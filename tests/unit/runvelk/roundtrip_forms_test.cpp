@@ -166,6 +166,8 @@ const shape shapes[] = {
      "<TAB!\n<META!\nTABMENT ! LAND,(STADT,EINW l) m\nLAND ! WORT\nSTADT ! WORT\nEINW ! ZAHL\n!META>\n"
      "LAND ,(STADT  ,EINW  l) m\n\nAT     Wien    1982097\nDE     Berlin  3664088\n       Hamburg 1852478\n"
      "FR     Lyon     522250\n!TAB>"},
+    {"empty text among mixed values",
+     "<TAB!\n<META!\nTABMENT ! A,B,L l\nA ! WORT\nB ! MIXE\nL ! WORTl\n!META>\nA ,B  ,WORTl l\nx  1   p\n       q\ny  \"\"  r\nz  ab\n!TAB>"},
     {"optional value without a name beside a named one",
      "<TAB!\n<META!\nTABMENT ! ID,TEXT? l\nID ! ZAHL\n!META>\nID ,TEXT? l\n1   hi\n2\n3   ho\n!TAB>"},
 };
