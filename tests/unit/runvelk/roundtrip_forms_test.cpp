@@ -168,6 +168,9 @@ const shape shapes[] = {
      "FR     Lyon     522250\n!TAB>"},
     {"empty text among mixed values",
      "<TAB!\n<META!\nTABMENT ! A,B,L l\nA ! WORT\nB ! MIXE\nL ! WORTl\n!META>\nA ,B  ,WORTl l\nx  1   p\n       q\ny  \"\"  r\nz  ab\n!TAB>"},
+    {"values after a list whose first record has rows of its own",
+     "<JSON!\n[{\"a\": 1, \"l\": [{\"b\": \"x\", \"c\": [1, 2, 3]}, {\"b\": \"y\", \"c\": [4]}], \"d\": 5, "
+     "\"e\": true}, {\"a\": 2, \"l\": [], \"d\": 6, \"e\": false}]\n!JSON>"},
     {"optional value without a name beside a named one",
      "<TAB!\n<META!\nTABMENT ! ID,TEXT? l\nID ! ZAHL\n!META>\nID ,TEXT? l\n1   hi\n2\n3   ho\n!TAB>"},
 };
