@@ -623,17 +623,43 @@ class writer {
            t.coll_contents().kind() == tabc_kind::Empty_c && t.coll_scheme().kind() != scheme_kind::Inj;
   }
 
-  // The members of an object, each followed by ", " but the last.
+  // Whether a part of a tuple is written as a member under its own name:
+  // a tag (also below number-format tags and inside an optional part), or
+  // an absent optional part of a name that is no base type name.
+  static bool has_member_name(const Tabment& t) {
+    switch (t.kind()) {
+      case tbt_kind::Tag0:
+        return !Types_util::is_format_tag(t.tag_name()) || has_member_name(t.tag_tbt());
+      case tbt_kind::Coll_t: {
+        if (t.coll_sym() != S1) return false;
+        const tabc& c = t.coll_contents();
+        if (c.kind() == tabc_kind::One_c) return has_member_name(c.one());
+        const scheme& s = t.coll_scheme();
+        return c.kind() == tabc_kind::Empty_c && s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name());
+      }
+      default: return false;
+    }
+  }
+
+  // The members of an object, each followed by ", " but the last. A part
+  // without a name of its own (a value, a collection or a tuple without a
+  // tag, an optional value of a base type) is the member "#k", k its place
+  // among the parts counted from 1, so that every object is JSON; the
+  // reader takes such a member back as the part without a name.
   void members(const fmt_opt& f, std::span<const Tabment> l, int depth) {
-    bool first = true;
-    for (const Tabment& c : l) {
-      if (!first) out += ", ";
-      first = false;
+    for (size_t k = 0; k < l.size(); ++k) {
+      const Tabment& c = l[k];
+      if (k > 0) out += ", ";
+      if (has_member_name(c)) {
+        put(f, c, depth + 1, true);
+        continue;
+      }
+      out += "\"#" + std::to_string(k + 1) + "\":";
       if (writes_null(c)) {
         out += "null";
         continue;
       }
-      put(f, c, depth + 1, true);
+      put(f, c, depth + 1);
     }
   }
 

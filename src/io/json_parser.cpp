@@ -201,9 +201,18 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
+      if (is_place_key(t.text)) return value(false, depth + 1);
       return member(key_of(t), depth + 1);
     }
     return scalar(t, top);
+  }
+
+  // Whether a key is the place of the member in the object being read,
+  // "#k" for its k-th member: the json writer names so the parts of a
+  // tuple that have no name, which read back as such parts.
+  bool is_place_key(const std::string& key) const {
+    if (path_.empty() || path_.back().object == nullptr || key.size() < 2 || key[0] != '#') return false;
+    return key.compare(1, std::string::npos, std::to_string(objects_.back().part + 1)) == 0;
   }
 
   // The tag name of a member's key (upper case); the key is remembered for
@@ -295,6 +304,7 @@ class parser {
     for (size_t index = 0;; ++index) {
       if ((index & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
       if (in_array) path_.push_back({nullptr, index});
+      else objects_.back().part = index;
       Tabment v = value(false, depth + 1);
       if (in_array) path_.pop_back();
       stack_.push_back(std::move(v));
@@ -369,6 +379,7 @@ class parser {
     std::vector<std::string> names;
     std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
+    size_t part = 0;  // the place of the member being read
 
     static size_t name_hash(std::string_view k) {
       uint64_t h = 1469598103934665603ULL;

@@ -1,7 +1,10 @@
 // The grammars of the JSON reader over the token rules of json_lexer.hpp:
 // main0 for the plain dialect, main for the typed one. Objects become
 // tuples, members tagged values (the name in upper case), arrays List
-// collections, scalars single values and null the empty Tabment.
+// collections, scalars single values and null the empty Tabment. A member
+// whose key is "#k", k its place in the object counted from 1, is the part
+// without a name that the json writer writes so; an object may also hold
+// such parts bare, as earlier versions of the writer wrote them.
 //
 // The parse reads exactly one value and then requires the end of the text;
 // a name at the top level must be followed by a colon. Nesting deeper than

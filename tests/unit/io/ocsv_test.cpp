@@ -284,6 +284,7 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
   const struct {
     const char* what;
     Tabment t;
+    const char* normal = nullptr;  // what meta mode "normal" reads back, where not the shape of t
   } cases[] = {
       {"names and an inner list with empty texts",
        Lst(Tuple_s({Inj("N"), Coll_s(List, Inj("V"))}),
@@ -300,7 +301,9 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
       {"optional numbers and a named list of words",
        Lst(Tuple_s({Inj("N"), Coll_s(S1, Inj("Z")), Inj("W")}),
            {Tup({Tg("N", W("a")), Opt("Z", I(7)), Tg("W", Lst(Inj("WORT"), {W("u"), W("v")}))}),
-            Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})})},
+            Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})}),
+       // The header names the words (Wl): the name comes back on them.
+       "{[<N>'a';3{<Z>'7';};{<W>'u';<W>'v';};];[<N>'b';3{};{};];}"},
   };
   for (const auto& c : cases) {
     for (const bool both : {true, false}) {
@@ -308,7 +311,7 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
       const size_t gap = answer.find("\n\n");
       const std::string file = answer.substr(0, gap) + "\n" + answer.substr(gap + 2);
       const Tabment back = Ocsv::tabment_of_csv1(file);
-      EXPECT_EQ(parts_of(back, !both), parts_of(c.t, !both)) << c.what << (both ? " / both\n" : " / normal\n") << file;
+      EXPECT_EQ(parts_of(back, !both), !both && c.normal ? c.normal : parts_of(c.t, !both)) << c.what << (both ? " / both\n" : " / normal\n") << file;
     }
   }
 }

@@ -11,7 +11,9 @@
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
 //   writes a tagged value inside a list as an object of one member, which
-//   reads back as a tuple of one).
+//   reads back as a tuple of one), and the name of a collection of values
+//   without names (KINDER ! WORTl) may come back on its values (a header
+//   KINDERl: a list of values named KINDER).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +154,25 @@ const shape shapes[] = {
      "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
     {"two sets of nothing after a value",
      "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
+    // Rows whose cells are all empty, lists in wide records, and parts
+    // without a name beside named ones.
+    {"record whose values are all empty", "<JSON!\n[{\"a\": \"x\", \"b\": 1}, {\"a\": \"\", \"b\": null}, {\"a\": \"y\", \"b\": 2}]\n!JSON>"},
+    {"list with an empty text", "[\"a\" \"\" \"b\"]"},
+    {"record of many fields each holding a list",
+     "<JSON!\n{\"k1\": [\"AB\", \"CD\", \"EF\"], \"k2\": [\"GH\"], \"k3\": [1, 2], \"k4\": [\"IJ\", \"KL\"], "
+     "\"k5\": [\"MN\", \"OP\", \"QR\", \"ST\"], \"k6\": [\"UV\"], \"k7\": [\"WX\", \"YZ\"], \"k8\": [3]}\n!JSON>"},
+    {"tuple of decimals", "(1.0, 0.0, 0.5)"},
+    {"record with a set without a name",
+     "<TAB!\n<META!\nTABMENT ! LAND,(STADT,EINW l) m\nLAND ! WORT\nSTADT ! WORT\nEINW ! ZAHL\n!META>\n"
+     "LAND ,(STADT  ,EINW  l) m\n\nAT     Wien    1982097\nDE     Berlin  3664088\n       Hamburg 1852478\n"
+     "FR     Lyon     522250\n!TAB>"},
+    {"empty text among mixed values",
+     "<TAB!\n<META!\nTABMENT ! A,B,L l\nA ! WORT\nB ! MIXE\nL ! WORTl\n!META>\nA ,B  ,WORTl l\nx  1   p\n       q\ny  \"\"  r\nz  ab\n!TAB>"},
+    {"values after a list whose first record has rows of its own",
+     "<JSON!\n[{\"a\": 1, \"l\": [{\"b\": \"x\", \"c\": [1, 2, 3]}, {\"b\": \"y\", \"c\": [4]}], \"d\": 5, "
+     "\"e\": true}, {\"a\": 2, \"l\": [], \"d\": 6, \"e\": false}]\n!JSON>"},
+    {"optional value without a name beside a named one",
+     "<TAB!\n<META!\nTABMENT ! ID,TEXT? l\nID ! ZAHL\n!META>\nID ,TEXT? l\n1   hi\n2\n3   ho\n!TAB>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -244,14 +265,34 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / normal answer",
     "lists of lists of nothing in records / tabh / both",
     "lists of lists of nothing in records / tabh / both answer",
+    // With their META rules the table text and hsq readers put the values
+    // of all lists of one record, side by side, into every one of them.
+    "record of many fields each holding a list / tab / both",
+    "record of many fields each holding a list / tab / both answer",
+    "record of many fields each holding a list / tabh / both",
+    "record of many fields each holding a list / tabh / both answer",
+    "record of many fields each holding a list / hsq / both",
+    "record of many fields each holding a list / hsqh / both",
+    "record of many fields each holding a list / tab / save",
+    "record of many fields each holding a list / hsq / save",
 };
+
+// A tag over a collection of values without names (KINDER ! WORTl).
+bool names_its_values(const Tabment& t) {
+  const Tabment& x = t.tag_tbt();
+  if (x.kind() != tbt_kind::Coll_t) return false;
+  bool values = true;
+  Types_util::tabc_iter([&](const Tabment& e) { values = values && e.kind() == tbt_kind::El_tab; }, x.coll_contents());
+  return values;
+}
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
 // (every digit), element order. keep_kinds false: every collection a list.
 // shape_only: values as their texts (the types that meta mode "normal"
 // does not carry), tags only on values, the elements of sets and bags in
-// the order of their texts.
-std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
+// the order of their texts. names_on_values: the name of a collection of
+// values without names of their own on each of its values instead.
+std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool names_on_values = false) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "()";
     case tbt_kind::El_tab: {
@@ -263,19 +304,25 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
       return std::to_string(static_cast<int>(v.kind())) + "'" + s + "'";
     }
     case tbt_kind::Tag0: {
+      if (names_on_values && names_its_values(t)) {
+        std::vector<Tabment> l;
+        Types_util::tabc_iter([&](const Tabment& e) { l.push_back(Tag0(t.tag_name(), e)); }, t.tag_tbt().coll_contents());
+        return text_of(Coll_t(t.tag_tbt().coll_sym(), Inj(t.tag_name()), Types_util::tablist_to_tabcontainer(std::move(l))),
+                       keep_kinds, shape_only, names_on_values);
+      }
       const bool on_value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
-      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only);
+      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
       return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
     }
     case tbt_kind::Tuple_t: {
-      if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only);
+      if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only, names_on_values);
       std::string s = "[";
-      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
+      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only, names_on_values) + ";";
       return s + "]";
     }
     case tbt_kind::Coll_t: {
       std::vector<std::string> l;
-      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(text_of(e, keep_kinds, shape_only)); },
+      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(text_of(e, keep_kinds, shape_only, names_on_values)); },
                             t.coll_contents());
       const collsym c = t.coll_sym();
       if (shape_only && (c == Set || c == Bag)) std::sort(l.begin(), l.end());
@@ -283,7 +330,7 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
       for (const std::string& e : l) s += e + ";";
       return s + "}";
     }
-    case tbt_kind::Alternate_t: return "|" + text_of(t.alt_tbt(), keep_kinds, shape_only);
+    case tbt_kind::Alternate_t: return "|" + text_of(t.alt_tbt(), keep_kinds, shape_only, names_on_values);
   }
   return "?";
 }
@@ -312,7 +359,8 @@ std::string read_back(const std::string& file, const std::string& content, const
         const Tabment back = untagged(Expression::load_file_by_content(file, content));
         const std::string want = text_of(untagged(t), keep_kinds, shape_only);
         const std::string got = text_of(back, keep_kinds, shape_only);
-        return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
+        if (got == want || (shape_only && got == text_of(untagged(t), keep_kinds, true, true))) return std::string("ok");
+        return "reads back as " + got + "\n   instead of " + want;
       },
       [](const Velk::Exn& e) {
         return std::string("does not read back: ") + e.identity() + " " + e.text();
