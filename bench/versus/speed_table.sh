@@ -1,0 +1,489 @@
+#!/usr/bin/env bash
+# The whole speed table in one command: every workload where Velk is held to
+# what a user would pick instead, measured from outside, beside its target.
+#
+#   bench/versus/speed_table.sh [BUILD_DIR [RUNS]]   (default build 5)
+#
+#   ONLY="row ..."   measure only these rows (names below); SKIP="row ..."
+#                    leaves rows out. Either may also name a size, so
+#                    ONLY="join 100000" reruns the join at 100,000 rows.
+#   SIZES="..."      the row counts of the sized rows (default 100000
+#                    1000000 4000000); `linear` always takes 1M and 4M.
+#   SERVER_REQUESTS  requests of the one client in a server round (1500;
+#                    each of the eight clients sends half as many)
+#
+# How it measures, the same for every row:
+#   - whole processes: every figure is a process from its start to its end
+#     (bench/micro/proc_time: wall time to the microsecond, processor time,
+#     peak resident memory), reading its input files and writing its answer
+#     to a file (or, where the row says "counted", only printing a count);
+#   - pairs: Velk and the anchor run one right after the other, RUNS times,
+#     the one that goes first taking turns, so both see the same load;
+#   - the figure of a row is the median of the per-pair ratios (Velk's time
+#     over the anchor's; below 1 is faster); beside it the median times, the
+#     median of the per-pair ratios of processor time (user + system) and
+#     Velk's largest peak memory, also in bytes per row (per pixel);
+#   - the anchors at their natural best: sqlite3 in memory (as `sqlite3`
+#     without a file), its import counted where Velk's read is, with the
+#     index its user would create for a join (CREATE INDEX on the join
+#     column, counted); Debian's /usr/bin/python3 with idiomatic streaming
+#     code (csv.reader row by row into a dict or set, no pandas);
+#   - the machine's load (/proc/loadavg) before and after, and its cores.
+#
+# The rows (name: Velk / anchor; what both do):
+#   groupsum   gib (KEY, VAL) m VAL := VAL ! ++ with 100,000 keys / sqlite3
+#              .import + SELECT key, sum(val) GROUP BY key; both write the groups
+#   gibsum     the same with 1,000 keys / python3 csv.reader into a dict; both write
+#   gibavg     gib (C, N, D) m N := C ! ++1 D := A ! ++: (100 keys) / python3
+#              csv.reader into a dict; both write the groups
+#   gibavgsql  the same / sqlite3 .import + SELECT c, count(*), avg(a) GROUP BY c
+#   ext        X := A + C, counted / sqlite3 .import + CREATE TABLE AS SELECT
+#              a, b, c, a + c, then count(*) of it
+#   extcsv     X := A + C written as csv / python3 csv.reader -> csv.writer; both
+#              write every row to a file
+#   selone     sel A = 4711 / python3 csv.reader, the matching row; both write it
+#   selhalf    sel C < 50, counted / sqlite3 .import + SELECT count(*) WHERE c < 50
+#   join       a.tab join b.tab, counted / sqlite3 .import of both, CREATE INDEX
+#              on b(k), SELECT count(*) FROM a NATURAL JOIN b
+#   union      a.tab +coll b.tab, counted (two one-column files of ROWS
+#              integers, half shared) / python3: a set from each file, |, len
+#   jpg        pic.jpg ++1 (3 MP baseline JPEG) / djpeg -pnm to a file
+#   startup    the program `1` / sqlite3 :memory: "SELECT 1;" (the target is
+#              Velk's own median, at most 15 ms)
+#   pixels     pic.jpg, sel Y > 7.5, ++1 (every pixel walked) / djpeg
+#   hsqread    big.hsq ++1 (written by `save`: no META) / big.tab ++1
+#              (Velk's own .tab reader is the anchor)
+#   hsqwrite   big.tab, save w.hsq, ++1 / big.tab ++1: the file's size over
+#              the difference of the pair, in MB/s
+#   linear     the gibsum program at 4M rows / at 1M rows: Velk's time per row
+#              at 4M over its time per row at 1M, per pair of runs; sqlite3's
+#              .import + GROUP BY measured the same way beside it
+#   server     bench/server/server_load.py with the small golden programs:
+#              requests per second of 8 clients over 1 client, both against
+#              a fresh server, the two taking turns
+#
+# Every count that both sides print is compared; "DIFF" in the result column
+# means they differ. Progress goes to standard error; the table comes at the
+# end. On 8 cores the whole table takes about half an hour at 4M rows.
+#
+# Needs sqlite3, djpeg and cjpeg, Debian's /usr/bin/python3, and a Release
+# build with velk, velk-run and bench/proc_time.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib.sh"
+build=$(bench_build "${1:-}")
+runs=${2:-5}
+run=$build/velk-run
+pt=$build/bench/proc_time
+py=/usr/bin/python3
+sizes=${SIZES:-100000 1000000 4000000}
+only=" ${ONLY:-} "
+skip=" ${SKIP:-} "
+server_requests=${SERVER_REQUESTS:-1500}
+
+need_tool sqlite3 djpeg cjpeg "$py"
+need_built "$run" "$build/velk" "$pt"
+bench_workdir
+mkdir -p "$work/prog"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+started=$(date +%s)
+
+# wanted NAME [SIZE]: whether ONLY and SKIP let the row (at this size) run.
+wanted() {
+  local name=$1 size=${2:-} w names=0 sized=0 hit_name=0 hit_size=0
+  case "$skip" in *" $name "*) return 1 ;; esac
+  if [ -n "$size" ]; then case "$skip" in *" $size "*) return 1 ;; esac; fi
+  for w in ${ONLY:-}; do
+    case $w in
+      [0-9]*) sized=1; [ "$w" = "$size" ] && hit_size=1 ;;
+      *) names=1; [ "$w" = "$name" ] && hit_name=1 ;;
+    esac
+  done
+  ((names == 0 || hit_name == 1)) || return 1
+  [ -z "$size" ] || ((sized == 0 || hit_size == 1)) || return 1
+  return 0
+}
+
+note() { echo "[$(date +%T) load $(cut -d' ' -f1 /proc/loadavg)] $*" >&2; }
+
+# ---------------------------------------------------------------- the data
+
+# make_data N: the files of the sized rows in $work/nN (made once).
+make_data() {
+  local n=$1 d=$work/n$1
+  [ -d "$d" ] && return 0
+  note "making the rows for $n"
+  mkdir -p "$d/ext" "$d/g1k" "$d/g100k" "$d/join" "$d/union"
+  # (A = i, B = "name" i mod 1000, C = i mod 100), a set
+  awk -v n="$n" -v tab="$d/ext/rows.tab" -v csv="$d/rows.csv" 'BEGIN {
+    print "<META!\nTABMENT ! A,B,C m\nA ! ZAHL\nB ! WORT\nC ! ZAHL\n!META>\nA        ,B         ,C   m\n" > tab
+    print "a,b,c" > csv
+    for (i = 0; i < n; i++) {
+      printf "%-10d%-11s%d\n", i, "name" (i % 1000), i % 100 > tab
+      printf "%d,name%d,%d\n", i, i % 1000, i % 100 > csv
+    }
+  }'
+  # the benchmark rows: a word key and a number, 1,000 and 100,000 keys
+  awk -v n="$n" -v keys=1000 -v tab="$d/g1k/big.tab" -v csv="$d/g1k.csv" -f "$bench_root/bench/gen/rows.awk"
+  awk -v n="$n" -v keys=100000 -v tab="$d/g100k/big.tab" -v csv="$d/g100k.csv" -f "$bench_root/bench/gen/rows.awk"
+  # the join: A (K, X) and B (K, Y), about half of the rows with a partner
+  "$py" - "$n" "$d" <<'EOF'
+import sys
+n, d = int(sys.argv[1]), sys.argv[2]
+key_a = lambda i: ((i * 2654435761 + 1) % 4294967296) % (2 * n)
+key_b = lambda i: ((i * 2246822519 + 7) % 4294967296) % (2 * n)
+for name, col, key in (("a", "X", key_a), ("b", "Y", key_b)):
+    with open(f"{d}/{name}.csv", "w") as f:
+        f.write(f"k,{col.lower()}\n")
+        f.writelines(f"{key(i)},{i}\n" for i in range(n))
+    with open(f"{d}/join/{name}.tab", "w") as f:
+        f.write(f"<META!\nTABMENT ! K,{col} m\nK ! ZAHL\n{col} ! ZAHL\n!META>\n")
+        f.write(f"K          ,{col}          m\n\n")
+        f.writelines(f"{key(i):<12}{i}\n" for i in range(n))
+EOF
+  # the union: 0 .. n-1 and n/2 .. 3n/2-1, each in a scrambled order
+  local f
+  for f in a b; do
+    awk -v n="$n" -v off="$([ $f = a ] && echo 0 || echo $((n / 2)))" -v tab="$d/union/$f.tab" -v txt="$d/u$f.txt" 'BEGIN {
+      print "<META!\nTABMENT ! A m\nA ! ZAHL\n!META>\nA          m\n" > tab
+      for (i = 0; i < n; i++) { v = off + (i * 7919) % n; print v > tab; print v > txt }
+    }'
+  done
+  # the .hsq as `save` writes it (no META)
+  printf 'big.tab\nsave big.hsq\n0\n' | "$run" tab 100 no "$d/g1k" >/dev/null
+}
+
+# ------------------------------------------------------------ the programs
+
+p=$work/prog
+printf 'big.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n' >"$p/gibsum.velk"
+printf 'rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n' >"$p/gibavg.velk"
+printf 'rows.tab\nX := A + C\n++1\n' >"$p/ext.velk"
+printf 'rows.tab\nX := A + C\n' >"$p/extcsv.velk"
+printf 'rows.tab\nsel A = 4711\n' >"$p/selone.velk"
+printf 'rows.tab\nsel C < 50\n++1\n' >"$p/selhalf.velk"
+printf 'a.tab join b.tab\n++1\n' >"$p/join.velk"
+printf 'a.tab +coll b.tab\n++1\n' >"$p/union.velk"
+printf 'pic.jpg ++1\n' >"$p/jpg.velk"
+printf '1\n' >"$p/startup.velk"
+printf 'pic.jpg\nsel Y > 7.5\n++1\n' >"$p/pixels.velk"
+printf 'big.hsq\n++1\n' >"$p/hsq.velk"
+printf 'big.tab\n++1\n' >"$p/tab.velk"
+printf 'big.tab\nsave w.hsq\n++1\n' >"$p/save.velk"
+
+# sqlite3 scripts: the import of CSV, then the statements.
+sql() {  # sql NAME TABLE COLUMNS CSV_BASENAME STATEMENT...
+  local name=$1 table=$2 cols=$3 csv=$4
+  shift 4
+  {
+    printf 'CREATE TABLE %s(%s);\n.mode csv\n.import --skip 1 CSVDIR/%s %s\n.mode list\n' "$table" "$cols" "$csv" "$table"
+    printf '%s\n' "$@"
+  } >"$p/$name.sql.in"
+}
+sql groupsum r "key TEXT, val INTEGER" g100k.csv 'SELECT key, sum(val) FROM r GROUP BY key;'
+sql gibsum r "key TEXT, val INTEGER" g1k.csv 'SELECT key, sum(val) FROM r GROUP BY key;'
+sql gibavg r "a INTEGER, b TEXT, c INTEGER" rows.csv 'SELECT c, count(*), avg(a) FROM r GROUP BY c ORDER BY c;'
+sql ext r "a INTEGER, b TEXT, c INTEGER" rows.csv 'CREATE TABLE s AS SELECT a, b, c, a + c AS x FROM r;' \
+  'SELECT count(*) FROM s;'
+sql selhalf r "a INTEGER, b TEXT, c INTEGER" rows.csv 'SELECT count(*) FROM r WHERE c < 50;'
+{
+  printf 'CREATE TABLE a(k INTEGER, x INTEGER);\nCREATE TABLE b(k INTEGER, y INTEGER);\n.mode csv\n'
+  printf '.import --skip 1 CSVDIR/a.csv a\n.import --skip 1 CSVDIR/b.csv b\n.mode list\n'
+  printf 'CREATE INDEX b_k ON b(k);\nSELECT count(*) FROM a NATURAL JOIN b;\n'
+} >"$p/join.sql.in"
+sql_for() {  # sql_for NAME DIR: the script of NAME reading the CSV files of DIR
+  sed "s|CSVDIR|$2|" "$p/$1.sql.in" >"$p/$1.$(basename "$2").sql"
+  echo "$p/$1.$(basename "$2").sql"
+}
+
+cat >"$p/gibsum.py" <<'EOF'
+import csv, sys
+sums = {}
+with open(sys.argv[1], newline="") as f:
+    rows = csv.reader(f)
+    next(rows)
+    for key, val in rows:
+        sums[key] = sums.get(key, 0) + int(val)
+for key in sorted(sums):
+    print(key, sums[key])
+EOF
+cat >"$p/gibavg.py" <<'EOF'
+import csv, sys
+groups = {}
+with open(sys.argv[1], newline="") as f:
+    rows = csv.reader(f)
+    next(rows)
+    for a, b, c in rows:
+        g = groups.get(c)
+        if g is None:
+            groups[c] = [1, int(a)]
+        else:
+            g[0] += 1
+            g[1] += int(a)
+for c in sorted(groups, key=int):
+    n, s = groups[c]
+    print(c, n, s / n)
+EOF
+cat >"$p/extcsv.py" <<'EOF'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    rows = csv.reader(f)
+    out = csv.writer(sys.stdout)
+    out.writerow(next(rows) + ["x"])
+    out.writerows((a, b, c, int(a) + int(c)) for a, b, c in rows)
+EOF
+cat >"$p/selone.py" <<'EOF'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    rows = csv.reader(f)
+    next(rows)
+    for a, b, c in rows:
+        if int(a) == 4711:
+            print(a, b, c)
+EOF
+cat >"$p/union.py" <<'EOF'
+import sys
+def read(path):
+    with open(path) as f:
+        return {int(line) for line in f}
+print(len(read(sys.argv[1]) | read(sys.argv[2])))
+EOF
+
+# ------------------------------------------------------------------ timing
+
+# timed FILE COMMAND...: one run, its "wall user sys peak status" appended
+# to FILE; the caller redirects its input and output.
+timed() {
+  local f=$1
+  shift
+  "$pt" -o "$f" "$@" 2>>"$work/stderr" || true
+}
+
+declare -A R  # R[row/size] = "velk_s anchor_s ratio cpu_ratio peak_kib failed"
+
+# pair KEY VELK_FN ANCHOR_FN: RUNS pairs; VELK_FN and ANCHOR_FN each run
+# once per call, appending to the file they are given.
+pair() {
+  local key=$1 vf=$2 af=$3 r
+  : >"$work/t.v"
+  : >"$work/t.a"
+  for ((r = 0; r < runs; r++)); do
+    if ((r % 2 == 0)); then
+      "$vf" "$work/t.v"
+      "$af" "$work/t.a"
+    else
+      "$af" "$work/t.a"
+      "$vf" "$work/t.v"
+    fi
+  done
+  R[$key]=$(paste -d' ' "$work/t.v" "$work/t.a" | awk "$awk_median"'
+    { t["v", ++n["v"]] = $1; t["a", ++n["a"]] = $6
+      t["r", ++n["r"]] = $6 > 0 ? $1 / $6 : 0
+      t["c", ++n["c"]] = ($7 + $8) > 0 ? ($2 + $3) / ($7 + $8) : 0
+      if ($4 > pk) pk = $4
+      if ($5 != 0 || $10 != 0) bad++ }
+    END { printf "%.4f %.4f %.4f %.4f %d %d\n", median("v"), median("a"), median("r"), median("c"), pk, bad }')
+  note "$key: ${R[$key]}"
+}
+
+# counts KEY: the counts both sides printed in their last run must agree.
+declare -A DIFF
+counts() {
+  local v a
+  v=$(tr -dc '0-9' <"$work/out.v")
+  a=$(tr -dc '0-9' <"$work/out.a")
+  if [ "$v" != "$a" ]; then
+    DIFF[$1]="velk $v, anchor $a"
+    note "$1: the counts differ: velk '$v', anchor '$a'"
+  fi
+}
+
+# ------------------------------------------------------------- sized rows
+
+velk_in() {  # velk_in FILE DIR PROGRAM [FORM]: velk-run on DIR, answer to out.v
+  timed "$1" "$run" "${4:-tab}" 100 no "$2" <"$p/$3.velk" >"$work/out.v"
+}
+sqlite_do() { timed "$1" sqlite3 <"$sqlfile" >"$work/out.a"; }
+py_do() { timed "$1" "$py" "$p/$pyprog" "${pyargs[@]}" >"$work/out.a"; }
+
+v_groupsum() { velk_in "$1" "$d/g100k" gibsum; }
+v_gibsum() { velk_in "$1" "$d/g1k" gibsum; }
+v_gibavg() { velk_in "$1" "$d/ext" gibavg; }
+v_ext() { velk_in "$1" "$d/ext" ext; }
+v_extcsv() { velk_in "$1" "$d/ext" extcsv csv; }
+v_selone() { velk_in "$1" "$d/ext" selone; }
+v_selhalf() { velk_in "$1" "$d/ext" selhalf; }
+v_join() { velk_in "$1" "$d/join" join; }
+v_union() { velk_in "$1" "$d/union" union; }
+v_hsq() { velk_in "$1" "$d/g1k" hsq; }
+v_tab() { timed "$1" "$run" tab 100 no "$d/g1k" <"$p/tab.velk" >"$work/out.a"; }
+v_save() { velk_in "$1" "$d/g1k" save; }
+
+for n in $sizes; do
+  d=$work/n$n
+  for row in groupsum gibsum gibavg gibavgsql ext extcsv selone selhalf join union hsqread hsqwrite; do
+    wanted "$row" "$n" || continue
+    make_data "$n"
+    key=$row/$n
+    case $row in
+      groupsum) sqlfile=$(sql_for groupsum "$d"); pair "$key" v_groupsum sqlite_do ;;
+      gibsum) pyprog=gibsum.py; pyargs=("$d/g1k.csv"); pair "$key" v_gibsum py_do ;;
+      gibavg) pyprog=gibavg.py; pyargs=("$d/rows.csv"); pair "$key" v_gibavg py_do ;;
+      gibavgsql) sqlfile=$(sql_for gibavg "$d"); pair "$key" v_gibavg sqlite_do ;;
+      ext) sqlfile=$(sql_for ext "$d"); pair "$key" v_ext sqlite_do; counts "$key" ;;
+      extcsv) pyprog=extcsv.py; pyargs=("$d/rows.csv"); pair "$key" v_extcsv py_do ;;
+      selone) pyprog=selone.py; pyargs=("$d/rows.csv"); pair "$key" v_selone py_do; counts "$key" ;;
+      selhalf) sqlfile=$(sql_for selhalf "$d"); pair "$key" v_selhalf sqlite_do; counts "$key" ;;
+      join) sqlfile=$(sql_for join "$d"); pair "$key" v_join sqlite_do; counts "$key" ;;
+      union) pyprog=union.py; pyargs=("$d/ua.txt" "$d/ub.txt"); pair "$key" v_union py_do; counts "$key" ;;
+      hsqread) pair "$key" v_hsq v_tab; counts "$key" ;;
+      hsqwrite)
+        pair "$key" v_save v_tab
+        # the rate of each pair: the file's bytes over (save run - read run)
+        bytes=$(stat -c %s "$d/g1k/w.hsq")
+        R[$key]+=" $(paste -d' ' "$work/t.v" "$work/t.a" | awk -v b="$bytes" '{ x = $1 - $6; print (x > 0.0005 ? b / 1e6 / x : b / 1e6 / 0.0005) }' | median)"
+        rm -f "$d/g1k/w.hsq"
+        ;;
+    esac
+  done
+done
+
+# ------------------------------------------------------------- fixed rows
+
+need_pic() {
+  [ -f "$work/pic/pic.jpg" ] && return 0
+  note "making the 3 MP picture"
+  mkdir -p "$work/pic"
+  "$py" - 2048 1536 "$work/pic.ppm" <<'PY'
+import math, random, sys
+w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rnd = random.Random(1)
+px = bytearray()
+for y in range(h):
+    for x in range(w):
+        n = rnd.randrange(-12, 13)
+        r = 128 + 100 * math.sin(x / 53.0) * math.cos(y / 71.0) + n
+        g = 128 + 90 * math.sin((x + y) / 97.0) + n
+        b = 128 + 110 * math.cos(math.hypot(x - 0.4 * w, y - 0.6 * h) / 40.0) + n
+        px += bytes(max(0, min(255, int(v))) for v in (r, g, b))
+open(out, "wb").write(b"P6\n%d %d\n255\n" % (w, h) + bytes(px))
+PY
+  cjpeg -quality 85 -sample 2x2 "$work/pic.ppm" >"$work/pic/pic.jpg"
+}
+pixels=$((2048 * 1536))
+v_jpg() { velk_in "$1" "$work/pic" jpg; }
+v_pixels() { velk_in "$1" "$work/pic" pixels; }
+v_startup() { velk_in "$1" "$work/pic" startup; }
+djpeg_do() { timed "$1" djpeg -pnm "$work/pic/pic.jpg" >"$work/out.a"; }
+sqlite_start() { timed "$1" sqlite3 :memory: "SELECT 1;" >"$work/out.a"; }
+
+if wanted jpg; then need_pic; pair jpg v_jpg djpeg_do; fi
+if wanted startup; then need_pic; pair startup v_startup sqlite_start; fi
+if wanted pixels; then need_pic; pair pixels v_pixels djpeg_do; fi
+
+# linear: velk and sqlite3 at 1M and 4M rows in turn; per round the time
+# per row at 4M over the time per row at 1M, for each of the two.
+if wanted linear; then
+  make_data 1000000
+  make_data 4000000
+  s1=$(sql_for gibsum "$work/n1000000")
+  s4=$(sql_for gibsum "$work/n4000000")
+  : >"$work/l.v1"; : >"$work/l.v4"; : >"$work/l.s1"; : >"$work/l.s4"
+  for ((r = 0; r < runs; r++)); do
+    d=$work/n1000000; v_gibsum "$work/l.v1"
+    d=$work/n4000000; v_gibsum "$work/l.v4"
+    timed "$work/l.s1" sqlite3 <"$s1" >"$work/out.a"
+    timed "$work/l.s4" sqlite3 <"$s4" >"$work/out.a"
+  done
+  R[linear]=$(paste -d' ' "$work/l.v1" "$work/l.v4" "$work/l.s1" "$work/l.s4" | awk "$awk_median"'
+    { t["v", ++n["v"]] = $6; t["a", ++n["a"]] = 4 * $1
+      t["r", ++n["r"]] = $6 / (4 * $1); t["s", ++n["s"]] = $16 / (4 * $11)
+      t["c", ++n["c"]] = ($7 + $8) / (4 * ($2 + $3))
+      if ($9 > pk) pk = $9
+      if ($5 != 0 || $10 != 0 || $15 != 0 || $20 != 0) bad++ }
+    END { printf "%.4f %.4f %.4f %.4f %d %d %.4f\n", median("v"), median("a"), median("r"), median("c"), pk, bad, median("s") }')
+  note "linear: ${R[linear]}"
+fi
+
+# server: one client and eight, each round against a fresh server.
+if wanted server; then
+  : >"$work/srv"
+  for ((r = 0; r < runs; r++)); do
+    one=0 eight=0 bad=0
+    for c in $( ((r % 2)) && echo "8 1" || echo "1 8"); do
+      reqs=$server_requests
+      ((c > 1)) && reqs=$((server_requests / 2))
+      out=$("$py" "$bench_root/bench/server/server_load.py" "$build/velk" "$c" "$reqs" runs 2>&1 || true)
+      rate=$(awk '/^time/ { for (i = 1; i <= NF; i++) if ($(i + 1) == "requests/s") print $i }' <<<"$out")
+      wrong=$(awk '/^wrong answers/ { print $NF }' <<<"$out")
+      [ -n "$rate" ] || rate=0
+      [ "${wrong:-1}" = 0 ] || bad=1
+      if ((c == 1)); then one=$rate; else eight=$rate; fi
+    done
+    echo "$eight $one $bad" >>"$work/srv"
+  done
+  R[server]=$(awk "$awk_median"'
+    { t["v", ++n["v"]] = $1; t["a", ++n["a"]] = $2; t["r", ++n["r"]] = $2 > 0 ? $1 / $2 : 0; bad += $3 }
+    END { printf "%.0f %.0f %.4f - 0 %d\n", median("v"), median("a"), median("r"), bad }' "$work/srv")
+  note "server: ${R[server]}"
+fi
+
+# ------------------------------------------------------------------ table
+
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Velk speed table: $runs pairs per row, whole processes, the median of the per-pair ratios"
+echo "machine: $(nproc) cores; load before $load_before, after $load_after; $(($(date +%s) - started)) s"
+printf '%-46s %8s %9s %9s %8s %6s  %-16s %-7s %7s %7s\n' workload rows "velk s" "anchor s" figure cpu target result "peak MB" "B/row"
+
+# line KEY LABEL ROWS CMP LIMIT [MEM_LIMIT_B_PER_ROW [FIGURE_FIELD [UNIT]]]
+line() {
+  local key=$1 label=$2 rows=$3 cmp=$4 limit=$5 mem=${6:-} field=${7:-3} unit=${8:-}
+  [ -n "${R[$key]:-}" ] || return 0
+  local diff=${DIFF[$key]:-}
+  awk -v r="${R[$key]}" -v label="$label" -v rows="$rows" -v cmp="$cmp" -v limit="$limit" -v mem="$mem" \
+    -v field="$field" -v unit="$unit" -v diff="$diff" 'BEGIN {
+    split(r, f, " ")
+    fig = f[field]
+    ok = (cmp == "<" && fig < limit) || (cmp == "<=" && fig <= limit) || (cmp == ">=" && fig >= limit)
+    bpr = rows > 0 && f[5] > 0 ? f[5] * 1024 / rows : 0
+    target = cmp " " limit unit
+    if (mem != "") { target = target ", <= " mem " B"; if (bpr > mem) ok = 0 }
+    res = f[6] > 0 ? "FAILED" : diff != "" ? "DIFF" : ok ? "met" : "missed"
+    rate = f[4] == "-"
+    vs = rate ? sprintf("%.0f/s", f[1]) : sprintf("%.3f", f[1])
+    as = rate ? sprintf("%.0f/s", f[2]) : sprintf("%.3f", f[2])
+    cpu = rate ? "-" : sprintf("%.2f", f[4])
+    mb = f[5] > 0 ? sprintf("%.0f", f[5] / 1024) : "-"
+    per = bpr > 0 ? sprintf("%.0f", bpr) : "-"
+    printf "%-46s %8s %9s %9s %8s %6s  %-16s %-7s %7s %7s\n", label, rows, vs, as, sprintf(unit == " s" ? "%.3f%s" : "%.2f%s", fig, unit),
+      cpu, target, res, mb, per
+  }'
+}
+sized() {  # sized ROW LABEL CMP LIMIT [ARGS...]: the row at every size
+  local row=$1 label=$2 n
+  shift 2
+  for n in $sizes; do line "$row/$n" "$label" "$n" "$@"; done
+}
+sized groupsum "gib group-sum, 100k keys / sqlite3" "<" 1
+sized gibsum "gib sum, 1k keys / python3 dict" "<" 1
+sized gibavg "gib count + average / python3 dict" "<" 1
+sized gibavgsql "gib count + average / sqlite3 (import)" "<" 0.8
+sized ext "X := A + C, counted / sqlite3 CTAS" "<" 1
+sized extcsv "X := A + C as csv / python3 csv" "<" 1
+sized selone "select one row / python3" "<" 1
+sized selhalf "select half / sqlite3 count(*)" "<" 1
+sized join "natural join / sqlite3 + CREATE INDEX" "<" 1
+sized union "union of two files / python3 sets" "<" 1
+line jpg "JPEG 3 MP pic.jpg ++1 / djpeg" "$pixels" "<=" 2
+line startup "start-up: velk-run 1 (s) / sqlite3 SELECT 1" 0 "<=" 0.015 "" 1 " s"
+line pixels "picture walked pixel by pixel / djpeg" "$pixels" "<=" 20 64
+sized hsqread "read .hsq saved (no META) / the .tab reader" "<=" 2
+sized hsqwrite "write hsq (save), MB/s" ">=" 150 "" 7 " MB/s"
+line linear "read + gib, per row 4M / 1M (velk-run)" 4000000 "<=" 1.1
+line server "server: small runs/s, 8 clients / 1" 0 ">=" 4
+[ -n "${R[linear]:-}" ] && awk -v r="${R[linear]}" 'BEGIN { split(r, f, " "); printf "  linear: sqlite3 .import + GROUP BY, per row 4M / 1M: %.2f\n", f[7] }'
+if [ -n "${DIFF[*]:-}" ]; then
+  for k in "${!DIFF[@]}"; do echo "  $k: the counts differ (${DIFF[$k]})"; done
+fi
+echo "B/row: Velk's peak over the rows (over the pixels for the picture); cpu: per-pair ratio of user + system time"
