@@ -1185,13 +1185,11 @@ Tabment with_symbols(const scheme& r, Tabment t) {
 // inner column named like an outer one would take the outer values), or a
 // collection of nothing beside columns (restructured, it would gain an
 // element), or rows keyed by an optional value (restructured, a row whose
-// values are all absent would go). Columns of unnamed values, named by their
-// type ("ZAHL ,ZAHL l"), are restructured as they always were.
+// values are all absent would go). Columns of unnamed values are named by
+// their type ("A ,ZAHL ,ZAHL ,ZAHL l" of "P ! ZAHL,ZAHL,ZAHL"): two of
+// them are two columns of one name, which only their places tell apart.
 bool tag_by_place(const scheme& line) {
   std::vector<std::string> names = Types_util::names_s(line);
-  std::erase_if(names, [](const std::string& n) {
-    return n == "MIXE" || std::find(base_types.begin(), base_types.end(), n) != base_types.end();
-  });
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end() ||
          holds_coll_of_nothing(line) || holds_optional_keyed(line);

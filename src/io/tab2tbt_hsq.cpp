@@ -1370,12 +1370,13 @@ dtd structure_rules(const dtd& d) {
 }
 
 // Whether a name of a column stands at two places of the file scheme ("TYPE"
-// of a record and of its nested records). Rebuilding the rows by their
-// names would then take the values of one place into the other.
+// of a record and of its nested records, "ZAHL" of each unnamed value of a
+// tuple "P ! ZAHL,ZAHL,ZAHL"). Rebuilding the rows by their names would
+// then take the values of one place into the other.
 bool name_on_two_places(const scheme& file_scheme) {
   std::unordered_set<std::string> seen;
   for (const std::string& n : Types_util::names_s(file_scheme))
-    if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+    if (!seen.insert(n).second) return true;
   return false;
 }
 

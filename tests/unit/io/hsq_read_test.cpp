@@ -363,6 +363,41 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
   for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
 }
 
+// Every unnamed value of a tuple has the name of its type, and lists of
+// words beside each other are lists of one name: each keeps the values of
+// its own place, in one pass or not.
+TEST(HsqRead, ValuesOfOneNameKeepTheirPlaces) {
+  struct place_case {
+    const char* text;
+    bool horizontal;
+    const char* expected;
+  };
+  const place_case cases[] = {
+      {"<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nx 1 2 3\ny 4 5 6\n", false,
+       "{[<A>('x');<P>([1;2;3;]);];[<A>('y');<P>([4;5;6;]);];}"},
+      {"<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n0. 240 8 0 0.\n"
+       "0.01 167 48 0 0.01\n",
+       false, "{[<X>(0.f);<RGB>([240;8;0;]);<Y>(0.f);];[<X>(0.01f);<RGB>([167;48;0;]);<Y>(0.01f);];}"},
+      {"<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL\nA ! WORT\n!META>\ny 4 5\nx 1 2\n", false,
+       "{[<A>('x');<P>([1;2;]);];[<A>('y');<P>([4;5;]);];}"},
+      {"A,ZAHL,ZAHL m\ny 4 5\nx 1 2\n", false, "{[<A>('x');1;2;];[<A>('y');4;5;];}"},
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nx\ny\n z\n", false, "[<A>({'x';'y';});<B>({'z';});]"},
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nx y\n z\n", true, "[<A>({'x';'y';});<B>({'z';});]"},
+      {"WORTl,WORTl\nx\ny\n z\n", false, "[{'x';'y';};{'z';};]"},
+      {"<META!\nTABMENT ! N,A,B l\nA ! ZAHLl\nB ! ZAHLl\nN ! WORT\n!META>\np\n 1\n 2\n  3\nq\n  4\n  5\n",
+       false, "{[<N>('p');<A>({1;2;});<B>({3;});];[<N>('q');<A>({});<B>({4;5;});];}"},
+  };
+  for (const place_case& c : cases) {
+    EXPECT_EQ(outcome(c.text, c.horizontal), c.expected) << c.text;
+    const auto general = [&] {
+      return flat(test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt_general(c.text, c.horizontal); }));
+    };
+    EXPECT_EQ(outcome(c.text, c.horizontal),
+              test_builders::result_or<Fehler>(general, [](const Fehler& e) { return "failed: " + e.text(); }))
+        << c.text;
+  }
+}
+
 TEST(HsqRead, FailuresAreFailures) {
   // A reading that fails ends in a Fehler with the guard's message, never
   // in a table that holds the message; nothing is printed.

@@ -298,6 +298,38 @@ TEST(Tab2tbt, MetaBlockTypesColumnsOfUnnamedValues) {
             "Types.Fehler: Fehler: x ist keine ganze Zahl");
 }
 
+// Every unnamed value of a tuple stands in a column named by its type, and
+// lists of words beside each other are lists of one name: the columns are
+// bound by their places, each keeping its own values, one pass or not.
+TEST(Tab2tbt, ColumnsOfOneNameKeepTheirPlaces) {
+  const char* const cases[][3] = {
+      // A tuple of unnamed values under META rules (as a picture's colours).
+      {"<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,ZAHL l\n"
+       "x  1     2     3\ny  4     5     6\n",
+       "{[<A>('x');<P>([1;2;3;]);];[<A>('y');<P>([4;5;6;]);];}", ""},
+      {"<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n"
+       "X   ,ZAHL ,ZAHL ,ZAHL,Y   l\n0.   240     8     0    0.\n0.01 167    48     0    0.01\n",
+       "{[<X>(0.f);<RGB>([240;8;0;]);<Y>(0.f);];[<X>(0.01f);<RGB>([167;48;0;]);<Y>(0.01f);];}", ""},
+      {"<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL m\ny  4     5\nx  1     2\n",
+       "{[<A>('x');<P>([1;2;]);];[<A>('y');<P>([4;5;]);];}", ""},
+      // Without rules, in one pass and as a set.
+      {"A ,ZAHL ,ZAHL ,ZAHL l\nx  1     2     3\n", "{[<A>('x');1;2;3;];}", ""},
+      {"A ,ZAHL ,ZAHL m\ny  4     5\nx  1     2\n", "{[<A>('x');1;2;];[<A>('y');4;5;];}", ""},
+      // Two lists of words side by side, and in records.
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nWORTl ,WORTl\n\nx      z\ny\n",
+       "[<A>({'x';'y';});<B>({'z';});]", "h"},
+      {"<META!\nTABMENT ! N,A,B l\nA ! ZAHLl\nB ! ZAHLl\nN ! WORT\n!META>\nN ,ZAHLl ,ZAHLl l\n"
+       "p  1      3\n   2\nq         4\n          5\n",
+       "{[<N>('p');<A>({1;2;});<B>({3;});];[<N>('q');<A>({});<B>({4;5;});];}", "h"},
+  };
+  for (const auto& c : cases)
+    for (const bool tabh : {false, true}) {
+      if (tabh && c[2][0] != 'h') continue;
+      EXPECT_EQ(read_flat(c[0], tabh), c[1]) << c[0] << (tabh ? " (tabh)" : "");
+      EXPECT_EQ(read_flat(c[0], tabh), flat(Tab2tbt::flat::general_t("", c[0], tabh))) << c[0];
+    }
+}
+
 // Each rule naming the next one twice doubles the written-out scheme: a few
 // hundred bytes of META once took seconds and then all memory. Such rules are
 // refused before they are expanded; a moderate doubling still reads.

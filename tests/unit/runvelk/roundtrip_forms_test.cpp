@@ -11,7 +11,11 @@
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
 //   writes a tagged value inside a list as an object of one member, which
-//   reads back as a tuple of one).
+//   reads back as a tuple of one), and a tuple inside a tuple, the name of
+//   its structure gone, is spliced into it (as the normal form splices it);
+// - the forms other than tab, tabh, hsq and hsqh write the tuple of a colour
+//   (under a tag whose name begins with "RGB") as one word of its values
+//   joined by ",", and read that word back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +24,14 @@
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/tab_oper/tuples.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
+#include "io/formats.hpp"
 #include "parser/velk_parser.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
@@ -152,6 +158,21 @@ const shape shapes[] = {
      "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
     {"two sets of nothing after a value",
      "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
+    // Columns of one name: the unnamed values of a tuple are all named by
+    // their type, lists of words too; only their places tell them apart.
+    {"tuple of unnamed values",
+     "<TAB!\n<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,ZAHL l\n"
+     "x  1     2     3\ny  4     5     6\nz  4     4     7\n!TAB>"},
+    {"set of tuples of unnamed values",
+     "<TAB!\n<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL,TEXT\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,TEXT m\n"
+     "x  1     2     a b\ny  4     5     c\n!TAB>"},
+    {"picture",
+     "<TAB!\n<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n"
+     "X   ,ZAHL ,ZAHL ,ZAHL,Y   l\n0.   240     8     0    0.\n0.01 167    48     0    0.01\n"
+     "0.02   0    35   153    0.\n0.08 254   254   254   -0.05\n!TAB>"},
+    {"lists of words side by side", "<JSON!\n{\"a\": [\"x\",\"y\"], \"b\": [\"z\"]}\n!JSON>"},
+    {"records with two lists of numbers",
+     "<JSON!\n[{\"n\": \"p\", \"a\": [1, 2], \"b\": [3]}, {\"n\": \"q\", \"a\": [], \"b\": [4, 5]}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -246,6 +267,19 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / both answer",
 };
 
+// The members of a tuple; shape_only: a member that is a tuple once the
+// names of its structures are gone is spliced in.
+void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
+  for (const Tabment& c : t.tuple()) {
+    Tabment m = c;
+    while (shape_only && m.kind() == tbt_kind::Tag0 && m.tag_tbt().kind() != tbt_kind::El_tab &&
+           m.tag_tbt().kind() != tbt_kind::Empty_t)
+      m = Tabment(m.tag_tbt());
+    if (shape_only && m.kind() == tbt_kind::Tuple_t) spliced(m, shape_only, out);
+    else out.push_back(c);
+  }
+}
+
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
 // (every digit), element order. keep_kinds false: every collection a list.
 // shape_only: values as their texts (the types that meta mode "normal"
@@ -269,8 +303,10 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
     }
     case tbt_kind::Tuple_t: {
       if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only);
+      std::vector<Tabment> members;
+      spliced(t, shape_only, members);
       std::string s = "[";
-      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
+      for (const Tabment& c : members) s += text_of(c, keep_kinds, shape_only) + ";";
       return s + "]";
     }
     case tbt_kind::Coll_t: {
@@ -334,6 +370,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     const Tabment t = Velk_parser::parse_string(std::string(s.literal) + "\n")
                           .as<tc_block_r>().body.front().as<tc_ex_r>().expr.as<c_r>().tbt;
     for (const form& f : forms) {
+      // What the answer of the form holds: its colours joined into words
+      // where the form does not keep them as tuples.
+      const Tabment written = Formats::find(f.name)->keeps_tuples ? t : Tab_oper::tup2csv_t(t);
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
@@ -347,14 +386,14 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
             check(key, "refused without naming the cell: " + answer);
           continue;
         }
-        check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), t, f.keeps_kinds,
+        check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), written, f.keeps_kinds,
                              std::string(meta) == "normal"));
         // The answer saved as it came (a script that stores what the
         // server answers). The level name lines of hsq and hsqh are no part
         // of a file (the client leaves them out; the reader reads them as
         // data), so those two forms are read only as the client saves them.
         if (std::string(f.name) != "hsq" && std::string(f.name) != "hsqh")
-          check(key + " answer", read_back(std::string("rt.") + f.name, answer, t, f.keeps_kinds,
+          check(key + " answer", read_back(std::string("rt.") + f.name, answer, written, f.keeps_kinds,
                                            std::string(meta) == "normal"));
       }
     }
