@@ -61,18 +61,30 @@ namespace text {
 std::string file2string(const std::string& name) { return Util::read_file_inside(name); }
 
 std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
-  const std::string x = Util::char_omit(x0, '\r');
+  std::string x = x0;
+  std::string header = take_header(x);
+  return {std::move(header), std::move(x)};
+}
+
+std::string take_header(std::string& x) {
+  std::erase(x, '\r');
   const size_t m = x.find("<META!");
+  std::string header;
+  size_t body = 0;
   if (m != std::string::npos) {
     const size_t e = x.find("!META>", m);
     if (e == std::string::npos) Raise::index_out_of_bounds();
-    const size_t body = e + 6 + 1;
+    body = e + 6 + 1;
     if (body > x.size()) Raise::sub();
-    return {x.substr(m + 6, e - m - 6), x.substr(body)};
+    header = x.substr(m + 6, e - m - 6);
+  } else {
+    const size_t nl = x.find('\n');
+    if (nl == std::string::npos) Raise::index_out_of_bounds();
+    header = x.substr(0, nl);
+    body = nl + 1;
   }
-  const size_t nl = x.find('\n');
-  if (nl == std::string::npos) Raise::index_out_of_bounds();
-  return {x.substr(0, nl), x.substr(nl + 1)};
+  x.erase(0, body);
+  return header;
 }
 
 dtd meta2ttd(const std::string& header) {

@@ -117,9 +117,9 @@ Types::Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std
 Types::scheme hsq_file_scheme(const Types::scheme& s, const Types::dtd& d);
 
 // (header text, body text, header structure) of a text; keep_unmarked
-// leaves out the level markers of nested levels.
-std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& text,
-                                                                 bool keep_unmarked);
+// leaves out the level markers of nested levels. A text moved in becomes
+// the body text without a copy.
+std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string text, bool keep_unmarked);
 // The segment schemes of a scheme, one per level, from level 0.
 std::vector<Types::scheme> extsegs_s(const Types::scheme& s);
 std::vector<Types::scheme> segarray_s(const Types::scheme& s);

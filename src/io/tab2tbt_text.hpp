@@ -18,6 +18,9 @@ std::string file2string(const std::string& name);
 // content and what follows "!META>" and one more character, or the first
 // line and the rest.
 std::pair<std::string, std::string> metacommaprim(const std::string& x);
+// The same in place: x loses its carriage returns and its header text,
+// which is returned, and keeps the body text (no copy of a large text).
+std::string take_header(std::string& x);
 // The rules of a META content: "NAME NAME ! scheme" per line.
 Types::dtd meta2ttd(const std::string& header);
 // Refuses rules that name each other so often that the schemes they give
