@@ -316,12 +316,14 @@ namespace {
 
 // META rules that refer to themselves, directly or through other rules,
 // cannot be expanded into a file scheme.
-void reject_cyclic_rules(const dtd& d) {
+void reject_cyclic_rules(const dtd& d, const std::string& header, const text::place* at) {
   std::vector<std::string> names = Types_util::deep_names_n(d, {"TABMENT"});
   names.push_back("TABMENT");
   for (const std::string& n : names)
-    if (Types_util::recursive(n, d))
-      throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
+    if (Types_util::recursive(n, d)) {
+      const std::optional<text::place> p = text::rule_place(at, header, n);
+      throw Fehler(text::refusal(p ? &*p : nullptr, "Die META-Regeln sind zyklisch (" + n + ")"));
+    }
 }
 
 // A header whose number of levels times the size of all its segment
@@ -343,11 +345,12 @@ size_t scheme_size(const scheme& s, int depth) {
   }
 }
 
-void reject_huge_header(const std::vector<scheme>& segs) {
+// at: the place of the scheme (its line, or its root rule's).
+void reject_huge_header(const std::vector<scheme>& segs, const text::place* at) {
   size_t total = 0;
   for (const scheme& x : segs) total += scheme_size(x, 0);
   if (total > max_marker_work / std::max<size_t>(segs.size(), 1))
-    throw Fehler("Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")");
+    throw Fehler(text::refusal(at, "Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")"));
 }
 
 std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
@@ -387,14 +390,18 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 
 }  // namespace
 
-std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked) {
+std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked,
+                                                                 const text::place* at) {
   const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
   std::string header = text::take_header(body);
+  // The place of the scheme: its line, or the root rule's.
+  std::optional<text::place> scheme_at;
+  if (at) scheme_at = is_meta ? text::rule_place(at, header, "TABMENT") : *at;
   HsqStruct hs;
   if (is_meta) {
     hs.dtd = text::meta2ttd(header);
-    text::check_meta_size(hs.dtd);
-    reject_cyclic_rules(hs.dtd);
+    text::check_meta_size(hs.dtd, header, at);
+    reject_cyclic_rules(hs.dtd, header, at);
     hs.file_scheme = hsq_file_scheme(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
     hs.file_scheme = Types_util::get_scheme(header);
@@ -406,7 +413,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
   Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
-    reject_huge_header(hs.segment_schemes);
+    reject_huge_header(hs.segment_schemes, scheme_at ? &*scheme_at : nullptr);
     hs.segment_schemes = extsegs_marked_s(segscheme);
   }
   hs.type_map = segment_type_map(hs.segment_schemes);
@@ -699,7 +706,8 @@ bool optional_records(const std::vector<scheme>& c, const std::vector<std::strin
   return true;
 }
 
-seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
+seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer,
+                  const text::place* at) {
   std::vector<bool> quoted;
   // Plain names, not a structured binding: the lambdas below capture them.
   auto parts = seg2compsl(hs, line, horizontal, &quoted);
@@ -725,15 +733,22 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     const std::string& t = texts[k];
     const bool q = quoted[k];
     if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
-    if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
+    if (!is_opt_atom(cs))
+      throw Match_failure(text::refusal(at, "der Teil \"" + Types_util::string_of_scheme(cs) + "\" der Ebene " +
+                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
     const scheme& e = cs.coll_elem();
     if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
     return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
   const auto mismatch = [&] {
     if (texts.empty()) Raise::hd();
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
-                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+    std::string names;
+    for (const scheme& cs : c)
+      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
+    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
+                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   };
   seg_line out{level, seg, {}};
   if (std::any_of(c.begin(), c.end(), is_opt_values)) {
@@ -769,8 +784,8 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
 
 }  // namespace
 
-seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
-  return seg2tbtl(hs, line, horizontal, nullptr);
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal, const text::place* at) {
+  return seg2tbtl(hs, line, horizontal, nullptr, at);
 }
 
 std::vector<scheme> segs_s(const scheme& s) {
@@ -991,9 +1006,10 @@ class line_reader {
   line_reader(const HsqStruct& hs, bool horizontal, size_t lines)
       : hs_(hs), horizontal_(horizontal), typer_(lines, hs.dtd) {}
 
-  void add(std::string_view line, node& t, top_list* top) {
+  // at: the line's place.
+  void add(std::string_view line, const text::place& at, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
-    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_);
+    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_, &at);
     const level_info& li = info(sl);
     const line_adder a{sl, li.multi, li.empty_elem, true, top};
     a.add(t, 0);
@@ -1558,9 +1574,10 @@ Tabment into_scheme(const Tabment& r, const scheme& fs) {
 // The rows of a text read level by level: the table under construction
 // filled line by line, its level markers reduced away, and the one record of
 // a scheme that is no collection taken out. untyped: a cell whose typing
-// failed stays a text; written: the texts of cells read as numbers.
-Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, bool& untyped,
-                    Tab_oper::written_cells& written) {
+// failed stays a text; written: the texts of cells read as numbers. first:
+// the place of the body's first line.
+Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, const text::place& first,
+                    bool& untyped, Tab_oper::written_cells& written) {
   const scheme& fs = hs.file_scheme;
   const std::optional<scheme> grouped = top_group_scheme(fs);
   scheme skel;
@@ -1594,11 +1611,12 @@ Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, boo
     body = std::string();
     Types_util::timed_typing([&] {
       size_t pos = 0;
-      while (rest.size() - pos > 1) {
+      text::place at = first;
+      for (; rest.size() - pos > 1; ++at.line) {
         const std::string_view b = rest;
         size_t nl = b.find('\n', pos);
         if (nl == std::string_view::npos) nl = b.size();
-        lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
+        lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
         pos = std::min(nl + 1, b.size());
         if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
           rest = rest.substr(pos);
@@ -1666,8 +1684,13 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   const std::string n = name == "0" ? "" : name;
   if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
   std::string t = !n.empty() && !content ? text::file2string(n) : text0;
+  // The refusals of the reading name the file (or the text given) and the
+  // line: the lines trimmed off count.
+  const auto lead = static_cast<size_t>(Util::get_pos_first_non_whitespace(t));
+  text::place start{n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n,
+                    text::line_ends(std::string_view(t).substr(0, lead)) + 1};
   // Trimmed and ended in place: a large text is not copied for either.
-  t.erase(0, static_cast<size_t>(Util::get_pos_first_non_whitespace(t)));
+  t.erase(0, lead);
   t.reserve(t.size() + 1);
   t += '\n';
   if (name != "0") {
@@ -1680,12 +1703,16 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     } catch (const Fehler&) {
       prefix = true;
     }
-    if (prefix) t = "Xl\n" + t;
+    if (prefix) {
+      t = "Xl\n" + t;
+      --start.line;  // the line put in front is none of the text's
+    }
   }
   const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
   if (t.size() < 6)
     Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
-  auto [header, body, hs] = createHsqStruct1(std::move(t), false);
+  const int64_t text_lines = text::line_ends(t);
+  auto [header, body, hs] = createHsqStruct1(std::move(t), false, &start);
   const scheme& fs = hs.file_scheme;
   const auto named = [&](const Tabment& r) {
     if (n.empty()) return r;
@@ -1698,7 +1725,8 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     // An empty collection of nothing ("()l"): no line to read.
     return named(Coll_t(fs.coll_sym(), Empty_s, Empty_c));
   }
-  const size_t lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
+  const size_t lines = static_cast<size_t>(text::line_ends(body));
+  const text::place body_at{start.source, start.line + text_lines - static_cast<int64_t>(lines)};
   // Rows of several values read alike in both forms; the values of a
   // collection of single values stand on one line in the form hsqh.
   const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
@@ -1742,7 +1770,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   if (!read) {
     bool untyped = false;
     Tab_oper::written_cells written;
-    r = read_levels(hs, body, horizontal, untyped, written);
+    r = read_levels(hs, body, horizontal, body_at, untyped, written);
     // The values were typed as they were read; only where a text could not
     // be typed then does the typing of the whole Tabment run.
     r = Types_util::timed_typing([&] {

@@ -6,6 +6,8 @@
 // node, schemes and values alike.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "../test_builders.hpp"
 #include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
@@ -64,7 +66,10 @@ void expect_same(const std::string& text, bool horizontal = false) {
         return std::nullopt;
       });
   if (!b) {
-    const std::string msg = test_builders::text_of_failure([&] { read(text, horizontal); });
+    // The reader's refusal names the line, which the line by line build
+    // does not know.
+    const std::string msg = std::regex_replace(test_builders::text_of_failure([&] { read(text, horizontal); }),
+                                               std::regex("HSQ-Text, Zeile [0-9]+: "), "");
     EXPECT_TRUE(msg.ends_with(typing_failure)) << text << "\n" << msg << "\n" << typing_failure;
     return;
   }

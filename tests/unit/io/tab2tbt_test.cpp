@@ -104,6 +104,29 @@ TEST(Tab2tbt, HeaderNameMissingFromTheSchemeLineFails) {
             "Types.Fehler: Spaltenname B fehlt in der Schemazeile");
 }
 
+// A refusal whose text is the reader's own names the file (or the text
+// given) and the line, counting the lines trimmed off at the start.
+TEST_F(in_temp_dir, RefusalsNameTheTextAndTheLine) {
+  // More than 999 columns cannot be told apart by three-digit column
+  // numbers once the rows are read level by level: refused, not misnamed.
+  std::string wide = "\n<META!\nTABMENT ! A l\n!META>\n\n(";
+  for (int i = 0; i < 1000; ++i) wide += "C" + std::to_string(i) + ",";
+  wide += "Dl) l\n";
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", wide, false); }),
+            "Types.Fehler: TAB-Text, Zeile 6: Tabelle hat mehr als 999 Spalten (Spalte 1000: C999)");
+  write("wide.tabh", wide);
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("wide.tabh", "", true); }),
+            "Types.Fehler: wide.tabh, Zeile 6: Tabelle hat mehr als 999 Spalten (Spalte 1000: C999)");
+  // Rows of single values, read in one pass, keep as many columns as they
+  // have.
+  std::string flat_wide;
+  for (int i = 0; i < 1000; ++i) flat_wide += "C" + std::to_string(i) + ",";
+  flat_wide.back() = ' ';
+  flat_wide += "l\nx\n";
+  const std::string read = read_flat(flat_wide);
+  EXPECT_TRUE(read.starts_with("{[<C0>('x');<C1>('');") && read.ends_with("<C998>('');<C999>('');];}")) << read;
+}
+
 // ------------------------------------------------------------- level rules
 
 TEST(Tab2tbt, NestedLevelsFollowTheKeyColumns) {
@@ -341,7 +364,7 @@ TEST(Tab2tbt, MetaRulesThatGrowTooLargeAreRefused) {
   };
   EXPECT_EQ(read_flat(doubling(3)), "{<A1>([<A2>([<A3>(1);<A3>(1);]);<A2>([<A3>(1);<A3>(1);]);]);}");
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", doubling(20), false); }),
-            "Types.Fehler: Die META-Regeln ergeben ein zu grosses Schema");
+            "Types.Fehler: TAB-Text, Zeile 2: Die META-Regeln ergeben ein zu grosses Schema (TABMENT)");
   // A rule that names itself counts once here; the restructuring refuses it.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
