@@ -1689,7 +1689,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   const auto lead = static_cast<size_t>(Util::get_pos_first_non_whitespace(t));
   text::place start{n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n,
                     text::line_ends(std::string_view(t).substr(0, lead)) + 1};
-  // Trimmed and ended in place: a large text is not copied for either.
+  // Trimmed in place, and ended with room for nothing more.
   t.erase(0, lead);
   t.reserve(t.size() + 1);
   t += '\n';
