@@ -19,6 +19,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
@@ -249,7 +250,7 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
   if (std::optional<std::vector<std::string>> written = names_of_written_header(fields)) {
     for (const std::string& n : *written) names.push_back(norm_header_string(n));
     named = names.size();
-    return names;
+    return Read_names::outside_names(std::move(names));
   }
   // An empty header cell names its column by its place ("_7"); the
   // columns after the last name are kept where a row fills them.
@@ -261,7 +262,7 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
       named = j + 1;
     }
   }
-  return names;
+  return Read_names::outside_names(std::move(names));
 }
 
 namespace {

@@ -80,8 +80,9 @@ struct csv_matrix {
 // The column names of a header row. A header as the csv form writes it
 // for a table of rows ("(NAME,;MENGE,;PREIS l)") gives the names in it;
 // otherwise every cell is normalised (norm_header_string), and an empty
-// cell names its column by its place ("_7"). `named`: the columns up to the
-// last name that is not such a place name.
+// cell names its column by its place ("_7"). A name that is a base type
+// name gets a trailing "_" (Read_names::outside_names: "Zahl" -> Zahl_).
+// `named`: the columns up to the last name that is not such a place name.
 std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named);
 
 // No separator: every line is one cell.

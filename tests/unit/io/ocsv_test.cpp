@@ -210,7 +210,7 @@ TEST(Ocsv, TextEntry) {
       {"a header alone", "Name;Alter", Coll_t(List, Tuple_s({Inj("Name"), Inj("Alter")}), Empty_c)},
       {"nothing", " \n ", Empty_t},
       {"first cell of the first row empty", ";x\nName;Alter\nEva;7\n", eva},
-      {"no separator", "Wort\nab\ncd", table({Tup({Tg("Wort", W("ab"))}), Tup({Tg("Wort", W("cd"))})})},
+      {"no separator", "Worte\nab\ncd", table({Tup({Tg("Worte", W("ab"))}), Tup({Tg("Worte", W("cd"))})})},
   };
   for (const Case& c : cases) {
     const Tabment t = Ocsv::tabment_of_csv1(c.text);
@@ -326,9 +326,9 @@ TEST(Ocsv, WrittenHeaders) {
        std::vector<std::vector<std::string_view>>{{"Name", "Alter"}, {"Name"}, {"A,B"}, {"a,", "b"}, {"x\"y,", "z"}})
     EXPECT_EQ(scheme_of(other), "none") << other.front();
   // A header that only looks like one: a single value on many rows is a
-  // column of a CSV file.
+  // column of a CSV file (named as a base type name is, with "_").
   const Tabment t = Ocsv::tabment_of_csv1("ZAHL\n1\n2\n");
-  EXPECT_EQ(parts_of(t, false), "2{[<ZAHL>1'1';];[<ZAHL>1'2';];}");
+  EXPECT_EQ(parts_of(t, false), "2{[<ZAHL_>1'1';];[<ZAHL_>1'2';];}");
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nAl\n1;\nx;\n"); },
                             "no failure"),
             "{csv_to_matrix}[ocsv] CSV: Zeile 7, Spalte 1: Fehler: x ist keine ganze Zahl");
