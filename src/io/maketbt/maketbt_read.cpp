@@ -91,14 +91,15 @@ namespace {
 // the document is not one the stream reads (see xml_stream.hpp) or its
 // reading fails: the whole-document reading then gives the answer or the
 // failure. The text is let go of once the document is read.
-std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k) {
+std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k,
+                                     const element_renames& r) {
   Xml::child_stream s(text);
   if (!s.open()) return std::nullopt;
   Tabment raw;
   bool untyped = false;
   Tab_oper::written_cells written;
   try {
-    raw = xml2tbt_stream(s, m, untyped, k, &written);
+    raw = xml2tbt_stream(s, m, untyped, k, &written, &r);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -127,14 +128,15 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const declared
   std::vector<Xml::dtd_item> items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
   declared_kinds k = kinds_of_dtd(items);
   k.insert(more.begin(), more.end());
+  const element_renames renames = rename_elements(items, k);
   const element_map m = xml_failure([&] { return dtd2StringMap(items); });
-  if (std::optional<Tabment> read = read_streamed(t, m, k)) return std::move(*read);
+  if (std::optional<Tabment> read = read_streamed(t, m, k, renames)) return std::move(*read);
   Tabment raw;
   Tab_oper::written_cells written;
   {
     const Xml::xml root = Xml::parse_string(t);
     std::string().swap(t);
-    raw = xml_failure([&] { return xml2tbt_typed(root, m, k, &written); });
+    raw = xml_failure([&] { return xml2tbt_typed(root, m, k, &written, &renames); });
   }
   return Tab_oper::float2onr_written_t(Tab_oper::correct_schemes_t(raw), written);
 }

@@ -352,6 +352,30 @@ TEST(XmlReader, NamesDifferingOnlyInCaseAreRefused) {
         << c.what;
 }
 
+// An element name that is a base type name gets "_", more where the DTD
+// has that name already; the value elements that the writer names by their
+// base type (upper case, text only, no attribute) stay values. The same in
+// a document read as it is parsed and in one read whole (an entity).
+TEST(XmlReader, ElementsNamedLikeBaseTypes) {
+  const std::string dtd =
+      "<!ELEMENT mix (row*,TEXT,ZAHL*)><!ELEMENT row (text,zahl?,TEXT_)><!ELEMENT text (#PCDATA)>"
+      "<!ELEMENT zahl (#PCDATA)><!ELEMENT TEXT_ (#PCDATA)><!ELEMENT TEXT (#PCDATA)>"
+      "<!ATTLIST TEXT k CDATA #IMPLIED><!ELEMENT ZAHL (#PCDATA)><!ENTITY e \"<zahl>3</zahl>\">";
+  const Tabment want = tag(
+      "mix_",
+      tup({coll(List, sc::I("row"),
+                {tag("row", tup({tag("text__", word("a")), coll(S1, sc::I("zahl_"), {tag("zahl_", num("3"))}),
+                                 tag("TEXT_", word("b"))}))}),
+           tag("TEXT__", tup({coll(S1, sc::I("@k"), {tag("@k", word("x"))}), tag("PCDATA_", word("c"))})),
+           coll(List, sc::I("ZAHL"), {num("1"), num("2")})}));
+  for (const char* z : {"<zahl>3</zahl>", "&e;"})
+    expect_same(Maketbt::xmlstring2tbt(doc("mix", dtd,
+                                           "<mix><row><text>a</text>" + std::string(z) +
+                                               "<TEXT_>b</TEXT_></row><TEXT k=\"x\">c</TEXT>"
+                                               "<ZAHL>1</ZAHL><ZAHL>2</ZAHL></mix>")),
+                want, z);
+}
+
 // Documents that earlier versions wrote read as they did: bare texts among
 // elements, "#PCDATA" in sequences and repetitions, "()" for an empty
 // sequence, and .ment files whose XML holds attributes.
