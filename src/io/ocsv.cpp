@@ -50,9 +50,14 @@ std::string upper_ascii(std::string s) {
 
 // ------------------------------------------------------- text to matrix
 
+std::string_view without_bom(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 std::optional<char> separator_in(std::string_view text, bool complete) {
   bool quoted = false;
-  bool comma = false;
+  size_t commas = 0;
+  size_t tabs = 0;
   // The first line is the first that holds more than blanks.
   size_t from = 0;
   size_t i = 0;
@@ -68,10 +73,14 @@ std::optional<char> separator_in(std::string_view text, bool complete) {
       break;
     }
     if (c == ';') return ';';
-    if (c == ',') comma = true;
+    if (c == ',') ++commas;
+    if (c == '\t') ++tabs;
   }
   if (!complete && !line_ended) return std::nullopt;
-  return comma ? ',' : no_separator;
+  // Tab-separated files (as statistics packages write them, also named
+  // .csv): the tab where it separates more fields than the comma.
+  if (tabs > commas) return '\t';
+  return commas > 0 ? ',' : no_separator;
 }
 
 char separator_of(const std::string& text) { return *separator_in(text, true); }
@@ -87,7 +96,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
   while (true) {
     // One field, starting at i.
     size_t k = i;
-    while (k < n && is_blank(s[k])) ++k;
+    while (k < n && is_blank(s[k]) && s[k] != sep_char) ++k;
     std::string field;
     if (k < n && s[k] == '"') {
       row_quoted = true;
@@ -114,7 +123,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
       const size_t start = k;
       while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
       size_t end = k;
-      while (end > start && is_blank(s[end - 1])) --end;
+      while (end > start && is_blank(s[end - 1]) && s[end - 1] != sep_char) --end;
       field.assign(s, start, end - start);
     }
     row.push_back(std::move(field));
@@ -267,9 +276,12 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
 
 namespace {
 
-// Reads rows as the matrix sees them: a first row whose first cell is empty
-// is dropped, the next row is the header (without empty cells at its end);
-// every later row is a data row, handed on with its cells in UTF-8 (Latin-1
+// Reads rows as the matrix sees them: the first row is the header (without
+// empty cells at its end). A first row whose first cell is empty is the
+// header where the next row has as many cells (the header of a table with
+// row names, as R's write.csv writes it, whose first column header_names
+// names "_1"); otherwise it is dropped and the next row is the header.
+// Every later row is a data row, handed on with its cells in UTF-8 (Latin-1
 // converted) and padded with empty texts to the header's length. A data row
 // with a cell that is not empty past the header's length fails, naming its
 // line (the header is line 1). Blank rows are held back until a row that is
@@ -287,12 +299,23 @@ class row_reader {
     });
     any_nonblank_ = any_nonblank_ || !blank;
     if (!have_header_) {
-      const bool skip = first_ && (fields.empty() || fields[0].empty());
-      first_ = false;
-      if (skip) return;
-      have_header_ = true;
-      names_ = header_names(fields, named_);
-      header_(names_);
+      if (first_) {
+        first_ = false;
+        if (fields.size() > 1 && fields[0].empty()) {
+          maybe_header_ = csv_row(fields.begin(), fields.end());
+          return;
+        }
+        if (fields.empty() || fields[0].empty()) return;
+      } else if (maybe_header_) {
+        const csv_row first = std::move(*maybe_header_);
+        maybe_header_.reset();
+        if (first.size() == fields.size()) {
+          take_header(std::vector<std::string_view>(first.begin(), first.end()));
+          row(fields);
+          return;
+        }
+      }
+      take_header(fields);
       return;
     }
     ++line_;
@@ -308,12 +331,27 @@ class row_reader {
     emit(line_, fields);
   }
 
+  // The end of the rows: a first row held back with no row after it is the
+  // header.
+  void finish() {
+    if (!maybe_header_) return;
+    const csv_row first = std::move(*maybe_header_);
+    maybe_header_.reset();
+    take_header(std::vector<std::string_view>(first.begin(), first.end()));
+  }
+
   bool any_nonblank() const { return any_nonblank_; }
   const std::vector<std::string>& names() const { return names_; }
   // The columns up to the last one that the header names.
   size_t named() const { return named_; }
 
  private:
+  void take_header(const std::vector<std::string_view>& fields) {
+    have_header_ = true;
+    names_ = header_names(fields, named_);
+    header_(names_);
+  }
+
   void emit(size_t line, const std::vector<std::string_view>& fields) {
     // Empty cells past the last column (a separator at the end of the row)
     // are no cells; others are a fault of the row.
@@ -338,6 +376,7 @@ class row_reader {
   header_fn header_;
   data_fn data_;
   bool first_ = true;
+  std::optional<csv_row> maybe_header_;  // a first row whose first cell is empty
   bool have_header_ = false;
   bool any_nonblank_ = false;
   size_t line_ = 1;
@@ -360,6 +399,7 @@ csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
       },
       [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
   rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
+  r.finish();
   any_nonblank = r.any_nonblank();
   m.named = r.named();
   return m;
@@ -795,6 +835,7 @@ Tabment two_readings(const csv_content& content, const std::string& name) {
         ++n;
       });
   content.rows([&first](const std::vector<std::string_view>& f) { first.row(f); });
+  first.finish();
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
   if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, first.named())), Empty_c);
@@ -809,6 +850,7 @@ Tabment two_readings(const csv_content& content, const std::string& name) {
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
   content.rows([&second](const std::vector<std::string_view>& f) { second.row(f); });
+  second.finish();
   return b->finish();
 }
 
@@ -876,6 +918,7 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
         building = true;
       });
   content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
+  reader.finish();
   if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (changed) return two_readings(content, name);
   if (!b) return Empty_t;
@@ -897,7 +940,7 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
 // ------------------------------------------------------------ entry points
 
 Tabment tabment_of_csv1(const std::string& text) {
-  const std::string t = Util::left_trim(text);
+  const std::string t = Util::left_trim(std::string(without_bom(text)));
   if (t.empty()) return Empty_t;
   if (std::optional<Tabment> w = tabment_of_written_content(t, "CSV")) return *w;
   return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));

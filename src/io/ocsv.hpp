@@ -12,9 +12,10 @@
 // Both inputs follow RFC 4180: a field may be quoted with double quotes,
 // holding separators, line ends and doubled quotes; rows end with LF, CR LF
 // or CR; blank lines are skipped. Both find their separator in their first
-// line (";" before ",", else one cell per line); .csv files are read
-// through libcsv. A number is read in decimal notation only: "0x12" and
-// "inf" are texts.
+// line (";" before ",", the tab where the line holds more tabs than commas,
+// else one cell per line); .csv files are read through libcsv. A UTF-8 byte
+// order mark at the start is no part of the first name. A number is read in
+// decimal notation only: "0x12" and "inf" are texts.
 #pragma once
 
 #include <cstddef>
@@ -103,8 +104,12 @@ struct csv_content {
 
 // ------------------------------------------------------- text to matrix
 
+// The text without a UTF-8 byte order mark at its start.
+std::string_view without_bom(std::string_view text);
+
 // The separator of a CSV text by its first line, quoted fields not looked
-// into: ";" if it holds one, else "," if it holds one, else no_separator.
+// into: ";" if it holds one, else the tab if it holds more tabs than
+// commas, else "," if it holds one, else no_separator.
 char separator_of(const std::string& text);
 // The same for the first bytes of a text (all of it when `complete`):
 // nothing while they do not yet hold its first line.
@@ -124,8 +129,10 @@ void file_parse(const std::string& content, const row_consumer& consume, const s
 csv_matrix file_matrix(const std::string& content, const std::string& name = "Datei");
 // The rows of a .csv file's content as libcsv reads them.
 csv_rows file_rows(const std::string& content);
-// The matrix of rows: a first row whose first cell is empty is dropped, the
-// next row is the header (header_names); cells that are no UTF-8 are read
+// The matrix of rows: the first row is the header (header_names); a first
+// row whose first cell is empty is the header only where the next row has
+// as many cells (a table with row names: its first column is named "_1"),
+// else it is dropped and the next row is the header; cells that are no UTF-8 are read
 // as Latin-1; blank rows at the end are dropped; empty cells past the
 // header (a separator ending the rows, as the csv output form writes them)
 // are no cells.

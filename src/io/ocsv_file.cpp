@@ -134,10 +134,16 @@ class libcsv_rows {
 // often as asked.
 class file_pieces {
  public:
+  // A UTF-8 byte order mark at the start is no part of the content.
   explicit file_pieces(const std::string& name) : name_(name) {
     std::string why;
     fd_ = Util::open_inside(name, &why);
     if (fd_ < 0) throw Velk::Sys_error(name + ": " + why);
+    char head[3] = {};
+    ssize_t n = 0;
+    do n = ::pread(fd_, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF") start_ = 3;
   }
   file_pieces(const file_pieces&) = delete;
   file_pieces& operator=(const file_pieces&) = delete;
@@ -148,7 +154,7 @@ class file_pieces {
   template <class Take>
   void each(size_t piece, Take take) const {
     std::string buf(std::max<size_t>(piece, 1), '\0');
-    for (off_t at = 0;;) {
+    for (off_t at = start_;;) {
       const ssize_t n = ::pread(fd_, buf.data(), buf.size(), at);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
@@ -177,6 +183,7 @@ class file_pieces {
  private:
   std::string name_;
   int fd_ = -1;
+  off_t start_ = 0;  // where the content begins
 };
 
 // Whether the first bytes of a content hold its first line that is not
@@ -191,9 +198,10 @@ bool head_tells(std::string_view head) {
 }  // namespace
 
 void file_parse(const std::string& content, const row_consumer& consume, const std::string& name, char separator) {
-  const char sep = separator != 0 ? separator : separator_of(content);
+  const std::string_view body = without_bom(content);
+  const char sep = separator != 0 ? separator : *separator_in(body, true);
   libcsv_rows r(sep, consume);
-  r.feed(content);
+  r.feed(body);
   if (!r.finish()) quote_left_open(name, content, sep);
 }
 

@@ -119,6 +119,8 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       many + "7;x y\n",
       "",
       " \n",
+      "\xEF\xBB\xBFid\tn\n0\t7\n",
+      "\"\",\"a\"\n\"1\",2\n",
   };
   const auto whole = [](const std::string& c) {
     return test_builders::result_or_failure([&c] {
@@ -133,6 +135,28 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       EXPECT_EQ(test_builders::result_or_failure([piece] { return shown(Ocsv::tabment_of_file("t.csv", piece)); }),
                 want)
           << piece << ": " << c.substr(0, 40);
+  }
+}
+
+// Files that other programs write: tab-separated values named .csv, a
+// header whose first cell is empty over row names (R's write.csv), a UTF-8
+// byte order mark.
+TEST_F(OcsvFile, FilesOfOtherPrograms) {
+  const std::vector<std::pair<std::string, Tabment>> cases = {
+      {"id\tx\ty\n0\t7\t7\n1\t6\t3\n",
+       Lst(Tuple_s({Inj("id"), Inj("x"), Inj("y")}),
+           {Tup({Tg("id", El_tab(Bool_v(false))), Tg("x", I(7)), Tg("y", I(7))}),
+            Tup({Tg("id", El_tab(Bool_v(true))), Tg("x", I(6)), Tg("y", I(3))})})},
+      {"\"\",\"dfb.1_\",\"Text\"\n\"1\",5,\"a b\"\n\"2\",6,\"c\"\n",
+       Lst(Tuple_s({Inj("_1"), Inj("dfb_1_"), Inj("Text_")}),
+           {Tup({Tg("_1", I(1)), Tg("dfb_1_", I(5)), Tg("Text_", T("a b"))}),
+            Tup({Tg("_1", I(2)), Tg("dfb_1_", I(6)), Tg("Text_", T("c"))})})},
+      {"\xEF\xBB\xBF\"Name\";Alter\n\"Eva\";7\n", Lst(Tuple_s({Inj("Name"), Inj("Alter")}),
+                                                   {Tup({Tg("Name", W("Eva")), Tg("Alter", I(7))})})},
+  };
+  for (const auto& [content, want] : cases) {
+    write("t.csv", content);
+    EXPECT_EQ(shown(Ocsv::tabment_of_file("t.csv")), shown(want)) << content;
   }
 }
 

@@ -75,9 +75,15 @@ TEST(Ocsv, HeaderNames) {
 }
 
 TEST(Ocsv, Matrix) {
-  const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
+  const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x", "y"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
   EXPECT_EQ(m.names, (std::vector<std::string>{"Name", "Alter"}));
   EXPECT_EQ(m.cells.to_rows(), (csv_rows{{"M\xC3\xBCller", ""}, {"Caf\xC3\xA9", "7"}}));
+  // A first row with an empty first cell and as many cells as the next row
+  // is the header of a table with row names; its first column is "_1".
+  const Ocsv::csv_matrix row_names = Ocsv::csv_to_matrix0({{"", "x"}, {"1", "2"}, {"2", "3"}});
+  EXPECT_EQ(row_names.names, (std::vector<std::string>{"_1", "x"}));
+  EXPECT_EQ(row_names.cells.to_rows(), (csv_rows{{"1", "2"}, {"2", "3"}}));
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"", "x"}}).names, (std::vector<std::string>{"_1", "x"}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
@@ -209,7 +215,13 @@ TEST(Ocsv, TextEntry) {
       {"commas", "Name,Alter\nEva,7", eva},
       {"a header alone", "Name;Alter", Coll_t(List, Tuple_s({Inj("Name"), Inj("Alter")}), Empty_c)},
       {"nothing", " \n ", Empty_t},
-      {"first cell of the first row empty", ";x\nName;Alter\nEva;7\n", eva},
+      {"first cell of the first row empty", ";x;y\nName;Alter\nEva;7\n", eva},
+      {"row names (R's write.csv)", "\"\",\"Alter\"\n\"Eva\",7\n",
+       table({Tup({Tg("_1", W("Eva")), Tg("Alter", I(7))})})},
+      {"tab-separated", "Name\tAlter\nEva\t7", eva},
+      {"more tabs than commas", "Name, Vorname\tAlter\tOrt\nEva\t7\tBonn",
+       table({Tup({Tg("Name_Vorname", W("Eva")), Tg("Alter", I(7)), Tg("Ort", W("Bonn"))})})},
+      {"a byte order mark", "\xEF\xBB\xBFName;Alter\nEva;7", eva},
       {"no separator", "Worte\nab\ncd", table({Tup({Tg("Worte", W("ab"))}), Tup({Tg("Worte", W("cd"))})})},
   };
   for (const Case& c : cases) {
