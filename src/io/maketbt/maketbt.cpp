@@ -230,6 +230,19 @@ element_renames rename_elements(std::vector<Xml::dtd_item>& items, declared_kind
   return r;
 }
 
+attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items) {
+  attribute_defaults out;
+  for (const Xml::dtd_item& d : items) {
+    if (d.kind != Xml::dtd_item::kind_t::Attribute) continue;
+    if (d.def.kind != Xml::dtd_attr_default::kind_t::Default && d.def.kind != Xml::dtd_attr_default::kind_t::Fixed)
+      continue;
+    auto& l = out[d.element];
+    if (std::none_of(l.begin(), l.end(), [&](const auto& a) { return a.first == d.attribute; }))
+      l.emplace_back(d.attribute, Xml::attribute_value(d.def.value));
+  }
+  return out;
+}
+
 Types::value value_by_look(const std::string& text) {
   try {
     return Types_util::suggested_value(text);
@@ -419,8 +432,13 @@ class reader {
   // are kept (for the order-number repair that follows the reading).
   void keep_written(Tab_oper::written_cells* w) { written_ = w; }
 
-  // The element names that the element map has renamed.
-  void rename(const element_renames* r) { renames_ = r != nullptr && !r->empty() ? r : nullptr; }
+  // The element names that the element map has renamed, and the attribute
+  // values the elements leave to their DTD.
+  void take(const dtd_reading* d) {
+    if (d == nullptr) return;
+    if (!d->renames.empty()) renames_ = &d->renames;
+    if (!d->defaults.empty()) defaults_ = &d->defaults;
+  }
 
   // The name of an element as the element map names it.
   const std::string& element_name(const xml& n) const {
@@ -460,6 +478,14 @@ class reader {
   Tab_oper::written_cells* written_ = nullptr;
   const declared_kinds* kinds_ = nullptr;
   const element_renames* renames_ = nullptr;
+  const attribute_defaults* defaults_ = nullptr;
+
+  // The attributes with a value in the DTD of the element of that name.
+  const std::vector<std::pair<std::string, std::string>>* defaults(const std::string& name) const {
+    if (defaults_ == nullptr) return nullptr;
+    const auto it = defaults_->find(name);
+    return it == defaults_->end() ? nullptr : &it->second;
+  }
   // The kind declared for the element of text being read (its texts come
   // through handle_pcdata).
   const scheme* text_kind_ = nullptr;
@@ -612,7 +638,8 @@ class reader {
     // fixed value into the element, is no content.
     const bool kind_attr_only =
         kind != nullptr && n.attrs.size() == 1 && n.attrs.front().first == kind_attribute;
-    const bool no_attrs = n.attrs.empty() || kind_attr_only;
+    const auto* const given_by_dtd = defaults(name);
+    const bool no_attrs = (n.attrs.empty() || kind_attr_only) && given_by_dtd == nullptr;
     // A value element of the writer gives its value, without a tag.
     if (!streamed && no_attrs && text_only && is_value_element(name)) {
       Types::check_depth(depth + 1, "xml2tbt");
@@ -633,6 +660,11 @@ class reader {
     attr_elements.reserve(n.attrs.size());
     for (const auto& [a, v] : n.attrs)
       if (kind == nullptr || a != kind_attribute) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    // An attribute that the element leaves out takes the value its DTD gives.
+    if (given_by_dtd != nullptr)
+      for (const auto& [a, v] : *given_by_dtd)
+        if (std::none_of(n.attrs.begin(), n.attrs.end(), [&a](const auto& x) { return x.first == a; }))
+          attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
     if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
@@ -770,23 +802,23 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
 }
 
 Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k, Tab_oper::written_cells* w,
-                      const element_renames* renames) {
+                      const dtd_reading* d) {
   if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
   nodes one;
   one.push_back(&root);
   reader r(m, true, k);
   r.keep_written(w);
-  r.rename(renames);
+  r.take(d);
   return Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(root)), one, 0, 0).t; });
 }
 
 Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k,
-                       Tab_oper::written_cells* w, const element_renames* renames) {
+                       Tab_oper::written_cells* w, const dtd_reading* d) {
   nodes one;
   one.push_back(&s.root());
   reader r(m, s, k);
   r.keep_written(w);
-  r.rename(renames);
+  r.take(d);
   // One timed typing step for the whole pass, as the cells are typed in it.
   Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(s.root())), one, 0, 0).t; });
   untyped = r.untyped();
