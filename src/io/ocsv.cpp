@@ -591,6 +591,14 @@ std::vector<std::string> named_only(const std::vector<std::string>& names, size_
                                                                       names.size(), std::max<size_t>(named, 1))));
 }
 
+// The table of a header without rows, its names in upper case as the rows'
+// tags are.
+Tabment table_without_rows(const std::vector<std::string>& names, size_t named) {
+  std::vector<std::string> upper = named_only(names, named);
+  for (std::string& n : upper) n = upper_ascii(std::move(n));
+  return Coll_t(List, scheme_of_names(upper), Empty_c);
+}
+
 // An optional minus and digits (an integer and a float to both readings,
 // and a word), digits around one point (a float and a word, no integer), or
 // another text.
@@ -667,13 +675,16 @@ struct column {
     return Coll_t(S1, inj, One_c(Tag0_el(tag, read(cell))));
   }
 
-  // The component of a row for the cell.
+  // The component of a row for the cell; for the one column of a table, the
+  // row itself (equal rows then share one node, as equal cells do: a large
+  // file of one column costs little more than a slot per row).
   Tabment component(std::string_view cell) {
     if (std::optional<Tabment> kept = shared.take(cell)) return std::move(*kept);
-    Tabment t = make(cell);
+    Tabment t = whole_row ? Tuple_t({make(cell)}) : make(cell);
     shared.keep(cell, t, rows);
     return t;
   }
+  bool whole_row = false;  // the column is the table's only one
 };
 
 // The Tabment of the data rows: every row is seen once for the column
@@ -682,9 +693,11 @@ class table_builder {
  public:
   table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
     if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+    // The tags are upper case, as every program sees them: the table is
+    // then not built a second time to make them so.
     for (size_t j = 0; j < k; ++j) {
-      cols_[j].name = names[j];
-      cols_[j].tag = shared_name(names[j]);
+      cols_[j].name = upper_ascii(names[j]);
+      cols_[j].tag = shared_name(cols_[j].name);
     }
   }
 
@@ -710,6 +723,7 @@ class table_builder {
       column& c = cols_[j];
       c.optional = c.numeric() && optional_names.count(c.name) > 0;
       if (c.optional) c.inj = Inj(c.name);
+      c.whole_row = kept_ == 1;
     }
   }
 
@@ -746,6 +760,10 @@ class table_builder {
 
   template <class Cell>
   void add(Cell cell_at) {
+    if (kept_ == 1) {
+      rows_.push_back(cols_[0].component(cell_at(0)));
+      return;
+    }
     comps_.clear();
     for (size_t j = 0; j < kept_; ++j) comps_.push_back(cols_[j].component(cell_at(j)));
     rows_.push_back(Tuple_t_moved(comps_));
@@ -760,8 +778,9 @@ class table_builder {
   Tabment finish() {
     const size_t n = rows_.size();
     scheme s = Tab_tree::type_t(rows_.front());
-    if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows_.front())));
-    return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}));
+    if (n == 1) return Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper);
+    return Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
+                        coll_facts::names_upper);
   }
 
  private:
@@ -796,7 +815,7 @@ class cell_steps {
 Tabment tabment_of_matrix(const csv_matrix& m) {
   const csv_cells& cells = m.cells;
   const size_t n = cells.rows();
-  if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(named_only(m.names, m.named)), Empty_c);
+  if (n == 0) return m.names.empty() ? Empty_t : table_without_rows(m.names, m.named);
   const size_t k = cells.columns();
   table_builder b(m.names, k);
   cell_steps cells_read;
@@ -838,7 +857,7 @@ Tabment two_readings(const csv_content& content, const std::string& name) {
   first.finish();
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
-  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, first.named())), Empty_c);
+  if (n == 0) return table_without_rows(names, first.named());
   b->drop_unnamed_empty(first.named());
   b->settle();
   b->reserve(n);
@@ -922,7 +941,7 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
   if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (changed) return two_readings(content, name);
   if (!b) return Empty_t;
-  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, reader.named())), Empty_c);
+  if (n == 0) return table_without_rows(names, reader.named());
   if (!building) {
     // Every row is kept: their types are the final ones.
     b->planned(reader.named());

@@ -1,6 +1,7 @@
 // The CSV import: CSV text or a .csv file to the Tabment that programs see,
 // a List of one tuple per data row whose components are the cells tagged
-// with their column's header name.
+// with their column's header name in upper case (the name that every
+// program sees; the List says so, coll_facts::names_upper).
 //
 // The steps: the text or file is cut into rows of field texts (`csv_rows`);
 // the first row names the columns (`csv_matrix`: normalised header names
@@ -167,7 +168,8 @@ Types::scheme scheme_of_names(const std::vector<std::string>& names);
 
 // ------------------------------------------------------- matrix to Tabment
 
-// The List of the rows. Equal cells of a column share one node.
+// The List of the rows. Equal cells of a column share one node, and so do
+// equal rows of a table of one column.
 Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // tabment_of_matrix of file_matrix, without keeping the cells: the content
 // is read twice by libcsv, once to type the columns and once to build.

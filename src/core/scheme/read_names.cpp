@@ -77,38 +77,114 @@ std::vector<std::string> outside_names(std::vector<std::string> names) {
   return names;
 }
 
-bool has_name(const Tabment& t, std::string_view name) {
-  std::vector<const Tabment*> todo{&t};
-  size_t steps = 0;
-  while (!todo.empty()) {
-    if ((++steps & 0xFFFF) == 0) Velk_lock::maybe_yield();
-    const Tabment& x = *todo.back();
-    todo.pop_back();
+namespace {
+
+// The walk of has_name. A table's rows are looked at where they stand, so
+// that a large table costs no list of its rows and little time: a row's
+// cells (tagged values, optional values) are looked at in place, and only
+// parts that hold further structure wait on the stack. A scheme met again
+// (the element scheme of a column's optional cells) is not looked at again.
+class name_search {
+ public:
+  explicit name_search(std::string_view name) : name_(name) {}
+
+  bool in(const Tabment& t) {
+    todo_.push_back(&t);
+    while (!todo_.empty()) {
+      const Tabment& x = *todo_.back();
+      todo_.pop_back();
+      if (part(x)) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool scheme_names(const scheme& s) {
+    if (s.node() == last_scheme_) return false;
+    last_scheme_ = s.node();
+    return scheme_has_name(s, name_);
+  }
+
+  // A part: true where it names the name; its inner parts are looked at or
+  // wait on the stack.
+  bool part(const Tabment& x) {
     switch (x.kind()) {
       case tbt_kind::Empty_t:
-      case tbt_kind::El_tab: break;
+      case tbt_kind::El_tab: return false;
       case tbt_kind::Tag0:
-        if (same_name(x.tag_name(), name)) return true;
-        todo.push_back(&x.tag_tbt());
-        break;
+        if (same_name(x.tag_name(), name_)) return true;
+        return inner(x.tag_tbt());
       case tbt_kind::Tuple_t:
-        for (const Tabment& c : x.tuple()) todo.push_back(&c);
-        break;
+        for (const Tabment& c : x.tuple())
+          if (inner(c)) return true;
+        return false;
       case tbt_kind::Alternate_t:
         for (const scheme& s : x.alt_schemes())
-          if (scheme_has_name(s, name)) return true;
-        todo.push_back(&x.alt_tbt());
-        break;
-      case tbt_kind::Coll_t:
-        if (scheme_has_name(x.coll_scheme(), name)) return true;
+          if (scheme_has_name(s, name_)) return true;
+        return inner(x.alt_tbt());
+      case tbt_kind::Coll_t: {
+        if (scheme_names(x.coll_scheme())) return true;
         // Rows of single values hold no names but those of their scheme.
-        if (x.coll_knows(coll_facts::value_rows)) break;
-        Types_util::tabc_iter([&todo](const Tabment& e) { todo.push_back(&e); }, x.coll_contents());
-        break;
+        if (x.coll_knows(coll_facts::value_rows)) return false;
+        bool found = false;
+        Types_util::tabc_iter(
+            [&](const Tabment& e) {
+              if (found) return;
+              if ((++steps_ & 0xFFFF) == 0) Velk_lock::maybe_yield();
+              found = row(e);
+            },
+            x.coll_contents());
+        return found;
+      }
+    }
+    return false;
+  }
+
+  // An element of a collection: a tuple's cells in place.
+  bool row(const Tabment& e) {
+    if (e.kind() != tbt_kind::Tuple_t) return inner(e);
+    for (const Tabment& c : e.tuple())
+      if (inner(c)) return true;
+    return false;
+  }
+
+  // A part inside another: a tagged value or an optional one at once, any
+  // other structure later.
+  bool inner(const Tabment& c) {
+    if (c.kind() == tbt_kind::Coll_t && c.coll_sym() == S1 && c.coll_contents().kind() != tabc_kind::List_c &&
+        c.coll_contents().kind() != tabc_kind::Tree_c) {
+      if (scheme_names(c.coll_scheme())) return true;
+      return c.coll_contents().kind() == tabc_kind::One_c && cell(c.coll_contents().one());
+    }
+    return cell(c);
+  }
+
+  // A tagged value at once, any other structure later.
+  bool cell(const Tabment& c) {
+    switch (c.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab: return false;
+      case tbt_kind::Tag0: {
+        if (same_name(c.tag_name(), name_)) return true;
+        const tbt_kind k = c.tag_tbt().kind();
+        if (k != tbt_kind::El_tab && k != tbt_kind::Empty_t) todo_.push_back(&c.tag_tbt());
+        return false;
+      }
+      default:
+        todo_.push_back(&c);
+        return false;
     }
   }
-  return false;
-}
+
+  std::string_view name_;
+  std::vector<const Tabment*> todo_;
+  const void* last_scheme_ = nullptr;
+  size_t steps_ = 0;
+};
+
+}  // namespace
+
+bool has_name(const Tabment& t, std::string_view name) { return name_search(name).in(t); }
 
 Tabment named_table(const Tabment& t) {
   if (t.kind() != tbt_kind::Tag0) return t;
