@@ -131,8 +131,9 @@ csv_rows double_split(const std::string& s, char sep_char) {
       i = k + 1;
       continue;
     }
-    // The end of the line: a line of one empty unquoted field is blank.
-    if (row.size() > 1 || !row.front().empty() || row_quoted) rows.push_back(std::move(row));
+    // The end of the line: a line of one empty unquoted field is blank, but
+    // for a text of one column, where it is an empty cell.
+    if (row.size() > 1 || !row.front().empty() || row_quoted || sep < 0) rows.push_back(std::move(row));
     row = csv_row();
     row_quoted = false;
     if (k >= n) break;
@@ -299,6 +300,8 @@ class row_reader {
     });
     any_nonblank_ = any_nonblank_ || !blank;
     if (!have_header_) {
+      // Blank lines before the header (empty lines of a text of one column).
+      if (blank && fields.size() <= 1 && !maybe_header_) return;
       if (first_) {
         first_ = false;
         if (fields.size() > 1 && fields[0].empty()) {

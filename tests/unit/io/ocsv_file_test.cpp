@@ -121,6 +121,7 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       " \n",
       "\xEF\xBB\xBFid\tn\n0\t7\n",
       "\"\",\"a\"\n\"1\",2\n",
+      "\r\nh\r\n1\r\n\r\n2\r\n\r\n",
   };
   const auto whole = [](const std::string& c) {
     return test_builders::result_or_failure([&c] {
@@ -140,7 +141,7 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
 
 // Files that other programs write: tab-separated values named .csv, a
 // header whose first cell is empty over row names (R's write.csv), a UTF-8
-// byte order mark.
+// byte order mark, a column with gaps (pandas' to_csv of a series).
 TEST_F(OcsvFile, FilesOfOtherPrograms) {
   const std::vector<std::pair<std::string, Tabment>> cases = {
       {"id\tx\ty\n0\t7\t7\n1\t6\t3\n",
@@ -153,6 +154,11 @@ TEST_F(OcsvFile, FilesOfOtherPrograms) {
             Tup({Tg("_1", I(2)), Tg("DFB_1_", I(6)), Tg("TEXT_", T("c"))})})},
       {"\xEF\xBB\xBF\"Name\";Alter\n\"Eva\";7\n", Lst(Tuple_s({Inj("NAME"), Inj("ALTER")}),
                                                    {Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))})})},
+      // One column with gaps: an empty line is an empty cell.
+      {"h\r\n1\r\n\r\n2\r\n\r\n", Lst(Tuple_s({Coll_s(S1, Inj("H"))}),
+                                       {Tup({Coll_t(S1, Inj("H"), One_c(Tg("H", I(1))))}),
+                                        Tup({Coll_t(S1, Inj("H"), Empty_c)}),
+                                        Tup({Coll_t(S1, Inj("H"), One_c(Tg("H", I(2))))})})},
   };
   for (const auto& [content, want] : cases) {
     write("t.csv", content);

@@ -223,6 +223,8 @@ TEST(Ocsv, TextEntry) {
        table({Tup({Tg("NAME_VORNAME", W("Eva")), Tg("ALTER", I(7)), Tg("ORT", W("Bonn"))})})},
       {"a byte order mark", "\xEF\xBB\xBFName;Alter\nEva;7", eva},
       {"no separator", "Worte\nab\ncd", table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W("cd"))})})},
+      {"one column with an empty line", "Worte\nab\n\ncd\n\n",
+       table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W(""))}), Tup({Tg("WORTE", W("cd"))})})},
   };
   for (const Case& c : cases) {
     const Tabment t = Ocsv::tabment_of_csv1(c.text);
