@@ -304,7 +304,7 @@ class row_reader {
       if (blank && fields.size() <= 1 && !maybe_header_) return;
       if (first_) {
         first_ = false;
-        if (fields.size() > 1 && fields[0].empty()) {
+        if (fields.size() > 1 && fields[0].empty() && !blank) {
           maybe_header_ = csv_row(fields.begin(), fields.end());
           return;
         }

@@ -84,6 +84,8 @@ TEST(Ocsv, Matrix) {
   EXPECT_EQ(row_names.names, (std::vector<std::string>{"_1", "x"}));
   EXPECT_EQ(row_names.cells.to_rows(), (csv_rows{{"1", "2"}, {"2", "3"}}));
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"", "x"}}).names, (std::vector<std::string>{"_1", "x"}));
+  // A first row of empty cells names nothing.
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"", ""}, {"a", "b"}, {"1", "2"}}).names, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
