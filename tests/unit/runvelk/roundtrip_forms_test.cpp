@@ -195,6 +195,16 @@ const shape shapes[] = {
     {"lists of words side by side", "<JSON!\n{\"a\": [\"x\",\"y\"], \"b\": [\"z\"]}\n!JSON>"},
     {"records with two lists of numbers",
      "<JSON!\n[{\"n\": \"p\", \"a\": [1, 2], \"b\": [3]}, {\"n\": \"q\", \"a\": [], \"b\": [4, 5]}]\n!JSON>"},
+    // Names read from outside data that are base type names (renamed with
+    // "_"), and a table whose tag is also the name of one of its columns.
+    {"keys that are base type names",
+     "<JSON!\n[{\"id\": 1, \"text\": \"hi\", \"Zahl\": 3, \"mixe\": \"a b\", \"bool\": true}, {\"id\": 2}]\n!JSON>"},
+    {"csv columns that are base type names", "<CSV!\ntext;Zahl;mix;tabment;wort\na b;1;x;1.5;y\nc;;z;2;w\n!CSV>"},
+    {"xml elements that are base type names",
+     "<XML!\n<!DOCTYPE r [<!ELEMENT r (e*)><!ELEMENT e (text,onr,ZAHL)><!ELEMENT text (#PCDATA)>"
+     "<!ELEMENT onr (#PCDATA)><!ELEMENT ZAHL (#PCDATA)>]>\n<r><e><text>a b</text><onr>1.2.3</onr><ZAHL>4</ZAHL></e>"
+     "<e><text>c d</text><onr>2.1.1</onr><ZAHL>5</ZAHL></e></r>\n!XML>"},
+    {"table named like its column", "<JSON!\n{\"city\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
