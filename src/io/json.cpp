@@ -15,6 +15,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
@@ -440,9 +441,10 @@ Tabment json2tbt(std::string_view text, const read_options& o) {
     lx.skip_meta_block();
     Tabment t = match_members(o.typed ? Json_parser::main(lx, o.max_depth) : Json_parser::main0(lx, o.max_depth));
     // A document of one member is the tagged table that the writer writes
-    // so ({"STAEDTE": [...]}).
+    // so ({"STAEDTE": [...]}); a tag that is also a name inside the table
+    // gets "_" (Read_names::named_table).
     if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == 1 && t.tuple().front().kind() == tbt_kind::Tag0)
-      return t.tuple().front();
+      return Read_names::named_table(t.tuple().front());
     return t;
   } catch (const Json_parser::Key_clash& e) {
     throw Fehler("{json2tbt}[json]<Key clash> (" + o.source + "): the keys \"" + e.first + "\" and \"" + e.second +

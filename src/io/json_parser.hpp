@@ -50,6 +50,8 @@ std::string tag_name_of_key(std::string_view key);
 
 // The Tabment of the one value of the text (Empty_t for a text without
 // any); Json_lexer::Syntax_error or Error when the text is no such value.
+// A key whose tag name is a base type name gets "_" (Read_names), as many
+// as it takes to meet no tag name of the document.
 Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);
 Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
 // The plain dialect with every quoted text a text as written (String_v),

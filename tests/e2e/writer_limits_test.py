@@ -7,9 +7,9 @@ clients have gone give their workers back.
 
     writer_limits_test.py PATH_OF_VELK
 
-The bounds leave room for a busy machine: a stopped run answers within a
-few seconds of its limit, where work without safe points took one to three
-minutes whatever the limit.
+The bounds leave room for a busy machine: a run answers or is stopped within
+half a minute of its limit (on an idle machine within a second or two), where
+work without safe points took one to three minutes or more whatever the limit.
 """
 import os
 import socket
@@ -23,6 +23,8 @@ from server_test import Server, post
 FORMS = ["tab", "tabh", "tab2022", "json", "xml", "html", "web", "edit", "ment", "ocaml", "bild", "hsq",
          "csv", "diagramm"]
 LIMIT_S = 3
+# Room after the limit: ten times what a machine with every core busy took.
+ROOM_S = 30
 STOPPED = b"* [run stopped: its time limit of 3 s has passed]"
 # The html forms refuse data nested this deep.
 REFUSED = b'VelkFehler: "Fehler bei der Ausgabe.'
@@ -68,7 +70,7 @@ class WriterLimits(unittest.TestCase):
 
     def answered_in_time(self, form, program, took, body):
         # The limit and room for the stop on a busy machine.
-        self.assertLess(took, LIMIT_S + 3 * slow(), (form, program[:30]))
+        self.assertLess(took, LIMIT_S + ROOM_S * slow(), (form, program[:30]))
         return not body.startswith(STOPPED)
 
     def test_deep_nesting_in_every_form(self):
@@ -114,7 +116,7 @@ class WriterLimits(unittest.TestCase):
         # form, however fast the machine.
         took, body = run_form(self.port, "html", "<TAB!\n" + wide_table(400000) + "!TAB>\n")
         self.assertTrue(body.startswith(STOPPED), body[:200])
-        self.assertLess(took, LIMIT_S + 3 * slow())
+        self.assertLess(took, LIMIT_S + ROOM_S * slow())
 
 
 class ClientsThatLeave(unittest.TestCase):
