@@ -3,14 +3,23 @@
 # what a user would pick instead, measured from outside, beside its target.
 #
 #   bench/versus/speed_table.sh [BUILD_DIR [RUNS]]   (default build 5)
+#   QUICK=1 bench/versus/speed_table.sh              (a try in a few
+#                    minutes: a tenth of the rows, a 640 x 480 picture,
+#                    300 server requests, 3 pairs; no measurement)
 #
 #   ONLY="row ..."   measure only these rows (names below); SKIP="row ..."
 #                    leaves rows out. Either may also name a size, so
 #                    ONLY="join 100000" reruns the join at 100,000 rows.
-#   SIZES="..."      the row counts of the sized rows (default 100000
-#                    1000000 4000000); `linear` always takes 1M and 4M.
+#   SIZES="..."      every sized row at these row counts (default: each
+#                    at the counts its target names: group-sum at 100k,
+#                    the join at 100k and 1M, the others at 1M)
+#   LINEAR="S B"     the two row counts of `linear` (1000000 4000000)
+#   PICTURE="W H"    the picture's size (2048 1536, 3 MP)
 #   SERVER_REQUESTS  requests of the one client in a server round (1500;
 #                    each of the eight clients sends half as many)
+#   PROC_TIME        the timer (default: bench/proc_time of BUILD_DIR, else
+#                    of this tree's build/, so that a build without the
+#                    benchmarks can be measured)
 #
 # How it measures, the same for every row:
 #   - whole processes: every figure is a process from its start to its end
@@ -28,7 +37,8 @@
 #     index its user would create for a join (CREATE INDEX on the join
 #     column, counted); Debian's /usr/bin/python3 with idiomatic streaming
 #     code (csv.reader row by row into a dict or set, no pandas);
-#   - the machine's load (/proc/loadavg) before and after, and its cores.
+#   - the machine's load (/proc/loadavg) before and after, and its cores;
+#     per row the median of the 1-minute load at the start of each pair.
 #
 # The rows (name: Velk / anchor; what both do):
 #   groupsum   gib (KEY, VAL) m VAL := VAL ! ++ with 100,000 keys / sqlite3
@@ -56,15 +66,19 @@
 #   hsqwrite   big.tab, save w.hsq, ++1 / big.tab ++1: the file's size over
 #              the difference of the pair, in MB/s
 #   linear     the gibsum program at 4M rows / at 1M rows: Velk's time per row
-#              at 4M over its time per row at 1M, per pair of runs; sqlite3's
-#              .import + GROUP BY measured the same way beside it
+#              at 4M over its time per row at 1M, per round of the four runs
+#              (velk 1M, velk 4M, sqlite3 1M, sqlite3 4M); sqlite3's .import
+#              + GROUP BY measured the same way beside it
 #   server     bench/server/server_load.py with the small golden programs:
 #              requests per second of 8 clients over 1 client, both against
 #              a fresh server, the two taking turns
 #
-# Every count that both sides print is compared; "DIFF" in the result column
-# means they differ. Progress goes to standard error; the table comes at the
-# end. On 8 cores the whole table takes about half an hour at 4M rows.
+# The answers of the two sides are compared after the last pair (the
+# numbers in them, each read as a number, so that "450." and "450.0" agree;
+# a word key k17 counts as its number 17): "DIFF" in the result column
+# means they differ, that is, the two did not do the same work. Progress
+# goes to standard error; the table comes at the end. On 8 shared cores the
+# whole table takes about half an hour at 4M rows.
 #
 # Needs sqlite3, djpeg and cjpeg, Debian's /usr/bin/python3, and a Release
 # build with velk, velk-run and bench/proc_time.
@@ -73,14 +87,42 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib.sh"
 build=$(bench_build "${1:-}")
-runs=${2:-5}
+quick=${QUICK:-}
+if [ -n "$quick" ]; then
+  runs=${2:-3}
+  scale=10
+  linear_sizes=${LINEAR:-100000 400000}
+  picture=${PICTURE:-640 480}
+  server_requests=${SERVER_REQUESTS:-300}
+else
+  runs=${2:-5}
+  scale=1
+  linear_sizes=${LINEAR:-1000000 4000000}
+  picture=${PICTURE:-2048 1536}
+  server_requests=${SERVER_REQUESTS:-1500}
+fi
+sized_rows="groupsum gibsum gibavg gibavgsql ext extcsv selone selhalf join union hsqread hsqwrite"
+# row_sizes ROW: the row counts ROW is measured at.
+row_sizes() {
+  local n
+  if [ -n "${SIZES:-}" ]; then echo "$SIZES"; return; fi
+  case $1 in
+    groupsum) n="100000" ;;
+    join) n="100000 1000000" ;;
+    *) n="1000000" ;;
+  esac
+  for x in $n; do echo $((x / scale)); done | xargs
+}
+sizes=$(for row in $sized_rows; do row_sizes "$row"; done | tr ' ' '\n' | sort -nu | xargs)
+read -r lin_small lin_big <<<"$linear_sizes"
+read -r pic_w pic_h <<<"$picture"
 run=$build/velk-run
-pt=$build/bench/proc_time
+# proc_time from the build measured, else from this tree's build (a build
+# without the benchmarks can be measured with the tree's own proc_time).
+pt=${PROC_TIME:-$build/bench/proc_time}
+[ -x "$pt" ] || pt=$bench_root/build/bench/proc_time
 py=/usr/bin/python3
-sizes=${SIZES:-100000 1000000 4000000}
-only=" ${ONLY:-} "
 skip=" ${SKIP:-} "
-server_requests=${SERVER_REQUESTS:-1500}
 
 need_tool sqlite3 djpeg cjpeg "$py"
 need_built "$run" "$build/velk" "$pt"
@@ -109,26 +151,33 @@ note() { echo "[$(date +%T) load $(cut -d' ' -f1 /proc/loadavg)] $*" >&2; }
 
 # ---------------------------------------------------------------- the data
 
-# make_data N: the files of the sized rows in $work/nN (made once).
+# make_data N SET: one set of files of the sized rows in $work/nN, made
+# once: ext (A, B, C as rows.tab and rows.csv), g1k and g100k (the
+# benchmark rows with 1,000 and 100,000 keys), join (a.tab, b.tab and their
+# CSV), union (two one-column files), hsq (g1k's big.tab saved as big.hsq).
 make_data() {
-  local n=$1 d=$work/n$1
-  [ -d "$d" ] && return 0
-  note "making the rows for $n"
-  mkdir -p "$d/ext" "$d/g1k" "$d/g100k" "$d/join" "$d/union"
-  # (A = i, B = "name" i mod 1000, C = i mod 100), a set
-  awk -v n="$n" -v tab="$d/ext/rows.tab" -v csv="$d/rows.csv" 'BEGIN {
-    print "<META!\nTABMENT ! A,B,C m\nA ! ZAHL\nB ! WORT\nC ! ZAHL\n!META>\nA        ,B         ,C   m\n" > tab
-    print "a,b,c" > csv
-    for (i = 0; i < n; i++) {
-      printf "%-10d%-11s%d\n", i, "name" (i % 1000), i % 100 > tab
-      printf "%d,name%d,%d\n", i, i % 1000, i % 100 > csv
-    }
-  }'
-  # the benchmark rows: a word key and a number, 1,000 and 100,000 keys
-  awk -v n="$n" -v keys=1000 -v tab="$d/g1k/big.tab" -v csv="$d/g1k.csv" -f "$bench_root/bench/gen/rows.awk"
-  awk -v n="$n" -v keys=100000 -v tab="$d/g100k/big.tab" -v csv="$d/g100k.csv" -f "$bench_root/bench/gen/rows.awk"
-  # the join: A (K, X) and B (K, Y), about half of the rows with a partner
-  "$py" - "$n" "$d" <<'EOF'
+  local n=$1 set=$2 d=$work/n$1
+  [ -e "$d/$set.made" ] && return 0
+  [ "$set" = hsq ] && make_data "$n" g1k
+  note "making the rows for $n: $set"
+  mkdir -p "$d/$set"
+  case $set in
+    ext)  # (A = i, B = "name" i mod 1000, C = i mod 100), a set
+      awk -v n="$n" -v tab="$d/ext/rows.tab" -v csv="$d/rows.csv" 'BEGIN {
+        print "<META!\nTABMENT ! A,B,C m\nA ! ZAHL\nB ! WORT\nC ! ZAHL\n!META>\nA        ,B         ,C   m\n" > tab
+        print "a,b,c" > csv
+        for (i = 0; i < n; i++) {
+          printf "%-10d%-11s%d\n", i, "name" (i % 1000), i % 100 > tab
+          printf "%d,name%d,%d\n", i, i % 1000, i % 100 > csv
+        }
+      }'
+      ;;
+    g1k | g100k)  # the benchmark rows: a word key and a number
+      awk -v n="$n" -v keys="$([ "$set" = g1k ] && echo 1000 || echo 100000)" -v tab="$d/$set/big.tab" \
+        -v csv="$d/$set.csv" -f "$bench_root/bench/gen/rows.awk"
+      ;;
+    join)  # A (K, X) and B (K, Y), about half of the rows with a partner
+      "$py" - "$n" "$d" <<'EOF'
 import sys
 n, d = int(sys.argv[1]), sys.argv[2]
 key_a = lambda i: ((i * 2654435761 + 1) % 4294967296) % (2 * n)
@@ -142,16 +191,21 @@ for name, col, key in (("a", "X", key_a), ("b", "Y", key_b)):
         f.write(f"K          ,{col}          m\n\n")
         f.writelines(f"{key(i):<12}{i}\n" for i in range(n))
 EOF
-  # the union: 0 .. n-1 and n/2 .. 3n/2-1, each in a scrambled order
-  local f
-  for f in a b; do
-    awk -v n="$n" -v off="$([ $f = a ] && echo 0 || echo $((n / 2)))" -v tab="$d/union/$f.tab" -v txt="$d/u$f.txt" 'BEGIN {
-      print "<META!\nTABMENT ! A m\nA ! ZAHL\n!META>\nA          m\n" > tab
-      for (i = 0; i < n; i++) { v = off + (i * 7919) % n; print v > tab; print v > txt }
-    }'
-  done
-  # the .hsq as `save` writes it (no META)
-  printf 'big.tab\nsave big.hsq\n0\n' | "$run" tab 100 no "$d/g1k" >/dev/null
+      ;;
+    union)  # 0 .. n-1 and n/2 .. 3n/2-1, each in a scrambled order
+      local f
+      for f in a b; do
+        awk -v n="$n" -v off="$([ $f = a ] && echo 0 || echo $((n / 2)))" -v tab="$d/union/$f.tab" -v txt="$d/u$f.txt" 'BEGIN {
+          print "<META!\nTABMENT ! A m\nA ! ZAHL\n!META>\nA          m\n" > tab
+          for (i = 0; i < n; i++) { v = off + (i * 7919) % n; print v > tab; print v > txt }
+        }'
+      done
+      ;;
+    hsq)  # the .hsq as `save` writes it (no META), beside its .tab
+      printf 'big.tab\nsave big.hsq\n0\n' | "$run" tab 100 no "$d/g1k" >/dev/null
+      ;;
+  esac
+  : >"$d/$set.made"
 }
 
 # ------------------------------------------------------------ the programs
@@ -261,14 +315,18 @@ timed() {
 }
 
 declare -A R  # R[row/size] = "velk_s anchor_s ratio cpu_ratio peak_kib failed"
+declare -A L  # L[row/size] = the median 1-minute load at the pairs' starts
+
+load1() { cut -d' ' -f1 /proc/loadavg; }
 
 # pair KEY VELK_FN ANCHOR_FN: RUNS pairs; VELK_FN and ANCHOR_FN each run
 # once per call, appending to the file they are given.
 pair() {
-  local key=$1 vf=$2 af=$3 r
+  local key=$1 vf=$2 af=$3 r loads=""
   : >"$work/t.v"
   : >"$work/t.a"
   for ((r = 0; r < runs; r++)); do
+    loads+="$(load1) "
     if ((r % 2 == 0)); then
       "$vf" "$work/t.v"
       "$af" "$work/t.a"
@@ -284,18 +342,34 @@ pair() {
       if ($4 > pk) pk = $4
       if ($5 != 0 || $10 != 0) bad++ }
     END { printf "%.4f %.4f %.4f %.4f %d %d\n", median("v"), median("a"), median("r"), median("c"), pk, bad }')
+  L[$key]=$(echo "$loads" | median)
   note "$key: ${R[$key]}"
 }
 
-# counts KEY: the counts both sides printed in their last run must agree.
+# numbers FILE: the numbers of an answer, line by line in sorted order: the
+# rows' order, separators, words around numbers and the writing of a float
+# ("450." or "450.0") drop out, what was computed stays.
+numbers() {
+  awk '{ s = ""
+         while (match($0, /[0-9]+(\.[0-9]*)?/)) {
+           x = substr($0, RSTART, RLENGTH)
+           s = s (index(x, ".") ? sprintf("%.10g", x) : x) " "
+           $0 = substr($0, RSTART + RLENGTH) }
+         if (s != "") print s }' "$1" | LC_ALL=C sort
+}
+
+# same_answer KEY: the answers of the last pair must hold the same numbers.
 declare -A DIFF
-counts() {
+same_answer() {
   local v a
-  v=$(tr -dc '0-9' <"$work/out.v")
-  a=$(tr -dc '0-9' <"$work/out.a")
-  if [ "$v" != "$a" ]; then
-    DIFF[$1]="velk $v, anchor $a"
-    note "$1: the counts differ: velk '$v', anchor '$a'"
+  v=$(numbers "$work/out.v" | md5sum)
+  a=$(numbers "$work/out.a" | md5sum)
+  if [ ! -s "$work/out.v" ]; then
+    DIFF[$1]="velk gave no answer"
+    note "$1: velk gave no answer"
+  elif [ "$v" != "$a" ]; then
+    DIFF[$1]="velk $(numbers "$work/out.v" | head -c 60 | tr '\n' '/'), anchor $(numbers "$work/out.a" | head -c 60 | tr '\n' '/')"
+    note "$1: the answers differ: ${DIFF[$1]}"
   fi
 }
 
@@ -320,58 +394,74 @@ v_hsq() { velk_in "$1" "$d/g1k" hsq; }
 v_tab() { timed "$1" "$run" tab 100 no "$d/g1k" <"$p/tab.velk" >"$work/out.a"; }
 v_save() { velk_in "$1" "$d/g1k" save; }
 
+# the files each row reads
+declare -A row_data=([groupsum]=g100k [gibsum]=g1k [gibavg]=ext [gibavgsql]=ext [ext]=ext [extcsv]=ext
+  [selone]=ext [selhalf]=ext [join]=join [union]=union [hsqread]=hsq [hsqwrite]=g1k)
 for n in $sizes; do
   d=$work/n$n
-  for row in groupsum gibsum gibavg gibavgsql ext extcsv selone selhalf join union hsqread hsqwrite; do
+  for row in $sized_rows; do
+    case " $(row_sizes "$row") " in *" $n "*) ;; *) continue ;; esac
     wanted "$row" "$n" || continue
-    make_data "$n"
+    make_data "$n" "${row_data[$row]}"
     key=$row/$n
     case $row in
       groupsum) sqlfile=$(sql_for groupsum "$d"); pair "$key" v_groupsum sqlite_do ;;
       gibsum) pyprog=gibsum.py; pyargs=("$d/g1k.csv"); pair "$key" v_gibsum py_do ;;
       gibavg) pyprog=gibavg.py; pyargs=("$d/rows.csv"); pair "$key" v_gibavg py_do ;;
       gibavgsql) sqlfile=$(sql_for gibavg "$d"); pair "$key" v_gibavg sqlite_do ;;
-      ext) sqlfile=$(sql_for ext "$d"); pair "$key" v_ext sqlite_do; counts "$key" ;;
+      ext) sqlfile=$(sql_for ext "$d"); pair "$key" v_ext sqlite_do ;;
       extcsv) pyprog=extcsv.py; pyargs=("$d/rows.csv"); pair "$key" v_extcsv py_do ;;
-      selone) pyprog=selone.py; pyargs=("$d/rows.csv"); pair "$key" v_selone py_do; counts "$key" ;;
-      selhalf) sqlfile=$(sql_for selhalf "$d"); pair "$key" v_selhalf sqlite_do; counts "$key" ;;
-      join) sqlfile=$(sql_for join "$d"); pair "$key" v_join sqlite_do; counts "$key" ;;
-      union) pyprog=union.py; pyargs=("$d/ua.txt" "$d/ub.txt"); pair "$key" v_union py_do; counts "$key" ;;
-      hsqread) pair "$key" v_hsq v_tab; counts "$key" ;;
+      selone) pyprog=selone.py; pyargs=("$d/rows.csv"); pair "$key" v_selone py_do ;;
+      selhalf) sqlfile=$(sql_for selhalf "$d"); pair "$key" v_selhalf sqlite_do ;;
+      join) sqlfile=$(sql_for join "$d"); pair "$key" v_join sqlite_do ;;
+      union) pyprog=union.py; pyargs=("$d/ua.txt" "$d/ub.txt"); pair "$key" v_union py_do ;;
+      hsqread) pair "$key" v_hsq v_tab ;;
       hsqwrite)
         pair "$key" v_save v_tab
-        # the rate of each pair: the file's bytes over (save run - read run)
+        # the file's bytes over the median of the pairs' differences (the
+        # save run less the read run); "-" when the write is lost in the
+        # noise of the two runs
         bytes=$(stat -c %s "$d/g1k/w.hsq")
-        R[$key]+=" $(paste -d' ' "$work/t.v" "$work/t.a" | awk -v b="$bytes" '{ x = $1 - $6; print (x > 0.0005 ? b / 1e6 / x : b / 1e6 / 0.0005) }' | median)"
+        R[$key]+=" $(paste -d' ' "$work/t.v" "$work/t.a" | awk '{ print $1 - $6 }' | median |
+          awk -v b="$bytes" '{ print ($1 > 0.001 ? b / 1e6 / $1 : "-") }')"
         rm -f "$d/g1k/w.hsq"
+        continue
         ;;
     esac
+    same_answer "$key"
   done
 done
 
 # ------------------------------------------------------------- fixed rows
 
+# need_pic: the picture, PICTURE's size (3 MP by default): smooth waves of
+# colour with noise, as a photograph compresses, saved as a baseline JPEG
+# (quality 85, 4:2:0) by cjpeg.
 need_pic() {
   [ -f "$work/pic/pic.jpg" ] && return 0
-  note "making the 3 MP picture"
+  note "making the picture ($pic_w x $pic_h)"
   mkdir -p "$work/pic"
-  "$py" - 2048 1536 "$work/pic.ppm" <<'PY'
+  "$py" - "$pic_w" "$pic_h" "$work/pic.ppm" <<'PY'
 import math, random, sys
 w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-rnd = random.Random(1)
-px = bytearray()
-for y in range(h):
-    for x in range(w):
-        n = rnd.randrange(-12, 13)
-        r = 128 + 100 * math.sin(x / 53.0) * math.cos(y / 71.0) + n
-        g = 128 + 90 * math.sin((x + y) / 97.0) + n
-        b = 128 + 110 * math.cos(math.hypot(x - 0.4 * w, y - 0.6 * h) / 40.0) + n
-        px += bytes(max(0, min(255, int(v))) for v in (r, g, b))
-open(out, "wb").write(b"P6\n%d %d\n255\n" % (w, h) + bytes(px))
+noise = random.Random(1).randbytes(w * h)
+sx = [100 * math.sin(x / 53.0) for x in range(w)]
+gd = [90 * math.sin(k / 97.0) for k in range(w + h)]
+clip = lambda v: 0 if v < 0 else 255 if v > 255 else int(v)
+with open(out, "wb") as f:
+    f.write(b"P6\n%d %d\n255\n" % (w, h))
+    for y in range(h):
+        cy, dy, row = math.cos(y / 71.0), y - 0.6 * h, bytearray(3 * w)
+        for x in range(w):
+            n = noise[y * w + x] % 25 - 12
+            row[3 * x] = clip(128 + sx[x] * cy + n)
+            row[3 * x + 1] = clip(128 + gd[x + y] + n)
+            row[3 * x + 2] = clip(128 + 110 * math.cos(math.hypot(x - 0.4 * w, dy) / 40.0) + n)
+        f.write(row)
 PY
   cjpeg -quality 85 -sample 2x2 "$work/pic.ppm" >"$work/pic/pic.jpg"
 }
-pixels=$((2048 * 1536))
+pixels=$((pic_w * pic_h))
 v_jpg() { velk_in "$1" "$work/pic" jpg; }
 v_pixels() { velk_in "$1" "$work/pic" pixels; }
 v_startup() { velk_in "$1" "$work/pic" startup; }
@@ -379,27 +469,32 @@ djpeg_do() { timed "$1" djpeg -pnm "$work/pic/pic.jpg" >"$work/out.a"; }
 sqlite_start() { timed "$1" sqlite3 :memory: "SELECT 1;" >"$work/out.a"; }
 
 if wanted jpg; then need_pic; pair jpg v_jpg djpeg_do; fi
-if wanted startup; then need_pic; pair startup v_startup sqlite_start; fi
+if wanted startup; then need_pic; pair startup v_startup sqlite_start; same_answer startup; fi
 if wanted pixels; then need_pic; pair pixels v_pixels djpeg_do; fi
 
-# linear: velk and sqlite3 at 1M and 4M rows in turn; per round the time
-# per row at 4M over the time per row at 1M, for each of the two.
+# linear: velk and sqlite3 at the small and the big row count (1M and 4M)
+# in turn; per round the time per row at the big count over the time per
+# row at the small one, for each of the two. "velk s" is the big run,
+# "anchor s" the small run scaled to the big count.
 if wanted linear; then
-  make_data 1000000
-  make_data 4000000
-  s1=$(sql_for gibsum "$work/n1000000")
-  s4=$(sql_for gibsum "$work/n4000000")
+  make_data "$lin_small" g1k
+  make_data "$lin_big" g1k
+  s1=$(sql_for gibsum "$work/n$lin_small")
+  s4=$(sql_for gibsum "$work/n$lin_big")
   : >"$work/l.v1"; : >"$work/l.v4"; : >"$work/l.s1"; : >"$work/l.s4"
+  loads=""
   for ((r = 0; r < runs; r++)); do
-    d=$work/n1000000; v_gibsum "$work/l.v1"
-    d=$work/n4000000; v_gibsum "$work/l.v4"
+    loads+="$(load1) "
+    d=$work/n$lin_small; v_gibsum "$work/l.v1"
+    d=$work/n$lin_big; v_gibsum "$work/l.v4"
     timed "$work/l.s1" sqlite3 <"$s1" >"$work/out.a"
     timed "$work/l.s4" sqlite3 <"$s4" >"$work/out.a"
   done
-  R[linear]=$(paste -d' ' "$work/l.v1" "$work/l.v4" "$work/l.s1" "$work/l.s4" | awk "$awk_median"'
-    { t["v", ++n["v"]] = $6; t["a", ++n["a"]] = 4 * $1
-      t["r", ++n["r"]] = $6 / (4 * $1); t["s", ++n["s"]] = $16 / (4 * $11)
-      t["c", ++n["c"]] = ($7 + $8) / (4 * ($2 + $3))
+  L[linear]=$(echo "$loads" | median)
+  R[linear]=$(paste -d' ' "$work/l.v1" "$work/l.v4" "$work/l.s1" "$work/l.s4" | awk -v k="$((lin_big / lin_small))" "$awk_median"'
+    { t["v", ++n["v"]] = $6; t["a", ++n["a"]] = k * $1
+      t["r", ++n["r"]] = $6 / (k * $1); t["s", ++n["s"]] = $16 / (k * $11)
+      t["c", ++n["c"]] = ($7 + $8) / (k * ($2 + $3))
       if ($9 > pk) pk = $9
       if ($5 != 0 || $10 != 0 || $15 != 0 || $20 != 0) bad++ }
     END { printf "%.4f %.4f %.4f %.4f %d %d %.4f\n", median("v"), median("a"), median("r"), median("c"), pk, bad, median("s") }')
@@ -409,7 +504,9 @@ fi
 # server: one client and eight, each round against a fresh server.
 if wanted server; then
   : >"$work/srv"
+  loads=""
   for ((r = 0; r < runs; r++)); do
+    loads+="$(load1) "
     one=0 eight=0 bad=0
     for c in $( ((r % 2)) && echo "8 1" || echo "1 8"); do
       reqs=$server_requests
@@ -423,6 +520,7 @@ if wanted server; then
     done
     echo "$eight $one $bad" >>"$work/srv"
   done
+  L[server]=$(echo "$loads" | median)
   R[server]=$(awk "$awk_median"'
     { t["v", ++n["v"]] = $1; t["a", ++n["a"]] = $2; t["r", ++n["r"]] = $2 > 0 ? $1 / $2 : 0; bad += $3 }
     END { printf "%.0f %.0f %.4f - 0 %d\n", median("v"), median("a"), median("r"), bad }' "$work/srv")
@@ -434,7 +532,10 @@ fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Velk speed table: $runs pairs per row, whole processes, the median of the per-pair ratios"
 echo "machine: $(nproc) cores; load before $load_before, after $load_after; $(($(date +%s) - started)) s"
-printf '%-46s %8s %9s %9s %8s %6s  %-16s %-7s %7s %7s\n' workload rows "velk s" "anchor s" figure cpu target result "peak MB" "B/row"
+if [ -n "$quick" ] || ((runs < 5)); then
+  echo "QUICK: small rows or fewer than five pairs; a try, not a measurement"
+fi
+printf '%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n' workload rows "velk s" "anchor s" figure cpu target result "peak MB" "B/row" load
 
 # line KEY LABEL ROWS CMP LIMIT [MEM_LIMIT_B_PER_ROW [FIGURE_FIELD [UNIT]]]
 line() {
@@ -442,22 +543,23 @@ line() {
   [ -n "${R[$key]:-}" ] || return 0
   local diff=${DIFF[$key]:-}
   awk -v r="${R[$key]}" -v label="$label" -v rows="$rows" -v cmp="$cmp" -v limit="$limit" -v mem="$mem" \
-    -v field="$field" -v unit="$unit" -v diff="$diff" 'BEGIN {
+    -v field="$field" -v unit="$unit" -v diff="$diff" -v load="${L[$key]:-}" 'BEGIN {
     split(r, f, " ")
     fig = f[field]
     ok = (cmp == "<" && fig < limit) || (cmp == "<=" && fig <= limit) || (cmp == ">=" && fig >= limit)
     bpr = rows > 0 && f[5] > 0 ? f[5] * 1024 / rows : 0
     target = cmp " " limit unit
     if (mem != "") { target = target ", <= " mem " B"; if (bpr > mem) ok = 0 }
-    res = f[6] > 0 ? "FAILED" : diff != "" ? "DIFF" : ok ? "met" : "missed"
+    res = f[6] > 0 ? "FAILED" : diff != "" ? "DIFF" : fig == "-" ? "unclear" : ok ? "met" : "missed"
     rate = f[4] == "-"
     vs = rate ? sprintf("%.0f/s", f[1]) : sprintf("%.3f", f[1])
     as = rate ? sprintf("%.0f/s", f[2]) : sprintf("%.3f", f[2])
     cpu = rate ? "-" : sprintf("%.2f", f[4])
     mb = f[5] > 0 ? sprintf("%.0f", f[5] / 1024) : "-"
     per = bpr > 0 ? sprintf("%.0f", bpr) : "-"
-    printf "%-46s %8s %9s %9s %8s %6s  %-16s %-7s %7s %7s\n", label, rows, vs, as, sprintf(unit == " s" ? "%.3f%s" : "%.2f%s", fig, unit),
-      cpu, target, res, mb, per
+    shown = fig == "-" ? "-" : sprintf(unit == " s" ? "%.3f%s" : unit == " MB/s" ? "%.0f%s" : "%.2f%s", fig, unit)
+    printf "%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n", label, rows, vs, as, shown,
+      cpu, target, res, mb, per, load
   }'
 }
 sized() {  # sized ROW LABEL CMP LIMIT [ARGS...]: the row at every size
@@ -465,6 +567,8 @@ sized() {  # sized ROW LABEL CMP LIMIT [ARGS...]: the row at every size
   shift 2
   for n in $sizes; do line "$row/$n" "$label" "$n" "$@"; done
 }
+mega() { awk -v n="$1" 'BEGIN { printf(n >= 1e6 ? "%gM" : n >= 1e3 ? "%gk" : "%g", n >= 1e6 ? n / 1e6 : n >= 1e3 ? n / 1e3 : n) }'; }
+megapixels=$(awk -v n="$pixels" 'BEGIN { printf "%.1f MP", n / 1e6 }')
 sized groupsum "gib group-sum, 100k keys / sqlite3" "<" 1
 sized gibsum "gib sum, 1k keys / python3 dict" "<" 1
 sized gibavg "gib count + average / python3 dict" "<" 1
@@ -475,15 +579,15 @@ sized selone "select one row / python3" "<" 1
 sized selhalf "select half / sqlite3 count(*)" "<" 1
 sized join "natural join / sqlite3 + CREATE INDEX" "<" 1
 sized union "union of two files / python3 sets" "<" 1
-line jpg "JPEG 3 MP pic.jpg ++1 / djpeg" "$pixels" "<=" 2
+line jpg "JPEG $megapixels pic.jpg ++1 / djpeg" "$pixels" "<=" 2
 line startup "start-up: velk-run 1 (s) / sqlite3 SELECT 1" 0 "<=" 0.015 "" 1 " s"
 line pixels "picture walked pixel by pixel / djpeg" "$pixels" "<=" 20 64
 sized hsqread "read .hsq saved (no META) / the .tab reader" "<=" 2
 sized hsqwrite "write hsq (save), MB/s" ">=" 150 "" 7 " MB/s"
-line linear "read + gib, per row 4M / 1M (velk-run)" 4000000 "<=" 1.1
+line linear "read + gib, per row $(mega "$lin_big") / $(mega "$lin_small") (velk-run)" "$lin_big" "<=" 1.1
 line server "server: small runs/s, 8 clients / 1" 0 ">=" 4
-[ -n "${R[linear]:-}" ] && awk -v r="${R[linear]}" 'BEGIN { split(r, f, " "); printf "  linear: sqlite3 .import + GROUP BY, per row 4M / 1M: %.2f\n", f[7] }'
-if [ -n "${DIFF[*]:-}" ]; then
-  for k in "${!DIFF[@]}"; do echo "  $k: the counts differ (${DIFF[$k]})"; done
-fi
-echo "B/row: Velk's peak over the rows (over the pixels for the picture); cpu: per-pair ratio of user + system time"
+[ -n "${R[linear]:-}" ] && awk -v r="${R[linear]}" -v big="$(mega "$lin_big")" -v small="$(mega "$lin_small")" \
+  'BEGIN { split(r, f, " "); printf "  linear: sqlite3 .import + GROUP BY, per row %s / %s: %.2f\n", big, small, f[7] }'
+for k in "${!DIFF[@]}"; do echo "  $k: the answers differ (${DIFF[$k]})"; done
+echo "figure: median of the per-pair ratios velk / anchor (< 1 is faster); cpu: the same of user + system time;"
+echo "B/row: Velk's largest peak over the rows (over the pixels for the picture); load: median 1-minute load at the pairs' starts"
