@@ -77,8 +77,12 @@
 # numbers in them, each read as a number, so that "450." and "450.0" agree;
 # a word key k17 counts as its number 17): "DIFF" in the result column
 # means they differ, that is, the two did not do the same work. Progress
-# goes to standard error; the table comes at the end. On 8 shared cores the
-# whole table takes about half an hour at 4M rows.
+# goes to standard error; the table comes at the end. On 8 shared cores at a
+# load of 20 the whole table takes about ten minutes, QUICK=1 one or two.
+#
+# The write rate of hsqwrite counts the whole `save`: the file is written
+# to a temporary file, flushed to the disk (fsync) and renamed, so on a
+# busy disk the flush can outweigh the writing.
 #
 # Needs sqlite3, djpeg and cjpeg, Debian's /usr/bin/python3, and a Release
 # build with velk, velk-run and bench/proc_time.
@@ -558,7 +562,7 @@ line() {
     mb = f[5] > 0 ? sprintf("%.0f", f[5] / 1024) : "-"
     per = bpr > 0 ? sprintf("%.0f", bpr) : "-"
     shown = fig == "-" ? "-" : sprintf(unit == " s" ? "%.3f%s" : unit == " MB/s" ? "%.0f%s" : "%.2f%s", fig, unit)
-    printf "%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n", label, rows, vs, as, shown,
+    printf "%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n", label, (rows > 0 ? rows : "-"), vs, as, shown,
       cpu, target, res, mb, per, load
   }'
 }
