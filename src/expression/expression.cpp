@@ -37,9 +37,6 @@ using namespace Types;
 run_env_fn velk_run_env_ = [](const env&, const tree_com&, const Tabment&) -> Tabment {
   assert_failure("expression/expression", src_loc{19, 39});
 };
-include_fn velk_include_ = [](const env&, const ex&, const Tabment&) {
-  assert_failure("expression/expression", src_loc{22, 39});
-};
 infun_fn velk_infun_ = [](const std::string&, const env&, const Tabment&) -> Tabment {
   assert_failure("expression/expression", src_loc{25, 37});
 };
@@ -47,7 +44,6 @@ infun_fn velk_infun_ = [](const std::string&, const env&, const Tabment&) -> Tab
 Tabment velk_run_env(const env& e, const tree_com& com, const Tabment& t) {
   return velk_run_env_(e, com, t);
 }
-void velk_include(const env& e, const ex& file, const Tabment& t) { velk_include_(e, file, t); }
 Tabment velk_infun(const std::string& name, const env& e, const Tabment& arg) {
   return velk_infun_(name, e, arg);
 }

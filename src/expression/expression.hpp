@@ -23,9 +23,6 @@ namespace Expression {
 // Runs a statement tree on a Tabment in an environment; yields the result.
 using run_env_fn =
     std::function<Types::Tabment(const Types::env&, const Types::tree_com&, const Types::Tabment&)>;
-// Runs the include file that the expression names; the result is ignored.
-using include_fn =
-    std::function<void(const Types::env&, const Types::ex&, const Types::Tabment&)>;
 // Calls the user function of that name with the argument Tabment.
 using infun_fn =
     std::function<Types::Tabment(const std::string&, const Types::env&, const Types::Tabment&)>;
@@ -33,13 +30,11 @@ using infun_fn =
 // The hooks. Until the runner installs its functions each fails with an
 // assertion failure. Written once at start-up, before any worker runs.
 extern run_env_fn velk_run_env_;
-extern include_fn velk_include_;
 extern infun_fn velk_infun_;
 
 // Call the function the hook holds at the moment of the call.
 Types::Tabment velk_run_env(const Types::env& e, const Types::tree_com& com,
                             const Types::Tabment& t);
-void velk_include(const Types::env& e, const Types::ex& file, const Types::Tabment& t);
 Types::Tabment velk_infun(const std::string& name, const Types::env& e, const Types::Tabment& arg);
 
 // ------------------------------------------------------------- evaluation

@@ -24,7 +24,7 @@
 #include "core/value/numbers.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
-#include "runvelk/row_columns.hpp"
+#include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 
 namespace Runvelk {
@@ -102,8 +102,9 @@ std::string fresh_name(const std::string& base, const dtd& d) {
 // The computed columns of the items as new columns, in order; none when
 // some item is another kind (a plain aggregate, a column computed in place
 // of one of its name).
-std::optional<std::vector<new_column>> new_columns_of(const std::vector<Types::par>& items, const dtd& d) {
-  std::vector<new_column> out;
+std::optional<std::vector<Row_columns::new_column>> new_columns_of(const std::vector<Types::par>& items,
+                                                                   const dtd& d) {
+  std::vector<Row_columns::new_column> out;
   const std::set<std::string> known = all_names(d);
   for (const Types::par& item : items) {
     if (item.expr.kind() == ex_kind::Empty_ex) continue;
@@ -163,8 +164,8 @@ Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
   if (one_pass) {
     const dtd d = known ? *known : Types_util::dtd_t(t);
     const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
-    if (const std::optional<std::vector<new_column>> columns = new_columns_of(items, d))
-      if (std::optional<Tabment> r = rows_with_columns(e, t, d, *columns, general)) {
+    if (const std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d))
+      if (std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, *columns, general)) {
         if (took_one_pass != nullptr) *took_one_pass = true;
         return *r;
       }
@@ -184,11 +185,11 @@ std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabm
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   if (items.empty() || c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows)) return nullptr;
   const dtd d = known ? *known : Types_util::dtd_t(t);
-  std::optional<std::vector<new_column>> columns = new_columns_of(items, d);
+  std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d);
   if (!columns) return nullptr;
   const auto general = [&e, d, items](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
   const auto whole = [&e, t, known, items] { return computed_columns(e, t, known, items, true); };
-  return columns_row_by_row(e, t, d, std::move(*columns), general, whole);
+  return Row_columns::columns_row_by_row(e, t, d, std::move(*columns), general, whole);
 }
 
 // The check of the names the target reads from the table with its

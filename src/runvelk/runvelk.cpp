@@ -1,5 +1,6 @@
-// The program driver: parse, run in a fresh environment, render. Also the
-// output form dispatch, the public and debug runs and the unit start-up.
+// The program driver: parse, run in a fresh environment, render, and the
+// answer of a failure with its kind and line. Also the output form
+// dispatch, the public run and the unit start-up.
 #include "runvelk/runvelk.hpp"
 
 #include <algorithm>
@@ -87,30 +88,51 @@ Leftovers& leftovers() {
   return *leftovers_;
 }
 
-// The answer text of a failure that left the parse, the run or the
-// rendering; none when the debug switch lets it through.
-std::optional<std::string> driver_answer(const std::exception_ptr& p, const std::string& output_type,
-                                         const Velk_lexer::lexbuf& b) {
+// The answer of a failure: its text, kind and line.
+struct failure_answer {
+  std::string text;
+  answer_kind kind;
+  int64_t line = 0;
+};
+
+failure_answer syntax_error(int64_t line, int64_t col, const std::string& lexeme) {
+  return {Velk_parser::syntax_error_text(line, col, lexeme), answer_kind::syntax_error, line};
+}
+
+// The answer of a failure that left the parse, the run or the rendering;
+// none when the debug switch lets it through.
+std::optional<failure_answer> driver_answer(const std::exception_ptr& p, const std::string& output_type,
+                                            const Velk_lexer::lexbuf& b) {
   try {
     std::rethrow_exception(p);
   } catch (const Run_error& x) {
-    return "* [" + x.message + "] in " + x.context + " Zeile: " + std::to_string(x.line) + "\n";
+    return failure_answer{"* [" + x.message + "] in " + x.context + " Zeile: " + std::to_string(x.line) + "\n",
+                          answer_kind::run_error, x.line};
   } catch (const Velk_parser::Error& x) {
-    return Velk_parser::syntax_error_text(x.pos.line, x.pos.col, x.lexeme);
+    return syntax_error(x.pos.line, x.pos.col, x.lexeme);
   } catch (const Velk_lexer::Lexical_error& x) {
-    return Velk_parser::syntax_error_text(x.pos.line, x.pos.col, x.lexeme);
+    return syntax_error(x.pos.line, x.pos.col, x.lexeme);
   } catch (const Velk::Failure&) {
-    return Velk_parser::syntax_error_text(b.token_start().line, b.token_start().col, b.lexeme());
+    return syntax_error(b.token_start().line, b.token_start().col, b.lexeme());
   } catch (const Velk::Velk_parse_error& x) {
-    return "* <unusual> Syntaktischer Fehler in Zeile: " + x.text() + "\n";
+    return failure_answer{"* <unusual> Syntaktischer Fehler in Zeile: " + x.text() + "\n", answer_kind::syntax_error};
   } catch (const Velk::Fehler& x) {
-    return "VelkFehler: \"" + x.text() + "\"\n";
+    return failure_answer{"VelkFehler: \"" + x.text() + "\"\n", answer_kind::failure};
   } catch (const Velk::Exn& x) {
-    if (is_format_exception(x)) return "* Htmlprint.FormatException " + x.text() + "\n";
+    if (is_format_exception(x))
+      return failure_answer{"* Htmlprint.FormatException " + x.text() + "\n", answer_kind::failure};
   } catch (...) {
   }
   if (Util::debug) return std::nullopt;
-  return "* Fehler beim Parsen\noutput_type: " + output_type;
+  return failure_answer{"* Fehler beim Parsen\noutput_type: " + output_type, answer_kind::failure};
+}
+
+// The trace with each line as an integer of any size.
+std::vector<std::pair<dtd, Strint::t>> conversion_strange(const trace_list& tl) {
+  std::vector<std::pair<dtd, Strint::t>> out;
+  out.reserve(tl.size());
+  for (const auto& [d, line] : tl) out.emplace_back(d, Strint::strint_of_string(std::to_string(line)));
+  return out;
 }
 
 // The top-level run without letting go of what the run before left: the
@@ -146,6 +168,54 @@ void run_driver(Answer::sink& out, const std::optional<files_map>& files, const 
   const Tabment result = run_public_fresh(files, program, Empty_t);
   leftovers().results.push_back(result);
   print_tbt_to(out, output_type, width, meta, result);
+}
+
+// Parses, runs and renders into r.answer; a failure's answer replaces
+// what was written, with its kind and line.
+void answer_program(run_answer& r, const std::optional<files_map>& files, const std::string& output_type,
+                    int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
+  Answer::sink& out = r.answer;
+  try {
+    run_driver(out, files, output_type, width, meta, b);
+    out.finish();
+  } catch (...) {
+    // Nothing of an answer that failed half-way is given out.
+    out.clear();
+    // A run past its memory budget lets go of its tables before it
+    // answers: the answer needs memory that they would hold.
+    if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
+    const std::exception_ptr p = std::current_exception();
+    std::optional<failure_answer> failure = driver_answer(p, output_type, b);
+    if (!failure) std::rethrow_exception(p);
+    out.take(std::move(failure->text));
+    r.kind = failure->kind;
+    r.line = failure->line;
+  }
+}
+
+// The answer of a run that its limits stopped.
+void stopped(run_answer& r, const std::string& stop) {
+  r.answer.clear();
+  r.answer.append("* [" + stop + "]\n");
+  r.kind = answer_kind::stopped;
+  r.line = 0;
+}
+
+// The answer of a stop by the run's limits, once the answer is written: a
+// stop that the driver could not put into its answer (it came while parsing
+// or rendering, or was only marked) replaces the answer by "* [", the stop's
+// text and "]".
+void answer_stop(run_answer& r) {
+  const auto stop = Run_limits::stop_text();
+  if (!stop) return;
+  // The driver's own answer of a failure is short and kept in memory: an
+  // answer in a file is a finished result. A statement's run error that
+  // carries the stop keeps its text and line.
+  if (r.failed() && !r.answer.in_file() && r.answer.memory_text().find(*stop) != std::string::npos) {
+    r.kind = answer_kind::stopped;
+    return;
+  }
+  stopped(r, *stop);
 }
 
 }  // namespace
@@ -202,101 +272,48 @@ env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
   return e;
 }
 
-Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl, const tree_com& s,
-                     const Tabment& start) {
-  release_leftovers();
-  return run_fresh(files, trace, tl, s, start);
-}
-
 Tabment run_public(const std::optional<files_map>& files, const tree_com& s, const Tabment& start) {
   release_leftovers();
   return run_public_fresh(files, s, start);
 }
 
-std::pair<Tabment, trace_list> run_debug(const std::optional<files_map>& files, const tree_com& s) {
-  trace_list tl;
-  Tabment t = run_toplevel(files, true, tl, s, Empty_t);
-  return {std::move(t), std::move(tl)};
-}
-
-std::vector<std::pair<dtd, Strint::t>> conversion_strange(const trace_list& tl) {
-  std::vector<std::pair<dtd, Strint::t>> out;
-  out.reserve(tl.size());
-  for (const auto& [d, line] : tl) out.emplace_back(d, Strint::strint_of_string(std::to_string(line)));
-  return out;
-}
-
-std::string run_lexbuf(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
-                       const std::string& meta, Velk_lexer::lexbuf& b) {
-  Answer::sink out(Answer::unbounded);
-  run_lexbuf_to(out, files, output_type, width, meta, b);
-  return std::move(out).text();
-}
-
-bool run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
-                   int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
+run_answer run_lexbuf_to(Answer::sink out, const std::optional<files_map>& files, const std::string& output_type,
+                         int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
+  run_answer r{std::move(out)};
   try {
-    run_driver(out, files, output_type, width, meta, b);
-    out.finish();
-    return true;
-  } catch (...) {
-    // Nothing of an answer that failed half-way is given out.
-    out.clear();
-    // A run past its memory budget lets go of its tables before it
-    // answers: the answer needs memory that they would hold.
-    if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
-    const std::exception_ptr p = std::current_exception();
-    if (auto answer = driver_answer(p, output_type, b)) {
-      out.take(std::move(*answer));
-      return false;
-    }
-    std::rethrow_exception(p);
+    answer_program(r, files, output_type, width, meta, b);
+    answer_stop(r);
+  } catch (const Run_limits::Stopped& x) {
+    stopped(r, x.what());
   }
+  return r;
 }
 
-std::string run_string_files(const std::optional<files_map>& files, const std::string& output_type, int64_t width,
-                             const std::string& meta, const std::string& program) {
-  Trace::out_text() << "called Runvelk.run_string_files;\n" << std::flush;
-  Velk_lexer::lexbuf b(program);
-  return run_lexbuf(files, output_type, width, meta, b);
+run_answer run_string_to(Answer::sink out, const std::string& output_type, int64_t width, const std::string& meta,
+                         const std::function<std::string()>& program) {
+  std::optional<Velk_lexer::lexbuf> b;
+  try {
+    b.emplace(program());
+  } catch (const Run_limits::Stopped& x) {
+    run_answer r{std::move(out)};
+    stopped(r, x.what());
+    return r;
+  }
+  return run_lexbuf_to(std::move(out), std::nullopt, output_type, width, meta, *b);
 }
 
 std::string run_string(const std::string& output_type, int64_t width, const std::string& meta,
                        const std::string& program) {
   Velk_lexer::lexbuf b(program);
-  return run_lexbuf(std::nullopt, output_type, width, meta, b);
-}
-
-bool run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
-                   const std::string& program) {
-  Velk_lexer::lexbuf b(program);
-  return run_lexbuf_to(out, std::nullopt, output_type, width, meta, b);
-}
-
-std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta, std::istream& in) {
-  return run_string(output_type, width, meta,
-                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
-void answer_stop(Answer::sink& out) {
-  const auto stop = Run_limits::stop_text();
-  if (!stop) return;
-  // The driver's own answer of a failure is short and kept in memory: an
-  // answer in a file is a finished result.
-  if (!out.in_file() && out.memory_text().find(*stop) != std::string::npos) return;
-  out.clear();
-  out.append("* [" + *stop + "]\n");
+  run_answer r{Answer::sink(Answer::unbounded)};
+  answer_program(r, std::nullopt, output_type, width, meta, b);
+  return std::move(r.answer).text();
 }
 
 Tabment runtab(const std::string& program) { return run_public(std::nullopt, Velk_parser::parse_string(program), Empty_t); }
 
-Tabment runtabchan(std::istream& in) {
-  return runtab(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
 void init() {
   Expression::velk_run_env_ = run_env;
-  Expression::velk_include_ = run_include;
   Expression::velk_infun_ = run_infun;
 }
 

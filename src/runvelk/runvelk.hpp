@@ -2,7 +2,8 @@
 // program, runs its statements one after another on the current Tabment in
 // a fresh environment, and renders the final Tabment in the requested
 // output form. Every failure of a statement comes back as a run error that
-// names the statement's context and line.
+// names the statement's context and line; the answer of a run says whether
+// it is a failure's, of which kind and on which line (run_answer).
 //
 // Everything a run changes lives in the run's own environment and global
 // frame (variables, functions, include cache, file cache, expression cells);
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <iosfwd>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,6 @@
 
 #include "core/syntax/env.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/types/strint.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "core/scheme/par.hpp"
@@ -89,25 +89,14 @@ void keep_until_answered(Types::Tabment t);
 // The run hook of the expression engine: runs a statement tree in the
 // given environment without trace.
 Types::Tabment run_env(const Types::env& e, const Types::tree_com& s, const Types::Tabment& t);
-// The same with the trace given; nothing in the system calls it.
-Types::Tabment run_plain(bool trace, trace_list& tl, const Types::env& e, const Types::tree_com& s,
-                         const Types::Tabment& t);
 
 // The environment of a top-level run: context "program", empty variables
 // and functions, a fresh global frame whose file cache starts as `files`.
 Types::env toplevel_env(const std::optional<files_map>& files, const Types::Tabment& start);
-// Runs a whole program in a fresh top-level environment.
-Types::Tabment run_toplevel(const std::optional<files_map>& files, bool trace, trace_list& tl,
-                            const Types::tree_com& s, const Types::Tabment& start);
 // The top-level run, its processor time added to the totals under
 // "Runvelk.run (public)" when it succeeds.
 Types::Tabment run_public(const std::optional<files_map>& files, const Types::tree_com& s,
                           const Types::Tabment& start);
-// The run with the trace on: the result and the trace as the run left it.
-std::pair<Types::Tabment, trace_list> run_debug(const std::optional<files_map>& files,
-                                                const Types::tree_com& s);
-// The trace with each line as an integer of any size.
-std::vector<std::pair<Types::dtd, Strint::t>> conversion_strange(const trace_list& tl);
 
 // The dtd known for t, or the dtd of t.
 Types::dtd get_dtd(const Types::Tabment& t, const known_dtd& known);
@@ -130,18 +119,12 @@ std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_u
                                                     const Types::Tabment& t, const known_dtd& known,
                                                     const std::vector<Types::par>& items,
                                                     std::shared_ptr<Stroke::row_extension>* deferred = nullptr);
-// The first names of a Tabment (selection along its first columns).
-std::vector<std::string> erstenamen(const Types::Tabment& t);
-// The selection statement.
-std::pair<known_dtd, Types::Tabment> run_selection(const Types::env& e,
-                                                   const Types::tc_selection3_r& r,
-                                                   const Types::Tabment& cur,
-                                                   const known_dtd& known);
 
 // --------------------------------------------------- includes, functions
 
-// Runs the include file that the expression names, in a child environment
-// that shares the includer's functions and global frame.
+// The include statement: runs the include file that the expression names,
+// in a child environment that shares the includer's functions and global
+// frame.
 void run_include(const Types::env& e, const Types::ex& file, const Types::Tabment& t);
 // Calls a user function known to e with the argument Tabment.
 Types::Tabment run_infun(const std::string& name, const Types::env& e, const Types::Tabment& arg);
@@ -162,29 +145,42 @@ inline constexpr const char* empty_result_text = "empty_s \n\nempty_t";
 
 // ------------------------------------------------------------- driver
 
-// Parses, runs and renders one program; always returns the answer text
-// (with the debug switch set, failures it cannot name pass on).
-std::string run_lexbuf(const std::optional<files_map>& files, const std::string& output_type,
-                       int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
-std::string run_string_files(const std::optional<files_map>& files, const std::string& output_type,
-                             int64_t width, const std::string& meta, const std::string& program);
+// What kind of answer a run gave.
+enum class answer_kind {
+  result,        // the program's result in the output form
+  syntax_error,  // the program could not be parsed
+  run_error,     // a statement failed
+  failure,       // a failure outside the statements (rendering the result, say)
+  stopped,       // the run's limits stopped it (time, memory budget, client gone)
+};
+
+// The answer of a run: its text (the result, or the failure's text in its
+// place), its kind and the program line that a syntax or run error names,
+// or the line of the statement that a stop ended (0 for the other
+// answers). Callers tell a failure by its kind, never by its text.
+struct run_answer {
+  Answer::sink answer;
+  answer_kind kind = answer_kind::result;
+  int64_t line = 0;
+  bool failed() const { return kind != answer_kind::result; }
+};
+
+// Parses, runs and renders one program into out (which starts empty), under
+// the run limits the caller has set: a failure that comes while the answer
+// is written replaces all of it by its own answer, and a stop that the
+// driver could not put into its answer (it came while parsing or rendering,
+// or was only marked) replaces it by "* [", the stop's text and "]". With the
+// debug switch set, failures it cannot name pass on.
+run_answer run_lexbuf_to(Answer::sink out, const std::optional<files_map>& files, const std::string& output_type,
+                         int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
+// The same for the program that `program` gives; a stop while it makes the
+// text (copying a large request body can break the budget) is the answer too.
+run_answer run_string_to(Answer::sink out, const std::string& output_type, int64_t width, const std::string& meta,
+                         const std::function<std::string()>& program);
+// The answer text alone, kept in memory, without the answer of a stop.
 std::string run_string(const std::string& output_type, int64_t width, const std::string& meta,
                        const std::string& program);
-std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta,
-                        std::istream& in);
-// The same answers written into out (which starts empty): a failure that
-// comes while the answer is written replaces all of it by its own answer.
-// True when out holds the program's result, false when it holds the answer
-// of a failure (a syntax error, a run failure, a stop by the run's limits).
-bool run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
-                   int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
-bool run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
-                   const std::string& program);
-// The answer of a run under the run limits, once it is written: a stop
-// that the driver could not put into its answer (it came while parsing or
-// rendering, or was only marked) replaces the answer by "* [", the stop's
-// text and "]".
-void answer_stop(Answer::sink& out);
+
 // A run keeps its state and its result until its answer is out: the
 // caller that sends the answer lets go of them after (release_leftovers),
 // or takes them (take_leftovers) to let go of them when it likes; a new
@@ -193,10 +189,9 @@ void release_leftovers();
 std::shared_ptr<void> take_leftovers();
 // Parses and runs a program from the empty Tabment; failures pass through.
 Types::Tabment runtab(const std::string& program);
-Types::Tabment runtabchan(std::istream& in);
 
-// Unit start-up: installs run_env, run_include and run_infun into the
-// expression engine's hooks, in this order.
+// Unit start-up: installs run_env and run_infun into the expression
+// engine's hooks, in this order.
 void init();
 
 }  // namespace Runvelk

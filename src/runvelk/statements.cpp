@@ -32,10 +32,11 @@
 #include "recext/rec_zuw.hpp"
 #include "recext/recext1.hpp"
 #include "recext/reconrext1.hpp"
-#include "runvelk/row_columns.hpp"
+#include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "syntree/forget_statement.hpp"
+#include "syntree/selection_statement.hpp"
 
 namespace Runvelk {
 
@@ -175,7 +176,7 @@ struct Evaluator {
     // their own columns is added in one pass over the rows.
     const auto general = [&](const Tabment& t) { return Ext::ext1(e, name, x, at, t, d, r.flag); };
     if (at.empty())
-      if (std::optional<Tabment> rows = rows_with_columns(e, cur, d, {{name, x}}, general))
+      if (std::optional<Tabment> rows = Row_columns::rows_with_columns(e, cur, d, {{name, x}}, general))
         return {std::nullopt, Tab_oper::normal2_t(*rows)};
     return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(general(cur)))};
   }
@@ -269,7 +270,7 @@ struct Evaluator {
                                                                  r.ats, r.flag, cur, d))};
       }
       case tc_kind::TCInclude:
-        Expression::velk_include(e, s.as<tc_ex_r>().expr, cur);
+        run_include(e, s.as<tc_ex_r>().expr, cur);
         return {std::nullopt, cur};
       case tc_kind::TCSetVar: {
         const auto& r = s.as<tc_setvar_r>();
@@ -280,7 +281,10 @@ struct Evaluator {
           (*e.vars)[r.name] = v;
         return {known, cur};
       }
-      case tc_kind::TCSelection3: return run_selection(e, s.as<tc_selection3_r>(), cur, known);
+      case tc_kind::TCSelection3: {
+        auto [d, t] = Selection::statement(e, s.as<tc_selection3_r>(), cur, known);
+        return {std::move(d), std::move(t)};
+      }
       case tc_kind::TCReplace: {
         const auto& r = s.as<tc_replace_r>();
         return {std::nullopt, Ext::replace1(e, r.path, r.expr, get_dtd(cur, known), cur)};
@@ -357,10 +361,6 @@ std::vector<Tabment> getlist(const Tabment& t) {
 Tabment run_env(const env& e, const tree_com& s, const Tabment& t) {
   trace_list tl;
   return run(false, tl, e, s, t, std::nullopt).second;
-}
-
-Tabment run_plain(bool trace, trace_list& tl, const env& e, const tree_com& s, const Tabment& t) {
-  return run(trace, tl, e, s, t, std::nullopt).second;
 }
 
 }  // namespace Runvelk

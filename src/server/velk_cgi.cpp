@@ -71,23 +71,14 @@ void save_table(counting_reader& in, Net::conn& o) {
 }
 
 // Runs a program; the worker has put the request under the run limits
-// (time limit, memory budget, a stop when the client has gone). A stop that
-// the driver could not put into its own answer (it came while parsing or
-// rendering) is answered with the stop's text. A large answer waits in its
-// file until it is sent, and a stop while it is written leaves nothing of it.
-// `program` makes the program text from the body; copying a very large
-// body can already break the budget.
-Answer::sink run_limited(const std::string& output_type, int64_t width, const std::string& meta,
-                         const std::function<std::string()>& program) {
-  Answer::sink answer;
-  try {
-    Runvelk::run_string_to(answer, output_type, width, meta, program());
-    Runvelk::answer_stop(answer);
-  } catch (const Run_limits::Stopped& x) {
-    answer.clear();
-    answer.append("* [" + std::string(x.what()) + "]\n");
-  }
-  return answer;
+// (time limit, memory budget, a stop when the client has gone), and a stop
+// is the run's answer. A large answer waits in its file until it is sent,
+// and a stop while it is written leaves nothing of it. `program` makes the
+// program text from the body; copying a very large body can already break
+// the budget.
+Runvelk::run_answer run_limited(const std::string& output_type, int64_t width, const std::string& meta,
+                                const std::function<std::string()>& program) {
+  return Runvelk::run_string_to(Answer::sink(), output_type, width, meta, program);
 }
 
 // Puts the answer of a run into the connection's answer. Answers waiting
@@ -130,7 +121,8 @@ void velk_cgi(Server::request& r) {
   const std::string meta = in.line();
   r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
   write_answer(r.outchan,
-               run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; }));
+               run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; })
+                   .answer);
 }
 
 std::string error_html(const std::string& message) {
@@ -155,15 +147,16 @@ void velk_direct_cgi(Server::request& r) {
     l = std::move(line);
     pos = next;
   }
-  Answer::sink result = run_limited(lines[0], width_of(lines[1]), lines[2], [&value, pos] {
+  Runvelk::run_answer run = run_limited(lines[0], width_of(lines[1]), lines[2], [&value, pos] {
     return value.substr(static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(value.size())))) + "\n";
   });
+  Answer::sink& result = run.answer;
   cors_lines(r.outchan);
   r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");
   // A failure, or text after the page's last ">", is shown on the red
   // error page; any other answer is the page as it is.
-  if (!result.empty() && result.read(0, 1)[0] == '*') {
+  if (run.failed()) {
     r.outchan.write(error_html(std::move(result).text()));
     return;
   }

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/syntax/env.hpp"
@@ -52,6 +53,17 @@ Types::Tabment sel23(const Types::env& e, const Types::Tabment& t, const std::ve
                      const Types::ex& cond, bool mit);
 Types::Tabment sel33(const Types::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
                      const Types::ex& cond, bool mit);
+
+// The statement as a program runs it on the current Tabment t: the names
+// of the condition checked against the rules of t (known: its dtd when the
+// run knows it), the selection paths taken from the first names of t when
+// neither paths nor names are given, the bare constants of the condition
+// rewritten into word tests, then the filtering. Returns the dtd of t and
+// the result (rows of single values that t knows stay known as such).
+std::pair<Types::dtd, Types::Tabment> statement(const Types::env& e, const Types::tc_selection3_r& r,
+                                                const Types::Tabment& t, const std::optional<Types::dtd>& known);
+// The first names of a Tabment (selection along its first columns).
+std::vector<std::string> erstenamen(const Types::Tabment& t);
 
 // The marked scheme tree of d for the levels and the condition.
 Syn_tree::stree build_path(const Types::dtd& d, bool full_level_test, const std::vector<Types::mpath>& levels,

@@ -75,16 +75,12 @@ int64_t width_of(const std::string& s) {
 void run_job(Job& job) {
   try {
     const Run_limits::Scope limits;
-    job.failed = !Runvelk::run_string_to(job.answer, job.form, job.width, job.meta, job.program + "\n");
-    // A stop that the driver could not put into its answer (it came while
-    // parsing or rendering) is the answer, as with the server.
-    Runvelk::answer_stop(job.answer);
-    if (Run_limits::stop_text()) job.failed = true;
+    // A stop is the answer, as with the server.
+    Runvelk::run_answer run =
+        Runvelk::run_string_to(Answer::sink(), job.form, job.width, job.meta, [&job] { return job.program + "\n"; });
+    job.answer = std::move(run.answer);
+    job.failed = run.failed();
     job.leftovers = Runvelk::take_leftovers();
-  } catch (const Run_limits::Stopped& x) {
-    job.answer.clear();
-    job.answer.append("* [" + std::string(x.what()) + "]\n");
-    job.failed = true;
   } catch (const std::exception& x) {
     job.failure = x.what();
   } catch (...) {

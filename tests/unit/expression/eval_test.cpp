@@ -67,17 +67,14 @@ class hooks_guard {
  public:
   hooks_guard()
       : run_(Expression::velk_run_env_),
-        include_(Expression::velk_include_),
         infun_(Expression::velk_infun_) {}
   ~hooks_guard() {
     Expression::velk_run_env_ = run_;
-    Expression::velk_include_ = include_;
     Expression::velk_infun_ = infun_;
   }
 
  private:
   Expression::run_env_fn run_;
-  Expression::include_fn include_;
   Expression::infun_fn infun_;
 };
 
@@ -153,7 +150,6 @@ TEST(ValEx, HooksFailBeforeInstallation) {
             "Assert_failure: \"expression/expression\", line 19, column 39");
   EXPECT_EQ(outcome(e, call),
             "Assert_failure: \"expression/expression\", line 25, column 37");
-  EXPECT_EQ(test_builders::assert_source([&] { Expression::velk_include(e, File_ex("x.velk"), Empty_t); }), "\"expression/expression\"");
 }
 
 TEST(ValEx, SecondOperandRunsFirstAndNestRunsOnEmpty) {

@@ -160,11 +160,13 @@ TEST_F(Answers, FailureOrStopWhileALargeAnswerIsWrittenAnswersAloneAndLeavesNoFi
   // failure, whatever the writer had written.
   {
     const Temp_dir_set tmp((scratch.dir / "missing").string());
-    Answer::sink out(4096);
+    Runvelk::run_answer r;
     on_worker_stack([&] {
       Velk_lexer::lexbuf b("big.tab\n");
-      Runvelk::run_lexbuf_to(out, files, "html", 100, "no", b);
+      r = Runvelk::run_lexbuf_to(Answer::sink(4096), files, "html", 100, "no", b);
     });
+    const Answer::sink& out = r.answer;
+    EXPECT_EQ(r.kind, Runvelk::answer_kind::failure);
     EXPECT_FALSE(out.in_file());
     EXPECT_EQ(out.memory_text().rfind("VelkFehler: \"Ausgabefehler2: the answer cannot be kept in the temp directory ", 0),
               0u)
@@ -174,19 +176,16 @@ TEST_F(Answers, FailureOrStopWhileALargeAnswerIsWrittenAnswersAloneAndLeavesNoFi
   // The client goes away while the page is written into its file: the
   // answer is the stop's text, as the server gives it, and the file is gone.
   const Temp_dir_set tmp(scratch.dir.string());
-  Answer::sink out(4096);
+  Runvelk::run_answer r;
   on_worker_stack([&] {
-    const Run_limits::Scope run(Run_limits::configured(), [&out] { return out.in_file(); });
-    try {
-      Velk_lexer::lexbuf b("big.tab\n");
-      Runvelk::run_lexbuf_to(out, files, "html", 100, "no", b);
-      Runvelk::answer_stop(out);
-    } catch (const Run_limits::Stopped& x) {
-      out.clear();
-      out.append("* [" + std::string(x.what()) + "]\n");
-    }
+    // The client is gone once the answer has gone on into its file (the
+    // only file of the scratch folder).
+    const Run_limits::Scope run(Run_limits::configured(), [&scratch] { return scratch.files_left() > 0; });
+    Velk_lexer::lexbuf b("big.tab\n");
+    r = Runvelk::run_lexbuf_to(Answer::sink(4096), files, "html", 100, "no", b);
   });
-  EXPECT_EQ(out.memory_text(), "* [run stopped: the client has closed the connection]\n");
+  EXPECT_EQ(r.kind, Runvelk::answer_kind::stopped);
+  EXPECT_EQ(r.answer.memory_text(), "* [run stopped: the client has closed the connection]\n");
   EXPECT_EQ(scratch.files_left(), 0);
 }
 

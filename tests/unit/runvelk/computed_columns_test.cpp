@@ -26,7 +26,7 @@
 #include "parser/velk_parser.hpp"
 #include "ext/ext.hpp"
 #include "runvelk/params.hpp"
-#include "runvelk/row_columns.hpp"
+#include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 #include "table_texts.hpp"
 
@@ -220,7 +220,7 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
         } catch (...) {
           statement = "failure";  // reported as a run error
         }
-        if (const std::optional<Tabment> r = Runvelk::rows_with_columns(e, t, d, {{name, x}}, ext))
+        if (const std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, {{name, x}}, ext))
           fast = result(Tab_oper::normal2_t(*r));
       } catch (const Velk::Exn& f) {
         general = failure(f);

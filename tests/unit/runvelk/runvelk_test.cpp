@@ -29,6 +29,7 @@
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
 #include "wired_suite.hpp"
+#include "syntree/selection_statement.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
 
@@ -181,10 +182,10 @@ TEST_F(Runner, ConstantsOfConditionsBecomeWordTests) {
   EXPECT_NE(cell(x1), cell(x2));
 
   EXPECT_EQ(test_builders::assert_source([&] { Syn_tree::get_cex_value_string(truth); }),
-            "\"runvelk/selection\"");
+            "\"syntree/selection_condition\"");
   EXPECT_EQ(test_builders::assert_source(
                 [&] { Syn_tree::is_non_boolean_primitive_constant_negated(C(B(false))); }),
-            "\"runvelk/selection\"");
+            "\"syntree/selection_condition\"");
 }
 
 TEST_F(Runner, ListConstantsAndAndOrOperandsAreRewritten) {
@@ -458,7 +459,7 @@ TEST_F(Runner, SelectionChecksTheNamesOfItsCondition) {
   EXPECT_EQ(message("sel BOOL"), "Fehler: BOOL kommt nicht in dem aktuellen Tabment vor");
   EXPECT_NE(message("sel A < 3"), "Fehler: A kommt nicht in dem aktuellen Tabment vor");
   EXPECT_NE(message("sel ZAHL < 3"), "Fehler: ZAHL kommt nicht in dem aktuellen Tabment vor");
-  EXPECT_EQ(Runvelk::erstenamen(Tuple_t({t, Tag0("B", I(1)), Coll_t(List, Inj("C"), Empty_c)})),
+  EXPECT_EQ(Selection::erstenamen(Tuple_t({t, Tag0("B", I(1)), Coll_t(List, Inj("C"), Empty_c)})),
             (std::vector<std::string>{"A", "C"}));
 }
 
@@ -476,6 +477,45 @@ TEST_F(Runner, RunErrorsNameTheInnermostStatement) {
   // in a function body: the function's name and the body statement's line
   EXPECT_EQ(Runvelk::run_string("tab", 100, "both", "defop myop.f = begin\n  1\n  2 myop.nope\nend\n1 myop.f\n"),
             "* [Fehler: function .NOPE not defined] in .F Zeile: 3\n");
+}
+
+// The answer of a run says what it is: the caller never reads it back from
+// the text, which stays the driver's own.
+TEST_F(Runner, AnswersCarryTheirKindAndLine) {
+  using kind = Runvelk::answer_kind;
+  const struct {
+    const char* form;
+    const char* program;
+    kind k;
+    int64_t line;
+    const char* text;
+  } cases[] = {
+      {"json", "\"* nope\"\n", kind::result, 0, "\n\n\"* nope\""},
+      {"tab", "1\n2 +\n", kind::syntax_error, 2, "* Syntaktischer Fehler (Zeile 2, Position 3): \"\n\"\n"},
+      {"tab", "1\n\n2 myop.nope\n", kind::run_error, 3, "* [Fehler: function .NOPE not defined] in program Zeile: 3\n"},
+      {"nosuch", "1\n", kind::failure, 0, "VelkFehler: \"Ausgabefehler2: unbekanter Dateityp\"\n"},
+  };
+  for (const auto& c : cases) {
+    Runvelk::run_answer r =
+        Runvelk::run_string_to(Answer::sink(), c.form, 100, "no", [&c] { return std::string(c.program); });
+    EXPECT_EQ(r.kind, c.k) << c.program;
+    EXPECT_EQ(r.failed(), c.k != kind::result) << c.program;
+    EXPECT_EQ(r.line, c.line) << c.program;
+    EXPECT_EQ(std::move(r.answer).text(), c.text) << c.program;
+    EXPECT_EQ(Runvelk::run_string(c.form, 100, "no", c.program), c.text) << c.program;
+  }
+
+  // A stop while the program text is made (a large request body) is the
+  // run's answer too.
+  on_worker_stack([] {
+    const Run_limits::Scope run;
+    Runvelk::run_answer r = Runvelk::run_string_to(Answer::sink(), "tab", 100, "no", []() -> std::string {
+      throw Run_limits::Stopped(Run_limits::stop_kind::client_gone);
+    });
+    EXPECT_EQ(r.kind, kind::stopped);
+    EXPECT_EQ(r.line, 0);
+    EXPECT_EQ(std::move(r.answer).text(), "* [run stopped: the client has closed the connection]\n");
+  });
 }
 
 TEST_F(Runner, DebugSwitchLetsFailuresReachTheDriver) {

@@ -14,7 +14,7 @@
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
-namespace Runvelk {
+namespace Row_columns {
 
 // A new column: its name and the expression computed at each row.
 struct new_column {
@@ -47,4 +47,4 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const Types::env& e, c
                                                           std::function<Types::Tabment(const Types::Tabment&)> general,
                                                           std::function<Types::Tabment()> whole);
 
-}  // namespace Runvelk
+}  // namespace Row_columns

@@ -6,7 +6,7 @@
 // the contents are built as the extension builds them. The rows of a set
 // whose order is a total one ascend strictly, before and after: their tree
 // is made as they come, without comparing them.
-#include "runvelk/row_columns.hpp"
+#include "ext/row_columns.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +25,7 @@
 #include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
 
-namespace Runvelk {
+namespace Row_columns {
 
 using namespace Types;
 
@@ -427,4 +427,4 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const env& e, const Ta
   return std::make_shared<deferred_columns>(e, t, d, std::move(columns), std::move(general), std::move(whole));
 }
 
-}  // namespace Runvelk
+}  // namespace Row_columns

@@ -1,8 +1,9 @@
-// The selection statement and the rewriting of its condition: a bare
-// constant used as a condition (alone, negated, joined by "and" / "or", or
-// as a list) becomes a word test over the values at the selection paths.
-// The runner checks the names of the condition and chooses the selection
-// paths; the filtering itself is done over the scheme tree (Selection).
+// The selection statement's condition: a bare constant used as a condition
+// (alone, negated, joined by "and" / "or", or as a list) becomes a word test
+// over the values at the selection paths (the rewrites of syntax_rewrites.hpp
+// for conditions). The statement's entry checks the names of the condition,
+// chooses the selection paths and rewrites the condition before the
+// filtering over the scheme tree (selection_statement.cpp).
 #include <algorithm>
 #include <set>
 #include <string>
@@ -19,10 +20,9 @@
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
-#include "runvelk/runvelk.hpp"
-#include "syntree/syntax_rewrites.hpp"
 #include "syntree/first_paths.hpp"
 #include "syntree/selection_statement.hpp"
+#include "syntree/syntax_rewrites.hpp"
 
 namespace Syn_tree {
 
@@ -30,7 +30,7 @@ using namespace Types;
 
 namespace {
 
-constexpr const char* source = "runvelk/selection";
+constexpr const char* source = "syntree/selection_condition";
 
 bool is_not(const ex& e) {
   return e.kind() == ex_kind::Generic1_ex && e.as<generic1_r>().op == oper1(Op1_not);
@@ -208,7 +208,7 @@ ex sel_replacer_vtup_fast(const ex& e) {
 
 }  // namespace Syn_tree
 
-namespace Runvelk {
+namespace Selection {
 
 using namespace Types;
 
@@ -314,8 +314,8 @@ std::vector<std::string> erstenamen(const Tabment& t) {
   return out;
 }
 
-std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r& r, const Tabment& given,
-                                            const known_dtd& known) {
+std::pair<dtd, Tabment> statement(const env& e, const tc_selection3_r& r, const Tabment& given,
+                                  const std::optional<dtd>& known) {
   // Rows of single values that no one has noted as such yet are noted
   // first: one look at each row, after which their rules come from the
   // first row instead of from a walk that derives them at every row, and
@@ -350,7 +350,7 @@ std::pair<known_dtd, Tabment> run_selection(const env& e, const tc_selection3_r&
     const std::vector<mpath> first = First_paths::get_first_paths_from_dtd(d, r.cond);
     cond = Syn_tree::sel_replacer_vtup_fast(Syn_tree::sel_replacer_vtup(r.cond, first));
   }
-  return {d, rows_known(cur, Selection::sel_common3(e, cur, a, cond, r.keep, r.flag, std::move(unmerged)))};
+  return {d, rows_known(cur, sel_common3(e, cur, a, cond, r.keep, r.flag, std::move(unmerged)))};
 }
 
-}  // namespace Runvelk
+}  // namespace Selection
