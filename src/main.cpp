@@ -7,7 +7,6 @@
 #include "ram/update.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/server.hpp"
-#include "server/web_files.hpp"
 #include "startup_wiring.hpp"
 #include "wiki/wiki.hpp"
 
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
   Wiki::init_for_server();
   // The runner's hooks into the expression engine.
   Runvelk::init();
-  // The embedded client files, before any worker reads them.
-  Web_files::files();
+  // The embedded client files are copied into their table when the first
+  // file is asked for, not here: a run request never needs them.
   return Server::main(argc, argv, Wiki::start_background_load);
 }

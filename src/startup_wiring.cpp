@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "io/maketbt/xml.hpp"
 #include "core/util/base/exn.hpp"
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"
@@ -56,7 +55,8 @@ void attach_upper_formats() {
 }  // namespace
 
 void wire() {
-  Xml::secure_libxml();
+  // libxml2 is not touched here: it is loaded, initialised and secured
+  // when the first XML is read (io/maketbt/xml_lib.hpp).
   wire_literals();
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, Update::tab2ram);
   Velk_parser::register_reader(Velk_parser::reader_form::WIKI_OPEN, Wiki::open_keyword);

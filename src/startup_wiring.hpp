@@ -9,8 +9,8 @@
 namespace Startup {
 
 // Installs every reader with the parser and attaches the readers and
-// writers of the upper units to the table of formats; also secures
-// libxml2 before any XML is read. Calling it again does the same again.
+// writers of the upper units to the table of formats. Calling it again
+// does the same again.
 void wire();
 
 }  // namespace Startup

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "io/maketbt/maketbt.hpp"
+#include "io/maketbt/xml_lib.hpp"
 #include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
 
@@ -121,7 +121,7 @@ std::string attribute_value(std::string_view raw) {
       const long code = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
       xmlChar buf[8] = {};
       if (!digits.empty() && *end == '\0' && code > 0 && code <= 0x10FFFF) {
-        out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(xmlCopyCharMultiByte(buf, static_cast<int>(code))));
+        out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(Xml_lib::api().xmlCopyCharMultiByte(buf, static_cast<int>(code))));
         i = semi;
         continue;
       }
@@ -169,7 +169,7 @@ std::optional<std::string> utf8_of_utf16(const std::string& text, const std::str
       raise(source + ": the document in " + encoding + " holds a lone surrogate at byte " + std::to_string(i));
     }
     xmlChar buf[8] = {};
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(xmlCopyCharMultiByte(buf, static_cast<int>(c))));
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(Xml_lib::api().xmlCopyCharMultiByte(buf, static_cast<int>(c))));
   }
   return out;
 }
@@ -401,20 +401,7 @@ void raise(const std::string& text) { throw Maketbt::XML_Exception(text); }
 
 // ------------------------------------------------------ libxml2 settings
 
-namespace {
-
-// Every external resource (DTD, entity, XInclude) is refused.
-xmlParserInputPtr refuse_entity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-}  // namespace
-
-void secure_libxml() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuse_entity);
-  });
-}
+void secure_libxml() { Xml_lib::api(); }
 
 // --------------------------------------------------------- document parse
 
@@ -456,17 +443,17 @@ void collect_global(void* user, xmlErrorPtr err) {
 }
 
 struct global_route {
-  explicit global_route(error_log* log) { xmlSetStructuredErrorFunc(log, collect_global); }
-  ~global_route() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  explicit global_route(error_log* log) { Xml_lib::api().xmlSetStructuredErrorFunc(log, collect_global); }
+  ~global_route() { Xml_lib::api().xmlSetStructuredErrorFunc(nullptr, nullptr); }
   global_route(const global_route&) = delete;
   global_route& operator=(const global_route&) = delete;
 };
 
 struct ctxt_free {
-  void operator()(xmlParserCtxtPtr c) const { xmlFreeParserCtxt(c); }
+  void operator()(xmlParserCtxtPtr c) const { Xml_lib::api().xmlFreeParserCtxt(c); }
 };
 struct doc_free {
-  void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+  void operator()(xmlDocPtr d) const { Xml_lib::api().xmlFreeDoc(d); }
 };
 using doc_ptr = std::unique_ptr<xmlDoc, doc_free>;
 
@@ -505,7 +492,7 @@ std::string join(const std::vector<std::string>& l, const std::string& sep) {
 doc_ptr read_doc(const std::string& text) {
   secure_libxml();
   if (text.size() > static_cast<size_t>(INT_MAX)) raise("document too large");
-  std::unique_ptr<xmlParserCtxt, ctxt_free> ctxt(xmlNewParserCtxt());
+  std::unique_ptr<xmlParserCtxt, ctxt_free> ctxt(Xml_lib::api().xmlNewParserCtxt());
   if (!ctxt) raise("libxml: can't allocate memory");
   error_log log;
   const global_route route(&log);
@@ -517,7 +504,7 @@ doc_ptr read_doc(const std::string& text) {
     encoding = "UTF-8";
     options |= XML_PARSE_IGNORE_ENC;
   }
-  doc_ptr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
+  doc_ptr doc(Xml_lib::api().xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                 encoding, options));
   const bool ok = doc && ctxt->wellFormed;
   ctxt->_private = nullptr;
@@ -594,7 +581,7 @@ xml convert(xmlNode* n, int depth, const element_path* up) {
   std::vector<xml> children;
   // Room for the elements at once: a long list of rows is not moved while
   // it grows.
-  children.reserve(static_cast<size_t>(xmlChildElementCount(n)));
+  children.reserve(static_cast<size_t>(Xml_lib::api().xmlChildElementCount(n)));
   std::string pending;
   bool in_text = false;
   bool elements = false;
@@ -621,8 +608,8 @@ xml convert(xmlNode* n, int depth, const element_path* up) {
       default:
         break;  // comments, processing instructions
     }
-    xmlUnlinkNode(c);
-    xmlFreeNode(c);
+    Xml_lib::api().xmlUnlinkNode(c);
+    Xml_lib::api().xmlFreeNode(c);
     c = next;
   }
   if (in_text) {
@@ -706,11 +693,11 @@ namespace {
 // reached libxml2.
 void refuse_other_entities(const xmlDtd* sub) {
   if (sub == nullptr) return;
-  if (sub->pentities != nullptr && xmlHashSize(static_cast<xmlHashTablePtr>(sub->pentities)) > 0)
+  if (sub->pentities != nullptr && Xml_lib::api().xmlHashSize(static_cast<xmlHashTablePtr>(sub->pentities)) > 0)
     raise("parameter entities are not processed");
   if (sub->entities == nullptr) return;
   std::string refused;
-  xmlHashScan(
+  Xml_lib::api().xmlHashScan(
       static_cast<xmlHashTablePtr>(sub->entities),
       [](void* payload, void* data, const xmlChar* name) {
         const auto* e = static_cast<const xmlEntity*>(payload);
@@ -733,7 +720,7 @@ xml parse_string(const std::string& text) {
     raise(std::string("external DTD not loaded: ") + id);
   }
   refuse_other_entities(sub);
-  xmlNode* root = xmlDocGetRootElement(doc.get());
+  xmlNode* root = Xml_lib::api().xmlDocGetRootElement(doc.get());
   if (root == nullptr) raise("document without root element");
   return convert(root, 0, nullptr);
 }

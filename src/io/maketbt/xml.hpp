@@ -170,8 +170,8 @@ std::string reduced_head(const std::string& text, size_t& rest);
 // Whether the text is UTF-8 throughout and holds no NUL byte.
 bool valid_utf8_without_nul(const std::string& s);
 
-// Initialises libxml2 once and installs the entity loader that refuses every
-// external resource; every parse calls it.
+// Loads libxml2 on first use, initialised and with the entity loader that
+// refuses every external resource (Xml_lib); every parse calls it.
 void secure_libxml();
 
 }  // namespace Xml

@@ -12,6 +12,8 @@
 #include <exception>
 #include <utility>
 
+#include "io/maketbt/xml_lib.hpp"
+
 namespace Xml {
 
 namespace {
@@ -43,8 +45,8 @@ void on_global_error(void* user, xmlErrorPtr err) {
 }
 
 struct error_route {
-  explicit error_route(bool* flag) { xmlSetStructuredErrorFunc(flag, on_global_error); }
-  ~error_route() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  explicit error_route(bool* flag) { Xml_lib::api().xmlSetStructuredErrorFunc(flag, on_global_error); }
+  ~error_route() { Xml_lib::api().xmlSetStructuredErrorFunc(nullptr, nullptr); }
   error_route(const error_route&) = delete;
   error_route& operator=(const error_route&) = delete;
 };
@@ -56,9 +58,9 @@ struct child_stream::parser {
   xmlParserCtxtPtr ctxt = nullptr;
   ~parser() {
     if (ctxt != nullptr) {
-      if (ctxt->myDoc != nullptr) xmlFreeDoc(ctxt->myDoc);
+      if (ctxt->myDoc != nullptr) Xml_lib::api().xmlFreeDoc(ctxt->myDoc);
       ctxt->myDoc = nullptr;
-      xmlFreeParserCtxt(ctxt);
+      Xml_lib::api().xmlFreeParserCtxt(ctxt);
     }
   }
 };
@@ -71,7 +73,7 @@ struct child_stream::events {
 
   static void stop(child_stream* s) {
     s->failed_ = true;
-    xmlStopParser(s->p_->ctxt);
+    Xml_lib::api().xmlStopParser(s->p_->ctxt);
   }
 
   // No C++ exception passes through libxml2: a failure inside a callback
@@ -204,14 +206,14 @@ std::string child_stream::path() const {
 
 void child_stream::give_up() {
   failed_ = true;
-  if (p_ && p_->ctxt != nullptr) xmlStopParser(p_->ctxt);
+  if (p_ && p_->ctxt != nullptr) Xml_lib::api().xmlStopParser(p_->ctxt);
 }
 
 bool child_stream::open() {
   if (failed_) return false;
   secure_libxml();
   p_ = std::make_unique<parser>();
-  xmlSAXVersion(&p_->sax, 2);  // libxml2's own handling of the document and its DTD
+  Xml_lib::api().xmlSAXVersion(&p_->sax, 2);  // libxml2's own handling of the document and its DTD
   p_->sax.startElementNs = events::start;
   p_->sax.endElementNs = events::end;
   p_->sax.characters = events::text;
@@ -223,13 +225,13 @@ bool child_stream::open() {
   p_->sax.serror = nullptr;
   p_->sax.error = nullptr;
   p_->sax.warning = nullptr;
-  p_->ctxt = xmlCreatePushParserCtxt(&p_->sax, nullptr, nullptr, 0, nullptr);
+  p_->ctxt = Xml_lib::api().xmlCreatePushParserCtxt(&p_->sax, nullptr, nullptr, 0, nullptr);
   if (p_->ctxt == nullptr) {
     failed_ = true;
     return false;
   }
   p_->ctxt->_private = this;
-  xmlCtxtUseOptions(p_->ctxt,
+  Xml_lib::api().xmlCtxtUseOptions(p_->ctxt,
                     XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC);
   while (!failed_ && !root_open_ && feed()) {
   }
@@ -244,7 +246,7 @@ bool child_stream::feed() {
   if (!head_fed_) {
     head_fed_ = true;
     if (!head_.empty()) {
-      rc = xmlParseChunk(p_->ctxt, head_.data(), static_cast<int>(head_.size()), 0);
+      rc = Xml_lib::api().xmlParseChunk(p_->ctxt, head_.data(), static_cast<int>(head_.size()), 0);
       std::string().swap(head_);
       if (rc != 0) give_up();
       if (raised_) std::rethrow_exception(std::exchange(raised_, nullptr));
@@ -253,7 +255,7 @@ bool child_stream::feed() {
   }
   const size_t n = std::min(piece, rest_.size() - fed_);
   const bool last = fed_ + n == rest_.size();
-  rc = xmlParseChunk(p_->ctxt, rest_.data() + fed_, static_cast<int>(n), last ? 1 : 0);
+  rc = Xml_lib::api().xmlParseChunk(p_->ctxt, rest_.data() + fed_, static_cast<int>(n), last ? 1 : 0);
   fed_ += n;
   done_ = last;
   if (rc != 0) give_up();
