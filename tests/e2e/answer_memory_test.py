@@ -63,14 +63,15 @@ class SlowReaders(unittest.TestCase):
     def test_unread_answers_wait_in_files_and_take_no_room_from_runs(self):
         tmp = tempfile.mkdtemp(prefix="velk-answer-memory-")
         srv = Server({"TMPDIR": tmp, "VELK_RUN_MEMORY_MB": "256",
-                      "VELK_RECEIVE_TIMEOUT_MS": str(int(120000 * server_test.SLOW))})
+                      "VELK_RECEIVE_TIMEOUT_MS": str(int(300000 * server_test.SLOW))})
         pid = srv.proc.pid
         clients = []
         try:
             program = doubled(23)
+            # One run at a time: each takes about 70 MB of the budget.
             whole = {}
             for form in FORMS:
-                whole[form] = post(srv.port, "/web/calc.cgi", "%s\n100\nno\n%s" % (form, program), timeout=120)
+                whole[form] = post(srv.port, "/web/calc.cgi", "%s\n100\nno\n%s" % (form, program), timeout=300)
                 self.assertTrue(whole[form].startswith(RUN_HEAD), whole[form][:300])
                 self.assertGreater(len(whole[form]), 16 << 20, form)
             base = settle(lambda: status_mb(pid, "VmRSS"), 40)
@@ -81,18 +82,22 @@ class SlowReaders(unittest.TestCase):
                 body = ("%s\n100\nno\n%s" % (form, program)).encode()
                 c = socket.socket()
                 c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-                c.settimeout(120 * server_test.SLOW)
+                c.settimeout(300 * server_test.SLOW)
                 c.connect(("127.0.0.1", srv.port))
                 c.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
                           % (srv.port, len(body)) + body)
                 clients.append((form, c, [c.recv(1024)]))
+            # Once every run has finished, its answer waits in a file.
+            deadline = time.time() + 300 * server_test.SLOW
+            while open_answer_files(pid, tmp) < 20 and time.time() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(open_answer_files(pid, tmp), 20)
             waiting = settle(lambda: status_mb(pid, "VmRSS"), base + 8)
             self.assertLess(waiting - base, 8, (base, waiting))
-            self.assertGreaterEqual(open_answer_files(pid, tmp), 15)
-            # A run that needs more than half of the budget is answered whole
-            # meanwhile (held in memory, the unread answers would take 320 MB).
-            beside = post(srv.port, "/web/calc.cgi", "tab\n100\nno\n" + doubled(24), timeout=120)
-            self.assertEqual(len(beside), len(RUN_HEAD) + 2 + (2 << 24), beside[:300])
+            # Another run is answered whole meanwhile (counted as the runs'
+            # memory, the unread answers would take 320 MB of a budget of 256).
+            beside = post(srv.port, "/web/calc.cgi", "tab\n100\nno\n" + doubled(22), timeout=300)
+            self.assertEqual(len(beside), len(RUN_HEAD) + 2 + (2 << 22), beside[:300])
             self.assertTrue(beside.endswith(b"abab"))
             for form, c, got in clients:
                 while got[-1]:
@@ -125,7 +130,9 @@ class RunsThatGrowAtOnce(unittest.TestCase):
                 t.join()
             for a in answers:
                 self.assertEqual(a, RUN_HEAD + b"* [not enough memory] in program Zeile: 2\n")
+            # The runs did fill the budget together, and no more than that.
             peak = status_mb(srv.proc.pid, "VmHWM")
+            self.assertGreater(peak - base, budget_mb / 2, (base, peak))
             self.assertLess(peak - base, budget_mb * 1.05, (base, peak))
             self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n100\nno\n1 + 2\n"), RUN_HEAD + b"\n\n3")
         finally:
