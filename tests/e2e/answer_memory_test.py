@@ -2,7 +2,8 @@
 """The memory of answers and of runs, end to end on the real server:
 twenty clients that do not read their answers of 16 MB (forms tab, csv,
 json, hsq and xml) add no more than a few MB to the server's memory and
-make no other run fail, and each gets its whole answer in the end; eight
+make no other run fail, and each gets its whole answer in the end;
+smaller answers that wait in memory take no room from runs either; eight
 runs that grow at once keep the server's peak memory within a few percent
 of the budget of all runs. Memory figures are the server's own, from
 /proc/PID/status.
@@ -49,6 +50,26 @@ def open_answer_files(pid, folder):
     return n
 
 
+def ask_without_reading(port, body):
+    """Posts a run and takes no more than the first bytes of its answer
+    (which come once the run has finished): the socket and what came."""
+    body = body.encode()
+    c = socket.socket()
+    c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    c.settimeout(300 * server_test.SLOW)
+    c.connect(("127.0.0.1", port))
+    c.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
+              % (port, len(body)) + body)
+    return c, [c.recv(1024)]
+
+
+def read_rest(c, got):
+    while got[-1]:
+        got.append(c.recv(1 << 20))
+    c.close()
+    return b"".join(got)
+
+
 def settle(measure, below, tries=100):
     """The measure once it is below the bound (or after a few seconds)."""
     for _ in range(tries):
@@ -79,14 +100,7 @@ class SlowReaders(unittest.TestCase):
             # the first bytes of their answers.
             for i in range(20):
                 form = FORMS[i % len(FORMS)]
-                body = ("%s\n100\nno\n%s" % (form, program)).encode()
-                c = socket.socket()
-                c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-                c.settimeout(300 * server_test.SLOW)
-                c.connect(("127.0.0.1", srv.port))
-                c.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
-                          % (srv.port, len(body)) + body)
-                clients.append((form, c, [c.recv(1024)]))
+                clients.append((form,) + ask_without_reading(srv.port, "%s\n100\nno\n%s" % (form, program)))
             # Once every run has finished, its answer waits in a file.
             deadline = time.time() + 300 * server_test.SLOW
             while open_answer_files(pid, tmp) < 20 and time.time() < deadline:
@@ -100,16 +114,34 @@ class SlowReaders(unittest.TestCase):
             self.assertEqual(len(beside), len(RUN_HEAD) + 2 + (2 << 22), beside[:300])
             self.assertTrue(beside.endswith(b"abab"))
             for form, c, got in clients:
-                while got[-1]:
-                    got.append(c.recv(1 << 20))
-                self.assertEqual(b"".join(got), whole[form], form)
-                c.close()
+                self.assertEqual(read_rest(c, got), whole[form], form)
             self.assertEqual(settle(lambda: open_answer_files(pid, tmp), 1), 0)
         finally:
             for _, c, _ in clients:
                 c.close()
             srv.stop()
             shutil.rmtree(tmp, ignore_errors=True)
+
+    def test_unread_answers_in_memory_take_no_room_from_runs(self):
+        # Answers of 4 MB wait in memory; twenty of them hold more than the
+        # budget of all runs, and a run beside them is still answered whole.
+        srv = Server({"VELK_RUN_MEMORY_MB": "64", "VELK_RECEIVE_TIMEOUT_MS": str(int(300000 * server_test.SLOW))})
+        clients = []
+        try:
+            body = "tab\n100\nno\n" + doubled(21)
+            size = len(RUN_HEAD) + 2 + (2 << 21)
+            for _ in range(20):
+                clients.append(ask_without_reading(srv.port, body))
+            beside = post(srv.port, "/web/calc.cgi", body, timeout=300)
+            self.assertEqual(len(beside), size, beside[:300])
+            for c, got in clients:
+                answer = read_rest(c, got)
+                self.assertEqual(len(answer), size, answer[:300])
+                self.assertEqual(answer, beside)
+        finally:
+            for c, _ in clients:
+                c.close()
+            srv.stop()
 
 
 class RunsThatGrowAtOnce(unittest.TestCase):
