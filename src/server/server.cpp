@@ -373,16 +373,17 @@ void work(job& j) {
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
   // An answer in a file is sent from it; one in memory goes to the intake
-  // whole.
+  // whole, its small head put in front of its text rather than the text
+  // copied behind the head.
   Answer::sink tail = c.take_tail();
   std::string head = c.take_output();
   const int fd = c.release_fd();
   if (tail.in_file()) {
     send_large(fd, std::move(head), std::move(tail));
   } else {
-    head += tail.memory_text();
-    tail.clear();
-    send_answer(fd, std::move(head));
+    std::string whole = std::move(tail).text();
+    whole.insert(0, head);
+    send_answer(fd, std::move(whole));
   }
   release_job(j);
   // The run's tables are freed once its answer is on its way.
