@@ -108,11 +108,11 @@ class SlowReaders(unittest.TestCase):
             self.assertEqual(open_answer_files(pid, tmp), 20)
             waiting = settle(lambda: status_mb(pid, "VmRSS"), base + 8)
             self.assertLess(waiting - base, 8, (base, waiting))
-            # Another run is answered whole meanwhile (counted as the runs'
-            # memory, the unread answers would take 320 MB of a budget of 256).
-            beside = post(srv.port, "/web/calc.cgi", "tab\n100\nno\n" + doubled(22), timeout=300)
-            self.assertEqual(len(beside), len(RUN_HEAD) + 2 + (2 << 22), beside[:300])
-            self.assertTrue(beside.endswith(b"abab"))
+            # Another run of the same size is answered whole meanwhile
+            # (counted as the runs' memory, the unread answers would take 320
+            # MB of a budget of 256).
+            beside = post(srv.port, "/web/calc.cgi", "tab\n100\nno\n" + program, timeout=300)
+            self.assertEqual(beside, whole["tab"], beside[:300])
             for form, c, got in clients:
                 self.assertEqual(read_rest(c, got), whole[form], form)
             self.assertEqual(settle(lambda: open_answer_files(pid, tmp), 1), 0)
