@@ -8,7 +8,7 @@ runs that grow at once keep the server's peak memory within a few percent
 of the budget of all runs. Memory figures are the server's own, from
 /proc/PID/status.
 
-    answer_memory_test.py PATH_OF_VELK
+    answer_memory_test.py PATH_OF_VELK [SlowReaders or RunsThatGrowAtOnce]
 """
 import os
 import shutil
