@@ -88,11 +88,12 @@ void sink::append(size_t n, char c) {
 }
 
 void sink::take(std::string&& s) {
-  if (empty() && fd_ < 0) {
+  if (empty() && fd_ < 0 && s.size() <= limit_) {
     buf_ = std::move(s);
     return;
   }
-  append(s);
+  const std::string whole = std::move(s);
+  append(whole);
 }
 
 void sink::clear() {

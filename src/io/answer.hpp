@@ -1,13 +1,14 @@
 // The answer text of a run while it is written and until it is handed on.
 //
-// A writer appends its text piece by piece to a sink (or hands it over
-// whole, which the sink takes as it is). The first few MB stay in memory;
-// an answer that grows past them goes on into a temporary file
-// of the temp directory ($TMPDIR, else /tmp) that has no name from the
-// start, so it vanishes with the sink and leaves nothing behind, whatever
-// ends the process. The place that hands the answer on (standard output,
-// the server's connection) takes it from the sink once the writer has
-// finished, so a page of hundreds of MB is never held whole in memory.
+// A writer appends its text piece by piece to a sink, or hands it over
+// whole. The first few MB stay in memory; an answer that grows past them,
+// or a whole text that is larger, goes on into a temporary file of the
+// temp directory ($TMPDIR, else /tmp) that has no name from the start, so
+// it vanishes with the sink and leaves nothing behind, whatever ends the
+// process. The place that hands the answer on (standard output, the
+// server's connection) takes it from the sink once the writer has
+// finished, so a large answer of any form waits on disk, not in memory,
+// however slowly its client reads it.
 //
 // A sink belongs to one run on one thread; it can be moved to the thread
 // that sends it.
@@ -58,9 +59,9 @@ class sink {
     push_back(c);
     return *this;
   }
-  // Appends a whole text. An empty sink takes it over as it is, whatever
-  // its size, without copying it: its writer has spent that memory already,
-  // and writing it into the file would only cost time.
+  // Appends a whole text, which the sink lets go of. An empty sink takes a
+  // text that it keeps in memory over as it is, without copying it; a
+  // larger one goes into the file at once, and its memory is freed.
   void take(std::string&& s);
 
   // The bytes written so far.
@@ -68,9 +69,6 @@ class sink {
   bool empty() const { return size() == 0; }
   // Whether the answer went on into its file.
   bool in_file() const { return fd_ >= 0; }
-  // An answer in its file, or a text taken over whole that is larger than
-  // memory_bound: handed on as it is, never copied.
-  bool large() const { return fd_ >= 0 || buf_.size() > memory_bound; }
   // Drops everything written, the file too; the sink starts afresh.
   void clear();
 

@@ -3,10 +3,11 @@
 // requests on, and send the workers' answers. An answered refusal closes
 // the connection gracefully: the sending side is shut, and what the client
 // still sends is read and dropped for a moment, so that the client gets to
-// read the answer. Answers waiting here count against the memory budget of
-// the runs like all memory the process holds (the allocation count is
-// process-wide); a large one is given back to the system as soon as it is
-// sent or dropped.
+// read the answer. Answers waiting here are no longer the runs': they are
+// set aside from the count of all runs (Run_limits::Aside), so clients that
+// are slow to read never make other runs fail; a large one is given back to
+// the system as soon as it is sent or dropped. (An answer in memory is at
+// most a few MB: a larger one waits in its file, see server.cpp.)
 #include "server/intake.hpp"
 
 #include <sys/epoll.h>
@@ -55,13 +56,21 @@ struct pending {
   size_t dropped = 0;
   bool writing = false;  // sending a worker's answer
   std::string out;
+  Run_limits::Aside aside;  // out, left out of the count of the runs
   size_t out_pos = 0;
+};
+
+// An answer a worker hands back, waiting for the loop to send it.
+struct handed_back {
+  int fd;
+  std::string text;
+  Run_limits::Aside aside;
 };
 
 // Answers the workers hand back, waiting for the loop to send them.
 struct outbox {
   std::mutex m;
-  std::vector<std::pair<int, std::string>> answers;
+  std::vector<handed_back> answers;
   int wake = -1;  // eventfd that wakes the loop
 };
 
@@ -252,19 +261,21 @@ class Loop {
   void take_answers() {
     uint64_t count = 0;
     (void)!::read(wake_fd_, &count, sizeof count);
-    std::vector<std::pair<int, std::string>> batch;
+    std::vector<handed_back> batch;
     {
       outbox& o = answers_to_send();
       const std::lock_guard lk(o.m);
       batch.swap(o.answers);
     }
-    for (auto& [fd, text] : batch) {
+    for (handed_back& a : batch) {
+      const int fd = a.fd;
       Net::set_nonblocking(fd, true);
       pending& p = conns_[fd];
       p = pending{};
       p.fd = fd;
       p.writing = true;
-      p.out = std::move(text);
+      p.out = std::move(a.text);
+      p.aside = std::move(a.aside);
       p.deadline = Clock::now() + s_.lim.receive_time;
       epoll_event ev{};
       ev.events = EPOLLOUT;
@@ -299,6 +310,7 @@ class Loop {
   static void drop_answer(pending& p) {
     const bool large = p.out.capacity() >= large_answer;
     std::string().swap(p.out);
+    p.aside.end();
     p.out_pos = 0;
     if (large) Run_limits::give_back_memory_soon();
   }
@@ -371,6 +383,7 @@ void send_answer(int fd, std::string answer) {
     return;
   }
   answer.erase(0, sent);
+  Run_limits::Aside aside(answer);
   outbox& o = answers_to_send();
   {
     const std::lock_guard lk(o.m);
@@ -380,7 +393,7 @@ void send_answer(int fd, std::string answer) {
       ::close(fd);
       return;
     }
-    o.answers.emplace_back(fd, std::move(answer));
+    o.answers.push_back(handed_back{fd, std::move(answer), std::move(aside)});
   }
   const uint64_t one = 1;
   (void)!::write(o.wake, &one, sizeof one);

@@ -107,11 +107,14 @@ std::string conn::take_output() {
 
 void conn::write(Answer::sink&& a) {
   if (!tail_.empty()) {
-    tail_.append(a.read(0, a.size()));
-  } else if (a.large()) {
-    tail_ = std::move(a);
-  } else {
+    // Behind a tail: copied in pieces, so that an answer in its file is
+    // never read whole into memory.
+    constexpr size_t piece = size_t{1} << 20;
+    for (size_t at = 0; at < a.size(); at += piece) tail_.append(a.read(at, piece));
+  } else if (!a.in_file() && out_.size() + a.size() <= head_room) {
     out_ += a.memory_text();
+  } else {
+    tail_ = std::move(a);
   }
 }
 

@@ -1,8 +1,8 @@
 // The small network layer of the server over POSIX sockets: the listening
 // TCP socket, and one answered connection: the request bytes that the
-// intake has already read whole, and the answer collected in memory until
-// the worker hands it on for sending (a large run's answer stays in its
-// file, behind what was collected).
+// intake has already read whole, and the answer collected until the worker
+// hands it on for sending: its head in memory, and what goes beyond in a
+// sink, where a large answer of any handler waits in its file.
 #pragma once
 
 #include <chrono>
@@ -28,7 +28,9 @@ void set_nonblocking(int fd, bool on);
 
 // One connection whose request has been read whole. Reads take the
 // request's bytes from memory: reading past them fails with End_of_file at
-// once, never waiting for the client. Writes collect in a buffer.
+// once, never waiting for the client. Writes collect in a buffer of at most
+// head_room bytes, the status line first; what does not fit goes on into
+// the tail, a sink that keeps a large answer in its file.
 class conn {
  public:
   conn(int fd, std::string request, size_t body_start);
@@ -43,26 +45,30 @@ class conn {
   // Exactly n bytes of the body; End_of_file when fewer are left.
   std::string read_exact(size_t n);
 
-  // What is written after a large answer goes on behind it.
+  // The bytes the buffer of the head takes; an answer that is larger goes
+  // on into the tail.
+  static constexpr size_t head_room = size_t{64} << 10;
+
   void write(const std::string& s) { write(s.data(), s.size()); }
   void write(const char* s, size_t n) {
-    if (!tail_.empty()) {
-      tail_.append(s, n);
-    } else {
+    if (tail_.empty() && out_.size() + n <= head_room) {
       out_.append(s, n);
+    } else {
+      tail_.append(s, n);
     }
   }
   // Puts a run's answer behind what was written: a small one is copied
   // (the copy may stop the run for its memory budget, the answer
-  // unchanged), a large one (Answer::sink::large) is taken over.
+  // unchanged), a larger one becomes the tail as it is, in its file or in
+  // memory.
   void write(Answer::sink&& a);
   // Drops what was written.
   void discard() {
     out_.clear();
     tail_.clear();
   }
-  // The large answer that ends what was written, if any (an empty sink
-  // otherwise); the conn lets go of it.
+  // What was written beyond the head, finished (an empty sink when all of
+  // it fits the head); the conn lets go of it.
   Answer::sink take_tail() {
     tail_.finish();
     return std::move(tail_);

@@ -318,26 +318,21 @@ constexpr int64_t large_run = int64_t{4} << 20;
 // How long a client may take to read its answer.
 std::chrono::milliseconds g_send_time{30000};
 
-// A large answer (its run's text in a file, or a text of many MB handed
-// over whole) is sent on a thread of its own, so that a client that reads
-// it slowly holds no worker, and the answer goes with the thread; the
-// memory of one in memory goes back to the system once it is out. Where no
-// thread can be had, the worker sends it.
+// An answer in its file is sent on a thread of its own, so that a client
+// that reads it slowly holds no worker, and the answer goes with the
+// thread. Its head in memory is set aside from the count of the runs while
+// it waits. Where no thread can be had, the worker sends it.
 void send_large(int fd, std::string head, Answer::sink tail) {
   struct parts {
     int fd;
     std::string head;
     Answer::sink tail;
+    Run_limits::Aside aside;
   };
-  auto p = std::make_shared<parts>(parts{fd, std::move(head), std::move(tail)});
+  auto p = std::make_shared<parts>(parts{fd, std::move(head), std::move(tail), {}});
+  p->aside = Run_limits::Aside(p->head);
   const auto deadline = std::chrono::steady_clock::now() + g_send_time;
-  const auto send = [p, deadline] {
-    Net::send_and_close(p->fd, p->head, p->tail, deadline);
-    if (!p->tail.in_file()) {
-      p->tail.clear();
-      Run_limits::give_back_memory_soon();
-    }
-  };
+  const auto send = [p, deadline] { Net::send_and_close(p->fd, p->head, p->tail, deadline); };
   try {
     std::thread(send).detach();
   } catch (const std::system_error&) {
@@ -377,10 +372,18 @@ void work(job& j) {
     Trace::err("request " + r.path + " failed");
     answer_instead(c, refusal("500 Internal Server Error", "the request failed"));
   }
-  if (Answer::sink tail = c.take_tail(); !tail.empty()) {
-    send_large(c.release_fd(), c.take_output(), std::move(tail));
+  // An answer in a file is sent from it; one in memory goes to the intake
+  // whole, its small head put in front of its text rather than the text
+  // copied behind the head.
+  Answer::sink tail = c.take_tail();
+  std::string head = c.take_output();
+  const int fd = c.release_fd();
+  if (tail.in_file()) {
+    send_large(fd, std::move(head), std::move(tail));
   } else {
-    send_answer(c.release_fd(), c.take_output());
+    std::string whole = std::move(tail).text();
+    whole.insert(0, head);
+    send_answer(fd, std::move(whole));
   }
   release_job(j);
   // The run's tables are freed once its answer is on its way.

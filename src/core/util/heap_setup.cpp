@@ -10,8 +10,10 @@
 // where the one arena made them wait for each other (ten times as long).
 #include "core/util/heap_setup.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -33,6 +35,22 @@ const char* malloc_conf = "background_thread:false,dirty_decay_ms:10000,muzzy_de
 #endif
 
 namespace Heap_setup {
+
+int64_t resident_bytes() {
+  // The second number of statm is the resident set in pages; the file stays
+  // open, so a reading is one system call.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  char buf[128];
+  if (fd < 0) return -1;
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return -1;
+  buf[n] = '\0';
+  long long size = 0;
+  long long resident = 0;
+  if (std::sscanf(buf, "%lld %lld", &size, &resident) != 2) return -1;
+  return static_cast<int64_t>(resident) * page;
+}
 
 #ifdef VELK_HEAP_JEMALLOC
 

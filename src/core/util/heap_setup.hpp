@@ -11,6 +11,7 @@
 // A build with a sanitizer keeps the sanitizer's own allocator.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Heap_setup {
@@ -19,6 +20,10 @@ namespace Heap_setup {
 // "Heap: jemalloc 5.3.0, 32 arenas, thread caches on, transparent huge
 // pages default, unused pages given back after 10000 ms".
 std::string settings_line();
+
+// The bytes of the process in memory (its resident set, as the system
+// counts it); -1 where the system does not say.
+int64_t resident_bytes();
 
 // Hands the pages the heap keeps but no longer uses back to the system, in
 // every arena.

@@ -3,9 +3,11 @@
 //
 // Counting: each thread keeps the bytes it took minus the bytes it gave
 // back (a block freed on another thread counts there). The fast path is
-// one add and one compare; every MiB of change, or when the run's budget line is crossed,
-// the slow path adds the thread's change to the process-wide count and
-// checks the run's budget, the process-wide count and the clock.
+// one add and one compare; every MiB of change, for every block of a MiB
+// or more, and when the run's budget line is crossed, the slow path adds
+// the thread's change and the block to the process-wide count and checks
+// the run's budget, the process-wide count and the clock. So the count of
+// all runs is behind by less than a MiB per thread.
 #include "core/util/run_limits.hpp"
 
 #include "core/util/heap_setup.hpp"
@@ -46,23 +48,60 @@ struct run_state {
 
 thread_local int64_t t_live = 0;     // bytes taken minus bytes given back
 thread_local int64_t t_flushed = 0;  // part of t_live already in g_live
-thread_local int64_t t_hi = step;    // slow path when t_live reaches this
-thread_local int64_t t_lo = -step;   // or falls to this
+// A thread's first allocation and first free take the slow path, which
+// sees to it that the thread's change goes into g_live when it ends.
+thread_local int64_t t_hi = 0;       // slow path when t_live reaches this
+thread_local int64_t t_lo = 0;       // or falls to this
+thread_local bool t_flushed_at_exit = false;
 thread_local run_state* t_run = nullptr;
 thread_local int t_no_throw = 0;
 thread_local int64_t t_last_peak = 0;
 
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_base{-1};  // process count when the first run began
+// The resident bytes of the process when the first run began, less g_base
+// then: the resident bytes that stand for g_base (and move with it).
+std::atomic<int64_t> g_resident_offset{0};
 
 std::atomic<int64_t> g_time_ms{300000};
 std::atomic<int64_t> g_memory{0};
 
+// The first run (or memory kept for the process) fixes what the process
+// held before runs, in the count and in resident bytes.
+void set_base_once() {
+  if (g_base.load() >= 0) return;
+  const int64_t resident = Heap_setup::resident_bytes();
+  const int64_t live = g_live.load();
+  int64_t expected = -1;
+  if (g_base.compare_exchange_strong(expected, live)) g_resident_offset.store(resident - live);
+}
+
 bool may_throw() { return t_no_throw == 0 && std::uncaught_exceptions() == 0; }
 
-int64_t grace_of(int64_t limit) { return std::max<int64_t>(16 * step, limit / 8); }
+// The room a stopped run gets beyond its line for the failure's own text
+// (its tables are let go of before it answers): small, so that runs that
+// are stopped side by side keep the process within a few percent of the
+// budget.
+int64_t grace_of(int64_t limit) { return std::max<int64_t>(4 * step, limit / 64); }
+
+void flush_count();
+
+// What a thread took or gave back since its last slow path would be lost
+// from the count when the thread ends (helper threads come and go: each
+// could leave up to a MiB either way, for good).
+struct flush_at_exit {
+  ~flush_at_exit() { flush_count(); }
+};
+
+void flush_at_thread_exit() {
+  if (t_flushed_at_exit) return;
+  t_flushed_at_exit = true;
+  static thread_local flush_at_exit at_exit;
+  (void)at_exit;
+}
 
 void flush_count() {
+  flush_at_thread_exit();
   g_live.fetch_add(t_live - t_flushed, std::memory_order_relaxed);
   t_flushed = t_live;
   t_hi = t_live + step;
@@ -86,26 +125,85 @@ void check_time_and_client(run_state& r, bool throw_ok) {
   if (throw_ok) throw Stopped(k);
 }
 
-// `want` bytes are about to be taken.
+// The heap keeps the pages of freed blocks for a while (heap_setup.hpp),
+// each thread's in its own arena, where the runs beside it cannot use
+// them; the count leaves them out. They must not take the process past the
+// line: once its resident bytes have grown by seven eighths of the line
+// since the first run (less what was kept for the process or set aside
+// since), and it holds a step more beyond the count than it did after the
+// last give-back, one thread has the heap give its unused pages back to
+// the system (eight runs that grow side by side left hundreds of MB of
+// them otherwise). What the process still holds beyond the count after a
+// give-back (pages of which some blocks are still in use, the thread
+// caches, the stack pages of deep walks) counts as held by runs, less a
+// step, until less is seen: so the resident bytes keep within a few
+// percent of the line.
+std::atomic<int64_t> g_excess_floor{0};  // beyond the count after the last give-back
+std::atomic<bool> g_giving_back{false};
+
+int64_t excess_step(int64_t line) { return std::max(4 * step, line / 64); }
+
+int64_t held_beyond_count(int64_t line) {
+  return std::max<int64_t>(0, g_excess_floor.load(std::memory_order_relaxed) - excess_step(line));
+}
+
+// `want` bytes are counted and about to be taken.
+void keep_resident_within(int64_t line, int64_t want) {
+  const int64_t resident = Heap_setup::resident_bytes();
+  if (resident < 0) return;
+  const int64_t offset = g_resident_offset.load(std::memory_order_relaxed);
+  const auto beyond_count = [&](int64_t r) { return r - offset - (g_live.load(std::memory_order_relaxed) - want); };
+  const int64_t excess = beyond_count(resident);
+  int64_t floor = g_excess_floor.load(std::memory_order_relaxed);
+  while (excess < floor && !g_excess_floor.compare_exchange_weak(floor, excess, std::memory_order_relaxed)) {
+  }
+  const int64_t grown = resident - offset - g_base.load(std::memory_order_relaxed);
+  if (grown + want <= line - line / 8 || excess < std::max<int64_t>(floor, 0) + excess_step(line)) return;
+  if (g_giving_back.exchange(true)) return;
+  Heap_setup::give_back();
+  const int64_t after = Heap_setup::resident_bytes();
+  if (after >= 0) g_excess_floor.store(beyond_count(after), std::memory_order_relaxed);
+  g_giving_back.store(false);
+}
+
+// `want` bytes are about to be taken. They are counted in the process-wide
+// count before they are taken, together with the thread's change so far,
+// and the budget is checked against the count that this adds up to: runs
+// that grow side by side each see the blocks of the others at once, and
+// of two that cross the line together, the second one to add is stopped.
+// (Counting a block only at the thread's next slow path let eight runs,
+// each taking a block of many MB in the same moment, pass the budget
+// together, by up to three quarters.) A run that is stopped here gives its reservation back.
 void slow_path(int64_t want) {
-  flush_count();
+  flush_at_thread_exit();
+  const int64_t change = t_live + want - t_flushed;
+  const int64_t counted = g_live.fetch_add(change, std::memory_order_relaxed) + change;
+  t_flushed = t_live + want;
+  t_hi = t_flushed + step;
+  t_lo = t_flushed - step;
   run_state* const r = t_run;
   if (r == nullptr) return;
   const int64_t mine = t_live - r->base + want;
   r->peak = std::max(r->peak, mine);
-  const int64_t all = g_live.load(std::memory_order_relaxed) + want - g_base.load(std::memory_order_relaxed);
+  const int64_t runs = counted - g_base.load(std::memory_order_relaxed);
   const int64_t line = r->limit + r->grace;
+  const int64_t all = runs + held_beyond_count(line);
   if (mine > line || all > line) {
     if (r->stop == stop_kind::none || r->stop == stop_kind::memory) {
       r->stop = stop_kind::memory;
       if (may_throw()) {
+        g_live.fetch_sub(want, std::memory_order_relaxed);
+        t_flushed -= want;
+        t_hi = t_flushed + step;
+        t_lo = t_flushed - step;
         r->grace = grace_of(r->limit);
         throw Stopped(stop_kind::memory);
       }
     }
   } else {
     // Come back exactly when this run crosses its line.
-    t_hi = std::min(t_hi, t_live + want + (line - std::max(mine, all)) + 1);
+    t_hi = std::min(t_hi, t_flushed + (line - std::max(mine, all)) + 1);
+    keep_resident_within(line, want);
   }
   check_time_and_client(*r, may_throw());
 }
@@ -115,11 +213,14 @@ void slow_path(int64_t want) {
 // sized forms of delete give back what new
 // counted, the unsized ones what the block holds plus the same 16, never
 // less than new counted, so the count never creeps upwards over a long
-// life of the server.
+// life of the server. (What the heap holds beyond the count shows in the
+// resident bytes: keep_resident_within.)
 constexpr int64_t block_overhead = 16;
 
+int64_t cost_of(std::size_t n) { return static_cast<int64_t>(n) + block_overhead; }
+
 void* take(std::size_t n) {
-  const int64_t cost = static_cast<int64_t>(n) + block_overhead;
+  const int64_t cost = cost_of(n);
   if (t_live + cost >= t_hi) [[unlikely]] slow_path(cost);
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) [[unlikely]] throw std::bad_alloc();
@@ -127,8 +228,18 @@ void* take(std::size_t n) {
   return p;
 }
 
+// Every MiB that a thread gives back goes into the count; the pages of the
+// blocks stay with the heap, so a run's thread looks at the resident bytes
+// as when it takes a MiB.
+void given_back_a_step() {
+  flush_count();
+  const run_state* const r = t_run;
+  if (r == nullptr) return;
+  keep_resident_within(r->limit + r->grace, 0);
+}
+
 inline void after_give() {
-  if (t_live <= t_lo) [[unlikely]] flush_count();
+  if (t_live <= t_lo) [[unlikely]] given_back_a_step();
 }
 
 void give(void* p) {
@@ -140,7 +251,7 @@ void give(void* p) {
 
 void give_sized(void* p, std::size_t n) {
   if (p == nullptr) return;
-  t_live -= static_cast<int64_t>(n) + block_overhead;
+  t_live -= cost_of(n);
   after_give();
   std::free(p);
 }
@@ -175,7 +286,7 @@ std::optional<std::string> read_settings(budget& b) {
 }
 
 void* take_quietly(std::size_t n) {
-  const int64_t cost = static_cast<int64_t>(n) + block_overhead;
+  const int64_t cost = cost_of(n);
   if (t_live + cost >= t_hi) [[unlikely]] {
     const No_throw quiet;
     slow_path(cost);
@@ -207,8 +318,10 @@ void check_room(int64_t bytes) {
   if (r->stop != stop_kind::none) throw Stopped(r->stop);
   flush_count();
   const int64_t mine = t_live - r->base + bytes;
-  const int64_t all = g_live.load(std::memory_order_relaxed) + bytes - g_base.load(std::memory_order_relaxed);
-  if (mine > r->limit + r->grace || all > r->limit + r->grace) {
+  const int64_t line = r->limit + r->grace;
+  const int64_t all =
+      g_live.load(std::memory_order_relaxed) + bytes - g_base.load(std::memory_order_relaxed) + held_beyond_count(line);
+  if (mine > line || all > line) {
     r->stop = stop_kind::memory;
     r->grace = grace_of(r->limit);
     throw Stopped(stop_kind::memory);
@@ -259,8 +372,7 @@ Scope::Scope(std::function<bool()> client_gone) : Scope(configured(), std::move(
 Scope::Scope(const budget& b, std::function<bool()> client_gone) {
   if (t_run != nullptr) return;
   flush_count();
-  int64_t expected = -1;
-  g_base.compare_exchange_strong(expected, g_live.load());
+  set_base_once();
   auto* r = new run_state;
   r->base = t_live;
   r->limit = b.memory;
@@ -292,9 +404,32 @@ int64_t Scope::held_bytes() const { return active_ && t_run != nullptr ? t_live 
 stop_kind current_stop() { return t_run != nullptr ? t_run->stop : stop_kind::none; }
 
 void keep_for_process(int64_t bytes) {
-  int64_t expected = -1;
-  g_base.compare_exchange_strong(expected, g_live.load());
+  set_base_once();
   g_base.fetch_add(bytes);
+}
+
+Aside::Aside(int64_t bytes) : bytes_(std::max<int64_t>(bytes, 0)) {
+  if (bytes_ == 0) return;
+  set_base_once();
+  g_base.fetch_add(bytes_);
+}
+
+Aside::Aside(const std::string& text)
+    : Aside(text.capacity() <= std::string().capacity() ? 0 : cost_of(text.capacity() + 1)) {}
+
+Aside& Aside::operator=(Aside&& o) noexcept {
+  if (this != &o) {
+    end();
+    bytes_ = o.bytes_;
+    o.bytes_ = 0;
+  }
+  return *this;
+}
+
+void Aside::end() {
+  if (bytes_ == 0) return;
+  g_base.fetch_sub(bytes_);
+  bytes_ = 0;
 }
 
 void safe_point() {

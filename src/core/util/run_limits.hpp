@@ -111,6 +111,29 @@ void check_room(int64_t bytes);
 // so that no later run's budget is charged for it.
 void keep_for_process(int64_t bytes);
 
+// Memory that runs have made and handed on, no longer theirs (an answer
+// waiting for its client): from construction until it ends (destruction,
+// or end()), its bytes are left out of the count of all runs, so that
+// answers that clients are slow to take never stop other runs. Movable;
+// the memory itself is freed by its owner, and is counted again by the
+// time this ends.
+class Aside {
+ public:
+  Aside() = default;
+  explicit Aside(int64_t bytes);
+  // The bytes of a text's block, as the count has them.
+  explicit Aside(const std::string& text);
+  ~Aside() { end(); }
+  Aside(Aside&& o) noexcept : bytes_(o.bytes_) { o.bytes_ = 0; }
+  Aside& operator=(Aside&& o) noexcept;
+  Aside(const Aside&) = delete;
+  Aside& operator=(const Aside&) = delete;
+  void end();
+
+ private:
+  int64_t bytes_ = 0;
+};
+
 // A safe point of the running run: throws Stopped when the run must end.
 // Does nothing on a thread without a run.
 void safe_point();

@@ -1,7 +1,6 @@
 // Answers larger than the memory an answer keeps: the sink's text read back,
 // copied out and searched across its file and its buffer; every output form
-// written into a sink that goes on into its file equals the form's text made
-// in memory; and a failure or stop while a large answer is written answers
+// goes on into the file and equals the form's text made in memory; and a failure or stop while a large answer is written answers
 // with the failure alone and leaves no temporary file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -114,15 +113,19 @@ TEST(Answer_sink, TextReadAndSearchedAcrossFileAndBuffer) {
   EXPECT_EQ(copied, model);
   EXPECT_EQ(std::move(s).text(), model);
 
-  // A whole text taken by an empty sink stays as it is, in memory, whatever
-  // its size; what comes after it goes on into the file.
+  // A whole text that the sink keeps in memory is taken over as it is; a
+  // larger one goes into the file at once, behind what was written, and
+  // so does what comes after it.
+  Answer::sink small(1000);
+  small.take(std::string(1000, 'x'));
+  EXPECT_FALSE(small.in_file());
+  EXPECT_EQ(small.memory_text(), std::string(1000, 'x'));
   Answer::sink whole(1000);
+  whole.append("<");
   whole.take(std::string(5000, 'x'));
-  EXPECT_FALSE(whole.in_file());
-  EXPECT_TRUE(whole.large() == false && whole.size() == 5000);
-  whole.append("yz");
   EXPECT_TRUE(whole.in_file());
-  EXPECT_EQ(std::move(whole).text(), std::string(5000, 'x') + "yz");
+  whole.append("yz");
+  EXPECT_EQ(std::move(whole).text(), "<" + std::string(5000, 'x') + "yz");
 }
 
 TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
@@ -135,10 +138,11 @@ TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
         in_memory = Runvelk::print_tbt(form, 100, meta, t);
         Runvelk::print_tbt_to(out, form, 100, meta, t);
       });
-      // The pages go on into the file; the other forms hand over their
-      // text whole, which the sink takes as it is.
+      // Every form's answer larger than the sink's memory is in its file,
+      // the pages written row by row, the other forms' texts handed over
+      // whole.
       const std::string f = form;
-      EXPECT_EQ(out.in_file(), f == "html" || f == "bild" || f == "web") << form;
+      EXPECT_EQ(out.in_file(), in_memory.size() > 4096) << form << " " << meta;
       EXPECT_EQ(std::move(out).text(), in_memory) << form << " " << meta;
       // The pages written row by row are those that the page writers give
       // as one text.

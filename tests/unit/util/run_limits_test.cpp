@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,14 +34,83 @@ TEST(RunLimits, AllocationsAreCounted) {
   EXPECT_LT(Run_limits::live_bytes() - before, 1 << 20);
 }
 
+TEST(RunLimits, RunsThatGrowTogetherStayWithinTheBudgetOfAll) {
+  // Eight runs take blocks of 20 MB in the same moment, each working a
+  // while on every block before it takes the next, and keep them until
+  // every one of them has been stopped: all blocks that were taken fit the
+  // budget of all runs together (a block counted only at its run's next
+  // step let each run see room for its own).
+  constexpr int runs = 8;
+  constexpr int64_t block = int64_t{20} << 20;
+  constexpr int64_t limit = int64_t{100} << 20;
+  budget(60s, limit);
+  std::atomic<int> started{0};
+  std::atomic<int> stopped{0};
+  std::atomic<int64_t> held{0};
+  std::atomic<int64_t> most{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < runs; ++i) {
+    threads.emplace_back([&] {
+      std::vector<std::unique_ptr<char[]>> blocks;
+      blocks.reserve(16);
+      {
+        const Run_limits::Scope run;
+        ++started;
+        while (started.load() < runs) std::this_thread::yield();
+        const auto kind = stop_of([&] {
+          for (;;) {
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
+            const int64_t now = held += block;
+            int64_t m = most.load();
+            while (now > m && !most.compare_exchange_weak(m, now)) {
+            }
+            std::this_thread::sleep_for(5ms);
+          }
+        });
+        EXPECT_EQ(kind, Run_limits::stop_kind::memory);
+      }
+      ++stopped;
+      while (stopped.load() < runs) std::this_thread::yield();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_GT(most.load(), 0);
+  EXPECT_LE(most.load(), limit);
+}
+
+TEST(RunLimits, MemorySetAsideIsNoRunsAndCountsAgainWhenItEnds) {
+  // An answer that waits for its client, made by an earlier run, takes no
+  // room from the runs while it is set aside.
+  budget(60s, int64_t{256} << 20);
+  { const Run_limits::Scope first; }
+  const std::string answer(size_t{160} << 20, 'x');
+  std::unique_ptr<char[]> block;
+  const auto run_of_128_mb = [&block] {
+    const Run_limits::Scope run;
+    const auto kind = stop_of([&block] { block = std::make_unique_for_overwrite<char[]>(size_t{128} << 20); });
+    block.reset();
+    return kind;
+  };
+  EXPECT_EQ(run_of_128_mb(), Run_limits::stop_kind::memory);
+  {
+    Run_limits::Aside aside(answer);
+    EXPECT_EQ(run_of_128_mb(), Run_limits::stop_kind::none);
+    const Run_limits::Aside moved = std::move(aside);
+    EXPECT_EQ(run_of_128_mb(), Run_limits::stop_kind::none);
+  }
+  EXPECT_EQ(run_of_128_mb(), Run_limits::stop_kind::memory);
+}
+
 TEST(RunLimits, MemoryBudgetStopsTheRunAndStaysStopped) {
   budget(60s, 32 << 20);
   const Run_limits::Scope run;
   std::vector<std::string> kept;
   // Small blocks until the budget is used up, and one block that is too
-  // large by itself: both end the run with the budget's own text.
+  // large by itself: both end the run with the budget's own text. (Blocks
+  // of a size the heap has a class for: the memory that the process holds
+  // beyond the count also counts, and it is nothing here.)
   EXPECT_EQ(stop_of([&] {
-              for (;;) kept.emplace_back(4096, 'x');
+              for (;;) kept.emplace_back(4095, 'x');
             }),
             Run_limits::stop_kind::memory);
   kept.clear();
