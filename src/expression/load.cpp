@@ -9,6 +9,7 @@
 #include "core/scheme/read_names.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "expression/expression_unbuilt.hpp"

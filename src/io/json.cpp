@@ -19,6 +19,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "io/json_lexer.hpp"

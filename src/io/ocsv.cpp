@@ -25,6 +25,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/velk_lock.hpp"
 #include "io/shared_cells.hpp"
 

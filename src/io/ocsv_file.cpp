@@ -23,6 +23,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "io/ocsv.hpp"
 
 namespace Ocsv {

@@ -42,6 +42,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "io/tab2tbt.hpp"
 
 #include "io/tab2tbt_build.hpp"

@@ -36,6 +36,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/cell_cache.hpp"
 #include "io/tab2tbt_build.hpp"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/raisers.hpp"
 #include "io/tab2tbt.hpp"
 

@@ -20,7 +20,7 @@
 #include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 
 namespace Native {
 

@@ -15,6 +15,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_ment.hpp"

@@ -13,6 +13,7 @@
 
 #include "core/tab_oper/aggregates.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "parser/velk_parser.hpp"

@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "io/maketbt/maketbt.hpp"
 
 namespace Velk_cgi {

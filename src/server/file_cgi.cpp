@@ -19,6 +19,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "server/velk_cgi.hpp"
 
 namespace Velk_cgi_file {

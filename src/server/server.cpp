@@ -30,6 +30,7 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/worker_stack.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/http_head.hpp"

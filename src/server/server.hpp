@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "server/net.hpp"
 
 namespace Server {

@@ -10,6 +10,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/util_decode.hpp"
 #include "runvelk/runvelk.hpp"
 #include "server/editor_text.hpp"

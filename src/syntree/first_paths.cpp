@@ -51,10 +51,8 @@ class Walk {
 
 }  // namespace
 
-Syn_tree::annot_ptr dummy_annot_first_path() { return std::make_shared<annot_first_path>(); }
-
 std::vector<mpath> get_first_paths_from_dtd(const dtd& d, const ex& e) {
-  const Syn_tree::stree t = Syn_tree::build(d, Expression::names_ex2(e), dummy_annot_first_path);
+  const Syn_tree::stree t = Syn_tree::build(d, Expression::names_ex2(e));
   Walk w(t);
   w.mark_paths(t.root, 0);
   return w.take();

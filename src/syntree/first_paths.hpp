@@ -19,12 +19,6 @@
 
 namespace First_paths {
 
-// The annotation of the tree built here; nothing reads it.
-struct annot_first_path : Syn_tree::annotation {
-  int64_t unused = 0;
-};
-Syn_tree::annot_ptr dummy_annot_first_path();
-
 // The first paths of d. The paths the expression reads only steer how far
 // recursive rules are unfolded.
 std::vector<Types::mpath> get_first_paths_from_dtd(const Types::dtd& d, const Types::ex& e);

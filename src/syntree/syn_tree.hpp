@@ -62,6 +62,8 @@ struct annotation {
 using annot_ptr = std::shared_ptr<annotation>;
 // Makes a fresh annotation for one node.
 using annot_maker = std::function<annot_ptr()>;
+// The annotation of a tree whose walks keep nothing at its nodes.
+inline annot_ptr plain_annotation() { return std::make_shared<annotation>(); }
 
 // A node: its index in the arena of the tree it belongs to.
 using nref = uint32_t;
@@ -125,8 +127,8 @@ struct build_options {
 // The tree of the rule TABMENT of d (Not_found when there is none). The
 // paths only steer how far recursive rules are unfolded. mk is called once
 // for the placeholder first, then once per node after the nodes below it.
-stree build(const Types::dtd& d, const std::vector<Types::mpath>& paths, const annot_maker& mk,
-            const build_options& options = {});
+stree build(const Types::dtd& d, const std::vector<Types::mpath>& paths,
+            const annot_maker& mk = plain_annotation, const build_options& options = {});
 
 // The annotation of n as the operator's own type.
 template <class A>

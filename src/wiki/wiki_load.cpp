@@ -17,6 +17,7 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
 #include "wiki/wiki_keywords.hpp"

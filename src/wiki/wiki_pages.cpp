@@ -12,6 +12,7 @@
 #include "core/types/contents.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
 #include "wiki/wiki_util.hpp"

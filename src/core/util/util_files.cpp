@@ -3,6 +3,8 @@
 // "save_lock.txt" switch, the checks that keep every file name inside the
 // working directory, and the one safe way to open, read and write files of
 // that directory.
+#include "core/util/util_files.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/base/exn.hpp"
 #include "core/util/util.hpp"
 
 namespace Util {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/util/base/exn.hpp"
-#include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 
 namespace Io_util {
 

@@ -18,6 +18,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/tab_meta.hpp"

@@ -21,6 +21,7 @@
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 
 namespace Maketbt {
 

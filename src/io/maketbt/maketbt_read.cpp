@@ -18,6 +18,7 @@
 #include "core/value/numbers.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
 
 namespace Maketbt {
 

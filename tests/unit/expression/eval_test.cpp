@@ -24,6 +24,7 @@
 #include "expression/expression_load.hpp"
 #include "io/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 
 namespace {
@@ -79,28 +80,7 @@ class hooks_guard {
 };
 
 // Runs a test inside a fresh temporary working directory.
-class in_temp_dir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("expr_eval_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+class in_temp_dir : public test_builders::In_scratch_dir {};
 
 // ---------------------------------------------------------------- evaluation
 

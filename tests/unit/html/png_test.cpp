@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 
 namespace {
@@ -61,12 +62,7 @@ for row in rows:
 
 class ReadBack : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velk-png-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "decode.py") << decoder;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { std::ofstream(dir_ / "decode.py") << decoder; }
 
   // pngcheck's verdict and the decoder's pixels of the bytes.
   std::string check(const std::string& name, const std::string& bytes) {
@@ -80,7 +76,8 @@ class ReadBack : public testing::Test {
     return pixels;
   }
 
-  fs::path dir_;
+  const test_builders::Scratch_dir scratch_{false, "velk-png"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(ReadBack, OnePixelIsSeventyThreeBytes) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/scheme_read.hpp"
@@ -458,19 +459,12 @@ TEST(HsqRead, LevelNameLinesOfAnAnswerAreData) {
 
 namespace {
 
-class hsq_files : public testing::Test {
+class hsq_files : public test_builders::In_scratch_dir {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("velk_hsq_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "dir");
-    std::filesystem::current_path(dir_);
+    In_scratch_dir::SetUp();
+    std::filesystem::create_directories("dir");
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path old_, dir_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/value/numbers.hpp"
@@ -341,10 +342,7 @@ TEST(JsonRead, NestingLimit) {
 // A file of the working directory: read as it is, the file named in the
 // messages, the lines counted from the first.
 TEST(JsonRead, Files) {
-  const auto dir = std::filesystem::temp_directory_path() / ("json_read_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  const test_builders::Scratch_dir dir;
   std::ofstream("p.json") << "\xEF\xBB\xBF[{\"Name\": \"Eva\", \"Alter\": 7},\r\n {\"Name\": \"Udo\", \"Alter\": 9}]\r\n";
   std::ofstream("bad.json") << "[1,\n2,\n@]";
   // The client's save of a "json" answer with its scheme.
@@ -364,8 +362,6 @@ TEST(JsonRead, Files) {
   std::filesystem::create_symlink("/etc/hostname", "out.json");
   EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Json::readfile("out.json"); }, "no failure"),
             "out.json: leads outside the working directory");
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
 }
 
 // JSON files that Debian's cmake-data package ships (cmake is installed by

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -24,26 +25,7 @@ using test_builders::text_of_failure;
 
 std::string shown(const Tabment& t) { return Types_print::flat_str_of_tbt(t); }
 
-class OcsvFile : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("ocsv_file_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
-};
+class OcsvFile : public test_builders::In_scratch_dir {};
 
 Tabment table(std::vector<Tabment> rows) {
   const scheme s = Tab_tree::type_t(rows.front());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <fstream>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/tab_oper/convert.hpp"
@@ -37,23 +38,7 @@ Tabment word(const std::string& n, const std::string& w) { return Tag0(n, El_tab
 Tabment text(const std::string& n, const std::string& w) { return Tag0(n, El_tab(String_v(w))); }
 
 // A fresh working directory for file tests, removed afterwards.
-class in_temp_dir : public testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("velk_tab2tbt_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  std::filesystem::path old_, dir_;
-};
+class in_temp_dir : public test_builders::In_scratch_dir {};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -45,20 +46,7 @@ using rgb = std::array<int, 3>;
 using image = std::function<rgb(int x, int y)>;
 
 // A fresh working directory, removed afterwards.
-class in_temp_dir : public testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("velk_jpg_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path old_, dir_;
-};
+class in_temp_dir : public test_builders::In_scratch_dir {};
 
 void write(const std::string& name, const std::string& content) { std::ofstream(name, std::ios::binary) << content; }
 

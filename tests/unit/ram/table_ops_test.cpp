@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
@@ -55,7 +56,7 @@ void write_file(const std::string& name, const std::string& text) {
 
 // Every test runs in a fresh working directory holding kunden.tab, with an
 // empty registry, holding the interpreter lock as a run does.
-class Table_ops : public testing::Test {
+class Table_ops : public test_builders::In_scratch_dir {
  protected:
   static void SetUpTestSuite() {
     Util::init();
@@ -66,18 +67,10 @@ class Table_ops : public testing::Test {
 
   void SetUp() override {
     Update::init();
-    dir_ = fs::temp_directory_path() / ("velk-ram-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    In_scratch_dir::SetUp();
     write_file("kunden.tab", kunden);
   }
 
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
 
   // The answer of a program in the form "tab" without the META block.
   static std::string run(const std::string& program) {
@@ -96,9 +89,6 @@ class Table_ops : public testing::Test {
   static std::string ram(const std::string& name) {
     return Runvelk::print_tbt("tab", 100, "both", Update::tab2ram(name));
   }
-
-  fs::path dir_;
-  fs::path old_;
 };
 
 const std::string loaded = "\n\nKUNDEN.RAM  geladen";

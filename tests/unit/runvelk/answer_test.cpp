@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/types/velk_int.hpp"
@@ -50,12 +51,8 @@ struct Temp_dir_set {
 
 // A fresh directory, removed with the object.
 struct Scratch {
-  std::filesystem::path dir;
-  Scratch() {
-    std::string t = (std::filesystem::temp_directory_path() / "velk-answer-test-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-  }
-  ~Scratch() { std::filesystem::remove_all(dir); }
+  const test_builders::Scratch_dir folder{false, "velk-answer-test"};
+  const std::filesystem::path dir = folder.path();
   // Files of the directory, and descriptors of this process that lead into
   // it (an unnamed temporary file shows there as the directory's path).
   int files_left() const {

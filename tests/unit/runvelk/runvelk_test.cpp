@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
@@ -558,23 +559,8 @@ TEST_F(Runner, FunctionsSeeTheCallersVariablesAndWriteOnlyGlobals) {
   EXPECT_EQ(e.vars->count("G"), 0u);
 }
 
-// Runs in a fresh temporary directory and goes back afterwards.
-struct In_temp_dir {
-  std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::path dir;
-  In_temp_dir() {
-    std::string t = (std::filesystem::temp_directory_path() / "runvelk-test-XXXXXX").string();
-    dir = mkdtemp(t.data());
-    std::filesystem::current_path(dir);
-  }
-  ~In_temp_dir() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
-  }
-};
-
 TEST_F(Runner, IncludesAreParsedOncePerRunAndAddNoTrace) {
-  const In_temp_dir tmp;
+  const test_builders::Scratch_dir tmp;
   std::ofstream("inc.velk") << "$ L := 1\r\ndefop myop.h = 2\r\n";
   const env e = Runvelk::toplevel_env(std::nullopt, Empty_t);
   const tree_com program = TCBlock(1, {TCInclude(1, C(S("inc.velk"))), TCInclude(2, C(W("inc.velk")))});

@@ -14,6 +14,7 @@
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_read.hpp"
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 
 namespace {
@@ -141,26 +142,17 @@ namespace fs = std::filesystem;
 
 // The table save in a scratch folder of its own, which holds a file
 // "t.xml" that a refused save must leave as it was.
-class TableSave : public testing::Test {
+class TableSave : public test_builders::In_scratch_dir {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    char tmpl[] = "/tmp/velk_table_save_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    std::ofstream("t.xml", std::ios::binary) << old_text;
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
+    In_scratch_dir::SetUp();
+    write("t.xml", old_text);
   }
   static std::string file(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static constexpr const char* old_text = "<!DOCTYPE T [<!ELEMENT T (#PCDATA)>\n]>\n<T>old</T>";
-  fs::path home_, dir_;
 };
 
 TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {

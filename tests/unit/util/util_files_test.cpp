@@ -7,7 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 
 namespace fs = std::filesystem;
@@ -15,23 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each test runs in a fresh temporary directory and returns to where it was.
-class UtilFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    char tmpl[] = "/tmp/velk_util_files_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = fs::canonical(tmpl);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-  fs::path home_, dir_;
-};
+class UtilFiles : public test_builders::In_scratch_dir {};
 
 // The path of an open directory.
 fs::path path_of(const Util::Dir& d) { return fs::read_symlink("/proc/self/fd/" + std::to_string(d.fd())); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "core/stroke/stroke.hpp"
 #include "core/tab_oper/oper_init.hpp"
 #include "core/types/types_print.hpp"
@@ -63,29 +64,13 @@ std::vector<Tabment> elements(const Tabment& t) {
 
 // Runs the tests of this file in a temporary directory and initialises the
 // units the load needs once.
-class Corpus : public testing::Test {
+class Corpus : public test_builders::In_scratch_dir {
  protected:
   static void SetUpTestSuite() {
     Util::init();
     Velk_int::init();
     Tab_oper::init();
   }
-  void SetUp() override {
-    start_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("velk-wiki-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(start_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& name, const std::string& text) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  fs::path start_, dir_;
 };
 
 TEST_F(Corpus, FixtureLoad) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
@@ -116,18 +117,8 @@ TEST(GrowableArrays, CapacitiesTextBufferAndRegistry) {
 
 // ---------------------------------------------------------------- reader
 
-class NativeReader : public testing::Test {
+class NativeReader : public test_builders::In_scratch_dir {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("velk_native_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
   // Reads the document from a file through the three entry points.
   static Tabment read(const std::string& text) {
     std::ofstream("doc.xml", std::ios::binary) << text;
@@ -144,7 +135,6 @@ class NativeReader : public testing::Test {
     testing::internal::GetCapturedStderr();
     return f;
   }
-  std::filesystem::path old_, dir_;
 };
 
 Tabment str(const std::string& s) { return El_tab(String_v(s)); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "core/types/types_print.hpp"
@@ -601,23 +602,7 @@ TEST(MentReader, TableTextHelpers) {
 
 // -------------------------------------------------------------- files
 
-class Files : public testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("velk_xml_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "data");
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  std::filesystem::path old_, dir_;
-};
+class Files : public test_builders::In_scratch_dir {};
 
 TEST_F(Files, ReadersNameTheResultAfterTheFile) {
   write("data/x.ment",
