@@ -48,6 +48,10 @@ struct colu_table {
   // before, so the meta mode "normal" quotes an empty text (and the text
   // "_") there.
   std::vector<char> key_column;
+  // The name of every column (its tag, or its type), and the form: a
+  // refusal names the cell.
+  std::vector<std::string> names;
+  bool tabh = false;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of

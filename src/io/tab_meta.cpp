@@ -38,6 +38,17 @@ std::string dtd2str(const dtd& d) {
   return out;
 }
 
+dtd without_type_named_values(const dtd& d) {
+  dtd out;
+  out.reserve(d.size());
+  for (const rule& r : d) {
+    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
+                      Types_util::is_value_name(r.first);
+    if (!self) out.push_back(r);
+  }
+  return out;
+}
+
 namespace {
 
 const Tabment& blank_value() {

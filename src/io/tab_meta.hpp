@@ -13,6 +13,12 @@ namespace Tabment2table {
 // line feed, root rule first. The empty dtd gives the empty text.
 std::string dtd2str(const Types::dtd& d);
 
+// The rules without those of values tagged by their own base type (as the
+// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
+// rule names the base type, not itself: it makes no Tabment recursive, and
+// the values read back as the values of their type.
+Types::dtd without_type_named_values(const Types::dtd& d);
+
 // The body of the aligned table: the rows of t (as colu_tab returned it for
 // the same flag and column table) joined by line feeds, none after the last.
 // The rows advance through the Tabment in one pass, so the time grows with

@@ -107,8 +107,11 @@ struct Header {
         std::string out;
         for (size_t k = 0; k < s.schemes().size(); ++k) {
           if (k > 0) out += tup ? "," : "|";
-          const std::string p = text(s.schemes()[k], depth + 1);
-          out += tup ? del_last(p) : p;
+          // A tuple inside the tuple has taken the blank off its own last
+          // name already: taking another would shift every column after it.
+          const scheme& c = s.schemes()[k];
+          const std::string p = text(c, depth + 1);
+          out += tup && c.kind() != scheme_kind::Tuple_s ? del_last(p) : p;
         }
         return tup ? out : "(" + out + ")";
       }
@@ -131,20 +134,6 @@ bool contains_empty_coll_h(const scheme& s, int depth) {
     default:
       return false;
   }
-}
-
-// The rules without those of values tagged by their own base type (as the
-// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
-// rule names the base type, not itself: it makes no Tabment recursive.
-dtd without_type_named_values(const dtd& d) {
-  dtd out;
-  out.reserve(d.size());
-  for (const rule& r : d) {
-    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
-                      Types_util::is_value_name(r.first);
-    if (!self) out.push_back(r);
-  }
-  return out;
 }
 
 }  // namespace
@@ -280,6 +269,8 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
   }
   const scheme ws = Tab_tree::type_t(work);
+  // Every mode that shows the names says what a name is.
+  if (meta == "normal" || meta == "both" || meta == "only") Maketbt::refuse_type_names(sd, tabh ? "tabh" : "tab");
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;

@@ -29,6 +29,7 @@
 #include "core/value/value_text.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
@@ -491,7 +492,7 @@ scheme line_form(const scheme& s, int depth) {
 hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
-  p.rules = p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true);
+  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true));
   p.file = Types_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
@@ -736,6 +737,7 @@ bool holds_collections_of_collections(const scheme& s) { return collections_of_c
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
   hsq_parts p = rules_of(t);
+  Maketbt::refuse_type_names(p.rules, horizontal ? "hsqh" : "hsq");
   // The scheme line where it carries the table (no tags of structures, no
   // value that needs its type), as files were always written; the META
   // block otherwise.
@@ -764,6 +766,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
                         const dtd&) {
   const Exact_decimals exact(true);
   hsq_parts p = rules_of(t);
+  if (meta != "no") Maketbt::refuse_type_names(p.rules, horizontal ? "hsqh" : "hsq");
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its

@@ -154,11 +154,14 @@ struct ment_parts {
 };
 
 // readable: the text is to read back (a file, or an answer with its META
-// block), so names that XML does not take are refused.
+// block), so names that XML does not take, and names of types, are refused.
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Types_util::dtd_t(root, true);
-  if (readable) Maketbt::refuse_names_xml_cannot_hold(d, "ment");
+  if (readable) {
+    Maketbt::refuse_names_xml_cannot_hold(d, "ment");
+    Maketbt::refuse_type_names(d, "ment");
+  }
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);
   bool renamed = false;

@@ -1318,6 +1318,18 @@ void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) 
   }
 }
 
+void refuse_type_names(const Types::dtd& d, const std::string& form) {
+  for (size_t k = 1; k < d.size(); ++k) {
+    const auto& [n, s] = d[k];
+    const bool value_type = Types_util::is_value_name(n);
+    if (!value_type && n != "MIXE" && n != "MIX" && n != "TABMENT") continue;
+    if (value_type && s.kind() == scheme_kind::Inj && s.inj_name() == n) continue;
+    throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
+                       "\" nicht tragen: er ist der Name eines Typs, als den ihn das Lesen nimmt (Regel " + n +
+                       " ! " + Types_util::string_of_scheme(s) + ")");
+  }
+}
+
 std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
   if (mode == "no") {
     std::string out = "\n\n";
@@ -1329,6 +1341,7 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(d, "xml");
+  refuse_type_names(d, "xml");
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
@@ -1358,6 +1371,7 @@ std::string xml_file_text(const Tabment& t) {
   refuse_structures_among_values(t, "xml");
   const Types::dtd rules = Types_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(rules, "xml");
+  refuse_type_names(rules, "xml");
   const std::string root = get_root(t);
   return headed_document(t, rules, doctype(rules, root, nullptr),
                          [&](const text_kinds& kinds) { return doctype(rules, root, &kinds); });
