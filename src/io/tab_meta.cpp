@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -47,6 +48,77 @@ dtd without_type_named_values(const dtd& d) {
     if (!self) out.push_back(r);
   }
   return out;
+}
+
+namespace {
+
+// A value under number-format tags, or null.
+const Tabment* value_under_formats(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab ? x : nullptr;
+}
+
+std::string part_text(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Coll_t: return "Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+    case tbt_kind::Tuple_t: return "Tupel " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+    default: return Types_util::string_of_scheme(Tab_tree::type_t(t));
+  }
+}
+
+bool names_values(const scheme& r) {
+  return Types_util::type_is_value(r) || r.kind() == scheme_kind::Mixe_s ||
+         (r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
+}
+
+void refuse_parts(const Tabment& t, const std::unordered_map<std::string, scheme>& rules, const std::string& form,
+                  int depth) {
+  check_depth(depth, form.c_str());
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) refuse_parts(c, rules, form, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { refuse_parts(e, rules, form, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      refuse_parts(t.alt_tbt(), rules, form, depth + 1);
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      if (!Types_util::is_format_tag(n))
+        if (const auto it = rules.find(n); it != rules.end()) check_tagged_part(form, n, it->second, t.tag_tbt());
+      refuse_parts(t.tag_tbt(), rules, form, depth + 1);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {
+  if (r.kind() == scheme_kind::Mix_s)
+    throw Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n +
+                 " ! MIX: Teile verschiedener Gestalt) nicht tragen");
+  if (names_values(r) && !value_under_formats(x) && x.kind() != tbt_kind::Empty_t)
+    throw Fehler("Die Form " + form + " kann die Zelle " + n + " (" + part_text(x) + "; Regel " + n + " ! " +
+                 Types_util::string_of_scheme(r) + ") nicht tragen");
+}
+
+void refuse_parts_rules_do_not_describe(const Tabment& t, const dtd& rules, const std::string& form) {
+  std::unordered_map<std::string, scheme> by_name;
+  bool any = false;
+  for (size_t k = 1; k < rules.size(); ++k) {
+    const scheme& r = rules[k].second;
+    if (r.kind() != scheme_kind::Mix_s && !names_values(r)) continue;
+    by_name.emplace(rules[k].first, r);
+    any = true;
+  }
+  // Only names whose rule is MIX or a value can be met at a wrong place.
+  if (any) refuse_parts(t, by_name, form, 0);
 }
 
 namespace {

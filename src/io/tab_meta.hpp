@@ -19,6 +19,20 @@ std::string dtd2str(const Types::dtd& d);
 // the values read back as the values of their type.
 Types::dtd without_type_named_values(const Types::dtd& d);
 
+// The table file forms lay a Tabment out by its rules (one rule per name),
+// and their readers build it back by them: a part that its rule does not
+// describe has no place. Fehler "Die Form F kann ... nicht tragen", naming
+// the part, for the tag n over x whose rule r says
+// - MIX: the name tags parts of different structures;
+// - a value (a base type, MIXE), where x is a structure (a tuple, a
+//   collection): the name tags a value at one place and a structure at
+//   another.
+void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
+                       const Types::Tabment& x);
+// check_tagged_part for every tag of t under the rules of t.
+void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
+                                        const std::string& form);
+
 // The body of the aligned table: the rows of t (as colu_tab returned it for
 // the same flag and column table) joined by line feeds, none after the last.
 // The rows advance through the Tabment in one pass, so the time grows with

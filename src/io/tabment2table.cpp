@@ -108,10 +108,12 @@ struct Header {
         for (size_t k = 0; k < s.schemes().size(); ++k) {
           if (k > 0) out += tup ? "," : "|";
           // A tuple inside the tuple has taken the blank off its own last
-          // name already: taking another would shift every column after it.
+          // name already: taking another would shift every column after it
+          // (at the end of the tuple there is none).
           const scheme& c = s.schemes()[k];
           const std::string p = text(c, depth + 1);
-          out += tup && c.kind() != scheme_kind::Tuple_s ? del_last(p) : p;
+          const bool last = k + 1 == s.schemes().size();
+          out += tup && (last || c.kind() != scheme_kind::Tuple_s) ? del_last(p) : p;
         }
         return tup ? out : "(" + out + ")";
       }
@@ -205,8 +207,9 @@ void check_tab_file(const Tabment& t) {
 // it writes rows of single values; larger tables are walked again instead.
 constexpr size_t gathered_cells_at_most = size_t{1} << 22;
 
-std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
-                           const dtd&) {
+namespace {
+
+std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
   const Exact_decimals exact(meta == "both");
@@ -258,6 +261,10 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     check_column_count(first_row_only(flat));
     sd = dtd_of_value_rows(t, *rows);
   } else {
+    // The META block gives the rules the reader builds the table back by:
+    // a part they do not describe would not read back.
+    dtd rules = Types_util::dtd_t(t, true);
+    if (meta == "both" || meta == "only") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
@@ -266,7 +273,7 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     // The columns are counted before the rules are worked out, which takes
     // long for very many columns.
     check_column_count(value_rows ? first_row_only(flat) : work);
-    sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
+    sd = value_rows ? dtd_of_value_rows(t, flat) : std::move(rules);
   }
   const scheme ws = Tab_tree::type_t(work);
   // Every mode that shows the names says what a name is.
@@ -330,6 +337,20 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   if (meta == "no") return out;
   if (meta == "only") return meta_text + "\n\n";
   return "FEHLER tab_of_tabment";
+}
+
+}  // namespace
+
+std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
+  try {
+    return tab_text(tabh, meta, t);
+  } catch (const Velk::Invalid_argument&) {
+    // The columns are counted by the rules (one per name): a name that
+    // tags a value at one place and a structure at another leaves the
+    // table without the columns its rows need. Said so, where it is that.
+    refuse_parts_rules_do_not_describe(t, Types_util::dtd_t(t, true), tabh ? "tabh" : "tab");
+    throw;
+  }
 }
 
 // ------------------------------------------------------ segment text

@@ -128,15 +128,7 @@ class carried_check {
           return;
         }
         const auto it = rules_.find(n);
-        if (it != rules_.end()) {
-          const scheme& r = it->second;
-          if (r.kind() == scheme_kind::Mix_s)
-            refuse("den Teil " + n + " (Regel " + n + " ! MIX: Teile verschiedener Gestalt)");
-          if ((Types_util::type_is_value(r) || is_mixed_values(r)) && !value_under_formats(t.tag_tbt()) &&
-              t.tag_tbt().kind() != tbt_kind::Empty_t)
-            refuse("die Zelle " + n + " (" + what(t.tag_tbt()) + "; Regel " + n + " ! " +
-                   Types_util::string_of_scheme(r) + ")");
-        }
+        if (it != rules_.end()) check_tagged_part(form_, n, it->second, t.tag_tbt());
         walk(t.tag_tbt(), n, top, depth + 1);
         return;
       }
