@@ -580,14 +580,15 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
 
 }  // namespace
 
-void check_column_count(const std::vector<std::string>& names) {
+void check_column_count(const std::vector<std::string>& names, bool tabh) {
   if (static_cast<int64_t>(names.size()) <= max_columns) return;
   throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten (Spalte " +
-               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + ")");
+               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + "), mehr als die Form " +
+               (tabh ? "tabh" : "tab") + " tragen kann");
 }
 
-void check_column_count(const Tabment& t) {
-  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))));
+void check_column_count(const Tabment& t, bool tabh) {
+  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
 }
 
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
@@ -597,7 +598,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   const std::vector<std::string> names = Types_util::names_s(s);
   // The columns are counted before the rules are worked out, which takes
   // long for very many names.
-  check_column_count(names);
+  check_column_count(names, tabh);
   const dtd d = Types_util::dtd_t(t1, false);
   // The column walk looks up the rules of d name by name.
   const Types_util::Indexed_dtd indexed(d);

@@ -85,12 +85,14 @@ struct Limit_check {
 
 // ------------------------------------------------------------ column table
 
-// Fehler when a table of the columns named (in order) has more than
-// max_columns columns, naming the first column beyond the limit.
-void check_column_count(const std::vector<std::string>& names);
+// Fehler "Tabelle hat mehr als 999 Spalten (...), mehr als die Form tab
+// tragen kann" when
+// a table of the columns named (in order) has more than max_columns
+// columns, naming the first column beyond the limit.
+void check_column_count(const std::vector<std::string>& names, bool tabh);
 // The same for the table t that colu_tab is given, before anything else is
 // worked out of it (a table of many thousand columns is refused at once).
-void check_column_count(const Types::Tabment& t);
+void check_column_count(const Types::Tabment& t, bool tabh);
 
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.

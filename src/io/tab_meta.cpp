@@ -16,6 +16,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/dtd.hpp"
@@ -23,6 +24,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
+#include "io/tab2tbt_text.hpp"
 
 namespace Tabment2table {
 
@@ -97,7 +99,87 @@ void refuse_parts(const Tabment& t, const std::unordered_map<std::string, scheme
   }
 }
 
+struct kind_check {
+  std::unordered_map<std::string, scheme> rules;
+  const std::string& form;
+
+  // s, where it names a rule, that rule.
+  const scheme* resolved(const scheme* s) const {
+    if (s == nullptr || s->kind() != scheme_kind::Inj || Types_util::is_value_name(s->inj_name())) return s;
+    const auto it = rules.find(s->inj_name());
+    return it == rules.end() ? nullptr : &it->second;
+  }
+
+  void walk(const Tabment& t, const scheme* expected, const std::string& cell, int depth) {
+    check_depth(depth, form.c_str());
+    const scheme* e = resolved(expected);
+    switch (t.kind()) {
+      case tbt_kind::El_tab: {
+        if (e == nullptr || e->kind() != scheme_kind::Inj) return;
+        const std::string& b = e->inj_name();
+        const value& v = t.el();
+        // A TEXT rule takes a word as the text of its characters.
+        const std::string k = Tab_tree::type_v(v);
+        if (!Types_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        throw Fehler("Die Form " + form + " kann den Wert " + Types_util::string_of_value(v) + " (" + k +
+                     ") der Zelle " + (cell.empty() ? b : cell) +
+                     " nicht tragen: gelesen wird er als " + b);
+      }
+      case tbt_kind::Tuple_t: {
+        const bool fits = e != nullptr && e->kind() == scheme_kind::Tuple_s && e->schemes().size() == t.tuple().size();
+        for (size_t k = 0; k < t.tuple().size(); ++k)
+          walk(t.tuple()[k], fits ? &e->schemes()[k] : nullptr, "", depth + 1);
+        return;
+      }
+      case tbt_kind::Coll_t: {
+        const scheme& es = t.coll_scheme();
+        Types_util::tabc_iter([&](const Tabment& x) { walk(x, &es, "", depth + 1); }, t.coll_contents());
+        return;
+      }
+      case tbt_kind::Alternate_t:
+        walk(t.alt_tbt(), nullptr, cell, depth + 1);
+        return;
+      case tbt_kind::Tag0: {
+        const std::string& n = t.tag_name();
+        if (Types_util::is_format_tag(n)) {
+          walk(t.tag_tbt(), expected, cell, depth + 1);
+          return;
+        }
+        const auto it = rules.find(n);
+        walk(t.tag_tbt(), it == rules.end() ? nullptr : &it->second, n, depth + 1);
+        return;
+      }
+      case tbt_kind::Empty_t:
+        return;
+    }
+  }
+};
+
 }  // namespace
+
+void refuse_values_of_other_kinds(const Tabment& t, const dtd& rules, const std::string& form) {
+  kind_check k{{}, form};
+  for (size_t i = 1; i < rules.size(); ++i) k.rules.emplace(rules[i].first, rules[i].second);
+  k.walk(t, nullptr, "", 0);
+}
+
+void check_meta_readable(const dtd& d, const std::string& form) {
+  try {
+    Tab2tbt::text::check_meta_size(d);
+  } catch (const Velk::Fehler& e) {
+    throw Fehler("Die Form " + form + " kann die META-Regeln nicht tragen: " + e.text());
+  }
+}
+
+void refuse_empty_elements(const dtd& d, const std::string& form) {
+  // A tag around nothing that is the whole table reads back as nothing.
+  const scheme* root = d.empty() ? nullptr : &d.front().second;
+  for (size_t k = 1; k < d.size(); ++k)
+    if (d[k].second.kind() == scheme_kind::Empty_s &&
+        !(root->kind() == scheme_kind::Inj && root->inj_name() == d[k].first))
+      throw Fehler("Die Form " + form + " kann das leere Element " + d[k].first + " (Regel " + d[k].first +
+                   " ! ()) nicht tragen");
+}
 
 void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {
   if (r.kind() == scheme_kind::Mix_s)

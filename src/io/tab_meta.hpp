@@ -29,6 +29,24 @@ Types::dtd without_type_named_values(const Types::dtd& d);
 //   another.
 void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
                        const Types::Tabment& x);
+// The table file forms type the cells of a column by its rule or its
+// element scheme (a base type): a value of another kind there (an integer
+// among the decimals of a PZAHL list, a number under a TEXT rule) would
+// read back converted, or not at all. (A TEXT rule takes a word as the
+// text of its characters.) Fehler "Die Form F kann den Wert ... nicht
+// tragen", naming the value, its cell and the type it would be read as.
+void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
+// The table texts write the values of a row side by side: a tag over
+// nothing (an empty XML element, "E ! ()") has no cell, and its reader
+// gives the rows back without it, or none at all. Fehler "Die Form F kann
+// das leere Element E nicht tragen" for the first rule of d after the root
+// that says nothing (unless its tag is the whole table).
+void refuse_empty_elements(const Types::dtd& d, const std::string& form);
+// The readers of the table texts refuse META rules that give a scheme too
+// large to read (Tab2tbt::text::check_meta_size): Fehler "Die Form F kann
+// die META-Regeln nicht tragen: ..." for such rules, before they are
+// written.
+void check_meta_readable(const Types::dtd& d, const std::string& form);
 // check_tagged_part for every tag of t under the rules of t.
 void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
                                         const std::string& form);

@@ -175,8 +175,14 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
     case tbt_kind::Tuple_t:
       for (const Tabment& c : t.tuple()) check_tab_file(c, "", depth + 1);
       return;
-    case tbt_kind::Coll_t:
-      if (t.coll_scheme().kind() == scheme_kind::Coll_s)
+    case tbt_kind::Coll_t: {
+      // Also where the collections stand among other parts of mixed
+      // structure (MIX): "[[1 2] [3] []]".
+      bool of_collections = t.coll_scheme().kind() == scheme_kind::Coll_s;
+      if (!of_collections && t.coll_scheme().kind() == scheme_kind::Mix_s)
+        Types_util::tabc_iter([&](const Tabment& e) { of_collections = of_collections || e.kind() == tbt_kind::Coll_t; },
+                              t.coll_contents());
+      if (of_collections)
         throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
                      Types_util::string_of_scheme(Tab_tree::type_t(t)));
       // A collection of nothing has no cell: its rows show no element.
@@ -185,6 +191,7 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
                      Types_util::string_of_scheme(Tab_tree::type_t(t)));
       Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
       return;
+    }
     case tbt_kind::Alternate_t:
       check_tab_file(t.alt_tbt(), name, depth + 1);
       return;
@@ -201,6 +208,7 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
 void check_tab_file(const Tabment& t) {
   Maketbt::refuse_structures_among_values(t, "tab");
   check_tab_file(t, "", 0);
+  refuse_values_of_other_kinds(t, Types_util::dtd_t(t, true), "tab");
 }
 
 // The most cells whose values the tab form gathers (8 bytes each) before
@@ -258,13 +266,16 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
     if (!kept || !contents_keep_form(sym, rows->coll_contents())) cells.reset();
     flat = work;
     value_rows = true;
-    check_column_count(first_row_only(flat));
+    check_column_count(first_row_only(flat), tabh);
     sd = dtd_of_value_rows(t, *rows);
   } else {
     // The META block gives the rules the reader builds the table back by:
     // a part they do not describe would not read back.
     dtd rules = Types_util::dtd_t(t, true);
-    if (meta == "both" || meta == "only") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
+    if (meta == "both") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
+    // Its cells are typed by the rules: a value of another kind would read
+    // back converted. (Rows of single values hold one kind per column.)
+    if (meta == "both") refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab");
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
@@ -272,12 +283,16 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
     value_rows = cells.has_value() || rows_of_single_values(flat);
     // The columns are counted before the rules are worked out, which takes
     // long for very many columns.
-    check_column_count(value_rows ? first_row_only(flat) : work);
+    check_column_count(value_rows ? first_row_only(flat) : work, tabh);
     sd = value_rows ? dtd_of_value_rows(t, flat) : std::move(rules);
   }
   const scheme ws = Tab_tree::type_t(work);
   // Every mode that shows the names says what a name is.
-  if (meta == "normal" || meta == "both" || meta == "only") Maketbt::refuse_type_names(sd, tabh ? "tabh" : "tab");
+  if (meta == "normal" || meta == "both" || meta == "only") {
+    Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
+    refuse_empty_elements(sd, tabh ? "tabh" : "tab");
+  }
+  if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;

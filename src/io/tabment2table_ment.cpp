@@ -158,9 +158,10 @@ struct ment_parts {
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Types_util::dtd_t(root, true);
+  Maketbt::refuse_mixed_structures(d, "ment");
   if (readable) {
     Maketbt::refuse_names_xml_cannot_hold(d, "ment");
-    Maketbt::refuse_type_names(d, "ment");
+    Maketbt::refuse_type_names(root, d, "ment");
   }
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);

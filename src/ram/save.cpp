@@ -49,7 +49,7 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
   if (ext == "xml") return Maketbt::xml_file_text(data);
   const dtd d = Types_util::dtd_t(data);
   if (ext == "hsq") {
-    Maketbt::refuse_type_names(d, "hsq");
+    Maketbt::refuse_type_names(data, d, "hsq");
     if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
     if (Types_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Fehler("Tabment ist rekursiv");
     return Tabment2table::hsq_file_text(false, data);

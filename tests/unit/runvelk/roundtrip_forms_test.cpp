@@ -4,7 +4,8 @@
 // back equal. The expectations that are no loss are spelled out:
 //
 // - meta mode "normal" carries no types and no names of structures: the
-//   values come back typed by their texts, under the structure they had;
+//   values come back typed by their texts, under the structure they had
+//   (a tuple inside a tuple spliced into it);
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
@@ -47,11 +48,21 @@ class RoundTrip : public testing::Test {
   }
 };
 
-// The tables, each as a literal of the language.
+// The tables, each as a literal of the language (or a program that makes
+// it).
 struct shape {
   const char* what;
   const char* literal;
 };
+
+// A record of 2,000 fields, each a record of two values: its META rules
+// name 2,003 tags, and written out give a scheme of some 10,000 parts.
+const std::string many_fields = [] {
+  std::string s = "<JSON!\n{";
+  for (int i = 0; i < 2000; ++i)
+    s += (i > 0 ? ", \"f" : "\"f") + std::to_string(i) + "\": {\"v\": " + std::to_string(i) + ", \"w\": \"x\"}";
+  return s + "}\n!JSON>";
+}();
 
 const shape shapes[] = {
     {"flat set", "<TAB!\n<META!\nTABMENT ! A,B m\nA ! ZAHL\nB ! WORT\n!META>\nA ,B m\n2  y\n1  x\n3  z\n!TAB>"},
@@ -152,6 +163,25 @@ const shape shapes[] = {
      "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
     {"two sets of nothing after a value",
      "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
+    // Names of types made by a program, a text with a line feed, many
+    // fields, a tuple of one name inside a tuple, an empty element, single
+    // values, an empty list among lists, integers among decimals.
+    {"tag named by a type", "((\"a\" tag0 Y), (5 tag0 X)) rename Y ! TEXT"},
+    {"tag named MIXE", "((\"a\" tag0 Y), (5 tag0 X)) rename Y ! MIXE"},
+    {"tag named TABMENT", "((1 tag0 Y), (5 tag0 X)) rename Y ! TABMENT"},
+    {"text with a line feed", "<JSON!\n[{\"a\": \"x\\ny\", \"b\": 1}, {\"a\": \"z\", \"b\": 2}]\n!JSON>"},
+    {"record of many fields", many_fields.c_str()},
+    {"values under one name inside records",
+     "<TAB!\n<META!\nTABMENT ! AM,AN,AR\nAM ! V\nAN ! V\nAR ! V,RTL\nV ! WORT\nRTL ! ZAHL\n!META>\n"
+     "V ,V ,V ,RTL\nab e  xy 1\n!TAB>"},
+    {"entity holding an empty element",
+     "<XML!\n<?xml version=\"1.0\"?>\n<!DOCTYPE L [\n<!ELEMENT L (S*)>\n<!ELEMENT S (N, E)>\n"
+     "<!ELEMENT N (#PCDATA)>\n<!ELEMENT E EMPTY>\n<!ENTITY e \"<S><N>Wil</N><E/></S>\">\n]>\n"
+     "<L>&e;<S><N>Bern</N><E/></S></L>\n!XML>"},
+    {"single integer", "5"},
+    {"single word", "\"a\""},
+    {"lists with an empty list", "[[1 2] [3] []]"},
+    {"integers among decimals", "[1 2.5 -3]"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -244,6 +274,36 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / normal answer",
     "lists of lists of nothing in records / tabh / both",
     "lists of lists of nothing in records / tabh / both answer",
+    "lists with an empty list / tab / normal",
+    "lists with an empty list / tab / normal answer",
+    "lists with an empty list / tab / both",
+    "lists with an empty list / tab / both answer",
+    "lists with an empty list / tabh / normal",
+    "lists with an empty list / tabh / normal answer",
+    "lists with an empty list / tabh / both",
+    "lists with an empty list / tabh / both answer",
+    // csv and json write names of types, integers among decimals, an empty
+    // element and a single word so that they read back otherwise.
+    "entity holding an empty element / csv / normal",
+    "entity holding an empty element / csv / normal answer",
+    "integers among decimals / csv / both",
+    "integers among decimals / csv / both answer",
+    "integers among decimals / csv / normal",
+    "integers among decimals / csv / normal answer",
+    "integers among decimals / json / both",
+    "integers among decimals / json / both answer",
+    "single word / json / both",
+    "single word / json / both answer",
+    "single word / json / normal",
+    "single word / json / normal answer",
+    "tag named MIXE / csv / both",
+    "tag named MIXE / csv / both answer",
+    "tag named MIXE / csv / normal",
+    "tag named MIXE / csv / normal answer",
+    "tag named by a type / csv / both",
+    "tag named by a type / csv / both answer",
+    "tag named by a type / csv / normal",
+    "tag named by a type / csv / normal answer",
 };
 
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
@@ -270,7 +330,12 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
     case tbt_kind::Tuple_t: {
       if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only);
       std::string s = "[";
-      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
+      for (const Tabment& c : t.tuple()) {
+        // Without the names of structures a tuple inside a tuple is spliced
+        // into it (the header line brackets no tuple).
+        const std::string x = text_of(c, keep_kinds, shape_only);
+        s += shape_only && x.size() > 1 && x.front() == '[' && x.back() == ']' ? x.substr(1, x.size() - 2) : x + ";";
+      }
       return s + "]";
     }
     case tbt_kind::Coll_t: {
@@ -331,8 +396,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     if (outcome != "ok" && !expected) report += key + ": " + outcome + "\n";
   };
   for (const shape& s : shapes) {
-    const Tabment t = Velk_parser::parse_string(std::string(s.literal) + "\n")
-                          .as<tc_block_r>().body.front().as<tc_ex_r>().expr.as<c_r>().tbt;
+    const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(s.literal) + "\n"),
+                                          Empty_t);
     for (const form& f : forms) {
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
