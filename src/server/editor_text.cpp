@@ -1,6 +1,9 @@
 // Reader of the table editor's escaped table text: one pass of recursive
 // descent over the text; every cell is read as a text and reshaped by the
-// scheme of its header row.
+// scheme of its header row. A text that is not two tables is refused with
+// the place (a character of the text, counted from 1) and what is wrong,
+// before anything is built from it. Also the table save, which writes what
+// the reader built as an XML document, or writes nothing and says why.
 #include "server/editor_text.hpp"
 
 #include <map>
@@ -10,9 +13,12 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_read.hpp"
-#include "core/util/raisers.hpp"
+#include "core/types/types_print.hpp"
+#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "io/maketbt/maketbt.hpp"
 
 namespace Velk_cgi {
 
@@ -41,16 +47,54 @@ void put_utf8(std::string& out, uint32_t cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
+bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The characters of the UTF-8 text s before byte i: the failure texts
+// count characters, not bytes.
+size_t chars_before(const std::string& s, size_t i) {
+  size_t n = 0;
+  for (size_t k = 0; k < i && k < s.size(); ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The character at byte i of the text as the failure texts show it: a
+// character of several bytes whole, a control character by its code.
+std::string shown(const std::string& s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return "character code " + std::to_string(static_cast<int>(c));
+  size_t n = 1;
+  if (c >= 0xF0) n = 4;
+  else if (c >= 0xE0) n = 3;
+  else if (c >= 0xC0) n = 2;
+  return "\"" + s.substr(i, n) + "\"";
+}
+
 class reader {
  public:
   explicit reader(const std::string& t) : s_(t) {}
+
+  // One of the two tables of the text, which must begin with "{" or "${".
+  Tabment table(const scheme_map& m) {
+    while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
+    if (pos_ >= s_.size()) ends_early();
+    if (s_[pos_] == '{') return parse_table(m, 0);
+    if (s_[pos_] == '$' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '{') return parse_tup(m, 0);
+    refuse(pos_, "a table (\"{\")");
+  }
 
   Tabment decide(const scheme_map& m, int depth) {
     if (depth > max_nesting) throw Velk::Stack_overflow();
@@ -78,8 +122,22 @@ class reader {
   }
 
  private:
+  // Where the failure texts say a thing is: the character at byte i of
+  // the text, counted from 1.
+  std::string place(size_t i) const { return "at character " + std::to_string(chars_before(s_, i) + 1); }
+
+  [[noreturn]] void ends_early() const {
+    if (s_.empty()) throw Velk::Failure("the table text is empty");
+    throw Velk::Failure("the table text ends after " + std::to_string(chars_before(s_, s_.size())) +
+                        " characters, before its tables are closed");
+  }
+
+  [[noreturn]] void refuse(size_t i, const std::string& what) const {
+    throw Velk::Failure("the table text has " + shown(s_, i) + " " + place(i) + " where " + what + " belongs");
+  }
+
   char at(size_t i) const {
-    if (i >= s_.size()) Raise::index_out_of_bounds();
+    if (i >= s_.size()) ends_early();
     return s_[i];
   }
 
@@ -90,7 +148,10 @@ class reader {
   }
 
   void require(char c) {
-    if (!find_char(c)) throw Velk::Failure(std::string("editor table text: '") + c + "' expected");
+    if (!find_char(c)) {
+      if (pos_ >= s_.size()) ends_early();
+      refuse(pos_, std::string("\"") + c + "\"");
+    }
     ++pos_;
   }
 
@@ -101,14 +162,15 @@ class reader {
   Tabment parse_table(const scheme_map& m, int depth) {
     skip_dollar();
     require('{');
+    const size_t start = pos_ - 1;
     std::vector<Tabment> rows;
     while (!find_char('}')) {
       rows.push_back(parse_row(m, depth + 1));
       if (find_char(',')) ++pos_;
     }
     ++pos_;
-    if (rows.empty()) Raise::tl();
-    const scheme head = head_scheme(rows.front());
+    if (rows.empty()) throw Velk::Failure("the table " + place(start) + " has no header row");
+    const scheme head = head_scheme(rows.front(), start);
     std::vector<Tabment> data;
     data.reserve(rows.size() - 1);
     for (size_t i = 1; i < rows.size(); ++i) data.push_back(do_scheme(m, head, rows[i], depth + 1));
@@ -118,9 +180,10 @@ class reader {
   Tabment parse_tup(const scheme_map& m, int depth) {
     skip_dollar();
     require('{');
+    const size_t start = pos_ - 1;
     const Tabment header = parse_row(m, depth + 1);
     require(',');
-    const scheme head = head_scheme(header);
+    const scheme head = head_scheme(header, start);
     const Tabment row = parse_row(m, depth + 1);
     require('}');
     return do_scheme(m, head, row, depth + 1);
@@ -131,8 +194,8 @@ class reader {
     require('[');
     std::vector<Tabment> cells;
     while (!find_char(']')) {
-      if (pos_ >= s_.size()) Raise::index_out_of_bounds();
-      if (s_[pos_] == '}') throw Velk::Failure("editor table text: ']' expected");
+      if (pos_ >= s_.size()) ends_early();
+      if (s_[pos_] == '}') refuse(pos_, "\"]\"");
       cells.push_back(decide(m, depth + 1));
       if (find_char(',')) {
         ++pos_;
@@ -157,16 +220,51 @@ class reader {
     return Types::El_tab(Types::String_v(unescape()));
   }
 
-  int hex(char c) const {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    Raise::int_of_string();
+  // The code that the escape at pos_ names, `digits` hexadecimal digits
+  // after its first `skip` characters.
+  uint32_t escaped_code(size_t skip, size_t digits) const {
+    uint32_t code = 0;
+    for (size_t i = skip; i < skip + digits; ++i) {
+      if (pos_ + i >= s_.size())
+        throw Velk::Failure("the escape \"" + s_.substr(pos_) + "\" " + place(pos_) + " is cut short");
+      const char c = s_[pos_ + i];
+      int v = -1;
+      if (c >= '0' && c <= '9') v = c - '0';
+      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+      if (v < 0)
+        throw Velk::Failure("the escape \"" + s_.substr(pos_, skip + digits) + "\" " + place(pos_) +
+                            " names no character code");
+      code = code * 16 + static_cast<uint32_t>(v);
+    }
+    return code;
+  }
+
+  // One character escaped as "%uXXXX": the browser writes a character
+  // beyond the first 65536 as two such escapes, the halves of its UTF-16
+  // surrogate pair, which make one character together. A half alone is no
+  // character and is refused: written as it is, it would make a file that
+  // no longer reads.
+  uint32_t unicode_escape() {
+    const size_t start = pos_;
+    const uint32_t u = escaped_code(2, 4);
+    pos_ += 6;
+    if (!is_high_surrogate(u) && !is_low_surrogate(u)) return u;
+    if (is_high_surrogate(u) && pos_ + 1 < s_.size() && s_[pos_] == '%' && s_[pos_ + 1] == 'u') {
+      const uint32_t low = escaped_code(2, 4);
+      if (is_low_surrogate(low)) {
+        pos_ += 6;
+        return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      }
+    }
+    throw Velk::Failure("the escape \"" + s_.substr(start, 6) + "\" " + place(start) +
+                        " is half of a character (a UTF-16 surrogate without its other half)");
   }
 
   // One cell text. The browser escapes characters from 128 to 255 as
-  // "%XX" and higher ones as "%uXXXX", both naming the character's code:
-  // they become that character in UTF-8, the text form of the system.
+  // "%XX" and higher ones as "%uXXXX", both naming the character's code
+  // (in UTF-16): they become that character in UTF-8, the text form of the
+  // system.
   std::string unescape() {
     while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
     std::string out;
@@ -180,14 +278,10 @@ class reader {
       }
       if (c == '!' || c == ',' || c == ']' || c == '}') return out;
       if (c == '%') {
-        if (at(pos_ + 1) == 'u') {
-          uint32_t cp = 0;
-          for (size_t i = 2; i < 6; ++i) cp = cp * 16 + static_cast<uint32_t>(hex(at(pos_ + i)));
-          put_utf8(out, cp);
-          pos_ += 6;
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == 'u') {
+          put_utf8(out, unicode_escape());
         } else {
-          const int v = hex(at(pos_ + 1)) * 16 + hex(at(pos_ + 2));
-          put_utf8(out, static_cast<uint32_t>(v));
+          put_utf8(out, escaped_code(1, 2));
           pos_ += 3;
         }
         continue;
@@ -196,22 +290,28 @@ class reader {
       ++pos_;
     }
   }
-
-  static scheme scheme_of_cell(const Tabment& t) {
-    if (t.kind() == tbt_kind::El_tab && (t.el().kind() == Types::value_kind::String_v ||
-                                         t.el().kind() == Types::value_kind::Stringi_v))
-      return Types_util::get_scheme(t.el().as_text());
-    return Types::Empty_s;
+  // The scheme a header cell names; the table starts at `table`.
+  scheme scheme_of_cell(const Tabment& t, size_t table) const {
+    if (t.kind() != tbt_kind::El_tab || (t.el().kind() != Types::value_kind::String_v &&
+                                         t.el().kind() != Types::value_kind::Stringi_v))
+      return Types::Empty_s;
+    const std::string& text = t.el().as_text();
+    try {
+      return Types_util::get_scheme(text);
+    } catch (const Velk::Exn& e) {
+      throw Velk::Failure("the header cell \"" + text + "\" of the table " + place(table) +
+                          " names no scheme (" + e.text() + ")");
+    }
   }
 
-  static scheme head_scheme(const Tabment& row) {
+  scheme head_scheme(const Tabment& row, size_t table) const {
     if (row.kind() == tbt_kind::Tuple_t) {
       std::vector<scheme> l;
       l.reserve(row.tuple().size());
-      for (const Tabment& c : row.tuple()) l.push_back(scheme_of_cell(c));
+      for (const Tabment& c : row.tuple()) l.push_back(scheme_of_cell(c, table));
       return Types::Tuple_s(std::move(l));
     }
-    return scheme_of_cell(row);
+    return scheme_of_cell(row, table);
   }
 
  public:
@@ -296,9 +396,48 @@ scheme_map table2map(const Tabment& t) {
 
 Tabment esc2tbt(const std::string& text) {
   reader r(text);
-  const Tabment schemes = r.decide({}, 0);
+  const Tabment schemes = r.table({});
   const scheme_map m = table2map(schemes);
-  return r.decide(m, 0);
+  return r.table(m);
+}
+
+namespace {
+
+// The document of the table text: the text as read, and checked to read
+// back, so that no save leaves a file that no longer reads. Failures name
+// their cause.
+std::string document_of(const std::string& text) {
+  // The console lines never wait for the console.
+  Trace::out(text);
+  Tabment t;
+  try {
+    t = esc2tbt(text);
+  } catch (const Velk::Stack_overflow&) {
+    throw Velk::Failure("the table text nests its tables deeper than " + std::to_string(max_nesting) + " levels");
+  }
+  Trace::out(Types_print::pptbt(t));
+  const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
+  try {
+    Maketbt::xmlstring2tbt(xml);
+  } catch (const Velk::Exn& e) {
+    throw Velk::Failure("the document made of the table would not read back (" + e.text() + ")");
+  }
+  return xml;
+}
+
+}  // namespace
+
+std::string save_editor_table(const std::string& name, const std::string& text) {
+  std::string xml;
+  try {
+    xml = document_of(text);
+  } catch (const Velk::Exn& e) {
+    return name + " was not saved: " + e.text();
+  } catch (const std::exception& e) {
+    return name + " was not saved: " + e.what();
+  }
+  if (const auto err = Util::write_file_atomically(name, xml)) return name + " was not saved: " + *err;
+  return "wrote " + name;
 }
 
 }  // namespace Velk_cgi

@@ -1,6 +1,7 @@
 // The escaped table text that the table editor posts, read back into a
 // Tabment: a scheme table and a data table, each "{" rows "}", rows
-// "[" cells "]", cells escaped as the browser's escape() writes them.
+// "[" cells "]", cells escaped as the browser's escape() writes them;
+// and the table save that writes it as an XML document.
 #pragma once
 
 #include <string>
@@ -11,6 +12,15 @@ namespace Velk_cgi {
 
 // The Tabment of the data table, reshaped by the header rows and by the
 // schemes the scheme table names.
+// A text that is not two such tables is refused (Failure naming the place
+// in the text and what is wrong); text after the data table is ignored.
 Types::Tabment esc2tbt(const std::string& text);
+
+// The table save: the table text read and written as an XML document with
+// its DTD to `name`, a file of the working directory that the caller has
+// checked. The answer is "wrote " and the name; a text that does not read,
+// a table that makes no document that reads back, or a failed write leave
+// the file as it was and answer the name and the cause.
+std::string save_editor_table(const std::string& name, const std::string& text);
 
 }  // namespace Velk_cgi

@@ -6,13 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "io/maketbt/maketbt.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/types/types_print.hpp"
-#include "core/scheme/dtd.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
-#include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_decode.hpp"
 #include "runvelk/runvelk.hpp"
@@ -71,16 +67,7 @@ void save_table(counting_reader& in, Net::conn& o) {
     o.write("this filename is not allowed (only .xml)");
     return;
   }
-  // The console lines never wait for the console.
-  Trace::out(text);
-  const Types::Tabment t = esc2tbt(text);
-  Trace::out(Types_print::pptbt(t));
-  const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
-  if (const auto err = Util::write_file_atomically(name, xml)) {
-    o.write(*err);
-    return;
-  }
-  o.write("wrote " + name);
+  o.write(save_editor_table(name, text));
 }
 
 // Runs a program; the worker has put the request under the run limits

@@ -4,6 +4,10 @@
 // data table (id "table") become one escaped table text that the run
 // request writes as an XML document.
 //
+// Before it saves, the page asks when a value would change the type of its
+// column (letters in a column of numbers), and it shows every answer of the
+// save, a refusal or a failure too.
+//
 // Classes that carry the editing state (the last word of a class attribute):
 //   TBT2  header row of a tuple table (exactly one data row)
 //   TBT3  data cell that holds, or may hold, a nested structure
@@ -15,6 +19,10 @@
 var BASE_TYPES = ["BOOL", "TEXT", "BAR", "ZAHL", "PZAHL", "WORT", "RATIO", "EMPTY"];
 var COLLECTION_SYMBOLS = ["m", "b", "l", "?", "a", "s", "m-", "b-", "l-"];
 var MAX_SCHEME_DEPTH = 32;
+// A collection of a name in the scheme table's short form: the name and the
+// collection symbol written together ("KINDl" for a list of KIND). Names
+// are written in capitals, the symbols in small letters.
+var COMPACT_COLLECTION = /^([^a-z\s(),|?]+)(m-|b-|l-|[mblas])$/;
 
 // ------------------------------------------------------------ classes
 
@@ -88,11 +96,20 @@ function hasBreak(cell) {
 // cell written as a lone tag holds the page's line feed and indentation;
 // that white space is no content and goes first.
 function addBreak(cell) {
-  if (cell.nodeName !== "TD" || hasBreak(cell) || cell.querySelector("td, th, table")) return;
+  if (cell.nodeName !== "TD" || cell.querySelector("td, th, table")) return;
+  keepBlanks(cell);
+  if (hasBreak(cell)) return;
   if (cell.children.length === 0 && /^\s*\n\s*$/.test(cell.textContent)) {
     while (cell.firstChild) cell.removeChild(cell.firstChild);
   }
   cell.appendChild(document.createElement("br"));
+}
+
+// A cell that takes text keeps its blanks as they are typed: where blanks
+// collapse, the browser types a blank at the end of a text as a no-break
+// space, which would be saved in its place.
+function keepBlanks(cell) {
+  cell.style.whiteSpace = "pre-wrap";
 }
 
 function putCaret(cell) {
@@ -190,11 +207,15 @@ function structureOf(text, depth) {
   if (depth > MAX_SCHEME_DEPTH) return null;
   var t = text.trim();
   var collection = false;
+  var compact = COMPACT_COLLECTION.exec(t);
   if (t.charAt(0) === "(" && matchingParen(t) === t.length - 1) {
     collection = true;
     t = t.substring(1, t.length - 1).trim();
     var sym = /\s(\S+)$/.exec(t);
     if (sym && COLLECTION_SYMBOLS.indexOf(sym[1]) >= 0) t = t.substring(0, sym.index);
+  } else if (compact && schemeTextOf(t) === null) {
+    collection = true;
+    t = compact[1];
   }
   var comps = splitComponents(t);
   if (comps.length === 1) {
@@ -221,6 +242,7 @@ function newCell(headerText) {
   if (headerIsOptional(headerText)) classes.push("TBT4");
   if (classes.length) td.setAttribute("class", classes.join(" "));
   td.appendChild(document.createElement("br"));
+  keepBlanks(td);
   return td;
 }
 
@@ -260,6 +282,7 @@ function removeNestedTable(table) {
   if (!holder || holder.nodeName !== "TD" || lastClass(holder) !== "TBT5") return;
   while (holder.firstChild) holder.removeChild(holder.firstChild);
   holder.appendChild(document.createElement("br"));
+  keepBlanks(holder);
   setLastClass(holder, "TBT4");
   putCaret(holder);
 }
@@ -294,6 +317,7 @@ function expandCell(cell) {
   nested.appendChild(hr);
   nested.appendChild(dr);
   while (cell.firstChild) cell.removeChild(cell.firstChild);
+  cell.style.whiteSpace = "";
   cell.appendChild(nested);
   if (wasOptional) setLastClass(cell, "TBT5");
   else cell.removeAttribute("class");
@@ -322,7 +346,9 @@ function onKeyDown(ev) {
     return;
   }
   if (!isData) return;
-  if (ev.key.length === 1 && !ev.metaKey && lastClass(cell) === "TBT4") {
+  // A typed character is one key of one character, which may be two
+  // UTF-16 units long (an emoji).
+  if (Array.from(ev.key).length === 1 && !ev.metaKey && lastClass(cell) === "TBT4") {
     setLastClass(cell, "TBT5");
   } else if ((ev.key === "Backspace" || ev.key === "Delete") && lastClass(cell) === "TBT5") {
     // Looked at once the key has done its work.
@@ -371,11 +397,24 @@ function escapedCell(cell) {
   var prefix = /TBT5\s*$/.test(cls) ? "?" : "";
   var nested = nestedTable(cell);
   if (nested) return prefix + escapedTable(nested);
-  if (/(^|\s)TBT3(\s|$)/.test(cls) && isBlankCell(cell)) {
-    var empty = emptyStructure(columnHeaderText(cell), 0);
-    if (empty !== null) return prefix + empty;
+  if (/(^|\s)TBT3(\s|$)/.test(cls)) {
+    var whole = isBlankCell(cell) ? emptyStructure(columnHeaderText(cell), 0)
+                                   : typedList(columnHeaderText(cell), cellText(cell));
+    if (whole !== null) return prefix + whole;
   }
   return prefix + escape(cellText(cell));
+}
+
+// Text typed into the cell of a list of plain values (the names of a
+// person's children), whose table was never opened, is that list: one
+// value a line. Null for a column of another structure.
+function typedList(headerText, text) {
+  var s = structureOfName(headerName(headerText));
+  if (!s || !s.collection || s.comps.length !== 1) return null;
+  var comp = s.comps[0];
+  if (headerIsOptional(comp) || structureOfName(headerName(comp))) return null;
+  var rows = text.split("\n").filter(function (l) { return l.trim() !== ""; });
+  return "{" + ["[" + escape(comp) + "]"].concat(rows.map(function (l) { return "[" + escape(l) + "]"; })).join(", ") + "}";
 }
 
 // The header text of a data cell's column.
@@ -432,27 +471,133 @@ function post(url, body) {
   });
 }
 
-// Saves the table under the page's file name; a file of that name is only
-// overwritten when the user confirms it, as on the start page.
+// Saves the table under the page's file name. A value that would change
+// the type of its column is saved only when the user agrees, and a file of
+// that name is only overwritten when the user confirms it, as on the start
+// page. Every answer is shown: the server's, a refusal or a failure.
 function save() {
   var name = fileName();
   var text = tableText();
-  return post("web/file.cgi", "exist\n" + name + "\n").then(function (resp) {
-    return resp.status === 200 ? resp.text() : null;
-  }).then(function (exists) {
-    if (exists === null) return;
-    if (exists === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
-    return post("web/calc.cgi", "save\n" + name + "\n" + text).then(function (resp) {
-      if (resp.status !== 200) return;
-      return resp.text().then(function (answer) { alert(answer); });
+  var changes = typeChanges();
+  if (changes.length && !confirm(typeQuestion(changes))) return Promise.resolve();
+  var failed = function (why) { alert("The table was not saved: " + why); };
+  var answered = function (resp) {
+    return resp.text().then(function (t) {
+      if (resp.status !== 200) throw new Error("the server answered " + resp.status + (t ? ": " + t : ""));
+      return t;
     });
-  }).catch(function () {});
+  };
+  return post("web/file.cgi", "exist\n" + name + "\n").then(answered).then(function (exists) {
+    if (exists === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
+    return post("web/calc.cgi", "save\n" + name + "\n" + text).then(answered).then(function (answer) {
+      alert(answer);
+    });
+  }).catch(function (e) {
+    failed(e && e.message ? e.message : String(e));
+  });
 }
+
+// ------------------------------------------------------------ column types
+//
+// The readers give a column the type of its values, guessed from their
+// look; values of different types make a column of mixed values (MIXE),
+// which sums and comparisons treat apart. The page knows the type of
+// every value it was given (a word of the cell's class) and asks before a
+// typed value changes the type of its column.
+
+var VALUE_TYPES = ["ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR", "BAR"];
+
+// The type a text reads as, by its look.
+function textType(text) {
+  if (text.indexOf(" ") >= 0) return "TEXT";
+  var bare = text.replace(/'/g, "");
+  if (!/[0-9]/.test(text) && !/^[+-]?(inf|infinity|nan)$/i.test(bare)) {
+    if (text === "|") return "BAR";
+    if (text === "si" || text === "no") return "BOOL";
+    return "WORT";
+  }
+  var integer = /^[+-]?[0-9]+$/;
+  if (text.indexOf("/") >= 0) {
+    var parts = bare.split("/");
+    if (parts.length === 2 && integer.test(parts[0]) && /^[0-9]+$/.test(parts[1])) return "RATIO";
+  } else {
+    if (integer.test(bare) || /^[+-]?[0-9]+[em][0-9]+$/.test(bare)) return "ZAHL";
+    if (/^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)(e[+-]?[0-9]+)?$/i.test(bare.replace(/_/g, "")) ||
+        /^[+-]?(inf|infinity|nan)$/i.test(bare)) return "PZAHL";
+  }
+  return /^[0-9]+(\.[0-9]+)*$/.test(text) ? "ONR" : "WORT";
+}
+
+// The type of a column of type a after a value of type b joins it.
+function joinedType(a, b) {
+  if (a === b) return a;
+  if (a === "TEXT" || b === "TEXT") return "TEXT";
+  var pair = [a, b].sort().join(" ");
+  var joined = { "PZAHL ZAHL": "PZAHL", "RATIO ZAHL": "RATIO", "ONR ZAHL": "ONR", "ONR PZAHL": "ONR",
+                 "ONR WORT": "WORT" };
+  return joined[pair] || "MIXE";
+}
+
+// The type of a value as the page got it: a word of its cell's class.
+function givenType(cell) {
+  var words = (cell.getAttribute("class") || "").split(/\s+/);
+  for (var i = 0; i < words.length; i++) if (VALUE_TYPES.indexOf(words[i]) >= 0) return words[i];
+  return null;
+}
+
+// The cells that hold a value (no nested table, not an empty optional
+// cell), with the name of their column.
+function valueCells() {
+  var out = [];
+  var holder = document.getElementById("table");
+  Array.prototype.forEach.call(holder ? holder.querySelectorAll("td") : [], function (cell) {
+    var c = cell.getAttribute("class") || "";
+    if (nestedTable(cell) || /TBT4\s*$/.test(c) || /(^|\s)TBT3(\s|$)/.test(c)) return;
+    var table = tableOf(cell);
+    if (!table || cell.parentNode === headerRow(table)) return;
+    var h = headerRow(table).cells[Array.prototype.indexOf.call(cell.parentNode.cells, cell)];
+    if (h) out.push({ cell: cell, column: headerName(cellText(h)) });
+  });
+  return out;
+}
+
+// The typed values that change the type of their column: the column, its
+// type and the value with the type it would give the column.
+function typeChanges() {
+  var cells = valueCells();
+  var types = {};
+  cells.forEach(function (v) {
+    var t = givenType(v.cell);
+    if (t) types[v.column] = v.column in types ? joinedType(types[v.column], t) : t;
+  });
+  var changes = [];
+  cells.forEach(function (v) {
+    var text = cellText(v.cell);
+    if (text === "" || text === loadedText.get(v.cell) || !(v.column in types)) return;
+    var was = types[v.column];
+    var becomes = joinedType(was, textType(text));
+    if (becomes !== was) changes.push({ column: v.column, was: was, value: text, becomes: becomes });
+  });
+  return changes;
+}
+
+function typeQuestion(changes) {
+  return changes.map(function (c) {
+    return "The column " + c.column + " holds values of the type " + c.was + "; the value \"" + c.value +
+           "\" would make it " + c.becomes + ".";
+  }).join("\n") + "\nSave all the same?";
+}
+
+// The text of every cell as the page got it.
+var loadedText = new WeakMap();
 
 // ------------------------------------------------------------ start
 
 function startEditing() {
-  Array.prototype.forEach.call(document.querySelectorAll("td"), addBreak);
+  Array.prototype.forEach.call(document.querySelectorAll("td"), function (cell) {
+    addBreak(cell);
+    loadedText.set(cell, cellText(cell));
+  });
   document.body.contentEditable = "true";
   document.addEventListener("keydown", onKeyDown, true);
   document.addEventListener("click", onClick, true);

@@ -1,7 +1,13 @@
-// The table editor's escaped table text read back into Tabments.
+// The table editor's escaped table text read back into Tabments, and the
+// table save that writes it.
 #include "server/editor_text.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
@@ -46,6 +52,10 @@ TEST(EditorText, ReadsTablesRowsAndCells) {
       // Escapes: line feed, plus kept, Latin-1 and higher characters as UTF-8.
       {"{[TAG, TYPE]}\n{[TEXT], [a%0Ab+%E4%u20AC]}",
        Coll_t(List, Inj("TEXT"), One_c(txt("a\nb+\xC3\xA4\xE2\x82\xAC")))},
+      // A character beyond 65535 comes as the two halves of its UTF-16
+      // surrogate pair: one character of four bytes in UTF-8.
+      {"{[TAG, TYPE]}\n{[TEXT], [Zo%EB%20%uD83D%uDE00]}",
+       Coll_t(List, Inj("TEXT"), One_c(txt("Zo\xC3\xAB \xF0\x9F\x98\x80")))},
   };
   for (const tcase& c : cases) EXPECT_EQ(read(c.text), pp(c.want)) << c.text;
 }
@@ -63,18 +73,35 @@ TEST(EditorText, HeaderNamesWrapNestedRows) {
 
 TEST(EditorText, RefusesBrokenTexts) {
   const std::pair<const char*, const char*> bad[] = {
-      {"", "Invalid_argument: index out of bounds"},               // nothing at all
-      {"{[TAG, TYPE]}", "Invalid_argument: index out of bounds"},  // only one table
-      {"{[TAG, TYPE]}\n{}", "Failure: tl"},                         // a table without rows
-      {"{[TAG, TYPE]}\n{[TEXT], [a%4]}", "Failure: int_of_string"},  // a cut escape
-      {"{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}", "Failure: int_of_string"}, // no hex digits
-      {"{[TAG, TYPE]}\n{[TEXT], [a}", "Failure: editor table text: ']' expected"}};  // "}" where "]" belongs
+      {"", "the table text is empty"},
+      {"{[TAG, TYPE]}", "the table text ends after 13 characters, before its tables are closed"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a", "the table text ends after 25 characters, before its tables are closed"},
+      // Text that is no table at all, or a data table that is a lone cell.
+      {"garbage ]]] {{", "the table text has \"g\" at character 1 where a table (\"{\") belongs"},
+      {"{[TAG, TYPE]}\nx", "the table text has \"x\" at character 15 where a table (\"{\") belongs"},
+      {"{[TAG, TYPE]}\n{}", "the table at character 15 has no header row"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a}", "the table text has \"}\" at character 26 where \"]\" belongs"},
+      // Places are counted in characters, and a character is shown whole.
+      {"{[TAG, TYPE]}\n{[TEXT], [\xC3\xA4}", "the table text has \"}\" at character 26 where \"]\" belongs"},
+      {"\xC3\xA4{}", "the table text has \"\xC3\xA4\" at character 1 where a table (\"{\") belongs"},
+      {"{[TAG, TYPE]}\n${$[A], [x]]}", "the table text has \"]\" at character 26 where \"}\" belongs"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a%4]}", "the escape \"%4]\" at character 26 names no character code"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a%ZZ]}", "the escape \"%ZZ\" at character 26 names no character code"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a%u2", "the escape \"%u2\" at character 26 is cut short"},
+      // Half of a surrogate pair is no character.
+      {"{[TAG, TYPE]}\n{[TEXT], [a%uD83Dx]}",
+       "the escape \"%uD83D\" at character 26 is half of a character (a UTF-16 surrogate without its other half)"},
+      {"{[TAG, TYPE]}\n{[TEXT], [%uDE00%uD83D]}",
+       "the escape \"%uDE00\" at character 25 is half of a character (a UTF-16 surrogate without its other half)"},
+      {"{[TAG, TYPE]}\n{[%28A%2C], [x]}",
+       "the header cell \"(A,\" of the table at character 15 names no scheme (getschem)"}};
   for (const auto& [b, why] : bad)
-    EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Velk_cgi::esc2tbt(b); }), why) << b;
+    EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Velk_cgi::esc2tbt(b); }), std::string("Failure: ") + why)
+        << b;
 }
 
 TEST(EditorText, DeepNestingIsRefusedNotCrashing) {
-  std::string t = "{[TAG, TYPE]}\n";
+  std::string t = "{[TAG, TYPE]}\n{";
   for (int i = 0; i < 100000; ++i) t += "[";
   EXPECT_EQ(test_builders::kind_and_text_of_failure([&] { Velk_cgi::esc2tbt(t); }), "Stack_overflow: ");
 }
@@ -87,7 +114,11 @@ namespace {
 TEST(EditorText, SavedDocumentReadsBack) {
   const char* texts[] = {"{[TAG, TYPE]}\n{[NAME], [x], [y]}",
                          "{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]], [[c, d]]}",
-                         "{[TAG, TYPE]}\n{[A, B], [x, y], [z, ]}"};
+                         "{[TAG, TYPE]}\n{[A, B], [x, y], [z, ]}",
+                         // Characters of four bytes in UTF-8, blanks at the ends of a text.
+                         "{[TAG, TYPE]}\n{[NAME], [Zo%EB%20%uD83D%uDE00], [%20Eva%20]}",
+                         // A new row whose list was left empty.
+                         "{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], [Cem]}], [Zoe, {[KIND]}]}"};
   for (const char* text : texts) {
     const Types::Tabment t = Velk_cgi::esc2tbt(text);
     const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
@@ -100,6 +131,62 @@ TEST(EditorText, SavedDocumentReadsBack) {
               Types_print::pptbt(back.tag_tbt(), true))
         << xml;
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The table save in a scratch folder of its own, which holds a file
+// "t.xml" that a refused save must leave as it was.
+class TableSave : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char tmpl[] = "/tmp/velk_table_save_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+    std::ofstream("t.xml", std::ios::binary) << old_text;
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  static std::string file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static constexpr const char* old_text = "<!DOCTYPE T [<!ELEMENT T (#PCDATA)>\n]>\n<T>old</T>";
+  fs::path home_, dir_;
+};
+
+TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"garbage ]]] {{", "the table text has \"g\" at character 1 where a table (\"{\") belongs"},
+      {"{[TAG, TYPE]}\n{[TEXT], [a%uD83D]}",
+       "the escape \"%uD83D\" at character 26 is half of a character (a UTF-16 surrogate without its other half)"},
+      {"{[TAG, TYPE]}\n{[%28A%2C], [x]}",
+       "the header cell \"(A,\" of the table at character 15 names no scheme (getschem)"},
+      // A column that holds a list in one row and a text in another makes
+      // no document: each element has one content.
+      {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, ]}",
+       "xml: element KINDER holds a structure where its scheme says TEXT"}};
+  for (const auto& [text, why] : bad) {
+    EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), std::string("t.xml was not saved: ") + why) << text;
+    EXPECT_EQ(file("t.xml"), old_text) << text;
+  }
+  EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "t.xml");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TableSave, WritesTheDocumentOfTheTable) {
+  const char* text = "{[TAG, TYPE]}\n{[NAME], [x], [y]}";
+  EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), "wrote t.xml");
+  const Tabment t = Velk_cgi::esc2tbt(text);
+  EXPECT_EQ(file("t.xml"), Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t)));
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// Browser tests of the page of the output form "edit" with the shapes that
+// real tables have: a new row in a table with a list column (a person and
+// the names of the children), a text with an emoji and blanks at its ends,
+// letters typed into a column of numbers, and saves that fail. Every check
+// saves through the page and reads the saved file back through the server.
+//
+//   node edit_test.mjs <velk binary>
+//
+// Exits non-zero when a check fails.
+import fs from "node:fs";
+import path from "node:path";
+import { check, expect, expectEq, openFormRun, runSuite, waitFor, watchDialogs } from "./harness.mjs";
+
+const [velkBin] = process.argv.slice(2);
+if (!velkBin) {
+  console.error("usage: node edit_test.mjs <velk binary>");
+  process.exit(2);
+}
+
+// People with an optional call name and the list of their children's names.
+const PERSONS_XML = `<?xml version="1.0" encoding="UTF-8" ?>
+<!DOCTYPE PERSONEN [<!ELEMENT PERSONEN (PERSON)*>
+<!ELEMENT PERSON (NAME,RUFNAME?,KINDER)>
+<!ELEMENT NAME (#PCDATA)>
+<!ELEMENT RUFNAME (#PCDATA)>
+<!ELEMENT KINDER (KIND)*>
+<!ELEMENT KIND (#PCDATA)>
+]>
+<PERSONEN>
+  <PERSON><NAME>Anna</NAME><RUFNAME>Anni</RUFNAME><KINDER><KIND>Ben</KIND><KIND>Cem</KIND></KINDER></PERSON>
+  <PERSON><NAME>Bert</NAME><KINDER><KIND>Dora</KIND></KINDER></PERSON>
+</PERSONEN>
+`;
+
+// Cities with their number of inhabitants.
+const CITIES_XML = `<?xml version="1.0" encoding="UTF-8" ?>
+<!DOCTYPE STAEDTE [<!ELEMENT STAEDTE (STADT,EINW)*>
+<!ELEMENT STADT (#PCDATA)>
+<!ELEMENT EINW (#PCDATA)>
+]>
+<STAEDTE>
+  <STADT>Berlin</STADT><EINW>3664088</EINW>
+  <STADT>Wien</STADT><EINW>1982097</EINW>
+</STAEDTE>
+`;
+
+// Cities whose column ORT is a tuple of its own.
+const PLACES_XML = `<?xml version="1.0" encoding="UTF-8" ?>
+<!DOCTYPE ORTE [<!ELEMENT ORTE (STADT,ORT)*>
+<!ELEMENT STADT (#PCDATA)>
+<!ELEMENT ORT (PLZ,ORTSNAME)>
+<!ELEMENT PLZ (#PCDATA)>
+<!ELEMENT ORTSNAME (#PCDATA)>
+]>
+<ORTE>
+  <STADT>Berlin</STADT>
+  <ORT><PLZ>10115</PLZ><ORTSNAME>Mitte</ORTSNAME></ORT>
+</ORTE>
+`;
+
+function fill(workdir) {
+  fs.writeFileSync(path.join(workdir, "personen.xml"), PERSONS_XML);
+  fs.writeFileSync(path.join(workdir, "staedte.xml"), CITIES_XML);
+  fs.writeFileSync(path.join(workdir, "orte.xml"), PLACES_XML);
+}
+
+// The edit page of a table file, ready to be edited.
+async function openEdit(context, base, file) {
+  const page = await context.newPage();
+  const seen = watchDialogs(page);
+  await openFormRun(page, base, "edit", "normal", file);
+  await page.waitForFunction(() => document.body.isContentEditable);
+  return { page, seen };
+}
+
+// Puts the caret into the data cell whose text is `text`.
+async function caretInto(page, text) {
+  const found = await page.evaluate((t) => {
+    const td = Array.from(document.querySelectorAll("#table td")).find((c) => c.textContent.trim() === t);
+    if (td) putCaret(td);
+    return td !== undefined;
+  }, text);
+  expect(found, `a cell "${text}"`);
+}
+
+// Puts the caret into cell `i` of the row that holds the caret.
+async function caretToColumn(page, i) {
+  await page.evaluate((k) => putCaret(currentCell().parentNode.cells[k]), i);
+}
+
+const setFileName = (page, name) =>
+  page.evaluate((n) => { document.getElementById("filename").textContent = n; }, name);
+
+// Saves through the page; the dialogs it showed.
+async function saveAll(page, seen) {
+  seen.length = 0;
+  await page.evaluate(() => save());
+  return seen.slice();
+}
+
+// The text form of a table file as the server reads it, without its meta part.
+async function readBack(page, name) {
+  return page.evaluate(async (n) => {
+    const a = await (await fetch("/web/calc.cgi", { method: "POST", body: `tab\n80\nno\n${n}` })).text();
+    return a.replace(/^\n\n/, "");
+  }, name);
+}
+
+async function runChecks(context, base, workdir) {
+  const file = (name) => path.join(workdir, name);
+
+  await check("a new row in a table with a list column is saved, its list left empty, opened or typed", async () => {
+    const { page, seen } = await openEdit(context, base, "personen.xml");
+    await caretInto(page, "Bert");
+    await page.keyboard.press("Control+ArrowDown");
+    await page.keyboard.type("Zoe");
+    const classes = await page.evaluate(() => Array.from(currentCell().parentNode.cells, (c) => c.className));
+    expectEq(classes.join("|"), "|TBT4|TBT3", "the new row's cells: a name, an optional name, a list");
+    // The list of the next row is opened with Ctrl+Q; that of the last is typed into its cell.
+    await page.keyboard.press("Control+ArrowDown");
+    await page.keyboard.type("Eva");
+    await caretToColumn(page, 2);
+    await page.keyboard.press("Control+Q");
+    expectEq(await page.evaluate(() => tableOf(currentCell()).rows[0].textContent), "KIND", "the opened list");
+    await page.keyboard.type("Ida");
+    await caretInto(page, "Eva");
+    await page.keyboard.press("Control+ArrowDown");
+    await page.keyboard.type("Udo");
+    await caretToColumn(page, 2);
+    await page.keyboard.type("Jan");
+    await setFileName(page, "personen_neu.xml");
+    expectEq((await saveAll(page, seen)).join("|"), "wrote personen_neu.xml", "the save answer");
+    expectEq(await readBack(page, "personen_neu.xml"),
+             "Anna  Anni      Ben\n                Cem\nBert            Dora\nZoe\nEva             Ida\nUdo             Jan",
+             "the saved table read back");
+    await page.close();
+  });
+
+  await check("a text with an emoji and blanks at its ends is saved as typed and the file reads", async () => {
+    const { page, seen } = await openEdit(context, base, "personen.xml");
+    await page.evaluate(() => {
+      const td = Array.from(document.querySelectorAll("#table td")).find((c) => c.textContent === "Anna");
+      const r = document.createRange();
+      r.selectNodeContents(td.firstChild);
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+    });
+    await page.keyboard.type(" Zoë 😀 ");
+    expectEq(await page.evaluate(() => cellText(currentCell())), " Zoë 😀 ", "the cell holds plain blanks");
+    // An emoji is one key of two UTF-16 units: it fills an empty optional cell.
+    await caretInto(page, "Bert");
+    await caretToColumn(page, 1);
+    await page.evaluate(() => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "😀", bubbles: true })));
+    await page.keyboard.insertText("😀");
+    expectEq(await page.evaluate(() => currentCell().className.split(" ").pop()), "TBT5", "the optional cell is filled");
+    await setFileName(page, "emoji.xml");
+    // A blank in a column of words makes it a column of texts.
+    expectEq((await saveAll(page, seen)).join("|"),
+             "The column NAME holds values of the type WORT; the value \" Zoë 😀 \" would make it TEXT.\n" +
+             "Save all the same?|wrote emoji.xml", "the question and the save answer");
+    const xml = fs.readFileSync(file("emoji.xml"), "utf8");
+    expect(xml.includes("<NAME> Zoë 😀 </NAME>") && xml.includes("<RUFNAME>😀</RUFNAME>"), `the saved texts: ${xml}`);
+    expectEq(await readBack(page, "emoji.xml"),
+             " Zoë 😀  Anni      Ben\n                  Cem\nBert    😀         Dora", "the saved table read back");
+    await page.close();
+  });
+
+  await check("a value that changes its column's type is saved only when the user agrees", async () => {
+    const { page, seen } = await openEdit(context, base, "staedte.xml");
+    await caretInto(page, "Wien");
+    await page.keyboard.press("Control+ArrowDown");
+    await page.keyboard.type("Bergen");
+    await caretToColumn(page, 1);
+    await page.keyboard.type("285900");
+    await page.keyboard.press("Control+ArrowDown");
+    await caretToColumn(page, 0);
+    await page.keyboard.type("Oslo");
+    await caretToColumn(page, 1);
+    await page.keyboard.type("522250abc");
+    await setFileName(page, "staedte_neu.xml");
+    const question = "The column EINW holds values of the type ZAHL; the value \"522250abc\" would make it MIXE.\n" +
+                     "Save all the same?";
+    seen.dismiss = true;
+    expectEq((await saveAll(page, seen)).join("|"), question, "the question names the column and the value");
+    expect(!fs.existsSync(file("staedte_neu.xml")), "nothing is saved on no");
+    seen.dismiss = false;
+    expectEq((await saveAll(page, seen)).join("|"), `${question}|wrote staedte_neu.xml`, "saved on yes");
+    expectEq(await readBack(page, "staedte_neu.xml"),
+             "Berlin   3664088\nWien     1982097\nBergen    285900\nOslo   522250abc", "the saved table read back");
+    await page.close();
+  });
+
+  await check("every failure of a save is shown on the page, and the file stays as it was", async () => {
+    const { page, seen } = await openEdit(context, base, "orte.xml");
+    // A tuple column with a text where its table belongs makes no document.
+    await caretInto(page, "Berlin");
+    await page.keyboard.press("Control+ArrowDown");
+    await caretToColumn(page, 0);
+    await page.keyboard.type("Bonn");
+    await caretToColumn(page, 1);
+    await page.keyboard.type("53111");
+    await setFileName(page, "orte.xml");
+    const before = fs.readFileSync(file("orte.xml"), "utf8");
+    expectEq((await saveAll(page, seen)).join("|"),
+             "Overwrite \"orte.xml\" ?|orte.xml was not saved: xml: element ORT holds a structure where its scheme says TEXT",
+             "the refusal");
+    expectEq(fs.readFileSync(file("orte.xml"), "utf8"), before, "the file is unchanged");
+    // A save request that fails on its way.
+    await page.route("**/calc.cgi", (r) => r.fulfill({ status: 500, body: "the request failed" }));
+    expectEq((await saveAll(page, seen)).join("|"),
+             "Overwrite \"orte.xml\" ?|The table was not saved: the server answered 500: the request failed",
+             "a failed request");
+    await page.unroute("**/calc.cgi");
+    // A body that is not a table is refused and writes nothing.
+    const answer = await page.evaluate(async () =>
+      (await fetch("/web/calc.cgi", { method: "POST", body: "save\norte.xml\ngarbage ]]] {{" })).text());
+    expectEq(answer, "orte.xml was not saved: the table text has \"g\" at character 1 where a table (\"{\") belongs",
+             "the answer to a garbage body");
+    expectEq(fs.readFileSync(file("orte.xml"), "utf8"), before, "the file is unchanged");
+    await page.close();
+  });
+}
+
+await runSuite(velkBin, fill, ({ context, base, workdir }) => runChecks(context, base, workdir));
