@@ -157,6 +157,100 @@ struct kind_check {
 
 }  // namespace
 
+namespace {
+
+// The collection of values under the tag t names, or null.
+const Tabment* named_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Types_util::is_value_name(t.tag_name()) ||
+      Types_util::is_format_tag(t.tag_name()))
+    return nullptr;
+  const Tabment& c = t.tag_tbt();
+  if (c.kind() != tbt_kind::Coll_t || c.coll_scheme().kind() != scheme_kind::Inj ||
+      !Types_util::is_value_name(c.coll_scheme().inj_name()))
+    return nullptr;
+  return &c;
+}
+
+struct name_mover {
+  // The names moved onto their values, with their collection symbol.
+  std::unordered_map<std::string, collsym> moved;
+
+  void find(const Tabment& t, bool top, int depth) {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      moved.emplace(t.tag_name(), c->coll_sym());
+      return;
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& m : t.tuple()) find(m, false, depth + 1);
+        return;
+      case tbt_kind::Coll_t:
+        Types_util::tabc_iter([&](const Tabment& e) { find(e, false, depth + 1); }, t.coll_contents());
+        return;
+      case tbt_kind::Tag0:
+        find(t.tag_tbt(), false, depth + 1);
+        return;
+      default:
+        return;
+    }
+  }
+
+  scheme moved_scheme(const scheme& s, int depth) const {
+    check_depth(depth, "tab");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const auto it = moved.find(s.inj_name());
+        return it == moved.end() ? s : Coll_s(it->second, s);
+      }
+      case scheme_kind::Coll_s:
+        return Coll_s(s.coll_sym(), moved_scheme(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s: {
+        std::vector<scheme> l;
+        for (const scheme& c : s.schemes()) l.push_back(moved_scheme(c, depth + 1));
+        return Tuple_s(std::move(l));
+      }
+      default:
+        return s;
+    }
+  }
+
+  Tabment moved_tbt(const Tabment& t, bool top, int depth) const {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      const Tabment name = t;  // keeps the name alive while the values are tagged
+      const std::string& n = name.tag_name();
+      return Coll_t(c->coll_sym(), Inj(n),
+                    Types_util::tabc_map_cont([&](const Tabment& v) { return Tag0(n, v); }, c->coll_sym(),
+                                              c->coll_contents()));
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        for (const Tabment& m : t.tuple()) l.push_back(moved_tbt(m, false, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t:
+        return Coll_t(t.coll_sym(), moved_scheme(t.coll_scheme(), depth + 1),
+                      Types_util::tabc_map_cont([&](const Tabment& e) { return moved_tbt(e, false, depth + 1); },
+                                                t.coll_sym(), t.coll_contents()));
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), moved_tbt(t.tag_tbt(), false, depth + 1));
+      default:
+        return t;
+    }
+  }
+};
+
+}  // namespace
+
+Tabment names_on_values(const Tabment& t) {
+  name_mover m;
+  m.find(t, true, 0);
+  if (m.moved.empty()) return t;
+  return m.moved_tbt(t, true, 0);
+}
+
 void refuse_values_of_other_kinds(const Tabment& t, const dtd& rules, const std::string& form) {
   kind_check k{{}, form};
   for (size_t i = 1; i < rules.size(); ++i) k.rules.emplace(rules[i].first, rules[i].second);

@@ -47,6 +47,14 @@ void refuse_empty_elements(const Types::dtd& d, const std::string& form);
 // die META-Regeln nicht tragen: ..." for such rules, before they are
 // written.
 void check_meta_readable(const Types::dtd& d, const std::string& form);
+// Without its META block a table text names only the columns of values: a
+// name over a collection of values without names of their own ("KINDER !
+// WORTl") would be written as their type (WORTl) and read back without
+// the name. t with every such collection holding its values under the name
+// instead (a list KINDERl of values tagged KINDER), so that the header
+// keeps it; t itself where it holds none (its own tag, the table's name,
+// stays).
+Types::Tabment names_on_values(const Types::Tabment& t);
 // check_tagged_part for every tag of t under the rules of t.
 void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
                                         const std::string& form);

@@ -217,7 +217,7 @@ constexpr size_t gathered_cells_at_most = size_t{1} << 22;
 
 namespace {
 
-std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
+std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
   const Exact_decimals exact(meta == "both");
@@ -228,7 +228,9 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
                                                : quoting::none);
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
-  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(t, tabh ? "tabh" : "tab");
+  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab");
+  // Without META the header alone names the columns.
+  const Tabment t = meta == "normal" ? names_on_values(table) : table;
   Tabment work;
   Tabment flat;
   bool value_rows = false;
@@ -359,12 +361,27 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& t) {
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
   try {
     return tab_text(tabh, meta, t);
-  } catch (const Velk::Invalid_argument&) {
+  } catch (const Velk::Fehler&) {
+    throw;
+  } catch (const Velk::Stack_overflow&) {
+    throw;
+  } catch (const Velk::Exn&) {
     // The columns are counted by the rules (one per name): a name that
     // tags a value at one place and a structure at another leaves the
     // table without the columns its rows need. Said so, where it is that.
-    refuse_parts_rules_do_not_describe(t, Types_util::dtd_t(t, true), tabh ? "tabh" : "tab");
-    throw;
+    const std::string form = tabh ? "tabh" : "tab";
+    refuse_parts_rules_do_not_describe(t, Types_util::dtd_t(t, true), form);
+    // Otherwise no width helps either: the parts have no layout side by
+    // side (an optional record beside a record in a record).
+    std::string what = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    if (what.size() > 200) {
+      size_t n = 200;
+      while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+      what = what.substr(0, n) + " ...";
+    }
+    throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+                 " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
+                 "schreiben sie");
   }
 }
 

@@ -770,9 +770,11 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
 }
 
-std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
+std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
                         const dtd&) {
   const Exact_decimals exact(true);
+  // Without META the scheme line alone names the columns.
+  const Tabment t = meta == "normal" ? names_on_values(table) : table;
   hsq_parts p = rules_of(t);
   if (meta != "no") {
     Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");

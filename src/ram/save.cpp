@@ -71,7 +71,17 @@ Tabment save_t(const Tabment& data, const Tabment& name_operand) {
   if (!Util::isFileOK(file) || Util::is_control_file(file)) throw Fehler(wrong_name);
   if (Util::locked()) throw Fehler("saving files is disabled on this server");
   const Tabment& saved = data.kind() == tbt_kind::Tag0 ? data.tag_tbt() : data;
-  if (Util::write_file_atomically(file, save_text(saved, ext, base))) throw Fehler(wrong_name);
+  std::string text;
+  try {
+    text = save_text(saved, ext, base);
+  } catch (const Velk::Fehler& e) {
+    // A form's refusal names the part it cannot carry and the cell; the
+    // file too. (The texts of the recursive and alternative schemes stay.)
+    if (e.text().rfind("Die Form ", 0) == 0)
+      throw Fehler("Die Datei " + file + " wird nicht geschrieben: " + e.text());
+    throw;
+  }
+  if (Util::write_file_atomically(file, text)) throw Fehler(wrong_name);
   return Empty_t;
 }
 

@@ -234,6 +234,14 @@ const shape shapes[] = {
      "<!ELEMENT onr (#PCDATA)><!ELEMENT ZAHL (#PCDATA)>]>\n<r><e><text>a b</text><onr>1.2.3</onr><ZAHL>4</ZAHL></e>"
      "<e><text>c d</text><onr>2.1.1</onr><ZAHL>5</ZAHL></e></r>\n!XML>"},
     {"table named like its column", "<JSON!\n{\"city\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON>"},
+    // Records of which only some hold a second record: no layout side by
+    // side in the table texts.
+    {"optional record beside a record",
+     "<JSON!\n[{\"k\": 1, \"a\": {\"n\": {\"x\": 1, \"y\": 2}}}, {\"k\": 2, \"a\": {\"n\": {\"x\": 3, \"y\": 4}, "
+     "\"m\": {\"x\": 5, \"y\": 6}}}]\n!JSON>"},
+    // A list of words under a name of its own (KINDER ! WORTl).
+    {"list of words under its name",
+     "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -543,4 +551,27 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
   EXPECT_EQ(report, "");
   // Every listed case is a case of this test.
   for (const std::string& k : expected_failures) EXPECT_TRUE(failing.contains(k) || report.find(k) != std::string::npos) << k;
+}
+
+TEST_F(RoundTrip, NormalAnswersKeepTheNameOfAListOfValues) {
+  // Without META the header names only columns of values: a list of words
+  // under its own name is written under that name (KINDERl), not under the
+  // words' type (WORTl), so that a later program finds KINDER.
+  const Tabment t = Runvelk::run_public(
+      std::nullopt,
+      Velk_parser::parse_string("<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, "
+                                "{\"name\": \"Udo\", \"kinder\": []}]\n!JSON>\n"),
+      Empty_t);
+  for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+    const std::string answer = Runvelk::print_tbt(f, 100, "normal", t);
+    EXPECT_NE(answer.substr(0, answer.find('\n')).find("KINDERl"), std::string::npos) << f << "\n" << answer;
+    const std::string back = test_builders::result_or<Velk::Exn>(
+        [&] {
+          return text_of(Expression::load_file_by_content(std::string("k.") + f, client_file(answer, f)), false,
+                         false);
+        },
+        [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
+    EXPECT_NE(back.find("<KINDER>6'Ben';<KINDER>6'Eva'"), std::string::npos) << f << "\n" << back;
+  }
+  Trace::flush();
 }
