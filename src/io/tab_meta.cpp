@@ -268,8 +268,11 @@ void check_meta_readable(const dtd& d, const std::string& form) {
 void refuse_empty_elements(const dtd& d, const std::string& form) {
   // A tag around nothing that is the whole table reads back as nothing.
   const scheme* root = d.empty() ? nullptr : &d.front().second;
+  const auto says_nothing = [](const scheme& s) {
+    return s.kind() == scheme_kind::Empty_s || (s.kind() == scheme_kind::Tuple_s && s.schemes().empty());
+  };
   for (size_t k = 1; k < d.size(); ++k)
-    if (d[k].second.kind() == scheme_kind::Empty_s &&
+    if (says_nothing(d[k].second) &&
         !(root->kind() == scheme_kind::Inj && root->inj_name() == d[k].first))
       throw Fehler("Die Form " + form + " kann das leere Element " + d[k].first + " (Regel " + d[k].first +
                    " ! ()) nicht tragen");

@@ -229,8 +229,10 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
   if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab");
-  // Without META the header alone names the columns.
-  const Tabment t = meta == "normal" ? names_on_values(table) : table;
+  // A name kept by the table and one of its columns has one rule; without
+  // META the header alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
   Tabment work;
   Tabment flat;
   bool value_rows = false;

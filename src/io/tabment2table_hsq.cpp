@@ -773,8 +773,10 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
                         const dtd&) {
   const Exact_decimals exact(true);
-  // Without META the scheme line alone names the columns.
-  const Tabment t = meta == "normal" ? names_on_values(table) : table;
+  // A name kept by the table and one of its columns has one rule; without
+  // META the scheme line alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
   hsq_parts p = rules_of(t);
   if (meta != "no") {
     Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");

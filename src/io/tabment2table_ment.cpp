@@ -181,7 +181,7 @@ std::string ment_file_text(const Tabment& t) {
 }
 
 std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
-  const ment_parts m = ment_of(ment_root(t), false, meta == "normal" || meta == "both");
+  const ment_parts m = ment_of(ment_root(Maketbt::without_name_of_a_column(t)), false, meta == "normal" || meta == "both");
   if (meta == "normal" || meta == "both") return "<META!\n" + dtd2str(m.meta) + "!META>\n\n" + m.xml;
   if (meta == "only") return dtd2str(m.meta) + "\n\n";
   return "\n\n" + m.xml;

@@ -276,6 +276,12 @@ void refuse_type_names(const Types::Tabment& t, const Types::dtd& d, const std::
 // MIX: a DTD declares one content model per element. Checked before
 // anything is written.
 void refuse_mixed_structures(const Types::dtd& d, const std::string& form);
+// A table whose tag (its name) is also the name of one of its columns
+// ("CITY" over rows with a column CITY) would get one rule for both, and
+// read back as neither: the answers of the file forms write its rows
+// without the tag (a file's reader names the table by the file). t itself
+// otherwise.
+Types::Tabment without_name_of_a_column(const Types::Tabment& t);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
 // The text of an .xml file that `save` writes: the DOCTYPE block of the

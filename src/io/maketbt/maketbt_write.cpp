@@ -13,6 +13,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_forget.hpp"
@@ -1390,7 +1391,14 @@ void refuse_type_names(const Tabment& t, const Types::dtd& d, const std::string&
   }
 }
 
-std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
+Tabment without_name_of_a_column(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(t.tag_name())) return t;
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t.tag_tbt()));
+  return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
+}
+
+std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
+  const Tabment t = without_name_of_a_column(table);
   if (mode == "no") {
     std::string out = "\n\n";
     write_document(t, Types_util::dtd_t(t, true), out);

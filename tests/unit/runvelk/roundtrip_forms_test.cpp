@@ -234,6 +234,9 @@ const shape shapes[] = {
      "<!ELEMENT onr (#PCDATA)><!ELEMENT ZAHL (#PCDATA)>]>\n<r><e><text>a b</text><onr>1.2.3</onr><ZAHL>4</ZAHL></e>"
      "<e><text>c d</text><onr>2.1.1</onr><ZAHL>5</ZAHL></e></r>\n!XML>"},
     {"table named like its column", "<JSON!\n{\"city\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON>"},
+    {"record holding an empty record", "<JSON!\n{\"e\": {\"n\": \"x\", \"f\": {}}}\n!JSON>"},
+    {"table that a program named like its column",
+     "<JSON!\n{\"town\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON> rename TOWN ! CITY"},
     // Records of which only some hold a second record: no layout side by
     // side in the table texts.
     {"optional record beside a record",
@@ -342,6 +345,22 @@ const std::set<std::string> expected_failures = {
     "lists with an empty list / tabh / normal answer",
     "lists with an empty list / tabh / both",
     "lists with an empty list / tabh / both answer",
+    // An empty record reads back from xml, ment and csv as nothing, not as
+    // the empty tuple (and csv without META puts its cell into the value).
+    "record holding an empty record / xml / normal",
+    "record holding an empty record / xml / normal answer",
+    "record holding an empty record / xml / both",
+    "record holding an empty record / xml / both answer",
+    "record holding an empty record / ment / normal",
+    "record holding an empty record / ment / normal answer",
+    "record holding an empty record / ment / both",
+    "record holding an empty record / ment / both answer",
+    "record holding an empty record / csv / normal",
+    "record holding an empty record / csv / normal answer",
+    "record holding an empty record / csv / both",
+    "record holding an empty record / csv / both answer",
+    "record holding an empty record / xml / save",
+    "record holding an empty record / ment / save",
     // The JSON reader gives a key that is a type name a trailing "_" (a tag
     // TEXT that a program made reads back as TEXT_), as for every file.
     "tag named by a type / json / normal",
