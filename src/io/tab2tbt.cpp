@@ -1368,7 +1368,10 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   }
   const scheme s = Types_util::get_scheme(line);
   const bool opt_name = is_opt_name(s);
-  const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
+  // A top of values: a tuple of values, or, under META rules, one value
+  // (the header of a table of rows names a collection).
+  const bool has_ele = !opt_name && (!Types_util::ele_comps_s(s).empty() ||
+                                     (has_meta && s.kind() == scheme_kind::Inj));
   const scheme r = reading_scheme(s);
   const std::vector<std::string> headers = Types_util::names_s(r);
   (void)text::column_starts(line, headers, &scheme_line);
@@ -1456,6 +1459,9 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("tab lesen");
     t = Tabment(t.coll_contents().one());
+    // One value is read as the one row of a list of its values.
+    if (s.kind() == scheme_kind::Inj && t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == tabc_kind::One_c)
+      t = Tabment(t.coll_contents().one());
   }
   return named(f, h, t);
 }

@@ -44,10 +44,33 @@ bool quotable(const value& v) {
          v.as_text().find_first_of("\n\r") == std::string::npos;
 }
 
+// The text of a cell as a refusal shows it: line ends visible.
+std::string shown_text(const std::string& s) {
+  std::string shown;
+  for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  return shown;
+}
+
+// The table text cuts its rows at line ends: a text holding one cannot
+// stand in a cell that is to read back (the modes with a header, which the
+// client saves as a file). The writer refuses it, naming the cell; the
+// display without a header ("no") writes it as it is.
+void check_one_line(const colu_table& ct, int64_t col, const value& v) {
+  if (quoted_texts == quoting::none) return;
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
+  const std::string& s = v.as_text();
+  if (s.find_first_of("\n\r") == std::string::npos) return;
+  const bool named = col >= 1 && col <= static_cast<int64_t>(ct.names.size());
+  const std::string cell = named ? ct.names[static_cast<size_t>(col - 1)] : Tab_tree::type_v(v);
+  throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
+               (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
+}
+
 // A text as its cell in column col shows it: in double quotes (its double
 // quotes doubled) where the quoting in force asks for it (see quoting);
-// else as it is. A text with a line end cannot stand in a row at all (save
-// refuses it): it is written as ever.
+// else as it is. A text with a line end cannot stand in a row at all: the
+// measuring refused it (check_one_line), or it is a display without a
+// header, written as it is.
 bool quoted_in_cell(const colu_table& ct, int64_t col, const value& v) {
   if (quoted_texts == quoting::none || !quotable(v)) return false;
   const std::string& s = v.as_text();
@@ -163,6 +186,7 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       w = {20, 0};
       return;
     default: {
+      check_one_line(ct, i, v);
       const int64_t n = quoted_in_cell(ct, i, v) ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
       if (n > w.first) w = {n, 0};
       return;
@@ -170,12 +194,16 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
   }
 }
 
-std::string horizontal_text(const tabc& c) {
+// The text of a collection written into column col as one cell.
+std::string horizontal_text(const colu_table& ct, int64_t col, const tabc& c) {
   std::string out;
   bool first = true;
   Limit_check limits;
   for (const Tabment& e : Types_util::tabc_to_list(c)) {
     limits.step();
+    const Tabment* x = &e;
+    while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+    if (x->kind() == tbt_kind::El_tab) check_one_line(ct, col, x->el());
     if (!first) out += ' ';
     first = false;
     out += horizontal_element(e);
@@ -225,7 +253,7 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
   const tabc& c = x.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return x;
   if (is_horizontal(w.tabh, x.coll_scheme())) {
-    const int64_t n = ulen(horizontal_text(c));
+    const int64_t n = ulen(horizontal_text(ct, i, c));
     width_pair& vw = at(ct.value_width, i);
     if (n > vw.first) vw = {n, 0};
     return x;
@@ -573,14 +601,15 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
 
 }  // namespace
 
-void check_column_count(const std::vector<std::string>& names) {
+void check_column_count(const std::vector<std::string>& names, bool tabh) {
   if (static_cast<int64_t>(names.size()) <= max_columns) return;
   throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten (Spalte " +
-               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + ")");
+               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + "), mehr als die Form " +
+               (tabh ? "tabh" : "tab") + " tragen kann");
 }
 
-void check_column_count(const Tabment& t) {
-  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))));
+void check_column_count(const Tabment& t, bool tabh) {
+  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
 }
 
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
@@ -590,12 +619,14 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   const std::vector<std::string> names = Types_util::names_s(s);
   // The columns are counted before the rules are worked out, which takes
   // long for very many names.
-  check_column_count(names);
+  check_column_count(names, tabh);
   const dtd d = Types_util::dtd_t(t1, false);
   // The column walk looks up the rules of d name by name.
   const Types_util::Indexed_dtd indexed(d);
   const scheme cs = Tab_oper::colu_scheme1(1, s);
   ct = colu_table{};
+  ct.names = names;
+  ct.tabh = tabh;
   ct.colu_anz = static_cast<int64_t>(names.size());
   ct.hl_anz = Types_util::anz_hl(s);
   const auto n = static_cast<size_t>(ct.colu_anz + 1);
@@ -1005,6 +1036,8 @@ std::string horizontal_element(const Tabment& e) {
     // In a file, an empty word among the words stays a word.
     return quoted_text(x->el().as_text());
   }
+  // A decimal as every other cell writes it: in a file, every digit.
+  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::Float_v) return text_of(nullptr, x->el());
   if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
     const std::string& s = x->el().as_text();
     if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {

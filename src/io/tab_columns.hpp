@@ -48,6 +48,10 @@ struct colu_table {
   // before, so the meta mode "normal" quotes an empty text (and the text
   // "_") there.
   std::vector<char> key_column;
+  // The name of every column (its tag, or its type), and the form: a
+  // refusal names the cell.
+  std::vector<std::string> names;
+  bool tabh = false;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of
@@ -81,12 +85,14 @@ struct Limit_check {
 
 // ------------------------------------------------------------ column table
 
-// Fehler when a table of the columns named (in order) has more than
-// max_columns columns, naming the first column beyond the limit.
-void check_column_count(const std::vector<std::string>& names);
+// Fehler "Tabelle hat mehr als 999 Spalten (...), mehr als die Form tab
+// tragen kann" when
+// a table of the columns named (in order) has more than max_columns
+// columns, naming the first column beyond the limit.
+void check_column_count(const std::vector<std::string>& names, bool tabh);
 // The same for the table t that colu_tab is given, before anything else is
 // worked out of it (a table of many thousand columns is refused at once).
-void check_column_count(const Types::Tabment& t);
+void check_column_count(const Types::Tabment& t, bool tabh);
 
 // Fills ct for t and returns t with its values wrapped in column tags,
 // normalised. Fehler when the scheme has more than max_columns columns.

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/value/value_text.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/dtd.hpp"
@@ -22,6 +24,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/utf8_util.hpp"
+#include "io/tab2tbt_text.hpp"
 
 namespace Tabment2table {
 
@@ -36,6 +39,265 @@ std::string dtd2str(const dtd& d) {
     out += '\n';
   }
   return out;
+}
+
+dtd without_type_named_values(const dtd& d) {
+  dtd out;
+  out.reserve(d.size());
+  for (const rule& r : d) {
+    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
+                      Types_util::is_value_name(r.first);
+    if (!self) out.push_back(r);
+  }
+  return out;
+}
+
+namespace {
+
+// A value under number-format tags, or null.
+const Tabment* value_under_formats(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab ? x : nullptr;
+}
+
+std::string part_text(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Coll_t: return "Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+    case tbt_kind::Tuple_t: return "Tupel " + Types_util::string_of_scheme(Tab_tree::type_t(t));
+    default: return Types_util::string_of_scheme(Tab_tree::type_t(t));
+  }
+}
+
+bool names_values(const scheme& r) {
+  return Types_util::type_is_value(r) || r.kind() == scheme_kind::Mixe_s ||
+         (r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
+}
+
+void refuse_parts(const Tabment& t, const std::unordered_map<std::string, scheme>& rules, const std::string& form,
+                  int depth) {
+  check_depth(depth, form.c_str());
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) refuse_parts(c, rules, form, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { refuse_parts(e, rules, form, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      refuse_parts(t.alt_tbt(), rules, form, depth + 1);
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      if (!Types_util::is_format_tag(n))
+        if (const auto it = rules.find(n); it != rules.end()) check_tagged_part(form, n, it->second, t.tag_tbt());
+      refuse_parts(t.tag_tbt(), rules, form, depth + 1);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+struct kind_check {
+  std::unordered_map<std::string, scheme> rules;
+  const std::string& form;
+
+  // s, where it names a rule, that rule.
+  const scheme* resolved(const scheme* s) const {
+    if (s == nullptr || s->kind() != scheme_kind::Inj || Types_util::is_value_name(s->inj_name())) return s;
+    const auto it = rules.find(s->inj_name());
+    return it == rules.end() ? nullptr : &it->second;
+  }
+
+  void walk(const Tabment& t, const scheme* expected, const std::string& cell, int depth) {
+    check_depth(depth, form.c_str());
+    const scheme* e = resolved(expected);
+    switch (t.kind()) {
+      case tbt_kind::El_tab: {
+        if (e == nullptr || e->kind() != scheme_kind::Inj) return;
+        const std::string& b = e->inj_name();
+        const value& v = t.el();
+        // A TEXT rule takes a word as the text of its characters.
+        const std::string k = Tab_tree::type_v(v);
+        if (!Types_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        throw Fehler("Die Form " + form + " kann den Wert " + Types_util::string_of_value(v) + " (" + k +
+                     ") der Zelle " + (cell.empty() ? b : cell) +
+                     " nicht tragen: gelesen wird er als " + b);
+      }
+      case tbt_kind::Tuple_t: {
+        const bool fits = e != nullptr && e->kind() == scheme_kind::Tuple_s && e->schemes().size() == t.tuple().size();
+        for (size_t k = 0; k < t.tuple().size(); ++k)
+          walk(t.tuple()[k], fits ? &e->schemes()[k] : nullptr, "", depth + 1);
+        return;
+      }
+      case tbt_kind::Coll_t: {
+        const scheme& es = t.coll_scheme();
+        Types_util::tabc_iter([&](const Tabment& x) { walk(x, &es, "", depth + 1); }, t.coll_contents());
+        return;
+      }
+      case tbt_kind::Alternate_t:
+        walk(t.alt_tbt(), nullptr, cell, depth + 1);
+        return;
+      case tbt_kind::Tag0: {
+        const std::string& n = t.tag_name();
+        if (Types_util::is_format_tag(n)) {
+          walk(t.tag_tbt(), expected, cell, depth + 1);
+          return;
+        }
+        const auto it = rules.find(n);
+        walk(t.tag_tbt(), it == rules.end() ? nullptr : &it->second, n, depth + 1);
+        return;
+      }
+      case tbt_kind::Empty_t:
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The collection of values under the tag t names, or null.
+const Tabment* named_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Types_util::is_value_name(t.tag_name()) ||
+      Types_util::is_format_tag(t.tag_name()))
+    return nullptr;
+  const Tabment& c = t.tag_tbt();
+  if (c.kind() != tbt_kind::Coll_t || c.coll_scheme().kind() != scheme_kind::Inj ||
+      !Types_util::is_value_name(c.coll_scheme().inj_name()))
+    return nullptr;
+  return &c;
+}
+
+struct name_mover {
+  // The names moved onto their values, with their collection symbol.
+  std::unordered_map<std::string, collsym> moved;
+
+  void find(const Tabment& t, bool top, int depth) {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      moved.emplace(t.tag_name(), c->coll_sym());
+      return;
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& m : t.tuple()) find(m, false, depth + 1);
+        return;
+      case tbt_kind::Coll_t:
+        Types_util::tabc_iter([&](const Tabment& e) { find(e, false, depth + 1); }, t.coll_contents());
+        return;
+      case tbt_kind::Tag0:
+        find(t.tag_tbt(), false, depth + 1);
+        return;
+      default:
+        return;
+    }
+  }
+
+  scheme moved_scheme(const scheme& s, int depth) const {
+    check_depth(depth, "tab");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const auto it = moved.find(s.inj_name());
+        return it == moved.end() ? s : Coll_s(it->second, s);
+      }
+      case scheme_kind::Coll_s:
+        return Coll_s(s.coll_sym(), moved_scheme(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s: {
+        std::vector<scheme> l;
+        for (const scheme& c : s.schemes()) l.push_back(moved_scheme(c, depth + 1));
+        return Tuple_s(std::move(l));
+      }
+      default:
+        return s;
+    }
+  }
+
+  Tabment moved_tbt(const Tabment& t, bool top, int depth) const {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      const Tabment name = t;  // keeps the name alive while the values are tagged
+      const std::string& n = name.tag_name();
+      return Coll_t(c->coll_sym(), Inj(n),
+                    Types_util::tabc_map_cont([&](const Tabment& v) { return Tag0(n, v); }, c->coll_sym(),
+                                              c->coll_contents()));
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        for (const Tabment& m : t.tuple()) l.push_back(moved_tbt(m, false, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t:
+        return Coll_t(t.coll_sym(), moved_scheme(t.coll_scheme(), depth + 1),
+                      Types_util::tabc_map_cont([&](const Tabment& e) { return moved_tbt(e, false, depth + 1); },
+                                                t.coll_sym(), t.coll_contents()));
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), moved_tbt(t.tag_tbt(), false, depth + 1));
+      default:
+        return t;
+    }
+  }
+};
+
+}  // namespace
+
+Tabment names_on_values(const Tabment& t) {
+  name_mover m;
+  m.find(t, true, 0);
+  if (m.moved.empty()) return t;
+  return m.moved_tbt(t, true, 0);
+}
+
+void refuse_values_of_other_kinds(const Tabment& t, const dtd& rules, const std::string& form) {
+  kind_check k{{}, form};
+  for (size_t i = 1; i < rules.size(); ++i) k.rules.emplace(rules[i].first, rules[i].second);
+  k.walk(t, nullptr, "", 0);
+}
+
+void check_meta_readable(const dtd& d, const std::string& form) {
+  try {
+    Tab2tbt::text::check_meta_size(d);
+  } catch (const Velk::Fehler& e) {
+    throw Fehler("Die Form " + form + " kann die META-Regeln nicht tragen: " + e.text());
+  }
+}
+
+void refuse_empty_elements(const dtd& d, const std::string& form) {
+  // A tag around nothing that is the whole table reads back as nothing.
+  const scheme* root = d.empty() ? nullptr : &d.front().second;
+  const auto says_nothing = [](const scheme& s) {
+    return s.kind() == scheme_kind::Empty_s || (s.kind() == scheme_kind::Tuple_s && s.schemes().empty());
+  };
+  for (size_t k = 1; k < d.size(); ++k)
+    if (says_nothing(d[k].second) &&
+        !(root->kind() == scheme_kind::Inj && root->inj_name() == d[k].first))
+      throw Fehler("Die Form " + form + " kann das leere Element " + d[k].first + " (Regel " + d[k].first +
+                   " ! ()) nicht tragen");
+}
+
+void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {
+  if (r.kind() == scheme_kind::Mix_s)
+    throw Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n +
+                 " ! MIX: Teile verschiedener Gestalt) nicht tragen");
+  if (names_values(r) && !value_under_formats(x) && x.kind() != tbt_kind::Empty_t)
+    throw Fehler("Die Form " + form + " kann die Zelle " + n + " (" + part_text(x) + "; Regel " + n + " ! " +
+                 Types_util::string_of_scheme(r) + ") nicht tragen");
+}
+
+void refuse_parts_rules_do_not_describe(const Tabment& t, const dtd& rules, const std::string& form) {
+  std::unordered_map<std::string, scheme> by_name;
+  bool any = false;
+  for (size_t k = 1; k < rules.size(); ++k) {
+    const scheme& r = rules[k].second;
+    if (r.kind() != scheme_kind::Mix_s && !names_values(r)) continue;
+    by_name.emplace(rules[k].first, r);
+    any = true;
+  }
+  // Only names whose rule is MIX or a value can be met at a wrong place.
+  if (any) refuse_parts(t, by_name, form, 0);
 }
 
 namespace {

@@ -13,6 +13,52 @@ namespace Tabment2table {
 // line feed, root rule first. The empty dtd gives the empty text.
 std::string dtd2str(const Types::dtd& d);
 
+// The rules without those of values tagged by their own base type (as the
+// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
+// rule names the base type, not itself: it makes no Tabment recursive, and
+// the values read back as the values of their type.
+Types::dtd without_type_named_values(const Types::dtd& d);
+
+// The table file forms lay a Tabment out by its rules (one rule per name),
+// and their readers build it back by them: a part that its rule does not
+// describe has no place. Fehler "Die Form F kann ... nicht tragen", naming
+// the part, for the tag n over x whose rule r says
+// - MIX: the name tags parts of different structures;
+// - a value (a base type, MIXE), where x is a structure (a tuple, a
+//   collection): the name tags a value at one place and a structure at
+//   another.
+void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
+                       const Types::Tabment& x);
+// The table file forms type the cells of a column by its rule or its
+// element scheme (a base type): a value of another kind there (an integer
+// among the decimals of a PZAHL list, a number under a TEXT rule) would
+// read back converted, or not at all. (A TEXT rule takes a word as the
+// text of its characters.) Fehler "Die Form F kann den Wert ... nicht
+// tragen", naming the value, its cell and the type it would be read as.
+void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
+// The table texts write the values of a row side by side: a tag over
+// nothing (an empty XML element, "E ! ()") has no cell, and its reader
+// gives the rows back without it, or none at all. Fehler "Die Form F kann
+// das leere Element E nicht tragen" for the first rule of d after the root
+// that says nothing (unless its tag is the whole table).
+void refuse_empty_elements(const Types::dtd& d, const std::string& form);
+// The readers of the table texts refuse META rules that give a scheme too
+// large to read (Tab2tbt::text::check_meta_size): Fehler "Die Form F kann
+// die META-Regeln nicht tragen: ..." for such rules, before they are
+// written.
+void check_meta_readable(const Types::dtd& d, const std::string& form);
+// Without its META block a table text names only the columns of values: a
+// name over a collection of values without names of their own ("KINDER !
+// WORTl") would be written as their type (WORTl) and read back without
+// the name. t with every such collection holding its values under the name
+// instead (a list KINDERl of values tagged KINDER), so that the header
+// keeps it; t itself where it holds none (its own tag, the table's name,
+// stays).
+Types::Tabment names_on_values(const Types::Tabment& t);
+// check_tagged_part for every tag of t under the rules of t.
+void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
+                                        const std::string& form);
+
 // The body of the aligned table: the rows of t (as colu_tab returned it for
 // the same flag and column table) joined by line feeds, none after the last.
 // The rows advance through the Tabment in one pass, so the time grows with

@@ -107,8 +107,13 @@ struct Header {
         std::string out;
         for (size_t k = 0; k < s.schemes().size(); ++k) {
           if (k > 0) out += tup ? "," : "|";
-          const std::string p = text(s.schemes()[k], depth + 1);
-          out += tup ? del_last(p) : p;
+          // A tuple inside the tuple has taken the blank off its own last
+          // name already: taking another would shift every column after it
+          // (at the end of the tuple there is none).
+          const scheme& c = s.schemes()[k];
+          const std::string p = text(c, depth + 1);
+          const bool last = k + 1 == s.schemes().size();
+          out += tup && (last || c.kind() != scheme_kind::Tuple_s) ? del_last(p) : p;
         }
         return tup ? out : "(" + out + ")";
       }
@@ -131,20 +136,6 @@ bool contains_empty_coll_h(const scheme& s, int depth) {
     default:
       return false;
   }
-}
-
-// The rules without those of values tagged by their own base type (as the
-// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
-// rule names the base type, not itself: it makes no Tabment recursive.
-dtd without_type_named_values(const dtd& d) {
-  dtd out;
-  out.reserve(d.size());
-  for (const rule& r : d) {
-    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
-                      Types_util::is_value_name(r.first);
-    if (!self) out.push_back(r);
-  }
-  return out;
 }
 
 }  // namespace
@@ -184,8 +175,14 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
     case tbt_kind::Tuple_t:
       for (const Tabment& c : t.tuple()) check_tab_file(c, "", depth + 1);
       return;
-    case tbt_kind::Coll_t:
-      if (t.coll_scheme().kind() == scheme_kind::Coll_s)
+    case tbt_kind::Coll_t: {
+      // Also where the collections stand among other parts of mixed
+      // structure (MIX): "[[1 2] [3] []]".
+      bool of_collections = t.coll_scheme().kind() == scheme_kind::Coll_s;
+      if (!of_collections && t.coll_scheme().kind() == scheme_kind::Mix_s)
+        Types_util::tabc_iter([&](const Tabment& e) { of_collections = of_collections || e.kind() == tbt_kind::Coll_t; },
+                              t.coll_contents());
+      if (of_collections)
         throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
                      Types_util::string_of_scheme(Tab_tree::type_t(t)));
       // A collection of nothing has no cell: its rows show no element.
@@ -194,6 +191,7 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
                      Types_util::string_of_scheme(Tab_tree::type_t(t)));
       Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
       return;
+    }
     case tbt_kind::Alternate_t:
       check_tab_file(t.alt_tbt(), name, depth + 1);
       return;
@@ -210,14 +208,16 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
 void check_tab_file(const Tabment& t) {
   Maketbt::refuse_structures_among_values(t, "tab");
   check_tab_file(t, "", 0);
+  refuse_values_of_other_kinds(t, Types_util::dtd_t(t, true), "tab");
 }
 
 // The most cells whose values the tab form gathers (8 bytes each) before
 // it writes rows of single values; larger tables are walked again instead.
 constexpr size_t gathered_cells_at_most = size_t{1} << 22;
 
-std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t,
-                           const dtd&) {
+namespace {
+
+std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
   const Exact_decimals exact(meta == "both");
@@ -228,7 +228,11 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
                                                : quoting::none);
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
-  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(t, tabh ? "tabh" : "tab");
+  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab");
+  // A name kept by the table and one of its columns has one rule; without
+  // META the header alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
   Tabment work;
   Tabment flat;
   bool value_rows = false;
@@ -266,9 +270,16 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     if (!kept || !contents_keep_form(sym, rows->coll_contents())) cells.reset();
     flat = work;
     value_rows = true;
-    check_column_count(first_row_only(flat));
+    check_column_count(first_row_only(flat), tabh);
     sd = dtd_of_value_rows(t, *rows);
   } else {
+    // The META block gives the rules the reader builds the table back by:
+    // a part they do not describe would not read back.
+    dtd rules = Types_util::dtd_t(t, true);
+    if (meta == "both") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
+    // Its cells are typed by the rules: a value of another kind would read
+    // back converted. (Rows of single values hold one kind per column.)
+    if (meta == "both") refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab");
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
@@ -276,10 +287,16 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     value_rows = cells.has_value() || rows_of_single_values(flat);
     // The columns are counted before the rules are worked out, which takes
     // long for very many columns.
-    check_column_count(value_rows ? first_row_only(flat) : work);
-    sd = value_rows ? dtd_of_value_rows(t, flat) : Types_util::dtd_t(t, true);
+    check_column_count(value_rows ? first_row_only(flat) : work, tabh);
+    sd = value_rows ? dtd_of_value_rows(t, flat) : std::move(rules);
   }
   const scheme ws = Tab_tree::type_t(work);
+  // Every mode that shows the names says what a name is.
+  if (meta == "normal" || meta == "both" || meta == "only") {
+    Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
+    refuse_empty_elements(sd, tabh ? "tabh" : "tab");
+  }
+  if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
   if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;
@@ -339,6 +356,35 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   if (meta == "no") return out;
   if (meta == "only") return meta_text + "\n\n";
   return "FEHLER tab_of_tabment";
+}
+
+}  // namespace
+
+std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
+  try {
+    return tab_text(tabh, meta, t);
+  } catch (const Velk::Fehler&) {
+    throw;
+  } catch (const Velk::Stack_overflow&) {
+    throw;
+  } catch (const Velk::Exn&) {
+    // The columns are counted by the rules (one per name): a name that
+    // tags a value at one place and a structure at another leaves the
+    // table without the columns its rows need. Said so, where it is that.
+    const std::string form = tabh ? "tabh" : "tab";
+    refuse_parts_rules_do_not_describe(t, Types_util::dtd_t(t, true), form);
+    // Otherwise no width helps either: the parts have no layout side by
+    // side (an optional record beside a record in a record).
+    std::string what = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    if (what.size() > 200) {
+      size_t n = 200;
+      while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+      what = what.substr(0, n) + " ...";
+    }
+    throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+                 " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
+                 "schreiben sie");
+  }
 }
 
 // ------------------------------------------------------ segment text

@@ -855,7 +855,9 @@ std::string content(const Tabment& t0) {
   return content_of(t0, rows_of_single_values(t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0));
 }
 
-std::string tabment2csv(const std::string& meta, const Tabment& t, const dtd&) {
+std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd&) {
+  // A name kept by the table and one of its columns has one rule.
+  const Tabment t = Maketbt::without_name_of_a_column(whole);
   const Tabment u = Tab_oper::untag01_t(t);
   // Rows of single values give their rules with their first row.
   const Tabment* table = &u;

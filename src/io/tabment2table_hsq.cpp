@@ -29,6 +29,7 @@
 #include "core/value/value_text.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "io/maketbt/maketbt.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
@@ -118,6 +119,11 @@ class carried_check {
           mixed_values(t, name, top, depth);
           return;
         }
+        // Elements of different structures ("[[1 2] [3] []]") have no one
+        // form for their lines.
+        if (!line_ends_only_ && t.coll_scheme().kind() == scheme_kind::Mix_s)
+          refuse("die Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t)) +
+                 " (Elemente verschiedener Gestalt)");
         Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", false, depth + 1); }, t.coll_contents());
         return;
       case tbt_kind::Tag0: {
@@ -127,15 +133,7 @@ class carried_check {
           return;
         }
         const auto it = rules_.find(n);
-        if (it != rules_.end()) {
-          const scheme& r = it->second;
-          if (r.kind() == scheme_kind::Mix_s)
-            refuse("den Teil " + n + " (Regel " + n + " ! MIX: Teile verschiedener Gestalt)");
-          if ((Types_util::type_is_value(r) || is_mixed_values(r)) && !value_under_formats(t.tag_tbt()) &&
-              t.tag_tbt().kind() != tbt_kind::Empty_t)
-            refuse("die Zelle " + n + " (" + what(t.tag_tbt()) + "; Regel " + n + " ! " +
-                   Types_util::string_of_scheme(r) + ")");
-        }
+        if (it != rules_.end()) check_tagged_part(form_, n, it->second, t.tag_tbt());
         walk(t.tag_tbt(), n, top, depth + 1);
         return;
       }
@@ -491,7 +489,7 @@ scheme line_form(const scheme& s, int depth) {
 hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
-  p.rules = p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true);
+  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true));
   p.file = Types_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
@@ -736,12 +734,22 @@ bool holds_collections_of_collections(const scheme& s) { return collections_of_c
 std::string hsq_file_text(bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
   hsq_parts p = rules_of(t);
+  Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
+  refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
+  // The reader types the cells by the META rules, or by the type names of
+  // the scheme line (the others by their texts): a value of another kind
+  // would read back converted.
+  const auto check_meta = [&] {
+    check_meta_readable(p.rules, horizontal ? "hsqh" : "hsq");
+    if (!p.rows) refuse_values_of_other_kinds(t, p.rules, horizontal ? "hsqh" : "hsq");
+  };
   // The scheme line where it carries the table (no tags of structures, no
   // value that needs its type), as files were always written; the META
   // block otherwise.
   const auto scheme_line = [&] {
     std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
     const bool carries = line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    if (carries && !p.rows) refuse_values_of_other_kinds(t, {}, horizontal ? "hsqh" : "hsq");
     return carries ? line : std::string();
   };
   if (straight_rows(p, horizontal)) {
@@ -750,6 +758,7 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
       append_value_rows(out, *p.rows);
       return out;
     }
+    check_meta();
     out = "<META!\n" + dtd2str(p.rules) + "!META>\n";
     append_trimmed_value_rows(out, *p.rows);
     return out;
@@ -757,13 +766,26 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   add_lines(p, t, horizontal);
   const std::string line = scheme_line();
   if (!line.empty()) return line + lines_of(horizontal, t);
+  check_meta();
   return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
 }
 
-std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& t,
+std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
                         const dtd&) {
   const Exact_decimals exact(true);
+  // A name kept by the table and one of its columns has one rule; without
+  // META the scheme line alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
   hsq_parts p = rules_of(t);
+  if (meta != "no") {
+    Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
+    refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
+  }
+  // The reader types the cells by the META rules, or by the type names of
+  // the scheme line.
+  if ((meta == "both" || meta == "normal") && !p.rows)
+    refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq");
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its
@@ -781,6 +803,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
   if (meta == "no") {
     out = "\n\n";
   } else {
+    if (meta != "normal") check_meta_readable(p.rules, horizontal ? "hsqh" : "hsq");
     // The level name lines follow the lines' rules; the META block gives
     // the rules of the table as it is, its tags of structures included:
     // the reader builds it back from the lines by them.

@@ -154,11 +154,15 @@ struct ment_parts {
 };
 
 // readable: the text is to read back (a file, or an answer with its META
-// block), so names that XML does not take are refused.
+// block), so names that XML does not take, and names of types, are refused.
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Types_util::dtd_t(root, true);
-  if (readable) Maketbt::refuse_names_xml_cannot_hold(d, "ment");
+  Maketbt::refuse_mixed_structures(d, "ment");
+  if (readable) {
+    Maketbt::refuse_names_xml_cannot_hold(d, "ment");
+    Maketbt::refuse_type_names(root, d, "ment");
+  }
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);
   bool renamed = false;
@@ -177,7 +181,7 @@ std::string ment_file_text(const Tabment& t) {
 }
 
 std::string ment_of_tabment(const std::string& meta, const Tabment& t, const dtd&) {
-  const ment_parts m = ment_of(ment_root(t), false, meta == "normal" || meta == "both");
+  const ment_parts m = ment_of(ment_root(Maketbt::without_name_of_a_column(t)), false, meta == "normal" || meta == "both");
   if (meta == "normal" || meta == "both") return "<META!\n" + dtd2str(m.meta) + "!META>\n\n" + m.xml;
   if (meta == "only") return dtd2str(m.meta) + "\n\n";
   return "\n\n" + m.xml;

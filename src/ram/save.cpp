@@ -50,8 +50,9 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
   if (ext == "xml") return Maketbt::xml_file_text(data);
   const dtd d = Types_util::dtd_t(data);
   if (ext == "hsq") {
+    Maketbt::refuse_type_names(data, d, "hsq");
     if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
-    if (Types_util::recursive_dtd(d)) throw Fehler("Tabment ist rekursiv");
+    if (Types_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Fehler("Tabment ist rekursiv");
     return Tabment2table::hsq_file_text(false, data);
   }
   // "tab": the table file as the table reader reads it, a META block and the
@@ -71,7 +72,17 @@ Tabment save_t(const Tabment& data, const Tabment& name_operand) {
   if (!Util::isFileOK(file) || Util::is_control_file(file)) throw Fehler(wrong_name);
   if (Util::locked()) throw Fehler("saving files is disabled on this server");
   const Tabment& saved = data.kind() == tbt_kind::Tag0 ? data.tag_tbt() : data;
-  if (Util::write_file_atomically(file, save_text(saved, ext, base))) throw Fehler(wrong_name);
+  std::string text;
+  try {
+    text = save_text(saved, ext, base);
+  } catch (const Velk::Fehler& e) {
+    // A form's refusal names the part it cannot carry and the cell; the
+    // file too. (The texts of the recursive and alternative schemes stay.)
+    if (e.text().rfind("Die Form ", 0) == 0)
+      throw Fehler("Die Datei " + file + " wird nicht geschrieben: " + e.text());
+    throw;
+  }
+  if (Util::write_file_atomically(file, text)) throw Fehler(wrong_name);
   return Empty_t;
 }
 

@@ -261,6 +261,27 @@ void refuse_structures_among_values(const Types::Tabment& t, const std::string& 
 // "$SCHEMA"): the reader would refuse the document. Checked before
 // anything is written.
 void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form);
+// Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
+// rule of d (the rules of t) after the root whose name is also the name of
+// a type (a base type, MIXE, MIX), and for the tag TABMENT in t (its rule
+// is the root's): every reader of the file forms takes such a
+// name in a rule, a header or an element for the type, so the part would
+// read back without its name, with other values or not at all. A name
+// that tags values of its own base type ("RATIO ! RATIO") names them as
+// their type does and reads back as those values. Checked before
+// anything is written.
+void refuse_type_names(const Types::Tabment& t, const Types::dtd& d, const std::string& form);
+// Fehler "Die Form F kann den Teil N (Regel ...) nicht tragen: er hat
+// Teile verschiedener Gestalt (MIX)" for the first rule of d that holds
+// MIX: a DTD declares one content model per element. Checked before
+// anything is written.
+void refuse_mixed_structures(const Types::dtd& d, const std::string& form);
+// A table whose tag (its name) is also the name of one of its columns
+// ("CITY" over rows with a column CITY) would get one rule for both, and
+// read back as neither: the answers of the file forms write its rows
+// without the tag (a file's reader names the table by the file). t itself
+// otherwise.
+Types::Tabment without_name_of_a_column(const Types::Tabment& t);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
 // The text of an .xml file that `save` writes: the DOCTYPE block of the

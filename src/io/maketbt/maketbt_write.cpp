@@ -13,6 +13,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
+#include "core/scheme/scheme_names.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_forget.hpp"
@@ -208,8 +209,8 @@ class model_walk {
       case scheme_kind::Mixe_s:
         return value("MIXE", p);
       case scheme_kind::Mix_s:
-        Trace::out_text() << "scheme: " << Types_print::ppscheme(s) << std::endl;
-        throw Velk::Fehler("::handle");
+        throw Velk::Fehler("Das XML kann den Teil " + (path.empty() ? std::string("TABMENT") : path) +
+                           " nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         if (n.empty()) bad_name();
@@ -1318,7 +1319,86 @@ void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) 
   }
 }
 
-std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
+namespace {
+
+bool holds_mix(const scheme& s, int depth) {
+  Depth_guard::check(depth, "xml");
+  switch (s.kind()) {
+    case scheme_kind::Mix_s:
+      return true;
+    case scheme_kind::Coll_s:
+      return holds_mix(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (holds_mix(c, depth + 1)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void refuse_mixed_structures(const Types::dtd& d, const std::string& form) {
+  for (const auto& [n, s] : d)
+    if (holds_mix(s, 0))
+      throw Velk::Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n + " ! " +
+                         Types_util::string_of_scheme(s) + ") nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
+}
+
+namespace {
+
+// Whether s names the tag TABMENT: its rule is the root's, which it widens.
+bool names_root(const scheme& s, int depth) {
+  Depth_guard::check(depth, "xml");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return s.inj_name() == "TABMENT";
+    case scheme_kind::Coll_s:
+      return names_root(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (names_root(c, depth + 1)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void refuse_type_names(const Tabment& t, const Types::dtd& d, const std::string& form) {
+  // The tag shows in the scheme of what holds it: t, or the rule of a tag.
+  const scheme top = Tab_tree::type_t(t);
+  const auto root = [&](const std::string& n, const scheme& s) {
+    if (names_root(s, 0))
+      throw Velk::Fehler("Die Form " + form +
+                         " kann den Namen \"TABMENT\" nicht tragen: er ist der Name der Wurzel jeder Tabelle (" + n +
+                         " ! " + Types_util::string_of_scheme(s) + ")");
+  };
+  root("TABMENT", top);
+  for (size_t k = 1; k < d.size(); ++k) root(d[k].first, d[k].second);
+  for (size_t k = 1; k < d.size(); ++k) {
+    const auto& [n, s] = d[k];
+    const bool value_type = Types_util::is_value_name(n);
+    if (!value_type && n != "MIXE" && n != "MIX" && n != "TABMENT") continue;
+    if (value_type && s.kind() == scheme_kind::Inj && s.inj_name() == n) continue;
+    throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
+                       "\" nicht tragen: er ist der Name eines Typs, als den ihn das Lesen nimmt (Regel " + n +
+                       " ! " + Types_util::string_of_scheme(s) + ")");
+  }
+}
+
+Tabment without_name_of_a_column(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(t.tag_name())) return t;
+  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t.tag_tbt()));
+  return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
+}
+
+std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
+  const Tabment t = without_name_of_a_column(table);
   if (mode == "no") {
     std::string out = "\n\n";
     write_document(t, Types_util::dtd_t(t, true), out);
@@ -1329,6 +1409,8 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& t) {
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Types_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(d, "xml");
+  refuse_type_names(t, d, "xml");
+  refuse_mixed_structures(d, "xml");
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
@@ -1358,6 +1440,8 @@ std::string xml_file_text(const Tabment& t) {
   refuse_structures_among_values(t, "xml");
   const Types::dtd rules = Types_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(rules, "xml");
+  refuse_type_names(t, rules, "xml");
+  refuse_mixed_structures(rules, "xml");
   const std::string root = get_root(t);
   return headed_document(t, rules, doctype(rules, root, nullptr),
                          [&](const text_kinds& kinds) { return doctype(rules, root, &kinds); });

@@ -352,7 +352,7 @@ TEST(SoundLimits, ThreeNestedCollections) {
 TEST(SoundLimits, TooManyColumns) {
   std::vector<Tabment> values(1000, I(1));
   EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(Tup(values)); }),
-            "Tabelle hat mehr als 999 Spalten (Spalte 1000: ZAHL)");
+            "Tabelle hat mehr als 999 Spalten (Spalte 1000: ZAHL), mehr als die Form tab tragen kann");
   values.pop_back();
   EXPECT_EQ(tab(Tup(values), "no").substr(0, 9), "\n\n1     1");
   // More columns than the header line can number: the refusal names the
@@ -368,10 +368,11 @@ TEST(SoundLimits, TooManyColumns) {
     const Tabment row = Tup(std::move(cells));
     return rows ? Lst(Tuple_s(std::move(names)), {row, row}) : row;
   };
-  const std::string over = "Tabelle hat mehr als 999 Spalten (Spalte 1000: K999)";
+  const std::string over = "Tabelle hat mehr als 999 Spalten (Spalte 1000: K999), mehr als die Form tab tragen kann";
   for (const bool rows : {false, true}) {
     EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(1000, rows)); }), over);
-    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(20000, rows), "both", true); }), over);
+    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(20000, rows), "both", true); }),
+              "Tabelle hat mehr als 999 Spalten (Spalte 1000: K999), mehr als die Form tabh tragen kann");
   }
   EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(wide(999, true), "no"); }), "(none)");
 }

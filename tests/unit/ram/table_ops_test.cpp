@@ -430,4 +430,53 @@ TEST_F(Table_ops, SaveRefusesBadNamesAndHonoursTheLock) {
   EXPECT_EQ(left, std::vector<std::string>{"kunden.tab"});
 }
 
+TEST_F(Table_ops, SaveRefusesWhatWouldNotReadBackNamingTheFile) {
+  // Refused before anything is written, naming the file, the form and the
+  // part or cell it cannot carry.
+  const struct {
+    const char* data;
+    const char* file;
+    const char* refusal;
+  } cases[]{
+      {"[[1 2] [3] []]", "a.tab",
+       "Die Datei a.tab wird nicht geschrieben: Die Form tab kann keine Kollektion von einer Kollektion tragen: MIX l"},
+      {"[[1 2] [3] []]", "a.hsq",
+       "Die Datei a.hsq wird nicht geschrieben: Die Form hsq kann die Kollektion MIX l (Elemente verschiedener "
+       "Gestalt) nicht tragen"},
+      {"[[1 2] [3]]", "b.tab",
+       "Die Datei b.tab wird nicht geschrieben: Die Form tab kann keine Kollektion von einer Kollektion tragen: ZAHLl l"},
+      {"[1 2.5 -3]", "c.tab",
+       "Die Datei c.tab wird nicht geschrieben: Die Form tab kann den Wert 1 (ZAHL) der Zelle PZAHL nicht tragen: "
+       "gelesen wird er als PZAHL"},
+      // A tag that a program named like a type would read back as the type.
+      {"((1 tag0 Y), (5 tag0 X)) rename Y ! TEXT", "d.hsq",
+       "Die Datei d.hsq wird nicht geschrieben: Die Form hsq kann den Namen \"TEXT\" nicht tragen: er ist der Name "
+       "eines Typs, als den ihn das Lesen nimmt (Regel TEXT ! ZAHL)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quiet(std::string(c.data) + "\nsave " + c.file), std::string("* [Fehler: ") + c.refusal +
+                                                                    "] in program Zeile: 2\n")
+        << c.data;
+    EXPECT_FALSE(fs::exists(c.file)) << c.file;
+  }
+}
+
+TEST_F(Table_ops, SingleValuesSavedAsTabReadBackAsThemselves) {
+  const auto constructors = [](const std::string& program) {
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    std::string answer = Runvelk::run_string("ocaml", 100, "no", program + "\n");
+    Trace::flush();
+    testing::internal::GetCapturedStdout();
+    return answer;
+  };
+  for (const char* v : {"5", "\"ab\"", "2.5"}) {
+    run(std::string(v) + "\nsave eins.tab");
+    EXPECT_EQ(constructors("eins.tab"), constructors("(" + std::string(v) + ") tag0 EINS")) << v;
+  }
+  // A file that earlier versions wrote of a list of one value reads as before.
+  write_file("liste.tab", "<META!\nTABMENT ! ZAHLl\n!META>\nZAHLl\n\n5\n");
+  EXPECT_EQ(constructors("liste.tab"), constructors("[5] tag0 LISTE"));
+}
+
 }  // namespace

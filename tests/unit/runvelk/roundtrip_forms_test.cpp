@@ -56,11 +56,21 @@ class RoundTrip : public testing::Test {
   }
 };
 
-// The tables, each as a literal of the language.
+// The tables, each as a literal of the language (or a program that makes
+// it).
 struct shape {
   const char* what;
   const char* literal;
 };
+
+// A record of 2,000 fields, each a record of two values: its META rules
+// name 2,003 tags, and written out give a scheme of some 10,000 parts.
+const std::string many_fields = [] {
+  std::string s = "<JSON!\n{";
+  for (int i = 0; i < 2000; ++i)
+    s += (i > 0 ? ", \"f" : "\"f") + std::to_string(i) + "\": {\"v\": " + std::to_string(i) + ", \"w\": \"x\"}";
+  return s + "}\n!JSON>";
+}();
 
 const shape shapes[] = {
     {"flat set", "<TAB!\n<META!\nTABMENT ! A,B m\nA ! ZAHL\nB ! WORT\n!META>\nA ,B m\n2  y\n1  x\n3  z\n!TAB>"},
@@ -161,6 +171,25 @@ const shape shapes[] = {
      "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
     {"two sets of nothing after a value",
      "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
+    // Names of types made by a program, a text with a line feed, many
+    // fields, a tuple of one name inside a tuple, an empty element, single
+    // values, an empty list among lists, integers among decimals.
+    {"tag named by a type", "((\"a\" tag0 Y), (5 tag0 X)) rename Y ! TEXT"},
+    {"tag named MIXE", "((\"a\" tag0 Y), (5 tag0 X)) rename Y ! MIXE"},
+    {"tag named TABMENT", "((1 tag0 Y), (5 tag0 X)) rename Y ! TABMENT"},
+    {"text with a line feed", "<JSON!\n[{\"a\": \"x\\ny\", \"b\": 1}, {\"a\": \"z\", \"b\": 2}]\n!JSON>"},
+    {"record of many fields", many_fields.c_str()},
+    {"values under one name inside records",
+     "<TAB!\n<META!\nTABMENT ! AM,AN,AR\nAM ! V\nAN ! V\nAR ! V,RTL\nV ! WORT\nRTL ! ZAHL\n!META>\n"
+     "V ,V ,V ,RTL\nab e  xy 1\n!TAB>"},
+    {"entity holding an empty element",
+     "<XML!\n<?xml version=\"1.0\"?>\n<!DOCTYPE L [\n<!ELEMENT L (S*)>\n<!ELEMENT S (N, E)>\n"
+     "<!ELEMENT N (#PCDATA)>\n<!ELEMENT E EMPTY>\n<!ENTITY e \"<S><N>Wil</N><E/></S>\">\n]>\n"
+     "<L>&e;<S><N>Bern</N><E/></S></L>\n!XML>"},
+    {"single integer", "5"},
+    {"single word", "\"a\""},
+    {"lists with an empty list", "[[1 2] [3] []]"},
+    {"integers among decimals", "[1 2.5 -3]"},
     // Rows whose cells are all empty, lists in wide records, and parts
     // without a name beside named ones.
     {"record whose values are all empty", "<JSON!\n[{\"a\": \"x\", \"b\": 1}, {\"a\": \"\", \"b\": null}, {\"a\": \"y\", \"b\": 2}]\n!JSON>"},
@@ -205,6 +234,17 @@ const shape shapes[] = {
      "<!ELEMENT onr (#PCDATA)><!ELEMENT ZAHL (#PCDATA)>]>\n<r><e><text>a b</text><onr>1.2.3</onr><ZAHL>4</ZAHL></e>"
      "<e><text>c d</text><onr>2.1.1</onr><ZAHL>5</ZAHL></e></r>\n!XML>"},
     {"table named like its column", "<JSON!\n{\"city\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON>"},
+    {"record holding an empty record", "<JSON!\n{\"e\": {\"n\": \"x\", \"f\": {}}}\n!JSON>"},
+    {"table that a program named like its column",
+     "<JSON!\n{\"town\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON> rename TOWN ! CITY"},
+    // Records of which only some hold a second record: no layout side by
+    // side in the table texts.
+    {"optional record beside a record",
+     "<JSON!\n[{\"k\": 1, \"a\": {\"n\": {\"x\": 1, \"y\": 2}}}, {\"k\": 2, \"a\": {\"n\": {\"x\": 3, \"y\": 4}, "
+     "\"m\": {\"x\": 5, \"y\": 6}}}]\n!JSON>"},
+    // A list of words under a name of its own (KINDER ! WORTl).
+    {"list of words under its name",
+     "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -297,6 +337,66 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / normal answer",
     "lists of lists of nothing in records / tabh / both",
     "lists of lists of nothing in records / tabh / both answer",
+    "lists with an empty list / tab / normal",
+    "lists with an empty list / tab / normal answer",
+    "lists with an empty list / tab / both",
+    "lists with an empty list / tab / both answer",
+    "lists with an empty list / tabh / normal",
+    "lists with an empty list / tabh / normal answer",
+    "lists with an empty list / tabh / both",
+    "lists with an empty list / tabh / both answer",
+    // An empty record reads back from xml, ment and csv as nothing, not as
+    // the empty tuple (and csv without META puts its cell into the value).
+    "record holding an empty record / xml / normal",
+    "record holding an empty record / xml / normal answer",
+    "record holding an empty record / xml / both",
+    "record holding an empty record / xml / both answer",
+    "record holding an empty record / ment / normal",
+    "record holding an empty record / ment / normal answer",
+    "record holding an empty record / ment / both",
+    "record holding an empty record / ment / both answer",
+    "record holding an empty record / csv / normal",
+    "record holding an empty record / csv / normal answer",
+    "record holding an empty record / csv / both",
+    "record holding an empty record / csv / both answer",
+    "record holding an empty record / xml / save",
+    "record holding an empty record / ment / save",
+    // The JSON reader gives a key that is a type name a trailing "_" (a tag
+    // TEXT that a program made reads back as TEXT_), as for every file.
+    "tag named by a type / json / normal",
+    "tag named by a type / json / normal answer",
+    "tag named by a type / json / both",
+    "tag named by a type / json / both answer",
+    "tag named MIXE / json / normal",
+    "tag named MIXE / json / normal answer",
+    "tag named MIXE / json / both",
+    "tag named MIXE / json / both answer",
+    "tag named TABMENT / json / normal",
+    "tag named TABMENT / json / normal answer",
+    "tag named TABMENT / json / both",
+    "tag named TABMENT / json / both answer",
+    // csv and json write names of types, integers among decimals, an empty
+    // element and a single word so that they read back otherwise.
+    "entity holding an empty element / csv / normal",
+    "entity holding an empty element / csv / normal answer",
+    "integers among decimals / csv / both",
+    "integers among decimals / csv / both answer",
+    "integers among decimals / csv / normal",
+    "integers among decimals / csv / normal answer",
+    "integers among decimals / json / both",
+    "integers among decimals / json / both answer",
+    "single word / json / both",
+    "single word / json / both answer",
+    "single word / json / normal",
+    "single word / json / normal answer",
+    "tag named MIXE / csv / both",
+    "tag named MIXE / csv / both answer",
+    "tag named MIXE / csv / normal",
+    "tag named MIXE / csv / normal answer",
+    "tag named by a type / csv / both",
+    "tag named by a type / csv / both answer",
+    "tag named by a type / csv / normal",
+    "tag named by a type / csv / normal answer",
 };
 
 // A tag over a collection of values without names (KINDER ! WORTl).
@@ -416,8 +516,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     if (outcome != "ok" && !expected) report += key + ": " + outcome + "\n";
   };
   for (const shape& s : shapes) {
-    const Tabment t = Velk_parser::parse_string(std::string(s.literal) + "\n")
-                          .as<tc_block_r>().body.front().as<tc_ex_r>().expr.as<c_r>().tbt;
+    const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(s.literal) + "\n"),
+                                          Empty_t);
     for (const form& f : forms) {
       // What the answer of the form holds: its colours joined into words
       // where the form does not keep them as tuples.
@@ -470,4 +570,27 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
   EXPECT_EQ(report, "");
   // Every listed case is a case of this test.
   for (const std::string& k : expected_failures) EXPECT_TRUE(failing.contains(k) || report.find(k) != std::string::npos) << k;
+}
+
+TEST_F(RoundTrip, NormalAnswersKeepTheNameOfAListOfValues) {
+  // Without META the header names only columns of values: a list of words
+  // under its own name is written under that name (KINDERl), not under the
+  // words' type (WORTl), so that a later program finds KINDER.
+  const Tabment t = Runvelk::run_public(
+      std::nullopt,
+      Velk_parser::parse_string("<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, "
+                                "{\"name\": \"Udo\", \"kinder\": []}]\n!JSON>\n"),
+      Empty_t);
+  for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+    const std::string answer = Runvelk::print_tbt(f, 100, "normal", t);
+    EXPECT_NE(answer.substr(0, answer.find('\n')).find("KINDERl"), std::string::npos) << f << "\n" << answer;
+    const std::string back = test_builders::result_or<Velk::Exn>(
+        [&] {
+          return text_of(Expression::load_file_by_content(std::string("k.") + f, client_file(answer, f)), false,
+                         false);
+        },
+        [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
+    EXPECT_NE(back.find("<KINDER>6'Ben';<KINDER>6'Eva'"), std::string::npos) << f << "\n" << back;
+  }
+  Trace::flush();
 }

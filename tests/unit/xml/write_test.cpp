@@ -318,7 +318,7 @@ TEST(DtdWriter, Failures) {
   EXPECT_EQ(test_builders::quiet_text_of_failure([] {
               Maketbt::schemelist2dtd({{"a", sc::T({sc::I("b"), Mix_s})}});
             }),
-            "::handle");
+            "Das XML kann den Teil a.2 nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
   EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>(
                 [] { tbt2xml_string(tag("", str("x"))); }, "none"),
             "index out of bounds");
