@@ -11,9 +11,10 @@
 #include <string_view>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/contents.hpp"
+#include "core/types/model_walk.hpp"
+#include "core/types/scheme_equal.hpp"
 #include "core/types/strint.hpp"
-#include "core/scheme/scheme_comp_detail.hpp"
-#include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
@@ -47,8 +48,8 @@ std::string str_of_f_shortest(double x) {
 }
 
 using namespace Types;
-using sc_detail::Depth_guard;
-using sc_detail::fail;
+using model_walk::Depth_guard;
+using model_walk::fail;
 using V = value_kind;
 using TK = tbt_kind;
 
