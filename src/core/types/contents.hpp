@@ -1,7 +1,8 @@
 // Collection contents: building them in one step or element by element,
 // reading, traversing, mapping and filtering them in the order each operation
 // fixes, and appending and merging them. Also the small accessors of atomic
-// values that live beside them.
+// values that live beside them (the conversions of numbers between integer,
+// float and ratio are in core/value/numbers.hpp).
 //
 // Contents rules kept by every builder here: no elements is Empty_c, one is
 // One_c, only two or more take List_c or Tree_c, and the count of a List_c or
@@ -30,6 +31,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/value/numbers.hpp"  // layer split: forwarding
 
 namespace Types_util {
 
@@ -45,11 +47,6 @@ using Tcmp = std::function<int(const Types::Tabment&, const Types::Tabment&)>;
 std::string type_v(const Types::value& v);
 // The machine integer of an Int_v; Fehler "int_of_v nicht definiert" else.
 int64_t int_of_v(const Types::value& v);
-// Int_v, Float_v, Ratio_v as a float; Fehler "float_of_v nicht definiert" else.
-double float_of_v(const Types::value& v);
-// Int_v n is n/1, Ratio_v as held, Float_v from its printed text;
-// Fehler "ratio_of_v nicht definiert" else.
-Types::ratio ratio_of_v(const Types::value& v);
 // The name of an Inj, else the empty text.
 std::string ohne_inj(const Types::scheme& s);
 

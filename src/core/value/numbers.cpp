@@ -175,6 +175,25 @@ double float_of_ratio(const Strint::t& n, const Strint::t& d) {
   return negative ? -x : x;
 }
 
+double float_of_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v: return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
+    case value_kind::Float_v: return v.as_float();
+    case value_kind::Ratio_v: return float_of_ratio(v.as_ratio().num, v.as_ratio().den);
+    default: throw Types::Fehler("float_of_v nicht definiert");
+  }
+}
+
+Types::ratio ratio_of_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v: return Types::ratio{v.as_int(), Strint::one()};
+    case value_kind::Ratio_v: return v.as_ratio();
+    // The float's printed text, so that 0.1 is exactly one tenth.
+    case value_kind::Float_v: return ratio_of_float(Cmp_tab::str_of_value(v));
+    default: throw Types::Fehler("ratio_of_v nicht definiert");
+  }
+}
+
 value reduce_fraction(const value& v) {
   if (v.kind() != value_kind::Ratio_v) return v;
   const auto& [n, d] = v.as_ratio();

@@ -8,12 +8,14 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../test_builders.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/util_generic.hpp"
 #include "core/util/timed_func.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -81,6 +83,20 @@ TEST(RatioTexts, ReadingFailures) {
     EXPECT_EQ(failure_of([&] { TU::ratio_of_string(c.text); }), c.failure) << c.text;
   }
   EXPECT_EQ(failure_of([] { TU::ratio_of_float("15"); }), "Not_found: ");
+}
+
+TEST(RatioTexts, NumberValuesAsRatiosAndFloats) {
+  using namespace Types;
+  const auto fehler_text = [](const std::function<void()>& call) {
+    return test_builders::text_of_failure(call, "no failure");
+  };
+  const ratio seven = TU::ratio_of_v(Int_v(Velk_int::big_int_of_int(7)));
+  EXPECT_EQ(Strint::string_of_strint(seven.num) + "/" + Strint::string_of_strint(seven.den), "7/1");
+  EXPECT_TRUE(generic_equal(TU::ratio_of_v(Float_v(3.0)), TU::ratio_of_float("3.")));
+  EXPECT_TRUE(generic_equal(TU::ratio_of_v(Float_v(0.1)), TU::ratio_of_float("0.1")));
+  EXPECT_DOUBLE_EQ(TU::float_of_v(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(4))), 0.25);
+  EXPECT_EQ(fehler_text([] { TU::float_of_v(String_v("1")); }), "float_of_v nicht definiert");
+  EXPECT_EQ(fehler_text([] { TU::ratio_of_v(Bool_v(true)); }), "ratio_of_v nicht definiert");
 }
 
 TEST(RatioTexts, FloatOfRatioIsCorrectlyRounded) {
