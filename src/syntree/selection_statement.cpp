@@ -564,7 +564,7 @@ ex resolve_relative(const ex& cond, const mpath& base) {
         if (!Types_util::mpath_is_relative_to_sel(r.path)) return Types_util::Keep<ex>();
         v_r n = r;
         n.path = Types_util::mpath_replace_relative_with(base, r.path);
-        return Types_util::Replace(V_ex(std::move(n)));
+        return Types_util::Replace<Types::ex>(V_ex(std::move(n)));
       },
       cond);
   return Expression::replace_relative_paths_in_expr(names, base);

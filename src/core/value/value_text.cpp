@@ -295,12 +295,6 @@ bool le_lists(std::span<const Tabment> a, std::span<const Tabment> b) {
 
 // ---------------------------------------------------------------- texts
 
-std::string string_of_coll_sym5(collsym c) {
-  static const char* const names[] = {"Set", "Bag",    "List",      "S1",        "Any",
-                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
-  return names[static_cast<int>(c)];
-}
-
 std::string string_of_value(const value& v) {
   switch (v.kind()) {
     case V::Bar: return "|";

@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/types/types_print.hpp"  // layer split: forwarding
 
 namespace Types_util {
 
 // ------------------------------------------------------------ value texts
-
-// The constructor name of a collection symbol ("Set", "Bag", ..., "List_minus").
-std::string string_of_coll_sym5(Types::collsym c);
 
 // The text of a value: "|" for Bar, "si"/"no" for booleans, p/q for ratios,
 // the float text for floats, texts unchanged.
