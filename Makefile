@@ -5,10 +5,12 @@ JOBS  ?= $(shell nproc)
 # leaves them out: no test runs them).
 BENCH ?= ON
 
-# The fuzzing tree (clang, sanitizers) and how long `make test` fuzzes.
+# The fuzzing tree (clang, sanitizers) and how long `make test` fuzzes. An
+# input that takes a minute counts as a hang: inputs of at most 1 KB take
+# milliseconds, also on a busy machine.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 45
-FUZZ_FLAGS   := -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1
+FUZZ_FLAGS   := -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=60 -rss_limit_mb=2048 -close_fd_mask=1
 
 .PHONY: deps configure build run test fuzz tsan clean
 

@@ -13,6 +13,11 @@
 // too; "page only" is the difference. "complete" runs until the page has
 // the whole answer (a "web" page read to its end). "key" is one key typed
 // into the program editor right after the answer is shown.
+//
+// The client's goals for 100,000 rows, which the browser tests
+// (tests/browser/data_test.mjs) no longer hold to the clock: "page only"
+// within 1 s in the text forms and 3 s in "web", no task longer than 1 s;
+// each row prints its goals beside the figures.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -163,7 +168,8 @@ async function main() {
     await page.goto(`http://127.0.0.1:${port}/web/index.html`, { waitUntil: "networkidle" });
     const programs = [["big.tab", `a table file of ${rows} rows`], [`1 .. ${rows}`, `1 .. ${rows}`]];
     console.log(`rows ${rows}; times in ms (median of ${REPEAT} for the server, of ${REPEAT} page runs)`);
-    console.log("form  program                        answer bytes  server   shown  page only  complete  longest task  key");
+    console.log("form  program                        answer bytes  server   shown  page only  complete  longest task  key" +
+                "  goals (page only, longest task)");
     for (const form of forms) {
       for (const [program, what] of programs) {
         const s = await serverTime(port, form, program);
@@ -175,7 +181,8 @@ async function main() {
         const key = median(runs.map((r) => r.key));
         console.log(`${form.padEnd(5)} ${what.padEnd(30)} ${String(s.bytes).padStart(12)} ${s.ms.toFixed(0).padStart(7)} ` +
                     `${shown.toFixed(0).padStart(7)} ${(shown - s.ms).toFixed(0).padStart(10)} ` +
-                    `${complete.toFixed(0).padStart(9)} ${longest.toFixed(0).padStart(13)} ${key.toFixed(0).padStart(4)}`);
+                    `${complete.toFixed(0).padStart(9)} ${longest.toFixed(0).padStart(13)} ${key.toFixed(0).padStart(4)}` +
+                    `  ${form === "web" ? 3000 : 1000}, 1000`);
       }
     }
   } finally {

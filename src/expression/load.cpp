@@ -1,9 +1,12 @@
 // Expression engine: loading table files by the end of their name. The
 // readers stand in the table of formats (io/formats); this file picks the
 // format by the name's ending and calls its reader of a named file or of a
-// content text.
+// content text. A table that a file's name tags keeps a tag of its own
+// (Read_names::named_table): a tag that is a base type name or a name
+// inside the table gets a trailing "_".
 #include <string>
 
+#include "core/scheme/read_names.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
@@ -60,7 +63,7 @@ reader_kind reader_of(const std::string& name, const std::string& entry) {
 
 Tabment load_file_by_name(const std::string& name) {
   check_name(name);
-  return file_format(name, "load_file_by_name").read_file(name);
+  return Read_names::named_table(file_format(name, "load_file_by_name").read_file(name));
 }
 
 Tabment load_file_by_content(const std::string& name, const std::string& content) {

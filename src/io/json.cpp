@@ -15,6 +15,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
@@ -78,6 +79,9 @@ struct shape {
   std::vector<size_t> filled;  // ... with a value other than null
   std::unordered_map<std::string, size_t> index;  // names, once there are many
   std::vector<shape> element;  // List: one shape, for the elements
+  // Its scheme once worked out (scheme_of): the lists nested in a list ask
+  // for it at every level.
+  mutable std::optional<Types::scheme> known_scheme;
 
   size_t find(const std::string& n) const {
     if (!index.empty()) {
@@ -231,7 +235,14 @@ void gather(shape& s, const Tabment& t, int depth) {
 constexpr uint32_t words_and_texts =
     1u << static_cast<unsigned>(value_kind::String_v) | 1u << static_cast<unsigned>(value_kind::Stringi_v);
 
+scheme scheme_of_shape(const shape& s);
+
 scheme scheme_of(const shape& s) {
+  if (!s.known_scheme) s.known_scheme = scheme_of_shape(s);
+  return *s.known_scheme;
+}
+
+scheme scheme_of_shape(const shape& s) {
   switch (s.k) {
     case shape::kind::None:
       return Empty_s;
@@ -430,9 +441,10 @@ Tabment json2tbt(std::string_view text, const read_options& o) {
     lx.skip_meta_block();
     Tabment t = match_members(o.typed ? Json_parser::main(lx, o.max_depth) : Json_parser::main0(lx, o.max_depth));
     // A document of one member is the tagged table that the writer writes
-    // so ({"STAEDTE": [...]}).
+    // so ({"STAEDTE": [...]}); a tag that is also a name inside the table
+    // gets "_" (Read_names::named_table).
     if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == 1 && t.tuple().front().kind() == tbt_kind::Tag0)
-      return t.tuple().front();
+      return Read_names::named_table(t.tuple().front());
     return t;
   } catch (const Json_parser::Key_clash& e) {
     throw Fehler("{json2tbt}[json]<Key clash> (" + o.source + "): the keys \"" + e.first + "\" and \"" + e.second +
@@ -613,17 +625,43 @@ class writer {
            t.coll_contents().kind() == tabc_kind::Empty_c && t.coll_scheme().kind() != scheme_kind::Inj;
   }
 
-  // The members of an object, each followed by ", " but the last.
+  // Whether a part of a tuple is written as a member under its own name:
+  // a tag (also below number-format tags and inside an optional part), or
+  // an absent optional part of a name that is no base type name.
+  static bool has_member_name(const Tabment& t) {
+    switch (t.kind()) {
+      case tbt_kind::Tag0:
+        return !Types_util::is_format_tag(t.tag_name()) || has_member_name(t.tag_tbt());
+      case tbt_kind::Coll_t: {
+        if (t.coll_sym() != S1) return false;
+        const tabc& c = t.coll_contents();
+        if (c.kind() == tabc_kind::One_c) return has_member_name(c.one());
+        const scheme& s = t.coll_scheme();
+        return c.kind() == tabc_kind::Empty_c && s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name());
+      }
+      default: return false;
+    }
+  }
+
+  // The members of an object, each followed by ", " but the last. A part
+  // without a name of its own (a value, a collection or a tuple without a
+  // tag, an optional value of a base type) is the member "#k", k its place
+  // among the parts counted from 1, so that every object is JSON; the
+  // reader takes such a member back as the part without a name.
   void members(const fmt_opt& f, std::span<const Tabment> l, int depth) {
-    bool first = true;
-    for (const Tabment& c : l) {
-      if (!first) out += ", ";
-      first = false;
+    for (size_t k = 0; k < l.size(); ++k) {
+      const Tabment& c = l[k];
+      if (k > 0) out += ", ";
+      if (has_member_name(c)) {
+        put(f, c, depth + 1, true);
+        continue;
+      }
+      out += "\"#" + std::to_string(k + 1) + "\":";
       if (writes_null(c)) {
         out += "null";
         continue;
       }
-      put(f, c, depth + 1, true);
+      put(f, c, depth + 1);
     }
   }
 

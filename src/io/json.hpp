@@ -29,7 +29,9 @@
 // decimals as the shortest JSON number that reads back to the same double
 // ("5.0", "-0.0", "1e-07"), a non-finite one a Fehler naming its cell; a
 // tag that is no member of an object (a tagged table) is an object of one
-// member. Format tags are not written but format the numbers below them
+// member; a part of a tuple without a name of its own (a value, a tuple or
+// a collection without a tag) is the member "#k" of its place k, counted
+// from 1, which the reader takes back as that part. Format tags are not written but format the numbers below them
 // (a formatted number that is no JSON number is written as a text).
 #pragma once
 

@@ -8,10 +8,12 @@
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/scheme/read_names.hpp"
 #include "core/types/types_print_guard.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
@@ -162,7 +164,23 @@ class parser {
   parser(Json_lexer::lexer& lx, bool typed, int64_t limit, bool verbatim = false)
       : lx_(lx), typed_(typed), verbatim_(verbatim), limit_(limit) {}
 
+  // A key whose name is a base type name gets "_" (Read_names): as many
+  // as it takes to meet no name of the document, which is known only once
+  // the whole text is read. The text is read again in the rare case that a
+  // key of the document was such a name with the "_" already.
   Tabment main() {
+    const Json_lexer::lexer start = lx_;
+    Tabment t = read_all();
+    if (!settle_suffixes()) return t;
+    t = Tabment();
+    lx_ = start;
+    stack_.clear();
+    shared_ = shared_members();
+    return read_all();
+  }
+
+ private:
+  Tabment read_all() {
     advance();
     if (cur_.kind == tok::EOF_) return Empty_t;
     Tabment t = value(true, 1);
@@ -170,7 +188,42 @@ class parser {
     return t;
   }
 
- private:
+  // The tag name of a key (tag_name_of_key) with the "_" of a base type
+  // name. Keeps which base type names were met, and which of them were met
+  // with "_" already, for settle_suffixes.
+  std::string name_of_key(std::string_view key) {
+    std::string name = tag_name_of_key(key);
+    const int base = Read_names::reserved_index(name);
+    if (base >= 0) {
+      used_ |= 1U << base;
+      name.append(suffix_[static_cast<size_t>(base)], '_');
+      return name;
+    }
+    if (name.empty() || name.back() != '_') return name;
+    const size_t stem = name.find_last_not_of('_') + 1;
+    const int suffixed = Read_names::reserved_index(std::string_view(name).substr(0, stem));
+    if (suffixed >= 0) taken_[static_cast<size_t>(suffixed)].insert(name.size() - stem);
+    return name;
+  }
+
+  // After a reading: whether a renamed base type name met a name of the
+  // document, and then the suffixes that meet none.
+  bool settle_suffixes() {
+    bool again = false;
+    for (size_t i = 0; i < suffix_.size(); ++i) {
+      if ((used_ & (1U << i)) == 0 || !taken_[i].contains(suffix_[i])) continue;
+      while (taken_[i].contains(suffix_[i])) ++suffix_[i];
+      again = true;
+    }
+    return again;
+  }
+
+  // Whether two keys give one name only because one of them is a base type
+  // name renamed: settle_suffixes parts them.
+  static bool apart_once_settled(std::string_view a, std::string_view b) {
+    return Read_names::is_reserved(tag_name_of_key(a)) != Read_names::is_reserved(tag_name_of_key(b));
+  }
+
   void advance() { cur_ = typed_ ? lx_.read1() : lx_.read0(); }
 
   // Stack_overflow before the thread's stack runs out.
@@ -201,20 +254,29 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
+      if (is_place_key(t.text)) return value(false, depth + 1);
       return member(key_of(t), depth + 1);
     }
     return scalar(t, top);
+  }
+
+  // Whether a key is the place of the member in the object being read,
+  // "#k" for its k-th member: the json writer names so the parts of a
+  // tuple that have no name, which read back as such parts.
+  bool is_place_key(const std::string& key) const {
+    if (path_.empty() || path_.back().object == nullptr || key.size() < 2 || key[0] != '#') return false;
+    return key.compare(1, std::string::npos, std::to_string(objects_.back().part + 1)) == 0;
   }
 
   // The tag name of a member's key (upper case); the key is remembered for
   // the object that is being read, where two keys that differ only in
   // letter case would give one name twice.
   std::string key_of(token& t) {
-    std::string name = tag_name_of_key(t.text);
+    std::string name = name_of_key(t.text);
     if (!objects_.empty()) {
       open_object& o = objects_.back();
       const size_t clash = o.find(name);
-      if (clash != npos && o.keys[clash] != t.text)
+      if (clash != npos && o.keys[clash] != t.text && !apart_once_settled(o.keys[clash], t.text))
         throw Key_clash{o.keys[clash], t.text, path_text(true), upper_ascii(o.keys[clash]) == upper_ascii(t.text)
                                                                      ? std::string()
                                                                      : name};
@@ -238,7 +300,7 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return Tag0(std::move(name), member(tag_name_of_key(t.text), depth + 1));
+      return Tag0(std::move(name), member(name_of_key(t.text), depth + 1));
     }
     if (t.kind == tok::EOF_) error(t, "unexpected end of input");
     shared_values* cache = shared_.find(name);
@@ -295,6 +357,7 @@ class parser {
     for (size_t index = 0;; ++index) {
       if ((index & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
       if (in_array) path_.push_back({nullptr, index});
+      else objects_.back().part = index;
       Tabment v = value(false, depth + 1);
       if (in_array) path_.pop_back();
       stack_.push_back(std::move(v));
@@ -369,6 +432,7 @@ class parser {
     std::vector<std::string> names;
     std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
+    size_t part = 0;  // the place of the member being read
 
     static size_t name_hash(std::string_view k) {
       uint64_t h = 1469598103934665603ULL;
@@ -421,6 +485,15 @@ class parser {
   token cur_;
   std::vector<Tabment> stack_;
   shared_members shared_;
+  // Per base type name: the "_" its keys get, whether a key was one, and
+  // the numbers of "_" it was met with as written.
+  std::array<size_t, Read_names::reserved_count> suffix_ = [] {
+    std::array<size_t, Read_names::reserved_count> a{};
+    a.fill(1);
+    return a;
+  }();
+  uint32_t used_ = 0;
+  std::array<std::set<size_t>, Read_names::reserved_count> taken_;
 };
 
 }  // namespace

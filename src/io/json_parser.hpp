@@ -1,7 +1,10 @@
 // The grammars of the JSON reader over the token rules of json_lexer.hpp:
 // main0 for the plain dialect, main for the typed one. Objects become
 // tuples, members tagged values (the name in upper case), arrays List
-// collections, scalars single values and null the empty Tabment.
+// collections, scalars single values and null the empty Tabment. A member
+// whose key is "#k", k its place in the object counted from 1, is the part
+// without a name that the json writer writes so; an object may also hold
+// such parts bare, as earlier versions of the writer wrote them.
 //
 // The parse reads exactly one value and then requires the end of the text;
 // a name at the top level must be followed by a colon. Nesting deeper than
@@ -47,6 +50,8 @@ std::string tag_name_of_key(std::string_view key);
 
 // The Tabment of the one value of the text (Empty_t for a text without
 // any); Json_lexer::Syntax_error or Error when the text is no such value.
+// A key whose tag name is a base type name gets "_" (Read_names), as many
+// as it takes to meet no tag name of the document.
 Types::Tabment main0(Json_lexer::lexer& lx, int64_t max_depth);
 Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
 // The plain dialect with every quoted text a text as written (String_v),

@@ -19,6 +19,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
@@ -49,9 +50,14 @@ std::string upper_ascii(std::string s) {
 
 // ------------------------------------------------------- text to matrix
 
+std::string_view without_bom(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 std::optional<char> separator_in(std::string_view text, bool complete) {
   bool quoted = false;
-  bool comma = false;
+  size_t commas = 0;
+  size_t tabs = 0;
   // The first line is the first that holds more than blanks.
   size_t from = 0;
   size_t i = 0;
@@ -67,10 +73,14 @@ std::optional<char> separator_in(std::string_view text, bool complete) {
       break;
     }
     if (c == ';') return ';';
-    if (c == ',') comma = true;
+    if (c == ',') ++commas;
+    if (c == '\t') ++tabs;
   }
   if (!complete && !line_ended) return std::nullopt;
-  return comma ? ',' : no_separator;
+  // Tab-separated files (as statistics packages write them, also named
+  // .csv): the tab where it separates more fields than the comma.
+  if (tabs > commas) return '\t';
+  return commas > 0 ? ',' : no_separator;
 }
 
 char separator_of(const std::string& text) { return *separator_in(text, true); }
@@ -86,7 +96,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
   while (true) {
     // One field, starting at i.
     size_t k = i;
-    while (k < n && is_blank(s[k])) ++k;
+    while (k < n && is_blank(s[k]) && s[k] != sep_char) ++k;
     std::string field;
     if (k < n && s[k] == '"') {
       row_quoted = true;
@@ -113,7 +123,7 @@ csv_rows double_split(const std::string& s, char sep_char) {
       const size_t start = k;
       while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
       size_t end = k;
-      while (end > start && is_blank(s[end - 1])) --end;
+      while (end > start && is_blank(s[end - 1]) && s[end - 1] != sep_char) --end;
       field.assign(s, start, end - start);
     }
     row.push_back(std::move(field));
@@ -121,8 +131,9 @@ csv_rows double_split(const std::string& s, char sep_char) {
       i = k + 1;
       continue;
     }
-    // The end of the line: a line of one empty unquoted field is blank.
-    if (row.size() > 1 || !row.front().empty() || row_quoted) rows.push_back(std::move(row));
+    // The end of the line: a line of one empty unquoted field is blank, but
+    // for a text of one column, where it is an empty cell.
+    if (row.size() > 1 || !row.front().empty() || row_quoted || sep < 0) rows.push_back(std::move(row));
     row = csv_row();
     row_quoted = false;
     if (k >= n) break;
@@ -249,7 +260,7 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
   if (std::optional<std::vector<std::string>> written = names_of_written_header(fields)) {
     for (const std::string& n : *written) names.push_back(norm_header_string(n));
     named = names.size();
-    return names;
+    return Read_names::outside_names(std::move(names));
   }
   // An empty header cell names its column by its place ("_7"); the
   // columns after the last name are kept where a row fills them.
@@ -261,14 +272,17 @@ std::vector<std::string> header_names(const std::vector<std::string_view>& field
       named = j + 1;
     }
   }
-  return names;
+  return Read_names::outside_names(std::move(names));
 }
 
 namespace {
 
-// Reads rows as the matrix sees them: a first row whose first cell is empty
-// is dropped, the next row is the header (without empty cells at its end);
-// every later row is a data row, handed on with its cells in UTF-8 (Latin-1
+// Reads rows as the matrix sees them: the first row is the header (without
+// empty cells at its end). A first row whose first cell is empty is the
+// header where the next row has as many cells (the header of a table with
+// row names, as R's write.csv writes it, whose first column header_names
+// names "_1"); otherwise it is dropped and the next row is the header.
+// Every later row is a data row, handed on with its cells in UTF-8 (Latin-1
 // converted) and padded with empty texts to the header's length. A data row
 // with a cell that is not empty past the header's length fails, naming its
 // line (the header is line 1). Blank rows are held back until a row that is
@@ -286,12 +300,25 @@ class row_reader {
     });
     any_nonblank_ = any_nonblank_ || !blank;
     if (!have_header_) {
-      const bool skip = first_ && (fields.empty() || fields[0].empty());
-      first_ = false;
-      if (skip) return;
-      have_header_ = true;
-      names_ = header_names(fields, named_);
-      header_(names_);
+      // Blank lines before the header (empty lines of a text of one column).
+      if (blank && fields.size() <= 1 && !maybe_header_) return;
+      if (first_) {
+        first_ = false;
+        if (fields.size() > 1 && fields[0].empty() && !blank) {
+          maybe_header_ = csv_row(fields.begin(), fields.end());
+          return;
+        }
+        if (fields.empty() || fields[0].empty()) return;
+      } else if (maybe_header_) {
+        const csv_row first = std::move(*maybe_header_);
+        maybe_header_.reset();
+        if (first.size() == fields.size()) {
+          take_header(std::vector<std::string_view>(first.begin(), first.end()));
+          row(fields);
+          return;
+        }
+      }
+      take_header(fields);
       return;
     }
     ++line_;
@@ -307,12 +334,27 @@ class row_reader {
     emit(line_, fields);
   }
 
+  // The end of the rows: a first row held back with no row after it is the
+  // header.
+  void finish() {
+    if (!maybe_header_) return;
+    const csv_row first = std::move(*maybe_header_);
+    maybe_header_.reset();
+    take_header(std::vector<std::string_view>(first.begin(), first.end()));
+  }
+
   bool any_nonblank() const { return any_nonblank_; }
   const std::vector<std::string>& names() const { return names_; }
   // The columns up to the last one that the header names.
   size_t named() const { return named_; }
 
  private:
+  void take_header(const std::vector<std::string_view>& fields) {
+    have_header_ = true;
+    names_ = header_names(fields, named_);
+    header_(names_);
+  }
+
   void emit(size_t line, const std::vector<std::string_view>& fields) {
     // Empty cells past the last column (a separator at the end of the row)
     // are no cells; others are a fault of the row.
@@ -337,6 +379,7 @@ class row_reader {
   header_fn header_;
   data_fn data_;
   bool first_ = true;
+  std::optional<csv_row> maybe_header_;  // a first row whose first cell is empty
   bool have_header_ = false;
   bool any_nonblank_ = false;
   size_t line_ = 1;
@@ -359,6 +402,7 @@ csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
       },
       [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
   rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
+  r.finish();
   any_nonblank = r.any_nonblank();
   m.named = r.named();
   return m;
@@ -550,6 +594,14 @@ std::vector<std::string> named_only(const std::vector<std::string>& names, size_
                                                                       names.size(), std::max<size_t>(named, 1))));
 }
 
+// The table of a header without rows, its names in upper case as the rows'
+// tags are.
+Tabment table_without_rows(const std::vector<std::string>& names, size_t named) {
+  std::vector<std::string> upper = named_only(names, named);
+  for (std::string& n : upper) n = upper_ascii(std::move(n));
+  return Coll_t(List, scheme_of_names(upper), Empty_c);
+}
+
 // An optional minus and digits (an integer and a float to both readings,
 // and a word), digits around one point (a float and a word, no integer), or
 // another text.
@@ -626,13 +678,16 @@ struct column {
     return Coll_t(S1, inj, One_c(Tag0_el(tag, read(cell))));
   }
 
-  // The component of a row for the cell.
+  // The component of a row for the cell; for the one column of a table, the
+  // row itself (equal rows then share one node, as equal cells do: a large
+  // file of one column costs little more than a slot per row).
   Tabment component(std::string_view cell) {
     if (std::optional<Tabment> kept = shared.take(cell)) return std::move(*kept);
-    Tabment t = make(cell);
+    Tabment t = whole_row ? Tuple_t({make(cell)}) : make(cell);
     shared.keep(cell, t, rows);
     return t;
   }
+  bool whole_row = false;  // the column is the table's only one
 };
 
 // The Tabment of the data rows: every row is seen once for the column
@@ -641,9 +696,11 @@ class table_builder {
  public:
   table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
     if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+    // The tags are upper case, as every program sees them: the table is
+    // then not built a second time to make them so.
     for (size_t j = 0; j < k; ++j) {
-      cols_[j].name = names[j];
-      cols_[j].tag = shared_name(names[j]);
+      cols_[j].name = upper_ascii(names[j]);
+      cols_[j].tag = shared_name(cols_[j].name);
     }
   }
 
@@ -669,6 +726,7 @@ class table_builder {
       column& c = cols_[j];
       c.optional = c.numeric() && optional_names.count(c.name) > 0;
       if (c.optional) c.inj = Inj(c.name);
+      c.whole_row = kept_ == 1;
     }
   }
 
@@ -705,6 +763,10 @@ class table_builder {
 
   template <class Cell>
   void add(Cell cell_at) {
+    if (kept_ == 1) {
+      rows_.push_back(cols_[0].component(cell_at(0)));
+      return;
+    }
     comps_.clear();
     for (size_t j = 0; j < kept_; ++j) comps_.push_back(cols_[j].component(cell_at(j)));
     rows_.push_back(Tuple_t_moved(comps_));
@@ -719,8 +781,9 @@ class table_builder {
   Tabment finish() {
     const size_t n = rows_.size();
     scheme s = Tab_tree::type_t(rows_.front());
-    if (n == 1) return Coll_t(List, std::move(s), One_c(std::move(rows_.front())));
-    return Coll_t(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}));
+    if (n == 1) return Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper);
+    return Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
+                        coll_facts::names_upper);
   }
 
  private:
@@ -755,7 +818,7 @@ class cell_steps {
 Tabment tabment_of_matrix(const csv_matrix& m) {
   const csv_cells& cells = m.cells;
   const size_t n = cells.rows();
-  if (n == 0) return m.names.empty() ? Empty_t : Coll_t(List, scheme_of_names(named_only(m.names, m.named)), Empty_c);
+  if (n == 0) return m.names.empty() ? Empty_t : table_without_rows(m.names, m.named);
   const size_t k = cells.columns();
   table_builder b(m.names, k);
   cell_steps cells_read;
@@ -794,9 +857,10 @@ Tabment two_readings(const csv_content& content, const std::string& name) {
         ++n;
       });
   content.rows([&first](const std::vector<std::string_view>& f) { first.row(f); });
+  first.finish();
   if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (!b) return Empty_t;
-  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, first.named())), Empty_c);
+  if (n == 0) return table_without_rows(names, first.named());
   b->drop_unnamed_empty(first.named());
   b->settle();
   b->reserve(n);
@@ -808,6 +872,7 @@ Tabment two_readings(const csv_content& content, const std::string& name) {
                       if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
                     });
   content.rows([&second](const std::vector<std::string_view>& f) { second.row(f); });
+  second.finish();
   return b->finish();
 }
 
@@ -875,10 +940,11 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
         building = true;
       });
   content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
+  reader.finish();
   if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   if (changed) return two_readings(content, name);
   if (!b) return Empty_t;
-  if (n == 0) return Coll_t(List, scheme_of_names(named_only(names, reader.named())), Empty_c);
+  if (n == 0) return table_without_rows(names, reader.named());
   if (!building) {
     // Every row is kept: their types are the final ones.
     b->planned(reader.named());
@@ -896,7 +962,7 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
 // ------------------------------------------------------------ entry points
 
 Tabment tabment_of_csv1(const std::string& text) {
-  const std::string t = Util::left_trim(text);
+  const std::string t = Util::left_trim(std::string(without_bom(text)));
   if (t.empty()) return Empty_t;
   if (std::optional<Tabment> w = tabment_of_written_content(t, "CSV")) return *w;
   return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));

@@ -1,6 +1,7 @@
 // The CSV import: CSV text or a .csv file to the Tabment that programs see,
 // a List of one tuple per data row whose components are the cells tagged
-// with their column's header name.
+// with their column's header name in upper case (the name that every
+// program sees; the List says so, coll_facts::names_upper).
 //
 // The steps: the text or file is cut into rows of field texts (`csv_rows`);
 // the first row names the columns (`csv_matrix`: normalised header names
@@ -11,10 +12,13 @@
 //
 // Both inputs follow RFC 4180: a field may be quoted with double quotes,
 // holding separators, line ends and doubled quotes; rows end with LF, CR LF
-// or CR; blank lines are skipped. Both find their separator in their first
-// line (";" before ",", else one cell per line); .csv files are read
-// through libcsv. A number is read in decimal notation only: "0x12" and
-// "inf" are texts.
+// or CR; blank lines are skipped, but for a content of one column (no
+// separator), where an empty line is an empty cell (blank lines before the
+// header and at the end aside). Both find their separator in their first
+// line (";" before ",", the tab where the line holds more tabs than commas,
+// else one cell per line); .csv files are read through libcsv. A UTF-8 byte
+// order mark at the start is no part of the first name. A number is read in
+// decimal notation only: "0x12" and "inf" are texts.
 #pragma once
 
 #include <cstddef>
@@ -80,8 +84,9 @@ struct csv_matrix {
 // The column names of a header row. A header as the csv form writes it
 // for a table of rows ("(NAME,;MENGE,;PREIS l)") gives the names in it;
 // otherwise every cell is normalised (norm_header_string), and an empty
-// cell names its column by its place ("_7"). `named`: the columns up to the
-// last name that is not such a place name.
+// cell names its column by its place ("_7"). A name that is a base type
+// name gets a trailing "_" (Read_names::outside_names: "Zahl" -> Zahl_).
+// `named`: the columns up to the last name that is not such a place name.
 std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named);
 
 // No separator: every line is one cell.
@@ -102,8 +107,12 @@ struct csv_content {
 
 // ------------------------------------------------------- text to matrix
 
+// The text without a UTF-8 byte order mark at its start.
+std::string_view without_bom(std::string_view text);
+
 // The separator of a CSV text by its first line, quoted fields not looked
-// into: ";" if it holds one, else "," if it holds one, else no_separator.
+// into: ";" if it holds one, else the tab if it holds more tabs than
+// commas, else "," if it holds one, else no_separator.
 char separator_of(const std::string& text);
 // The same for the first bytes of a text (all of it when `complete`):
 // nothing while they do not yet hold its first line.
@@ -123,8 +132,10 @@ void file_parse(const std::string& content, const row_consumer& consume, const s
 csv_matrix file_matrix(const std::string& content, const std::string& name = "Datei");
 // The rows of a .csv file's content as libcsv reads them.
 csv_rows file_rows(const std::string& content);
-// The matrix of rows: a first row whose first cell is empty is dropped, the
-// next row is the header (header_names); cells that are no UTF-8 are read
+// The matrix of rows: the first row is the header (header_names); a first
+// row whose first cell is empty is the header only where the next row has
+// as many cells (a table with row names: its first column is named "_1"),
+// else it is dropped and the next row is the header; cells that are no UTF-8 are read
 // as Latin-1; blank rows at the end are dropped; empty cells past the
 // header (a separator ending the rows, as the csv output form writes them)
 // are no cells.
@@ -159,7 +170,8 @@ Types::scheme scheme_of_names(const std::vector<std::string>& names);
 
 // ------------------------------------------------------- matrix to Tabment
 
-// The List of the rows. Equal cells of a column share one node.
+// The List of the rows. Equal cells of a column share one node, and so do
+// equal rows of a table of one column.
 Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // tabment_of_matrix of file_matrix, without keeping the cells: the content
 // is read twice by libcsv, once to type the columns and once to build.

@@ -1,7 +1,8 @@
 // The reading of a .csv file's content by libcsv with the separator that
 // its first line shows (";" before ",", see separator_of) and libcsv's
 // other settings at their defaults: RFC 4180 quoting, rows ended by LF,
-// CR LF or CR, rows without any field (blank lines) skipped, blanks and tabs
+// CR LF or CR, rows without any field (blank lines) skipped but in a content
+// of one column (there a row of one empty cell), blanks and tabs
 // around unquoted fields removed. Every row goes to its consumer as soon as
 // it is complete. A quote that is opened and never closed is a Fehler that
 // names the line where it opens.
@@ -34,6 +35,7 @@ struct collector {
   std::vector<std::string> fields;  // the fields of the current row
   size_t used = 0;                  // how many of them are the current row's
   std::vector<std::string_view> views;
+  int last_end = 0;                 // the character that ended the last row
 };
 
 void on_field(void* data, size_t len, void* state) {
@@ -42,8 +44,17 @@ void on_field(void* data, size_t len, void* state) {
   c.fields[c.used++].assign(data == nullptr ? "" : static_cast<const char*>(data), len);
 }
 
-void on_row_end(int, void* state) {
+// A row end without a field is reported only for a content of one column
+// (CSV_REPALL_NL): an empty line there is a row of one empty cell, but for
+// the line feed of a CR LF.
+void on_row_end(int end, void* state) {
   auto& c = *static_cast<collector*>(state);
+  const int before = c.last_end;
+  c.last_end = end;
+  if (c.used == 0) {
+    if (end == '\n' && before == '\r') return;
+    on_field(nullptr, 0, state);
+  }
   c.views.assign(c.fields.begin(), c.fields.begin() + static_cast<std::ptrdiff_t>(c.used));
   c.used = 0;
   c.consume(c.views);
@@ -100,7 +111,9 @@ namespace {
 class libcsv_rows {
  public:
   libcsv_rows(char sep, const row_consumer& consume) : c_(consume) {
-    if (csv_init(&p_, 0) != 0) throw Velk::Fehler("{csv_to_matrix}[ocsv] libcsv: init");
+    // Without a separator an empty line is an empty cell: libcsv reports it.
+    if (csv_init(&p_, sep == no_separator ? CSV_REPALL_NL : 0) != 0)
+      throw Velk::Fehler("{csv_to_matrix}[ocsv] libcsv: init");
     // Without a separator every line is one cell: a byte that text never
     // holds separates.
     csv_set_delim(&p_, sep == no_separator ? '\0' : static_cast<unsigned char>(sep));
@@ -134,10 +147,16 @@ class libcsv_rows {
 // often as asked.
 class file_pieces {
  public:
+  // A UTF-8 byte order mark at the start is no part of the content.
   explicit file_pieces(const std::string& name) : name_(name) {
     std::string why;
     fd_ = Util::open_inside(name, &why);
     if (fd_ < 0) throw Velk::Sys_error(name + ": " + why);
+    char head[3] = {};
+    ssize_t n = 0;
+    do n = ::pread(fd_, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF") start_ = 3;
   }
   file_pieces(const file_pieces&) = delete;
   file_pieces& operator=(const file_pieces&) = delete;
@@ -148,7 +167,7 @@ class file_pieces {
   template <class Take>
   void each(size_t piece, Take take) const {
     std::string buf(std::max<size_t>(piece, 1), '\0');
-    for (off_t at = 0;;) {
+    for (off_t at = start_;;) {
       const ssize_t n = ::pread(fd_, buf.data(), buf.size(), at);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
@@ -177,6 +196,7 @@ class file_pieces {
  private:
   std::string name_;
   int fd_ = -1;
+  off_t start_ = 0;  // where the content begins
 };
 
 // Whether the first bytes of a content hold its first line that is not
@@ -191,9 +211,10 @@ bool head_tells(std::string_view head) {
 }  // namespace
 
 void file_parse(const std::string& content, const row_consumer& consume, const std::string& name, char separator) {
-  const char sep = separator != 0 ? separator : separator_of(content);
+  const std::string_view body = without_bom(content);
+  const char sep = separator != 0 ? separator : *separator_in(body, true);
   libcsv_rows r(sep, consume);
-  r.feed(content);
+  r.feed(body);
   if (!r.finish()) quote_left_open(name, content, sep);
 }
 

@@ -359,7 +359,8 @@ class builder {
       v = El_tab(String_v(std::string(c)));
     } else if (p.type == "WORT") {
       v = El_tab(Stringi_v(std::string(c)));
-    } else if (present && !c.empty()) {
+    } else if (present && (!c.empty() || p.type == "MIXE")) {
+      // Among values of several types the empty text is written "".
       v = El_tab(value_of(p, c, r));
     }
     if (v.kind() == tbt_kind::Empty_t || p.name.empty()) return v;

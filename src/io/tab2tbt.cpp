@@ -61,18 +61,30 @@ namespace text {
 std::string file2string(const std::string& name) { return Util::read_file_inside(name); }
 
 std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
-  const std::string x = Util::char_omit(x0, '\r');
+  std::string x = x0;
+  std::string header = take_header(x);
+  return {std::move(header), std::move(x)};
+}
+
+std::string take_header(std::string& x) {
+  std::erase(x, '\r');
   const size_t m = x.find("<META!");
+  std::string header;
+  size_t body = 0;
   if (m != std::string::npos) {
     const size_t e = x.find("!META>", m);
     if (e == std::string::npos) Raise::index_out_of_bounds();
-    const size_t body = e + 6 + 1;
+    body = e + 6 + 1;
     if (body > x.size()) Raise::sub();
-    return {x.substr(m + 6, e - m - 6), x.substr(body)};
+    header = x.substr(m + 6, e - m - 6);
+  } else {
+    const size_t nl = x.find('\n');
+    if (nl == std::string::npos) Raise::index_out_of_bounds();
+    header = x.substr(0, nl);
+    body = nl + 1;
   }
-  const size_t nl = x.find('\n');
-  if (nl == std::string::npos) Raise::index_out_of_bounds();
-  return {x.substr(0, nl), x.substr(nl + 1)};
+  x.erase(0, body);
+  return header;
 }
 
 dtd meta2ttd(const std::string& header) {
@@ -136,11 +148,49 @@ struct meta_sizes {
 
 }  // namespace
 
-void check_meta_size(const dtd& d) {
+void check_meta_size(const dtd& d, const std::string& header, const place* at) {
   meta_sizes m(d);
   for (const rule& r : d)
-    if (m.of_name(r.first, 0) > max_meta_size) throw Fehler("Die META-Regeln ergeben ein zu grosses Schema");
+    if (m.of_name(r.first, 0) > max_meta_size) {
+      const std::optional<place> p = rule_place(at, header, r.first);
+      throw Fehler(refusal(p ? &*p : nullptr, "Die META-Regeln ergeben ein zu grosses Schema (" + r.first + ")"));
+    }
 }
+
+std::string refusal(const place* at, const std::string& cause) {
+  if (at == nullptr) return cause;
+  return at->source + ", Zeile " + std::to_string(at->line) + ": " + cause;
+}
+
+std::optional<place> rule_place(const place* at, const std::string& header, const std::string& n) {
+  if (at == nullptr) return std::nullopt;
+  place p = *at;
+  size_t pos = 0;
+  for (int64_t k = 0; pos <= header.size(); ++k) {
+    size_t nl = header.find('\n', pos);
+    if (nl == std::string::npos) nl = header.size();
+    const std::string_view line = std::string_view(header).substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t bang = line.find('!');
+    if (bang == std::string_view::npos) continue;
+    // The names before "!", separated by blanks.
+    std::string_view names = line.substr(0, bang);
+    while (!names.empty()) {
+      const size_t b = names.find_first_not_of(" \t");
+      if (b == std::string_view::npos) break;
+      names.remove_prefix(b);
+      const size_t e = std::min(names.find_first_of(" \t"), names.size());
+      if (names.substr(0, e) == n) {
+        p.line += k;
+        return p;
+      }
+      names.remove_prefix(e);
+    }
+  }
+  return p;
+}
+
+int64_t line_ends(std::string_view s) { return static_cast<int64_t>(std::count(s.begin(), s.end(), '\n')); }
 
 namespace {
 
@@ -216,7 +266,8 @@ std::vector<size_t> char_offsets(std::string_view s) {
   return o;
 }
 
-std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers) {
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers,
+                                  const place* at) {
   const std::vector<size_t> offs = char_offsets(z);
   std::vector<size_t> starts;
   size_t pbyte = 0;
@@ -224,7 +275,7 @@ std::vector<size_t> column_starts(const std::string& z, const std::vector<std::s
   for (const std::string& h : headers) {
     const size_t q = z.find(h, pbyte);
     if (q == std::string::npos)
-      throw Fehler("Spaltenname " + h + " fehlt in der Schemazeile");
+      throw Fehler(refusal(at, "Spaltenname " + h + " fehlt in der Schemazeile"));
     const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
     // What stands before the first name opens groups ("(A ,B  l),C  l",
     // "(X ,Y  ?),Bl l") and belongs to no column: the header line is wider
@@ -1185,13 +1236,11 @@ Tabment with_symbols(const scheme& r, Tabment t) {
 // inner column named like an outer one would take the outer values), or a
 // collection of nothing beside columns (restructured, it would gain an
 // element), or rows keyed by an optional value (restructured, a row whose
-// values are all absent would go). Columns of unnamed values, named by their
-// type ("ZAHL ,ZAHL l"), are restructured as they always were.
+// values are all absent would go). Columns of unnamed values are named by
+// their type ("A ,ZAHL ,ZAHL ,ZAHL l" of "P ! ZAHL,ZAHL,ZAHL"): two of
+// them are two columns of one name, which only their places tell apart.
 bool tag_by_place(const scheme& line) {
   std::vector<std::string> names = Types_util::names_s(line);
-  std::erase_if(names, [](const std::string& n) {
-    return n == "MIXE" || std::find(base_types.begin(), base_types.end(), n) != base_types.end();
-  });
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end() ||
          holds_coll_of_nothing(line) || holds_optional_keyed(line);
@@ -1295,6 +1344,10 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   std::string txt = f.empty() ? x : text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
+  // The refusals of the reading name the file (or the text given) and the
+  // line: the lines trimmed off count.
+  const text::place first{f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f,
+                          text::line_ends(std::string_view(txt).substr(0, lead)) + 1};
   txt.erase(0, lead);
   txt += '\n';
   const bool has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
@@ -1302,8 +1355,10 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   const table_text parts = split_table_text(txt);
   const std::string meta = Util::trim(std::string(parts.meta));
   const std::string line = Util::trim(std::string(parts.line));
+  const text::place scheme_line{
+      first.source, first.line + text::line_ends(std::string_view(txt).substr(0, parts.line.data() - txt.data()))};
   const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
-  text::check_meta_size(d);
+  text::check_meta_size(d, std::string(parts.meta), &first);
   dtd target;
   for (const rule& r : d) {
     // A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
@@ -1314,6 +1369,8 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   const bool opt_name = is_opt_name(s);
   const bool has_ele = !opt_name && !Types_util::ele_comps_s(s).empty();
   const scheme r = reading_scheme(s);
+  const std::vector<std::string> headers = Types_util::names_s(r);
+  (void)text::column_starts(line, headers, &scheme_line);
 
   // The commonest form, without META rules, in one pass.
   if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
@@ -1338,6 +1395,9 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     }
   }
 
+  // The cells are told apart by column numbers of three digits.
+  if (headers.size() > 999)
+    throw Fehler(text::refusal(&scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + headers[999] + ")"));
   Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
   txt = std::string();
   if (has_meta) t = Types_util::timed_typing([&] { return type_unnamed_cells(t, 0); });

@@ -14,6 +14,10 @@
 
 namespace Tab2tbt {
 
+namespace text {
+struct place;
+}
+
 // ------------------------------------------------------------ table text
 
 // Reads a table text. With a non-empty file name the file is read (after the
@@ -117,9 +121,11 @@ Types::Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std
 Types::scheme hsq_file_scheme(const Types::scheme& s, const Types::dtd& d);
 
 // (header text, body text, header structure) of a text; keep_unmarked
-// leaves out the level markers of nested levels.
-std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& text,
-                                                                 bool keep_unmarked);
+// leaves out the level markers of nested levels. A text moved in becomes
+// the body text without a copy. at: the place of the text's first line,
+// which the refusals of its header name.
+std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string text, bool keep_unmarked,
+                                                                 const text::place* at = nullptr);
 // The segment schemes of a scheme, one per level, from level 0.
 std::vector<Types::scheme> extsegs_s(const Types::scheme& s);
 std::vector<Types::scheme> segarray_s(const Types::scheme& s);
@@ -149,7 +155,9 @@ struct seg_line {
 std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
                                                      bool horizontal, std::vector<bool>* quoted = nullptr);
 // The line conversion (split, then every text named after its component).
-seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal);
+// at: the line's place, which a refusal of the line names.
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
+                        const text::place* at = nullptr);
 // The segment schemes without level markers (no caller).
 std::vector<Types::scheme> segs_s(const Types::scheme& s);
 

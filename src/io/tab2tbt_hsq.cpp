@@ -13,11 +13,13 @@
 
 #include "io/maketbt/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
+#include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/counts.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
@@ -32,7 +34,6 @@
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/tab2tbt.hpp"
@@ -315,12 +316,14 @@ namespace {
 
 // META rules that refer to themselves, directly or through other rules,
 // cannot be expanded into a file scheme.
-void reject_cyclic_rules(const dtd& d) {
+void reject_cyclic_rules(const dtd& d, const std::string& header, const text::place* at) {
   std::vector<std::string> names = Types_util::deep_names_n(d, {"TABMENT"});
   names.push_back("TABMENT");
   for (const std::string& n : names)
-    if (Types_util::recursive(n, d))
-      throw Fehler("Die META-Regeln sind zyklisch (" + n + ")");
+    if (Types_util::recursive(n, d)) {
+      const std::optional<text::place> p = text::rule_place(at, header, n);
+      throw Fehler(text::refusal(p ? &*p : nullptr, "Die META-Regeln sind zyklisch (" + n + ")"));
+    }
 }
 
 // A header whose number of levels times the size of all its segment
@@ -342,11 +345,12 @@ size_t scheme_size(const scheme& s, int depth) {
   }
 }
 
-void reject_huge_header(const std::vector<scheme>& segs) {
+// at: the place of the scheme (its line, or its root rule's).
+void reject_huge_header(const std::vector<scheme>& segs, const text::place* at) {
   size_t total = 0;
   for (const scheme& x : segs) total += scheme_size(x, 0);
   if (total > max_marker_work / std::max<size_t>(segs.size(), 1))
-    throw Fehler("Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")");
+    throw Fehler(text::refusal(at, "Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")"));
 }
 
 std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
@@ -386,15 +390,18 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 
 }  // namespace
 
-std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::string& txt,
-                                                                 bool keep_unmarked) {
-  const bool is_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
-  auto [header, body] = text::metacommaprim(txt);
+std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked,
+                                                                 const text::place* at) {
+  const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
+  std::string header = text::take_header(body);
+  // The place of the scheme: its line, or the root rule's.
+  std::optional<text::place> scheme_at;
+  if (at) scheme_at = is_meta ? text::rule_place(at, header, "TABMENT") : *at;
   HsqStruct hs;
   if (is_meta) {
     hs.dtd = text::meta2ttd(header);
-    text::check_meta_size(hs.dtd);
-    reject_cyclic_rules(hs.dtd);
+    text::check_meta_size(hs.dtd, header, at);
+    reject_cyclic_rules(hs.dtd, header, at);
     hs.file_scheme = hsq_file_scheme(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
     hs.file_scheme = Types_util::get_scheme(header);
@@ -406,7 +413,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(const std::stri
   Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
   if (!keep_unmarked) {
-    reject_huge_header(hs.segment_schemes);
+    reject_huge_header(hs.segment_schemes, scheme_at ? &*scheme_at : nullptr);
     hs.segment_schemes = extsegs_marked_s(segscheme);
   }
   hs.type_map = segment_type_map(hs.segment_schemes);
@@ -570,9 +577,10 @@ class cell_typer {
     if (txt.empty() && (!typ || *typ == "WORT")) return Tag0(name, El_tab(Stringi_v("")));
     if (quoted && !typ) return Tag0(name, El_tab(String_v(std::string(txt))));
     if (level >= tables_.size()) tables_.resize(level + 1);
-    std::vector<Shared_cells::table>& lt = tables_[level];
+    std::vector<column>& lt = tables_[level];
     if (comp >= lt.size()) lt.resize(comp + 1);
-    Shared_cells::table& tab = lt[comp];
+    column& col = lt[comp];
+    Shared_cells::table& tab = col.cells;
     if (!quoted) {
       if (const Tabment* kept = tab.find(txt)) return *kept;
     }
@@ -597,7 +605,8 @@ class cell_typer {
       }
     }
     const value_kind kind = v->kind();
-    Tabment t = Tag0(name, El_tab(std::move(*v)));
+    if (!col.tag || col.name != name) col = column{name, shared_name(name), std::move(col.cells)};
+    Tabment t = Tag0_el(*col.tag, std::move(*v));
     // A number written as an order number keeps its text ("1.10"), should
     // its column turn out to be one of order numbers.
     if (kind == value_kind::Int_v || kind == value_kind::Float_v) written_.keep(t.tag_tbt(), txt);
@@ -626,7 +635,13 @@ class cell_typer {
     return it->second.empty() ? nullptr : &it->second;
   }
 
-  std::vector<std::vector<Shared_cells::table>> tables_;  // per level and component
+  // A component's cells: kept by their texts, tagged by its name.
+  struct column {
+    std::string name;
+    std::optional<shared_name> tag;
+    Shared_cells::table cells;
+  };
+  std::vector<std::vector<column>> tables_;  // per level and component
   size_t lines_;
   const dtd& meta_;
   std::map<std::string, std::string> declared_;
@@ -691,7 +706,8 @@ bool optional_records(const std::vector<scheme>& c, const std::vector<std::strin
   return true;
 }
 
-seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer) {
+seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer,
+                  const text::place* at) {
   std::vector<bool> quoted;
   // Plain names, not a structured binding: the lambdas below capture them.
   auto parts = seg2compsl(hs, line, horizontal, &quoted);
@@ -717,15 +733,22 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     const std::string& t = texts[k];
     const bool q = quoted[k];
     if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
-    if (!is_opt_atom(cs)) throw Match_failure("seg2simpletbtl.hilfn");
+    if (!is_opt_atom(cs))
+      throw Match_failure(text::refusal(at, "der Teil \"" + Types_util::string_of_scheme(cs) + "\" der Ebene " +
+                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
     const scheme& e = cs.coll_elem();
     if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
     return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
   };
   const auto mismatch = [&] {
     if (texts.empty()) Raise::hd();
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string " +
-                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+    std::string names;
+    for (const scheme& cs : c)
+      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
+    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
+                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   };
   seg_line out{level, seg, {}};
   if (std::any_of(c.begin(), c.end(), is_opt_values)) {
@@ -761,8 +784,8 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
 
 }  // namespace
 
-seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal) {
-  return seg2tbtl(hs, line, horizontal, nullptr);
+seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal, const text::place* at) {
+  return seg2tbtl(hs, line, horizontal, nullptr, at);
 }
 
 std::vector<scheme> segs_s(const scheme& s) {
@@ -983,9 +1006,10 @@ class line_reader {
   line_reader(const HsqStruct& hs, bool horizontal, size_t lines)
       : hs_(hs), horizontal_(horizontal), typer_(lines, hs.dtd) {}
 
-  void add(std::string_view line, node& t, top_list* top) {
+  // at: the line's place.
+  void add(std::string_view line, const text::place& at, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
-    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_);
+    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_, &at);
     const level_info& li = info(sl);
     const line_adder a{sl, li.multi, li.empty_elem, true, top};
     a.add(t, 0);
@@ -1206,29 +1230,38 @@ Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
 
 namespace {
 
-// The one-pass reading of the commonest .hsq text: META rules that give the
-// table as a collection of rows of single values of base types (as the
-// writer writes such rows, and the client saves them), every line one row
-// of level 0. Each line's cells are split and typed as the general reading
-// splits and types them, and the rows are gathered and named by the rules
-// as the restructuring gives them, without the levels, their reduction and
-// the restructuring. Nothing where the general reading might answer
+// The one-pass reading of the commonest .hsq texts, every line one row of
+// single values of level 0: under META rules that give the table as a
+// collection of such rows of base types (as the writer writes them, and the
+// client saves them), or without META rules under a scheme line of such
+// rows, each value named by a name of its own (as save writes them). Each
+// line's cells are split and typed as the general reading splits and types
+// them: by the rules' types, or by look (the cell typer of the general
+// reading). The rows are then gathered as the general reading gathers them
+// before it builds them into the rules or the scheme, without the levels
+// and their reduction. Nothing where the general reading might answer
 // differently (a line of a deeper level or of another number of cells, an
-// empty cell, a cell that does not fit its type, an unclosed quote): the
-// general reading then reads the text and gives its answer or its failure.
+// empty cell or a cell that does not fit its type under rules, an unclosed
+// quote): the general reading then reads the text and gives its answer or
+// its failure.
 class value_rows_reader {
  public:
-  value_rows_reader(const flat::meta_plan& p, size_t lines) : p_(p) {
-    const scheme& e = p.line.coll_elem();
-    const std::vector<scheme> leaves = e.kind() == scheme_kind::Tuple_s ? e.schemes() : std::vector<scheme>{e};
-    for (size_t k = 0; k < leaves.size(); ++k) {
-      const std::string& n = leaves[k].inj_name();
-      cols_.push_back(column{n, shared_name(n), Types_util::is_value_name(n), p.types.at(k), cell_cache(lines)});
+  // names: the columns, in order; types: each column's base type (by the
+  // rules), or by_look: the typer of cells without rules.
+  value_rows_reader(const std::vector<std::string>& names, const std::vector<std::string>& types,
+                    cell_typer* by_look, size_t lines)
+      : by_look_(by_look) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      const std::string& n = names[k];
+      cols_.push_back(column{n, shared_name(n), Types_util::is_value_name(n), by_look ? std::string() : types.at(k),
+                             cell_cache(by_look ? 0 : lines)});
     }
     rows_.reserve(lines);
   }
 
-  std::optional<Tabment> read(std::string_view body) {
+  // The rows of the body, in line order; nothing where the general reading
+  // reads it, and for a body without rows.
+  std::optional<std::vector<Tabment>> read(std::string_view body) {
     size_t pos = 0;
     while (body.size() - pos > 1) {
       size_t nl = body.find('\n', pos);
@@ -1237,7 +1270,25 @@ class value_rows_reader {
       pos = std::min(nl + 1, body.size());
     }
     if (rows_.empty()) return std::nullopt;
-    return flat::shape_meta_rows(p_, std::move(rows_));
+    return std::move(rows_);
+  }
+
+  // Whether a value of the first column was read as an order number.
+  bool first_has_onr() const { return (cols_.front().kinds & (1u << static_cast<unsigned>(value_kind::Onr_v))) != 0; }
+
+  // What the rows read are known to be (coll_facts), as the table text's
+  // one-pass reader knows it: names upper case when no column name has a
+  // lower-case letter; rows of single values when every column held values
+  // of one kind and its name is no number-format tag.
+  uint8_t facts() const {
+    uint8_t f = 0;
+    if (std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return Tab_oper::name_has_lower(c.name); }))
+      f |= coll_facts::names_upper;
+    if (std::all_of(cols_.begin(), cols_.end(), [](const column& c) {
+          return c.kinds != 0 && (c.kinds & (c.kinds - 1)) == 0 && (c.bare || !Types_util::is_format_tag(c.name));
+        }))
+      f |= coll_facts::value_rows;
+    return f;
   }
 
  private:
@@ -1247,6 +1298,7 @@ class value_rows_reader {
     bool bare;  // named by a base type: the cell is the value alone
     std::string type;
     cell_cache cache;
+    unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   };
 
   // One line: false when it is left to the general reading.
@@ -1269,15 +1321,29 @@ class value_rows_reader {
       return false;
     }
     if (texts_.size() != cols_.size()) return false;
-    std::vector<Tabment> row;
-    row.reserve(cols_.size());
+    std::vector<Tabment>& row = row_;
+    row.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
-      std::optional<Tabment> c = cell(cols_[k], texts_[k]);
+      std::optional<Tabment> c = by_look_ ? looked(k, texts_[k]) : cell(cols_[k], texts_[k]);
       if (!c) return false;
+      note_kind(cols_[k], *c);
       row.push_back(std::move(*c));
     }
-    rows_.push_back(row.size() == 1 ? std::move(row.front()) : Tuple_t(std::move(row)));
+    if (row.size() != 1) {
+      rows_.push_back(Tuple_t_moved(row));
+    } else {
+      rows_.push_back(std::move(row.front()));
+      row.clear();
+    }
     return true;
+  }
+
+  // The kind of a column's value noted (the value of a cell that is a tag
+  // around it, or the cell itself).
+  static void note_kind(column& c, const Tabment& cell) {
+    const Tabment& v = cell.kind() == tbt_kind::Tag0 ? cell.tag_tbt() : cell;
+    if (v.kind() == tbt_kind::El_tab) c.kinds |= 1u << static_cast<unsigned>(v.el().kind());
+    else c.kinds = ~0u;
   }
 
   struct text {
@@ -1308,6 +1374,11 @@ class value_rows_reader {
     return true;
   }
 
+  // The cell of column k typed by look, as the general reading types it.
+  std::optional<Tabment> looked(size_t k, const text& x) {
+    return by_look_->cell(cols_[k].name, 0, k, x.view(), x.quoted);
+  }
+
   std::optional<Tabment> cell(column& c, const text& x) {
     const std::string_view txt = x.view();
     if (txt.empty()) return std::nullopt;
@@ -1327,8 +1398,9 @@ class value_rows_reader {
     return t;
   }
 
-  const flat::meta_plan& p_;
+  cell_typer* by_look_;
   std::vector<column> cols_;
+  std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<text> texts_;
   std::vector<Tabment> rows_;
 };
@@ -1370,12 +1442,13 @@ dtd structure_rules(const dtd& d) {
 }
 
 // Whether a name of a column stands at two places of the file scheme ("TYPE"
-// of a record and of its nested records). Rebuilding the rows by their
-// names would then take the values of one place into the other.
+// of a record and of its nested records, "ZAHL" of each unnamed value of a
+// tuple "P ! ZAHL,ZAHL,ZAHL"). Rebuilding the rows by their names would
+// then take the values of one place into the other.
 bool name_on_two_places(const scheme& file_scheme) {
   std::unordered_set<std::string> seen;
   for (const std::string& n : Types_util::names_s(file_scheme))
-    if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+    if (!seen.insert(n).second) return true;
   return false;
 }
 
@@ -1498,60 +1571,14 @@ Tabment into_scheme(const Tabment& r, const scheme& fs) {
   return Stroke::gib_s(r, fs);
 }
 
-Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
-                 bool one_pass) {
-  const std::string n = name == "0" ? "" : name;
-  if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
-  std::string t = !n.empty() && !content ? text::file2string(n) : text0;
-  t = Util::left_trim(t);
-  t += '\n';
-  if (name != "0") {
-    // The first line without carriage returns, so that a file with CR LF
-    // line ends keeps its scheme line (the header is read without them).
-    const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
-    bool prefix = false;
-    try {
-      prefix = Types_util::get_scheme(first).kind() == scheme_kind::Empty_s;
-    } catch (const Fehler&) {
-      prefix = true;
-    }
-    if (prefix) t = "Xl\n" + t;
-  }
-  const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
-  if (t.size() < 6)
-    Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
-  auto [header, body, hs] = createHsqStruct1(t, false);
-  t.clear();
-  t.shrink_to_fit();
+// The rows of a text read level by level: the table under construction
+// filled line by line, its level markers reduced away, and the one record of
+// a scheme that is no collection taken out. untyped: a cell whose typing
+// failed stays a text; written: the texts of cells read as numbers. first:
+// the place of the body's first line.
+Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, const text::place& first,
+                    bool& untyped, Tab_oper::written_cells& written) {
   const scheme& fs = hs.file_scheme;
-  if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
-      Util::trim(body).empty()) {
-    // An empty collection of nothing ("()l"): no line to read.
-    const Tabment r = Coll_t(fs.coll_sym(), Empty_s, Empty_c);
-    if (n.empty()) return r;
-    return Tag0(text::drop_last_chars(n, horizontal ? 5 : 4), r);
-  }
-  // Rows of several values read alike in both forms; the values of a
-  // collection of single values stand on one line in the form hsqh.
-  const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
-  if (one_pass && has_meta && (!horizontal || rows_of_several)) {
-    const dtd target = structure_rules(hs.dtd);
-    if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
-      std::string& rows = body;  // a structured binding cannot be captured by every compiler we build with
-      std::optional<Tabment> r = Types_util::timed_typing([&] {
-        return value_rows_reader(*plan, static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')))
-            .read(rows);
-      });
-      if (r) {
-        std::string().swap(body);
-        Run_limits::give_back_memory();
-        if (n.empty()) return *r;
-        const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
-        if (r->kind() == tbt_kind::Tag0) return Tag0(tag, r->tag_tbt());
-        return Tag0(tag, *r);
-      }
-    }
-  }
   const std::optional<scheme> grouped = top_group_scheme(fs);
   scheme skel;
   if (grouped) {
@@ -1569,8 +1596,6 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     skel = Tuple_s(std::move(l));
   }
   Tabment r;
-  bool untyped = false;
-  Tab_oper::written_cells written;
   bool top_reduced = false;
   {
     node acc = build::thaw(empty_tup(skel));
@@ -1586,11 +1611,12 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     body = std::string();
     Types_util::timed_typing([&] {
       size_t pos = 0;
-      while (rest.size() - pos > 1) {
+      text::place at = first;
+      for (; rest.size() - pos > 1; ++at.line) {
         const std::string_view b = rest;
         size_t nl = b.find('\n', pos);
         if (nl == std::string_view::npos) nl = b.size();
-        lines.add(b.substr(pos, nl - pos), acc, top.coll ? &top : nullptr);
+        lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
         pos = std::min(nl + 1, b.size());
         if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
           rest = rest.substr(pos);
@@ -1631,12 +1657,127 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());
   }
-  // The values were typed as they were read; only where a text could not be
-  // typed then does the typing of the whole Tabment run.
-  r = Types_util::timed_typing([&] {
-    return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
-  });
-  r = Tab_oper::float2onr_written_t(r, written);
+  return r;
+}
+
+// The columns of a file scheme of rows of single values, each named by a
+// name of its own (no base type, no MIXE, each name once), which the
+// one-pass reading types by look; nothing for any other scheme.
+std::optional<std::vector<std::string>> own_value_columns(const scheme& fs) {
+  if (fs.kind() != scheme_kind::Coll_s || fs.coll_sym() == S1) return std::nullopt;
+  const scheme& e = fs.coll_elem();
+  const std::vector<scheme> leaves = e.kind() == scheme_kind::Tuple_s ? e.schemes() : std::vector<scheme>{e};
+  if (leaves.empty()) return std::nullopt;
+  std::vector<std::string> names;
+  for (const scheme& l : leaves) {
+    if (l.kind() != scheme_kind::Inj) return std::nullopt;
+    const std::string& n = l.inj_name();
+    if (Types_util::is_value_name(n) || n == "MIXE" || std::find(names.begin(), names.end(), n) != names.end())
+      return std::nullopt;
+    names.push_back(n);
+  }
+  return names;
+}
+
+Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
+                 bool one_pass) {
+  const std::string n = name == "0" ? "" : name;
+  if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
+  std::string t = !n.empty() && !content ? text::file2string(n) : text0;
+  // The refusals of the reading name the file (or the text given) and the
+  // line: the lines trimmed off count.
+  const auto lead = static_cast<size_t>(Util::get_pos_first_non_whitespace(t));
+  text::place start{n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n,
+                    text::line_ends(std::string_view(t).substr(0, lead)) + 1};
+  // Trimmed in place, and ended with room for nothing more.
+  t.erase(0, lead);
+  t.reserve(t.size() + 1);
+  t += '\n';
+  if (name != "0") {
+    // The first line without carriage returns, so that a file with CR LF
+    // line ends keeps its scheme line (the header is read without them).
+    const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
+    bool prefix = false;
+    try {
+      prefix = Types_util::get_scheme(first).kind() == scheme_kind::Empty_s;
+    } catch (const Fehler&) {
+      prefix = true;
+    }
+    if (prefix) {
+      t = "Xl\n" + t;
+      --start.line;  // the line put in front is none of the text's
+    }
+  }
+  const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
+  if (t.size() < 6)
+    Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
+  const int64_t text_lines = text::line_ends(t);
+  auto [header, body, hs] = createHsqStruct1(std::move(t), false, &start);
+  const scheme& fs = hs.file_scheme;
+  const auto named = [&](const Tabment& r) {
+    if (n.empty()) return r;
+    const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
+    if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
+    return Tag0(tag, r);
+  };
+  if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
+      Util::trim(body).empty()) {
+    // An empty collection of nothing ("()l"): no line to read.
+    return named(Coll_t(fs.coll_sym(), Empty_s, Empty_c));
+  }
+  const size_t lines = static_cast<size_t>(text::line_ends(body));
+  const text::place body_at{start.source, start.line + text_lines - static_cast<int64_t>(lines)};
+  // Rows of several values read alike in both forms; the values of a
+  // collection of single values stand on one line in the form hsqh.
+  const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
+  const bool rows_in_one_pass = one_pass && (!horizontal || rows_of_several);
+  if (rows_in_one_pass && has_meta) {
+    const dtd target = structure_rules(hs.dtd);
+    if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
+      std::vector<std::string> names;
+      for (const std::string& c : Types_util::names_s(plan->line.coll_elem())) names.push_back(c);
+      std::optional<std::vector<Tabment>> rows = Types_util::timed_typing(
+          [&] { return value_rows_reader(names, plan->types, nullptr, lines).read(body); });
+      if (rows) {
+        std::string().swap(body);
+        return named(flat::shape_meta_rows(*plan, std::move(*rows)));
+      }
+    }
+  }
+  Tabment r;
+  bool read = false;
+  if (rows_in_one_pass && !has_meta) {
+    // Rows of values of their own names, typed by look: what the general
+    // reading gives them after typing (each row's scheme is the tuple of
+    // the names, whatever the values), unless a cell could not be typed.
+    if (const std::optional<std::vector<std::string>> cols = own_value_columns(fs)) {
+      cell_typer typer(lines, hs.dtd);
+      value_rows_reader reader(*cols, {}, &typer, lines);
+      std::optional<std::vector<Tabment>> rows = Types_util::timed_typing([&] { return reader.read(body); });
+      if (rows && !typer.untyped()) {
+        std::string().swap(body);
+        const auto k = static_cast<int64_t>(rows->size());
+        const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
+        // Without an order number in the first column, no number becomes one.
+        if (reader.first_has_onr())
+          r = Tab_oper::float2onr_written_t(Coll_t(List, fs.coll_elem(), contents), typer.take_written());
+        else
+          r = Coll_t_known(List, fs.coll_elem(), contents, reader.facts());
+        read = true;
+      }
+    }
+  }
+  if (!read) {
+    bool untyped = false;
+    Tab_oper::written_cells written;
+    r = read_levels(hs, body, horizontal, body_at, untyped, written);
+    // The values were typed as they were read; only where a text could not
+    // be typed then does the typing of the whole Tabment run.
+    r = Types_util::timed_typing([&] {
+      return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
+    });
+    r = Tab_oper::float2onr_written_t(r, written);
+  }
   const bool mixed = fs.kind() == scheme_kind::Coll_s &&
                      (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
                       (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));
@@ -1656,16 +1797,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   } else if (Types_util::contains_m_or_b_s(fs)) {
     r = into_scheme(r, fs);
   }
-  // The steps above leave free room in the heap that nothing uses any more
-  // (the text read, the lists that each step replaced): it goes back to the
-  // system here, so that what comes next (the users of the Tabment, and in
-  // the end its release, which lists its elements) starts from what the
-  // Tabment itself takes.
-  Run_limits::give_back_memory();
-  if (n.empty()) return r;
-  const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
-  if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
-  return Tag0(tag, r);
+  return named(r);
 }
 
 }  // namespace

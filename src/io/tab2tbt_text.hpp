@@ -2,6 +2,7 @@
 // META block split and its rules, and cutting characters off a name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,23 @@
 
 namespace Tab2tbt::text {
 
+// Where a reading stands, for its refusals: the file read (or the kind of
+// text given: "TAB-Text", "HSQ-Text", ...) and the number of a line of it,
+// counted from 1.
+struct place {
+  std::string source;
+  int64_t line = 0;
+};
+// The text of a refusal: "source, Zeile n: cause"; the cause alone without
+// a place.
+std::string refusal(const place* at, const std::string& cause);
+// The place of the rule named n in a META content whose first line (the
+// rest of the line of "<META!") is the line of at; the line of at itself
+// when no rule has that name. Nothing without a place.
+std::optional<place> rule_place(const place* at, const std::string& header, const std::string& n);
+// The number of line ends in a text.
+int64_t line_ends(std::string_view s);
+
 // The whole file, byte for byte; Sys_error naming the file when it cannot be
 // opened.
 std::string file2string(const std::string& name);
@@ -18,12 +36,17 @@ std::string file2string(const std::string& name);
 // content and what follows "!META>" and one more character, or the first
 // line and the rest.
 std::pair<std::string, std::string> metacommaprim(const std::string& x);
+// The same in place: x loses its carriage returns and its header text,
+// which is returned, and keeps the body text (no copy of a large text).
+std::string take_header(std::string& x);
 // The rules of a META content: "NAME NAME ! scheme" per line.
 Types::dtd meta2ttd(const std::string& header);
 // Refuses rules that name each other so often that the schemes they give
 // when written out grow beyond any table (twice per rule is enough for
-// that): Fehler "Die META-Regeln ergeben ein zu grosses Schema".
-void check_meta_size(const Types::dtd& d);
+// that): Fehler "Die META-Regeln ergeben ein zu grosses Schema (R)" with R
+// the first rule that does, at its place (header: the META content whose
+// first line is at's line).
+void check_meta_size(const Types::dtd& d, const std::string& header = "", const place* at = nullptr);
 // The text without blanks, tabs, line ends, carriage returns and form feeds
 // at both ends (a table cell).
 std::string_view trim_cell(std::string_view s);
@@ -56,8 +79,9 @@ void check_utf8(std::string_view line);
 std::vector<size_t> char_offsets(std::string_view s);
 // The column starts (in characters) of the header names in the scheme line:
 // each name at its first occurrence at or after the end of the previous one;
-// Fehler when a name is missing.
-std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers);
+// Fehler when a name is missing, at the scheme line's place when given.
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers,
+                                  const place* at = nullptr);
 // The words of a cell of a one-name list column (.tabh): the pieces between
 // blanks; a piece in double quotes (its double quotes doubled) is one word,
 // blanks included, without the quotes.

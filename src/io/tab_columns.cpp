@@ -194,13 +194,34 @@ struct Walk {
   // column-tagged Tabment (every walk then answers Empty_t).
   bool measure_only = false;
   Limit_check limits;
+  // The element scheme numbered last, from its first column, and its
+  // numbering (numbered_scheme).
+  struct numbered {
+    int64_t first;
+    scheme s;
+    scheme es;
+  };
+  std::optional<numbered> last;
 };
+
+// The numbered element scheme of a collection whose first column is i. The
+// numbering of a collection scheme is the collection of its element's
+// numbering; when the element is the scheme numbered last (that of the
+// collections inside, walked just before), that numbering is taken, so
+// that lists nested n deep cost n steps, not n * n.
+scheme numbered_scheme(Walk& w, int64_t i, const scheme& s) {
+  const bool inner_known = s.kind() == scheme_kind::Coll_s && w.last && w.last->first == i &&
+                           w.last->s.node() == s.coll_elem().node();
+  scheme es = inner_known ? Coll_s(s.coll_sym(), w.last->es)
+                          : Tab_oper::colu_scheme1(i, Types_util::replace2_s(s, w.d));
+  w.last = Walk::numbered{i, s, es};
+  return es;
+}
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
 
 Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
   colu_table& ct = w.ct;
-  const dtd& d = w.d;
   const tabc& c = x.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return x;
   if (is_horizontal(w.tabh, x.coll_scheme())) {
@@ -235,8 +256,8 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
     --w.coll_level;
     return Empty_t;
   }
-  const scheme es = Tab_oper::colu_scheme1(i, Types_util::replace2_s(x.coll_scheme(), d));
   const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
+  const scheme es = numbered_scheme(w, i, x.coll_scheme());
   --w.coll_level;
   return Coll_t(x.coll_sym(), es, walked);
 }
@@ -449,7 +470,7 @@ int64_t column_counter::operator()(const Tabment& x) {
 
 Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const dtd& d, const fmt_opt& fmt,
                   const Tabment& x) {
-  Walk w{ct, tabh, d, column_counter(d), 0, false, {}};
+  Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
   return walk(w, i, fmt, x, 0);
 }
 
@@ -591,7 +612,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   Tabment r;
   if (measure_only) {
     if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
-      Walk w{ct, tabh, d, column_counter(d), 0, true, {}};
+      Walk w{ct, tabh, d, column_counter(d), 0, true, {}, {}};
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
   } else {

@@ -1,12 +1,13 @@
 // Writer of the "csv" form.
 //
-// The rows come from three passes over the Tabment: every leaf value gets
+// The rows come from two passes over the Tabment: every leaf value gets
 // its column (the elements of a collection all start at the collection's
-// column, tuple components stand side by side), the cells are listed row by
-// row (a collection's first element together with the values around it,
-// its further elements after them, sibling collections paired off), and the
-// cells are laid out as lines, a new line starting whenever a cell does not
-// stand right of the one before it.
+// column, tuple components stand side by side), and every cell its row: the
+// components of a tuple all begin on its first row, the elements of a
+// collection follow each other downwards, each on the rows after those of
+// the element before it, so that a record's values stand on its first row
+// whatever rows its inner collections take. The cells are then laid out as
+// lines, skipped columns as empty cells.
 #include "io/tabment2table_csv.hpp"
 
 #include <algorithm>
@@ -90,7 +91,9 @@ bool is_leaf_rule(const scheme& r) {
 
 // The scheme with the names of structures replaced by their rules, so that
 // the header shows the nesting of the columns: names of values stay (they
-// name the columns); a name met again on its own path stays too.
+// name the columns); a name met again on its own path stays too. A name of
+// a collection of values without a name of their own (KINDER ! WORTl) names
+// its values instead (KINDERl), so that the header keeps the name.
 scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<std::string>& path, int depth) {
   check_depth(depth, "csvstring_of_scheme");
   switch (s.kind()) {
@@ -99,6 +102,9 @@ scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<st
       if (Types_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
       const scheme* r = d.find(n);
       if (r == nullptr || r->kind() == scheme_kind::Empty_s || is_leaf_rule(*r)) return s;
+      if (r->kind() == scheme_kind::Coll_s && r->coll_elem().kind() == scheme_kind::Inj &&
+          Types_util::is_value_name(r->coll_elem().inj_name()))
+        return Coll_s(r->coll_sym(), s);
       path.push_back(n);
       scheme e = expanded(*r, d, path, depth + 1);
       path.pop_back();
@@ -146,12 +152,6 @@ bool has_own_column(const scheme& s) {
     case scheme_kind::Empty_s: return false;
     default: return true;
   }
-}
-
-// Whether the rows of the table nest: a collection inside the rows.
-bool nests(const scheme& root) {
-  if (root.kind() == scheme_kind::Coll_s && root.coll_sym() != S1) return holds_coll(root.coll_elem());
-  return holds_coll(root);
 }
 
 // The rows of a collection whose elements have rows of their own but no
@@ -348,44 +348,84 @@ void put_cell_text(std::string& out, std::string_view s, bool quote = false) {
   out += '"';
 }
 
-// The rows, written as the cells come: a cell that does not stand right of
-// the one before it starts a new line; skipped columns are empty cells.
-// Every few thousand cells the run's limits are checked.
+// The rows, written as the cells come: every cell names its row (counted
+// from 0) and its column; skipped columns are empty cells, a row without
+// cells is no line. The cells of one row come left to right, but not every
+// row before the next: a value of a record right of an inner collection
+// stands on the record's first row, after the rows of the collection's first
+// element. The first row still open is written at the end of `out`, the
+// later ones wait in `later` until flush_before passes them. Every few
+// thousand cells the run's limits are checked.
 struct Layout {
   std::string out;
-  int64_t prev = 0;
-  bool first = true;
-  bool row_break = false;  // the next cell begins a row of its own
-  uint32_t cells = 0;
+  uint64_t cells = 0;
 
-  // The next cell starts a new line even where it stands right of the cell
-  // before it: a further element of a collection begins a row of its own,
-  // also where the element before it ends left of its first value (its last
-  // optional parts absent), which would otherwise join the two.
-  void new_row() { row_break = !first; }
-
-  void cell(int64_t c, std::string_view text, bool quote = false) {
+  void cell(int64_t row, int64_t c, std::string_view text, bool quote = false) {
     if ((++cells & 0xFFF) == 0) Velk_lock::maybe_yield();
-    if (first) {
-      out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
-      first = false;
-    } else if (c <= prev || row_break) {
-      out += '\n';
-      out.append(static_cast<size_t>(std::max<int64_t>(c - 1, 0)), ';');
-    } else {
-      out.append(static_cast<size_t>(std::max<int64_t>(c - prev - 1, 0)), ';');
+    if (row <= first_) {
+      append(out, first_prev_, c, text, quote);
+      first_started_ = true;
+      return;
     }
-    put_cell_text(out, text, quote);
-    out += ';';
+    const size_t i = static_cast<size_t>(row - first_ - 1);
+    while (open_ <= i) {
+      if (later_.size() <= open_) later_.emplace_back();
+      later_[open_].text.clear();
+      later_[open_].prev = 0;
+      ++open_;
+    }
+    append(later_[i].text, later_[i].prev, c, text, quote);
+  }
+  // A text, a word or an order number: the empty one is written "", for an
+  // empty cell is no value (an absent optional part, an empty collection),
+  // and a row of empty cells alone no row; so is the text of the mark.
+  void text_cell(int64_t row, int64_t c, std::string_view text) {
+    cell(row, c, text, text.empty() || text == absent_mark);
+  }
+  // The rows before `row` are complete: they are written out.
+  void flush_before(int64_t row) {
+    if (row <= first_) return;
+    if (first_started_) out += '\n';
+    const size_t passed = static_cast<size_t>(row - first_);
+    size_t k = 0;
+    for (; k + 1 < passed && k < open_; ++k)
+      if (!later_[k].text.empty()) {
+        out += later_[k].text;
+        out += '\n';
+      }
+    first_started_ = false;
+    first_prev_ = 0;
+    if (passed - 1 < open_ && !later_[passed - 1].text.empty()) {
+      out += later_[passed - 1].text;
+      first_prev_ = later_[passed - 1].prev;
+      first_started_ = true;
+    }
+    const size_t gone = std::min(passed, open_);
+    std::rotate(later_.begin(), later_.begin() + static_cast<std::ptrdiff_t>(gone),
+                later_.begin() + static_cast<std::ptrdiff_t>(open_));
+    open_ -= gone;
+    first_ = row;
+  }
+  // All rows written, each ended by a line end.
+  void finish() { flush_before(first_ + static_cast<int64_t>(open_) + 1); }
+
+ private:
+  struct line {
+    std::string text;
+    int64_t prev = 0;  // the column of its last cell
+  };
+  static void append(std::string& to, int64_t& prev, int64_t c, std::string_view text, bool quote) {
+    to.append(static_cast<size_t>(std::max<int64_t>(c - prev - 1, 0)), ';');
+    put_cell_text(to, text, quote);
+    to += ';';
     prev = c;
-    row_break = false;
   }
-  // An empty text, quoted: in the rows of a nested table an empty cell is
-  // no value.
-  void empty_text(int64_t c) {
-    cell(c, "");
-    out.insert(out.size() - 1, "\"\"");
-  }
+
+  int64_t first_ = 0;  // the first row still open, written at the end of out
+  int64_t first_prev_ = 0;
+  bool first_started_ = false;
+  std::vector<line> later_;  // the rows after it, open_ of them in use
+  size_t open_ = 0;
 };
 
 // What the numbering makes of a part of the Tabment, without building it:
@@ -402,13 +442,11 @@ struct view {
   const Tabment* t = nullptr;  // Cell: the value; Tagged: what the tag holds; else the part
 };
 
-// Lists the cells row by row, as the cell pass over the numbered Tabment
-// does, straight into the layout.
+// Gives every cell its row and column, straight into the layout.
 struct Cells {
   const dtd& d;
   part_width& width;
   Layout& layout;
-  bool quote_empty;  // empty texts are written "" (the rows nest)
   std::string text;  // scratch for one cell
   // The absent optional parts still to be written as absent_mark: the first
   // one of every element of a collection that has no value of its own.
@@ -481,64 +519,77 @@ struct Cells {
     return numbering.number(v.n, *v.t, 0);
   }
 
-  void of(const view& v, int depth) {
+  // Writes the part v from row `row` on; the number of rows it takes (0
+  // where it writes no cell).
+  int64_t of(const view& v, int64_t row, int depth) {
     check_depth(depth, "content");
     switch (v.k) {
       case view::kind::None:
-        return;
+        return 0;
       case view::kind::Cell:
-        cell(v.n, v.t->el(), nullptr);
-        return;
+        cell(row, v.n, v.t->el(), nullptr);
+        return 1;
       case view::kind::Tagged:
-        tagged(v, *v.t, nullptr, depth);
-        return;
+        tagged(row, v, *v.t, nullptr, depth);
+        return 1;
       case view::kind::Tuple:
-        rows_of_tuple(v, depth);
-        return;
-      case view::kind::Coll: {
-        const tabc& c = v.t->coll_contents();
-        if (c.kind() == tabc_kind::Empty_c) {
-          if (absent_marked(v)) return;
+        return rows_of_tuple(v, row, depth);
+      case view::kind::Coll:
+        if (v.t->coll_contents().kind() == tabc_kind::Empty_c) {
+          if (absent_marked(v, row)) return 1;
           // An empty collection of single values shows as an empty cell in
           // its column.
-          if (Types_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj)
-            layout.cell(column_of(v.n), "");
-          return;
+          if (Types_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj) {
+            layout.cell(row, column_of(v.n), "");
+            return 1;
+          }
+          return 0;
         }
-        const bool rows = v.t->coll_sym() != S1;
-        bool further = false;
-        Types_util::tabc_iter(
-            [&](const Tabment& x) {
-              if (further && rows) layout.new_row();
-              further = true;
-              element(*v.t, v.n, x, rows, depth + 1);
-            },
-            c);
-        return;
-      }
+        return elements(v, row, depth);
       case view::kind::Alt:
         refuse(numbered(v), "content **");
     }
+    return 0;
   }
 
-  // An element of a collection (`row`: of one that is no optional part).
+  // The elements of a collection from row `row` on, each on the rows after
+  // those of the element before it (the one element of an optional part on
+  // the row itself); the number of rows they take. The table's own rows
+  // (depth 0) are written out as each is done.
+  int64_t elements(const view& v, int64_t row, int depth) {
+    const bool rows = v.t->coll_sym() != S1;
+    int64_t next = row;
+    int64_t height = 0;
+    Types_util::tabc_iter(
+        [&](const Tabment& x) {
+          const int64_t h = element(*v.t, v.n, x, next, rows, depth + 1);
+          if (rows) next += h;
+          else height = std::max(height, h);
+          if (depth == 0) layout.flush_before(next);
+        },
+        v.t->coll_contents());
+    return rows ? next - row : height;
+  }
+
+  // An element of a collection (`rows`: of one that is no optional part).
   // A row of a table begins where one of its own values stands (a value
   // outside its inner collections): an element without any, all of its
   // optional parts absent, would join the row before it, or vanish. Its
   // first absent optional part is written as absent_mark instead.
-  void element(const Tabment& coll, int64_t n, const Tabment& x, bool row, int depth) {
+  // The number of rows it takes from `row` on.
+  int64_t element(const Tabment& coll, int64_t n, const Tabment& x, int64_t row, bool rows, int depth) {
     if (holds_nothing == nullptr && is_nothing(x, depth)) holds_nothing = &coll;
-    if (row && !has_own_value(x, depth))
+    if (rows && !has_own_value(x, depth))
       if (const Tabment* a = first_absent(x, depth)) marked.push_back(a);
-    of(of_part(n, x, depth), depth);
+    return of(of_part(n, x, depth), row, depth);
   }
 
   // Writes the mark for the absent optional part v when it is the marked one.
-  bool absent_marked(const view& v) {
+  bool absent_marked(const view& v, int64_t row) {
     const auto it = std::find(marked.begin(), marked.end(), v.t);
     if (it == marked.end()) return false;
     marked.erase(it);
-    layout.cell(column_of(v.n), absent_mark);
+    layout.cell(row, column_of(v.n), absent_mark);
     return true;
   }
 
@@ -591,39 +642,35 @@ struct Cells {
     }
   }
 
-  void cell(int64_t n, const value& v, const fmt_opt& f) {
+  void cell(int64_t row, int64_t n, const value& v, const fmt_opt& f) {
     switch (v.kind()) {
       case value_kind::String_v:
       case value_kind::Stringi_v:
       case value_kind::Onr_v:
-        if (quote_empty && v.as_text().empty()) {
-          layout.empty_text(column_of(n));
-          return;
-        }
-        layout.cell(column_of(n), v.as_text(), v.as_text() == absent_mark);
+        layout.text_cell(row, column_of(n), v.as_text());
         return;
       case value_kind::Float_v:
         if (!f) {
-          layout.cell(column_of(n), Maketbt::float_text_all_digits(v.as_float()));
+          layout.cell(row, column_of(n), Maketbt::float_text_all_digits(v.as_float()));
           return;
         }
         [[fallthrough]];
       default:
         text = Types_util::get_string_by_fmt_opt(f.get(), v);
-        layout.cell(column_of(n), text);
+        layout.cell(row, column_of(n), text);
     }
   }
 
   // A tag over a format tag: the value under the format tags, written with
   // them; anything else under the tag is refused.
-  void tagged(const view& v, const Tabment& x, const fmt_opt& f, int depth) {
+  void tagged(int64_t row, const view& v, const Tabment& x, const fmt_opt& f, int depth) {
     check_depth(depth, "content");
     if (x.kind() == tbt_kind::El_tab) {
-      cell(v.n, x.el(), f);
+      cell(row, v.n, x.el(), f);
       return;
     }
     if (x.kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x.tag_name())) {
-      tagged(v, x.tag_tbt(), extended(f, x.tag_name()), depth + 1);
+      tagged(row, v, x.tag_tbt(), extended(f, x.tag_name()), depth + 1);
       return;
     }
     refuse(numbered(v), "content **");
@@ -647,41 +694,25 @@ struct Cells {
     }
   }
 
-  // The first row of a tuple holds its values and the first element (with
-  // all of its own rows) of each collection among its components; row k
-  // then holds the k-th element of every collection that has one, in the
-  // order of the components.
-  void rows_of_tuple(const view& v, int depth) {
+  // The components of a tuple all begin on its first row: its values stand
+  // there, beside the first element of each of its collections, whose
+  // further elements follow on the rows below, each collection in its own
+  // columns. The number of rows the tallest component takes.
+  int64_t rows_of_tuple(const view& v, int64_t row, int depth) {
     std::vector<view> comps;
     components(v, comps, depth + 1);
-    struct coll_rows {
-      const Tabment* coll;
-      int64_t n;
-      bool rows;  // no optional part
-      std::vector<const Tabment*> elems;
-    };
-    std::vector<coll_rows> colls;
+    int64_t height = 0;
     for (const view& c : comps) {
-      if (c.k != view::kind::Coll) {
-        of(c, depth + 1);
-        continue;
-      }
-      colls.push_back({c.t, c.n, c.t->coll_sym() != S1, {}});
-      std::vector<const Tabment*>& elems = colls.back().elems;
-      Types_util::tabc_iter([&](const Tabment& x) { elems.push_back(&x); }, c.t->coll_contents());
-      if (!elems.empty()) element(*c.t, c.n, *elems.front(), colls.back().rows, depth + 1);
-      else absent_marked(c);
+      int64_t h = 0;
+      if (c.k != view::kind::Coll)
+        h = of(c, row, depth + 1);
+      else if (c.t->coll_contents().kind() == tabc_kind::Empty_c)
+        h = absent_marked(c, row) ? 1 : 0;
+      else
+        h = elements(c, row, depth + 1);
+      height = std::max(height, h);
     }
-    for (size_t k = 1;; ++k) {
-      bool more = false;
-      for (const coll_rows& c : colls) {
-        if (k >= c.elems.size()) continue;
-        if (!more) layout.new_row();
-        more = true;
-        element(*c.coll, c.n, *c.elems[k], c.rows, depth + 1);
-      }
-      if (!more) return;
-    }
+    return height;
   }
 };
 
@@ -761,17 +792,22 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
     cols.push_back(column_of(1));
   }
   std::string text;
+  int64_t row = 0;
   const auto cell = [&](int64_t col, const Tabment& x) {
     const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
     text.clear();
-    if (v.kind() == value_kind::Float_v)
-      text = Maketbt::float_text_all_digits(v.as_float());
-    else
-      append_plain_text(text, v);
-    layout.cell(col, text);
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v: layout.text_cell(row, col, v.as_text()); return;
+      case value_kind::Float_v: text = Maketbt::float_text_all_digits(v.as_float()); break;
+      default: append_plain_text(text, v);
+    }
+    layout.cell(row, col, text);
   };
   Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
+        layout.flush_before(++row);
         if (!tuples) {
           cell(cols[0], e);
           return;
@@ -803,13 +839,13 @@ std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_no
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, nests(expanded_root(d)), {}, {}, nullptr};
-    cells.of(cells.of_part(1, t, 0), 0);
+    Cells cells{d, width, layout, {}, {}, nullptr};
+    cells.of(cells.of_part(1, t, 0), 0, 0);
     if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
       *holds_nothing = Types_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
   }
-  if (layout.first) return "";
-  layout.out += '\n';
+  if (layout.cells == 0) return "";
+  layout.finish();
   return std::move(layout.out);
 }
 

@@ -233,11 +233,12 @@ std::string run_lexbuf(const std::optional<files_map>& files, const std::string&
   return std::move(out).text();
 }
 
-void run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+bool run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
                    int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
   try {
     run_driver(out, files, output_type, width, meta, b);
     out.finish();
+    return true;
   } catch (...) {
     // Nothing of an answer that failed half-way is given out.
     out.clear();
@@ -245,7 +246,10 @@ void run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, con
     // answers: the answer needs memory that they would hold.
     if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
     const std::exception_ptr p = std::current_exception();
-    if (auto answer = driver_answer(p, output_type, b)) return out.take(std::move(*answer));
+    if (auto answer = driver_answer(p, output_type, b)) {
+      out.take(std::move(*answer));
+      return false;
+    }
     std::rethrow_exception(p);
   }
 }
@@ -263,10 +267,10 @@ std::string run_string(const std::string& output_type, int64_t width, const std:
   return run_lexbuf(std::nullopt, output_type, width, meta, b);
 }
 
-void run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
+bool run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
                    const std::string& program) {
   Velk_lexer::lexbuf b(program);
-  run_lexbuf_to(out, std::nullopt, output_type, width, meta, b);
+  return run_lexbuf_to(out, std::nullopt, output_type, width, meta, b);
 }
 
 std::string run_channel(const std::string& output_type, int64_t width, const std::string& meta, std::istream& in) {

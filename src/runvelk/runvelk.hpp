@@ -174,9 +174,11 @@ std::string run_channel(const std::string& output_type, int64_t width, const std
                         std::istream& in);
 // The same answers written into out (which starts empty): a failure that
 // comes while the answer is written replaces all of it by its own answer.
-void run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+// True when out holds the program's result, false when it holds the answer
+// of a failure (a syntax error, a run failure, a stop by the run's limits).
+bool run_lexbuf_to(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
                    int64_t width, const std::string& meta, Velk_lexer::lexbuf& b);
-void run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
+bool run_string_to(Answer::sink& out, const std::string& output_type, int64_t width, const std::string& meta,
                    const std::string& program);
 // The answer of a run under the run limits, once it is written: a stop
 // that the driver could not put into its answer (it came while parsing or

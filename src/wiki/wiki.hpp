@@ -310,7 +310,9 @@ void init();
 // not against the budget of later runs.
 void init_for_server();
 void start_background_load();
-// True from init_for_server until the background load has ended.
+// True from init_for_server until the outcome of the background load is
+// in place: the tables are there, or the load has failed. The console line
+// that reports the outcome comes after it, the clean-up of the load last.
 bool loading();
 
 }  // namespace Wiki

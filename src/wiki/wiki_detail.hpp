@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,13 @@ class part_cache {
 extern std::atomic<part_cache*> load_cache;
 Types::Tabment shared_part(char kind, std::string_view key,
                            const std::function<Types::Tabment()>& make);
+
+// The load that the server runs in the background, on the calling thread
+// and its helpers, under a budget of `memory` bytes and no time limit. When
+// it returns, its outcome is in place (the WIKI table, or none and
+// loading() false) and on the console; what a loaded corpus holds counts
+// for the process.
+void load_under_budget(int64_t memory);
 
 // A failure as a text: its kind and its message.
 std::string describe(const std::exception& e);

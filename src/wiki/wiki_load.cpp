@@ -180,6 +180,8 @@ struct background_load {
   Run_limits::budget budget;
   std::atomic<bool> stopped{false};
   std::atomic<int64_t> held{0};
+  // The loading thread's run, whose held bytes the loaded corpus keeps.
+  const Run_limits::Scope* scope = nullptr;
 };
 // The load that the calling thread runs (its helpers get it from
 // parallel_for).
@@ -551,12 +553,24 @@ std::vector<parsed_page> read_and_parse(
   return parsed;
 }
 
-void load_wiki_def1() {
-  progress log;
-  current_progress = &log;
-  struct reset {
-    ~reset() { current_progress = nullptr; }
-  } reset_progress;
+// True from init_for_server until the outcome of the background load is in
+// place (the tables, or their absence when the load failed).
+std::atomic<bool> g_loading{false};
+
+// The outcome of a load as programs see it: the WIKI table, or none. Set
+// before the console says how the load ended, so that a program asked
+// after that line never hears that the corpus is still loading.
+void settle(bool loaded, const Tabment& set) {
+  locked([&] {
+    state().wiki_tbt = set;
+    state().wiki_loaded = loaded;
+    g_loading = false;
+  });
+}
+
+// Reads, parses and builds the WIKI set; what the steps held on the way
+// is freed when it returns.
+Tabment build_wiki_set(progress& log) {
   auto infos = force_seq([] { return read_all_wikiblob_infos(wikiblob_srcs()); }, "read info");
   std::size_t listed = 0;
   for (const auto& [entries, dir] : infos) listed += entries.size();
@@ -575,19 +589,34 @@ void load_wiki_def1() {
   const Tabment set = wikiset_tbt_of_wikilist_tbt(list);
   list = Types::Empty_t;
   check_load();
-  locked([&set] {
-    state().wiki_tbt = set;
-    state().wiki_loaded = true;
-  });
+  return set;
+}
+
+// The load up to its outcome: the tables in place and what they hold kept
+// for the process, outside the budget of the runs that may start as soon
+// as the tables are there.
+void load_wiki_def1(progress& log) {
+  settle(true, build_wiki_set(log));
+  if (const background_load* const load = current_load)
+    Run_limits::keep_for_process(load->scope->held_bytes() + load->held);
+}
+
+}  // namespace
+
+// The outcome and its timing first, then the line that reports it, then
+// the clean-up.
+void load_wiki() {
+  progress log;
+  current_progress = &log;
+  struct reset {
+    ~reset() { current_progress = nullptr; }
+  } reset_progress;
+  Util::timed_function([&log] { load_wiki_def1(log); }, "loadwiki");
   log.done("WIKI table built");
   // The page texts and records are gone: their memory goes back to the
   // system.
   Run_limits::give_back_memory();
 }
-
-}  // namespace
-
-void load_wiki() { Util::timed_function(load_wiki_def1, "loadwiki"); }
 
 void try_load_wiki() {
   if (wikiblob_srcs().empty()) return;
@@ -597,16 +626,15 @@ void try_load_wiki() {
     load_wiki();
   } catch (const std::exception& e) {
     const bool too_large = dynamic_cast<const Run_limits::Stopped*>(&e) != nullptr;
+    const int64_t budget =
+        current_load != nullptr ? current_load->budget.memory : Run_limits::configured().memory;
     const std::string why =
         too_large ? "the corpus does not fit into the memory budget of " +
-                        std::to_string(Run_limits::configured().memory >> 20) +
+                        std::to_string(budget >> 20) +
                         " MB (VELK_RUN_MEMORY_MB): it is not loaded"
                   : "the load failed: " + detail::describe(e);
     register_exception("{load_wiki}[wiki]<Failure> " + why);
-    locked([] {
-      state().wiki_tbt = Types::Empty_t;
-      state().wiki_loaded = false;
-    });
+    settle(false, Types::Empty_t);
     Trace::err("wiki: " + why);
     Run_limits::give_back_memory();
   }
@@ -622,33 +650,42 @@ Util::Dir& corpus_dir() {
   return d;
 }
 
-std::atomic<bool> g_loading{false};
-
-// The background load: under the run memory budget (and no time limit),
-// with the corpus directory as the thread's working directory. What the
-// loaded corpus holds is kept for the process, outside every run's budget.
+// The background load: with the corpus directory as the thread's working
+// directory, under the run memory budget.
 void load_in_background() {
   const Util::In_dir in(corpus_dir().fd() >= 0 ? corpus_dir().fd() : AT_FDCWD);
-  background_load load;
-  load.budget.memory = Run_limits::configured().memory;
-  load.budget.time = std::chrono::hours(24 * 365);
-  try {
-    const Run_limits::Scope scope(load.budget);
-    current_load = &load;
-    struct reset {
-      ~reset() { current_load = nullptr; }
-    } reset_load;
-    try_load_wiki();
-    if (wiki_loaded()) Run_limits::keep_for_process(scope.held_bytes() + load.held);
-  } catch (const std::exception& e) {
-    Trace::err("wiki: the load failed: " + detail::describe(e));
-  }
+  detail::load_under_budget(Run_limits::configured().memory);
+  // A list of no sources loads nothing and settles nothing.
   g_loading = false;
 }
 
 void init_state();
 
 }  // namespace
+
+namespace detail {
+
+void load_under_budget(int64_t memory) {
+  background_load load;
+  load.budget.memory = memory;
+  load.budget.time = std::chrono::hours(24 * 365);
+  try {
+    const Run_limits::Scope scope(load.budget);
+    load.scope = &scope;
+    current_load = &load;
+    struct reset {
+      ~reset() { current_load = nullptr; }
+    } reset_load;
+    try_load_wiki();
+  } catch (const std::exception& e) {
+    // The tables stay as they are: none, or those of a load that was
+    // already settled.
+    g_loading = false;
+    Trace::err("wiki: the load failed: " + detail::describe(e));
+  }
+}
+
+}  // namespace detail
 
 void init_for_server() {
   init_state();
@@ -665,8 +702,8 @@ void start_background_load() {
   try {
     std::thread(load_in_background).detach();
   } catch (const std::system_error& e) {
-    Trace::err(std::string("wiki: the load cannot start: ") + e.what());
     g_loading = false;
+    Trace::err(std::string("wiki: the load cannot start: ") + e.what());
   }
 }
 
@@ -823,9 +860,9 @@ void init_state() {
 
 }  // namespace
 
-// Once the tables are in place the corpus answers, even while the loading
-// thread is still giving back its memory.
-static bool corpus_pending() { return g_loading && !wiki_loaded(); }
+// Once the outcome is in place the corpus answers, even while the loading
+// thread still gives back its memory.
+static bool corpus_pending() { return g_loading; }
 
 Tabment open_keyword(const std::string& name) {
   if (corpus_pending() && needs_corpus(name)) still_loading();

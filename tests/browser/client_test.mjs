@@ -6,13 +6,12 @@
 //   node client_test.mjs <velk binary> <build dir>
 //
 // Exits non-zero when a check fails.
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { startVelk } from "./harness.mjs";
 
 const [velkBin, buildDir] = process.argv.slice(2);
 if (!velkBin || !buildDir) {
@@ -46,17 +45,6 @@ function expectEq(actual, wanted, what) {
 
 // ------------------------------------------------------------ the server
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.once("error", reject);
-    srv.listen(0, "127.0.0.1", () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A GET request; the server ends its header lines with a bare line feed,
@@ -71,20 +59,6 @@ function get(url) {
       res.on("error", reject);
     }).on("error", reject);
   });
-}
-
-async function waitForServer(base, server) {
-  for (let i = 0; i < 200; i++) {
-    if (server.exitCode !== null) throw new Error(`velk ended with ${server.exitCode}`);
-    try {
-      const r = await get(`${base}/web/index.html`);
-      if (r.status === 200) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(50);
-  }
-  throw new Error("the server did not answer");
 }
 
 // Chart data of a one-level table of countries and inhabitants.
@@ -214,7 +188,9 @@ function watchDialogs(page) {
   return seen;
 }
 
-async function waitFor(fn, what, ms = 8000) {
+// Polls a condition until it holds or the time is up; the time is a liveness
+// bound, generous for a busy machine.
+async function waitFor(fn, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await fn();
@@ -271,21 +247,18 @@ async function main() {
   fs.writeFileSync(path.join(workdir, 'x",alert(7),".velk'), "5\n");
   fs.mkdirSync(buildDir, { recursive: true });
 
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const server = spawn(velkBin, ["-p", String(port), "-d", workdir], { stdio: ["ignore", "pipe", "pipe"] });
-  let serverLog = "";
-  server.stdout.on("data", (d) => { serverLog += d; });
-  server.stderr.on("data", (d) => { serverLog += d; });
+  const { server, base, log } = await startVelk(velkBin, workdir);
 
   let browser = null;
   try {
-    await waitForServer(base, server);
+    expectEq((await get(`${base}/web/index.html`)).status, 200, "the start page");
     browser = await chromium.launch({
       executablePath: "/usr/bin/chromium",
       args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking"],
     });
     const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+    // Waits in the page are liveness bounds: generous for a busy machine.
+    context.setDefaultTimeout(60000);
     await runChecks(context, base, workdir);
   } finally {
     if (browser) await browser.close();
@@ -294,7 +267,7 @@ async function main() {
   }
   if (failures.length) {
     console.log(`\n${failures.length} failed, ${passed} passed:\n  ${failures.join("\n  ")}`);
-    if (serverLog) console.log(`--- server output (last lines)\n${serverLog.split("\n").slice(-20).join("\n")}`);
+    console.log(`--- server output (last lines)\n${log().split("\n").slice(-20).join("\n")}`);
     process.exit(1);
   }
   console.log(`\nall ${passed} checks passed`);

@@ -37,8 +37,9 @@ export function expectEq(actual, wanted, what) {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Polls a condition until it holds (its value is returned) or the time is up.
-export async function waitFor(fn, what, ms = 10000) {
+// Polls a condition until it holds (its value is returned) or the time is
+// up; the time is a liveness bound, generous for a busy machine.
+export async function waitFor(fn, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await fn();
@@ -61,6 +62,8 @@ export function watchDialogs(page) {
   return seen;
 }
 
+// A port that is free now; another process may take it before velk does
+// (startVelk chooses again then).
 function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
@@ -70,6 +73,30 @@ function freePort() {
       srv.close(() => resolve(port));
     });
   });
+}
+
+// Starts velk over `workdir` on a port the system chooses and resolves,
+// once its start line says that it listens, to { server, port, base, log }
+// (log () is its console so far). A port that another process took between
+// its choice and the start (suites run side by side under ctest -j) is
+// chosen anew; any other failure to start is thrown.
+export async function startVelk(velkBin, workdir) {
+  for (let attempt = 0; attempt < 50; attempt++) {
+    const port = await freePort();
+    const server = spawn(velkBin, ["-p", String(port), "-d", workdir], { stdio: ["ignore", "pipe", "pipe"] });
+    let log = "";
+    const listening = await new Promise((resolve) => {
+      server.stdout.on("data", (d) => {
+        log += d;
+        if (log.includes("Server running on port")) resolve(true);
+      });
+      server.stderr.on("data", (d) => { log += d; });
+      server.once("close", () => resolve(false));
+    });
+    if (listening) return { server, port, base: `http://127.0.0.1:${port}`, log: () => log };
+    if (!log.includes("Address already in use")) throw new Error(`velk did not start: ${log}`);
+  }
+  throw new Error("velk found no free port");
 }
 
 // A GET request; the server ends its header lines with a bare line feed,
@@ -90,18 +117,10 @@ function getStatus(url) {
 export async function runSuite(velkBin, fill, body) {
   const workdir = fs.mkdtempSync(path.join(os.tmpdir(), "velk-browser-"));
   fill(workdir);
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const server = spawn(velkBin, ["-p", String(port), "-d", workdir], { stdio: ["ignore", "pipe", "pipe"] });
-  let serverLog = "";
-  server.stdout.on("data", (d) => { serverLog += d; });
-  server.stderr.on("data", (d) => { serverLog += d; });
+  const { server, base, log } = await startVelk(velkBin, workdir);
   let browser = null;
   try {
-    await waitFor(async () => {
-      if (server.exitCode !== null) throw new Error(`velk ended with ${server.exitCode}`);
-      return (await getStatus(`${base}/web/index.html`).catch(() => 0)) === 200;
-    }, "the server");
+    expectEq(await getStatus(`${base}/web/index.html`), 200, "the start page");
     // Playwright gives the browser a new profile of its own.
     browser = await chromium.launch({
       executablePath: "/usr/bin/chromium",
@@ -109,6 +128,8 @@ export async function runSuite(velkBin, fill, body) {
              "--disable-component-update", "--disable-sync", "--no-first-run"],
     });
     const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+    // Waits in the page are liveness bounds: generous for a busy machine.
+    context.setDefaultTimeout(60000);
     await body({ context, base, workdir });
   } finally {
     if (browser) await browser.close();
@@ -117,7 +138,7 @@ export async function runSuite(velkBin, fill, body) {
   }
   if (failures.length) {
     console.log(`\n${failures.length} failed, ${passed} passed:\n  ${failures.join("\n  ")}`);
-    if (serverLog) console.log(`--- server output (last lines)\n${serverLog.split("\n").slice(-20).join("\n")}`);
+    console.log(`--- server output (last lines)\n${log().split("\n").slice(-20).join("\n")}`);
     process.exit(1);
   }
   console.log(`\nall ${passed} checks passed`);

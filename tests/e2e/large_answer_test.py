@@ -44,7 +44,7 @@ def write_rows(folder):
 def velk_run(folder, form, program, tmp):
     env = dict(os.environ, TMPDIR=tmp)
     return subprocess.run([VELK_RUN, form, "100", "no", folder], input=program.encode(),
-                          capture_output=True, env=env, timeout=60)
+                          capture_output=True, env=env, timeout=300 * server_test.SLOW)
 
 
 class LargeAnswers(unittest.TestCase):
@@ -72,7 +72,9 @@ class LargeAnswers(unittest.TestCase):
         xml = r.stdout
         self.assertGreater(len(xml), 8 << 20)
         self.assertTrue(xml.startswith(b"\n\n<MORE>") and xml.endswith(b"</MORE>"), xml[-80:])
-        srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(60000 * server_test.SLOW))},
+        # The slow clients below take their pages only after every page is
+        # made: on a busy machine that is minutes after the first is sent.
+        srv = Server(env={"TMPDIR": self.tmp, "VELK_RECEIVE_TIMEOUT_MS": str(int(600000 * server_test.SLOW))},
                      prepare=write_rows)
         try:
             self.assertEqual(post(srv.port, "/web/calc.cgi", "html\n100\nno\nrows.csv\n", timeout=60),
@@ -82,7 +84,8 @@ class LargeAnswers(unittest.TestCase):
             self.assertEqual(post(srv.port, "/web/calc.cgi", "xml\n100\nno\nmore.csv\n", timeout=60), RUN_HEAD + xml)
             # Clients that read their pages slowly hold no worker: with as
             # many of them as there are workers (8), small runs are answered
-            # meanwhile.
+            # meanwhile (a held worker would wait for its slow client, which
+            # reads only after them, for the send time limit).
             body = b"html\n100\nno\nrows.csv\n"
             slow = []
             try:
@@ -92,7 +95,7 @@ class LargeAnswers(unittest.TestCase):
                               % (srv.port, len(body)) + body)
                     slow.append((c, [c.recv(4096)]))
                 for _ in range(4):
-                    self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n", timeout=10),
+                    self.assertEqual(post(srv.port, "/web/calc.cgi", "tab\n80\nno\n1 + 2\n", timeout=30),
                                      RUN_HEAD + b"\n\n3")
                 for c, got in slow:
                     while got[-1]:
@@ -111,7 +114,7 @@ class LargeAnswers(unittest.TestCase):
         os.makedirs(data)
         write_rows(data)
         r = velk_run(data, "html", "rows.csv", missing)
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.returncode, 1, r.stderr)
         self.assertTrue(r.stdout.startswith(FAILURE), r.stdout[:200])
         self.assertLess(len(r.stdout), 1000)
         srv = Server(env={"TMPDIR": missing}, prepare=write_rows)

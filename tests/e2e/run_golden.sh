@@ -7,7 +7,8 @@
 # optionally a folder data/ whose files the run finds in its working
 # directory, and one expected answer per run, named
 # expect-FORM-WIDTH-META.txt (for example expect-tab-100-both.txt). Answers
-# are compared byte for byte. With UPDATE=1 the expected files are written
+# are compared byte for byte; a program that fails on purpose compares its
+# failure text (velk-run then ends with status 1, which is no failure here). With UPDATE=1 the expected files are written
 # from the current answers instead (review them before committing).
 #
 # velk-run works in the folder it is given, so that a program's `save` lands
@@ -43,7 +44,7 @@ for case_dir in "$golden"/*/; do
     rm -rf "$scratch"
     if [[ ${UPDATE:-0} == 1 ]]; then
       cp "$actual" "$expected"
-    elif [[ $status -ne 0 ]] || ! cmp -s "$expected" "$actual"; then
+    elif [[ $status -gt 1 ]] || ! cmp -s "$expected" "$actual"; then
       echo "FAIL $name ($form $width $meta), exit status $status:"
       diff -u "$expected" "$actual"
       failed=1
@@ -62,10 +63,26 @@ if [[ ! -s $scratch/kopie.tab ]]; then
 fi
 why=$("$velk_run" tab 100 no "$scratch/missing" </dev/null 2>&1 >/dev/null)
 status=$?
-if [[ $status -eq 0 || $why != *"cannot be entered"* ]]; then
+if [[ $status -ne 2 || $why != *"cannot be entered"* ]]; then
   echo "FAIL velk-run: a missing data folder gave status $status and \"$why\""
   failed=1
 fi
+# The exit status tells a result (0) from a failed run (1: a syntax error,
+# a run failure, a stop by the run limits), whose answer is the failure text.
+while IFS='|' read -r want program limit; do
+  answer=$(printf '%s\n' "$program" | VELK_RUN_TIME_MS=$limit "$velk_run" tab 100 no "$scratch" 2>/dev/null)
+  status=$?
+  if [[ $status -ne $want || ( $want -eq 1 && $answer != '*'* ) ]]; then
+    echo "FAIL velk-run: \"$program\" ended with status $status (not $want) and the answer \"$answer\""
+    failed=1
+  fi
+done <<'CASES'
+0|1 + 2|60000
+1|1 +|60000
+1|nosuchfile.tab|60000
+1|1 div 0|60000
+1|for $ A inside 1 .. 1000000 ! for $ B inside 1 .. 1000000 ! TABMENT|200
+CASES
 # Standard output holds the answer alone; the console lines of the run (here
 # the hsq reader's line on the segment scheme) go to standard error.
 printf '<HSQ!\nA l\n1\n!HSQ>\n' | "$velk_run" tab 100 no "$scratch" >"$scratch/out" 2>"$scratch/err"

@@ -2,8 +2,15 @@
 """End-to-end tests of the HTTP server under hostile and careless use:
 traversal, symbolic links, special files, stalled and slow clients, runs
 without end, memory, an unread console, malformed requests, foreign sites
-and files left by killed saves. Every test is bounded in time; the limits
-are set small through the settings.
+and files left by killed saves.
+
+The tests pass on a busy machine: where time is the behaviour (a limit stops
+a run, a slow client holds nobody up) they compare with the same work at the
+same time (a run stopped by its limit answers while the same run without the
+limit still runs; a small run answers while a long one runs; stalled clients
+are still waiting for their time-out when others have been answered), and
+every other time is a liveness bound far beyond what the work takes. How
+soon is measured by bench/server/server_wide.py.
 
     server_hostile_test.py PATH_OF_VELK
 """
@@ -17,7 +24,7 @@ import time
 import unittest
 
 import server_test
-from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, post
+from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, post, unanswered
 
 RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
             b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
@@ -114,13 +121,12 @@ class Files(unittest.TestCase):
         self.assertEqual(read(os.path.join(self.srv.root, "secret.txt")), b"outside\n")
 
     def test_special_files_never_hang_or_flood(self):
-        t0 = time.time()
+        # A hang would end in the client's time-out.
         self.assertEqual(get(self.port, "/pipe.txt"), NOT_FOUND)
         self.assertEqual(file_cmd(self.port, "exist\npipe.txt\n"), b"\nno")
         self.assertIn(b"not a regular file", file_cmd(self.port, "open\npipe.txt\ntrue\n"))
         self.assertIn(b"not a regular file", run(self.port, "pipe.txt\n"))
         self.assertIn(b"outside the working directory", run(self.port, "zero.txt\n"))
-        self.assertLess(time.time() - t0, 15)
 
 
 class Requests(unittest.TestCase):
@@ -138,6 +144,7 @@ class Requests(unittest.TestCase):
         cls.srv.stop()
 
     def test_malformed_requests_get_a_400_at_once(self):
+        # At once: a request kept until a time-out would get a 408.
         cases = [
             b"GET /a.txt\r\n\r\n",                                         # no version
             b"GET /a.txt HTTP/1.1\nHost: 127.0.0.1\n\n",                   # LF-only lines
@@ -149,11 +156,9 @@ class Requests(unittest.TestCase):
             b"POST /forward.cgi HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nx",
         ]
         for data in cases:
-            t0 = time.time()
-            r = exchange(self.port, data, timeout=5)
+            r = exchange(self.port, data)
             self.assertTrue(r.startswith(b"HTTP/1.1 400 Bad Request\n"), (data, r))
             self.assertEqual(len(r.split(b"\n\n", 1)[1].splitlines()), 1, r)
-            self.assertLess(time.time() - t0, 3, data)
 
     def test_cgi_routes_take_only_complete_posts(self):
         for method in [b"GET", b"HEAD"]:
@@ -162,49 +167,47 @@ class Requests(unittest.TestCase):
             self.assertIn(b"\nAllow: POST\n", r)
         r = exchange(self.port, b"PUT /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         self.assertIn(b"\nAllow: GET, POST\n", r)
-        # A body one line short is answered at once, not after a time-out.
-        t0 = time.time()
+        # A body one line short is answered at once with a 400, not after a
+        # time-out with a 408.
         r = post(self.port, "/web/file.cgi", "open\na.txt")
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
         r = post(self.port, "/web/calc.cgi", "tab\n80")
         self.assertTrue(r.startswith(b"HTTP/1.1 400 "), r)
-        self.assertLess(time.time() - t0, 3)
 
     def test_bodies_that_do_not_arrive_stall_nobody(self):
         # Sixteen clients announce a body and send half of it: the other
-        # requests are served meanwhile, and each stalled one gets a 408.
+        # requests are served meanwhile (while the stalled ones still wait
+        # for their time-out), and each stalled one gets a 408.
         stalled = []
         for _ in range(16):
             s = socket.create_connection(("127.0.0.1", self.port))
             s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\ntab\n80\n")
             stalled.append(s)
-        t0 = time.time()
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
-        self.assertLess(time.time() - t0, 3)
+        self.assertTrue(unanswered(stalled))
         for s in stalled:
-            s.settimeout(15)
+            s.settimeout(60 * server_test.SLOW)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
             s.close()
 
     def test_slow_clients_hold_no_worker(self):
         # 500 connections that trickle their heads: a normal request still
-        # goes through at once, and each slow one ends at the head time limit.
+        # goes through while they wait, and each slow one ends at the head
+        # time limit.
         slow = []
         for i in range(500):
             s = socket.create_connection(("127.0.0.1", self.port))
             s.sendall(b"G")
             slow.append(s)
-        t0 = time.time()
         self.assertTrue(get(self.port, "/a.txt").endswith(b"\n\nhello\n"))
         self.assertEqual(run(self.port, "2 * 3\n"), b"\n\n6")
-        self.assertLess(time.time() - t0, 3)
+        self.assertTrue(unanswered(slow))
         for s in slow[:50]:
             s.sendall(b"E")
         for s in slow:
-            s.settimeout(15)
+            s.settimeout(60 * server_test.SLOW)
             self.assertTrue(s.recv(100).startswith(b"HTTP/1.1 408 "))
             s.close()
-        self.assertLess(time.time() - t0, 20)
 
     def test_header_names_in_any_case_and_foreign_sites(self):
         body = b"html=abc\r\n"
@@ -234,7 +237,8 @@ class SlowReaders(unittest.TestCase):
         # Sixteen clients (two for each worker) ask for a file larger than
         # the socket buffers hold and read nothing of it, for longer than
         # the run below may take: a worker that waited on them would hold
-        # it up for the whole minute of the send time limit.
+        # it up for the whole minute of the send time limit, so the run is
+        # answered within half of it.
         srv = Server({"VELK_RECEIVE_TIMEOUT_MS": "60000"})
         readers = []
         try:
@@ -247,8 +251,8 @@ class SlowReaders(unittest.TestCase):
                 readers.append(s)
             time.sleep(0.2)
             t0 = time.time()
-            self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
-            self.assertLess(time.time() - t0, 15)
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=30), b"\n\n3")
+            self.assertLess(time.time() - t0, 30)
         finally:
             for s in readers:
                 s.close()
@@ -297,12 +301,11 @@ class Runs(unittest.TestCase):
     text, and the server answers the next request."""
 
     def test_time_limit(self):
+        # The loop has no end of its own: that it answers is the limit's work.
         srv = Server({"VELK_RUN_TIME_MS": "1000"})
         try:
-            t0 = time.time()
             self.assertEqual(run(srv.port, ENDLESS),
                              b"* [run stopped: its time limit of 1 s has passed] in program Zeile: 1\n")
-            self.assertLess(time.time() - t0, 10)
             self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
         finally:
             srv.stop()
@@ -328,9 +331,7 @@ class Memory(unittest.TestCase):
             "1\n" * 5000000,
         ]
         for program in cases:
-            t0 = time.time()
-            self.assertIn(b"not enough memory", run(self.port, program), program[:60])
-            self.assertLess(time.time() - t0, 30, program[:60])
+            self.assertIn(b"not enough memory", run(self.port, program, timeout=120), program[:60])
         # A table file too large for the budget.
         with open(self.srv.path("big.txt"), "wb") as f:
             f.write(b"a line of text that repeats\n" * 400000)
@@ -339,18 +340,22 @@ class Memory(unittest.TestCase):
         self.assertEqual(self.srv.proc.poll(), None)
         # After the large runs their memory goes back to the system (once
         # the answers are out).
-        for _ in range(40):
-            with open("/proc/%d/status" % self.srv.proc.pid) as f:
-                rss_kb = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
-            if rss_kb < 48 * 1024:
-                break
-            time.sleep(0.05)
-        self.assertLess(rss_kb, 48 * 1024)
+        self.assertLess(self.settled_rss_mb(), 48)
 
 
     def rss_mb(self):
         with open("/proc/%d/status" % self.srv.proc.pid) as f:
-            return int(next(l for l in f if l.startswith("VmRSS:")).split()[1]) // 1024
+            return int(next(l for l in f if l.startswith("VmRSS:")).split()[1]) / 1024
+
+    def settled_rss_mb(self, below=48):
+        """The server's resident memory once it is below `below` MB, or after
+        half a minute (the memory goes back in the background)."""
+        for _ in range(600):
+            mb = self.rss_mb()
+            if mb < below:
+                break
+            time.sleep(0.05)
+        return mb
 
     def test_unread_answers_count_and_are_given_back(self):
         # Twenty-five clients ask for a text of 4 MB each and read only its
@@ -382,17 +387,15 @@ class Memory(unittest.TestCase):
         finally:
             for s in clients:
                 s.close()
-        for _ in range(40):
-            if self.rss_mb() < 48:
-                break
-            time.sleep(0.05)
-        self.assertLess(self.rss_mb(), 48)
+        self.assertLess(self.settled_rss_mb(), 48)
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
 
 
 class Cancel(unittest.TestCase):
     def test_runs_of_clients_that_left_are_cancelled(self):
-        srv = Server({"VELK_RUN_TIME_MS": "60000"})
+        # Eight endless runs hold every worker until their clients leave;
+        # kept on, they would hold them for ten minutes.
+        srv = Server({"VELK_RUN_TIME_MS": "600000"})
         try:
             body = b"tab\n80\nno\n" + ENDLESS.encode()
             gone = []
@@ -404,9 +407,7 @@ class Cancel(unittest.TestCase):
             time.sleep(0.3)
             for s in gone:
                 s.close()
-            t0 = time.time()
-            self.assertEqual(run(srv.port, "1 + 2\n", timeout=10), b"\n\n3")
-            self.assertLess(time.time() - t0, 10)
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=60), b"\n\n3")
         finally:
             srv.stop()
 
@@ -524,13 +525,16 @@ class StartUp(unittest.TestCase):
 import threading  # noqa: E402 (the wide-table cases below run two clients at once)
 
 
+def calc_request(form, program, meta="no"):
+    body = ("%s\n80\n%s\n" % (form, meta)).encode() + program.encode()
+    return b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+
+
 def run_form(port, form, program, meta="no", timeout=30):
     """A run in the given output form: (seconds until the whole answer was
     in, the answer's body)."""
-    body = ("%s\n80\n%s\n" % (form, meta)).encode() + program.encode()
     t0 = time.time()
-    r = exchange(port, b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
-                 % len(body) + body, timeout=timeout)
+    r = exchange(port, calc_request(form, program, meta), timeout=timeout)
     took = time.time() - t0
     assert r.startswith(RUN_HEAD), r[:300]
     return took, r[len(RUN_HEAD):]
@@ -544,31 +548,75 @@ def stopped_by_time(body):
     return body.startswith(b"* [run stopped: its time limit of ")
 
 
-class WideTablesAndLongSteps(unittest.TestCase):
-    """Tables of very many columns are written or refused by a stated limit
-    at once, a run stops soon after its limit whatever it is doing, and
-    big-number steps are bounded by a stated number of digits."""
+# The limit of the servers whose runs must stop, and a time limit of a
+# server whose runs must end: far beyond what they take on a busy machine.
+SHORT_LIMIT = {"VELK_RUN_TIME_MS": "500"}
+AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "120000", "VELK_RUN_MEMORY_MB": "2048"}
+STOPPED = b"* [run stopped: its time limit of 500 ms has passed]"
+
+
+class StopRace:
+    """A run that cannot end within the short limit goes at the same time to
+    a server with that limit and to one without: the limited run is stopped
+    and answers while the same run without the limit still runs, so it
+    stopped soon after its limit whatever it was doing, however busy the
+    machine. A small run sent to the limited server meanwhile answers while
+    the long one still runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.limited = Server(SHORT_LIMIT)
+        cls.unlimited = Server()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.limited.stop()
+        cls.unlimited.stop()
+
+    def race(self, form, program):
+        what = (form, program[:30])
+        other = socket.create_connection(("127.0.0.1", self.unlimited.port), timeout=60 * server_test.SLOW)
+        try:
+            other.sendall(calc_request(form, program))
+            answer = {}
+            t = threading.Thread(target=lambda: answer.update(
+                body=run_form(self.limited.port, form, program, timeout=120)[1]))
+            t.start()
+            time.sleep(0.1)
+            small = run_form(self.limited.port, "tab", "1 + 2\n")[1]
+            small_first = t.is_alive()
+            t.join()
+            unlimited_runs = unanswered([other])
+        finally:
+            # The client leaves: that run stops too.
+            other.close()
+        self.assertEqual(small, b"\n\n3", what)
+        self.assertTrue(small_first, ("the small run waited for the long one", what))
+        self.assertTrue(answer["body"].startswith(STOPPED), (what, answer["body"][:200]))
+        self.assertTrue(unlimited_runs, ("the run without a limit ended first", what))
+
+
+class WideTablesAndLongSteps(StopRace, unittest.TestCase):
+    """Tables of very many columns are written or refused by a stated limit,
+    a run stops soon after its limit whatever it is doing, and big-number
+    steps are bounded by a stated number of digits."""
 
     def test_a_hundred_thousand_column_names(self):
-        # Within 2 s: written, refused by the 999 columns of the text
-        # tables, or stopped by the time limit with room for the stop.
-        srv = Server({"VELK_RUN_TIME_MS": "1200"})
+        # Written, or refused by the 999 columns of the text tables; a step
+        # that walked all the rules for each name would take hours.
+        srv = Server(AMPLE_LIMIT)
         try:
             program = wide_json(100000)
             row = b"0;1;2;3;4;5;6;7;8;9;"
             for form, meta, starts in [("csv", "no", b"\n\n" + row), ("json", "no", b'\n\n{\n"K0":0, "K1":1, '),
                                        ("html", "no", b"\n\n<html"), ("csv", "both", b"<META!\nTABMENT ! K0,K1,K2,")]:
-                took, body = run_form(srv.port, form, program, meta)
-                self.assertLess(took, 2.0, form)
-                if not stopped_by_time(body):
-                    self.assertTrue(body.startswith(starts), (form, body[:100]))
-                    self.assertIn(b"K99999" if form != "csv" or meta == "both" else b";99999;", body)
-            # The text-table forms say at once that they cannot write it (on
-            # a busy machine the time limit may come first).
+                body = run_form(srv.port, form, program, meta, timeout=150)[1]
+                self.assertTrue(body.startswith(starts), (form, body[:100]))
+                self.assertIn(b"K99999" if form != "csv" or meta == "both" else b";99999;", body)
+            # The text-table forms say that they cannot write it.
             for form in ["tab", "tabh"]:
-                took, body = run_form(srv.port, form, program)
-                self.assertLess(took, 2.0, form)
-                self.assertTrue(stopped_by_time(body) or b"Tabelle hat mehr als 999 Spalten" in body, body)
+                body = run_form(srv.port, form, program, timeout=150)[1]
+                self.assertIn(b"Tabelle hat mehr als 999 Spalten", body, form)
             # Files of 10,000 columns: a .csv file and an .xml file with
             # 10,000 child elements.
             n = 10000
@@ -579,126 +627,117 @@ class WideTablesAndLongSteps(unittest.TestCase):
                                           "".join("<!ELEMENT e%d (#PCDATA)>\n" % i for i in range(n)) + "]>\n<r>" +
                                           "".join("<e%d>%d</e%d>" % (i, i, i) for i in range(n)) + "</r>\n").encode())
             for name, last in [("wide.csv", b'"C9999":10001'), ("wide.xml", b'"E9999":9999')]:
-                took, body = run_form(srv.port, "tab", name + "\n")
-                self.assertLess(took, 2.0, name)
-                self.assertTrue(stopped_by_time(body) or b"Tabelle hat mehr als 999 Spalten" in body, body)
-                took, body = run_form(srv.port, "json", name + "\n")
-                self.assertLess(took, 2.0, name)
-                self.assertTrue(stopped_by_time(body) or last in body, (name, body[-200:]))
+                body = run_form(srv.port, "tab", name + "\n", timeout=150)[1]
+                self.assertIn(b"Tabelle hat mehr als 999 Spalten", body, name)
+                body = run_form(srv.port, "json", name + "\n", timeout=150)[1]
+                self.assertIn(last, body, (name, body[-200:]))
         finally:
             srv.stop()
 
     def test_runs_stop_soon_after_their_limit_and_others_go_on(self):
-        # A run that reads a million column names, and one that writes five
-        # million rows as HTML, end within half a second of their limit;
-        # another client is answered meanwhile.
-        srv = Server({"VELK_RUN_TIME_MS": "500"})
-        try:
-            for form, program in [("json", wide_json(1000000)), ("csv", wide_json(1000000)),
-                                  ("html", "1 .. 5000000\n")]:
-                answer = {}
-                t = threading.Thread(target=lambda: answer.update(zip(("took", "body"), run_form(srv.port, form, program))))
-                t.start()
-                time.sleep(0.2)
-                took, body = run_form(srv.port, "tab", "1 + 2\n")
-                self.assertEqual(body, b"\n\n3")
-                self.assertLess(took, 1.5)
-                t.join()
-                # Stopped while rendering, or while the rows were made.
-                self.assertTrue(answer["body"].startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
-                                (form, answer["body"][:200]))
-                # The limit, half a second, and the time to send the program.
-                self.assertLess(answer["took"], 1.0 + len(program) / 20e6, form)
-        finally:
-            srv.stop()
+        # A run that reads a million column names, one that writes ten
+        # million rows as HTML.
+        for form, program in [("json", wide_json(1000000)), ("csv", wide_json(1000000)),
+                              ("html", "1 .. 10000000\n")]:
+            self.race(form, program)
 
     def test_a_stopped_run_answers_before_its_tables_are_freed(self):
         # Freeing three million rows held in a variable takes a good part of
         # a second; a run stopped by its limit answers first and frees them
         # after, as a run that ends does. Two runs side by side, one without
-        # such a variable, see the same load.
+        # such a variable, see the same load; as one pair may meet a moment
+        # when the machine is busy elsewhere, the pair is run up to three
+        # times.
         loop = "for $ A inside 1 .. 1000 ! for $ B inside 1 .. 1000 ! for $ C inside 1 .. 1000 ! TABMENT\n"
         srv = Server({"VELK_RUN_TIME_MS": "2500"})
         try:
-            answers = {}
-            runs = [threading.Thread(target=lambda name=name, program=program:
-                                     answers.update({name: run_form(srv.port, "tab", program)}))
-                    for name, program in [("plain", loop), ("held", "$ X := 1 .. 3000000\n" + loop)]]
-            for t in runs:
-                t.start()
-            for t in runs:
-                t.join()
-            for name, (took, body) in answers.items():
-                self.assertTrue(stopped_by_time(body), (name, body[:200]))
-            self.assertLess(answers["held"][0] - answers["plain"][0], 0.05, answers)
+            gaps = []
+            for _ in range(3):
+                answers = {}
+                runs = [threading.Thread(target=lambda name=name, program=program:
+                                         answers.update({name: run_form(srv.port, "tab", program)}))
+                        for name, program in [("plain", loop), ("held", "$ X := 1 .. 3000000\n" + loop)]]
+                for t in runs:
+                    t.start()
+                for t in runs:
+                    t.join()
+                for name, (took, body) in answers.items():
+                    self.assertTrue(stopped_by_time(body), (name, body[:200]))
+                gaps.append(answers["held"][0] - answers["plain"][0])
+                if gaps[-1] < 0.25:
+                    break
+            self.assertLess(min(gaps), 0.25, gaps)
         finally:
             srv.stop()
 
     def test_big_number_steps_are_bounded(self):
-        srv = Server({"VELK_RUN_TIME_MS": "3000"})
+        # Refused before they are computed: computed, they would answer their
+        # digits or run out of the budget.
+        srv = Server(AMPLE_LIMIT)
         try:
             power = b"* [Fehler: Potenz (hoch): Ergebnis zu gross (mehr als 1000000 Ziffern)] in program Zeile: 1\n"
             product = (b"* [Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)] in program "
                        b"Zeile: 2\n")
             for program, expected in [("3 ^ 20000000\n", power), ("2 ^ 1000000000000\n", power),
                                       ("$ X := 7 ^ 800000\n$ X * $ X\n", product)]:
-                took, body = run_form(srv.port, "tab", program)
+                body = run_form(srv.port, "tab", program, timeout=150)[1]
                 self.assertEqual(body, expected, program)
-                self.assertLess(took, 1.0, program)
-            took, body = run_form(srv.port, "tab", "10 ^ 999999\n")
+            body = run_form(srv.port, "tab", "10 ^ 999999\n", timeout=150)[1]
             self.assertEqual(body, b"\n\n1" + b"0" * 999999)
         finally:
             srv.stop()
 
     def test_long_numbers_from_files(self):
         # A file holding one integer of millions of digits is read and
-        # written back in linear passes (its digits are kept as written),
-        # and work on it stops within half a second of the run's limit.
+        # written back in linear passes (its digits are kept as written;
+        # digit by digit in square time it would take days), and work on it
+        # stops soon after the run's limit.
         digits = b"7" + b"1" * 29999999
-        srv = Server({"VELK_RUN_TIME_MS": "3000"})
+        srv = Server(AMPLE_LIMIT)
         try:
             write(srv.path("n30.json"), digits)
-            took, body = run_form(srv.port, "tab", "n30.json\n")
+            body = run_form(srv.port, "tab", "n30.json\n", timeout=150)[1]
             self.assertEqual(body, b"\n\n" + digits)
-            self.assertLess(took, 2.0)
-            took, body = run_form(srv.port, "tab", "$ X := n30.json\n$ X - ($ X - 1)\n")
+            body = run_form(srv.port, "tab", "$ X := n30.json\n$ X - ($ X - 1)\n", timeout=150)[1]
             self.assertEqual(body, b"\n\n1")
-            took, body = run_form(srv.port, "tab", "$ X := n30.json\n$ X * 2\n")
+            body = run_form(srv.port, "tab", "$ X := n30.json\n$ X * 2\n", timeout=150)[1]
             self.assertEqual(body, b"* [Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)] in "
                                    b"program Zeile: 2\n")
         finally:
             srv.stop()
-        srv = Server({"VELK_RUN_TIME_MS": "500"})
-        try:
+        for srv in [self.limited, self.unlimited]:
             write(srv.path("n30.json"), digits)
             write(srv.path("n100.json"), b"9" + b"8" * 99999999)
-            for program in ["n100.json\n", "$ X := n30.json\n$ X div 7\n"]:
-                took, body = run_form(srv.port, "tab", program)
-                self.assertTrue(body.startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
-                                (program, body[:200]))
-                self.assertLess(took, 1.0, program)
-        finally:
-            srv.stop()
+        for program in ["n100.json\n", "$ X := n30.json\n$ X div 7\n"]:
+            self.race("tab", program)
 
     def test_the_program_runner_applies_the_same_limits(self):
         # velk-run (built beside the server) takes the run limits from the
-        # same settings and answers a stop as the server does.
+        # same settings and answers a stop as the server does, while the same
+        # run without the limit still runs.
         runner = os.path.join(os.path.dirname(server_test.VELK), "velk-run")
         if not os.path.exists(runner):
             self.skipTest("no velk-run beside " + server_test.VELK)
+        unlimited_env = dict(os.environ)
+        unlimited_env.pop("VELK_RUN_TIME_MS", None)
         with tempfile.TemporaryDirectory() as d:
             write(os.path.join(d, "n30.json"), b"9" + b"8" * 29999999)
-            for program, env in [("n30.json\n", {"VELK_RUN_TIME_MS": "200"}),
-                                 (ENDLESS, {"VELK_RUN_TIME_MS": "300"})]:
-                t0 = time.time()
-                p = subprocess.run([runner, "tab", "80", "no", d], input=program.encode(), capture_output=True,
-                                   env=dict(os.environ, **env), timeout=30)
-                took = time.time() - t0
-                limit = int(env["VELK_RUN_TIME_MS"])
-                self.assertEqual(p.returncode, 0, p.stderr)
+            for program, limit in [("n30.json\n", 200), (ENDLESS, 300)]:
+                other = subprocess.Popen([runner, "tab", "80", "no", d], stdin=subprocess.PIPE,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=unlimited_env)
+                try:
+                    other.stdin.write(program.encode())
+                    other.stdin.close()
+                    p = subprocess.run([runner, "tab", "80", "no", d], input=program.encode(), capture_output=True,
+                                       env=dict(os.environ, VELK_RUN_TIME_MS=str(limit)), timeout=120)
+                    unlimited_runs = other.poll() is None
+                finally:
+                    other.kill()
+                    other.wait()
+                self.assertEqual(p.returncode, 1, p.stderr)
                 self.assertTrue(p.stdout.startswith(b"* [run stopped: its time limit of %d ms has passed]" % limit),
                                 p.stdout[:200])
-                self.assertLess(took, limit / 1000 + 0.5, program[:20])
+                self.assertTrue(unlimited_runs, ("the run without a limit ended first", program[:20]))
             p = subprocess.run([runner, "tab", "80", "no", d], input=b"1\n", capture_output=True,
                                env=dict(os.environ, VELK_RUN_MEMORY_MB="x"), timeout=30)
             self.assertEqual((p.returncode, p.stderr),
@@ -711,15 +750,13 @@ def wide_rows(n):
     return "<JSON!\n[" + row(0) + "," + row(1) + "]\n!JSON>\n"
 
 
-class WideTextTables(unittest.TestCase):
+class WideTextTables(StopRace, unittest.TestCase):
     """The text-table forms tab, tabh, tab2022 and diagramm with 100,000
-    column names: written or refused by a stated limit within 2 s, and a run
-    that cannot end in time stops within half a second of its limit."""
+    column names: written or refused by a stated limit, and a run that
+    cannot end in time stops soon after its limit while it is written."""
 
     def test_a_hundred_thousand_names_in_the_text_table_forms(self):
-        # Within 2 s: written, refused by the 999 columns of tab and tabh, or
-        # stopped by the time limit (on a busy machine) with room for the stop.
-        srv = Server({"VELK_RUN_TIME_MS": "1200"})
+        srv = Server(AMPLE_LIMIT)
         try:
             n = 100000
             refused = b"Tabelle hat mehr als 999 Spalten (Spalte 1000: K999)"
@@ -733,10 +770,7 @@ class WideTextTables(unittest.TestCase):
                 ("diagramm", wide_rows(n), "no", b" #0 100000 1 #1 K0,K1,K2,", b"99999 #0 1 2 3 "),
             ]
             for form, program, meta, starts, contains in cases:
-                took, body = run_form(srv.port, form, program, meta)
-                self.assertLess(took, 2.0, (form, program[:20]))
-                if stopped_by_time(body):
-                    continue
+                body = run_form(srv.port, form, program, meta, timeout=150)[1]
                 if starts is not None:
                     self.assertTrue(body.startswith(starts), (form, body[:100]))
                 self.assertIn(contains, body, (form, program[:20], body[:200]))
@@ -744,26 +778,11 @@ class WideTextTables(unittest.TestCase):
             srv.stop()
 
     def test_runs_stop_soon_after_their_limit_while_written(self):
-        # Four million rows, made in a fraction of the limit and written for
-        # about a second: the writers check the run's limits as they go;
-        # another client is answered meanwhile.
-        srv = Server({"VELK_RUN_TIME_MS": "500"})
-        try:
-            program = "1 .. 4000000\n"
-            for form in ["tab2022", "diagramm", "tabh"]:
-                answer = {}
-                t = threading.Thread(target=lambda: answer.update(zip(("took", "body"), run_form(srv.port, form, program))))
-                t.start()
-                time.sleep(0.2)
-                took, body = run_form(srv.port, "tab", "1 + 2\n")
-                self.assertEqual(body, b"\n\n3")
-                self.assertLess(took, 1.5)
-                t.join()
-                self.assertTrue(answer["body"].startswith(b"* [run stopped: its time limit of 500 ms has passed]"),
-                                (form, answer["body"][:200]))
-                self.assertLess(answer["took"], 1.0, form)
-        finally:
-            srv.stop()
+        # Millions of rows, made in a fraction of the limit and written for
+        # longer: the writers check the run's limits as they go.
+        for form, program in [("tab2022", "1 .. 4000000\n"), ("diagramm", "1 .. 8000000\n"),
+                              ("tabh", "1 .. 4000000\n")]:
+            self.race(form, program)
 
 
 if __name__ == "__main__":

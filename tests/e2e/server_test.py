@@ -16,7 +16,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 VELK = None
@@ -33,9 +32,33 @@ FILE_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Ty
 
 
 def free_port():
+    """A port that is free now; another process may take it before it is
+    used (start_velk chooses again then)."""
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def start_velk(args, env=None, cwd=None, velk=None):
+    """Starts velk on a port the system chooses, with the further command
+    line arguments `args`: (the process, its port, its first two start
+    lines). The start lines come only once the server listens; a port that
+    another process took between its choice and the start (tests of
+    `ctest -j` side by side) is chosen anew."""
+    for _ in range(50):
+        port = free_port()
+        proc = subprocess.Popen([velk or VELK, "-p", str(port), *args], cwd=cwd, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = proc.stdout.readline().decode()
+        if first:
+            return proc, port, [first, proc.stdout.readline().decode()]
+        why = proc.stderr.read().decode()
+        proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+        if "Address already in use" not in why:
+            raise RuntimeError("velk did not start (status %d): %s" % (proc.returncode, why))
+    raise RuntimeError("velk found no free port")
 
 
 def exchange(port, data, timeout=20):
@@ -64,6 +87,22 @@ def post(port, path, body, extra=b"", timeout=20):
                     body, timeout)
 
 
+def unanswered(sockets):
+    """Whether none of the connections has had an answer yet: nothing to
+    read and not closed (looked at without waiting)."""
+    for s in sockets:
+        timeout = s.gettimeout()
+        s.setblocking(False)
+        try:
+            s.recv(1, socket.MSG_PEEK)
+            return False
+        except BlockingIOError:
+            pass
+        finally:
+            s.settimeout(timeout)
+    return True
+
+
 class Server:
     """The real binary on a free port. With `nested` the working directory is
     a folder inside a temporary root (so that the root stands for what lies
@@ -76,25 +115,15 @@ class Server:
         os.makedirs(self.dir, exist_ok=True)
         if prepare:
             prepare(self.dir)
-        self.port = free_port()
         e = dict(os.environ)
         e.update(env or {})
         e.pop("VELK_DEBUG", None)
         e.pop("VELK_DEBUG_SILENT", None)
-        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", self.dir],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=e)
-        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        self.proc, self.port, self.lines = start_velk(["-d", self.dir], env=e)
         if drain:
             # Drain the console so a chatty run never blocks on a full pipe.
             threading.Thread(target=self.proc.stdout.read, daemon=True).start()
             threading.Thread(target=self.proc.stderr.read, daemon=True).start()
-        for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise RuntimeError("server did not start")
 
     def stop(self):
         self.proc.kill()
@@ -353,14 +382,13 @@ class Answers(unittest.TestCase):
         self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
 
     def test_load_and_stalled_clients(self):
-        # Eight stalled clients hold every worker; each is dropped at the
-        # time-out, so a normal request still gets through soon after.
+        # Eight stalled clients, as many as there are workers: a normal
+        # request gets through while they still wait for their time-out.
         stalled = [socket.create_connection(("127.0.0.1", self.port)) for _ in range(8)]
         for s in stalled:
             s.sendall(b"GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-        t0 = time.time()
         self.assertTrue(get(self.port, "/a.txt").startswith(b"HTTP/1.1 200"))
-        self.assertLess(time.time() - t0, 1.5 + 3)
+        self.assertTrue(unanswered(stalled))
         for s in stalled:
             s.close()
         # Eight clients, two hundred requests each, every answer right.

@@ -13,8 +13,6 @@ writes them anew from the answers.
 import os
 import random
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import threading
@@ -25,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "unit", "wiki", "corpus")
 EXPECT = os.path.join(HERE, "wiki")
 sys.path.insert(0, HERE)
-from server_test import SLOW, free_port, get, post  # noqa: E402
+from server_test import SLOW, get, post, start_velk  # noqa: E402
 
 VELK = None
 
@@ -35,14 +33,11 @@ class Started:
     the directory `work`, with its start-up log collected."""
 
     def __init__(self, start, work, env=None):
-        self.port = free_port()
         e = dict(os.environ)
         e.pop("VELK_DEBUG", None)
         e.pop("VELK_DEBUG_SILENT", None)
         e.update(env or {})
-        self.proc = subprocess.Popen([VELK, "-p", str(self.port), "-d", work], cwd=start, env=e,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = [self.proc.stdout.readline().decode(), self.proc.stdout.readline().decode()]
+        self.proc, self.port, self.lines = start_velk(["-d", work], env=e, cwd=start, velk=VELK)
         self.log = []
         threading.Thread(target=self.proc.stdout.read, daemon=True).start()
 
@@ -52,8 +47,9 @@ class Started:
         threading.Thread(target=read_log, daemon=True).start()
 
     def wait_for_log(self, *texts):
-        """The log line that holds one of the texts, once it is there."""
-        for _ in range(int(1000 * SLOW)):
+        """The log line that holds one of the texts, once it is there (within
+        two minutes: a corpus load on a busy machine)."""
+        for _ in range(int(6000 * SLOW)):
             for line in list(self.log):
                 if any(t in line for t in texts):
                     return line
@@ -201,9 +197,9 @@ class WikiLoad(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def test_answers_at_once_while_the_corpus_loads(self):
+        # The answers that say "still loading" came while the load ran.
         srv = Started(self.loaded_dir, self.loaded_dir)
         try:
-            t0 = time.time()
             self.assertTrue(get(srv.port, "/web/index.html").startswith(b"HTTP/1.1 200 OK"))
             self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
             for program in ["wiki", "initindex1\nindex1", "content2"]:
@@ -212,7 +208,6 @@ class WikiLoad(unittest.TestCase):
                 self.assertIn("ask again in a moment", answer, program)
             # The lists that do not need the corpus answer as ever.
             self.assertIn("TEST", srv.run_program("wikimiss"))
-            self.assertLess(time.time() - t0, 2 * SLOW)
             srv.wait_for_log("wiki: WIKI table built")
             self.assertIn("wiki: %d pages listed in 2 sources (" % self.loaded_pages, "".join(srv.log))
             self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
@@ -224,7 +219,10 @@ class WikiLoad(unittest.TestCase):
     def test_a_corpus_beyond_the_budget_is_refused(self):
         srv = Started(self.dir, self.dir, {"VELK_RUN_MEMORY_MB": "16"})
         try:
+            # The outcome is in place when the console reports it: a program
+            # asked right after the line is no longer told to wait.
             line = srv.wait_for_log("wiki: the corpus does not fit")
+            self.assertEqual(srv.run_program("wiki"), "empty_s \n\nempty_t")
             self.assertEqual(line, "wiki: the corpus does not fit into the memory budget of 16 MB "
                                    "(VELK_RUN_MEMORY_MB): it is not loaded\n")
             self.assertNotIn("WIKI table built", "".join(srv.log))
@@ -232,10 +230,11 @@ class WikiLoad(unittest.TestCase):
             # Without the corpus the WIKI table is empty, as with no wiki.txt.
             self.assertEqual(srv.run_program("wiki"), "empty_s \n\nempty_t")
             self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
-            # A sanitizer's shadow memory says nothing about what the load
-            # gave back.
+            # The load's memory goes back to the system after the report
+            # (within half a minute). A sanitizer's shadow memory says nothing
+            # about what the load gave back.
             if SLOW == 1:
-                for _ in range(100):
+                for _ in range(1500):
                     if srv.rss_mb() < 32:
                         break
                     time.sleep(0.02)

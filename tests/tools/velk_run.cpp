@@ -16,10 +16,15 @@
 // tables. Standard output holds the answer alone: the console lines of the
 // run (the lines a server shows on its console) go to standard error.
 //
-// Whatever goes wrong outside the run (a data folder that cannot be entered,
-// a failure that passes the driver) ends the program with a line on
-// standard error and a non-zero exit status, never with an uncaught
-// exception.
+// The exit status says how the run went, so that scripts can tell:
+//   0  the answer is the program's result;
+//   1  the program failed (a syntax error, a run failure, a stop by the run
+//      limits): the answer is the failure's text, as the server answers it;
+//   2  velk-run could not run the program or give its answer (usage, a
+//      setting of another shape, a data folder that cannot be entered, a
+//      failure that passes the driver, standard output that cannot be
+//      written), with a line on standard error, never with an uncaught
+//      exception.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,7 +57,8 @@ struct Job {
   std::string meta;
   std::string program;
   Answer::sink answer;
-  std::string failure;
+  bool failed = false;  // the answer is a failure's text
+  std::string failure;  // what passed the driver
   std::shared_ptr<void> leftovers;  // the run's tables, never freed
 };
 
@@ -69,14 +75,16 @@ int64_t width_of(const std::string& s) {
 void run_job(Job& job) {
   try {
     const Run_limits::Scope limits;
-    Runvelk::run_string_to(job.answer, job.form, job.width, job.meta, job.program + "\n");
+    job.failed = !Runvelk::run_string_to(job.answer, job.form, job.width, job.meta, job.program + "\n");
     // A stop that the driver could not put into its answer (it came while
     // parsing or rendering) is the answer, as with the server.
     Runvelk::answer_stop(job.answer);
+    if (Run_limits::stop_text()) job.failed = true;
     job.leftovers = Runvelk::take_leftovers();
   } catch (const Run_limits::Stopped& x) {
     job.answer.clear();
     job.answer.append("* [" + std::string(x.what()) + "]\n");
+    job.failed = true;
   } catch (const std::exception& x) {
     job.failure = x.what();
   } catch (...) {
@@ -168,7 +176,7 @@ int run_main(int argc, char** argv) {
   if (!job.failure.empty()) {
     Trace::flush();
     std::cerr << "velk-run: failure passed the driver: " << job.failure << '\n';
-    return 1;
+    return 2;
   }
   // The run's console lines (on standard error) come out before the answer,
   // as a server's console shows them before the answer is sent.
@@ -177,11 +185,11 @@ int run_main(int argc, char** argv) {
   std::fflush(nullptr);
   if (!job.answer.copy_to(answer_fd)) {
     std::cerr << "velk-run: the answer cannot be written: " << std::strerror(errno) << '\n';
-    std::_Exit(1);
+    std::_Exit(2);
   }
   // The answer is out: the run's tables go back to the system with the
   // process, as a whole, instead of node by node.
-  std::_Exit(0);
+  std::_Exit(job.failed ? 1 : 0);
 }
 
 }  // namespace

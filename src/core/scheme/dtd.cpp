@@ -10,12 +10,14 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/scheme_hash.hpp"
 #include "core/scheme/dtd_walk.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_comp.hpp"
@@ -52,15 +54,16 @@ const Tabment& first_element(const tabc& c) {
 // further row of the same names and value kinds leave the rules as its
 // first row left them (a name met twice in a row with values of two kinds
 // is widened anew by each row, which moves its rule behind the others).
+// The names are gathered in one pass and tested by all_distinct, so that a
+// row of very many columns costs a step per column.
 bool distinct_tag_names(const Tabment& row) {
   if (row.kind() != tbt_kind::Tuple_t) return true;
   const auto& l = row.tuple();
-  for (size_t a = 0; a < l.size(); ++a) {
-    if (l[a].kind() != tbt_kind::Tag0) continue;
-    for (size_t b = a + 1; b < l.size(); ++b)
-      if (l[b].kind() == tbt_kind::Tag0 && l[a].tag_name() == l[b].tag_name()) return false;
-  }
-  return true;
+  std::vector<std::string_view> names;
+  names.reserve(l.size());
+  for (const Tabment& c : l)
+    if (c.kind() == tbt_kind::Tag0) names.push_back(c.tag_name());
+  return all_distinct(names);
 }
 
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
@@ -147,31 +150,6 @@ scheme widen(const scheme& s, const scheme& k) {
   if (pair("ONR", "WORT")) return Inj("WORT");
   if (all_base_names(s) && all_base_names(k)) return Mixe_s;
   return Mix_s;
-}
-
-// A structural hash of a scheme: equal schemes hash alike.
-std::size_t hash_at(const scheme& s, int& depth) {
-  Depth guard(depth, "dtd_t");
-  std::size_t h = static_cast<std::size_t>(s.kind()) * 0x9e3779b97f4a7c15ULL;
-  const auto mix = [&h](std::size_t x) { h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-  switch (s.kind()) {
-    case scheme_kind::Inj: mix(std::hash<std::string>{}(s.inj_name())); break;
-    case scheme_kind::Coll_s:
-      mix(static_cast<std::size_t>(s.coll_sym()));
-      mix(hash_at(s.coll_elem(), depth));
-      break;
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& x : s.schemes()) mix(hash_at(x, depth));
-      break;
-    default: break;
-  }
-  return h;
-}
-
-std::size_t scheme_hash(const scheme& s) {
-  int depth = 0;
-  return hash_at(s, depth);
 }
 
 // Positions of rules: the first held in place, the rest in a vector (most

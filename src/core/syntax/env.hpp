@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/syntax/syntax.hpp"
+#include "core/types/scheme_hash.hpp"
 #include "core/types/types.hpp"
 
 namespace Types {
@@ -33,9 +34,9 @@ struct user_fun {
 // collection and read it at their end; operator calls nested within one
 // application share it, but no two runs do. Each pair holds the element
 // scheme a collection had before a tag walk and the scheme of its first
-// element after it; newest pair first, at most one pair per former scheme.
+// element after it; at most one pair per former scheme.
 struct oper_ctx {
-  std::vector<std::pair<scheme, scheme>> minibibo;
+  Types_util::Scheme_replacements minibibo;
 };
 
 // What all environments of one run share: the include cache, the file

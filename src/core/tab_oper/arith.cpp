@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -811,6 +812,53 @@ std::optional<Tabment> div_own(const arith_frame& f, const Tabment& a, const Tab
   return std::nullopt;
 }
 
+// Whether n is an integer beyond the machine range: the rows that take
+// their integers as machine integers (and so as floats) cannot take it.
+bool beyond_machine(const Strint::t& n) {
+  int64_t v = 0;
+  if (Strint::inline_value(n, v) || Strint::digits(n) == 0) return false;
+  static const Strint::t hi = Strint::of_int(Velk_int::max_int);
+  static const Strint::t lo = Strint::of_int(Velk_int::min_int);
+  return Strint::compare(n, hi) > 0 || Strint::compare(n, lo) < 0;
+}
+
+// The quotient p / q of two integers as the float nearest to it, worked
+// out exactly, whatever their sizes: the integer quotient of about 21
+// digits, one more digit when something remains (so that the text rounds
+// as the exact quotient does), read as a float. Beyond the largest float it
+// is an infinity and below the smallest a zero, as for floats.
+double exact_quotient(const Strint::t& p, const Strint::t& q) {
+  const bool neg = detail::is_neg_int(p) != detail::is_neg_int(q);
+  const double sign = neg ? -1.0 : 1.0;
+  if (detail::is_zero_int(q)) return detail::is_zero_int(p) ? std::nan("") : sign * HUGE_VAL;
+  if (detail::is_zero_int(p)) return sign * 0.0;
+  // Their values, leading zeros of texts kept as written dropped.
+  const Strint::t a = Strint::abs(Strint::mul_any(p, Strint::one()));
+  const Strint::t b = Strint::abs(Strint::mul_any(q, Strint::one()));
+  // a / b lies between 10^(e-1) and 10^(e+1).
+  const int64_t e = Strint::digits(a) - Strint::digits(b);
+  if (e >= 310) return sign * HUGE_VAL;
+  if (e <= -325) return sign * 0.0;
+  const int64_t k = 20 - e;
+  const Strint::t scale = Velk_int::power_int_positive_int(10, k >= 0 ? k : -k);
+  const auto [m, r] = k >= 0 ? Strint::div_mod(Strint::mul_any(a, scale), b)
+                             : Strint::div_mod(a, Strint::mul_any(b, scale));
+  std::string text = Strint::string_of_strint(m);
+  int64_t exponent = -k;
+  if (!detail::is_zero_int(r)) {
+    text += '1';
+    --exponent;
+  }
+  text += 'e' + std::to_string(exponent);
+  return sign * std::strtod(text.c_str(), nullptr);
+}
+
+// An integer as a float for the quotient rows: through the machine integer
+// where it is one, as the nearest float beyond.
+double quotient_float(const Strint::t& n) {
+  return beyond_machine(n) ? Strint::float_of_strint(n) : machine_float(n);
+}
+
 Tabment div_values(const Tabment& a, const Tabment& b) {
   const value& x = a.el();
   const value& y = b.el();
@@ -818,17 +866,23 @@ Tabment div_values(const Tabment& a, const Tabment& b) {
   switch (kx) {
     case value_kind::Int_v:
       if (ky == value_kind::Int_v) {
+        // Integers beyond the machine range are divided exactly.
+        if (beyond_machine(x.as_int()) || beyond_machine(y.as_int()))
+          return float_el(exact_quotient(x.as_int(), y.as_int()));
         const double p = machine_float(x.as_int());
         return float_el(p / machine_float(y.as_int()));
       }
-      if (ky == value_kind::Float_v) return div_values(pzahl_t(a), b);
+      if (ky == value_kind::Float_v) {
+        if (beyond_machine(x.as_int())) return float_el(Strint::float_of_strint(x.as_int()) / y.as_float());
+        return div_values(pzahl_t(a), b);
+      }
       if (ky == value_kind::Ratio_v) {
         if (is_int0(y.as_ratio().den)) return Types::Empty_t;
         return div_values(to_new_type_t(a, "RATIO"), b);
       }
       break;
     case value_kind::Float_v:
-      if (ky == value_kind::Int_v) return float_el(x.as_float() / machine_float(y.as_int()));
+      if (ky == value_kind::Int_v) return float_el(x.as_float() / quotient_float(y.as_int()));
       if (ky == value_kind::Float_v) return float_el(x.as_float() / y.as_float());
       if (ky == value_kind::Ratio_v) {
         if (is_int0(y.as_ratio().num)) return Types::Empty_t;

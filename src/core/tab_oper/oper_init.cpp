@@ -11,12 +11,7 @@ using namespace Types;
 
 const std::vector<char> seplist{'.', ';', ',', '|', '!', '?', '(', ')', '@', '#', '\n', '-', ' '};
 
-void minibibo_add(oper_ctx& ctx, const scheme& old, const scheme& now) {
-  const bool present =
-      std::any_of(ctx.minibibo.begin(), ctx.minibibo.end(),
-                  [&](const scheme_pair& p) { return generic_equal(p.first, old); });
-  if (!present) ctx.minibibo.insert(ctx.minibibo.begin(), scheme_pair{old, now});
-}
+void minibibo_add(oper_ctx& ctx, const scheme& old, const scheme& now) { ctx.minibibo.add(old, now); }
 
 const std::vector<Tabment>& seplist_tl() {
   static const std::vector<Tabment> l = [] {

@@ -26,8 +26,8 @@ using scheme_pair = std::pair<Types::scheme, Types::scheme>;
 // The operator state of one run (held by the run's global frame).
 using oper_ctx = Types::oper_ctx;
 
-// Adds the pair (old, now) in front unless a pair with a structurally equal
-// former scheme is already present.
+// Adds the pair (old, now) unless a pair with a structurally equal former
+// scheme is already present.
 void minibibo_add(oper_ctx& ctx, const Types::scheme& old, const Types::scheme& now);
 
 // The word separators of wortsepl, in their order: . ; , | ! ? ( ) @ # line

@@ -21,6 +21,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Tab_oper {
 
@@ -84,26 +85,27 @@ struct Tagger {
   }
 };
 
-Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth) {
+// The rebuild walk of replace_empty_c_s; it checks the run's limits every
+// few thousand steps.
+Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t& steps) {
   check_depth(depth, "replace_empty_c_s");
+  if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+  const auto again = [&ctx, depth, &steps](const Tabment& x) { return replace_empty(ctx, x, depth + 1, steps); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab:
     case tbt_kind::Alternate_t:
       return t;
     case tbt_kind::Tuple_t:
-      return detail::map_tuple(t, [&](const Tabment& c) { return replace_empty(ctx, c, depth + 1); });
+      return detail::map_tuple(t, again);
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c)
         return Coll_t(t.coll_sym(), filt(ctx, t.coll_scheme()), Empty_c);
-      return Coll_t(
-          t.coll_sym(), t.coll_scheme(),
-          Types_util::tabc_map_cont(
-              [&ctx, depth](const Tabment& x) { return replace_empty(ctx, x, depth + 1); },
-              t.coll_sym(), t.coll_contents()));
+      return Coll_t(t.coll_sym(), t.coll_scheme(),
+                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
     case tbt_kind::Tag0:
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
-      return Tag0(t.tag_name(), replace_empty(ctx, t.tag_tbt(), depth + 1));
+      return Tag0(t.tag_name(), again(t.tag_tbt()));
   }
   return t;
 }
@@ -206,13 +208,13 @@ Tabment tag(oper_ctx& ctx, const Tabment& t, const std::string& n, const scheme&
 }
 
 Tabment replace_empty_c_s(const oper_ctx& ctx, const Tabment& t) {
-  return replace_empty(ctx, t, 0);
+  uint32_t steps = 0;
+  return replace_empty(ctx, t, 0, steps);
 }
 
 scheme filt(const oper_ctx& ctx, const scheme& s) {
-  for (const scheme_pair& p : ctx.minibibo)
-    if (Types_util::equal_s(p.first, s)) return p.second;
-  return s;
+  const scheme* now = ctx.minibibo.find(s);
+  return now != nullptr ? *now : s;
 }
 
 bool is_ele_list(const std::vector<Tabment>& l) {

@@ -26,7 +26,8 @@ Types::Tabment tag(oper_ctx& ctx, const Types::Tabment& t, const std::string& n,
 // Every empty collection whose element scheme was replaced elsewhere in the
 // same walk (ctx.minibibo) takes the replacement.
 Types::Tabment replace_empty_c_s(const oper_ctx& ctx, const Types::Tabment& t);
-// The newest replacement of s in ctx.minibibo, or s itself.
+// The replacement of s in ctx.minibibo (the first recorded for a scheme
+// equal to s), or s itself.
 Types::scheme filt(const oper_ctx& ctx, const Types::scheme& s);
 // Every member is a single value (true for none).
 bool is_ele_list(const std::vector<Types::Tabment>& l);

@@ -20,6 +20,7 @@
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
+#include "core/util/velk_lock.hpp"
 
 namespace Tab_oper {
 
@@ -164,36 +165,52 @@ scheme element_scheme(const tabc& c) {
   return found ? *found : Empty_s;
 }
 
-// The tag walks that rebuild collection schemes; keep_tag decides at every
-// tag: the Tabment it gives, or nullopt to drop the tag and go on below.
+// The tag walks that rebuild collection schemes; at_tag decides at every
+// tag: the Tabment it gives, or the walk below it (again). The replacement
+// list is looked up by structural hash, so that a list nested n deep costs
+// about n steps, not n^3; the walk checks the run's limits every few
+// thousand steps.
 template <class AtTag>
-Tabment tag_walk(oper_ctx& ctx, const Tabment& t, int depth, const AtTag& at_tag) {
-  check_depth(depth, "omit_inner_tags_t");
-  const auto again = [&](const Tabment& x) { return tag_walk(ctx, x, depth + 1, at_tag); };
-  switch (t.kind()) {
-    case tbt_kind::Empty_t:
-    case tbt_kind::El_tab:
-      return t;
-    case tbt_kind::Tuple_t:
-      return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
-    case tbt_kind::Coll_t: {
-      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
-      std::optional<tabc> changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
-      const tabc& walked = changed ? *changed : t.coll_contents();
-      // A collection of mixed values keeps its scheme: the type of one
-      // element does not name the others.
-      const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
-      minibibo_add(ctx, t.coll_scheme(), now);
-      // A collection that keeps its elements and its element scheme is kept.
-      if (!changed && generic_equal(now, t.coll_scheme())) return t;
-      return Coll_t(t.coll_sym(), now, walked);
+struct Tag_walk {
+  oper_ctx& ctx;
+  const AtTag& at_tag;
+  uint32_t steps = 0;
+
+  Tabment walk(const Tabment& t, int depth) {
+    check_depth(depth, "omit_inner_tags_t");
+    if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+    const auto again = [this, depth](const Tabment& x) { return walk(x, depth + 1); };
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return t;
+      case tbt_kind::Tuple_t:
+        return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
+      case tbt_kind::Coll_t: {
+        if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+        std::optional<tabc> changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        const tabc& walked = changed ? *changed : t.coll_contents();
+        // A collection of mixed values keeps its scheme: the type of one
+        // element does not name the others.
+        const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
+        minibibo_add(ctx, t.coll_scheme(), now);
+        // A collection that keeps its elements and its element scheme is kept.
+        if (!changed && generic_equal(now, t.coll_scheme())) return t;
+        return Coll_t(t.coll_sym(), now, walked);
+      }
+      case tbt_kind::Alternate_t:
+        return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+      case tbt_kind::Tag0:
+        return at_tag(t, again);
     }
-    case tbt_kind::Alternate_t:
-      return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
-    case tbt_kind::Tag0:
-      return at_tag(t, again);
+    return t;
   }
-  return t;
+};
+
+template <class AtTag>
+Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag) {
+  Tag_walk<AtTag> w{ctx, at_tag};
+  return w.walk(t, 0);
 }
 
 Tabment elim_empty(const Tabment& t, int depth) {
@@ -266,7 +283,7 @@ Tabment omit_inner_tags_t(oper_ctx& ctx, const Tabment& t) {
         return again(in);
     }
   };
-  return replace_empty_c_s(ctx, tag_walk(ctx, t, 0, at_tag));
+  return replace_empty_c_s(ctx, tag_walk(ctx, t, at_tag));
 }
 
 Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
@@ -275,7 +292,7 @@ Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
     if (Types_util::is_format_tag(x.tag_name())) return again(x.tag_tbt());
     return Tag0(x.tag_name(), again(x.tag_tbt()));
   };
-  return replace_empty_c_s(ctx, tag_walk(ctx, t, 0, at_tag));
+  return replace_empty_c_s(ctx, tag_walk(ctx, t, at_tag));
 }
 
 Tabment elim_empty_t_t(const Tabment& t) { return elim_empty(t, 0); }

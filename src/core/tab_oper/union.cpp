@@ -36,7 +36,6 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree_balance.hpp"
-#include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_norm.hpp"
@@ -412,10 +411,10 @@ bool tag_around(const Tabment& t, tbt_kind inner) {
   return t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() == inner;
 }
 
-[[noreturn]] void refuse(const Tabment& a, const Tabment& b, const char* text) {
-  Trace::out_text() << Types_print::pptbt(a) << "\n" << Types_print::pptbt(b) << std::endl;
-  throw Fehler(text);
-}
+// A union of operands that do not fit ends with its Fehler alone: the
+// operands' constructor text is no message for the user (and for large
+// operands it would flood the console).
+[[noreturn]] void refuse(const char* text) { throw Fehler(text); }
 
 // Only values and tuples of values: taking the tags off changes nothing.
 bool untagged_row(const Tabment& t) {
@@ -783,7 +782,7 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
 Tabment union_colls(collsym c, const Tabment& a, const Tabment& b) {
   const scheme& sa = a.coll_scheme();
   if (Types_util::comp_no(b.coll_scheme()) != Types_util::comp_no(sa))
-    refuse(a, b, "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
+    refuse("Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
   if (std::optional<Tabment> r = union_of_plain_rows(c, a, b)) return std::move(*r);
   std::vector<Tabment> l;
   for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
@@ -959,7 +958,7 @@ Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {
       b = wrap(c, b);
     } else {
       if (Types_util::comp_no(Tab_tree::type_t(b)) != Types_util::comp_no(Tab_tree::type_t(a)))
-        refuse(a, b, "union_t nicht definiert");
+        refuse("union_t nicht definiert");
       const Tabment wa = wrap(c, a);
       b = wrap(c, b);
       a = wa;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "io/maketbt/xml_stream.hpp"
@@ -15,6 +16,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/raisers.hpp"
@@ -172,6 +174,75 @@ declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items) {
   return k;
 }
 
+namespace {
+
+// The element names of a content particle.
+void names_of_child(const Xml::dtd_child& c, std::set<std::string>& out) {
+  if (c.kind == Xml::dtd_child::kind_t::Tag) out.insert(c.name);
+  for (const Xml::dtd_child& p : c.parts) names_of_child(p, out);
+}
+
+void rename_child(Xml::dtd_child& c, const element_renames& r) {
+  if (c.kind == Xml::dtd_child::kind_t::Tag)
+    if (const auto it = r.find(c.name); it != r.end()) c.name = it->second;
+  for (Xml::dtd_child& p : c.parts) rename_child(p, r);
+}
+
+// A value element is a base type name (or MIXE) as the writer writes it.
+bool is_value_element(const std::string& n) { return n == "MIXE" || Types_util::is_value_name(n); }
+
+}  // namespace
+
+element_renames rename_elements(std::vector<Xml::dtd_item>& items, declared_kinds& k) {
+  std::set<std::string> names;
+  std::set<std::string> with_attributes;
+  std::set<std::string> of_text;
+  for (const Xml::dtd_item& d : items) {
+    names.insert(d.element);
+    if (d.kind == Xml::dtd_item::kind_t::Attribute) {
+      with_attributes.insert(d.element);
+    } else if (d.content.kind == Xml::dtd_element_type::kind_t::Child) {
+      names_of_child(d.content.child, names);
+      if (d.content.child.kind == Xml::dtd_child::kind_t::PCData) of_text.insert(d.element);
+    }
+  }
+  element_renames r;
+  const auto taken = [&names](std::string_view n) {
+    return std::any_of(names.begin(), names.end(), [n](const std::string& m) { return Read_names::same_name(m, n); });
+  };
+  for (const std::string& n : names) {
+    if (!Read_names::is_reserved(n)) continue;
+    if (is_value_element(n) && of_text.contains(n) && !with_attributes.contains(n)) continue;
+    r.emplace(n, Read_names::outside_name(n, taken));
+  }
+  if (r.empty()) return r;
+  for (Xml::dtd_item& d : items) {
+    if (const auto it = r.find(d.element); it != r.end()) d.element = it->second;
+    if (d.kind == Xml::dtd_item::kind_t::Element && d.content.kind == Xml::dtd_element_type::kind_t::Child)
+      rename_child(d.content.child, r);
+  }
+  declared_kinds renamed_kinds;
+  for (auto& [name, kind] : k) {
+    const auto it = r.find(name);
+    renamed_kinds.emplace(it == r.end() ? name : it->second, std::move(kind));
+  }
+  k = std::move(renamed_kinds);
+  return r;
+}
+
+attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items) {
+  attribute_defaults out;
+  for (const Xml::dtd_item& d : items) {
+    if (d.kind != Xml::dtd_item::kind_t::Attribute) continue;
+    if (d.def.kind != Xml::dtd_attr_default::kind_t::Default && d.def.kind != Xml::dtd_attr_default::kind_t::Fixed)
+      continue;
+    auto& l = out[d.element];
+    if (std::none_of(l.begin(), l.end(), [&](const auto& a) { return a.first == d.attribute; }))
+      l.emplace_back(d.attribute, Xml::attribute_value(d.def.value));
+  }
+  return out;
+}
+
 Types::value value_by_look(const std::string& text) {
   try {
     return Types_util::suggested_value(text);
@@ -304,10 +375,6 @@ bool is_empty_coll(const Tabment& t) {
   return t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == Types::tabc_kind::Empty_c;
 }
 
-// A value element: a value that the writer puts between elements, named by
-// its base type (or MIXE).
-bool is_value_element(const std::string& n) { return n == "MIXE" || Types_util::is_value_name(n); }
-
 // A part: an element that the writer makes of a collection (or of an
 // element of a collection) inside the element `parent`; its name is the
 // parent's, a dot and the numbers of the steps to its place.
@@ -365,6 +432,21 @@ class reader {
   // are kept (for the order-number repair that follows the reading).
   void keep_written(Tab_oper::written_cells* w) { written_ = w; }
 
+  // The element names that the element map has renamed, and the attribute
+  // values the elements leave to their DTD.
+  void take(const dtd_reading* d) {
+    if (d == nullptr) return;
+    if (!d->renames.empty()) renames_ = &d->renames;
+    if (!d->defaults.empty()) defaults_ = &d->defaults;
+  }
+
+  // The name of an element as the element map names it.
+  const std::string& element_name(const xml& n) const {
+    if (renames_ == nullptr) return n.name;
+    const auto it = renames_->find(n.name);
+    return it == renames_->end() ? n.name : it->second;
+  }
+
   step decide(const scheme& s, const nodes& l, size_t pos, int depth) {
     Types::check_depth(depth, "xml2tbt");
     switch (s.kind()) {
@@ -395,6 +477,15 @@ class reader {
   bool untyped_ = false;
   Tab_oper::written_cells* written_ = nullptr;
   const declared_kinds* kinds_ = nullptr;
+  const element_renames* renames_ = nullptr;
+  const attribute_defaults* defaults_ = nullptr;
+
+  // The attributes with a value in the DTD of the element of that name.
+  const std::vector<std::pair<std::string, std::string>>* defaults(const std::string& name) const {
+    if (defaults_ == nullptr) return nullptr;
+    const auto it = defaults_->find(name);
+    return it == defaults_->end() ? nullptr : &it->second;
+  }
   // The kind declared for the element of text being read (its texts come
   // through handle_pcdata).
   const scheme* text_kind_ = nullptr;
@@ -536,7 +627,7 @@ class reader {
     if (!l.has(pos)) throw XML_Exception("handle_inj: empty");
     const xml& n = *l[pos];
     if (!n.is_element()) throw XML_Exception("handle_inj: pcdata? expected tag");
-    if (n.name != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
+    if (element_name(n) != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
     const auto e = m_.find(name);
     if (e == m_.end()) undeclared(name);
     const bool streamed = stream_ != nullptr && &n == &stream_->root();
@@ -547,7 +638,8 @@ class reader {
     // fixed value into the element, is no content.
     const bool kind_attr_only =
         kind != nullptr && n.attrs.size() == 1 && n.attrs.front().first == kind_attribute;
-    const bool no_attrs = n.attrs.empty() || kind_attr_only;
+    const auto* const given_by_dtd = defaults(name);
+    const bool no_attrs = (n.attrs.empty() || kind_attr_only) && given_by_dtd == nullptr;
     // A value element of the writer gives its value, without a tag.
     if (!streamed && no_attrs && text_only && is_value_element(name)) {
       Types::check_depth(depth + 1, "xml2tbt");
@@ -568,6 +660,11 @@ class reader {
     attr_elements.reserve(n.attrs.size());
     for (const auto& [a, v] : n.attrs)
       if (kind == nullptr || a != kind_attribute) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    // An attribute that the element leaves out takes the value its DTD gives.
+    if (given_by_dtd != nullptr)
+      for (const auto& [a, v] : *given_by_dtd)
+        if (std::none_of(n.attrs.begin(), n.attrs.end(), [&a](const auto& x) { return x.first == a; }))
+          attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
     if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
@@ -583,8 +680,9 @@ class reader {
       if (!blank_only)
         for (const xml& c : n.children) content.push_back(&c);
     }
-    const bool part = is_part(name, parents_.empty() ? nullptr : parents_.back());
-    const inside in(parents_, name);
+    // Parts are told by the names as written.
+    const bool part = is_part(n.name, parents_.empty() ? nullptr : parents_.back());
+    const inside in(parents_, n.name);
     step r;
     {
       const kind_scope k(text_kind_, is_text ? kind : nullptr);
@@ -703,23 +801,26 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
   return reader(m).decide(Types::Inj(root.name), one, 0, 0).t;
 }
 
-Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k, Tab_oper::written_cells* w) {
+Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k, Tab_oper::written_cells* w,
+                      const dtd_reading* d) {
   if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
   nodes one;
   one.push_back(&root);
   reader r(m, true, k);
   r.keep_written(w);
-  return Types_util::timed_typing([&] { return r.decide(Types::Inj(root.name), one, 0, 0).t; });
+  r.take(d);
+  return Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(root)), one, 0, 0).t; });
 }
 
 Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k,
-                       Tab_oper::written_cells* w) {
+                       Tab_oper::written_cells* w, const dtd_reading* d) {
   nodes one;
   one.push_back(&s.root());
   reader r(m, s, k);
   r.keep_written(w);
+  r.take(d);
   // One timed typing step for the whole pass, as the cells are typed in it.
-  Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(s.root().name), one, 0, 0).t; });
+  Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(s.root())), one, 0, 0).t; });
   untyped = r.untyped();
   return t;
 }

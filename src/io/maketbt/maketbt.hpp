@@ -84,6 +84,27 @@ using declared_kinds = std::map<std::string, Types::scheme>;
 // declarations (the element map is built from those). An attribute
 // "velk-typ" whose value is none of the kinds above stays an attribute.
 declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items);
+// Element names of outside data that are base type names, renamed as the
+// reader gives them (Read_names): the name in the document to the name of
+// the tables.
+using element_renames = std::map<std::string, std::string>;
+// The element names of a DTD's items that are base type names, other than
+// the value elements that the writer puts between elements (a base type
+// name or MIXE in upper case, declared to hold text and no attribute), each
+// renamed with "_" so that it meets no element name of the DTD; the items
+// and the declared kinds take the new names.
+element_renames rename_elements(std::vector<Xml::dtd_item>& items, declared_kinds& k);
+// The attributes that a DTD gives a value where an element leaves them out
+// (a default or #FIXED value), by element: name and value, in the order of
+// their declarations; of two declarations of one attribute the first counts.
+using attribute_defaults = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items);
+// What a document's reading takes from its DTD besides the element map and
+// the declared kinds.
+struct dtd_reading {
+  element_renames renames;
+  attribute_defaults defaults;
+};
 // A value text read as the value it suggests by its look; a text that
 // looks like a number of another notation but does not read as one (0x9501)
 // is a word, or a text where it holds a blank.
@@ -102,13 +123,17 @@ Types::Tabment xml2tbt_def1(const Xml::xml& root, const element_map& m);
 // the kind that k declares for its element. w, where given, keeps the texts
 // of the cells typed as numbers that were written as order numbers, for
 // Tab_oper::float2onr_written_t.
+// d: the names of the document's elements that the element map has
+// renamed (rename_elements) and the attribute values that the elements
+// leave to their DTD.
 Types::Tabment xml2tbt_typed(const Xml::xml& root, const element_map& m, const declared_kinds& k = {},
-                             Tab_oper::written_cells* w = nullptr);
+                             Tab_oper::written_cells* w = nullptr, const dtd_reading* d = nullptr);
 // xml2tbt_def1 of the document whose element the stream has opened, its
 // children read as they are parsed; the texts become the values they suggest
 // as they are read (untyped: some text could not be typed and is a text).
 Types::Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped,
-                              const declared_kinds& k = {}, Tab_oper::written_cells* w = nullptr);
+                              const declared_kinds& k = {}, Tab_oper::written_cells* w = nullptr,
+                              const dtd_reading* d = nullptr);
 // True when the Tabment holds at least one value.
 bool tbthasdata(const Types::Tabment& t);
 // The join of the type so far (representative b) with the type suggested

@@ -91,14 +91,15 @@ namespace {
 // the document is not one the stream reads (see xml_stream.hpp) or its
 // reading fails: the whole-document reading then gives the answer or the
 // failure. The text is let go of once the document is read.
-std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k) {
+std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k,
+                                     const dtd_reading& r) {
   Xml::child_stream s(text);
   if (!s.open()) return std::nullopt;
   Tabment raw;
   bool untyped = false;
   Tab_oper::written_cells written;
   try {
-    raw = xml2tbt_stream(s, m, untyped, k, &written);
+    raw = xml2tbt_stream(s, m, untyped, k, &written, &r);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -115,8 +116,10 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m, co
 // further use for it) once the comments are out, and the text without
 // them once the document is parsed. more: kinds declared beside the DTD
 // (by the META block of a .ment text); the DTD's own come first.
-Tabment read_xml_text(const std::string& text, std::string* drop, const declared_kinds& more = {}) {
-  std::string t = remove_xml_comments(text);
+Tabment read_xml_text(const std::string& text, std::string* drop, const std::string& source,
+                      const declared_kinds& more = {}) {
+  const std::optional<std::string> utf8 = Xml::utf8_of_utf16(text, source);
+  std::string t = remove_xml_comments(utf8 ? *utf8 : text);
   if (drop != nullptr) std::string().swap(*drop);
   std::string dtd_text;
   try {
@@ -127,33 +130,36 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const declared
   std::vector<Xml::dtd_item> items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
   declared_kinds k = kinds_of_dtd(items);
   k.insert(more.begin(), more.end());
+  dtd_reading reading;
+  reading.renames = rename_elements(items, k);
+  reading.defaults = defaults_of_dtd(items);
   const element_map m = xml_failure([&] { return dtd2StringMap(items); });
-  if (std::optional<Tabment> read = read_streamed(t, m, k)) return std::move(*read);
+  if (std::optional<Tabment> read = read_streamed(t, m, k, reading)) return std::move(*read);
   Tabment raw;
   Tab_oper::written_cells written;
   {
     const Xml::xml root = Xml::parse_string(t);
     std::string().swap(t);
-    raw = xml_failure([&] { return xml2tbt_typed(root, m, k, &written); });
+    raw = xml_failure([&] { return xml2tbt_typed(root, m, k, &written, &reading); });
   }
   return Tab_oper::float2onr_written_t(Tab_oper::correct_schemes_t(raw), written);
 }
 
 }  // namespace
 
-Tabment xmlstring2tbt(const std::string& text) { return read_xml_text(text, nullptr); }
+Tabment xmlstring2tbt(const std::string& text) { return read_xml_text(text, nullptr, "XML"); }
 
 Tabment string2tbt_nur_text(const std::string& text) { return xmlstring2tbt(text); }
 
 Tabment file2tbt(const std::string& name) {
   std::string text = file2string(name);
-  return read_xml_text(text, &text);
+  return read_xml_text(text, &text, name);
 }
 
 Tabment tabment_of_xml(const std::string& name) {
   if (!Util::isFileOK(name)) Raise::file_not_allowed();
   std::string text = file2string(name);
-  const Tabment t = read_xml_text(text, &text);
+  const Tabment t = read_xml_text(text, &text, name);
   return Types::Tag0(cut_end(name, 4), untag_top(t));
 }
 
@@ -423,7 +429,7 @@ Tabment mentstring2tbt(const std::string& text) {
   const ment_rules r = xml_failure([&] { return ment_rules_of(findttd(text)); });
   const std::string head =
       ment_declaration + ("<!DOCTYPE " + r.root + " [\n" + schemelist2dtd(r.rules) + "\n]>\n");
-  const Tabment t = read_xml_text(head + text.substr(p + 7), nullptr, text_kinds(r.rules));
+  const Tabment t = read_xml_text(head + text.substr(p + 7), nullptr, "MENT", text_kinds(r.rules));
   if (t.kind() != tbt_kind::Tag0) return t;
   return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0);
 }

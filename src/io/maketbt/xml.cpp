@@ -8,7 +8,9 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -93,6 +95,83 @@ void append_attr(std::string& out, const std::string& name, const std::string& v
     }
   }
   out += '"';
+}
+
+std::string attribute_value(std::string_view raw) {
+  static constexpr std::pair<std::string_view, char> predefined[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out += ' ';
+      continue;
+    }
+    const size_t semi = c == '&' ? raw.find(';', i + 1) : std::string_view::npos;
+    if (semi == std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    const std::string_view ref = raw.substr(i + 1, semi - i - 1);
+    if (ref.size() > 1 && ref[0] == '#') {
+      const bool hex = ref[1] == 'x';
+      const std::string digits(ref.substr(hex ? 2 : 1));
+      char* end = nullptr;
+      const long code = std::strtol(digits.c_str(), &end, hex ? 16 : 10);
+      xmlChar buf[8] = {};
+      if (!digits.empty() && *end == '\0' && code > 0 && code <= 0x10FFFF) {
+        out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(xmlCopyCharMultiByte(buf, static_cast<int>(code))));
+        i = semi;
+        continue;
+      }
+    }
+    const auto* p = std::find_if(std::begin(predefined), std::end(predefined),
+                                 [ref](const auto& e) { return e.first == ref; });
+    if (p == std::end(predefined)) {
+      out += c;
+      continue;
+    }
+    out += p->second;
+    i = semi;
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_of_utf16(const std::string& text, const std::string& source) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() < 2) return std::nullopt;
+  bool little = false;
+  size_t from = 0;
+  if (byte(0) == 0xFF && byte(1) == 0xFE) {
+    little = true;
+    from = 2;
+  } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+    from = 2;
+  } else if (byte(0) == '<' && byte(1) == 0) {
+    little = true;
+  } else if (!(byte(0) == 0 && byte(1) == '<')) {
+    return std::nullopt;
+  }
+  const std::string encoding = little ? "UTF-16LE" : "UTF-16BE";
+  if ((text.size() - from) % 2 != 0) raise(source + ": the document in " + encoding + " ends in half a character");
+  std::string out;
+  out.reserve(text.size() / 2 + text.size() / 8);
+  const auto unit = [&](size_t i) -> uint32_t {
+    return little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
+  };
+  for (size_t i = from; i < text.size(); i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      raise(source + ": the document in " + encoding + " holds a lone surrogate at byte " + std::to_string(i));
+    }
+    xmlChar buf[8] = {};
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(xmlCopyCharMultiByte(buf, static_cast<int>(c))));
+  }
+  return out;
 }
 
 namespace {

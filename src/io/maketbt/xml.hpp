@@ -13,6 +13,7 @@
 // failure (Xml::raise) with libxml2's messages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +53,19 @@ void append_escaped(std::string& out, std::string_view s);
 // An attribute as put into a start tag: " name=\"value\"", the value escaped
 // like a text and its line ends and tabs as character references.
 void append_attr(std::string& out, const std::string& name, const std::string& value);
+
+// An attribute value as written in a declaration (a default or fixed
+// value) as the document's attributes have it: the character references
+// and the predefined entities (&lt; &gt; &amp; &quot; &apos;) written out,
+// tabs and line ends made blanks. Other entity references stay as written.
+std::string attribute_value(std::string_view raw);
+
+// A document's text in UTF-16 (told by its byte order mark, or by its
+// first character "<" without one) in UTF-8; nothing for any other text. A
+// UTF-16 text that does not convert (an odd number of bytes, a lone
+// surrogate) raises the XML failure, naming the source (a file's name) and
+// the encoding.
+std::optional<std::string> utf8_of_utf16(const std::string& text, const std::string& source);
 
 // ------------------------------------------------------------- DTD items
 

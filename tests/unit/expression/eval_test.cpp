@@ -302,6 +302,27 @@ TEST(Load, DatabaseEndingsWarnAndYieldEmpty) {
             "Empty_t instead.\n");
 }
 
+// A file's table whose tag, from the file's name, is also a name inside
+// it, or a base type name, keeps both: its tag gets "_".
+TEST_F(in_temp_dir, TableTaggedLikeItsColumnKeepsBoth) {
+  write("city.csv", "city;n\nRom;1\n");
+  write("text.csv", "text;n\nx;1\n");
+  write("zahl.csv", "a;b\nx;1\n");
+  write("city.tab", "<META!\nTABMENT ! CITY,N l\nCITY ! WORT\nN ! ZAHL\n!META>\nCITY ,N l\n\nRom   1\n");
+  write("city.xml", "<!DOCTYPE r [<!ELEMENT r (city*)><!ELEMENT city (#PCDATA)>]><r><city>Rom</city></r>");
+  write("city.json", R"({"city": [{"city": "Rom"}]})");
+  write("cities.csv", "city;n\nRom;1\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"city.csv", "CITY_"}, {"text.csv", "TEXT__"}, {"zahl.csv", "ZAHL_"}, {"city.tab", "city_"},
+      {"city.xml", "city_"}, {"city.json", "CITY_"}, {"cities.csv", "CITIES"},
+  };
+  for (const auto& [file, tag] : cases) {
+    const Tabment t = Expression::load_file_by_name(file);
+    ASSERT_EQ(t.kind(), tbt_kind::Tag0) << file;
+    EXPECT_EQ(t.tag_name(), tag) << file;
+  }
+}
+
 TEST(Load, ContentGoesToTheReaderOfTheEnding) {
   EXPECT_EQ(text(Expression::load_file_by_content("x.TAB", "A\n1\n")),
             text(Tab2tbt::tab2tbt_t("", "A\n1\n", false)));

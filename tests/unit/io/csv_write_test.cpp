@@ -2,10 +2,13 @@
 // every meta mode, quoting of cells and the pieces it refuses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/types/types_print.hpp"
+#include "io/ocsv.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
 
@@ -65,10 +68,13 @@ TEST(CsvWrite, Rows) {
       {"element with rows of its own",
        Tup({I(1), Col(Set, Tuple_s({tx, sc::M(tx)}), {Tup({T("x"), Lst(tx, {T("y1"), T("y2")})})}),
             Col(Set, tx, {T("c1")})}),
-       "1;x;y1;\n;;y2;c1;\n"},
+       "1;x;y1;c1;\n;;y2;\n"},
+      {"value after an element with rows of its own",
+       Tup({I(1), Col(Set, Tuple_s({tx, sc::M(tx)}), {Tup({T("x"), Lst(tx, {T("y1"), T("y2")})})}), I(5)}),
+       "1;x;y1;5;\n;;y2;\n"},
       {"continuation row starting in column 3",
        Tup({I(1), T("a"), Lst(tx, {T("p"), T("q")})}), "1;a;p;\n;;q;\n"},
-      {"empty text", Tup({T(""), I(7)}), ";7;\n"},
+      {"empty text", Tup({T(""), I(7)}), "\"\";7;\n"},
       {"values of every type", Tup({El_tab(Bar), El_tab(Bool_v(true)), F(2.5), R(1, 3), W("w")}),
        "|;si;2.5;1/3;w;\n"},
       {"named value under a format tag", Tup({Tg("A", Tg("_APO3", I(1234567))), I(5)}),
@@ -115,22 +121,36 @@ TEST(CsvWrite, RowFailures) {
 }
 
 // A named collection of plain values stands in its column as the rows of an
-// inner collection; a table without rows has no rows; the empty texts of a
-// nested table are quoted (an empty cell is no value there), those of a
-// flat one are not; a collection of collections has no border between its
-// elements and is refused where the answer is to be read back.
+// inner collection; a table without rows has no rows; every empty text is
+// quoted (an empty cell is no value); a collection of collections has no
+// border between its elements and is refused where the answer is to be
+// read back.
 TEST(CsvWrite, NestedTablesAndEmptyParts) {
   EXPECT_EQ(Tabment2table::content(Tup({I(1), Tg("B", Col(Set, z, {I(1), I(2)})), I(3)})), "1;1;3;\n;2;\n");
   EXPECT_EQ(Tabment2table::content(Col(Set, Tuple_s({z, tx}), {})), "");
   EXPECT_EQ(Tabment2table::content(Lst(Tuple_s({tx, Coll_s(List, tx)}),
                                        {Tup({T(""), Lst(tx, {T("x"), T("")})}), Tup({T("b"), Lst(tx, {})})})),
             "\"\";x;\n;\"\";\nb;\n");
-  EXPECT_EQ(Tabment2table::content(Lst(Tuple_s({tx, tx}), {Tup({T(""), T("y")})})), ";y;\n");
+  EXPECT_EQ(Tabment2table::content(Lst(Tuple_s({tx, tx}), {Tup({T(""), T("y")})})), "\"\";y;\n");
 
   const Tabment people =
       Lst(Tuple_s({Inj("NAME"), Inj("LEUTE")}), {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Inj("VORNAME"), {Tg("VORNAME", W("x"))}))})});
   // The header spells out the nesting that the rules' names hide.
   EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}), "(NAME,;VORNAMEl l)\n\na;x;\n");
+  // A name of a list of values without names (KINDER ! WORTl) names them in
+  // the header, so that the name reads back.
+  const Tabment kids = Lst(Tuple_s({Inj("NAME"), Inj("KINDER")}),
+                           {Tup({Tg("NAME", W("a")), Tg("KINDER", Lst(Inj("WORT"), {W("x"), W("y")}))}),
+                            Tup({Tg("NAME", W("b")), Tg("KINDER", Lst(Inj("WORT"), {}))})});
+  const std::string kids_csv = Tabment2table::tabment2csv("normal", kids, {});
+  EXPECT_EQ(kids_csv, "(NAME,;KINDERl l)\n\na;x;\n;y;\nb;\n");
+  const std::optional<Tabment> back = Ocsv::tabment_of_written_content(kids_csv, "k.csv");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(Types_print::flat_str_of_tbt(*back),
+            Types_print::flat_str_of_tbt(Lst(Tuple_s({Inj("NAME"), Coll_s(List, Inj("KINDER"))}),
+                                             {Tup({Tg("NAME", W("a")), Lst(Inj("KINDER"), {Tg("KINDER", W("x")),
+                                                                                         Tg("KINDER", W("y"))})}),
+                                              Tup({Tg("NAME", W("b")), Lst(Inj("KINDER"), {})})})));
   const Tabment lists = Lst(Coll_s(List, z), {Lst(z, {I(1), I(2)}), Lst(z, {I(3)})});
   EXPECT_EQ(Tabment2table::tabment2csv("no", lists, {}), "\n\n1;\n2;\n3;\n");
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv("normal", lists, {}); }),
@@ -144,6 +164,35 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
     EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, mixed_shapes, {}); }),
               "csv nicht definiert: die Form csv hat keine Spalten fuer einen Namen, der Teile verschiedener Form "
               "haelt (Teil P)");
+}
+
+// An empty text, word or order number is written "": an empty cell is no
+// value, so a row whose values are all empty texts keeps its row, and an
+// empty text in an optional column stays apart from an absent one; in rows
+// of single values as in the cell pass.
+TEST(CsvWrite, EmptyTextsAreQuoted) {
+  const auto opt = [](const char* n, std::vector<Tabment> l) { return Col(S1, Inj(n), std::move(l)); };
+  const scheme a_b = Tuple_s({Inj("A"), Coll_s(S1, Inj("B"))});
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"record whose values are all empty",
+       Lst(a_b, {Tup({Tg("A", T("x")), opt("B", {Tg("B", I(1))})}), Tup({Tg("A", T("")), opt("B", {})}),
+                 Tup({Tg("A", T("y")), opt("B", {Tg("B", I(2))})})}),
+       "x;1;\n\"\";\ny;2;\n"},
+      {"list with an empty text", Lst(tx, {T("a"), T(""), T("b")}), "a;\n\"\";\nb;\n"},
+      {"rows of single values", Lst(Tuple_s({Inj("K"), Inj("W")}), {Tup({Tg("K", I(1)), Tg("W", W(""))}),
+                                                                     Tup({Tg("K", I(2)), Tg("W", W("_"))})}),
+       "1;\"\";\n2;\"_\";\n"},
+      {"empty and absent optional text",
+       Lst(Tuple_s({Inj("A"), Coll_s(S1, Inj("T"))}),
+           {Tup({Tg("A", W("x")), opt("T", {Tg("T", T(""))})}), Tup({Tg("A", W("y")), opt("T", {})})}),
+       "x;\"\";\ny;\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tabment2table::content(c.t), c.rows) << c.what;
 }
 
 // Every element of a collection begins a row of its own, with a value of

@@ -181,8 +181,9 @@ TEST(ChartData, HundredThousandColumnsInTwoRows) {
   const double start = Test_time::thread_seconds();
   const std::string out = T2::tabment2diagrdata(t, {});
   const double took = Test_time::thread_seconds() - start;
-  // About 1 s here; a walk that searches the rules name by name takes more
-  // than 10 s. The bound leaves room for a slow test machine.
+  // About 0.3 s of processor time here; a walk that searches the rules name
+  // by name takes more than 10 s. The bound leaves a slow machine ten times
+  // and more.
   EXPECT_LT(took, 5.0);
   EXPECT_EQ(out, wide_chart(texts, texts, true, "$ " + data0 + data1));
 }

@@ -74,7 +74,7 @@ template <class F>
 std::string outcome(F&& read) {
   return test_builders::quiet_kind_and_text_of_failure([&] {
     const Types::Tabment t = read();
-    throw Velk::Fehler("read: " + Types_print::ppflat(t));
+    throw Velk::Fehler("read: " + Types_print::pptbt(t));
   });
 }
 
@@ -138,6 +138,18 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
     texts.push_back("<META!\nTABMENT ! A,B b\nA ! ZAHL\nB ! WORT\n!META>\n" + std::string(rows));
     texts.push_back("<META!\nTABMENT ! ROW l\nROW ! A,B\nA ! ZAHL\nB ! WORT\n!META>\n" + std::string(rows));
   }
+  // Rows of values of their own names without META rules, typed by look;
+  // and where the one-pass path leaves such a text to the general one (a
+  // deeper line, a line of another number of cells, a cell that cannot be
+  // typed, names of base types or twice the same name).
+  for (const char* head : {"A,B l\n", "A,B m\n", "A,B b\n", "a,b l\n"})
+    for (const char* rows : {"1 x\n2 y\n1 x\n", "1 x\nx 2\n2.5 si\n1/2 |\n\"x y\" \"\"\n",
+                             "1.10 a\n3 b\n1.2.3 c\n007 d\n", "x 1_000\n", "1 x\n 2 y\n", "1\n",
+                             "1 x\r\n\n  \n2 y\r\n", "1 \"x\n"})
+      texts.push_back(head + std::string(rows));
+  for (const char* t : {"A l\nx y\n\"q\"\n\"\"\n3\n", "A m\nb\na\nb\n", "a b\nc\n", "ZAHL,WORT l\n1 a\n",
+                        "A,A l\n1 2\n"})
+    texts.push_back(t);
   texts.push_back("<META!\nTABMENT ! ZAHL m\n!META>\n3\n1\n3\n\"2\"\n");
   texts.push_back("<META!\nTABMENT ! K m\nK ! WORT\n!META>\nb\n\"a b\"\n\"\"\"\"\n");
   ASSERT_GT(texts.size(), 40u);

@@ -143,7 +143,7 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
 
   std::string deep = "A0l";
   for (int i = 1; i < 120; ++i) deep = "(B" + std::to_string(i) + "," + deep + ") l";
-  const char* refused = "failed: <hsqfile2tbt> Fehler: Das Schema hat zu viele Ebenen (";
+  const char* refused = "failed: <hsqfile2tbt> Fehler: HSQ-Text, Zeile 1: Das Schema hat zu viele Ebenen (";
   EXPECT_EQ(outcome(deep + "\nx\n"), refused + std::string("120)"));
   EXPECT_EQ(outcome("(A," + names("B", 600, "l") + ") l\nx\n"), refused + std::string("601)"));
 
@@ -152,7 +152,7 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
   std::string meta = "<META!\nTABMENT ! A1 l\n";
   for (int i = 1; i < 24; ++i) meta += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
   EXPECT_EQ(outcome(meta + "A24 ! ZAHL\n!META>\n1\n"),
-            "failed: <hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema");
+            "failed: <hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: Die META-Regeln ergeben ein zu grosses Schema (TABMENT)");
   // Found by fuzzing: doubling rules with a way back (A15 names "A1!A2" and
   // A2) kept the restructuring's cycle search busy for many seconds.
   std::string cyclic = "<META!\nTABMENT ! A1 l\nAA5,A5\n";
@@ -160,7 +160,7 @@ TEST(HsqHeader, WideHeadersAndTheLimit) {
   cyclic += "A15 ! A1 ! A2,A2\n";
   for (int i = 2; i < 16; ++i) cyclic += "A" + std::to_string(i) + " ! A" + std::to_string(i + 1) + ",A" + std::to_string(i + 1) + "\n";
   EXPECT_EQ(outcome(cyclic + "A16 ! ZAHL\n!META>\n1\n"),
-            "failed: <hsqfile2tbt> Fehler: Die META-Regeln ergeben ein zu grosses Schema");
+            "failed: <hsqfile2tbt> Fehler: HSQ-Text, Zeile 4: Die META-Regeln ergeben ein zu grosses Schema (A5)");
 }
 
 TEST(HsqHeader, Failures) {
@@ -242,8 +242,8 @@ TEST(HsqLines, ConversionNamesTheTexts) {
   const Tab2tbt::HsqStruct two = header("(A,B) l\n");
   EXPECT_EQ(flat(Tuple_t(Tab2tbt::seg2simpletbtl(two, "\"\" b", false).comps)), "[<A>(\"\");<B>(\"b\");]");
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::seg2simpletbtl(two, "b", false); }),
-            "Types.Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: List.map2\" at string "
-            "El_tab (String_v (\"b\")).");
+            "Types.Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: die Zeile der Ebene 0 hat 1 Wert, "
+            "die Ebene hat die Werte A, B\" at string El_tab (String_v (\"b\")).");
 }
 
 // ---------------------------------------------------- insertion and reduction
@@ -363,6 +363,41 @@ TEST(HsqRead, TextsWithAndWithoutSchemeLine) {
   for (const read_case& c : cases) EXPECT_EQ(flat(read(c.text, c.horizontal, c.name)), c.expected) << c.text;
 }
 
+// Every unnamed value of a tuple has the name of its type, and lists of
+// words beside each other are lists of one name: each keeps the values of
+// its own place, in one pass or not.
+TEST(HsqRead, ValuesOfOneNameKeepTheirPlaces) {
+  struct place_case {
+    const char* text;
+    bool horizontal;
+    const char* expected;
+  };
+  const place_case cases[] = {
+      {"<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nx 1 2 3\ny 4 5 6\n", false,
+       "{[<A>('x');<P>([1;2;3;]);];[<A>('y');<P>([4;5;6;]);];}"},
+      {"<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n0. 240 8 0 0.\n"
+       "0.01 167 48 0 0.01\n",
+       false, "{[<X>(0.f);<RGB>([240;8;0;]);<Y>(0.f);];[<X>(0.01f);<RGB>([167;48;0;]);<Y>(0.01f);];}"},
+      {"<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL\nA ! WORT\n!META>\ny 4 5\nx 1 2\n", false,
+       "{[<A>('x');<P>([1;2;]);];[<A>('y');<P>([4;5;]);];}"},
+      {"A,ZAHL,ZAHL m\ny 4 5\nx 1 2\n", false, "{[<A>('x');1;2;];[<A>('y');4;5;];}"},
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nx\ny\n z\n", false, "[<A>({'x';'y';});<B>({'z';});]"},
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nx y\n z\n", true, "[<A>({'x';'y';});<B>({'z';});]"},
+      {"WORTl,WORTl\nx\ny\n z\n", false, "[{'x';'y';};{'z';};]"},
+      {"<META!\nTABMENT ! N,A,B l\nA ! ZAHLl\nB ! ZAHLl\nN ! WORT\n!META>\np\n 1\n 2\n  3\nq\n  4\n  5\n",
+       false, "{[<N>('p');<A>({1;2;});<B>({3;});];[<N>('q');<A>({});<B>({4;5;});];}"},
+  };
+  for (const place_case& c : cases) {
+    EXPECT_EQ(outcome(c.text, c.horizontal), c.expected) << c.text;
+    const auto general = [&] {
+      return flat(test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt_general(c.text, c.horizontal); }));
+    };
+    EXPECT_EQ(outcome(c.text, c.horizontal),
+              test_builders::result_or<Fehler>(general, [](const Fehler& e) { return "failed: " + e.text(); }))
+        << c.text;
+  }
+}
+
 TEST(HsqRead, FailuresAreFailures) {
   // A reading that fails ends in a Fehler with the guard's message, never
   // in a table that holds the message; nothing is printed.
@@ -375,7 +410,17 @@ TEST(HsqRead, FailuresAreFailures) {
       {"A?\nx\ny\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
       // A record that begins with a list: the line of its B is missing.
       {"Al,B\nx y\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
-      {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n", "<hsqfile2tbt> Fehler: Die META-Regeln sind zyklisch (A)"},
+      {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 3: Die META-Regeln sind zyklisch (A)"},
+      // A refusal whose text is the reader's own names the text and the line
+      // (the lines trimmed off at the start count, a META block too) and
+      // what is wrong.
+      {"\n\nA,B l\nx 1\ny\n",
+       "<hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: HSQ-Text, Zeile 5: die Zeile der "
+       "Ebene 0 hat 1 Wert, die Ebene hat die Werte A, B\" at string El_tab (String_v (\"y\"))."},
+      {"<META!\nTABMENT ! A,(B,C l) l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\nx\n y 1 2\n",
+       "<hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: HSQ-Text, Zeile 8: die Zeile der "
+       "Ebene 1 hat 3 Werte, die Ebene hat die Werte B, C\" at string El_tab (String_v (\"y\"))."},
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 
@@ -386,7 +431,7 @@ TEST(HsqRead, FailuresAreFailures) {
   // A component the line conversion has no rule for is no failure the guard
   // knows: it reaches the caller.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::hsqfile2tbt(false, "", "C,(A,Bl ?),D l\nc x d\n", false); }),
-            "Match_failure: seg2simpletbtl.hilfn");
+            "Match_failure: HSQ-Text, Zeile 2: der Teil \"A,Bl ?\" der Ebene 0 kann nicht auf einer Zeile stehen");
 
   // With the debug switch on, a Fehler keeps its own text.
   Util::debug = true;
@@ -445,4 +490,9 @@ TEST_F(hsq_files, FilesAreNamedAfterThemselves) {
   EXPECT_EQ(flat(given), "<given>({<A>('q');})");
   const std::string missing = outcome("", false, "none.hsq");
   EXPECT_EQ(missing.rfind("failed: <hsqfile2tbt> Sys.error: none.hsq", 0), 0u) << missing;
+  // A refusal of the reader's own names the file.
+  std::ofstream("bad.hsq") << "\nA,B l\r\nx 1\r\ny\r\n";
+  EXPECT_EQ(outcome("", false, "bad.hsq"),
+            "failed: <hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: bad.hsq, Zeile 4: "
+            "die Zeile der Ebene 0 hat 1 Wert, die Ebene hat die Werte A, B\" at string El_tab (String_v (\"y\")).");
 }

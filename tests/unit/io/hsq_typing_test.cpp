@@ -1,9 +1,12 @@
-// The .hsq reader types each cell as it makes it. These tests read texts of
-// tricky cells both ways: through the reader, and through the text-celled
+// The .hsq reader types each cell as it makes it (in its one pass over rows
+// of single values, or level by level). These tests read texts of tricky
+// cells both ways: through the reader, and through the text-celled
 // build, the level reduction and the typing pass over the finished Tabment
 // (the way the reader used to go); the two Tabments must be equal node for
 // node, schemes and values alike.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "../test_builders.hpp"
 #include "io/maketbt/maketbt_coltypes.hpp"
@@ -63,7 +66,10 @@ void expect_same(const std::string& text, bool horizontal = false) {
         return std::nullopt;
       });
   if (!b) {
-    const std::string msg = test_builders::text_of_failure([&] { read(text, horizontal); });
+    // The reader's refusal names the line, which the line by line build
+    // does not know.
+    const std::string msg = std::regex_replace(test_builders::text_of_failure([&] { read(text, horizontal); }),
+                                               std::regex("HSQ-Text, Zeile [0-9]+: "), "");
     EXPECT_TRUE(msg.ends_with(typing_failure)) << text << "\n" << msg << "\n" << typing_failure;
     return;
   }
@@ -107,6 +113,24 @@ TEST(HsqTyping, ColumnsOfMixedKinds) {
       "(A,B) b\n2 x\n1 y\n2 x\n",
   };
   for (const char* t : texts) expect_same(t);
+}
+
+TEST(HsqTyping, ColumnsWhoseKindChangesMidColumn) {
+  // Long columns of one kind, each with a cell of another kind after many
+  // rows (the kept cells of the column are in use by then): every cell keeps
+  // the type its text gives it, and the first column's numbers become
+  // order numbers once one of its cells is one, in a list, a set and a bag.
+  const auto column = [](const std::string& head, const std::string& odd) {
+    std::string t = head;
+    for (int i = 0; i < 300; ++i) t += std::to_string(i % 9) + " v" + std::to_string(i % 4) + "\n";
+    t += odd;
+    for (int i = 0; i < 50; ++i) t += std::to_string(i % 3) + ".5 w\n";
+    return t;
+  };
+  for (const char* head : {"(A,B) l\n", "(A,B) m\n", "(A,B) b\n"})
+    for (const char* odd :
+         {"x 1\n", "1.2.10 y\n", "1.10 si\n", "007 |\n", "\"x y\" 3/4\n", "\"\" 1.5\n", "si no\n"})
+      expect_same(column(head, odd));
 }
 
 TEST(HsqTyping, QuotedAndDeclaredCellsKeepTheirType) {
@@ -173,14 +197,19 @@ TEST(HsqTyping, LongTextsLoseNoLineWhileTheReadTextIsLetGo) {
   constexpr int n = 130000;
   for (int i = 0; i < n; ++i) text += "k" + std::to_string(i % 7) + " " + std::to_string(i) + "\n";
   ASSERT_GT(text.size(), size_t{1} << 20);
-  const Tabment t = read(text, false);
-  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
-  const std::vector<Tabment>& rows = t.coll_contents().list().elems;
-  ASSERT_EQ(rows.size(), static_cast<size_t>(n));
-  int wrong = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::string want = "[<A>('k" + std::to_string(i % 7) + "');<B>(" + std::to_string(i) + ");]";
-    if (Types_print::ppflat(rows[static_cast<size_t>(i)]) != want) ++wrong;
+  // In one pass, and level by level (the reading that lets the text go).
+  for (const bool one_pass : {true, false}) {
+    const Tabment t = one_pass ? read(text, false) : test_builders::quietly([&] {
+      return Tab2tbt::hsqfile2tbt_general(text, false);
+    });
+    ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+    const std::vector<Tabment>& rows = t.coll_contents().list().elems;
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n));
+    int wrong = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::string want = "[<A>('k" + std::to_string(i % 7) + "');<B>(" + std::to_string(i) + ");]";
+      if (Types_print::ppflat(rows[static_cast<size_t>(i)]) != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << Types_print::ppflat(rows[1]);
   }
-  EXPECT_EQ(wrong, 0) << Types_print::ppflat(rows[1]);
 }

@@ -188,6 +188,35 @@ TEST(JsonRead, NamesOfKeys) {
   }
 }
 
+// A key whose name is a base type name gets "_", and more "_" where a key
+// of the document has that name already (also in another object, and also
+// when that key comes later); a document of one member whose name is also
+// a name inside it gets "_" on its tag.
+TEST(JsonRead, KeysThatAreBaseTypeNames) {
+  expect_reads({
+      {R"([{"id": 1, "text": "hi"}, {"id": 2, "Text": "ho"}])",
+       Lst(Tuple_s({Inj("ID"), Inj("TEXT_")}), {Tup({Tg("ID", I(1)), Tg("TEXT_", W("hi"))}),
+                                                Tup({Tg("ID", I(2)), Tg("TEXT_", W("ho"))})})},
+      {R"({"zahl": 1, "pzahl": 2, "ratio": 3, "bool": 4, "wort": 5, "onr": 6, "bar": 7, "mixe": 8, "mix": 9,
+          "tabment": 10, "texts": 11})",
+       Tup({Tg("ZAHL_", I(1)), Tg("PZAHL_", I(2)), Tg("RATIO_", I(3)), Tg("BOOL_", I(4)), Tg("WORT_", I(5)),
+            Tg("ONR_", I(6)), Tg("BAR_", I(7)), Tg("MIXE_", I(8)), Tg("MIX_", I(9)), Tg("TABMENT_", I(10)),
+            Tg("TEXTS", I(11))})},
+      {R"({"text": 1, "TEXT_": 2, "x": {"text__": 3}})",
+       Tup({Tg("TEXT___", I(1)), Tg("TEXT_", I(2)), Tg("X", Tup({Tg("TEXT__", I(3))}))})},
+      {R"({"a": {"zahl": 1}, "b": {"zahl_": 2}})",
+       Tup({Tg("A", Tup({Tg("ZAHL__", I(1))})), Tg("B", Tup({Tg("ZAHL_", I(2))}))})},
+      {R"({"wort": "bool": 1})", Tg("WORT_", Tg("BOOL_", I(1)))},
+      {R"({"city": [{"city": "Rom", "n": 1}]})", Tg("CITY_", Lst(Tuple_s({Inj("CITY"), Inj("N")}),
+                                                                 {Tup({Tg("CITY", W("Rom")), Tg("N", I(1))})}))},
+      {R"({"text": [{"text_": 1}]})", Tg("TEXT__", Lst(Tuple_s({Inj("TEXT_")}), {Tup({Tg("TEXT_", I(1))})}))},
+  });
+  // Two keys of one base type name still clash.
+  EXPECT_EQ(text_of_failure([] { Json::json2tbt(R"({"text": 1, "Text": 2})"); }, "no failure"),
+            "{json2tbt}[json]<Key clash> (Unspecified Source): the keys \"text\" and \"Text\" at / differ only in "
+            "letter case");
+}
+
 // Quoted texts are typed as the literal typing does, also where the reader
 // knows the answer without asking it; a text the typing takes for a decimal
 // is the order number written where it is one, else the word written.

@@ -48,11 +48,13 @@ TEST(JsonWrite, Texts) {
       {"A=1, B=[1,2]", pair, "{\n\"A\":1, \"B\": [1, 2]\n\n}\n", "{\n\"A\":1, \"B\": [1, 2]\n\n}\n"},
       {"tagged empty list", Tg("B", Lst(zahl, {})), "{\n\"B\": []\n\n}\n", "{\n\"B\": []\n\n}\n"},
       {"list of tuples", Lst(Tuple_s({zahl, zahl}), {Tup({I(1), I(2)}), Tup({I(3), I(4)})}),
-       "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n", "[\n{\n1, 2\n}\n, {\n3, 4\n}\n\n]\n"},
+       "[\n{\n\"#1\":1, \"#2\":2\n}\n, {\n\"#1\":3, \"#2\":4\n}\n\n]\n",
+       "[\n{\n\"#1\":1, \"#2\":2\n}\n, {\n\"#1\":3, \"#2\":4\n}\n\n]\n"},
       {"empty list of tuples", Lst(Tuple_s({zahl, zahl}), {}), "[]", "[]"},
       {"values", Tup({El_tab(Bar), F(1.5), R(3, 4), B(true), B(false), T("a b"), W("w"), O("1.2")}),
-       "{\n\"|\", 1.5, \"3/4\", true, false, \"a b\", \"w\", \"1.2\"\n}\n",
-       "{\n\"|\", 1.5, \"3/4\", true, false, \"\\\"a b\\\"\", \"'w'\", \"$1.2\"\n}\n"},
+       "{\n\"#1\":\"|\", \"#2\":1.5, \"#3\":\"3/4\", \"#4\":true, \"#5\":false, \"#6\":\"a b\", \"#7\":\"w\", \"#8\":\"1.2\"\n}\n",
+       "{\n\"#1\":\"|\", \"#2\":1.5, \"#3\":\"3/4\", \"#4\":true, \"#5\":false, \"#6\":\"\\\"a b\\\"\", \"#7\":\"'w'\", "
+       "\"#8\":\"$1.2\"\n}\n"},
       {"escapes", T("q\" b\\ n\n t\t c\x01 \xC3\xA4"), "\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\"",
        "\"\\\"q\\\" b\\\\ n\\n t\\t c\\u0001 \xC3\xA4\\\"\""},
       {"escaped name", Tg("A\"B", I(1)), "{\n\"A\\\"B\":1\n}\n", "{\n\"A\\\"B\":1\n}\n"},
@@ -60,7 +62,7 @@ TEST(JsonWrite, Texts) {
        "{\n\"N\":7, \"M\":null\n}\n", "{\n\"N\":7, \"M\":null\n}\n"},
       // An absent optional part without a name keeps its place.
       {"absent optional pair", Tup({Coll_t(S1, Tuple_s({Inj("X"), Inj("Y")}), Empty_c), Tg("B", I(1))}),
-       "{\nnull, \"B\":1\n}\n", "{\nnull, \"B\":1\n}\n"},
+       "{\n\"#1\":null, \"B\":1\n}\n", "{\n\"#1\":null, \"B\":1\n}\n"},
       {"optional under a tag", Tg("X", Opt("N", {Tg("N", I(7))})), "{\n\"X\":{\n\"N\":7\n}\n\n}\n",
        "{\n\"X\":{\n\"N\":7\n}\n\n}\n"},
       {"tags in a list", Lst(Inj("A"), {Tg("A", I(1)), Tg("A", I(2))}), "[{\n\"A\":1\n}\n, {\n\"A\":2\n}\n]\n",
@@ -205,3 +207,43 @@ TEST(JsonWrite, RoundTrips) {
 }
 
 }  // namespace
+
+// A part of a tuple without a name of its own is the member "#k" of its
+// place k, so that every object is JSON; the reader, also by the rules of
+// the META block, takes it back as the part without a name. A key "#k" at
+// another place is an ordinary key.
+TEST(JsonWrite, PartsWithoutANameAreMembersOfTheirPlace) {
+  const scheme pair = Tuple_s({Inj("STADT"), Inj("EINW")});
+  const Tabment cities = Lst(pair, {Tup({Tg("STADT", W("Wien")), Tg("EINW", I(1982097))}),
+                                    Tup({Tg("STADT", W("Graz")), Tg("EINW", I(291072))})});
+  const Tabment absent_text = Coll_t(S1, Inj("TEXT"), Empty_c);
+  const Tabment present_text = Coll_t(S1, Inj("TEXT"), One_c(T("hi")));
+  struct Case {
+    const char* what;
+    Tabment t;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"colour", Tup({F(1), F(0), F(0.5)}), "{\n\"#1\":1.0, \"#2\":0.0, \"#3\":0.5\n}\n"},
+      {"named part and a list without a name",
+       Lst(Tuple_s({Inj("LAND"), Coll_s(List, pair)}), {Tup({Tg("LAND", W("AT")), cities})}),
+       "[\n{\n\"LAND\":\"AT\", \"#2\":[\n{\n\"STADT\":\"Wien\", \"EINW\":1982097\n}\n, {\n\"STADT\":\"Graz\", "
+       "\"EINW\":291072\n}\n\n]\n\n}\n\n]\n"},
+      {"optional values of a base type",
+       Lst(Tuple_s({Inj("ID"), Coll_s(S1, Inj("TEXT"))}),
+           {Tup({Tg("ID", I(1)), present_text}), Tup({Tg("ID", I(2)), absent_text})}),
+       "[\n{\n\"ID\":1, \"#2\":\"hi\"\n}\n, {\n\"ID\":2, \"#2\":null\n}\n\n]\n"},
+      {"a value under a format tag and a tuple", Tup({Tg("_APO3", I(1234)), Tup({Tg("A", I(1))})}),
+       "{\n\"#1\":\"1'234\", \"#2\":{\n\"A\":1\n}\n\n}\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Json::tbt2json(c.t), c.json) << c.what;
+    if (std::string(c.what).find("format") != std::string::npos) continue;
+    EXPECT_EQ(parts_of(Json::json2tbt(Json::of_input("both", c.t, {}))), parts_of(c.t)) << c.what;
+    EXPECT_EQ(parts_of(Json::json2tbt(Json::tbt2json(c.t, true), {.typed = true})), parts_of(c.t)) << c.what;
+  }
+  EXPECT_EQ(parts_of(Json::json2tbt("[{\"#1\": 1, \"#3\": 2, \"x\": {\"#1\": [{\"#1\": 3}]}}]")),
+            "2{[1'1';<_3>1'2';<X>[2{[1'3';];};];];}");
+  // Earlier versions wrote such parts bare inside the object.
+  EXPECT_EQ(parts_of(Json::json2tbt("[{\"ID\": 2, null}, {\"ID\": 3, \"x\"}]")), "2{[<ID>1'2';3{};];[<ID>1'3';3{6'x';};];}");
+}

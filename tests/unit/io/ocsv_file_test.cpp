@@ -119,6 +119,9 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       many + "7;x y\n",
       "",
       " \n",
+      "\xEF\xBB\xBFid\tn\n0\t7\n",
+      "\"\",\"a\"\n\"1\",2\n",
+      "\r\nh\r\n1\r\n\r\n2\r\n\r\n",
   };
   const auto whole = [](const std::string& c) {
     return test_builders::result_or_failure([&c] {
@@ -136,11 +139,38 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
   }
 }
 
+// Files that other programs write: tab-separated values named .csv, a
+// header whose first cell is empty over row names (R's write.csv), a UTF-8
+// byte order mark, a column with gaps (pandas' to_csv of a series).
+TEST_F(OcsvFile, FilesOfOtherPrograms) {
+  const std::vector<std::pair<std::string, Tabment>> cases = {
+      {"id\tx\ty\n0\t7\t7\n1\t6\t3\n",
+       Lst(Tuple_s({Inj("ID"), Inj("X"), Inj("Y")}),
+           {Tup({Tg("ID", El_tab(Bool_v(false))), Tg("X", I(7)), Tg("Y", I(7))}),
+            Tup({Tg("ID", El_tab(Bool_v(true))), Tg("X", I(6)), Tg("Y", I(3))})})},
+      {"\"\",\"dfb.1_\",\"Text\"\n\"1\",5,\"a b\"\n\"2\",6,\"c\"\n",
+       Lst(Tuple_s({Inj("_1"), Inj("DFB_1_"), Inj("TEXT_")}),
+           {Tup({Tg("_1", I(1)), Tg("DFB_1_", I(5)), Tg("TEXT_", T("a b"))}),
+            Tup({Tg("_1", I(2)), Tg("DFB_1_", I(6)), Tg("TEXT_", T("c"))})})},
+      {"\xEF\xBB\xBF\"Name\";Alter\n\"Eva\";7\n", Lst(Tuple_s({Inj("NAME"), Inj("ALTER")}),
+                                                   {Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))})})},
+      // One column with gaps: an empty line is an empty cell.
+      {"h\r\n1\r\n\r\n2\r\n\r\n", Lst(Tuple_s({Coll_s(S1, Inj("H"))}),
+                                       {Tup({Coll_t(S1, Inj("H"), One_c(Tg("H", I(1))))}),
+                                        Tup({Coll_t(S1, Inj("H"), Empty_c)}),
+                                        Tup({Coll_t(S1, Inj("H"), One_c(Tg("H", I(2))))})})},
+  };
+  for (const auto& [content, want] : cases) {
+    write("t.csv", content);
+    EXPECT_EQ(shown(Ocsv::tabment_of_file("t.csv")), shown(want)) << content;
+  }
+}
+
 TEST_F(OcsvFile, TaggedByName) {
   const std::string content = "Name;Alter;Note\r\nEva;7;\"gut; sehr\"\r\nUdo;;\"\"\r\n\r\n";
-  const Tabment rows = table({Tup({Tg("Name", W("Eva")), Coll_t(S1, Inj("Alter"), One_c(Tg("Alter", I(7)))),
-                                   Tg("Note", T("gut; sehr"))}),
-                              Tup({Tg("Name", W("Udo")), Coll_t(S1, Inj("Alter"), Empty_c), Tg("Note", T(""))})});
+  const Tabment rows = table({Tup({Tg("NAME", W("Eva")), Coll_t(S1, Inj("ALTER"), One_c(Tg("ALTER", I(7)))),
+                                   Tg("NOTE", T("gut; sehr"))}),
+                              Tup({Tg("NAME", W("Udo")), Coll_t(S1, Inj("ALTER"), Empty_c), Tg("NOTE", T(""))})});
   for (const auto& [name, tag] : std::vector<std::pair<std::string, std::string>>{
            {"daten.csv", "DATEN"}, {"Daten.CSV", "DATEN"}, {"my.data.csv", "MY.DATA"}, {"a.b.csv", "A.B"}}) {
     write(name, content);
@@ -150,8 +180,8 @@ TEST_F(OcsvFile, TaggedByName) {
   // Separated by commas, with quoted commas, doubled quotes and line feeds.
   write("komma.csv", "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",0x12\r\nz,\"two\nlines\",7\r\n");
   EXPECT_EQ(shown(Ocsv::tabment_of_csv("komma.csv")),
-            shown(Tg("KOMMA", table({Tup({Tg("a", T("x, y")), Tg("b", T("say \"hi\"")), Tg("c", W("0x12"))}),
-                                     Tup({Tg("a", T("z")), Tg("b", T("two\nlines")), Tg("c", W("7"))})}))));
+            shown(Tg("KOMMA", table({Tup({Tg("A", T("x, y")), Tg("B", T("say \"hi\"")), Tg("C", W("0x12"))}),
+                                     Tup({Tg("A", T("z")), Tg("B", T("two\nlines")), Tg("C", W("7"))})}))));
 }
 
 // A quote that is never closed would take the rest of the file into one
@@ -188,7 +218,7 @@ TEST_F(OcsvFile, SavedAnswersReadBack) {
 TEST_F(OcsvFile, LastSuffixDecides) {
   write("personen.tabh.csv", "Name;Alter\nEva;7\n");
   EXPECT_EQ(shown(Ocsv::tabment_of_csv("personen.tabh.csv")),
-            shown(Tg("PERSONEN.TABH", table({Tup({Tg("Name", W("Eva")), Tg("Alter", I(7))})}))));
+            shown(Tg("PERSONEN.TABH", table({Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))})}))));
 }
 
 TEST_F(OcsvFile, Failures) {
@@ -224,9 +254,9 @@ TEST(OcsvDebian, DistroInfoData) {
   const std::vector<Tabment> rows = Types_util::tabc_to_list(c.coll_contents());
   ASSERT_GT(rows.size(), 10u);
   EXPECT_EQ(shown(rows.front()),
-            shown(Tup({Coll_t(S1, Inj("version"), One_c(Tg("version", F(1.1)))), Tg("codename", W("Buzz")),
-                       Tg("series", W("buzz")), Tg("created", W("1993-08-16")), Tg("release", W("1996-06-17")),
-                       Tg("eol", W("1997-06-05")), Tg("eol_lts", W("")), Tg("eol_elts", W(""))})));
+            shown(Tup({Coll_t(S1, Inj("VERSION"), One_c(Tg("VERSION", F(1.1)))), Tg("CODENAME", W("Buzz")),
+                       Tg("SERIES", W("buzz")), Tg("CREATED", W("1993-08-16")), Tg("RELEASE", W("1996-06-17")),
+                       Tg("EOL", W("1997-06-05")), Tg("EOL_LTS", W("")), Tg("EOL_ELTS", W(""))})));
 }
 
 }  // namespace

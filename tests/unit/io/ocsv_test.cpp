@@ -75,9 +75,17 @@ TEST(Ocsv, HeaderNames) {
 }
 
 TEST(Ocsv, Matrix) {
-  const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
+  const Ocsv::csv_matrix m = Ocsv::csv_to_matrix0({{"", "x", "y"}, {"Name", "Alter"}, {"M\xFCller"}, {"Caf\xC3\xA9", "7"}});
   EXPECT_EQ(m.names, (std::vector<std::string>{"Name", "Alter"}));
   EXPECT_EQ(m.cells.to_rows(), (csv_rows{{"M\xC3\xBCller", ""}, {"Caf\xC3\xA9", "7"}}));
+  // A first row with an empty first cell and as many cells as the next row
+  // is the header of a table with row names; its first column is "_1".
+  const Ocsv::csv_matrix row_names = Ocsv::csv_to_matrix0({{"", "x"}, {"1", "2"}, {"2", "3"}});
+  EXPECT_EQ(row_names.names, (std::vector<std::string>{"_1", "x"}));
+  EXPECT_EQ(row_names.cells.to_rows(), (csv_rows{{"1", "2"}, {"2", "3"}}));
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"", "x"}}).names, (std::vector<std::string>{"_1", "x"}));
+  // A first row of empty cells names nothing.
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"", ""}, {"a", "b"}, {"1", "2"}}).names, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
             "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
@@ -93,9 +101,9 @@ TEST(Ocsv, Matrix) {
   // line of UnicodeData.txt ends in ";;;").
   const Ocsv::csv_matrix filled = Ocsv::csv_to_matrix0({{"a", "", "c", "", ""}, {"1", "", "3", "", ""}, {"4", "x", "6", "y", ""}});
   EXPECT_EQ(shown(Ocsv::tabment_of_matrix(filled)),
-            shown(Lst(Tuple_s({Inj("a"), Inj("_2"), Inj("c"), Inj("_4")}),
-                      {Tup({Tg("a", I(1)), Tg("_2", W("")), Tg("c", I(3)), Tg("_4", W(""))}),
-                       Tup({Tg("a", I(4)), Tg("_2", W("x")), Tg("c", I(6)), Tg("_4", W("y"))})})));
+            shown(Lst(Tuple_s({Inj("A"), Inj("_2"), Inj("C"), Inj("_4")}),
+                      {Tup({Tg("A", I(1)), Tg("_2", W("")), Tg("C", I(3)), Tg("_4", W(""))}),
+                       Tup({Tg("A", I(4)), Tg("_2", W("x")), Tg("C", I(6)), Tg("_4", W("y"))})})));
   // The header that the csv form writes for a table of rows names its columns.
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"(NAME,", "MENGE,", "PREIS l)"}, {"a", "1", "2"}}).names,
             (std::vector<std::string>{"NAME", "MENGE", "PREIS"}));
@@ -155,28 +163,28 @@ TEST(Ocsv, ColumnTypes) {
   };
   const std::string nines(99, '9');
   const std::vector<Case> cases = {
-      {"one row, one column", M({"a"}, {{"7"}}), table({Tup({Tg("a", I(7))})})},
+      {"one row, one column", M({"a"}, {{"7"}}), table({Tup({Tg("A", I(7))})})},
       {"BOOL, ZAHL, PZAHL, WORT, TEXT",
        M({"b", "z", "p", "w", "t"}, {{"0", "0", "1,5", "x", "a b"}, {"1", "2", "1'000.5", "y", "c"}}),
-       table({Tup({Tg("b", B(false)), Tg("z", I(0)), Tg("p", F(1.5)), Tg("w", W("x")), Tg("t", T("a b"))}),
-              Tup({Tg("b", B(true)), Tg("z", I(2)), Tg("p", F(1000.5)), Tg("w", W("y")), Tg("t", T("c"))})})},
+       table({Tup({Tg("B", B(false)), Tg("Z", I(0)), Tg("P", F(1.5)), Tg("W", W("x")), Tg("T", T("a b"))}),
+              Tup({Tg("B", B(true)), Tg("Z", I(2)), Tg("P", F(1000.5)), Tg("W", W("y")), Tg("T", T("c"))})})},
       {"empty cells: optional numbers, empty words and texts",
        M({"z", "p", "w", "t"}, {{"1", "", "", "a b"}, {"", "2.5", "x", ""}}),
-       table({Tup({Opt("z", I(1)), None("p"), Tg("w", W("")), Tg("t", T("a b"))}),
-              Tup({None("z"), Opt("p", F(2.5)), Tg("w", W("x")), Tg("t", T(""))})})},
-      {"all empty", M({"e"}, {{""}, {""}}), table({Tup({None("e")}), Tup({None("e")})})},
+       table({Tup({Opt("Z", I(1)), None("P"), Tg("W", W("")), Tg("T", T("a b"))}),
+              Tup({None("Z"), Opt("P", F(2.5)), Tg("W", W("x")), Tg("T", T(""))})})},
+      {"all empty", M({"e"}, {{""}, {""}}), table({Tup({None("E")}), Tup({None("E")})})},
       {"booleans with an empty cell", M({"b", "c"}, {{"0", "si"}, {"", ""}}),
-       table({Tup({Opt("b", I(0)), Tg("c", W("si"))}), Tup({None("b"), Tg("c", W(""))})})},
+       table({Tup({Opt("B", I(0)), Tg("C", W("si"))}), Tup({None("B"), Tg("C", W(""))})})},
       {"the largest numbers stay values", M({"z", "p"}, {{nines, "1e308"}, {"1", "1.7976931348623157e308"}}),
-       table({Tup({Tg("z", El_tab(Int_v(Strint::strint_of_string(nines)))), Tg("p", F(1e308))}),
-              Tup({Tg("z", I(1)), Tg("p", F(std::numeric_limits<double>::max()))})})},
+       table({Tup({Tg("Z", El_tab(Int_v(Strint::strint_of_string(nines)))), Tg("P", F(1e308))}),
+              Tup({Tg("Z", I(1)), Tg("P", F(std::numeric_limits<double>::max()))})})},
       {"plain numbers and the texts next to them",
        M({"z", "p", "q", "w"}, {{"007", "1.", "1.5", "-"}, {"-3", ".5", "2", "1.2.3"}, {"+5", "-0.25", "-7", "5"}}),
-       table({Tup({Tg("z", I(7)), Tg("p", F(1.0)), Tg("q", F(1.5)), Tg("w", W("-"))}),
-              Tup({Tg("z", I(-3)), Tg("p", F(0.5)), Tg("q", F(2.0)), Tg("w", W("1.2.3"))}),
-              Tup({Tg("z", I(5)), Tg("p", F(-0.25)), Tg("q", F(-7.0)), Tg("w", W("5"))})})},
+       table({Tup({Tg("Z", I(7)), Tg("P", F(1.0)), Tg("Q", F(1.5)), Tg("W", W("-"))}),
+              Tup({Tg("Z", I(-3)), Tg("P", F(0.5)), Tg("Q", F(2.0)), Tg("W", W("1.2.3"))}),
+              Tup({Tg("Z", I(5)), Tg("P", F(-0.25)), Tg("Q", F(-7.0)), Tg("W", W("5"))})})},
       {"same name twice", M({"a", "a"}, {{"1", "2"}, {"", "3"}}),
-       table({Tup({Opt("a", I(1)), Opt("a", I(2))}), Tup({None("a"), Opt("a", I(3))})})},
+       table({Tup({Opt("A", I(1)), Opt("A", I(2))}), Tup({None("A"), Opt("A", I(3))})})},
   };
   for (const Case& c : cases) {
     const Tabment t = Ocsv::tabment_of_matrix(c.m);
@@ -184,8 +192,8 @@ TEST(Ocsv, ColumnTypes) {
   }
   EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix({}), Empty_t));
   EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix(M({"a", "b"}, {})),
-                            Coll_t(List, Tuple_s({Inj("a"), Inj("b")}), Empty_c)));
-  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix(M({"a"}, {})), Coll_t(List, Inj("a"), Empty_c)));
+                            Coll_t(List, Tuple_s({Inj("A"), Inj("B")}), Empty_c)));
+  EXPECT_TRUE(generic_equal(Ocsv::tabment_of_matrix(M({"a"}, {})), Coll_t(List, Inj("A"), Empty_c)));
   EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_matrix(M({"a"}, {{"1", "2"}})); }, "no failure"),
             "{tabment_of_matrix}[ocsv] \"Invalid argument: index out of bounds\" in line <unknown>.");
   // Equal cells of a column share their node.
@@ -195,7 +203,7 @@ TEST(Ocsv, ColumnTypes) {
 }
 
 TEST(Ocsv, TextEntry) {
-  const Tabment eva = table({Tup({Tg("Name", W("Eva")), Tg("Alter", I(7))})});
+  const Tabment eva = table({Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))})});
   struct Case {
     const char* what;
     std::string text;
@@ -207,10 +215,18 @@ TEST(Ocsv, TextEntry) {
       {"CR LF and final line feed", "Name;Alter\r\nEva;7\r\n", eva},
       {"quoted", "\"Name\";\"Alter\"\n\"Eva\";\"7\"\n", eva},
       {"commas", "Name,Alter\nEva,7", eva},
-      {"a header alone", "Name;Alter", Coll_t(List, Tuple_s({Inj("Name"), Inj("Alter")}), Empty_c)},
+      {"a header alone", "Name;Alter", Coll_t(List, Tuple_s({Inj("NAME"), Inj("ALTER")}), Empty_c)},
       {"nothing", " \n ", Empty_t},
-      {"first cell of the first row empty", ";x\nName;Alter\nEva;7\n", eva},
-      {"no separator", "Wort\nab\ncd", table({Tup({Tg("Wort", W("ab"))}), Tup({Tg("Wort", W("cd"))})})},
+      {"first cell of the first row empty", ";x;y\nName;Alter\nEva;7\n", eva},
+      {"row names (R's write.csv)", "\"\",\"Alter\"\n\"Eva\",7\n",
+       table({Tup({Tg("_1", W("Eva")), Tg("ALTER", I(7))})})},
+      {"tab-separated", "Name\tAlter\nEva\t7", eva},
+      {"more tabs than commas", "Name, Vorname\tAlter\tOrt\nEva\t7\tBonn",
+       table({Tup({Tg("NAME_VORNAME", W("Eva")), Tg("ALTER", I(7)), Tg("ORT", W("Bonn"))})})},
+      {"a byte order mark", "\xEF\xBB\xBFName;Alter\nEva;7", eva},
+      {"no separator", "Worte\nab\ncd", table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W("cd"))})})},
+      {"one column with an empty line", "Worte\nab\n\ncd\n\n",
+       table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W(""))}), Tup({Tg("WORTE", W("cd"))})})},
   };
   for (const Case& c : cases) {
     const Tabment t = Ocsv::tabment_of_csv1(c.text);
@@ -226,10 +242,10 @@ TEST(Ocsv, TextEntry) {
 TEST(Ocsv, RoundTripThroughTheCsvForm) {
   const auto opt = [](const std::string& n, int64_t v) { return Opt(n, I(v)); };
   const Tabment t = table({
-      Tup({Tg("Name", W("Eva")), Tg("Note", T("gut; \"sehr\" gut")), Tg("Alter", I(7)), opt("Kinder", 2),
-           Tg("Wert", F(1.5)), Tg("Ja", B(true))}),
-      Tup({Tg("Name", W("M\xC3\xBCller")), Tg("Note", T("zwei\nZeilen")), Tg("Alter", I(-12)), None("Kinder"),
-           Tg("Wert", F(2)), Tg("Ja", B(false))}),
+      Tup({Tg("NAME", W("Eva")), Tg("NOTE", T("gut; \"sehr\" gut")), Tg("ALTER", I(7)), opt("KINDER", 2),
+           Tg("WERT", F(1.5)), Tg("JA", B(true))}),
+      Tup({Tg("NAME", W("M\xC3\xBCller")), Tg("NOTE", T("zwei\nZeilen")), Tg("ALTER", I(-12)), None("KINDER"),
+           Tg("WERT", F(2)), Tg("JA", B(false))}),
   });
   const std::string text = "Name;Note;Alter;Kinder;Wert;Ja\n" + Tabment2table::content(t);
   const Tabment back = Ocsv::tabment_of_csv1(text);
@@ -284,6 +300,7 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
   const struct {
     const char* what;
     Tabment t;
+    const char* normal = nullptr;  // what meta mode "normal" reads back, where not the shape of t
   } cases[] = {
       {"names and an inner list with empty texts",
        Lst(Tuple_s({Inj("N"), Coll_s(List, Inj("V"))}),
@@ -300,7 +317,9 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
       {"optional numbers and a named list of words",
        Lst(Tuple_s({Inj("N"), Coll_s(S1, Inj("Z")), Inj("W")}),
            {Tup({Tg("N", W("a")), Opt("Z", I(7)), Tg("W", Lst(Inj("WORT"), {W("u"), W("v")}))}),
-            Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})})},
+            Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})}),
+       // The header names the words (Wl): the name comes back on them.
+       "{[<N>'a';3{<Z>'7';};{<W>'u';<W>'v';};];[<N>'b';3{};{};];}"},
   };
   for (const auto& c : cases) {
     for (const bool both : {true, false}) {
@@ -308,7 +327,7 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
       const size_t gap = answer.find("\n\n");
       const std::string file = answer.substr(0, gap) + "\n" + answer.substr(gap + 2);
       const Tabment back = Ocsv::tabment_of_csv1(file);
-      EXPECT_EQ(parts_of(back, !both), parts_of(c.t, !both)) << c.what << (both ? " / both\n" : " / normal\n") << file;
+      EXPECT_EQ(parts_of(back, !both), !both && c.normal ? c.normal : parts_of(c.t, !both)) << c.what << (both ? " / both\n" : " / normal\n") << file;
     }
   }
 }
@@ -326,9 +345,9 @@ TEST(Ocsv, WrittenHeaders) {
        std::vector<std::vector<std::string_view>>{{"Name", "Alter"}, {"Name"}, {"A,B"}, {"a,", "b"}, {"x\"y,", "z"}})
     EXPECT_EQ(scheme_of(other), "none") << other.front();
   // A header that only looks like one: a single value on many rows is a
-  // column of a CSV file.
+  // column of a CSV file (named as a base type name is, with "_").
   const Tabment t = Ocsv::tabment_of_csv1("ZAHL\n1\n2\n");
-  EXPECT_EQ(parts_of(t, false), "2{[<ZAHL>1'1';];[<ZAHL>1'2';];}");
+  EXPECT_EQ(parts_of(t, false), "2{[<ZAHL_>1'1';];[<ZAHL_>1'2';];}");
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nAl\n1;\nx;\n"); },
                             "no failure"),
             "{csv_to_matrix}[ocsv] CSV: Zeile 7, Spalte 1: Fehler: x ist keine ganze Zahl");

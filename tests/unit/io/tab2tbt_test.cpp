@@ -104,6 +104,29 @@ TEST(Tab2tbt, HeaderNameMissingFromTheSchemeLineFails) {
             "Types.Fehler: Spaltenname B fehlt in der Schemazeile");
 }
 
+// A refusal whose text is the reader's own names the file (or the text
+// given) and the line, counting the lines trimmed off at the start.
+TEST_F(in_temp_dir, RefusalsNameTheTextAndTheLine) {
+  // More than 999 columns cannot be told apart by three-digit column
+  // numbers once the rows are read level by level: refused, not misnamed.
+  std::string wide = "\n<META!\nTABMENT ! A l\n!META>\n\n(";
+  for (int i = 0; i < 1000; ++i) wide += "C" + std::to_string(i) + ",";
+  wide += "Dl) l\n";
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", wide, false); }),
+            "Types.Fehler: TAB-Text, Zeile 6: Tabelle hat mehr als 999 Spalten (Spalte 1000: C999)");
+  write("wide.tabh", wide);
+  EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("wide.tabh", "", true); }),
+            "Types.Fehler: wide.tabh, Zeile 6: Tabelle hat mehr als 999 Spalten (Spalte 1000: C999)");
+  // Rows of single values, read in one pass, keep as many columns as they
+  // have.
+  std::string flat_wide;
+  for (int i = 0; i < 1000; ++i) flat_wide += "C" + std::to_string(i) + ",";
+  flat_wide.back() = ' ';
+  flat_wide += "l\nx\n";
+  const std::string read = read_flat(flat_wide);
+  EXPECT_TRUE(read.starts_with("{[<C0>('x');<C1>('');") && read.ends_with("<C998>('');<C999>('');];}")) << read;
+}
+
 // ------------------------------------------------------------- level rules
 
 TEST(Tab2tbt, NestedLevelsFollowTheKeyColumns) {
@@ -298,6 +321,38 @@ TEST(Tab2tbt, MetaBlockTypesColumnsOfUnnamedValues) {
             "Types.Fehler: Fehler: x ist keine ganze Zahl");
 }
 
+// Every unnamed value of a tuple stands in a column named by its type, and
+// lists of words beside each other are lists of one name: the columns are
+// bound by their places, each keeping its own values, one pass or not.
+TEST(Tab2tbt, ColumnsOfOneNameKeepTheirPlaces) {
+  const char* const cases[][3] = {
+      // A tuple of unnamed values under META rules (as a picture's colours).
+      {"<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,ZAHL l\n"
+       "x  1     2     3\ny  4     5     6\n",
+       "{[<A>('x');<P>([1;2;3;]);];[<A>('y');<P>([4;5;6;]);];}", ""},
+      {"<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n"
+       "X   ,ZAHL ,ZAHL ,ZAHL,Y   l\n0.   240     8     0    0.\n0.01 167    48     0    0.01\n",
+       "{[<X>(0.f);<RGB>([240;8;0;]);<Y>(0.f);];[<X>(0.01f);<RGB>([167;48;0;]);<Y>(0.01f);];}", ""},
+      {"<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL m\ny  4     5\nx  1     2\n",
+       "{[<A>('x');<P>([1;2;]);];[<A>('y');<P>([4;5;]);];}", ""},
+      // Without rules, in one pass and as a set.
+      {"A ,ZAHL ,ZAHL ,ZAHL l\nx  1     2     3\n", "{[<A>('x');1;2;3;];}", ""},
+      {"A ,ZAHL ,ZAHL m\ny  4     5\nx  1     2\n", "{[<A>('x');1;2;];[<A>('y');4;5;];}", ""},
+      // Two lists of words side by side, and in records.
+      {"<META!\nTABMENT ! A,B\nA ! WORTl\nB ! WORTl\n!META>\nWORTl ,WORTl\n\nx      z\ny\n",
+       "[<A>({'x';'y';});<B>({'z';});]", "h"},
+      {"<META!\nTABMENT ! N,A,B l\nA ! ZAHLl\nB ! ZAHLl\nN ! WORT\n!META>\nN ,ZAHLl ,ZAHLl l\n"
+       "p  1      3\n   2\nq         4\n          5\n",
+       "{[<N>('p');<A>({1;2;});<B>({3;});];[<N>('q');<A>({});<B>({4;5;});];}", "h"},
+  };
+  for (const auto& c : cases)
+    for (const bool tabh : {false, true}) {
+      if (tabh && c[2][0] != 'h') continue;
+      EXPECT_EQ(read_flat(c[0], tabh), c[1]) << c[0] << (tabh ? " (tabh)" : "");
+      EXPECT_EQ(read_flat(c[0], tabh), flat(Tab2tbt::flat::general_t("", c[0], tabh))) << c[0];
+    }
+}
+
 // Each rule naming the next one twice doubles the written-out scheme: a few
 // hundred bytes of META once took seconds and then all memory. Such rules are
 // refused before they are expanded; a moderate doubling still reads.
@@ -309,7 +364,7 @@ TEST(Tab2tbt, MetaRulesThatGrowTooLargeAreRefused) {
   };
   EXPECT_EQ(read_flat(doubling(3)), "{<A1>([<A2>([<A3>(1);<A3>(1);]);<A2>([<A3>(1);<A3>(1);]);]);}");
   EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", doubling(20), false); }),
-            "Types.Fehler: Die META-Regeln ergeben ein zu grosses Schema");
+            "Types.Fehler: TAB-Text, Zeile 2: Die META-Regeln ergeben ein zu grosses Schema (TABMENT)");
   // A rule that names itself counts once here; the restructuring refuses it.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);

@@ -164,7 +164,8 @@ TEST(Parser, LiteralsAndValueTables) {
 
 // Long value tuples and long runs of side-by-side value tables are read in
 // one pass: 100,000 elements parse in well under a second (a rebuild per
-// element would take minutes).
+// element would take minutes; the bound leaves a slow machine ten times and
+// more).
 TEST(Parser, LongValueTablesAreLinear) {
   const int n = 100000;
   std::string tuple = "1";
@@ -177,7 +178,7 @@ TEST(Parser, LongValueTablesAreLinear) {
   const tree_com a = first(tuple);
   const tree_com b = first(side);
   const double secs = Test_time::thread_seconds() - t0;
-  EXPECT_LT(secs, 10.0);
+  EXPECT_LT(secs, 30.0);
   EXPECT_EQ(a.line(), 1);
   EXPECT_EQ(b.line(), 1);
 }

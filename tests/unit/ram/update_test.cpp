@@ -274,7 +274,8 @@ TEST(Update_parallel, ReadersSeeTheStoredTableWhileAChangeRuns) {
   });
   entered.get_future().wait();
   auto read = std::async(std::launch::async, [] { return length_of("l.ram"); });
-  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // A reader that waited for the change would wait for good.
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(read.get(), 1u);
   finish.set_value();
   change.join();

@@ -11,7 +11,14 @@
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
 //   writes a tagged value inside a list as an object of one member, which
-//   reads back as a tuple of one).
+//   reads back as a tuple of one), a tuple inside a tuple, the name of
+//   its structure gone, is spliced into it (as the normal form splices it),
+//   and the name of a collection of values without names (KINDER ! WORTl)
+//   may come back on its values (a header KINDERl: a list of values named
+//   KINDER);
+// - the forms other than tab, tabh, hsq and hsqh write the tuple of a colour
+//   (under a tag whose name begins with "RGB") as one word of its values
+//   joined by ",", and read that word back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +27,14 @@
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/tab_oper/tuples.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
+#include "io/formats.hpp"
 #include "parser/velk_parser.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
@@ -152,6 +161,50 @@ const shape shapes[] = {
      "<JSON!\n[{\"c\": 1, \"a\": [[], []]}, {\"c\": 2, \"a\": [[]]}]\n!JSON>"},
     {"two sets of nothing after a value",
      "<HSQ!\n<META!\nTABMENT ! C,S,T l\nS ! ()m\nT ! ()m\nC ! ZAHL\n!META>\n1\n2\n!HSQ>"},
+    // Rows whose cells are all empty, lists in wide records, and parts
+    // without a name beside named ones.
+    {"record whose values are all empty", "<JSON!\n[{\"a\": \"x\", \"b\": 1}, {\"a\": \"\", \"b\": null}, {\"a\": \"y\", \"b\": 2}]\n!JSON>"},
+    {"list with an empty text", "[\"a\" \"\" \"b\"]"},
+    {"record of many fields each holding a list",
+     "<JSON!\n{\"k1\": [\"AB\", \"CD\", \"EF\"], \"k2\": [\"GH\"], \"k3\": [1, 2], \"k4\": [\"IJ\", \"KL\"], "
+     "\"k5\": [\"MN\", \"OP\", \"QR\", \"ST\"], \"k6\": [\"UV\"], \"k7\": [\"WX\", \"YZ\"], \"k8\": [3]}\n!JSON>"},
+    {"tuple of decimals", "(1.0, 0.0, 0.5)"},
+    {"record with a set without a name",
+     "<TAB!\n<META!\nTABMENT ! LAND,(STADT,EINW l) m\nLAND ! WORT\nSTADT ! WORT\nEINW ! ZAHL\n!META>\n"
+     "LAND ,(STADT  ,EINW  l) m\n\nAT     Wien    1982097\nDE     Berlin  3664088\n       Hamburg 1852478\n"
+     "FR     Lyon     522250\n!TAB>"},
+    {"empty text among mixed values",
+     "<TAB!\n<META!\nTABMENT ! A,B,L l\nA ! WORT\nB ! MIXE\nL ! WORTl\n!META>\nA ,B  ,WORTl l\nx  1   p\n       q\ny  \"\"  r\nz  ab\n!TAB>"},
+    {"values after a list whose first record has rows of its own",
+     "<JSON!\n[{\"a\": 1, \"l\": [{\"b\": \"x\", \"c\": [1, 2, 3]}, {\"b\": \"y\", \"c\": [4]}], \"d\": 5, "
+     "\"e\": true}, {\"a\": 2, \"l\": [], \"d\": 6, \"e\": false}]\n!JSON>"},
+    {"optional value without a name beside a named one",
+     "<TAB!\n<META!\nTABMENT ! ID,TEXT? l\nID ! ZAHL\n!META>\nID ,TEXT? l\n1   hi\n2\n3   ho\n!TAB>"},
+    // Columns of one name: the unnamed values of a tuple are all named by
+    // their type, lists of words too; only their places tell them apart.
+    {"tuple of unnamed values",
+     "<TAB!\n<META!\nTABMENT ! A,P l\nP ! ZAHL,ZAHL,ZAHL\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,ZAHL l\n"
+     "x  1     2     3\ny  4     5     6\nz  4     4     7\n!TAB>"},
+    {"set of tuples of unnamed values",
+     "<TAB!\n<META!\nTABMENT ! A,P m\nP ! ZAHL,ZAHL,TEXT\nA ! WORT\n!META>\nA ,ZAHL ,ZAHL ,TEXT m\n"
+     "x  1     2     a b\ny  4     5     c\n!TAB>"},
+    {"picture",
+     "<TAB!\n<META!\nTABMENT ! X,RGB,Y l\nX ! PZAHL\nRGB ! ZAHL,ZAHL,ZAHL\nY ! PZAHL\n!META>\n"
+     "X   ,ZAHL ,ZAHL ,ZAHL,Y   l\n0.   240     8     0    0.\n0.01 167    48     0    0.01\n"
+     "0.02   0    35   153    0.\n0.08 254   254   254   -0.05\n!TAB>"},
+    {"lists of words side by side", "<JSON!\n{\"a\": [\"x\",\"y\"], \"b\": [\"z\"]}\n!JSON>"},
+    {"records with two lists of numbers",
+     "<JSON!\n[{\"n\": \"p\", \"a\": [1, 2], \"b\": [3]}, {\"n\": \"q\", \"a\": [], \"b\": [4, 5]}]\n!JSON>"},
+    // Names read from outside data that are base type names (renamed with
+    // "_"), and a table whose tag is also the name of one of its columns.
+    {"keys that are base type names",
+     "<JSON!\n[{\"id\": 1, \"text\": \"hi\", \"Zahl\": 3, \"mixe\": \"a b\", \"bool\": true}, {\"id\": 2}]\n!JSON>"},
+    {"csv columns that are base type names", "<CSV!\ntext;Zahl;mix;tabment;wort\na b;1;x;1.5;y\nc;;z;2;w\n!CSV>"},
+    {"xml elements that are base type names",
+     "<XML!\n<!DOCTYPE r [<!ELEMENT r (e*)><!ELEMENT e (text,onr,ZAHL)><!ELEMENT text (#PCDATA)>"
+     "<!ELEMENT onr (#PCDATA)><!ELEMENT ZAHL (#PCDATA)>]>\n<r><e><text>a b</text><onr>1.2.3</onr><ZAHL>4</ZAHL></e>"
+     "<e><text>c d</text><onr>2.1.1</onr><ZAHL>5</ZAHL></e></r>\n!XML>"},
+    {"table named like its column", "<JSON!\n{\"city\": [{\"city\": \"Rom\", \"n\": 1}, {\"city\": \"Bonn\", \"n\": 2}]}\n!JSON>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -246,12 +299,35 @@ const std::set<std::string> expected_failures = {
     "lists of lists of nothing in records / tabh / both answer",
 };
 
+// A tag over a collection of values without names (KINDER ! WORTl).
+bool names_its_values(const Tabment& t) {
+  const Tabment& x = t.tag_tbt();
+  if (x.kind() != tbt_kind::Coll_t) return false;
+  bool values = true;
+  Types_util::tabc_iter([&](const Tabment& e) { values = values && e.kind() == tbt_kind::El_tab; }, x.coll_contents());
+  return values;
+}
+
+// The members of a tuple; shape_only: a member that is a tuple once the
+// names of its structures are gone is spliced in.
+void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
+  for (const Tabment& c : t.tuple()) {
+    Tabment m = c;
+    while (shape_only && m.kind() == tbt_kind::Tag0 && m.tag_tbt().kind() != tbt_kind::El_tab &&
+           m.tag_tbt().kind() != tbt_kind::Empty_t)
+      m = Tabment(m.tag_tbt());
+    if (shape_only && m.kind() == tbt_kind::Tuple_t) spliced(m, shape_only, out);
+    else out.push_back(c);
+  }
+}
+
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
 // (every digit), element order. keep_kinds false: every collection a list.
 // shape_only: values as their texts (the types that meta mode "normal"
 // does not carry), tags only on values, the elements of sets and bags in
-// the order of their texts.
-std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
+// the order of their texts. names_on_values: the name of a collection of
+// values without names of their own on each of its values instead.
+std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool names_on_values = false) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "()";
     case tbt_kind::El_tab: {
@@ -263,19 +339,27 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
       return std::to_string(static_cast<int>(v.kind())) + "'" + s + "'";
     }
     case tbt_kind::Tag0: {
+      if (names_on_values && names_its_values(t)) {
+        std::vector<Tabment> l;
+        Types_util::tabc_iter([&](const Tabment& e) { l.push_back(Tag0(t.tag_name(), e)); }, t.tag_tbt().coll_contents());
+        return text_of(Coll_t(t.tag_tbt().coll_sym(), Inj(t.tag_name()), Types_util::tablist_to_tabcontainer(std::move(l))),
+                       keep_kinds, shape_only, names_on_values);
+      }
       const bool on_value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
-      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only);
+      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
       return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
     }
     case tbt_kind::Tuple_t: {
-      if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only);
+      if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only, names_on_values);
+      std::vector<Tabment> members;
+      spliced(t, shape_only, members);
       std::string s = "[";
-      for (const Tabment& c : t.tuple()) s += text_of(c, keep_kinds, shape_only) + ";";
+      for (const Tabment& c : members) s += text_of(c, keep_kinds, shape_only, names_on_values) + ";";
       return s + "]";
     }
     case tbt_kind::Coll_t: {
       std::vector<std::string> l;
-      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(text_of(e, keep_kinds, shape_only)); },
+      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(text_of(e, keep_kinds, shape_only, names_on_values)); },
                             t.coll_contents());
       const collsym c = t.coll_sym();
       if (shape_only && (c == Set || c == Bag)) std::sort(l.begin(), l.end());
@@ -283,7 +367,7 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only) {
       for (const std::string& e : l) s += e + ";";
       return s + "}";
     }
-    case tbt_kind::Alternate_t: return "|" + text_of(t.alt_tbt(), keep_kinds, shape_only);
+    case tbt_kind::Alternate_t: return "|" + text_of(t.alt_tbt(), keep_kinds, shape_only, names_on_values);
   }
   return "?";
 }
@@ -312,7 +396,8 @@ std::string read_back(const std::string& file, const std::string& content, const
         const Tabment back = untagged(Expression::load_file_by_content(file, content));
         const std::string want = text_of(untagged(t), keep_kinds, shape_only);
         const std::string got = text_of(back, keep_kinds, shape_only);
-        return got == want ? "ok" : "reads back as " + got + "\n   instead of " + want;
+        if (got == want || (shape_only && got == text_of(untagged(t), keep_kinds, true, true))) return std::string("ok");
+        return "reads back as " + got + "\n   instead of " + want;
       },
       [](const Velk::Exn& e) {
         return std::string("does not read back: ") + e.identity() + " " + e.text();
@@ -334,6 +419,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     const Tabment t = Velk_parser::parse_string(std::string(s.literal) + "\n")
                           .as<tc_block_r>().body.front().as<tc_ex_r>().expr.as<c_r>().tbt;
     for (const form& f : forms) {
+      // What the answer of the form holds: its colours joined into words
+      // where the form does not keep them as tuples.
+      const Tabment written = Formats::find(f.name)->keeps_tuples ? t : Tab_oper::tup2csv_t(t);
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
@@ -347,14 +435,14 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
             check(key, "refused without naming the cell: " + answer);
           continue;
         }
-        check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), t, f.keeps_kinds,
+        check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), written, f.keeps_kinds,
                              std::string(meta) == "normal"));
         // The answer saved as it came (a script that stores what the
         // server answers). The level name lines of hsq and hsqh are no part
         // of a file (the client leaves them out; the reader reads them as
         // data), so those two forms are read only as the client saves them.
         if (std::string(f.name) != "hsq" && std::string(f.name) != "hsqh")
-          check(key + " answer", read_back(std::string("rt.") + f.name, answer, t, f.keeps_kinds,
+          check(key + " answer", read_back(std::string("rt.") + f.name, answer, written, f.keeps_kinds,
                                            std::string(meta) == "normal"));
       }
     }

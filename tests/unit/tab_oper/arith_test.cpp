@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/compare.hpp"
 #include "core/types/types_print.hpp"
+#include "core/types/velk_int.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"
@@ -416,6 +418,43 @@ TEST(DivT, Values) {
   EXPECT_EQ(str(div_el_tab_t(R(1, 2), P(0.25))), "2/1");
   EXPECT_EQ(str(div_el_tab_t(Z(6), Z(3))), "6");
   EXPECT_EQ(failure_of([] { div_el_tab_t(Z(6), Tu({})); }), "Fehler:  div_el_tab nicht def. ");
+}
+
+// Integers beyond the machine range are divided exactly: the nearest float
+// to the quotient (as Python's true division gives it), an infinity beyond
+// the largest float, a zero below the smallest.
+TEST(DivT, IntegersBeyondTheMachineRange) {
+  const auto power = [](int64_t b, int64_t e) { return El_tab(Int_v(Velk_int::power_int_positive_int(b, e))); };
+  const auto plus = [](const Tabment& a, int64_t n) {
+    return El_tab(Int_v(Strint::add(a.el().as_int(), Velk_int::big_int_of_int(n))));
+  };
+  const auto minus = [](const Tabment& a) { return El_tab(Int_v(Strint::inv(a.el().as_int()))); };
+  const Tabment p200 = power(3, 200);
+  struct Quotient {
+    const char* name;
+    Tabment a, b;
+    double want;
+  };
+  const std::vector<Quotient> cases = {
+      {"3^200 + 17 : 3", plus(p200, 17), Z(3), 0x1.539042829cadap+315},
+      {"-3^200 : 7", minus(p200), Z(7), -0x1.230defddaaddfp+314},
+      {"7 : 2^70", Z(7), power(2, 70), 0x1.cp-68},
+      {"2^62 : 3 (one past the machine range)", power(2, 62), Z(3), 0x1.5555555555555p+60},
+      {"10^400 : 3 * 10^399 (both beyond the floats)", power(10, 400),
+       El_tab(Int_v(Strint::mul(Velk_int::big_int_of_int(3), Velk_int::power_int_positive_int(10, 399)))),
+       0x1.aaaaaaaaaaaabp+1},
+      {"3^700 : 3", power(3, 700), Z(3), HUGE_VAL},
+      {"-3^700 : 3", minus(power(3, 700)), Z(3), -HUGE_VAL},
+      {"1 : 3^700", Z(1), power(3, 700), 0.0},
+      {"5.0 : 3^200", P(5.0), p200, 0x1.41aaf8643fd91p-315},
+      {"3^200 : 1.5", p200, P(1.5), 0x1.539042829cadap+316},
+  };
+  for (const Quotient& c : cases) {
+    const Tabment r = Tab_oper::div_t(c.a, c.b);
+    ASSERT_EQ(r.kind(), tbt_kind::El_tab) << c.name;
+    ASSERT_EQ(r.el().kind(), value_kind::Float_v) << c.name;
+    EXPECT_EQ(r.el().as_float(), c.want) << c.name;
+  }
 }
 
 TEST(DivT, TalliesAndShapes) {

@@ -205,6 +205,8 @@ TEST(Union, TheWorkedExamples) {
                 {"tagged pairs", Tg("p", Tu({Z(1), Z(2)})), Tg("q", Tu({Z(3), Z(4)})),
                  "List([ZAHL; ZAHL]){[1; 2]; [3; 4]}"},
             });
+  // The failures come with their text alone: no dump of the operands on the
+  // console.
   Trace::flush();
   testing::internal::CaptureStdout();
   EXPECT_EQ(fehler_of([] { union_op(Empty_t, Z(1)); }), "union_t nicht definiert");
@@ -213,8 +215,7 @@ TEST(Union, TheWorkedExamples) {
             }),
             "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
   Trace::flush();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Empty_t"), std::string::npos) << out;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Newname, NamesAfterTheScheme) {

@@ -56,7 +56,7 @@ TEST(Tag, EmptyCollectionsFollowTheirNamesakes) {
   EXPECT_EQ(str(tag(ctx, t, "Z", I("ZAHL"))),
             "List(List([Z; TEXT])){List([Z; TEXT]){[Z:1; \"x\"]}; List([Z; TEXT]){}}");
   // A later walk starts from an empty list of replacements.
-  ctx.minibibo.push_back({I("ZAHL"), I("STALE")});
+  minibibo_add(ctx, I("ZAHL"), I("STALE"));
   EXPECT_EQ(str(tag(ctx, Tu({Li(I("ZAHL"), {}), Txt("a")}), "Q", I("TEXT"))),
             "[Q:\"a\"; List(ZAHL){}]");
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/stats.hpp"
 #include "core/value/numbers.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/util/run_limits.hpp"
 #include "norm_test_util.hpp"
 #include "../test_builders.hpp"
 
@@ -132,8 +135,55 @@ TEST(OmitInnerTags, KeepsTagsAboveValues) {
   };
   for (const Case& c : cases) EXPECT_EQ(str(omit_inner_tags_t(ctx, c.t)), c.want) << c.name;
   // Every call starts with an empty replacement list.
-  ctx.minibibo = {{I("OTHER"), I("STALE")}};
+  minibibo_add(ctx, I("OTHER"), I("STALE"));
   EXPECT_EQ(str(omit_inner_tags_t(ctx, Li(I("OTHER"), {}))), "List(OTHER){}");
+}
+
+// A list nested thousands deep: the walk takes a step per level (the
+// replacement list was searched pair by pair, each comparison as deep as the
+// data, which took minutes), and the empty namesakes at the top, one of
+// them with a scheme of its own nodes, take the new scheme.
+TEST(OmitInnerTags, DeepNesting) {
+  test_builders::on_worker_stack([] {
+    const int depth = 8000;
+    // The list around x, nested n deep, and its element scheme at the top.
+    const auto nest = [](Tabment x, int n, scheme* top) {
+      for (int i = 0; i < n; ++i) {
+        *top = Tab_tree::type_t(x);
+        x = Li(*top, {x});
+      }
+      return x;
+    };
+    const auto copy_of = [](const scheme& s) {
+      std::vector<collsym> syms;
+      const scheme* x = &s;
+      for (; x->kind() == scheme_kind::Coll_s; x = &x->coll_elem()) syms.push_back(x->coll_sym());
+      scheme c = *x;
+      for (auto it = syms.rbegin(); it != syms.rend(); ++it) c = Cs(*it, c);
+      return c;
+    };
+    scheme old_s, new_s;
+    const Tabment t = nest(Tg("P", Tu({Tg("A", Z(1)), Z(2)})), depth, &old_s);
+    const Tabment want = nest(Tu({Tg("A", Z(1)), Z(2)}), depth, &new_s);
+    oper_ctx ctx;
+    const auto t0 = std::chrono::steady_clock::now();
+    const Tabment got = omit_inner_tags_t(ctx, Tu({t, Li(old_s, {}), Li(copy_of(old_s), {})}));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 20.0);
+    EXPECT_TRUE(generic_equal(got, Tu({want, Li(new_s, {}), Li(new_s, {})})));
+  });
+}
+
+// A long walk stops at the run's limits.
+TEST(OmitInnerTags, StopsAtTheRunsLimit) {
+  const Tabment row = Li(I("ZAHL"), {Z(1)});
+  const Tabment t = Li(Cs(List, I("ZAHL")), std::vector<Tabment>(2000000, row));
+  oper_ctx ctx;
+  EXPECT_THROW(
+      {
+        const Run_limits::Scope run(Run_limits::budget{std::chrono::milliseconds(1), int64_t{1} << 40});
+        omit_inner_tags_t(ctx, t);
+      },
+      Run_limits::Stopped);
 }
 
 TEST(OmitFormatTags, DropsOnlyFormatTags) {

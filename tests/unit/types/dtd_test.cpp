@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/types/contents.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "dtd_test_util.hpp"
@@ -163,6 +165,40 @@ TEST(Dtd, BothRuleListsFromOneWalk) {
   EXPECT_EQ(str(both.merged), str(dtd_t(broken)));
   EXPECT_FALSE(both.unmerged.has_value());
   EXPECT_NE(fehler_text([&] { true_dtd_t(broken); }), "(no failure)");
+}
+
+// Rows of single values that their builder knew as such: the first row
+// answers for all when its names differ, whatever their number; a name met
+// twice in a row lets every row count, as for rows nobody knew.
+TEST(Dtd, KnownRowsOfValues) {
+  const auto rows = [](const std::vector<std::vector<Tabment>>& l) {
+    std::vector<Tabment> out;
+    for (const auto& r : l) out.push_back(tup(r));
+    const Tabment plain = coll(List, Tab_tree::type_t(out.front()), out);
+    const Tabment known = with_value_rows_known(plain);
+    EXPECT_TRUE(known.coll_knows(coll_facts::value_rows));
+    return std::make_pair(plain, known);
+  };
+  const std::vector<std::vector<std::vector<Tabment>>> cases = {
+      {{tag("a", zahl("1")), tag("b", text("x"))}, {tag("a", zahl("2")), tag("b", text("y"))}},
+      {{tag("a", zahl("1")), tag("a", text("x"))}, {tag("a", zahl("2")), tag("a", text("y"))}},
+      {{tag("a", zahl("1")), tag("b", zahl("1")), tag("a", pzahl(0.5))},
+       {tag("a", zahl("2")), tag("b", zahl("3")), tag("a", pzahl(1.5))}},
+  };
+  for (const auto& c : cases) {
+    const auto [plain, known] = rows(c);
+    EXPECT_EQ(str(dtd_t(known)), str(dtd_t(plain)));
+  }
+  // 200,000 columns: a comparison of every pair of names took minutes.
+  const int n = 200000;
+  std::vector<Tabment> wide_row;
+  for (int i = 0; i < n; ++i) wide_row.push_back(tag("C" + std::to_string(i), zahl("1")));
+  const auto [plain, known] = rows({wide_row, wide_row});
+  const auto t0 = std::chrono::steady_clock::now();
+  const dtd d = dtd_t(known);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 20.0);
+  ASSERT_EQ(d.size(), static_cast<size_t>(n + 1));
+  EXPECT_EQ(d[n].first + " ! " + str(d[n].second), "C199999 ! ZAHL");
 }
 
 // ------------------------------------------ scheme without format tags

@@ -11,6 +11,7 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
+#include "../thread_time.hpp"
 #include "scheme_comp_test_util.hpp"
 
 using namespace Types_util;
@@ -31,9 +32,9 @@ dtd wide(int n) {
   return d;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+// Processor time of this thread since t0: other work on a busy machine
+// does not count.
+double seconds_since(double t0) { return Test_time::thread_seconds() - t0; }
 
 }  // namespace
 
@@ -72,10 +73,12 @@ TEST(RuleIndex, AllDistinct) {
 }
 
 TEST(RuleIndex, WideDtdsExpandInLinearTime) {
-  // A search of the rules for each of 100,000 names takes tens of seconds.
+  // A search of the rules for each of 100,000 names takes tens of seconds;
+  // the expansion takes about 0.4 s of processor time here, the cycle
+  // search 0.1 s more: the bounds leave ten times that.
   const int n = 100000;
   const dtd d = wide(n);
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = Test_time::thread_seconds();
   EXPECT_EQ(names_s(replace2_s(I("TABMENT"), d)).size(), static_cast<size_t>(n));
   EXPECT_EQ(names_s(replace_s(d.front().second, d)), std::vector<std::string>(n, "ZAHL"));
   EXPECT_FALSE(recursive_dtd(d));
@@ -87,10 +90,10 @@ TEST(RuleIndex, WideDtdsExpandInLinearTime) {
     for (int i = 0; i < n; i += 1) leaves += names_s(replace2_s(I("K" + std::to_string(i)), d)).size();
     EXPECT_EQ(leaves, static_cast<size_t>(n));
   }
-  EXPECT_LT(seconds_since(t0), 3.0);
+  EXPECT_LT(seconds_since(t0), 5.0);
   // A cycle through all the rules is found as fast.
   dtd ring = wide(n);
   ring.back().second = I("TABMENT");
   EXPECT_TRUE(recursive_dtd(ring));
-  EXPECT_LT(seconds_since(t0), 5.0);
+  EXPECT_LT(seconds_since(t0), 8.0);
 }

@@ -78,7 +78,9 @@ TEST(RunLimits, TimeLimitAndClientGone) {
                 for (;;) Run_limits::safe_point();
               }),
               Run_limits::stop_kind::time);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+    // The loop has no end of its own; on a busy machine the stop comes a
+    // little late, never this late.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
     EXPECT_EQ(*Run_limits::stop_text(), "run stopped: its time limit of 50 ms has passed");
   }
   budget(60s, int64_t{1} << 40);

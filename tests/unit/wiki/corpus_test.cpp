@@ -21,6 +21,7 @@
 #include "core/util/util.hpp"
 #include "wiki/wiki.hpp"
 #include "wiki/wiki_detail.hpp"
+#include "wiki/wiki_keywords.hpp"
 
 namespace {
 
@@ -229,6 +230,67 @@ TEST_F(Corpus, StartWithoutWikiTxt) {
   EXPECT_EQ(Types_print::ppscheme(idx.coll_scheme()), Types_print::ppscheme(Wiki::idx_scheme()));
   EXPECT_EQ(Types_print::ppscheme(Wiki::open_ram("index2.ram").coll_scheme()),
             Types_print::ppscheme(Wiki::idx2_scheme()));
+}
+
+// A generated corpus of `pages` pages of some 40 KB each (sections, words
+// and links) in one source.
+void write_large_corpus(const fs::path& dir, int pages) {
+  fs::create_directories(dir / "src");
+  std::ofstream(dir / "wiki.txt") << "src\n";
+  std::ofstream idx(dir / "src" / "idx.csv");
+  idx << "file;title;id\n";
+  for (int i = 0; i < pages; ++i) {
+    idx << "p" << i << ".txt;Seite " << i << ";" << i << "\n";
+    std::ofstream page(dir / "src" / ("p" + std::to_string(i) + ".txt"));
+    for (int s = 0; s < 40; ++s) {
+      page << "== Abschnitt " << s << " ==\n";
+      for (int w = 0; w < 150; ++w) page << (w % 10 == 0 ? "[[Ziel" + std::to_string(w) + "]] " : "wort ");
+      page << "\n";
+    }
+  }
+}
+
+// A program asked right after the load has reported its outcome sees that
+// outcome, never "still loading": the tables (or their absence) are in
+// place before the report, the clean-up comes after it.
+TEST_F(Corpus, TheOutcomeIsInPlaceWhenTheLoadReportsIt) {
+  const auto still_loading = [] {
+    try {
+      Wiki::open_keyword("wiki.ram");
+    } catch (const Velk::Fehler& e) {
+      return e.text().find("still loading") != std::string::npos;
+    }
+    return false;
+  };
+  struct case_ {
+    bool fits;
+    int64_t budget;
+  };
+  for (const case_ c : {case_{true, int64_t{1} << 30}, case_{false, int64_t{1} << 20}}) {
+    SCOPED_TRACE(c.fits);
+    const fs::path d = dir_ / (c.fits ? "fits" : "large");
+    if (c.fits)
+      fs::copy(WIKI_FIXTURE_DIR, d, fs::copy_options::recursive);
+    else
+      write_large_corpus(d, 200);
+    fs::current_path(d);
+    Wiki::init_for_server();
+    ASSERT_TRUE(Wiki::loading());
+    EXPECT_TRUE(still_loading());
+    Wiki::detail::load_under_budget(c.budget);
+    EXPECT_FALSE(Wiki::loading());
+    EXPECT_FALSE(still_loading());
+    EXPECT_EQ(Wiki::wiki_loaded(), c.fits);
+    const std::string failure = "{load_wiki}[wiki]<Failure> the corpus does not fit into the memory "
+                                "budget of 1 MB (VELK_RUN_MEMORY_MB): it is not loaded";
+    if (c.fits) {
+      EXPECT_EQ(elements(Wiki::open_keyword("wiki.ram")).size(), 5u);
+      EXPECT_NE(brief(Wiki::open_ram("time.ram")).find("LABEL:loadwiki"), std::string::npos);
+    } else {
+      EXPECT_EQ(Wiki::open_keyword("wiki.ram").kind(), tbt_kind::Empty_t);
+      EXPECT_EQ(Wiki::wiki_exceptions().front(), failure);
+    }
+  }
 }
 
 // Index files: the first well-formed line is the header, also when a

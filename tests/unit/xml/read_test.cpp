@@ -352,6 +352,87 @@ TEST(XmlReader, NamesDifferingOnlyInCaseAreRefused) {
         << c.what;
 }
 
+// An element name that is a base type name gets "_", more where the DTD
+// has that name already; the value elements that the writer names by their
+// base type (upper case, text only, no attribute) stay values. The same in
+// a document read as it is parsed and in one read whole (an entity).
+TEST(XmlReader, ElementsNamedLikeBaseTypes) {
+  const std::string dtd =
+      "<!ELEMENT mix (row*,TEXT,ZAHL*)><!ELEMENT row (text,zahl?,TEXT_)><!ELEMENT text (#PCDATA)>"
+      "<!ELEMENT zahl (#PCDATA)><!ELEMENT TEXT_ (#PCDATA)><!ELEMENT TEXT (#PCDATA)>"
+      "<!ATTLIST TEXT k CDATA #IMPLIED><!ELEMENT ZAHL (#PCDATA)><!ENTITY e \"<zahl>3</zahl>\">";
+  const Tabment want = tag(
+      "mix_",
+      tup({coll(List, sc::I("row"),
+                {tag("row", tup({tag("text__", word("a")), coll(S1, sc::I("zahl_"), {tag("zahl_", num("3"))}),
+                                 tag("TEXT_", word("b"))}))}),
+           tag("TEXT__", tup({coll(S1, sc::I("@k"), {tag("@k", word("x"))}), tag("PCDATA_", word("c"))})),
+           coll(List, sc::I("ZAHL"), {num("1"), num("2")})}));
+  for (const char* z : {"<zahl>3</zahl>", "&e;"})
+    expect_same(Maketbt::xmlstring2tbt(doc("mix", dtd,
+                                           "<mix><row><text>a</text>" + std::string(z) +
+                                               "<TEXT_>b</TEXT_></row><TEXT k=\"x\">c</TEXT>"
+                                               "<ZAHL>1</ZAHL><ZAHL>2</ZAHL></mix>")),
+                want, z);
+}
+
+// An attribute that an element leaves out takes the default or fixed value
+// its DTD declares (references written out), in a document read as it is
+// parsed and in one read whole.
+TEST(XmlReader, AttributeDefaultsOfTheDtd) {
+  const std::string dtd =
+      "<!ELEMENT r (a*)><!ELEMENT a EMPTY><!ATTLIST a x CDATA \"1\" y CDATA #FIXED \"p&amp;q&#65;\" z CDATA "
+      "#IMPLIED><!ENTITY e \"<a/>\">";
+  const auto a = [](const char* x, const char* z) {
+    return tag("a", tup({coll(S1, sc::I("@x"), {tag("@x", num(x))}), coll(S1, sc::I("@y"), {tag("@y", word("p&qA"))}),
+                         coll(S1, sc::I("@z"), z == nullptr ? std::vector<Tabment>{} : std::vector<Tabment>{tag("@z", word(z))}),
+                         Empty_t}));
+  };
+  const Tabment want = tag("r", coll(List, sc::I("a"), {a("1", nullptr), a("2", "s")}));
+  for (const char* first : {"<a/>", "&e;"})
+    expect_same(Maketbt::xmlstring2tbt(doc("r", dtd, "<r>" + std::string(first) + "<a z=\"s\" x=\"2\"/></r>")), want,
+                first);
+}
+
+// A document in UTF-16, with or without its byte order mark, reads as the
+// same document in UTF-8; one that does not convert names its encoding.
+TEST(XmlReader, DocumentsInUtf16) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!ELEMENT r (v*)>"
+                           "<!ELEMENT v (#PCDATA)>]><r><v>Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80</v><v>7</v></r>";
+  const auto utf16 = [&](bool little, bool mark) {
+    std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    const auto put = [&](uint32_t u) {
+      out += static_cast<char>(little ? u & 0xFF : u >> 8);
+      out += static_cast<char>(little ? u >> 8 : u & 0xFF);
+    };
+    for (size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      i += n;
+      if (cp < 0x10000) {
+        put(cp);
+      } else {
+        put(0xD800 + ((cp - 0x10000) >> 10));
+        put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      }
+    }
+    return out;
+  };
+  const Tabment want =
+      tag("r", coll(List, sc::I("v"), {tag("v", str("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80")), tag("v", num("7"))}));
+  for (const bool little : {true, false})
+    for (const bool mark : {true, false})
+      expect_same(Maketbt::xmlstring2tbt(utf16(little, mark)), want,
+                  std::string(little ? "little" : "big") + (mark ? " endian, marked" : " endian"));
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(utf16(true, true) + "x"); }),
+            xml_fail + "XML: the document in UTF-16LE ends in half a character");
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(utf16(false, true) + std::string("\xDC\x00", 2)); }),
+            xml_fail + "XML: the document in UTF-16BE holds a lone surrogate at byte " +
+                std::to_string(utf16(false, true).size()));
+}
+
 // Documents that earlier versions wrote read as they did: bare texts among
 // elements, "#PCDATA" in sequences and repetitions, "()" for an empty
 // sequence, and .ment files whose XML holds attributes.
