@@ -32,7 +32,7 @@ std::string dtd2str(const dtd& d) {
   for (const rule& r : d) {
     out += r.first;
     out += " ! ";
-    out += Types_util::string_of_scheme(r.second);
+    out += Scheme_util::string_of_scheme(r.second);
     out += '\n';
   }
   return out;
@@ -131,8 +131,8 @@ bool Rows::value_column(const scheme& s) const {
   scheme x = s;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     const std::string& n = x.inj_name();
-    if (n == "MIXE" || Types_util::is_value_name(n)) return true;
-    const scheme r = Types_util::type_n(n, d);
+    if (n == "MIXE" || Value_util::is_value_name(n)) return true;
+    const scheme r = Scheme_util::type_n(n, d);
     if (r.kind() == scheme_kind::Empty_s) return true;
     check_depth(depth, "tabstr");
     x = r;
@@ -145,7 +145,7 @@ bool Rows::value_first(const scheme& e) const {
   scheme x = e;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     check_depth(depth, "tabstr");
-    x = Types_util::type_n(x.inj_name(), d);
+    x = Scheme_util::type_n(x.inj_name(), d);
   }
   return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
 }
@@ -541,7 +541,7 @@ void Segs::seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
 }  // namespace
 
 std::string segments(const colu_table& ct, bool tabh, const Tabment& t) {
-  Segs s(ct, tabh, Types_util::dtd_t(t, false));
+  Segs s(ct, tabh, Scheme_util::dtd_t(t, false));
   s.out.reserve(1024);
   s.seg1(t, 1, nullptr, 0);
   return s.out;
@@ -555,7 +555,7 @@ std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
 }
 
 void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t) {
-  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
   CurP c = r.make(t, 0);
   r.out = std::move(out);
   Limit_check limits;
@@ -612,7 +612,7 @@ void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
 
 Tabment next_rows(bool tabh, const Tabment& t) {
   colu_table ct;
-  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
   CurP c = r.make(t, 0);
   r.next(*c, 0);
   return r.materialize(*c, 0);

@@ -21,6 +21,7 @@
 namespace Runvelk {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 

@@ -2,9 +2,9 @@
 """The layering of the source tree: every library folder includes and links
 only folders below it in the one order that src/CMakeLists.txt keeps
 (VELK_LAYERS, lowest first). Prints each arrow that runs up and fails.
-A layer of several folders that make one library and use each other is
-written with "+" between them (core/types+core/scheme): its folders may
-include each other, and its library is named after the first of them.
+Every layer is one folder with its own library (velk_<last part of the
+folder>); two folders that use each other are no layering, so the list
+joins none.
 
     check_layers.py SRC_DIR
 """
@@ -19,7 +19,12 @@ def layers_of(cmake_text):
     m = re.search(r"set\(VELK_LAYERS\s+([^)]*)\)", cmake_text)
     if not m:
         sys.exit("src/CMakeLists.txt keeps no VELK_LAYERS list")
-    return [entry.split("+") for entry in m.group(1).split()]
+    entries = m.group(1).split()
+    joined = [e for e in entries if "+" in e]
+    if joined:
+        sys.exit("VELK_LAYERS joins folders into one layer (%s): each folder is a layer of its own"
+                 % ", ".join(joined))
+    return entries
 
 
 def folder_of(rel, layers):
@@ -35,16 +40,15 @@ def folder_of(rel, layers):
     return best
 
 
-def library_of(folders):
-    """The library name of a layer (velk_<last part of its first folder>)."""
-    return "velk_" + folders[0].rsplit("/", 1)[-1]
+def library_of(folder):
+    """The library name of a layer (velk_<last part of its folder>)."""
+    return "velk_" + folder.rsplit("/", 1)[-1]
 
 
 with open(os.path.join(src, "CMakeLists.txt")) as f:
-    layer_list = layers_of(f.read())
-layers = [folder for folders in layer_list for folder in folders]
-rank = {folder: i for i, folders in enumerate(layer_list) for folder in folders}
-libraries = {library_of(folders): folders[0] for folders in layer_list if folders != ["main"]}
+    layers = layers_of(f.read())
+rank = {folder: i for i, folder in enumerate(layers)}
+libraries = {library_of(folder): folder for folder in layers if folder != "main"}
 wrong = []
 
 for root, dirs, files in os.walk(src):
@@ -76,6 +80,6 @@ for root, dirs, files in os.walk(src):
 for w in wrong:
     print(w)
 if wrong:
-    print("%d arrows run up the layers (order: %s)" % (len(wrong), " < ".join("+".join(l) for l in layer_list)))
+    print("%d arrows run up the layers (order: %s)" % (len(wrong), " < ".join(layers)))
     sys.exit(1)
-print("layers kept: " + " < ".join("+".join(l) for l in layer_list))
+print("layers kept: " + " < ".join(layers))

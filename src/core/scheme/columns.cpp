@@ -14,7 +14,8 @@
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using Types::scheme;
 using Types::scheme_kind;
@@ -341,4 +342,4 @@ Types::dtd eli_dotdot_dtd_dtd(const Types::dtd& d, const Types::dtd& target) {
   return out;
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

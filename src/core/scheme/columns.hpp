@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/syntax/conditions.hpp"  // layer split: forwarding
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ------------------------------------------------------------- column numbers
 
@@ -51,4 +50,4 @@ Types::scheme eli_dotdot_dtd_s(const Types::dtd& d, const Types::scheme& s);
 // Every rule of target expanded by eli_dotdot_dtd_s.
 Types::dtd eli_dotdot_dtd_dtd(const Types::dtd& d, const Types::dtd& target);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -17,7 +17,9 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
+using namespace Value_util;
 
 using namespace Types;
 using SK = scheme_kind;
@@ -873,4 +875,4 @@ bool same_coll_sym_diff_sign(collsym a, collsym b) {
   return a != b && eq_coll_sym_ignore_minus(a, b);
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/syntax/conditions.hpp"  // layer split: forwarding
 
-namespace Types_util {
+namespace Scheme_util {
 
 using opentags = std::vector<std::string>;
 
@@ -167,4 +166,4 @@ bool eq_coll_sym_ignore_minus(Types::collsym a, Types::collsym b);
 // Set and Set_minus, Bag and Bag_minus, List and List_minus.
 bool same_coll_sym_diff_sign(Types::collsym a, Types::collsym b);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

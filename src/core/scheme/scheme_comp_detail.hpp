@@ -15,7 +15,9 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util::sc_detail {
+namespace Scheme_util::sc_detail {
+
+using Value_util::is_value_name;
 
 // Schemes, dtds and Tabments come from outside (files, programs), so every
 // recursive walk over them counts its depth on the model walks' count.
@@ -62,4 +64,4 @@ class Chain_entry {
   Chain& c_;
 };
 
-}  // namespace Types_util::sc_detail
+}  // namespace Scheme_util::sc_detail

@@ -6,9 +6,10 @@
 
 #include "core/util/depth_guard.hpp"
 
-namespace Types_util {
+namespace Syntax_util {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -98,4 +99,4 @@ std::vector<std::vector<mpath>> spezial_at(const ex& e) {
 
 int64_t tree_com_line(const tree_com& s) { return s.line(); }
 
-}  // namespace Types_util
+}  // namespace Syntax_util

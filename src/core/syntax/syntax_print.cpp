@@ -13,9 +13,10 @@
 #include "core/types/types_print.hpp"
 #include "core/types/types_print_guard.hpp"
 
-namespace Types_print {
+namespace Syntax_print {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -98,14 +99,14 @@ std::string paths_text(const std::vector<mpath>& l, const std::string& sep) {
   std::string out;
   for (size_t i = 0; i < l.size(); ++i) {
     if (i > 0) out += sep;
-    out += Types_util::string_from_mpath(l[i]);
+    out += Scheme_util::string_from_mpath(l[i]);
   }
   return out;
 }
 
-std::string path_text(const mpath& p) { return Types_util::string_from_mpath(p); }
+std::string path_text(const mpath& p) { return Scheme_util::string_from_mpath(p); }
 
-std::string coll_text(collsym c) { return Types_util::string_of_coll_sym(c); }
+std::string coll_text(collsym c) { return Scheme_util::string_of_coll_sym(c); }
 
 // The printer of expressions and statements; the two call each other, and
 // the nesting they follow is counted in `depth`. Every constructor that
@@ -557,7 +558,7 @@ struct Tree_printer {
       out += c.E(r.expr);
     } else {
       const auto& r = t.as<tc_replace1c_r>();
-      out += Types_util::string_of_scheme(r.target);
+      out += Scheme_util::string_of_scheme(r.target);
       out += c.E(r.expr);
     }
     out += "\n" + c.ind + ")";
@@ -572,7 +573,7 @@ struct Tree_printer {
       case tc_kind::TCOper: out += "TCOper (" + line + ", _)"; return;
       case tc_kind::TCStroke:
         out += "TCStroke (line:" + line + ",\n" + c.ind + "dtd:    " +
-               Types_util::string_of_dtd(t.as<tc_stroke_r>().target) + ",\nparl: [\n\n" + c.ind +
+               Scheme_util::string_of_dtd(t.as<tc_stroke_r>().target) + ",\nparl: [\n\n" + c.ind +
                "])";
         return;
       case tc_kind::TCRename: {
@@ -653,12 +654,12 @@ std::string str_tree_com(bool flat_, const std::string& ind, const tree_com& t,
 }
 
 std::string str_par(const std::string& ind, const par& p) {
-  return ind + "(\"" + p.name + "\", " + Types_util::str_agg_type(p.agg) + ",\n" +
+  return ind + "(\"" + p.name + "\", " + Syntax_util::str_agg_type(p.agg) + ",\n" +
          str_ex(false, ind + "    ", p.expr) + "\n" + ind + ")";
 }
 
-std::string str_nae(const std::pair<std::string, Types_util::agg>& p) {
-  return p.first + ", " + Types_util::str_agg_type(p.second);
+std::string str_nae(const std::pair<std::string, Syntax_util::agg>& p) {
+  return p.first + ", " + Syntax_util::str_agg_type(p.second);
 }
 
 std::string str_env(const env& e) {
@@ -679,4 +680,4 @@ std::string str_env(const env& e) {
   return out;
 }
 
-}  // namespace Types_print
+}  // namespace Syntax_print

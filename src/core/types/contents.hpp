@@ -4,6 +4,20 @@
 // values that live beside them (the conversions of numbers between integer,
 // float and ratio are in core/value/numbers.hpp).
 //
+// This header is the entry to the collection contents; three units own them:
+//   - contents (here, namespace Types_util): every operation on a tabc as a
+//     whole (empty, one, counted list or counted tree), whatever its form;
+//     what a caller does with contents, it asks here first.
+//   - Tab_tree (tab_tree.hpp): the balanced tree of set, bag and any-set
+//     contents, node by node: insertion and its balancing rules, removal,
+//     lookup, the tree walks and the building of trees from sorted lists,
+//     the counted form ctree, and the type of a value or Tabment.
+//   - Cmp_tab (cmp_tab.hpp): the one Tabment order that the tree is kept in
+//     and that sorting and duplicate removal use, the order of order
+//     numbers, the element count of contents and the element lists of trees.
+// contents builds on the other two; Tab_tree uses Cmp_tab's order; Cmp_tab
+// uses neither.
+//
 // Contents rules kept by every builder here: no elements is Empty_c, one is
 // One_c, only two or more take List_c or Tree_c, and the count of a List_c or
 // Tree_c equals its number of elements. A List_c with a count below 2 that
@@ -31,7 +45,6 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/util/base/prefetch.hpp"
-#include "core/value/numbers.hpp"  // layer split: forwarding
 
 namespace Types_util {
 

@@ -63,4 +63,3 @@ std::string string_of_coll_sym5(Types::collsym c);
 
 }  // namespace Types_util
 
-#include "core/syntax/syntax_print.hpp"  // layer split: forwarding

@@ -22,7 +22,7 @@
 #include "core/util/timed_func.hpp"
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 using Types::value;
 using Types::value_kind;
@@ -783,4 +783,4 @@ Types::Tabment suggest_El_tab(const std::string& s) {
   return Types::El_tab(timed_typing([&] { return suggested_value(s); }));
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -15,7 +15,7 @@
 #include "core/types/types.hpp"
 #include "core/util/timed_func.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 // ------------------------------------------- number readers without failure
 //
@@ -129,4 +129,4 @@ Types::value suggested_value(std::string_view s);
 // El_tab of suggested_value, timed as a typing step.
 Types::Tabment suggest_El_tab(const std::string& s);
 
-}  // namespace Types_util
+}  // namespace Value_util

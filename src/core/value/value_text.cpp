@@ -18,7 +18,8 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Value_util {
+using namespace Types_util;
 
 std::string str_of_f_shortest(double x) {
   if (!std::isfinite(x)) return Util::str_of_f(x);
@@ -493,4 +494,4 @@ bool eq_tabmentlist(const tabments& l1, const tabments& l2) {
   return true;
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

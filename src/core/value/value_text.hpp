@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/types/types_print.hpp"  // layer split: forwarding
 
-namespace Types_util {
+namespace Value_util {
 
 // ------------------------------------------------------------ value texts
 
@@ -77,4 +76,4 @@ std::vector<T> s1_list(const std::vector<T>& l) {
   return {l.front()};
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/util/base/exn.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 #include "core/syntax/env.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
@@ -17,7 +17,9 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace Types_print;
+using namespace Syntax_print;
 
 Tabment I(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 
@@ -213,7 +215,7 @@ TEST(SyntaxPrint, EveryStatementConstructorPrints) {
       {TCIf({1, Time_ex, d2, d3}), "TCIf (1,\n    Time_ex,\nTCDummy (2, _), Some\nTCDummy (3, _)\n)"},
       {TCFor({1, d2, Time_ex, d2, d3}), none},
       {TCForeach({1, "x", Time_ex, d2}), none},
-      {TCStroke({5, target, {{"a", Types_util::Sum, Time_ex}}, {"a"}}),
+      {TCStroke({5, target, {{"a", Syntax_util::Sum, Time_ex}}, {"a"}}),
        "TCStroke (line:5,\ndtd:    [\"TABMENT\",Coll_s(Set,Inj \"a\");\n\"a\",Inj \"ZAHL\"],\n"
        "parl: [\n\n])"},
       {TCExt({1, Time_ex, {pa, pxb}, true}), "TCExt (1,\n    Time_ex,\n[a;x/b], true)"},
@@ -274,12 +276,12 @@ TEST(SyntaxPrint, StatementIndentationAndFlat) {
 
 TEST(SyntaxPrint, ParametersNamesAndEnvironments) {
   check({
-      {str_par("  ", {"col", Types_util::Cnt, Time_ex}), "  (\"col\", Cnt,\n      Time_ex\n  )"},
-      {str_nae({"a", Types_util::Median}), "a, Median"},
+      {str_par("  ", {"col", Syntax_util::Cnt, Time_ex}), "  (\"col\", Cnt,\n      Time_ex\n  )"},
+      {str_nae({"a", Syntax_util::Median}), "a, Median"},
   });
-  const env top = Types_util::make_env(nullptr, "program");
+  const env top = Syntax_util::make_env(nullptr, "program");
   EXPECT_EQ(str_env(top), "PARENT: {}\nNAME: program\n\nARG: _\n");
-  const env call = Types_util::make_env(std::make_shared<env>(top), "F", Tuple_t({I(1)}));
+  const env call = Syntax_util::make_env(std::make_shared<env>(top), "F", Tuple_t({I(1)}));
   EXPECT_EQ(str_env(call), "PARENT: {PARENT: {}\nNAME: program\n\nARG: _\n}\nNAME: F\n\nARG: [1;]\n");
 }
 

@@ -12,9 +12,11 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "scheme_comp_test_util.hpp"
+#include "../scheme/scheme_comp_test_util.hpp"
+#include "core/types/types_print.hpp"
 
 using namespace Types_util;
+using namespace Value_util;
 using namespace scheme_test;
 
 namespace {

@@ -18,6 +18,7 @@
 
 using namespace Types;
 using namespace Types_util;
+using namespace Scheme_util;
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include "../test_builders.hpp"
 
 using namespace Types;
+using namespace Syntax;
 using namespace Types_util;
+using namespace Syntax_util;
 
 namespace {
 

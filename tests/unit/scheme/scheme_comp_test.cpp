@@ -10,6 +10,7 @@
 #include "core/util/trace.hpp"
 
 using namespace Types_util;
+using namespace Scheme_util;
 using namespace scheme_test;
 
 namespace {
