@@ -9,7 +9,6 @@
 #include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
 
-using namespace Types_util;
 using namespace Scheme_util;
 using namespace scheme_test;
 

@@ -12,7 +12,6 @@
 
 using namespace Types;
 using namespace Syntax;
-using namespace Types_util;
 using namespace Syntax_util;
 
 namespace {

@@ -7,7 +7,6 @@
 
 namespace {
 
-using namespace Types_util;
 using namespace Syntax_util;
 
 TEST(AggTypes, NamesRoundTripInOrder) {

@@ -11,7 +11,6 @@
 #include "core/util/trace.hpp"
 
 using namespace Types;
-using namespace Types_util;
 using namespace Chart_meta;
 
 namespace {
