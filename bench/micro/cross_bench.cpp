@@ -53,7 +53,7 @@ BENCHMARK(BM_Total)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The aggregate cells of the four rows, each cell extracting its column anew.
 void BM_CellsOneByOne(benchmark::State& st) {
   const Tabment t = table(st.range(0));
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   const std::vector<std::string> ops{"Op1_sum", "Op1_cnt", "Op1_avg", "Op1_max"};
   for (auto _ : st)
     for (const std::string& op : ops)

@@ -32,7 +32,7 @@ Tabment rows(int64_t n) {
 
 void BM_DtdOfSet(benchmark::State& state) {
   const Tabment t = rows(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(Types_util::dtd_t(t));
+  for (auto _ : state) benchmark::DoNotOptimize(Scheme_util::dtd_t(t));
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -40,7 +40,7 @@ BENCHMARK(BM_DtdOfSet)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit
 
 void BM_DtdOfSetNoFtags(benchmark::State& state) {
   const Tabment t = rows(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(Types_util::dtd_t(t, true));
+  for (auto _ : state) benchmark::DoNotOptimize(Scheme_util::dtd_t(t, true));
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -54,21 +54,21 @@ void BM_DtdManyEmptyTags(benchmark::State& state) {
   for (int64_t i = 0; i < n; ++i) l.push_back(Tag0("e", Empty_t));
   for (int64_t i = 0; i < n; ++i) l.push_back(Tag0("e", El_tab(Int_v(Velk_int::big_int_of_int(i)))));
   const Tabment t = Coll_t(List, Inj("e"), List_c(clist{2 * n, l}));
-  for (auto _ : state) benchmark::DoNotOptimize(Types_util::dtd_t(t));
+  for (auto _ : state) benchmark::DoNotOptimize(Scheme_util::dtd_t(t));
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_DtdManyEmptyTags)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 void BM_TrueDtdOfSet(benchmark::State& state) {
   const Tabment t = rows(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(Types_util::true_dtd_t(t));
+  for (auto _ : state) benchmark::DoNotOptimize(Scheme_util::true_dtd_t(t));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TrueDtdOfSet)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_UntageleOfSet(benchmark::State& state) {
   const Tabment t = rows(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(Types_util::untagele_t(t));
+  for (auto _ : state) benchmark::DoNotOptimize(Scheme_util::untagele_t(t));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_UntageleOfSet)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -34,22 +34,22 @@ Tabment table(int64_t n) {
 }
 
 // The expression of the column, as the parser builds it.
-Types::ex column_expression() {
-  const Types::tree_com prog = Velk_parser::parse_string("A + B * 2");
-  return prog.as<Types::tc_block_r>().body.front().as<Types::tc_ex_r>().expr;
+Syntax::ex column_expression() {
+  const Syntax::tree_com prog = Velk_parser::parse_string("A + B * 2");
+  return prog.as<Syntax::tc_block_r>().body.front().as<Syntax::tc_ex_r>().expr;
 }
 
 // One pass over the rows; bind only, or bind and evaluate.
 void walk(benchmark::State& state, bool evaluate) {
   const int64_t n = state.range(0);
   const Tabment t = table(n);
-  const std::optional<Types::dtd> rules = Types_util::dtd_t(t);
-  const Types::ex e = column_expression();
-  const Types::env env = Types_util::make_env();
+  const std::optional<Types::dtd> rules = Scheme_util::dtd_t(t);
+  const Syntax::ex e = column_expression();
+  const Syntax::env env = Syntax_util::make_env();
   Expression::opentags open;
   for (auto _ : state) {
     for (const Tabment& row : t.coll_contents().list().elems) {
-      const Types::ex bound = Expression::occupy_ex(env, rules, open, e, row);
+      const Syntax::ex bound = Expression::occupy_ex(env, rules, open, e, row);
       if (evaluate) {
         benchmark::DoNotOptimize(Expression::val_ex(env, bound, rules, &open));
       } else {

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 
 ex expr_of(const std::string& program) {
   const tree_com block = Velk_parser::parse_string(program + "\n");

@@ -38,7 +38,7 @@ Tabment rows(int64_t n, collsym c) {
 
 void render(benchmark::State& st, collsym c, bool web) {
   const Tabment t = rows(st.range(0), c);
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   size_t bytes = 0;
   for (auto _ : st) {
     const std::string page =
@@ -69,12 +69,12 @@ BENCHMARK(BM_web_list)->Arg(100000)->Unit(benchmark::kMillisecond);
 namespace {
 void BM_tree(benchmark::State& st) {
   const Types::Tabment t = rows(st.range(0), Types::List);
-  const Types::dtd d = Types_util::dtd_t(t);
+  const Types::dtd d = Scheme_util::dtd_t(t);
   for (auto _ : st) benchmark::DoNotOptimize(Htmlprint::tbt2html(t, d, "both"));
 }
 void BM_serialise(benchmark::State& st) {
   const Types::Tabment t = rows(st.range(0), Types::List);
-  const Htmlprint::xml_tree x = Htmlprint::tbt2html(t, Types_util::dtd_t(t), "both");
+  const Htmlprint::xml_tree x = Htmlprint::tbt2html(t, Scheme_util::dtd_t(t), "both");
   for (auto _ : st) benchmark::DoNotOptimize(Htmlprint::xml2string(x));
 }
 }  // namespace

@@ -27,7 +27,7 @@ Tabment table(Types::collsym c, const std::string& v, const std::vector<int64_t>
   rows.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
     rows.push_back(Types::Tuple_t({Types::Tag0("K", zahl(keys[i])), Types::Tag0(v, zahl(static_cast<int64_t>(i)))}));
-  return Types_util::tbtl2tbt(c, Types::Tuple_s({Types::Inj("K"), Types::Inj(v)}), rows);
+  return Scheme_util::tbtl2tbt(c, Types::Tuple_s({Types::Inj("K"), Types::Inj(v)}), rows);
 }
 
 void join(benchmark::State& state, Types::collsym c) {

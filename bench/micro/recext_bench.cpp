@@ -34,6 +34,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 
 Tabment num(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 

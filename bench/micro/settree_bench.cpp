@@ -50,8 +50,8 @@ void BM_UnionOnePass(benchmark::State& state) {
 void BM_UnionOneByOne(benchmark::State& state) {
   run(state, [](const Tabment& a, const Tabment& b) {
     ctree r{0, Set, Tab_tree::empty};
-    for (const Tabment& x : Types_util::tbt2list(a)) r = Tab_tree::cadd(x, std::move(r));
-    for (const Tabment& x : Types_util::tbt2list(b)) r = Tab_tree::cadd(x, std::move(r));
+    for (const Tabment& x : Scheme_util::tbt2list(a)) r = Tab_tree::cadd(x, std::move(r));
+    for (const Tabment& x : Scheme_util::tbt2list(b)) r = Tab_tree::cadd(x, std::move(r));
     return Coll_t(Set, a.coll_scheme(), Tree_c(std::move(r)));
   });
 }
@@ -63,7 +63,7 @@ void BM_ExceptOnePass(benchmark::State& state) {
 void BM_ExceptOneByOne(benchmark::State& state) {
   run(state, [](const Tabment& a, const Tabment& b) {
     ctree r{0, Set, Tab_tree::empty};
-    for (const Tabment& x : Tab_oper::except_l(Types_util::tbt2list(a), Types_util::tbt2list(b)))
+    for (const Tabment& x : Tab_oper::except_l(Scheme_util::tbt2list(a), Scheme_util::tbt2list(b)))
       r = Tab_tree::cadd(x, std::move(r));
     return Coll_t(Set, a.coll_scheme(), Tree_c(std::move(r)));
   });

@@ -43,7 +43,7 @@ void BM_GroupValuesByKey(benchmark::State& st) {
   const Tabment src = rows(n, keys);
   const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("K"), Coll_s(List, Inj("V"))}))}};
   for (auto _ : st) {
-    const Tabment r = Stroke::stroke(src, Types_util::empty_par(), target);
+    const Tabment r = Stroke::stroke(src, Syntax_util::empty_par(), target);
     benchmark::DoNotOptimize(r);
   }
   st.SetItemsProcessed(st.iterations() * n);
@@ -57,7 +57,7 @@ void BM_GroupValueBagsByKey(benchmark::State& st) {
   const Tabment src = rows(n, keys);
   const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("K"), Coll_s(Bag, Inj("V"))}))}};
   for (auto _ : st) {
-    const Tabment r = Stroke::stroke(src, Types_util::empty_par(), target);
+    const Tabment r = Stroke::stroke(src, Syntax_util::empty_par(), target);
     benchmark::DoNotOptimize(r);
   }
   st.SetItemsProcessed(st.iterations() * n);
@@ -87,8 +87,8 @@ Tabment word_rows(int64_t n, int64_t keys) {
 void BM_GroupSumByWordKey(benchmark::State& st) {
   const int64_t n = st.range(0);
   const Tabment src = word_rows(n, st.range(1));
-  Types_util::par p = Types_util::empty_par();
-  p.list(Types_util::Sum) = {"VAL"};
+  Syntax_util::par p = Syntax_util::empty_par();
+  p.list(Syntax_util::Sum) = {"VAL"};
   const dtd target = {{"TABMENT", Coll_s(Set, Tuple_s({Inj("KEY"), Inj("VAL")}))}};
   for (auto _ : st) {
     const Tabment r = Stroke::stroke(src, p, target);

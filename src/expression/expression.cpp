@@ -31,6 +31,7 @@
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 // ------------------------------------------------------------------ hooks
 
@@ -96,7 +97,7 @@ Tabment files_series(const env& e, const std::string& first, const std::string& 
   const std::string prefix = first.substr(0, i);
   Tabment acc = Empty_t;
   for (int64_t k = low; k <= high; ++k)
-    acc = Types_util::pair_t(acc, file_tabment(e, prefix + std::to_string(k) + suffix));
+    acc = Scheme_util::pair_t(acc, file_tabment(e, prefix + std::to_string(k) + suffix));
   return acc;
 }
 
@@ -170,7 +171,7 @@ class evaluator {
       case ex_kind::Forget_ex: {
         const auto& r = x.as<expr_names_r>();
         const Tabment v = val(r.expr);
-        return Tab_oper::forget_op_t(v, r.names, Types_util::dtd_t(v));
+        return Tab_oper::forget_op_t(v, r.names, Scheme_util::dtd_t(v));
       }
       case ex_kind::Forget_minus_ex: {
         const auto& r = x.as<expr_names_r>();

@@ -22,10 +22,10 @@ namespace Expression {
 
 // Runs a statement tree on a Tabment in an environment; yields the result.
 using run_env_fn =
-    std::function<Types::Tabment(const Types::env&, const Types::tree_com&, const Types::Tabment&)>;
+    std::function<Types::Tabment(const Syntax::env&, const Syntax::tree_com&, const Types::Tabment&)>;
 // Calls the user function of that name with the argument Tabment.
 using infun_fn =
-    std::function<Types::Tabment(const std::string&, const Types::env&, const Types::Tabment&)>;
+    std::function<Types::Tabment(const std::string&, const Syntax::env&, const Types::Tabment&)>;
 
 // The hooks. Until the runner installs its functions each fails with an
 // assertion failure. Written once at start-up, before any worker runs.
@@ -33,9 +33,9 @@ extern run_env_fn velk_run_env_;
 extern infun_fn velk_infun_;
 
 // Call the function the hook holds at the moment of the call.
-Types::Tabment velk_run_env(const Types::env& e, const Types::tree_com& com,
+Types::Tabment velk_run_env(const Syntax::env& e, const Syntax::tree_com& com,
                             const Types::Tabment& t);
-Types::Tabment velk_infun(const std::string& name, const Types::env& e, const Types::Tabment& arg);
+Types::Tabment velk_infun(const std::string& name, const Syntax::env& e, const Types::Tabment& arg);
 
 // ------------------------------------------------------------- evaluation
 
@@ -43,13 +43,13 @@ Types::Tabment velk_infun(const std::string& name, const Types::env& e, const Ty
 // unchanged to nested evaluations (the binder passes them); no value
 // depends on them. Reads env.vars and the global frame's variables; writes
 // only the run's file cache.
-Types::Tabment val_ex(const Types::env& e, const Types::ex& x,
+Types::Tabment val_ex(const Syntax::env& e, const Syntax::ex& x,
                       const std::optional<Types::dtd>& rules = std::nullopt,
                       std::vector<std::string>* opentags = nullptr);
 
 // The Tabment of the file `name` within the run: from the file cache, or
 // read by its ending, with upper-case tag names restored, and cached.
-Types::Tabment file_tabment(const Types::env& e, const std::string& name);
+Types::Tabment file_tabment(const Syntax::env& e, const std::string& name);
 
 // ---------------------------------------------------------- operator tables
 
@@ -59,23 +59,23 @@ using fun2 = std::function<Types::Tabment(const Types::Tabment&, const Types::Ta
 // The function bound to a unary operator. Refused constants fail here, at
 // lookup. Operators that keep tag-walk state use `ctx` (the run's operator
 // state); without one each application gets a fresh, empty state.
-fun1 oper1fun(const Types::oper1& op, Types::cell<Types::oper_ctx> ctx = nullptr);
+fun1 oper1fun(const Syntax::oper1& op, Syntax::cell<Syntax::oper_ctx> ctx = nullptr);
 // The function bound to a two- or three-operand operator, applied to
 // (first operand, second operand).
-fun2 oper2fun(Types::oper2 op, Types::cell<Types::oper_ctx> ctx = nullptr);
+fun2 oper2fun(Syntax::oper2 op, Syntax::cell<Syntax::oper_ctx> ctx = nullptr);
 
 // Direct application without building a function object (the evaluator's
 // path); same results and failures as the functions above.
-Types::Tabment apply_oper1(const Types::oper1& op, const Types::Tabment& t,
-                           Types::oper_ctx* ctx = nullptr);
-Types::Tabment apply_oper2(Types::oper2 op, const Types::Tabment& a, const Types::Tabment& b,
-                           Types::oper_ctx* ctx = nullptr);
+Types::Tabment apply_oper1(const Syntax::oper1& op, const Types::Tabment& t,
+                           Syntax::oper_ctx* ctx = nullptr);
+Types::Tabment apply_oper2(Syntax::oper2 op, const Types::Tabment& a, const Types::Tabment& b,
+                           Syntax::oper_ctx* ctx = nullptr);
 
 // Operators whose result is a truth value.
-bool bool_op1(const Types::oper1& op);
-bool bool_op2(Types::oper2 op);
+bool bool_op1(const Syntax::oper1& op);
+bool bool_op2(Syntax::oper2 op);
 // The scheme of an expression's value, as far as the expression alone tells.
-Types::scheme type_e(const Types::ex& x);
+Types::scheme type_e(const Syntax::ex& x);
 
 // --------------------------------------------------------------- loading
 
@@ -89,19 +89,19 @@ Types::Tabment load_file_by_content(const std::string& name, const std::string& 
 
 // The format path of the evaluator: `op` is one of the four format
 // operators applied to the operand `x`.
-Types::Tabment format_ex(const Types::env& e, const Types::oper1& op, const Types::ex& x,
+Types::Tabment format_ex(const Syntax::env& e, const Syntax::oper1& op, const Syntax::ex& x,
                          const std::optional<Types::dtd>& rules = std::nullopt,
                          std::vector<std::string>* opentags = nullptr);
 // Pushes the format operator down to the values the expression reads and
 // recomputes the operators on the formatted values.
-Types::Tabment add_format_tag(const Types::oper1& op, const Types::ex& x,
-                              Types::oper_ctx* ctx = nullptr);
+Types::Tabment add_format_tag(const Syntax::oper1& op, const Syntax::ex& x,
+                              Syntax::oper_ctx* ctx = nullptr);
 // The format tag name of a format operator ("_APO3", ...).
-std::string fname(const Types::oper1& op);
+std::string fname(const Syntax::oper1& op);
 // The Tabment of a constant or of a comma pair of constants.
-Types::Tabment omit_C_ex(const Types::ex& x);
+Types::Tabment omit_C_ex(const Syntax::ex& x);
 // True for the four format operators.
-bool is_format_op(const Types::oper1& op);
+bool is_format_op(const Syntax::oper1& op);
 
 // ---------------------------------------------------------------- helpers
 
@@ -114,6 +114,6 @@ Types::Tabment name_to_ex_helper(const Types::Tabment& from, double to, double s
 
 // Whether some sub-expression of `x` (itself included) passes `test`; stops
 // at the first one.
-bool subexpression_exists(const std::function<bool(const Types::ex&)>& test, const Types::ex& x);
+bool subexpression_exists(const std::function<bool(const Syntax::ex&)>& test, const Syntax::ex& x);
 
 }  // namespace Expression

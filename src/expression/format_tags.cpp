@@ -9,10 +9,12 @@
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -51,7 +53,7 @@ Tabment push_down(const oper1& op, const ex& x, oper_ctx* ctx, int depth) {
     case ex_kind::File_ex:
     case ex_kind::Files_ex: throw Velk::Fehler("Format Tag bitte ans Ende des Programms setzen");
     default:
-      Trace::out_text() << "add_Format:" << Types_print::str_ex(x) << std::endl;
+      Trace::out_text() << "add_Format:" << Syntax_print::str_ex(x) << std::endl;
       throw Velk::Fehler("add_format_tag_ftag nicht definiert");
   }
 }
@@ -86,7 +88,7 @@ Tabment format_ex(const env& e, const oper1& op, const ex& x, const std::optiona
       return apply_oper2(Op3_if, hc, Tuple_t({va, hb}), ctx);
     }
     default:
-      Trace::out_text() << "add_Format val_ex:" << Types_print::str_ex(x) << std::endl;
+      Trace::out_text() << "add_Format val_ex:" << Syntax_print::str_ex(x) << std::endl;
       throw Velk::Fehler("add_format_tag_ftag in val_ex nicht definiert");
   }
 }
@@ -115,7 +117,7 @@ Tabment omit_C_ex(const ex& x) {
     if (r.op == Op2_comma && r.arg1.kind() == ex_kind::C_ex && r.arg2.kind() == ex_kind::C_ex)
       return Tuple_t({r.arg1.as<c_r>().tbt, r.arg2.as<c_r>().tbt});
   }
-  Trace::out_text() << Types_print::str_ex(x) << std::endl;
+  Trace::out_text() << Syntax_print::str_ex(x) << std::endl;
   throw Velk::Fehler("omit_C_ex_t +");
 }
 

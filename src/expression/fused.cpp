@@ -28,6 +28,7 @@
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 

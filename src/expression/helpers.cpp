@@ -10,6 +10,7 @@
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -55,7 +56,7 @@ Tabment Helper::name_to_ex_helper(const Tabment& from, double to, double step) {
 bool subexpression_exists(const std::function<bool(const ex&)>& test, const ex& x) {
   struct Found {};
   try {
-    Types_util::expr_iter(
+    Syntax_util::expr_iter(
         [&test](const ex& sub) {
           if (test(sub)) throw Found{};
         },

@@ -14,8 +14,8 @@
 
 namespace Expression {
 
-using Types::ex;
-using Types::ex_kind;
+using Syntax::ex;
+using Syntax::ex_kind;
 using Types::Tabment;
 
 namespace Occ {
@@ -69,7 +69,7 @@ ex rebind3(const ex& e, Bind&& bind) {
 
 const Types::dtd& Ctx::rules() {
   if (given_) return *given_;
-  if (!computed_) computed_ = Types_util::dtd_t(input_);
+  if (!computed_) computed_ = Scheme_util::dtd_t(input_);
   return *computed_;
 }
 
@@ -86,38 +86,38 @@ ex Ctx::occ(int64_t depth, const ex& e, const Tabment& t) {
     case ex_kind::C_ex:
       return e;
     case ex_kind::Generic1_ex: {
-      const auto& r = e.as<Types::generic1_r>();
+      const auto& r = e.as<Syntax::generic1_r>();
       ex a = occ(depth, r.arg, t);
-      return same(a, r.arg) ? e : Types::Generic1_ex(std::move(a), r.op);
+      return same(a, r.arg) ? e : Syntax::Generic1_ex(std::move(a), r.op);
     }
     case ex_kind::Generic2_ex: {
-      const auto& r = e.as<Types::generic2_r>();
+      const auto& r = e.as<Syntax::generic2_r>();
       ex b = occ(depth, r.arg2, t);
       ex a = occ(depth, r.arg1, t);
       if (same(a, r.arg1) && same(b, r.arg2)) return e;
-      return Types::Generic2_ex(std::move(a), std::move(b), r.op);
+      return Syntax::Generic2_ex(std::move(a), std::move(b), r.op);
     }
     case ex_kind::Dslash_ex:
     case ex_kind::Slash_ex:
     case ex_kind::Forget_ex:
     case ex_kind::Forget_minus_ex:
-      return rebind1(e, &Types::expr_names_r::expr, bind);
-    case ex_kind::Tag0_ex: return rebind1(e, &Types::tag0_r::expr, bind);
-    case ex_kind::Stroke_ex: return rebind1(e, &Types::stroke_r::expr, bind);
-    case ex_kind::Velk_infun_ex: return rebind1(e, &Types::infun_r::arg, bind);
+      return rebind1(e, &Syntax::expr_names_r::expr, bind);
+    case ex_kind::Tag0_ex: return rebind1(e, &Syntax::tag0_r::expr, bind);
+    case ex_kind::Stroke_ex: return rebind1(e, &Syntax::stroke_r::expr, bind);
+    case ex_kind::Velk_infun_ex: return rebind1(e, &Syntax::infun_r::arg, bind);
     case ex_kind::Insert_ex: {
-      const auto& r = e.as<Types::insert_r>();
+      const auto& r = e.as<Syntax::insert_r>();
       ex b = occ(depth, r.expr2, t);
       ex a = occ(depth, r.expr1, t);
       if (same(a, r.expr1) && same(b, r.expr2)) return e;
-      return Types::Insert_ex({std::move(a), std::move(b)});
+      return Syntax::Insert_ex({std::move(a), std::move(b)});
     }
     case ex_kind::To_ex:
     case ex_kind::Rand_ex:
-      return rebind3<Types::ex3_r>(e, bind);
+      return rebind3<Syntax::ex3_r>(e, bind);
     case ex_kind::Name_to_ex:
     case ex_kind::Name_rand_ex:
-      return rebind3<Types::name_ex3_r>(e, bind);
+      return rebind3<Syntax::name_ex3_r>(e, bind);
     case ex_kind::Nest_ex: return occ_nest(depth, e, t);
     case ex_kind::V_ex: return occ_v(depth, e, t);
     case ex_kind::Pos2_ex: return occ_rec_pos2(*this, e, t);
@@ -134,7 +134,7 @@ ex Ctx::occ(int64_t depth, const ex& e, const Tabment& t) {
     case ex_kind::Vtup_ex_fast:
       return occ_walk(*this, depth, e, t);
     case ex_kind::V_s1_ex:
-      if (Types_util::get_leaf_from_mpath(e.as<Types::path_cur_r>().path) == "TABMENT")
+      if (Scheme_util::get_leaf_from_mpath(e.as<Syntax::path_cur_r>().path) == "TABMENT")
         throw Types::Fehler("TABMENT darf nicht mit ? versehen werden");
       return occ_rec_v_s1(*this, e, t);
     case ex_kind::V_coll_ex: return occ_rec_v_coll(*this, e, t);
@@ -150,19 +150,19 @@ ex Ctx::occ(int64_t depth, const ex& e, const Tabment& t) {
 // plain variables wait for the statement's own run, those written with one
 // "~" more belong to this place.
 ex Ctx::occ_nest(int64_t depth, const ex& e, const Tabment& t) {
-  const Types::tree_com& s = e.as<Types::nest_r>().com;
-  Types::tree_com n = touch_all_exprs([&](const ex& x) { return occ(depth + 1, x, t); }, s);
-  return n.node() == s.node() ? e : Types::Nest_ex(std::move(n));
+  const Syntax::tree_com& s = e.as<Syntax::nest_r>().com;
+  Syntax::tree_com n = touch_all_exprs([&](const ex& x) { return occ(depth + 1, x, t); }, s);
+  return n.node() == s.node() ? e : Syntax::Nest_ex(std::move(n));
 }
 
 ex Ctx::occ_v(int64_t depth, const ex& e, const Tabment& t) {
-  const auto& r = e.as<Types::v_r>();
+  const auto& r = e.as<Syntax::v_r>();
   if (r.number != depth) return e;
-  if (Types_util::get_leaf_from_mpath(r.path) != "TABMENT") return occ_rec_v(*this, e, t);
+  if (Scheme_util::get_leaf_from_mpath(r.path) != "TABMENT") return occ_rec_v(*this, e, t);
   if (r.current.kind() != Types::tbt_kind::Empty_t) return e;
-  Types::v_r n = r;
+  Syntax::v_r n = r;
   n.current = t;
-  return Types::V_ex(std::move(n));
+  return Syntax::V_ex(std::move(n));
 }
 
 }  // namespace Occ
@@ -185,19 +185,19 @@ void Bind_memo::keep(const std::string& leaf, const std::string& name, bool answ
   leaves_.push_back(leaf_answers{leaf, {{name, answer}}});
 }
 
-ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
+ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
              const Tabment& t) {
   Occ::Ctx c(env, d, o, t);
   return c.occ(0, e, t);
 }
 
-ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
+ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o, const ex& e,
              const Tabment& t, Bind_memo& memo) {
   Occ::Ctx c(env, d, o, t, &memo);
   return c.occ(0, e, t);
 }
 
-ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, const ex& e,
+ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d, const ex& e,
              const Tabment& t) {
   opentags o;
   return occupy_ex(env, d, o, e, t);

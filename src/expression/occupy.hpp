@@ -27,7 +27,7 @@
 
 namespace Expression {
 
-using opentags = Types_util::opentags;
+using opentags = Scheme_util::opentags;
 
 // --------------------------------------------------------------- walk cells
 //
@@ -36,17 +36,17 @@ using opentags = Types_util::opentags;
 // the entry of the innermost collection entered, is its last element. An
 // engine that walks a collection pushes one entry when it enters it and
 // pops it when it leaves.
-//   Pos2_ex    work      positions (Types::int_stack): counter of the values met
-//   Rpos2_ex   counters  positions (Types::int_stack)
-//              contents  counts (Types::int_stack): values of the path in the collection
-//   Succ2_ex   counters  positions (Types::int_stack)
+//   Pos2_ex    work      positions (Syntax::int_stack): counter of the values met
+//   Rpos2_ex   counters  positions (Syntax::int_stack)
+//              contents  counts (Syntax::int_stack): values of the path in the collection
+//   Succ2_ex   counters  positions (Syntax::int_stack)
 //              arrays    elements (elem_stack): the path's values in walk order
 //   Succ1_ex   work1     the successor scheme (Types::scheme, Empty_s until
 //                        first needed)
-//              counters  positions (Types::int_stack): index of the current element
+//              counters  positions (Syntax::int_stack): index of the current element
 //              arrays    elements (elem_stack): the collection's elements in walk order
 //   Pos_ex, Rpos_ex
-//              counters  positions (Types::int_stack)
+//              counters  positions (Syntax::int_stack)
 //              contents  the elements not yet bound (rest_stack)
 //   Pos22_ex   counters  (hits, since) pairs (pair_stack)
 //              contents  rest_stack
@@ -78,17 +78,17 @@ using pair_stack = std::vector<std::pair<int64_t, int64_t>>;
 
 // Whether an expression of this kind carries walk state (positions,
 // segments, successors): it is bound per element of a walk.
-bool is_walk_variable(Types::ex_kind k);
+bool is_walk_variable(Syntax::ex_kind k);
 
 // Opens the entries of the collection `coll` (a Coll_t whose symbol is not
 // S1) on the walk stacks of every position, segment and successor variable
 // in e. o: the tags open above the collection, outermost first (tests push
 // and pop, so it comes back unchanged); d: the rules of the walked input.
-void ex_helper_start(const Types::env& env, const Types::Tabment& coll, opentags& o,
-                     const Types::dtd& d, const Types::ex& e);
+void ex_helper_start(const Syntax::env& env, const Types::Tabment& coll, opentags& o,
+                     const Types::dtd& d, const Syntax::ex& e);
 // Closes the entries the matching start opened; a stack that is already
 // empty is the list failure "tl".
-void ex_helper_end(const Types::env& env, const Types::ex& e);
+void ex_helper_end(const Syntax::env& env, const Syntax::ex& e);
 
 // Brackets one collection for the life of the object: starts on
 // construction; end() closes the entries. When the walk is left by a
@@ -97,8 +97,8 @@ void ex_helper_end(const Types::env& env, const Types::ex& e);
 // entries on top again.
 class Walk_bracket {
  public:
-  Walk_bracket(const Types::env& env, const Types::Tabment& coll, opentags& o, const Types::dtd& d,
-               const Types::ex& e);
+  Walk_bracket(const Syntax::env& env, const Types::Tabment& coll, opentags& o, const Types::dtd& d,
+               const Syntax::ex& e);
   ~Walk_bracket();
   Walk_bracket(const Walk_bracket&) = delete;
   Walk_bracket& operator=(const Walk_bracket&) = delete;
@@ -106,14 +106,14 @@ class Walk_bracket {
 
   // The depth of one walk stack before the start, and how to cut it back.
   struct mark {
-    Types::cell_id id;
+    Syntax::cell_id id;
     size_t size;
-    void (*cut)(Types::ex_cells&, Types::cell_id, size_t);
+    void (*cut)(Syntax::ex_cells&, Syntax::cell_id, size_t);
   };
 
  private:
-  const Types::env& env_;
-  Types::ex e_;
+  const Syntax::env& env_;
+  Syntax::ex e_;
   std::vector<mark> marks_;
   bool open_ = false;
 };
@@ -156,51 +156,51 @@ class Bind_memo {
 // first need (at most once per call). o: the tags open above t, outermost
 // first; tests push on it and pop again, so it is unchanged afterwards.
 // The statement runner passes no dtd and a fresh empty stack.
-Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
-                    const Types::ex& e, const Types::Tabment& t);
+Syntax::ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o,
+                    const Syntax::ex& e, const Types::Tabment& t);
 
 // The same with the answers of memo (made for the rule list d) kept and
 // reused across calls.
-Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
-                    const Types::ex& e, const Types::Tabment& t, Bind_memo& memo);
+Syntax::ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o,
+                    const Syntax::ex& e, const Types::Tabment& t, Bind_memo& memo);
 
 // The same with a fresh empty open-tag stack (the expression statement).
-Types::ex occupy_ex(const Types::env& env, const std::optional<Types::dtd>& d,
-                    const Types::ex& e, const Types::Tabment& t);
+Syntax::ex occupy_ex(const Syntax::env& env, const std::optional<Types::dtd>& d,
+                    const Syntax::ex& e, const Types::Tabment& t);
 
 // ------------------------------------------------------ traversal and names
 
-using ex_fn = std::function<Types::ex(const Types::ex&)>;
+using ex_fn = std::function<Syntax::ex(const Syntax::ex&)>;
 using path_fn = std::function<Types::mpath(const Types::mpath&)>;
 
 // The statement with f applied to every expression it holds (nested
 // statements of blocks and loops included; function bodies are not visited).
-Types::tree_com touch_all_exprs(const ex_fn& f, const Types::tree_com& s);
+Syntax::tree_com touch_all_exprs(const ex_fn& f, const Syntax::tree_com& s);
 
 // The leaf names of the unbound variables of e and of every expression inside
 // it, once each ("?" after the leaf of an optional variable, "*" after that
 // of a gathering variable). Order unspecified.
-std::vector<std::string> names_ex(const Types::ex& e);
+std::vector<std::string> names_ex(const Syntax::ex& e);
 // The paths of those variables; the position, successor and segment
 // variables are listed also when bound. Once each, order unspecified.
-std::vector<Types::mpath> names_ex2(const Types::ex& e);
+std::vector<Types::mpath> names_ex2(const Syntax::ex& e);
 
 // The path-bearing sub-expressions of e (e itself included), node before
 // its sub-expressions, repetitions kept.
-std::vector<Types::ex> get_base_expression(const Types::ex& e);
+std::vector<Syntax::ex> get_base_expression(const Syntax::ex& e);
 
 // Whether the path variable e takes a new value when a walk steps from parent
 // to node; o holds the tags open at node.
 bool does_change_expr(const Types::dtd& d, opentags& o, const Types::Tabment& parent,
-                      const Types::Tabment& node, const Types::ex& e);
+                      const Types::Tabment& node, const Syntax::ex& e);
 // The tag test of does_change_expr: node is tagged and p names it.
 bool does_change_expr_helper(const Types::mpath& p, const opentags& o,
                              const Types::Tabment& node);
 
 // e with f applied to the paths of its path variables (those of V_ex stay).
-Types::ex apply_func_to_all_paths_in_expr(const path_fn& f, const Types::ex& e);
+Syntax::ex apply_func_to_all_paths_in_expr(const path_fn& f, const Syntax::ex& e);
 // e with its relative paths ("./", ".//") resolved against base.
-Types::ex replace_relative_paths_in_expr(const Types::ex& e, const Types::mpath& base);
+Syntax::ex replace_relative_paths_in_expr(const Syntax::ex& e, const Types::mpath& base);
 
 // n tally strokes; n tally strokes each tagged with name. n must be at least 1.
 std::vector<Types::Tabment> f10_t(const Strint::t& n);

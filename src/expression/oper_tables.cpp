@@ -73,6 +73,7 @@
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 

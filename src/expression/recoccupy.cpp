@@ -25,8 +25,8 @@
 
 namespace Expression::Occ {
 
-using Types::ex;
-using Types::ex_kind;
+using Syntax::ex;
+using Syntax::ex_kind;
 using Types::tbt_kind;
 using Types::Tabment;
 
@@ -89,8 +89,8 @@ class V_search {
   V_search(Ctx& c, const ex& e, const Tabment** place = nullptr)
       : c_(c),
         e_(e),
-        r_(e.as<Types::v_r>()),
-        leaf_(Types_util::get_leaf_from_mpath(r_.path)),
+        r_(e.as<Syntax::v_r>()),
+        leaf_(Scheme_util::get_leaf_from_mpath(r_.path)),
         place_(place) {}
 
   ex go(const Tabment& x, int level) {
@@ -105,7 +105,7 @@ class V_search {
       case tbt_kind::Coll_t:
         if (!is_s1(x)) return e_;
         if (count(x) == 0)
-          return Types_util::is_comp2_dtd(leaf_, c_.rules(), x.coll_scheme()) ? bind(Types::Empty_t)
+          return Scheme_util::is_comp2_dtd(leaf_, c_.rules(), x.coll_scheme()) ? bind(Types::Empty_t)
                                                                                 : e_;
         return count(x) == 1 ? go(only_element(x), level + 1) : e_;
       case tbt_kind::Alternate_t: {
@@ -116,7 +116,7 @@ class V_search {
       }
       case tbt_kind::Tag0: {
         const Open_tag tag(c_.tags(), x.tag_name());
-        if (Types_util::test_mpath_opentags(r_.path, c_.tags())) return bind(x);
+        if (Scheme_util::test_mpath_opentags(r_.path, c_.tags())) return bind(x);
         return go(x.tag_tbt(), level + 1);
       }
     }
@@ -126,7 +126,7 @@ class V_search {
  private:
   bool alternative_has_path(const Tabment& x) {
     for (const Types::scheme& s : x.alt_schemes())
-      if (Types_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), s)) return true;
+      if (Scheme_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), s)) return true;
     return false;
   }
   // A binding made comes back as a new node; a place noted is not null.
@@ -136,14 +136,14 @@ class V_search {
       *place_ = &v;
       return e_;
     }
-    Types::v_r n = r_;
+    Syntax::v_r n = r_;
     n.current = v;
-    return Types::V_ex(std::move(n));
+    return Syntax::V_ex(std::move(n));
   }
 
   Ctx& c_;
   const ex& e_;
-  const Types::v_r& r_;
+  const Syntax::v_r& r_;
   const std::string leaf_;
   const Tabment** place_;
 };
@@ -158,7 +158,7 @@ template <class Hit>
 class Count_search {
  public:
   Count_search(Ctx& c, const ex& e, const Types::mpath& path, Hit hit)
-      : c_(c), e_(e), path_(path), leaf_(Types_util::get_leaf_from_mpath(path)), hit_(hit) {}
+      : c_(c), e_(e), path_(path), leaf_(Scheme_util::get_leaf_from_mpath(path)), hit_(hit) {}
 
   ex go(const Tabment& x, bool nested, int level) {
     Types::check_depth(level, "occupy_ex");
@@ -174,7 +174,7 @@ class Count_search {
       case tbt_kind::Alternate_t: return go(x.alt_tbt(), true, level + 1);
       case tbt_kind::Tag0: {
         const Open_tag tag(c_.tags(), x.tag_name());
-        if (Types_util::test_mpath_opentags(path_, c_.tags())) return hit_(nested);
+        if (Scheme_util::test_mpath_opentags(path_, c_.tags())) return hit_(nested);
         return go(x.tag_tbt(), true, level + 1);
       }
     }
@@ -197,7 +197,7 @@ ex count_search(Ctx& c, const ex& e, const Types::mpath& path, const Tabment& t,
 
 // The top of a position stack; an empty one (no collection entered) is the
 // list-head failure.
-int64_t& top_position(Types::int_stack& p) {
+int64_t& top_position(Syntax::int_stack& p) {
   if (p.empty()) Raise::hd();
   return p.back();
 }
@@ -209,14 +209,14 @@ class S1_search {
   S1_search(Ctx& c, const ex& e)
       : c_(c),
         e_(e),
-        r_(e.as<Types::path_cur_r>()),
-        leaf_(Types_util::get_leaf_from_mpath(r_.path)),
+        r_(e.as<Syntax::path_cur_r>()),
+        leaf_(Scheme_util::get_leaf_from_mpath(r_.path)),
         bare_leaf_(Util::char_omit(leaf_, '&')) {}
 
   ex go(const Tabment& x, int level) {
     Types::check_depth(level, "occupy_ex");
     if (is_coll_of_leaf(x, Types::S1, leaf_) &&
-        Types_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), Tab_tree::type_t(x)))
+        Scheme_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), Tab_tree::type_t(x)))
       return bind(x);
     switch (x.kind()) {
       case tbt_kind::Empty_t:
@@ -229,7 +229,7 @@ class S1_search {
       case tbt_kind::Coll_t:
         if (!is_s1(x)) return e_;
         if (count(x) == 0) {
-          if (!Types_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), x.coll_scheme()))
+          if (!Scheme_util::is_comp2_dtd_mpath(c_.tags(), r_.path, c_.rules(), x.coll_scheme()))
             return e_;
           return bind(Types::Coll_t(Types::S1, Types::Inj(leaf_), Types::Empty_c));
         }
@@ -237,7 +237,7 @@ class S1_search {
       case tbt_kind::Alternate_t: return go(x.alt_tbt(), level + 1);
       case tbt_kind::Tag0: {
         const Open_tag tag(c_.tags(), x.tag_name());
-        if (Types_util::test_mpath_opentags(r_.path, c_.tags())) return e_;
+        if (Scheme_util::test_mpath_opentags(r_.path, c_.tags())) return e_;
         return go(x.tag_tbt(), level + 1);
       }
     }
@@ -246,14 +246,14 @@ class S1_search {
 
  private:
   ex bind(Tabment v) {
-    Types::path_cur_r n = r_;
+    Syntax::path_cur_r n = r_;
     n.current = std::move(v);
     return ex::make(ex_kind::V_s1_ex, std::move(n));
   }
 
   Ctx& c_;
   const ex& e_;
-  const Types::path_cur_r& r_;
+  const Syntax::path_cur_r& r_;
   const std::string leaf_;
   const std::string bare_leaf_;
 };
@@ -267,16 +267,16 @@ class Coll_search {
   Coll_search(Ctx& c, const ex& e)
       : c_(c),
         e_(e),
-        r_(e.as<Types::v_coll_r>()),
+        r_(e.as<Syntax::v_coll_r>()),
         sym_(r_.target.first),
         path_(r_.target.second),
-        plain_(Types_util::new_mpath_from_mpath_without_star(path_)),
-        leaf_(Types_util::get_leaf_from_mpath(path_)) {}
+        plain_(Scheme_util::new_mpath_from_mpath_without_star(path_)),
+        leaf_(Scheme_util::get_leaf_from_mpath(path_)) {}
 
   ex go(const Tabment& x, int level) {
     Types::check_depth(level, "occupy_ex");
     if (is_coll_of_leaf(x, sym_, leaf_) &&
-        Types_util::is_comp2_dtd_mpath(c_.tags(), path_, c_.rules(), Tab_tree::type_t(x)))
+        Scheme_util::is_comp2_dtd_mpath(c_.tags(), path_, c_.rules(), Tab_tree::type_t(x)))
       return bind(x);
     switch (x.kind()) {
       case tbt_kind::Empty_t: return bind(Types::Empty_t);
@@ -285,7 +285,7 @@ class Coll_search {
       case tbt_kind::Coll_t:
         if (is_s1(x) && count(x) == 0) return e_;
         if (is_s1(x) && count(x) == 1) return go(only_element(x), level + 1);
-        if (!Types_util::is_comp2_dtd_mpath(c_.tags(), plain_, c_.rules(), x.coll_scheme()))
+        if (!Scheme_util::is_comp2_dtd_mpath(c_.tags(), plain_, c_.rules(), x.coll_scheme()))
           return e_;
         return bind(gathered(x));
       case tbt_kind::Alternate_t: return go(x.alt_tbt(), level + 1);
@@ -301,7 +301,7 @@ class Coll_search {
   // The tuple scan: on through the first component that holds the path
   // inside some collection.
   ex ret_ex(const Tabment& x, int level) {
-    const auto holds = Types_util::is_comp4_dtd_mpath(c_.tags(), plain_, c_.rules());
+    const auto holds = Scheme_util::is_comp4_dtd_mpath(c_.tags(), plain_, c_.rules());
     const Tabment* c = first_component(x, holds);
     return c == nullptr ? e_ : go(*c, level + 1);
   }
@@ -312,14 +312,14 @@ class Coll_search {
     return Stroke::stroke(x, Stroke::empty_par(), target);
   }
   ex bind(Tabment v) {
-    Types::v_coll_r n = r_;
+    Syntax::v_coll_r n = r_;
     n.current = std::move(v);
-    return Types::V_coll_ex(std::move(n));
+    return Syntax::V_coll_ex(std::move(n));
   }
 
   Ctx& c_;
   const ex& e_;
-  const Types::v_coll_r& r_;
+  const Syntax::v_coll_r& r_;
   const Types::collsym sym_;
   const Types::mpath& path_;
   const Types::mpath plain_;
@@ -350,13 +350,13 @@ const Tabment* place_rec_v(Ctx& c, const ex& e, const Tabment& t) {
 // The position of the current value among the path's values in the
 // innermost collection, counted from 1.
 ex occ_rec_pos2(Ctx& c, const ex& e, const Tabment& t) {
-  const auto& r = e.as<Types::pos2_r>();
+  const auto& r = e.as<Syntax::pos2_r>();
   return count_search(c, e, r.path, t, [&](bool nested) {
-    int64_t& pos = top_position(c.cells().get<Types::int_stack>(r.work));
-    Types::pos2_r n = r;
+    int64_t& pos = top_position(c.cells().get<Syntax::int_stack>(r.work));
+    Syntax::pos2_r n = r;
     n.current = zahl(pos + 1);
     if (!nested) ++pos;
-    return Types::Pos2_ex(std::move(n));
+    return Syntax::Pos2_ex(std::move(n));
   });
 }
 
@@ -364,18 +364,18 @@ ex occ_rec_pos2(Ctx& c, const ex& e, const Tabment& t) {
 // count (no collection entered, or none of its values on the path): the
 // variable stays as it is.
 ex occ_rec_rpos2(Ctx& c, const ex& e, const Tabment& t) {
-  const auto& r = e.as<Types::pos_r>();
-  const auto& counts = c.cells().get<Types::int_stack>(r.contents);
+  const auto& r = e.as<Syntax::pos_r>();
+  const auto& counts = c.cells().get<Syntax::int_stack>(r.contents);
   if (counts.empty() || counts.back() == 0) return e;
   const int64_t total = counts.back();
   return count_search(c, e, r.path, t, [&](bool nested) {
-    auto& positions = c.cells().get<Types::int_stack>(r.counters);
+    auto& positions = c.cells().get<Syntax::int_stack>(r.counters);
     if (positions.empty()) Types::assert_failure("expression/recoccupy");
     int64_t& pos = positions.back();
-    Types::pos_r n = r;
+    Syntax::pos_r n = r;
     n.current = zahl(total - pos);
     if (!nested) ++pos;
-    return Types::Rpos2_ex(std::move(n));
+    return Syntax::Rpos2_ex(std::move(n));
   });
 }
 
@@ -384,25 +384,25 @@ ex occ_rec_rpos2(Ctx& c, const ex& e, const Tabment& t) {
 // is 0), Empty_t beyond its ends. Whatever the search finds, the result
 // carries the offset expression as bound for this element.
 ex occ_rec_succ2(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
-  const auto& r = e.as<Types::succ2_r>();
+  const auto& r = e.as<Syntax::succ2_r>();
   auto [offset, body] = occ_succ_helper(c, depth, r.number, r.expr, t);
   ex unchanged = e;
   if (body.node() != r.expr.node()) {
-    Types::succ2_r n = r;
+    Syntax::succ2_r n = r;
     n.expr = body;
-    unchanged = Types::Succ2_ex(std::move(n));
+    unchanged = Syntax::Succ2_ex(std::move(n));
   }
   return count_search(c, unchanged, r.path, t, [&, offset = offset, body = body](bool nested) {
-    int64_t& pos = top_position(c.cells().get<Types::int_stack>(r.counters));
+    int64_t& pos = top_position(c.cells().get<Syntax::int_stack>(r.counters));
     const auto& arrays = c.cells().get<elem_stack>(r.arrays);
     const int64_t j = pos + offset;
-    Types::succ2_r n = r;
+    Syntax::succ2_r n = r;
     n.current = Types::Empty_t;
     n.expr = body;
     if (!arrays.empty() && j >= 0 && j < static_cast<int64_t>(arrays.back().size()))
       n.current = arrays.back()[static_cast<size_t>(j)];
     if (!nested) ++pos;
-    return Types::Succ2_ex(std::move(n));
+    return Syntax::Succ2_ex(std::move(n));
   });
 }
 

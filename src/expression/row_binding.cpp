@@ -15,6 +15,7 @@
 namespace Expression {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -42,7 +43,7 @@ Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& 
   for (const ex& x : leaf_ex_) {
     const v_r& r = x.as<v_r>();
     given_.push_back(&r.current);
-    const bool top = Types_util::get_leaf_from_mpath(r.path) == "TABMENT";
+    const bool top = Scheme_util::get_leaf_from_mpath(r.path) == "TABMENT";
     searched_.push_back(r.number == 0 && !top);
     whole_row_.push_back(r.number == 0 && top && r.current.kind() == tbt_kind::Empty_t);
   }

@@ -41,8 +41,8 @@ struct leaf_program {
     step_kind kind = step_kind::Leaf;
     size_t leaf = 0;              // Leaf
     Types::Tabment constant;      // Constant
-    Types::oper1 op1 = Types::Op1_not;  // Unary
-    Types::oper2 op2 = Types::Op2_ggt;  // Binary
+    Syntax::oper1 op1 = Syntax::Op1_not;  // Unary
+    Syntax::oper2 op2 = Syntax::Op2_ggt;  // Binary
   };
   std::vector<step> steps;
 };
@@ -50,7 +50,7 @@ struct leaf_program {
 // The value of the program with the leaf values given (val_ex of the
 // expression whose name references hold those values); `stack` is scratch
 // space, empty again afterwards.
-Types::Tabment val_leaf_program(const Types::env& e, const leaf_program& p,
+Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
                                 std::vector<Types::Tabment>& stack);
 
@@ -63,8 +63,8 @@ class Row_binding {
   // e: the expression as bound above the rows; d, o and memo as the walk
   // hands them to occupy_ex at the rows (o holds the tags open above the
   // rows and is unchanged between calls). All must outlive the object.
-  Row_binding(const Types::env& env, const std::optional<Types::dtd>& d, opentags& o,
-              Bind_memo& memo, const Types::ex& e);
+  Row_binding(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o,
+              Bind_memo& memo, const Syntax::ex& e);
   Row_binding(const Row_binding&) = delete;
   Row_binding& operator=(const Row_binding&) = delete;
 
@@ -120,21 +120,21 @@ class Row_binding {
     std::vector<std::vector<place>> value; // per tagged part, per leaf
   };
 
-  bool compile(const Types::ex& x, size_t depth);
+  bool compile(const Syntax::ex& x, size_t depth);
   bool matches(const plan& p, const Types::Tabment& row) const;
   const plan& learn(const Types::Tabment& row);
   void find_places(const Types::Tabment& row, plan& p);
   std::optional<place> search(size_t leaf, const Types::Tabment& row, const Types::Tabment& t,
                               bool at_row_level);
 
-  const Types::env& env_;
+  const Syntax::env& env_;
   const std::optional<Types::dtd>& d_;
   opentags& o_;
   Bind_memo& memo_;
-  const Types::ex e_;  // kept alive: the leaves point into it
+  const Syntax::ex e_;  // kept alive: the leaves point into it
   bool usable_ = false;
   leaf_program program_;
-  std::vector<Types::ex> leaf_ex_;            // the name references, in leaf order
+  std::vector<Syntax::ex> leaf_ex_;            // the name references, in leaf order
   std::vector<const Types::Tabment*> given_;  // their currents as they came
   std::vector<bool> searched_;                // bound by a search at each step
   std::vector<bool> whole_row_;               // TABMENT references bound to the row

@@ -23,8 +23,8 @@
 
 namespace Expression {
 
-using Types::ex;
-using Types::ex_kind;
+using Syntax::ex;
+using Syntax::ex_kind;
 using Types::scheme;
 using Types::scheme_kind;
 using Types::tbt_kind;
@@ -46,6 +46,7 @@ bool is_base_type(const std::string& n) {
 // The value of a base type that stands for it in the tree of samples.
 Tabment zero_of(const std::string& type) {
   using namespace Types;
+  using namespace Syntax;
   if (type == "ZAHL") return El_tab(Int_v(Strint::strint_of_string("0")));
   if (type == "PZAHL") return El_tab(Float_v(0.0));
   if (type == "RATIO") return El_tab(Ratio_v(Strint::strint_of_string("0"), Strint::strint_of_string("1")));
@@ -128,7 +129,7 @@ class Succ_scheme {
   std::vector<int64_t> signature() const {
     std::vector<int64_t> sig;
     sig.reserve(names_.size());
-    for (const Types::mpath& p : names_) sig.push_back(Types_util::test_mpath_opentags_extended(p, tags_));
+    for (const Types::mpath& p : names_) sig.push_back(Scheme_util::test_mpath_opentags_extended(p, tags_));
     return sig;
   }
 
@@ -265,12 +266,12 @@ namespace {
 // collection; the fallback otherwise.
 ex neighbour(Ctx& c, const ex& e, int64_t offset, const ex& body, const Tabment& t,
              const ex& fallback) {
-  const auto& r = e.as<Types::succ1_r>();
-  Types::ex_cells& cells = c.cells();
+  const auto& r = e.as<Syntax::succ1_r>();
+  Syntax::ex_cells& cells = c.cells();
   const auto& arrays = cells.get<elem_stack>(r.arrays);
   if (arrays.empty()) return fallback;  // the one empty array of a fresh variable
   const std::vector<Tabment>& a = arrays.back();
-  const int64_t i = cells.get<Types::int_stack>(r.counters).back();
+  const int64_t i = cells.get<Syntax::int_stack>(r.counters).back();
   const auto len = static_cast<int64_t>(a.size());
   if (i < 0 || i >= len || a[static_cast<size_t>(i)].node() != t.node()) return fallback;
   const int64_t j = i + offset;
@@ -287,25 +288,25 @@ ex neighbour(Ctx& c, const ex& e, int64_t offset, const ex& body, const Tabment&
     value = x;
   else
     Types::assert_failure(source);
-  cells.get<Types::int_stack>(r.counters).back() = i + 1;
-  Types::succ1_r n = r;
+  cells.get<Syntax::int_stack>(r.counters).back() = i + 1;
+  Syntax::succ1_r n = r;
   n.current = std::move(value);
   n.expr = body;
-  return Types::Succ1_ex(std::move(n));
+  return Syntax::Succ1_ex(std::move(n));
 }
 
 }  // namespace
 
 ex occ_succ1(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
-  const auto& r = e.as<Types::succ1_r>();
+  const auto& r = e.as<Syntax::succ1_r>();
   auto [offset, body] = occ_succ_helper(c, depth, r.step, r.expr, t);
   ex fallback = e;
   if (body.node() != r.expr.node()) {
-    Types::succ1_r n = r;
+    Syntax::succ1_r n = r;
     n.expr = body;
-    fallback = Types::Succ1_ex(std::move(n));
+    fallback = Syntax::Succ1_ex(std::move(n));
   }
-  if (c.cells().get<Types::int_stack>(r.counters).empty() || t.kind() == tbt_kind::Empty_t)
+  if (c.cells().get<Syntax::int_stack>(r.counters).empty() || t.kind() == tbt_kind::Empty_t)
     return fallback;
   try {
     return neighbour(c, e, offset, body, t, fallback);

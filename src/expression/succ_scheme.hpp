@@ -15,6 +15,6 @@ namespace Expression::Helper {
 // collecting the nodes at which the successor changes. Fails with
 // "get_scheme_for_succ" on a mixed scheme, with Not_found when d has no
 // TABMENT rule; anything but a Succ1_ex is an internal failure.
-Types::scheme get_scheme_for_succ(const Types::ex& e, const Types::dtd& d);
+Types::scheme get_scheme_for_succ(const Syntax::ex& e, const Types::dtd& d);
 
 }  // namespace Expression::Helper

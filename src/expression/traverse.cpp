@@ -15,12 +15,12 @@
 
 namespace Expression {
 
-using Types::ex;
-using Types::ex_kind;
+using Syntax::ex;
+using Syntax::ex_kind;
 using Types::tbt_kind;
 using Types::Tabment;
-using Types::tc_kind;
-using Types::tree_com;
+using Syntax::tc_kind;
+using Syntax::tree_com;
 
 namespace {
 
@@ -35,7 +35,7 @@ template <class R, class Edit>
 tree_com edit_record(const tree_com& s, Edit&& edit) {
   R n = s.as<R>();
   if (!edit(n)) return s;
-  return Types::make_tc(s.kind(), std::move(n));
+  return Syntax::make_tc(s.kind(), std::move(n));
 }
 
 // f applied to one expression field; true when it gave another node.
@@ -51,11 +51,11 @@ tree_com touch(const ex_fn& f, const tree_com& s, int level) {
   switch (s.kind()) {
     case tc_kind::TCExpr:
     case tc_kind::TCInclude:
-      return edit_record<Types::tc_ex_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_ex_r>(s, [&](auto& r) { return apply(f, r.expr); });
     case tc_kind::TCOper2:
-      return edit_record<Types::tc_oper2_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_oper2_r>(s, [&](auto& r) { return apply(f, r.expr); });
     case tc_kind::TCBlock:
-      return edit_record<Types::tc_block_r>(s, [&](auto& r) {
+      return edit_record<Syntax::tc_block_r>(s, [&](auto& r) {
         bool changed = false;
         for (tree_com& c : r.body) {
           tree_com n = touch(f, c, level + 1);
@@ -65,7 +65,7 @@ tree_com touch(const ex_fn& f, const tree_com& s, int level) {
         return changed;
       });
     case tc_kind::TCForeach:
-      return edit_record<Types::tc_foreach_r>(s, [&](auto& r) {
+      return edit_record<Syntax::tc_foreach_r>(s, [&](auto& r) {
         tree_com body = touch(f, r.body, level + 1);
         bool changed = body.node() != r.body.node();
         r.body = std::move(body);
@@ -73,33 +73,33 @@ tree_com touch(const ex_fn& f, const tree_com& s, int level) {
         return changed;
       });
     case tc_kind::TCStroke:
-      return edit_record<Types::tc_stroke_r>(s, [&](auto& r) {
+      return edit_record<Syntax::tc_stroke_r>(s, [&](auto& r) {
         bool changed = false;
-        for (Types::par& p : r.parl) changed |= apply(f, p.expr);
+        for (Syntax::par& p : r.parl) changed |= apply(f, p.expr);
         return changed;
       });
     case tc_kind::TCExt:
-      return edit_record<Types::tc_ext_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_ext_r>(s, [&](auto& r) { return apply(f, r.expr); });
     case tc_kind::TCRecExt:
     case tc_kind::TCRecExtOnr:
-      return edit_record<Types::tc_recext_r>(s, [&](auto& r) {
+      return edit_record<Syntax::tc_recext_r>(s, [&](auto& r) {
         const bool b = apply(f, r.expr2);
         return apply(f, r.expr1) || b;
       });
     case tc_kind::TCRecExt2:
-      return edit_record<Types::tc_recext2_r>(s, [&](auto& r) {
+      return edit_record<Syntax::tc_recext2_r>(s, [&](auto& r) {
         const bool c = apply(f, r.expr3);
         const bool b = apply(f, r.expr2);
         return apply(f, r.expr1) || b || c;
       });
     case tc_kind::TCSetVar:
-      return edit_record<Types::tc_setvar_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_setvar_r>(s, [&](auto& r) { return apply(f, r.expr); });
     case tc_kind::TCSelection3:
-      return edit_record<Types::tc_selection3_r>(s, [&](auto& r) { return apply(f, r.cond); });
+      return edit_record<Syntax::tc_selection3_r>(s, [&](auto& r) { return apply(f, r.cond); });
     case tc_kind::TCReplace:
-      return edit_record<Types::tc_replace_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_replace_r>(s, [&](auto& r) { return apply(f, r.expr); });
     case tc_kind::TCReplace1c:
-      return edit_record<Types::tc_replace1c_r>(s, [&](auto& r) { return apply(f, r.expr); });
+      return edit_record<Syntax::tc_replace1c_r>(s, [&](auto& r) { return apply(f, r.expr); });
     default:
       // Function definitions (their bodies run with their own bindings),
       // operator statements and the statements without expressions.
@@ -119,12 +119,12 @@ struct one_path {
 bool path_of(const ex& e, one_path& out) {
   switch (e.kind()) {
     case ex_kind::Succ1_ex: {
-      const auto& r = e.as<Types::succ1_r>();
+      const auto& r = e.as<Syntax::succ1_r>();
       out = {&r.path, &r.current};
       return true;
     }
     case ex_kind::Succ2_ex: {
-      const auto& r = e.as<Types::succ2_r>();
+      const auto& r = e.as<Syntax::succ2_r>();
       out = {&r.path, &r.current};
       return true;
     }
@@ -133,17 +133,17 @@ bool path_of(const ex& e, one_path& out) {
     case ex_kind::Rpos_ex:
     case ex_kind::Pos22_ex:
     case ex_kind::Rpos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       out = {&r.path, &r.current};
       return true;
     }
     case ex_kind::Pos2_ex: {
-      const auto& r = e.as<Types::pos2_r>();
+      const auto& r = e.as<Syntax::pos2_r>();
       out = {&r.path, &r.current};
       return true;
     }
     case ex_kind::V_recext_ex: {
-      const auto& r = e.as<Types::path_cur_r>();
+      const auto& r = e.as<Syntax::path_cur_r>();
       out = {&r.path, &r.current};
       return true;
     }
@@ -157,13 +157,13 @@ bool paths_of(const ex& e, const std::vector<Types::mpath>*& paths, const Tabmen
     case ex_kind::Vseg_ex:
     case ex_kind::Vallsegs_ex:
     case ex_kind::Vtup_ex: {
-      const auto& r = e.as<Types::vseg_r>();
+      const auto& r = e.as<Syntax::vseg_r>();
       paths = &r.paths;
       value = &r.current;
       return true;
     }
     case ex_kind::Vtup_ex_fast: {
-      const auto& r = e.as<Types::vtup_fast_r>();
+      const auto& r = e.as<Syntax::vtup_fast_r>();
       paths = &r.paths;
       value = &r.current;
       return true;
@@ -191,17 +191,17 @@ void names_of_node(const ex& e, bool with_bound, Add&& add) {
   }
   switch (e.kind()) {
     case ex_kind::V_s1_ex: {
-      const auto& r = e.as<Types::path_cur_r>();
+      const auto& r = e.as<Syntax::path_cur_r>();
       if (unbound(r.current)) add(r.path, "?");
       return;
     }
     case ex_kind::V_coll_ex: {
-      const auto& r = e.as<Types::v_coll_r>();
+      const auto& r = e.as<Syntax::v_coll_r>();
       if (unbound(r.current)) add(r.target.second, "*");
       return;
     }
     case ex_kind::V_ex: {
-      const auto& r = e.as<Types::v_r>();
+      const auto& r = e.as<Syntax::v_r>();
       if (r.number <= 0 && unbound(r.current)) add(r.path, "");
       return;
     }
@@ -285,67 +285,67 @@ ex rr_ex(const path_fn& f, const ex& e, int level) {
   Types::check_depth(level, "apply_func_to_all_paths_in_expr");
   switch (e.kind()) {
     case ex_kind::Succ1_ex: {
-      Types::succ1_r n = e.as<Types::succ1_r>();
+      Syntax::succ1_r n = e.as<Syntax::succ1_r>();
       n.path = f(n.path);
       n.expr = rr_ex(f, n.expr, level + 1);
-      return Types::Succ1_ex(std::move(n));
+      return Syntax::Succ1_ex(std::move(n));
     }
     case ex_kind::Succ2_ex: {
-      Types::succ2_r n = e.as<Types::succ2_r>();
+      Syntax::succ2_r n = e.as<Syntax::succ2_r>();
       n.path = f(n.path);
       n.expr = rr_ex(f, n.expr, level + 1);
-      return Types::Succ2_ex(std::move(n));
+      return Syntax::Succ2_ex(std::move(n));
     }
     case ex_kind::Rpos2_ex:
     case ex_kind::Pos_ex:
     case ex_kind::Rpos_ex:
     case ex_kind::Pos22_ex:
     case ex_kind::Rpos22_ex:
-      return with_path<Types::pos_r>(e, f);
-    case ex_kind::Pos2_ex: return with_path<Types::pos2_r>(e, f);
+      return with_path<Syntax::pos_r>(e, f);
+    case ex_kind::Pos2_ex: return with_path<Syntax::pos2_r>(e, f);
     case ex_kind::V_recext_ex:
     case ex_kind::V_s1_ex:
-      return with_path<Types::path_cur_r>(e, f);
+      return with_path<Syntax::path_cur_r>(e, f);
     case ex_kind::Vseg_ex:
     case ex_kind::Vallsegs_ex:
     case ex_kind::Vtup_ex:
-      return with_paths<Types::vseg_r>(e, f);
-    case ex_kind::Vtup_ex_fast: return with_paths<Types::vtup_fast_r>(e, f);
+      return with_paths<Syntax::vseg_r>(e, f);
+    case ex_kind::Vtup_ex_fast: return with_paths<Syntax::vtup_fast_r>(e, f);
     case ex_kind::V_coll_ex: {
-      Types::v_coll_r n = e.as<Types::v_coll_r>();
+      Syntax::v_coll_r n = e.as<Syntax::v_coll_r>();
       n.target.second = f(n.target.second);
-      return Types::V_coll_ex(std::move(n));
+      return Syntax::V_coll_ex(std::move(n));
     }
     case ex_kind::Generic1_ex: {
-      const auto& r = e.as<Types::generic1_r>();
-      return Types::Generic1_ex(rr_ex(f, r.arg, level + 1), r.op);
+      const auto& r = e.as<Syntax::generic1_r>();
+      return Syntax::Generic1_ex(rr_ex(f, r.arg, level + 1), r.op);
     }
     case ex_kind::Generic2_ex: {
-      const auto& r = e.as<Types::generic2_r>();
+      const auto& r = e.as<Syntax::generic2_r>();
       ex b = rr_ex(f, r.arg2, level + 1);
       ex a = rr_ex(f, r.arg1, level + 1);
-      return Types::Generic2_ex(std::move(a), std::move(b), r.op);
+      return Syntax::Generic2_ex(std::move(a), std::move(b), r.op);
     }
     case ex_kind::Dslash_ex:
     case ex_kind::Slash_ex:
     case ex_kind::Forget_ex:
     case ex_kind::Forget_minus_ex:
-      return with_operand(e, &Types::expr_names_r::expr, f, level);
-    case ex_kind::Tag0_ex: return with_operand(e, &Types::tag0_r::expr, f, level);
-    case ex_kind::Stroke_ex: return with_operand(e, &Types::stroke_r::expr, f, level);
-    case ex_kind::Velk_infun_ex: return with_operand(e, &Types::infun_r::arg, f, level);
+      return with_operand(e, &Syntax::expr_names_r::expr, f, level);
+    case ex_kind::Tag0_ex: return with_operand(e, &Syntax::tag0_r::expr, f, level);
+    case ex_kind::Stroke_ex: return with_operand(e, &Syntax::stroke_r::expr, f, level);
+    case ex_kind::Velk_infun_ex: return with_operand(e, &Syntax::infun_r::arg, f, level);
     case ex_kind::Insert_ex: {
-      Types::insert_r n = e.as<Types::insert_r>();
+      Syntax::insert_r n = e.as<Syntax::insert_r>();
       n.expr2 = rr_ex(f, n.expr2, level + 1);
       n.expr1 = rr_ex(f, n.expr1, level + 1);
-      return Types::Insert_ex(std::move(n));
+      return Syntax::Insert_ex(std::move(n));
     }
     case ex_kind::To_ex:
     case ex_kind::Rand_ex:
-      return with_three<Types::ex3_r>(e, f, level);
+      return with_three<Syntax::ex3_r>(e, f, level);
     case ex_kind::Name_to_ex:
     case ex_kind::Name_rand_ex:
-      return with_three<Types::name_ex3_r>(e, f, level);
+      return with_three<Syntax::name_ex3_r>(e, f, level);
     default:
       // V_ex keeps its path; nested statements, variables of the run, files,
       // constants, Empty_ex and Time_ex hold no path to rewrite.
@@ -375,10 +375,10 @@ tree_com touch_all_exprs(const ex_fn& f, const tree_com& s) { return touch(f, s,
 std::vector<std::string> names_ex(const ex& e) {
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
-  Types_util::expr_iter(
+  Syntax_util::expr_iter(
       [&](const ex& x) {
         names_of_node(x, false, [&](const Types::mpath& p, const char* marker) {
-          std::string n = Types_util::get_leaf_from_mpath(p) + marker;
+          std::string n = Scheme_util::get_leaf_from_mpath(p) + marker;
           if (seen.insert(n).second) out.push_back(std::move(n));
         });
       },
@@ -392,12 +392,12 @@ std::vector<Types::mpath> names_ex2(const ex& e) {
   };
   std::vector<Types::mpath> out;
   std::set<Types::mpath, decltype(less)> seen(less);
-  Types_util::expr_iter(
+  Syntax_util::expr_iter(
       [&](const ex& x) {
         names_of_node(x, true, [&](const Types::mpath& p, const char* marker) {
           Types::mpath q = p;
-          if (marker[0] == '?') q = Types_util::add_quest_to_mpath(p);
-          if (marker[0] == '*') q = Types_util::add_star_to_mpath(p);
+          if (marker[0] == '?') q = Scheme_util::add_quest_to_mpath(p);
+          if (marker[0] == '*') q = Scheme_util::add_star_to_mpath(p);
           if (seen.insert(q).second) out.push_back(std::move(q));
         });
       },
@@ -407,7 +407,7 @@ std::vector<Types::mpath> names_ex2(const ex& e) {
 
 std::vector<ex> get_base_expression(const ex& e) {
   std::vector<ex> out;
-  Types_util::expr_iter(
+  Syntax_util::expr_iter(
       [&](const ex& x) {
         if (is_path_variable(x.kind())) out.push_back(x);
       },
@@ -416,13 +416,13 @@ std::vector<ex> get_base_expression(const ex& e) {
 }
 
 bool does_change_expr_helper(const Types::mpath& p, const opentags& o, const Tabment& node) {
-  return node.kind() == tbt_kind::Tag0 && Types_util::test_mpath_opentags(p, o);
+  return node.kind() == tbt_kind::Tag0 && Scheme_util::test_mpath_opentags(p, o);
 }
 
 bool does_change_expr(const Types::dtd& d, opentags& o, const Tabment& parent, const Tabment& node,
                       const ex& e) {
   const auto component = [&](const Types::mpath& p, const Types::scheme& s) {
-    return Types_util::is_comp2_dtd_mpath(o, p, d, s);
+    return Scheme_util::is_comp2_dtd_mpath(o, p, d, s);
   };
   switch (e.kind()) {
     case ex_kind::Succ1_ex:
@@ -457,14 +457,14 @@ bool does_change_expr(const Types::dtd& d, opentags& o, const Tabment& parent, c
     }
     case ex_kind::V_s1_ex: {
       if (node.kind() != tbt_kind::Coll_t || node.coll_sym() != Types::S1) return false;
-      return component(e.as<Types::path_cur_r>().path, node.coll_scheme());
+      return component(e.as<Syntax::path_cur_r>().path, node.coll_scheme());
     }
     case ex_kind::V_coll_ex:
-      return proper(node) && component(e.as<Types::v_coll_r>().target.second, node.coll_scheme());
+      return proper(node) && component(e.as<Syntax::v_coll_r>().target.second, node.coll_scheme());
     case ex_kind::V_ex: {
-      const auto& r = e.as<Types::v_r>();
+      const auto& r = e.as<Syntax::v_r>();
       if (!unbound(r.current)) return false;
-      const std::string leaf = Types_util::get_leaf_from_mpath(r.path);
+      const std::string leaf = Scheme_util::get_leaf_from_mpath(r.path);
       if (leaf == "TABMENT") return same_tabment(parent, node);
       if (node.kind() == tbt_kind::El_tab) return Types_util::type_v(node.el()) == leaf;
       return does_change_expr_helper(r.path, o, node);
@@ -478,7 +478,7 @@ ex apply_func_to_all_paths_in_expr(const path_fn& f, const ex& e) { return rr_ex
 
 ex replace_relative_paths_in_expr(const ex& e, const Types::mpath& base) {
   return apply_func_to_all_paths_in_expr(
-      [&base](const Types::mpath& p) { return Types_util::mpath_replace_relative_with(base, p); },
+      [&base](const Types::mpath& p) { return Scheme_util::mpath_replace_relative_with(base, p); },
       e);
 }
 

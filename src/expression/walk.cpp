@@ -31,8 +31,8 @@
 
 namespace Expression {
 
-using Types::ex;
-using Types::ex_kind;
+using Syntax::ex;
+using Syntax::ex_kind;
 using Types::tbt_kind;
 using Types::Tabment;
 
@@ -84,9 +84,9 @@ void each_walk_variable(const ex& e, F& f, int level) {
     return;
   }
   switch (e.kind()) {
-    case ex_kind::Generic1_ex: each_walk_variable(e.as<Types::generic1_r>().arg, f, level + 1); return;
+    case ex_kind::Generic1_ex: each_walk_variable(e.as<Syntax::generic1_r>().arg, f, level + 1); return;
     case ex_kind::Generic2_ex: {
-      const auto& r = e.as<Types::generic2_r>();
+      const auto& r = e.as<Syntax::generic2_r>();
       each_walk_variable(r.arg1, f, level + 1);
       each_walk_variable(r.arg2, f, level + 1);
       return;
@@ -97,7 +97,7 @@ void each_walk_variable(const ex& e, F& f, int level) {
             each_walk_variable(x, f, level + 1);
             return x;
           },
-          e.as<Types::nest_r>().com);
+          e.as<Syntax::nest_r>().com);
       return;
     default:
       return;
@@ -160,25 +160,25 @@ int64_t count_me(const Tabment& x, const std::string& name, int level) {
 // ---------------------------------------------------------- stack access
 
 template <class T>
-T& stack(Types::ex_cells& cells, Types::cell_id id) {
+T& stack(Syntax::ex_cells& cells, Syntax::cell_id id) {
   return cells.get<T>(id);
 }
 
 template <class T>
-void pop(Types::ex_cells& cells, Types::cell_id id) {
+void pop(Syntax::ex_cells& cells, Syntax::cell_id id) {
   T& s = cells.get<T>(id);
   if (s.empty()) Raise::tl();
   s.pop_back();
 }
 
 template <class T>
-void cut_stack(Types::ex_cells& cells, Types::cell_id id, size_t n) {
+void cut_stack(Syntax::ex_cells& cells, Syntax::cell_id id, size_t n) {
   T& s = cells.get<T>(id);
   if (s.size() > n) s.erase(s.begin() + static_cast<std::ptrdiff_t>(n), s.end());
 }
 
 template <class T>
-Walk_bracket::mark mark_of(Types::ex_cells& cells, Types::cell_id id) {
+Walk_bracket::mark mark_of(Syntax::ex_cells& cells, Syntax::cell_id id) {
   return {id, cells.get<T>(id).size(), &cut_stack<T>};
 }
 
@@ -187,28 +187,28 @@ Walk_bracket::mark mark_of(Types::ex_cells& cells, Types::cell_id id) {
 // Opens the entries of one collection on the stacks of the variables met.
 class Opener {
  public:
-  Opener(Types::ex_cells& cells, const Tabment& coll, opentags& o, const Types::dtd& d)
+  Opener(Syntax::ex_cells& cells, const Tabment& coll, opentags& o, const Types::dtd& d)
       : cells_(cells), coll_(coll), o_(o), d_(d) {}
 
   void operator()(const ex& e) {
     switch (e.kind()) {
-      case ex_kind::Succ1_ex: succ1(e.as<Types::succ1_r>()); return;
-      case ex_kind::Succ2_ex: succ2(e.as<Types::succ2_r>()); return;
-      case ex_kind::Rpos2_ex: rpos2(e.as<Types::pos_r>()); return;
-      case ex_kind::Pos2_ex: stack<Types::int_stack>(cells_, e.as<Types::pos2_r>().work).push_back(0); return;
-      case ex_kind::Pos_ex: pos(e.as<Types::pos_r>()); return;
-      case ex_kind::Rpos_ex: rpos(e.as<Types::pos_r>()); return;
-      case ex_kind::Pos22_ex: pos22(e.as<Types::pos_r>()); return;
-      case ex_kind::Rpos22_ex: rpos22(e.as<Types::pos_r>()); return;
+      case ex_kind::Succ1_ex: succ1(e.as<Syntax::succ1_r>()); return;
+      case ex_kind::Succ2_ex: succ2(e.as<Syntax::succ2_r>()); return;
+      case ex_kind::Rpos2_ex: rpos2(e.as<Syntax::pos_r>()); return;
+      case ex_kind::Pos2_ex: stack<Syntax::int_stack>(cells_, e.as<Syntax::pos2_r>().work).push_back(0); return;
+      case ex_kind::Pos_ex: pos(e.as<Syntax::pos_r>()); return;
+      case ex_kind::Rpos_ex: rpos(e.as<Syntax::pos_r>()); return;
+      case ex_kind::Pos22_ex: pos22(e.as<Syntax::pos_r>()); return;
+      case ex_kind::Rpos22_ex: rpos22(e.as<Syntax::pos_r>()); return;
       case ex_kind::Vseg_ex:
       case ex_kind::Vallsegs_ex:
       case ex_kind::Vtup_ex: {
-        const auto& r = e.as<Types::vseg_r>();
+        const auto& r = e.as<Syntax::vseg_r>();
         segment(r.paths, r.contents);
         return;
       }
       case ex_kind::Vtup_ex_fast: {
-        const auto& r = e.as<Types::vtup_fast_r>();
+        const auto& r = e.as<Syntax::vtup_fast_r>();
         segment(r.paths, r.work2);
         return;
       }
@@ -221,7 +221,7 @@ class Opener {
     if (!proper(coll_)) Types::assert_failure(source);
   }
   bool holds(const Types::mpath& p) {
-    return Types_util::is_comp2_dtd_mpath(o_, p, d_, coll_.coll_scheme());
+    return Scheme_util::is_comp2_dtd_mpath(o_, p, d_, coll_.coll_scheme());
   }
   bool holds_any(const std::vector<Types::mpath>& paths) {
     for (const Types::mpath& p : paths)
@@ -233,57 +233,57 @@ class Opener {
     return *elements_;
   }
   walk_rest rest(bool applies) { return applies ? walk_rest{elements(), 0} : walk_rest{}; }
-  std::vector<Tabment>& arrays_push(Types::cell_id id, std::vector<Tabment> a) {
+  std::vector<Tabment>& arrays_push(Syntax::cell_id id, std::vector<Tabment> a) {
     auto& s = stack<elem_stack>(cells_, id);
     s.push_back(std::move(a));
     return s.back();
   }
 
-  void succ1(const Types::succ1_r& r) {
+  void succ1(const Syntax::succ1_r& r) {
     need_proper();
-    stack<Types::int_stack>(cells_, r.counters).push_back(0);
+    stack<Syntax::int_stack>(cells_, r.counters).push_back(0);
     arrays_push(r.arrays, holds(r.path) ? elements() : std::vector<Tabment>{Types::Empty_t});
   }
-  void succ2(const Types::succ2_r& r) {
-    stack<Types::int_stack>(cells_, r.counters).push_back(0);
+  void succ2(const Syntax::succ2_r& r) {
+    stack<Syntax::int_stack>(cells_, r.counters).push_back(0);
     std::vector<Tabment> values;
     if (proper(coll_) && holds(r.path)) {
-      const std::string leaf = Types_util::get_leaf_from_mpath(r.path);
+      const std::string leaf = Scheme_util::get_leaf_from_mpath(r.path);
       for (const Tabment& x : elements()) add_me(x, leaf, values, 0);
     } else {
       values.push_back(Types::Empty_t);
     }
     arrays_push(r.arrays, std::move(values));
   }
-  void rpos2(const Types::pos_r& r) {
-    stack<Types::int_stack>(cells_, r.counters).push_back(0);
+  void rpos2(const Syntax::pos_r& r) {
+    stack<Syntax::int_stack>(cells_, r.counters).push_back(0);
     int64_t n = 0;
     if (proper(coll_) && holds(r.path)) {
-      const std::string leaf = Types_util::get_leaf_from_mpath(r.path);
+      const std::string leaf = Scheme_util::get_leaf_from_mpath(r.path);
       for (const Tabment& x : elements()) n += count_me(x, leaf, 0);
     }
-    stack<Types::int_stack>(cells_, r.contents).push_back(n);
+    stack<Syntax::int_stack>(cells_, r.contents).push_back(n);
   }
-  void pos(const Types::pos_r& r) {
+  void pos(const Syntax::pos_r& r) {
     need_proper();
-    stack<Types::int_stack>(cells_, r.counters).push_back(0);
+    stack<Syntax::int_stack>(cells_, r.counters).push_back(0);
     stack<rest_stack>(cells_, r.contents).push_back(rest(holds(r.path)));
   }
-  void rpos(const Types::pos_r& r) {
+  void rpos(const Syntax::pos_r& r) {
     need_proper();
     const bool applies = holds(r.path);
     const int64_t n = applies ? static_cast<int64_t>(elements().size()) + 1 : 0;
-    stack<Types::int_stack>(cells_, r.counters).push_back(n);
+    stack<Syntax::int_stack>(cells_, r.counters).push_back(n);
     stack<rest_stack>(cells_, r.contents).push_back(rest(applies));
   }
-  void pos22(const Types::pos_r& r) {
+  void pos22(const Syntax::pos_r& r) {
     need_proper();
     stack<pair_stack>(cells_, r.counters).emplace_back(0, 0);
     stack<rest_stack>(cells_, r.contents).push_back(rest(holds(r.path)));
   }
   // The run pairs (group, offset) of the elements, computed from the first
   // element on and handed out from the last one's on.
-  void rpos22(const Types::pos_r& r) {
+  void rpos22(const Syntax::pos_r& r) {
     need_proper();
     const bool applies = holds(r.path);
     walk_rest pending;
@@ -291,7 +291,7 @@ class Opener {
       int64_t group = 0;
       int64_t offset = 0;
       for (const Tabment& x : elements()) {
-        if (Types_util::mpath_exists_in_tabment(r.path, o_, x)) {
+        if (Scheme_util::mpath_exists_in_tabment(r.path, o_, x)) {
           ++group;
           offset = 0;
         } else {
@@ -304,12 +304,12 @@ class Opener {
     stack<rest_stack>(cells_, r.counters).push_back(std::move(pending));
     stack<rest_stack>(cells_, r.contents).push_back(rest(applies));
   }
-  void segment(const std::vector<Types::mpath>& paths, Types::cell_id contents) {
+  void segment(const std::vector<Types::mpath>& paths, Syntax::cell_id contents) {
     need_proper();
     stack<rest_stack>(cells_, contents).push_back(rest(holds_any(paths)));
   }
 
-  Types::ex_cells& cells_;
+  Syntax::ex_cells& cells_;
   const Tabment& coll_;
   opentags& o_;
   const Types::dtd& d_;
@@ -317,100 +317,100 @@ class Opener {
 };
 
 // Closes the entries of the innermost collection on the stacks of one variable.
-void close(Types::ex_cells& cells, const ex& e) {
+void close(Syntax::ex_cells& cells, const ex& e) {
   switch (e.kind()) {
     case ex_kind::Succ1_ex: {
-      const auto& r = e.as<Types::succ1_r>();
-      pop<Types::int_stack>(cells, r.counters);
+      const auto& r = e.as<Syntax::succ1_r>();
+      pop<Syntax::int_stack>(cells, r.counters);
       pop<elem_stack>(cells, r.arrays);
       return;
     }
     case ex_kind::Succ2_ex: {
-      const auto& r = e.as<Types::succ2_r>();
-      pop<Types::int_stack>(cells, r.counters);
+      const auto& r = e.as<Syntax::succ2_r>();
+      pop<Syntax::int_stack>(cells, r.counters);
       pop<elem_stack>(cells, r.arrays);
       return;
     }
     case ex_kind::Rpos2_ex: {
-      const auto& r = e.as<Types::pos_r>();
-      pop<Types::int_stack>(cells, r.counters);
-      pop<Types::int_stack>(cells, r.contents);
+      const auto& r = e.as<Syntax::pos_r>();
+      pop<Syntax::int_stack>(cells, r.counters);
+      pop<Syntax::int_stack>(cells, r.contents);
       return;
     }
-    case ex_kind::Pos2_ex: pop<Types::int_stack>(cells, e.as<Types::pos2_r>().work); return;
+    case ex_kind::Pos2_ex: pop<Syntax::int_stack>(cells, e.as<Syntax::pos2_r>().work); return;
     case ex_kind::Pos_ex:
     case ex_kind::Rpos_ex: {
-      const auto& r = e.as<Types::pos_r>();
-      pop<Types::int_stack>(cells, r.counters);
+      const auto& r = e.as<Syntax::pos_r>();
+      pop<Syntax::int_stack>(cells, r.counters);
       pop<rest_stack>(cells, r.contents);
       return;
     }
     case ex_kind::Pos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       pop<pair_stack>(cells, r.counters);
       pop<rest_stack>(cells, r.contents);
       return;
     }
     case ex_kind::Rpos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       pop<rest_stack>(cells, r.counters);
       pop<rest_stack>(cells, r.contents);
       return;
     }
     case ex_kind::Vseg_ex:
     case ex_kind::Vallsegs_ex:
-    case ex_kind::Vtup_ex: pop<rest_stack>(cells, e.as<Types::vseg_r>().contents); return;
-    case ex_kind::Vtup_ex_fast: pop<rest_stack>(cells, e.as<Types::vtup_fast_r>().work2); return;
+    case ex_kind::Vtup_ex: pop<rest_stack>(cells, e.as<Syntax::vseg_r>().contents); return;
+    case ex_kind::Vtup_ex_fast: pop<rest_stack>(cells, e.as<Syntax::vtup_fast_r>().work2); return;
     default: return;
   }
 }
 
 // The current depths of the stacks of one variable.
-void note_depths(Types::ex_cells& cells, const ex& e, std::vector<Walk_bracket::mark>& out) {
+void note_depths(Syntax::ex_cells& cells, const ex& e, std::vector<Walk_bracket::mark>& out) {
   switch (e.kind()) {
     case ex_kind::Succ1_ex: {
-      const auto& r = e.as<Types::succ1_r>();
-      out.push_back(mark_of<Types::int_stack>(cells, r.counters));
+      const auto& r = e.as<Syntax::succ1_r>();
+      out.push_back(mark_of<Syntax::int_stack>(cells, r.counters));
       out.push_back(mark_of<elem_stack>(cells, r.arrays));
       return;
     }
     case ex_kind::Succ2_ex: {
-      const auto& r = e.as<Types::succ2_r>();
-      out.push_back(mark_of<Types::int_stack>(cells, r.counters));
+      const auto& r = e.as<Syntax::succ2_r>();
+      out.push_back(mark_of<Syntax::int_stack>(cells, r.counters));
       out.push_back(mark_of<elem_stack>(cells, r.arrays));
       return;
     }
     case ex_kind::Rpos2_ex: {
-      const auto& r = e.as<Types::pos_r>();
-      out.push_back(mark_of<Types::int_stack>(cells, r.counters));
-      out.push_back(mark_of<Types::int_stack>(cells, r.contents));
+      const auto& r = e.as<Syntax::pos_r>();
+      out.push_back(mark_of<Syntax::int_stack>(cells, r.counters));
+      out.push_back(mark_of<Syntax::int_stack>(cells, r.contents));
       return;
     }
-    case ex_kind::Pos2_ex: out.push_back(mark_of<Types::int_stack>(cells, e.as<Types::pos2_r>().work)); return;
+    case ex_kind::Pos2_ex: out.push_back(mark_of<Syntax::int_stack>(cells, e.as<Syntax::pos2_r>().work)); return;
     case ex_kind::Pos_ex:
     case ex_kind::Rpos_ex: {
-      const auto& r = e.as<Types::pos_r>();
-      out.push_back(mark_of<Types::int_stack>(cells, r.counters));
+      const auto& r = e.as<Syntax::pos_r>();
+      out.push_back(mark_of<Syntax::int_stack>(cells, r.counters));
       out.push_back(mark_of<rest_stack>(cells, r.contents));
       return;
     }
     case ex_kind::Pos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       out.push_back(mark_of<pair_stack>(cells, r.counters));
       out.push_back(mark_of<rest_stack>(cells, r.contents));
       return;
     }
     case ex_kind::Rpos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       out.push_back(mark_of<rest_stack>(cells, r.counters));
       out.push_back(mark_of<rest_stack>(cells, r.contents));
       return;
     }
     case ex_kind::Vseg_ex:
     case ex_kind::Vallsegs_ex:
-    case ex_kind::Vtup_ex: out.push_back(mark_of<rest_stack>(cells, e.as<Types::vseg_r>().contents)); return;
+    case ex_kind::Vtup_ex: out.push_back(mark_of<rest_stack>(cells, e.as<Syntax::vseg_r>().contents)); return;
     case ex_kind::Vtup_ex_fast:
-      out.push_back(mark_of<rest_stack>(cells, e.as<Types::vtup_fast_r>().work2));
+      out.push_back(mark_of<rest_stack>(cells, e.as<Syntax::vtup_fast_r>().work2));
       return;
     default: return;
   }
@@ -515,7 +515,7 @@ bool generic_equal_paths(const std::vector<Types::mpath>& a, const std::vector<T
 
 // The word table for the key (paths, flag, depth), built on first need in
 // this binding call.
-const Occ::word_table& words_for(Occ::Ctx& c, const Types::vtup_fast_r& r, int64_t depth, const Tabment& t) {
+const Occ::word_table& words_for(Occ::Ctx& c, const Syntax::vtup_fast_r& r, int64_t depth, const Tabment& t) {
   std::vector<Occ::word_entry>& cache = c.words();
   for (const Occ::word_entry& w : cache)
     if (w.flag == r.flag && w.depth == depth && generic_equal_paths(w.paths, r.paths)) return *w.table;
@@ -530,22 +530,22 @@ const Occ::word_table& words_for(Occ::Ctx& c, const Types::vtup_fast_r& r, int64
 
 // ---------------------------------------------------------- bracketing
 
-void ex_helper_start(const Types::env& env, const Tabment& coll, opentags& o, const Types::dtd& d,
+void ex_helper_start(const Syntax::env& env, const Tabment& coll, opentags& o, const Types::dtd& d,
                      const ex& e) {
   Opener open(*env.global->cells, coll, o, d);
   each_walk_variable(e, open, 0);
 }
 
-void ex_helper_end(const Types::env& env, const ex& e) {
-  Types::ex_cells& cells = *env.global->cells;
+void ex_helper_end(const Syntax::env& env, const ex& e) {
+  Syntax::ex_cells& cells = *env.global->cells;
   auto f = [&cells](const ex& x) { close(cells, x); };
   each_walk_variable(e, f, 0);
 }
 
-Walk_bracket::Walk_bracket(const Types::env& env, const Tabment& coll, opentags& o,
+Walk_bracket::Walk_bracket(const Syntax::env& env, const Tabment& coll, opentags& o,
                            const Types::dtd& d, const ex& e)
     : env_(env), e_(e) {
-  Types::ex_cells& cells = *env.global->cells;
+  Syntax::ex_cells& cells = *env.global->cells;
   auto f = [&](const ex& x) { note_depths(cells, x, marks_); };
   each_walk_variable(e, f, 0);
   open_ = true;
@@ -554,7 +554,7 @@ Walk_bracket::Walk_bracket(const Types::env& env, const Tabment& coll, opentags&
 
 Walk_bracket::~Walk_bracket() {
   if (!open_) return;
-  Types::ex_cells& cells = *env_.global->cells;
+  Syntax::ex_cells& cells = *env_.global->cells;
   for (const mark& m : marks_) m.cut(cells, m.id, m.size);
 }
 
@@ -565,20 +565,20 @@ void Walk_bracket::end() {
 
 // ------------------------------------------------------------- binding
 
-bool is_walk_variable(Types::ex_kind k) {
+bool is_walk_variable(Syntax::ex_kind k) {
   switch (k) {
-    case Types::ex_kind::Succ1_ex:
-    case Types::ex_kind::Succ2_ex:
-    case Types::ex_kind::Rpos2_ex:
-    case Types::ex_kind::Pos2_ex:
-    case Types::ex_kind::Pos_ex:
-    case Types::ex_kind::Rpos_ex:
-    case Types::ex_kind::Pos22_ex:
-    case Types::ex_kind::Rpos22_ex:
-    case Types::ex_kind::Vseg_ex:
-    case Types::ex_kind::Vallsegs_ex:
-    case Types::ex_kind::Vtup_ex:
-    case Types::ex_kind::Vtup_ex_fast:
+    case Syntax::ex_kind::Succ1_ex:
+    case Syntax::ex_kind::Succ2_ex:
+    case Syntax::ex_kind::Rpos2_ex:
+    case Syntax::ex_kind::Pos2_ex:
+    case Syntax::ex_kind::Pos_ex:
+    case Syntax::ex_kind::Rpos_ex:
+    case Syntax::ex_kind::Pos22_ex:
+    case Syntax::ex_kind::Rpos22_ex:
+    case Syntax::ex_kind::Vseg_ex:
+    case Syntax::ex_kind::Vallsegs_ex:
+    case Syntax::ex_kind::Vtup_ex:
+    case Syntax::ex_kind::Vtup_ex_fast:
       return true;
     default:
       return false;
@@ -588,23 +588,23 @@ bool is_walk_variable(Types::ex_kind k) {
 namespace Occ {
 
 ex occ_walk(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
-  Types::ex_cells& cells = c.cells();
+  Syntax::ex_cells& cells = c.cells();
   switch (e.kind()) {
     case ex_kind::Pos_ex:
     case ex_kind::Rpos_ex: {
-      const auto& r = e.as<Types::pos_r>();
-      auto& counters = cells.get<Types::int_stack>(r.counters);
+      const auto& r = e.as<Syntax::pos_r>();
+      auto& counters = cells.get<Syntax::int_stack>(r.counters);
       if (counters.empty() || !step(cells.get<rest_stack>(r.contents), t)) return e;
       int64_t& k = counters.back();
       k += e.kind() == ex_kind::Pos_ex ? 1 : -1;
       return with_value(e, r, zahl(k));
     }
     case ex_kind::Pos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       auto& pairs = cells.get<pair_stack>(r.counters);
       if (pairs.empty() || !step(cells.get<rest_stack>(r.contents), t)) return e;
       auto& [hits, since] = pairs.back();
-      if (Types_util::mpath_exists_in_tabment(r.path, c.tags(), t)) {
+      if (Scheme_util::mpath_exists_in_tabment(r.path, c.tags(), t)) {
         ++hits;
         since = 0;
       } else {
@@ -613,7 +613,7 @@ ex occ_walk(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
       return with_value(e, r, Types::Tuple_t({zahl(hits), zahl(since)}));
     }
     case ex_kind::Rpos22_ex: {
-      const auto& r = e.as<Types::pos_r>();
+      const auto& r = e.as<Syntax::pos_r>();
       auto& pending = cells.get<rest_stack>(r.counters);
       if (pending.empty() || !step(cells.get<rest_stack>(r.contents), t)) return e;
       walk_rest& p = pending.back();
@@ -622,13 +622,13 @@ ex occ_walk(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
     }
     case ex_kind::Vseg_ex:
     case ex_kind::Vtup_ex: {
-      const auto& r = e.as<Types::vseg_r>();
+      const auto& r = e.as<Syntax::vseg_r>();
       if (!step(cells.get<rest_stack>(r.contents), t)) return e;
       return with_value(e, r, e.kind() == ex_kind::Vtup_ex ? t : Tab_oper::forget_coll_t(t));
     }
     case ex_kind::Vallsegs_ex: {
       // All segments so far: the bound value grows by the current element.
-      const auto& r = e.as<Types::vseg_r>();
+      const auto& r = e.as<Syntax::vseg_r>();
       rest_stack& s = cells.get<rest_stack>(r.contents);
       if (s.empty() || t.kind() == tbt_kind::Empty_t) return e;
       step(s, t);
@@ -636,15 +636,15 @@ ex occ_walk(Ctx& c, int64_t depth, const ex& e, const Tabment& t) {
     }
     case ex_kind::Vtup_ex_fast: {
       // Whether the word occurs among the words of the current element.
-      const auto& r = e.as<Types::vtup_fast_r>();
-      Types::vtup_fast_r n = r;
+      const auto& r = e.as<Syntax::vtup_fast_r>();
+      Syntax::vtup_fast_r n = r;
       n.work1 = Types::Tuple_t({r.work1, Tab_oper::forget_coll_t(t)});
       rest_stack& s = cells.get<rest_stack>(r.work2);
       if (at_next(s, t)) {
         n.current = Types::El_tab(Types::Bool_v(words_for(c, r, depth, t).count(r.text) > 0));
         step(s, t);
       }
-      return Types::Vtup_ex_fast(std::move(n));
+      return Syntax::Vtup_ex_fast(std::move(n));
     }
     default:
       Types::assert_failure(source);

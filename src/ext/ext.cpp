@@ -25,6 +25,7 @@
 namespace Ext {
 
 using namespace Types;
+using namespace Syntax;
 using Extcommon::Not_total;
 
 namespace {
@@ -58,7 +59,7 @@ Tabment empty_optional(const std::string& name) { return Coll_t(S1, Inj(name), E
 Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabment& t,
                const dtd& d, bool leftat) {
   const std::optional<dtd> given(d);
-  Types_util::opentags open;
+  Scheme_util::opentags open;
   const Tabment v = Expression::val_ex(e, Expression::occupy_ex(e, given, open, expr, t));
   if (v.kind() == tbt_kind::Empty_t) {
     if (name.empty()) throw Fehler("Introduce a name for the left hand side ");
@@ -73,7 +74,7 @@ Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabm
 
 [[noreturn]] void at_error(const ex& expr, const dtd& d) {
   const std::vector<std::string> names = Expression::names_ex(expr);
-  const std::vector<std::string> known = Types_util::names_dtd(d);
+  const std::vector<std::string> known = Scheme_util::names_dtd(d);
   const bool all_known = std::all_of(names.begin(), names.end(), [&](const std::string& n) {
     return std::find(known.begin(), known.end(), n) != known.end();
   });
@@ -126,7 +127,7 @@ class Replacer {
  public:
   Replacer(mode m, const env& e, const dtd& d, const mpath& path, const scheme& target)
       : m_(m), env_(e), d_(d), given_(d), path_(path), target_(target) {
-    if (m_ != mode::Coll) leaf_ = Types_util::get_leaf_from_mpath(path);
+    if (m_ != mode::Coll) leaf_ = Scheme_util::get_leaf_from_mpath(path);
   }
 
   Tabment walk(const ex& x, const Tabment& t, int depth) {
@@ -185,7 +186,7 @@ class Replacer {
   Tabment replaced_coll(const ex& b, collsym c, const scheme& s) {
     const Tabment v = Tab_oper::untagallexceptformat_t(eval(b));
     if (v.kind() != tbt_kind::Coll_t) throw Fehler("replace1c*");
-    const std::vector<std::string> names = Types_util::names_s(target_);
+    const std::vector<std::string> names = Scheme_util::names_s(target_);
     if (names.empty()) Raise::hd();
     const std::string& first = names.front();
     return Coll_t(c, s,
@@ -209,7 +210,7 @@ class Replacer {
       return Tab_oper::tag0_t_n(r, n);
     }
     const Extcommon::Open_tag open(open_, n);
-    const bool selected = n == leaf_ && Types_util::test_mpath_opentags(path_, open_);
+    const bool selected = n == leaf_ && Scheme_util::test_mpath_opentags(path_, open_);
     if (m_ == mode::Total) {
       if (selected) {
         const Tabment v = eval(b);
@@ -243,7 +244,7 @@ class Replacer {
   const mpath& path_;
   const scheme& target_;
   std::string leaf_;
-  Types_util::opentags open_;
+  Scheme_util::opentags open_;
 };
 
 }  // namespace
@@ -272,7 +273,7 @@ bool scheme_contains_collection(const dtd& d, const scheme& s) {
   const Syn_tree::rule_tables t =
       Syn_tree::rule_tables_of(d, [](const scheme&) -> bool { throw Fehler("is_recursive 1"); });
   return Extcommon::holds_collection(t, s, [](const scheme& mix) -> bool {
-    Trace::out(Types_util::string_of_scheme(mix));
+    Trace::out(Scheme_util::string_of_scheme(mix));
     throw Fehler("contain_colls ext");
   });
 }
@@ -301,7 +302,7 @@ Tabment replace1c(const env& e, const scheme& target, const ex& expr, const dtd&
 }
 
 scheme replacefrag_s(const mpath& path, const scheme& s) {
-  return Extcommon::update1p_s(Types_util::get_leaf_from_mpath(path), s, "replacefrag_s");
+  return Extcommon::update1p_s(Scheme_util::get_leaf_from_mpath(path), s, "replacefrag_s");
 }
 
 }  // namespace Ext

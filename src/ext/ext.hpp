@@ -28,16 +28,16 @@ namespace Ext {
 // the places the paths select (right of them, or left with `leftat`) or
 // found from the names of the expression. `d` is the input's dtd as the
 // runner holds it. The messages of the statement are raised as Fehler.
-Types::Tabment ext1(const Types::env& env, const std::string& name, const Types::ex& expr,
+Types::Tabment ext1(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,
                     const std::vector<Types::mpath>& at_paths, const Types::Tabment& t,
                     const Types::dtd& d, bool leftat);
 
 // The engine for given positions in total mode (ext_boolt) and optional mode
 // (ext_bools1), without normalising.
-Types::Tabment ext_boolt(const Types::env& env, const std::string& name, const Types::ex& expr,
+Types::Tabment ext_boolt(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,
                          const Types::dtd& d, const std::vector<Types::mpath>& at_paths,
                          bool leftat, const Types::Tabment& t);
-Types::Tabment ext_bools1(const Types::env& env, const std::string& name, const Types::ex& expr,
+Types::Tabment ext_bools1(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,
                           const Types::dtd& d, const std::vector<Types::mpath>& at_paths,
                           bool leftat, const Types::Tabment& t);
 
@@ -53,19 +53,19 @@ bool scheme_contains_collection(const Types::dtd& d, const Types::scheme& s);
 // Total replacement: every element the path designates gets the value of
 // the expression computed for it; Extcommon::Not_total when one comes out
 // empty.
-Types::Tabment replace0(const Types::env& env, const Types::mpath& path, const Types::ex& expr,
+Types::Tabment replace0(const Syntax::env& env, const Types::mpath& path, const Syntax::ex& expr,
                         const Types::dtd& d, const Types::Tabment& t);
 // Fragment replacement: replaced elements become S1 collections of their
 // name (empty where the value is empty).
-Types::Tabment replacefrag(const Types::env& env, const Types::mpath& path, const Types::ex& expr,
+Types::Tabment replacefrag(const Syntax::env& env, const Types::mpath& path, const Syntax::ex& expr,
                            const Types::dtd& d, const Types::Tabment& t);
 // replace0, or replacefrag when replace0 raises Extcommon::Not_total.
-Types::Tabment replace1(const Types::env& env, const Types::mpath& path, const Types::ex& expr,
+Types::Tabment replace1(const Syntax::env& env, const Types::mpath& path, const Syntax::ex& expr,
                         const Types::dtd& d, const Types::Tabment& t);
 // Every collection whose scheme equals `target` gets the elements of the
 // expression's value, tagged with the target's first name. Fehler
 // "replace1c*" when that value is no collection.
-Types::Tabment replace1c(const Types::env& env, const Types::scheme& target, const Types::ex& expr,
+Types::Tabment replace1c(const Syntax::env& env, const Types::scheme& target, const Syntax::ex& expr,
                          const Types::dtd& d, const Types::Tabment& t);
 // The scheme with every Inj of the path's leaf made optional.
 Types::scheme replacefrag_s(const Types::mpath& path, const Types::scheme& s);

@@ -21,6 +21,7 @@
 namespace Extcommon {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -30,7 +31,7 @@ bool marked_names(const std::vector<std::string>& names, bool (*marked)(const st
                   std::string (*unmarked)(const std::string&), const dtd& d, const scheme& s) {
   for (const std::string& n : names) {
     if (n.empty() || !marked(n)) continue;
-    if (Types_util::is_comp2_dtd(unmarked(n), d, s)) return true;
+    if (Scheme_util::is_comp2_dtd(unmarked(n), d, s)) return true;
   }
   return false;
 }
@@ -38,8 +39,8 @@ bool marked_names(const std::vector<std::string>& names, bool (*marked)(const st
 bool marked_paths(opentags& o, const std::vector<mpath>& paths, char marker,
                   mpath (*unmarked)(const mpath&), const dtd& d, const scheme& s) {
   for (const mpath& p : paths) {
-    if (!Types_util::has_char_mpath(p, marker)) continue;
-    if (Types_util::is_comp2_dtd_mpath(o, unmarked(p), d, s)) return true;
+    if (!Scheme_util::has_char_mpath(p, marker)) continue;
+    if (Scheme_util::is_comp2_dtd_mpath(o, unmarked(p), d, s)) return true;
   }
   return false;
 }
@@ -61,12 +62,12 @@ scheme ext2_s(const scheme& a, const std::string& name, bool left, const scheme&
       case scheme_kind::Inj:
         return x.inj_name() == name ? beside(x, a, left) : x;
       case scheme_kind::Coll_s:
-        if (x.coll_sym() != S1 ? Util::stern(name) && Types_util::is_comp(Inj(Util::ohne_stern(name)), x.coll_elem())
+        if (x.coll_sym() != S1 ? Util::stern(name) && Scheme_util::is_comp(Inj(Util::ohne_stern(name)), x.coll_elem())
                                : Util::quest(name) && generic_equal(x, Coll_s(S1, Inj(Util::ohne_quest(name)))))
           return beside(x, a, left);
         break;
       case scheme_kind::Tuple_s:
-        return Tuple_s(Types_util::elim_Empty_s2(walk.members(x).schemes()));
+        return Tuple_s(Scheme_util::elim_Empty_s2(walk.members(x).schemes()));
       default:
         break;
     }
@@ -92,7 +93,7 @@ bool holds_collection(const Syn_tree::rule_tables& t, const scheme& s,
         return x.coll_sym() != S1 || walk.any_member(x);
       case scheme_kind::Inj: {
         const std::string& n = x.inj_name();
-        if (Types_util::is_value_name(n)) return false;
+        if (Value_util::is_value_name(n)) return false;
         if (t.recursive.count(n) != 0) return true;
         const auto rule = t.rules.find(n);
         return rule != t.rules.end() && walk.inside(rule->second);
@@ -329,7 +330,7 @@ bool selected_by_paths(const Syn_tree::stree& t, Syn_tree::nref n, opentags& o,
   if (e.kind == Syn_tree::st_kind::Coll_st)
     return e.collsym == S1 ? is_comp7_mpath(o, paths, d, e.elem_scheme)
                            : is_comp5_mpath(o, paths, d, e.elem_scheme);
-  return e.kind == Syn_tree::st_kind::Tag_st && Types_util::opentags_in_list_of_mpaths(o, paths);
+  return e.kind == Syn_tree::st_kind::Tag_st && Scheme_util::opentags_in_list_of_mpaths(o, paths);
 }
 
 bool is_comp5(const std::vector<std::string>& names, const dtd& d, const scheme& s) {
@@ -341,11 +342,11 @@ bool is_comp7(const std::vector<std::string>& names, const dtd& d, const scheme&
 }
 
 bool is_comp5_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, const scheme& s) {
-  return marked_paths(o, paths, '*', Types_util::new_mpath_from_mpath_without_star, d, s);
+  return marked_paths(o, paths, '*', Scheme_util::new_mpath_from_mpath_without_star, d, s);
 }
 
 bool is_comp7_mpath(opentags& o, const std::vector<mpath>& paths, const dtd& d, const scheme& s) {
-  return marked_paths(o, paths, '?', Types_util::new_mpath_from_mpath_without_quest, d, s);
+  return marked_paths(o, paths, '?', Scheme_util::new_mpath_from_mpath_without_quest, d, s);
 }
 
 scheme ext_names_s(const scheme& a, const std::vector<std::string>& names, bool left,
@@ -401,7 +402,7 @@ Tabment strip_tag(const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_
 bool Value_names::operator()(const std::string& name) const {
   for (const auto& [n, answer] : seen_)
     if (n == name) return answer;
-  const bool answer = Types_util::is_value_name(name);
+  const bool answer = Value_util::is_value_name(name);
   if (seen_.size() < 16) seen_.emplace_back(name, answer);
   return answer;
 }

@@ -31,7 +31,7 @@
 
 namespace Extcommon {
 
-using opentags = Types_util::opentags;
+using opentags = Scheme_util::opentags;
 
 // An extension or replacement in total mode cannot be completed: a position
 // needs a placeholder, or the value at a selected position is empty.
@@ -142,19 +142,19 @@ bool holds_collection(const Syn_tree::rule_tables& t, const Types::scheme& s,
 // expression gives where it is tested: at every element but an untagged
 // atomic value whose base type name is not `leaf`. Empty_s when every value
 // is empty. Failures of binding and evaluation pass through.
-Types::scheme type_e3(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+Types::scheme type_e3(const Syntax::env& env, const Syntax::ex& e, const Types::dtd& d,
                       const std::string& leaf, const Types::Tabment& t);
 // The walk of type_e3: ends with Type_found, or returns when no element
 // gave a value. Every collection context it opens is closed again, also when
 // it ends early.
-void type_e33(const Types::env& env, const Types::ex& e, const Types::dtd& d,
+void type_e33(const Syntax::env& env, const Syntax::ex& e, const Types::dtd& d,
               const std::string& leaf, const Types::Tabment& t);
 
 // ---------------------------------------------------- helpers of the walks
 
 // Structural equality of expressions; the working cells of path variables
 // are not compared.
-bool ex_equal(const Types::ex& a, const Types::ex& b);
+bool ex_equal(const Syntax::ex& a, const Syntax::ex& b);
 
 // The same node, or values that are written alike: of one kind and equal,
 // decimals bit for bit (0.0 and -0.0 differ). A new column shares the cell
@@ -193,7 +193,7 @@ class Value_names {
 
 // One walk's setting and the texts of its failures.
 struct rebuild_walk {
-  const Types::env& env;
+  const Syntax::env& env;
   const Types::dtd& d;
   opentags& open;
   const Syn_tree::stree& tree;
@@ -249,9 +249,10 @@ std::vector<Types::Tabment> rebuild_parts(const rebuild_walk& w, Syn_tree::nref 
 // marks; an alternative that no child of the node takes is missing (n, s).
 template <class Part, class Missing>
 Types::Tabment rebuild_step(rebuild_walk& w, Syn_tree::nref n, const Types::Tabment& t,
-                            std::initializer_list<const Types::ex*> bracketed, Part&& part,
+                            std::initializer_list<const Syntax::ex*> bracketed, Part&& part,
                             Missing&& missing) {
   using namespace Types;
+  using namespace Syntax;
   const Syn_tree::rebuild_annot& m = Syn_tree::marks_of(w.tree, n);
   switch (t.kind()) {
     case tbt_kind::Coll_t: {

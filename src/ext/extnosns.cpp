@@ -44,10 +44,12 @@
 #include "ext/extcommon.hpp"
 #include "syntree/syn_tree.hpp"
 #include "syntree/syntax_rewrites.hpp"
+#include "core/syntax/conditions.hpp"
 
 namespace Extnosns {
 
 using namespace Types;
+using namespace Syntax;
 using Extcommon::Open_tag;
 using Syn_tree::nref;
 using Syn_tree::st_kind;
@@ -122,7 +124,7 @@ class Engine {
     ext_type_ = name_.empty() ? result_type_ : Inj(name_);
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
-    name_is_value_ = Types_util::is_value_name(name_);
+    name_is_value_ = Value_util::is_value_name(name_);
     tables_ = Syn_tree::rule_tables_of(d_);
     result_has_colls_ = contain_colls(result_type_);
     base_ = Expression::get_base_expression(expr_);
@@ -302,8 +304,8 @@ class Engine {
   }
 
   void boolean_split(const std::map<int, int>& found_state) {
-    if (!Types_util::is_boolean_expression(expr_)) throw Cant_determine_position();
-    const std::vector<ex> args = Types_util::get_argmuments_from_boolean_expression(expr_);
+    if (!Syntax_util::is_boolean_expression(expr_)) throw Cant_determine_position();
+    const std::vector<ex> args = Syntax_util::get_argmuments_from_boolean_expression(expr_);
     std::vector<bool> matched(args.size(), false);
     std::vector<int> matched_indices;
     for (const auto& kv : found_state) {
@@ -741,7 +743,7 @@ class Engine {
         : c.kind() == tabc_kind::Tree_c ? s != List && s != S1 && s != Any && s != List_minus
                                         : true;
     return keeps_form &&
-           Types_util::normal_s(x->coll_scheme()).node() == x->coll_scheme().node();
+           Scheme_util::normal_s(x->coll_scheme()).node() == x->coll_scheme().node();
   }
 
   static bool cell(const Tabment& x) {
@@ -979,7 +981,7 @@ class Engine {
   Syn_tree::stree tree_;
   nref root_ = Syn_tree::placeholder;
   std::vector<Tabment> samples_;  // by id: the sample Tabment of each node
-  Types_util::opentags open_;
+  Scheme_util::opentags open_;
   std::map<position_key, std::vector<bool>, key_less> ext_keys_;
   std::map<position_key, int, key_less> fake_keys_;
   bool needs_norm_ = false;

@@ -28,14 +28,14 @@ std::string string_of_erweitern(erweitern e);
 // in optional mode by an S1 collection of the name. Cant_determine_position
 // when the names of the expression determine no place to extend.
 // Normalised when a value lies below a set or bag.
-Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Types::env& env, const std::string& name,
-                                    const Types::ex& expr, const Types::dtd& d,
+Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Syntax::env& env, const std::string& name,
+                                    const Syntax::ex& expr, const Types::dtd& d,
                                     const Types::Tabment& t);
 
 // The marked tree as an extension of t would make it, printed for
 // debugging.
-std::string print_node_path_ext(bool s1_mode, const Types::env& env, const std::string& name,
-                                const Types::ex& expr, const Types::dtd& d,
+std::string print_node_path_ext(bool s1_mode, const Syntax::env& env, const std::string& name,
+                                const Syntax::ex& expr, const Types::dtd& d,
                                 const Types::Tabment& t);
 
 }  // namespace Extnosns

@@ -29,6 +29,7 @@
 namespace Extsimple {
 
 using namespace Types;
+using namespace Syntax;
 using Extcommon::Open_tag;
 using Syn_tree::nref;
 using Syn_tree::st_kind;
@@ -63,10 +64,10 @@ class Engine {
   // Builds and marks the tree.
   void prepare() {
     std::unordered_set<std::string> at_leaves;
-    for (const mpath& p : at_paths_) at_leaves.insert(Types_util::get_leaf_from_mpath(p));
+    for (const mpath& p : at_paths_) at_leaves.insert(Scheme_util::get_leaf_from_mpath(p));
     ext_type_ = name_.empty()
                     ? Extcommon::type_e3(env_, expr_, d_,
-                                         Types_util::get_leaf_from_mpath(at_paths_.front()), t_)
+                                         Scheme_util::get_leaf_from_mpath(at_paths_.front()), t_)
                     : Inj(name_);
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
@@ -74,7 +75,7 @@ class Engine {
     o.on_mixed = [](const scheme&) { throw Fehler("build_paths"); };
     o.empty_child_of_undefined_tag = false;
     o.statement = "Erweiterung: ";
-    tree_ = Syn_tree::build(Types_util::true_dtd_t(t_), at_paths_,
+    tree_ = Syn_tree::build(Scheme_util::true_dtd_t(t_), at_paths_,
                             [] { return std::make_shared<annot_simple>(); }, o);
     // A path whose leaf is a base type selects the values of that type.
     for (nref n : tree_.nodes)
@@ -137,7 +138,7 @@ class Engine {
     const auto part_for = [&](const Extcommon::position_key& k) -> std::optional<scheme> {
       if (fake_keys_.count(k) != 0 || ext_keys_.count(k) != 0) return x;
       const scheme& p = k.first;
-      if (p.kind() == scheme_kind::Inj && Types_util::is_value_name(p.inj_name()) &&
+      if (p.kind() == scheme_kind::Inj && Value_util::is_value_name(p.inj_name()) &&
           x.kind() == scheme_kind::Inj && x.inj_name() == p.inj_name())
         return x;
       return std::nullopt;
@@ -228,7 +229,7 @@ class Engine {
   bool plain_ = false;
 
   Syn_tree::stree tree_;
-  Types_util::opentags open_;
+  Scheme_util::opentags open_;
   Extcommon::rebuild_walk rw_{env_, d_, open_, tree_, "error in extsimple/next_single",
                               "error in extsimple/next_tuple", "error in recext1/next_alternate",
                               "error in extsimple/ext_boolt0:"};

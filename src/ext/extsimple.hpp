@@ -22,14 +22,14 @@ namespace Extsimple {
 // (s1_mode false) by the value itself, Extcommon::Not_total when that is
 // impossible; in optional mode by an S1 collection of the name. Not
 // normalised.
-Types::Tabment ext_boolt_new(bool s1_mode, const Types::env& env, const std::string& name,
-                             const Types::ex& expr, const Types::dtd& d,
+Types::Tabment ext_boolt_new(bool s1_mode, const Syntax::env& env, const std::string& name,
+                             const Syntax::ex& expr, const Types::dtd& d,
                              const std::vector<Types::mpath>& at_paths, bool leftat,
                              const Types::Tabment& t);
 
 // The node tree an extension of t at the paths would mark, printed for
 // debugging, one block per node, each node once.
-std::string print_node_path(const Types::env& env, const std::string& name, const Types::ex& expr,
+std::string print_node_path(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,
                             const Types::dtd& d, const std::vector<Types::mpath>& at_paths,
                             bool leftat, const Types::Tabment& t);
 

@@ -28,6 +28,7 @@
 namespace Row_columns {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -37,7 +38,7 @@ std::optional<std::vector<std::string>> cell_names(const Tabment& row) {
   std::vector<std::string> names;
   for (const Tabment& x : row.tuple()) {
     if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab ||
-        Types_util::is_value_name(x.tag_name()) || Types_util::is_format_tag(x.tag_name()))
+        Value_util::is_value_name(x.tag_name()) || Types_util::is_format_tag(x.tag_name()))
       return std::nullopt;
     names.push_back(x.tag_name());
   }
@@ -48,11 +49,11 @@ std::optional<std::vector<std::string>> cell_names(const Tabment& row) {
 // reads columns of the row only.
 bool columns_taken(const std::vector<new_column>& columns, const dtd& d, const std::vector<std::string>& row) {
   std::set<std::string> known;
-  for (const std::string& n : Types_util::names_dtd(d)) known.insert(n);
+  for (const std::string& n : Scheme_util::names_dtd(d)) known.insert(n);
   std::set<std::string> added;
   for (const new_column& c : columns) {
     if (c.name.empty() || known.contains(c.name) || !added.insert(c.name).second ||
-        Types_util::is_value_name(c.name) || Types_util::is_format_tag(c.name))
+        Value_util::is_value_name(c.name) || Types_util::is_format_tag(c.name))
       return false;
     for (const std::string& n : Expression::names_ex(c.expr))
       if (std::find(row.begin(), row.end(), n) == row.end()) return false;
@@ -86,7 +87,7 @@ Tabment under_tags(const std::vector<std::string>& tags, Tabment x) {
 // One new column: its expression bound above the rows, the binding by the
 // row's form, and the kind of value every row must give it.
 struct row_column {
-  row_column(const env& e, const std::optional<dtd>& given, Types_util::opentags& open,
+  row_column(const env& e, const std::optional<dtd>& given, Scheme_util::opentags& open,
              Expression::Bind_memo& memo, const ex& bound, const std::string& name, value_kind kind)
       : rows(e, given, open, memo, bound), name(name), kind(kind) {}
   Expression::Row_binding rows;
@@ -284,7 +285,7 @@ class column_pass {
   Expression::Bind_memo memo_;
   const std::vector<new_column> columns_;
   const std::function<Tabment(const Tabment&)> general_;
-  Types_util::opentags open_;
+  Scheme_util::opentags open_;
   std::vector<std::string> tags_;
   const Tabment* coll_ = nullptr;
   Tabment sample_row_;

@@ -19,7 +19,7 @@ namespace Row_columns {
 // A new column: its name and the expression computed at each row.
 struct new_column {
   std::string name;
-  Types::ex expr;
+  Syntax::ex expr;
 };
 
 // t (a collection of rows of single values, under tags that only group)
@@ -32,7 +32,7 @@ struct new_column {
 // on any failure: the caller then takes the general way, which gives the
 // failure. d: the rules of t. The result knows its rows to be rows of
 // single values.
-std::optional<Types::Tabment> rows_with_columns(const Types::env& e, const Types::Tabment& t,
+std::optional<Types::Tabment> rows_with_columns(const Syntax::env& e, const Types::Tabment& t,
                                                 const Types::dtd& d, const std::vector<new_column>& columns,
                                                 const std::function<Types::Tabment(const Types::Tabment&)>& general);
 
@@ -42,7 +42,7 @@ std::optional<Types::Tabment> rows_with_columns(const Types::env& e, const Types
 // cells while the grouping places the row. general: as for
 // rows_with_columns; whole: the extended table as the runner makes it
 // without the pass. None for a table the pass never takes.
-std::shared_ptr<Stroke::row_extension> columns_row_by_row(const Types::env& e, const Types::Tabment& t,
+std::shared_ptr<Stroke::row_extension> columns_row_by_row(const Syntax::env& e, const Types::Tabment& t,
                                                           const Types::dtd& d, std::vector<new_column> columns,
                                                           std::function<Types::Tabment(const Types::Tabment&)> general,
                                                           std::function<Types::Tabment()> whole);

@@ -67,7 +67,7 @@ struct Generator {
     const collsym c = t.coll_sym();
     const tabc& contents = t.coll_contents();
     if (c == S1) {
-      const dtd d2 = Types_util::dtd_t(t, true);
+      const dtd d2 = Scheme_util::dtd_t(t, true);
       const bool empty = contents.kind() == tabc_kind::Empty_c;
       const xml_tree r =
           empty ? run(nullptr, d2, false, p, Empty_t, depth + 1)
@@ -79,7 +79,7 @@ struct Generator {
     }
     const bool any = c == Any || c == AnySet;
     const scheme h = getBetter(d, any ? Coll_s(c, t.coll_scheme()) : t.coll_scheme());
-    const dtd d2 = Types_util::dtd_t(t, true);
+    const dtd d2 = Scheme_util::dtd_t(t, true);
     const tabc list = Types_util::tabc_to_CList(contents);
     if (fm.empty() && Cmp_tab::tabc_len(list) >= made_rows_from)
       return makeTableOfTR_made(any ? Any : c, k, p, false, getHeadingOfScheme(d2, h, meta),
@@ -157,7 +157,7 @@ struct Generator {
           return makeTableOfTD(k, p, {p}, {{makeTD(k, r)}});
         }
         case tbt_kind::Tuple_t: {
-          const dtd d2 = Types_util::dtd_t(t, true);
+          const dtd d2 = Scheme_util::dtd_t(t, true);
           xml_tree r = run(nullptr, d2, false, "", t, depth + 1);
           return makeTableOfTR(List, k, p, true, getHeadingOfScheme(d2, getSchemeOfTbt(t), meta),
                                {std::move(r)});
@@ -205,7 +205,7 @@ std::string data_text(const Tabment& t, int depth) {
     case tbt_kind::Empty_t:
       return "";
     case tbt_kind::El_tab:
-      return Types_util::string_of_value(t.el());
+      return Value_util::string_of_value(t.el());
     case tbt_kind::Tuple_t: {
       std::string out;
       for (const Tabment& c : t.tuple()) out += data_text(c, depth + 1);
@@ -240,7 +240,7 @@ struct Rendering {
       case tbt_kind::Empty_t:
         return Empty;
       case tbt_kind::El_tab:
-        return Text(Types_util::string_of_value(t.el()));
+        return Text(Value_util::string_of_value(t.el()));
       case tbt_kind::Tuple_t: {
         std::vector<xml_tree> l;
         l.reserve(t.tuple().size());

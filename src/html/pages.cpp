@@ -121,7 +121,7 @@ xml_tree tbt2html(const Tabment& t, const dtd& d, const std::string& meta) {
     xml_tree data = tbt2html_table(d, parts.data, meta);
     if (meta == "normal") {
       const Tabment rules = dtd2tbt(d);
-      body = Children({tbt2html_table(Types_util::dtd_t(rules), rules, meta),
+      body = Children({tbt2html_table(Scheme_util::dtd_t(rules), rules, meta),
                        Element("hr", {}, Empty), std::move(data)});
     } else {
       body = Children({std::move(data)});
@@ -145,13 +145,13 @@ void write_html(Out& out, const std::string& meta, const Tabment& t, const dtd& 
 
 template <class Out>
 void write_html_and_meta(Out& out, const std::string& meta, const Tabment& t) {
-  const dtd d = Types_util::dtd_t(t, true);
+  const dtd d = Scheme_util::dtd_t(t, true);
   if (meta == "only") {
     out.append(Tabment2table::dtd2str(d) + "\n\n");
     return;
   }
   if (meta == "normal") {
-    out.append(Types_util::string_of_scheme(d.front().second));
+    out.append(Scheme_util::string_of_scheme(d.front().second));
   } else if (meta != "no") {
     out.append("<META!\n" + Tabment2table::dtd2str(d) + "!META>\n");
   }
@@ -193,7 +193,7 @@ std::string debug_of_dtdlist(const std::vector<debug_entry>& l) {
   rows.reserve(l.size());
   for (auto it = l.rbegin(); it != l.rend(); ++it) rows.push_back(d2t(*it));
   const Tabment t = Coll_t(Any, Empty_s, Types_util::tablist_to_tabcontainer(std::move(rows)));
-  return html_of_tabment("no", t, Types_util::dtd_t(t));
+  return html_of_tabment("no", t, Scheme_util::dtd_t(t));
 }
 
 // ------------------------------------------------------------ edit page
@@ -231,7 +231,7 @@ xml_tree tbt2edit(const Tabment& t, const dtd& d, const std::string& meta) {
   dtd shown = filter_dtd(rules);
   if (shown.empty()) shown = {{n, Inj("")}};
   const Tabment scheme_rows = dtd2tbt(shown);
-  const xml_tree scheme_table = tbt2html_table(Types_util::dtd_t(scheme_rows), scheme_rows, meta);
+  const xml_tree scheme_table = tbt2html_table(Scheme_util::dtd_t(scheme_rows), scheme_rows, meta);
 
   xml_tree data;
   const Tabment& content = root.tag_tbt();

@@ -359,7 +359,7 @@ rgb getcolor(const Tabment& desc) {
     size_t from = 0;
     for (;;) {
       const size_t comma = w.find(',', from);
-      pieces.push_back(Types_util::suggest_El_tab(
+      pieces.push_back(Value_util::suggest_El_tab(
           w.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
       if (comma == std::string::npos) break;
       from = comma + 1;

@@ -55,7 +55,7 @@ std::vector<std::string> heading_list(const scheme& s, int depth) {
     case scheme_kind::Inj:
       return {s.inj_name()};
     case scheme_kind::Coll_s: {
-      const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+      const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
       const scheme& e = s.coll_elem();
       if (e.kind() == scheme_kind::Inj) return {e.inj_name() + sym};
       return {"(" + join(heading_list(e, depth + 1), ",") + " " + sym + ")"};
@@ -87,7 +87,7 @@ std::string compact(const scheme& s, int depth) {
     case scheme_kind::Inj:
       return s.inj_name();
     case scheme_kind::Coll_s: {
-      const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+      const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
       const scheme& e = s.coll_elem();
       if (e.kind() == scheme_kind::Inj) return e.inj_name() + sym;
       if (s.coll_sym() == S1) return compact(e, depth + 1) + "?";
@@ -112,7 +112,7 @@ std::string compact(const scheme& s, int depth) {
 std::optional<scheme> resolve(const dtd& d, const scheme& x, size_t steps) {
   if (x.kind() != scheme_kind::Inj) return x;
   const std::string& n = x.inj_name();
-  if (Types_util::is_value_name(n)) return std::nullopt;
+  if (Value_util::is_value_name(n)) return std::nullopt;
   // A cycle of renaming rules has no structure behind it.
   if (steps > d.size()) return Empty_s;
   const std::optional<scheme> r = resolve(d, getSchemeByName(d, n), steps + 1);

@@ -141,7 +141,7 @@ bool is_object(const Tabment& t) {
   std::vector<std::string_view> names;
   names.reserve(l.size());
   for (const Tabment& m : l) names.push_back(m.tag_name());
-  return Types_util::all_distinct(names);
+  return Scheme_util::all_distinct(names);
 }
 
 bool same_node(const Tabment& a, const Tabment& b) { return a.node() == b.node(); }
@@ -638,7 +638,7 @@ class writer {
         const tabc& c = t.coll_contents();
         if (c.kind() == tabc_kind::One_c) return has_member_name(c.one());
         const scheme& s = t.coll_scheme();
-        return c.kind() == tabc_kind::Empty_c && s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name());
+        return c.kind() == tabc_kind::Empty_c && s.kind() == scheme_kind::Inj && !Value_util::is_value_name(s.inj_name());
       }
       default: return false;
     }
@@ -683,7 +683,7 @@ class writer {
       // member it is the member of its name with the value null.
       if (!l.empty()) return put(f, l.front(), depth + 1, member);
       if (base) {
-        if (member && !Types_util::is_value_name(s.inj_name())) {
+        if (member && !Value_util::is_value_name(s.inj_name())) {
           quoted("", s.inj_name(), "");
           out += ':';
         }
@@ -739,7 +739,7 @@ std::string tbt2json(const Tabment& t, bool typed) {
 
 std::string of_input(const std::string& meta, const Tabment& t, const dtd&) {
   if (meta == "no" || meta == "normal") return "\n\n" + tbt2json(t);
-  const std::string rules = Tabment2table::dtd2str(Types_util::dtd_t(t, true));
+  const std::string rules = Tabment2table::dtd2str(Scheme_util::dtd_t(t, true));
   if (meta == "only") return rules + "\n\n";
   return "<META!\n" + rules + "!META>\n\n" + tbt2json(t);
 }

@@ -77,7 +77,7 @@ value typed(const value& v, const std::string& type) {
   if (!kind_of_type(type, k) || v.kind() == k) return v;
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v ||
                      v.kind() == value_kind::Onr_v;
-  const std::string text = texty ? v.as_text() : Types_util::string_of_value(v);
+  const std::string text = texty ? v.as_text() : Value_util::string_of_value(v);
   switch (k) {
     case value_kind::String_v: return String_v(text);
     case value_kind::Stringi_v: return Stringi_v(text);
@@ -90,7 +90,7 @@ value typed(const value& v, const std::string& type) {
     default: break;
   }
   try {
-    return Types_util::text2value(text, type);
+    return Value_util::text2value(text, type);
   } catch (const Velk::Exn&) {
     throw no_fit{};
   }
@@ -131,11 +131,11 @@ class walk {
     return n->inj_name();
   }
 
-  static bool is_base(const std::string& n) { return Types_util::is_value_name(n) || n == "MIXE" || n == "MIX"; }
+  static bool is_base(const std::string& n) { return Value_util::is_value_name(n) || n == "MIXE" || n == "MIX"; }
 
   Tabment named(const Tabment& t, const std::string& n, int depth) {
     if (n == "MIXE" || n == "MIX") return plain(t, depth + 1);
-    if (Types_util::is_value_name(n)) {
+    if (Value_util::is_value_name(n)) {
       if (t.kind() != tbt_kind::El_tab) throw no_fit{};
       return El_tab(typed(t.el(), n));
     }
@@ -220,7 +220,7 @@ class walk {
     return Tuple_t(std::move(out));
   }
 
-  Types_util::Rule_index rules_;
+  Scheme_util::Rule_index rules_;
   uint32_t steps_ = 0;
 };
 

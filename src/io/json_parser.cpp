@@ -87,7 +87,7 @@ bool letter_of_no_number(const std::string& s) {
 bool is_onr_text(const std::string& s) {
   const std::vector<std::string> parts = Cmp_tab::split_str(s);
   return !parts.empty() && std::all_of(parts.begin(), parts.end(), [](const std::string& p) {
-    return Types_util::int_of_text(p).has_value();
+    return Value_util::int_of_text(p).has_value();
   });
 }
 
@@ -106,7 +106,7 @@ Tabment typed_string_value(const std::string& s) {
   }
   Tabment t;
   try {
-    t = Types_util::suggest_El_tab(s);
+    t = Value_util::suggest_El_tab(s);
   } catch (const Velk::Failure&) {
     // A text the typing guessed as a number but could not read (0x1F):
     // the word as written.
@@ -322,7 +322,7 @@ class parser {
       case tok::FLOAT: return El_tab(Float_v(Util::float_of_string(t.text)));
       case tok::BOOLEAN: return El_tab(Bool_v(t.text == "true"));
       case tok::RATIO: {
-        auto [n, d] = Types_util::ratio_of_string(t.text);
+        auto [n, d] = Value_util::ratio_of_string(t.text);
         if (Velk_int::sign_big_int(d) == 0) error(t, "Nenner einer rationalen Zahl kann nicht 0 sein.");
         return El_tab(Ratio_v(std::move(n), std::move(d)));
       }

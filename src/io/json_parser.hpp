@@ -59,7 +59,7 @@ Types::Tabment main(Json_lexer::lexer& lx, int64_t max_depth);
 Types::Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth);
 
 // A quoted text of the plain dialect as a value: the value that the
-// literal typing (Types_util::suggest_El_tab) gives it, where a decimal
+// literal typing (Value_util::suggest_El_tab) gives it, where a decimal
 // number stays the order number written when it is one (is_onr_text) and
 // the word written otherwise ("nan", "inf", ".5").
 Types::Tabment typed_string_value(const std::string& s);

@@ -200,7 +200,7 @@ class scheme_parts {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         p.k = part::kind::Leaf;
-        if (Types_util::is_value_name(n) || is_mixed(n)) {
+        if (Value_util::is_value_name(n) || is_mixed(n)) {
           p.type = is_mixed(n) ? "MIXE" : n;
           ++col;
           break;
@@ -211,7 +211,7 @@ class scheme_parts {
           ++col;
           break;
         }
-        if (r->kind() == scheme_kind::Inj && (Types_util::is_value_name(r->inj_name()) || is_mixed(r->inj_name()))) {
+        if (r->kind() == scheme_kind::Inj && (Value_util::is_value_name(r->inj_name()) || is_mixed(r->inj_name()))) {
           p.type = is_mixed(r->inj_name()) ? "MIXE" : r->inj_name();
           ++col;
           break;
@@ -258,7 +258,7 @@ class scheme_parts {
     for (const part& k : p.kids) own_columns(k, out);
   }
 
-  Types_util::Rule_index rules_;
+  Scheme_util::Rule_index rules_;
 };
 
 // The leaves in column order.
@@ -369,14 +369,14 @@ class builder {
 
   value value_of(const part& p, std::string_view c, size_t r) {
     const std::string text(c);
-    if (p.type == "MIXE") return Types_util::suggest_El_tab(text).el();
+    if (p.type == "MIXE") return Value_util::suggest_El_tab(text).el();
     try {
       // The readings of other CSV files first (they take "1'000", "3,5",
       // "true"), then the strict reading of the type.
       if (p.type == "BOOL" && is_bool(c)) return Bool_v(get_bool(c));
       if (p.type == "ZAHL" && is_int(c)) return Int_v(get_int(c));
       if (p.type == "PZAHL" && is_float(c)) return Float_v(get_float(c));
-      return Types_util::text2value(text, p.type);
+      return Value_util::text2value(text, p.type);
     } catch (const Velk::Exn& e) {
       throw Fehler(csv_failure(name_, "Zeile " + std::to_string(f_.line(r)) + ", Spalte " + std::to_string(p.col + 1) +
                                           ": " + e.text()));
@@ -463,14 +463,14 @@ std::optional<scheme> written_header_scheme(const std::vector<std::string_view>&
     // root collection in parentheses.
     const std::string c(h.front());
     const bool root = c.size() > 2 && c.front() == '(' && c.back() == ')';
-    if (!root && !Types_util::iscollname(c) && !Types_util::is_value_name(c)) return std::nullopt;
+    if (!root && !Scheme_util::iscollname(c) && !Value_util::is_value_name(c)) return std::nullopt;
   }
   // Names hold any printable character that a scheme text carries ("$",
   // ".", "/" as much as letters and digits).
   for (const char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
   try {
-    return Types_util::get_scheme(text);
+    return Scheme_util::get_scheme(text);
   } catch (const Velk::Exn&) {
     return std::nullopt;
   }

@@ -371,7 +371,7 @@ cleft cleave_coll(int64_t depth, collsym cs, const rest& elem, const width& w, i
   cleft c = cleave_s(depth + 1, elem, w, parans);
   const bool is_last_one = heading_empty(depth, c.rest_, w, parans);
   const bool is_first = depth > parans;
-  const std::string sym = Types_util::string_of_coll_sym(cs);
+  const std::string sym = Scheme_util::string_of_coll_sym(cs);
   if (is_last_one) {
     const std::string sep = is_first ? "" : " ";
     const std::string closing = !is_first && depth != 0 ? ")" : "";
@@ -599,13 +599,13 @@ std::string str_of_tbl(const tbl& t, bool with_header) {
 }
 
 std::string tab_of_tbt(const Tabment& t, bool with_header) {
-  return str_of_tbl(tbl_of_strtbt(Types_util::process_ftags_t(t)), with_header);
+  return str_of_tbl(tbl_of_strtbt(Value_util::process_ftags_t(t)), with_header);
 }
 
 std::string tab_fullstring_of_tbt(const std::string& meta, const Tabment& t) {
   const bool with_header = meta == "normal" || meta == "both";
   std::string table = tab_of_tbt(t, with_header);
-  const std::string rules = Tabment2table::dtd2str(Types_util::dtd_t(t, true));
+  const std::string rules = Tabment2table::dtd2str(Scheme_util::dtd_t(t, true));
   if (meta == "both") return table.insert(0, "<META!\n" + rules + "!META>\n");
   if (meta == "only") return rules + "\n\n";
   if (meta == "normal" || meta == "no") return table;

@@ -52,6 +52,7 @@
 namespace Tab2tbt {
 
 using namespace Types;
+using namespace Syntax;
 using build::node;
 using kind_t = build::node::kind_t;
 
@@ -98,7 +99,7 @@ dtd meta2ttd(const std::string& header) {
     pos = nl + 1;
     const size_t bang = line.find('!');
     if (line.empty() || bang == std::string::npos) continue;
-    const scheme s = Types_util::get_scheme(line.substr(bang + 1));
+    const scheme s = Scheme_util::get_scheme(line.substr(bang + 1));
     std::istringstream names(line.substr(0, bang));
     for (std::string w; std::getline(names, w, ' ');) {
       const std::string n = Util::trim(w);
@@ -117,7 +118,7 @@ constexpr int64_t max_meta_size = int64_t{1} << 12;
 struct meta_sizes {
   explicit meta_sizes(const dtd& d) : rules(d) {}
   // The rules by name: a file may hold many thousands of them.
-  Types_util::Rule_finder rules;
+  Scheme_util::Rule_finder rules;
   std::map<std::string, int64_t> done;
   std::set<std::string> open;
 
@@ -235,7 +236,7 @@ value cell_value(const std::string& text, const std::string& type) {
         return is_cell_blank(static_cast<unsigned char>(c));
       }))
     return Stringi_v(text);
-  return Types_util::text2value(text, type);
+  return Value_util::text2value(text, type);
 }
 
 void check_utf8(std::string_view line) {
@@ -420,10 +421,10 @@ scheme scheme_hl(int n, const scheme& s0) {
 }
 
 int first_feld(const scheme& s) {
-  if (s.kind() == scheme_kind::Inj) return static_cast<int>(Types_util::int_of_colu(s.inj_name()));
+  if (s.kind() == scheme_kind::Inj) return static_cast<int>(Scheme_util::int_of_colu(s.inj_name()));
   if (s.kind() != scheme_kind::Tuple_s) return 0;
   for (const scheme& m : s.schemes())
-    if (m.kind() == scheme_kind::Inj) return static_cast<int>(Types_util::int_of_colu(m.inj_name()));
+    if (m.kind() == scheme_kind::Inj) return static_cast<int>(Scheme_util::int_of_colu(m.inj_name()));
   return 0;
 }
 
@@ -443,7 +444,7 @@ bool is_optional_name(const scheme& s) {
 int optional_value_column(const scheme& s) {
   const scheme& e = s.coll_elem();
   const scheme& v = e.kind() == scheme_kind::Inj ? e : e.schemes().front();
-  return static_cast<int>(Types_util::int_of_colu(v.inj_name()));
+  return static_cast<int>(Scheme_util::int_of_colu(v.inj_name()));
 }
 
 // A collection, or a tuple of such schemes (the empty tuple included).
@@ -485,7 +486,7 @@ struct level_key {
 
 level_key key_of_level(const scheme& s, const scheme& c, size_t columns) {
   const int first = first_feld(s);
-  int opt = first == 0 && Types_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+  int opt = first == 0 && Scheme_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
   if (opt < 0 || static_cast<size_t>(opt) > columns) opt = 0;
   return opt > 0 ? level_key{opt, true} : level_key{first, false};
 }
@@ -673,14 +674,14 @@ namespace {
 // when there is none.
 int64_t first_col(const std::vector<std::string>& names) {
   if (names.empty()) Raise::hd();
-  return Types_util::int_of_colu(names.front());
+  return Scheme_util::int_of_colu(names.front());
 }
 
 // The first leaf name of a node (the first name of its scheme).
 bool first_name(const node& n, std::string& out) {
   switch (n.kind) {
     case kind_t::Leaf: {
-      const std::vector<std::string> l = Types_util::names_s(Tab_tree::type_t(n.leaf));
+      const std::vector<std::string> l = Scheme_util::names_s(Tab_tree::type_t(n.leaf));
       if (l.empty()) return false;
       out = l.front();
       return true;
@@ -690,13 +691,13 @@ bool first_name(const node& n, std::string& out) {
         if (first_name(m, out)) return true;
       return false;
     case kind_t::Coll: {
-      const std::vector<std::string> l = Types_util::names_s(n.s);
+      const std::vector<std::string> l = Scheme_util::names_s(n.s);
       if (l.empty()) return false;
       out = l.front();
       return true;
     }
     case kind_t::Alt: {
-      const std::vector<std::string> l = Types_util::names_s(Alternate_s(n.alts));
+      const std::vector<std::string> l = Scheme_util::names_s(Alternate_s(n.alts));
       if (l.empty()) return false;
       out = l.front();
       return true;
@@ -726,7 +727,7 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
     case kind_t::Tuple: {
       std::vector<node>& l = acc.members;
       if (l.empty()) return;
-      const int64_t k = l.size() > 1 ? first_col(Types_util::names_s(sx)) : 0;
+      const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
       size_t i = 0;
       for (; i + 1 < l.size(); ++i) {
         std::string n;
@@ -735,7 +736,7 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
         // No later member has a column of its own (a list of nothing
         // ends the row): the value belongs to this one.
         if (!found) break;
-        if (k < Types_util::int_of_colu(n)) break;
+        if (k < Scheme_util::int_of_colu(n)) break;
       }
       add_into(x, sx, l[i], settle, depth + 1);
       return;
@@ -875,17 +876,17 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
         "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
         "noch nicht ausgewertet werden");
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
-                             ? Coll_t(List, x, One_c(Coll_t(List, Types_util::red(x), Empty_c)))
+                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
                              : Coll_t(List, x, Empty_c));
-  const std::vector<std::string> names = Types_util::names_s(c);
-  const std::vector<std::string> headers = Types_util::names_s(r);
+  const std::vector<std::string> names = Scheme_util::names_s(c);
+  const std::vector<std::string> headers = Scheme_util::names_s(r);
   const std::vector<size_t> starts = text::column_starts(z, headers);
   std::vector<column> cols(names.size());
   for (size_t k = 0; k < names.size(); ++k) {
     cols[k].name = names[k];
     cols[k].start = starts[k];
-    cols[k].multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
-    cols[k].optional = tabh && Types_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
+    cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
+    cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
   }
   const int n_levels = coll_cnt(c);
   struct level {
@@ -899,8 +900,8 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     const scheme s = scheme_hl(l, c);
     // (A row beside a collection of nothing has one name too, and is no
     // list of single values.)
-    const bool multi = tabh && Types_util::is_inn_coll_s(Coll_s(List, s), c) &&
-                       Types_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
+    const bool multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, s), c) &&
+                       Scheme_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
     const level_key k = key_of_level(s, c, cols.size());
     if (k.optional) cols[static_cast<size_t>(k.column - 1)].optional_key = true;
     levels.push_back({s, k.column, multi ? Coll_s(List, s) : s, k.optional});
@@ -921,7 +922,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     for (const level& lv : levels) {
       if (lv.key > 0) {
         const auto k = static_cast<size_t>(lv.key - 1);
-        if (Types_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
+        if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
       }
       const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
       add_into(v, Tab_tree::type_t(v), acc, true, 0);
@@ -992,11 +993,11 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
         return Tag0(t.tag_name(), rec(u));
-      const scheme s = Types_util::type_n(t.tag_name(), d);
+      const scheme s = Scheme_util::type_n(t.tag_name(), d);
       if (s.kind() == scheme_kind::Inj)
         return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
-      Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
       throw Fehler("fix_el_type 0");
     }
   }
@@ -1019,8 +1020,8 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
         throw Fehler(":correct_type0_t:");
       const std::string& txt = u.el().as_text();
-      if (f(t.tag_name()) == "MIXE") return Tag0(t.tag_name(), Types_util::suggest_El_tab(txt));
-      return Tag0(t.tag_name(), El_tab(Types_util::string2value(f(t.tag_name()), txt)));
+      if (f(t.tag_name()) == "MIXE") return Tag0(t.tag_name(), Value_util::suggest_El_tab(txt));
+      return Tag0(t.tag_name(), El_tab(Value_util::string2value(f(t.tag_name()), txt)));
     }
   }
   return t;
@@ -1030,10 +1031,10 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
 
 // The typings below are each timed as one typing step (see timed_typing).
 Tabment fix_el_type(const Tabment& t, const dtd& d) {
-  return Types_util::timed_typing([&] { return fix_el(t, d, 0); });
+  return Value_util::timed_typing([&] { return fix_el(t, d, 0); });
 }
 Tabment correct_type0_t(const type_fun& f, const Tabment& t) {
-  return Types_util::timed_typing([&] { return correct_type0(f, t, 0); });
+  return Value_util::timed_typing([&] { return correct_type0(f, t, 0); });
 }
 
 Tabment empty_tup(const scheme& s) {
@@ -1058,7 +1059,7 @@ namespace {
 std::vector<std::vector<Tabment>> column_lists(const Tabment& t, const std::vector<std::string>& names) {
   std::vector<scheme> cols;
   for (const std::string& n : names) cols.push_back(Coll_s(List, Inj(n)));
-  const std::vector<Tabment> parts = Types_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)));
+  const std::vector<Tabment> parts = Scheme_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)));
   std::vector<std::vector<Tabment>> out;
   for (const Tabment& p : parts) {
     if (p.kind() != tbt_kind::Coll_t) throw Fehler(":ctoftab:");
@@ -1070,7 +1071,7 @@ std::vector<std::vector<Tabment>> column_lists(const Tabment& t, const std::vect
 }  // namespace
 
 Tabment text2final_type_tab(const Tabment& t) {
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t));
   std::vector<std::string> types;
   for (const auto& l : column_lists(t, names)) types.push_back(Maketbt::final_typ(Maketbt::ele_types(l)));
   return correct_type0_t(
@@ -1085,7 +1086,7 @@ Tabment text2final_type_tab(const Tabment& t) {
 Tabment text2final_type_tab_meta(const Tabment& t, const dtd& d) {
   return correct_type0_t(
       [&](const std::string& n) -> std::string {
-        const scheme s = Types_util::type_n(n.size() < 3 ? "" : n.substr(3), d);
+        const scheme s = Scheme_util::type_n(n.size() < 3 ? "" : n.substr(3), d);
         if (s.kind() == scheme_kind::Mixe_s) return "MIXE";
         if (s.kind() == scheme_kind::Inj) return s.inj_name();
         throw Fehler("Donnerwetter");
@@ -1141,7 +1142,7 @@ bool is_opt_name(const scheme& s) {
 // which there must be one), else s itself.
 scheme reading_scheme(const scheme& s) {
   if (is_opt_name(s)) return Coll_s(List, s.coll_elem());
-  if (!Types_util::ele_comps_s(s).empty()) return Coll_s(List, s);
+  if (!Scheme_util::ele_comps_s(s).empty()) return Coll_s(List, s);
   return s;
 }
 
@@ -1167,7 +1168,7 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
         return Tag0(t.tag_name(), rec(u));
       const std::string& n = t.tag_name();
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
-      if (b == "MIXE") return Tag0(n, Types_util::suggest_El_tab(u.el().as_text()));
+      if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types.begin(), base_types.end(), b) == base_types.end()) return t;
       return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
@@ -1206,10 +1207,10 @@ scheme mixed_values(const scheme& s) {
 // the rules give it.
 std::optional<Tabment> mixed_table(const Tabment& t, const dtd& target) {
   std::vector<std::string> names;
-  scheme root = Types_util::type_n("TABMENT", target);
+  scheme root = Scheme_util::type_n("TABMENT", target);
   while (root.kind() == scheme_kind::Inj && names.size() <= target.size()) {
     names.push_back(root.inj_name());
-    root = Types_util::type_n(root.inj_name(), target);
+    root = Scheme_util::type_n(root.inj_name(), target);
   }
   if (root.kind() != scheme_kind::Coll_s || root.coll_elem().kind() != scheme_kind::Mixe_s) return std::nullopt;
   // The rows: one list of values, in the column of the scheme line.
@@ -1228,7 +1229,7 @@ std::optional<Tabment> mixed_table(const Tabment& t, const dtd& target) {
 // renaming by the scheme line names every value, the unnamed ones by their
 // type name; those names are taken off again.
 Tabment with_symbols(const scheme& r, Tabment t) {
-  if (!Types_util::contains_m_or_b_s(r)) return t;
+  if (!Scheme_util::contains_m_or_b_s(r)) return t;
   return Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
 }
 
@@ -1241,7 +1242,7 @@ Tabment with_symbols(const scheme& r, Tabment t) {
 // their type ("A ,ZAHL ,ZAHL ,ZAHL l" of "P ! ZAHL,ZAHL,ZAHL"): two of
 // them are two columns of one name, which only their places tell apart.
 bool tag_by_place(const scheme& line) {
-  std::vector<std::string> names = Types_util::names_s(line);
+  std::vector<std::string> names = Scheme_util::names_s(line);
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end() ||
          holds_coll_of_nothing(line) || holds_optional_keyed(line);
@@ -1254,7 +1255,7 @@ size_t flat_width(const scheme& s, const dtd& target, int depth) {
   check_depth(depth, "tab2tbt");
   scheme m = s;
   if (m.kind() == scheme_kind::Inj) {
-    const scheme r = Types_util::type_n(m.inj_name(), target);
+    const scheme r = Scheme_util::type_n(m.inj_name(), target);
     if (r.kind() != scheme_kind::Empty_s) m = r;
   }
   if (m.kind() == scheme_kind::Inj && m.node() != s.node()) return flat_width(m, target, depth + 1);
@@ -1281,7 +1282,7 @@ std::optional<Tabment> tagged_by_place(const Tabment& t, const scheme& s, const 
       return std::nullopt;
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
-      const scheme r = Types_util::type_n(n, target);
+      const scheme r = Scheme_util::type_n(n, target);
       if (r.kind() != scheme_kind::Empty_s) {
         std::optional<Tabment> in = tagged_by_place(t, r, target, depth + 1);
         if (!in) return std::nullopt;
@@ -1364,16 +1365,16 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   for (const rule& r : d) {
     // A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
     scheme m = mixed_values(r.second);
-    if (!Types_util::type_is_value(m)) target.emplace_back(r.first, std::move(m));
+    if (!Scheme_util::type_is_value(m)) target.emplace_back(r.first, std::move(m));
   }
-  const scheme s = Types_util::get_scheme(line);
+  const scheme s = Scheme_util::get_scheme(line);
   const bool opt_name = is_opt_name(s);
   // A top of values: a tuple of values, or, under META rules, one value
   // (the header of a table of rows names a collection).
-  const bool has_ele = !opt_name && (!Types_util::ele_comps_s(s).empty() ||
+  const bool has_ele = !opt_name && (!Scheme_util::ele_comps_s(s).empty() ||
                                      (has_meta && s.kind() == scheme_kind::Inj));
   const scheme r = reading_scheme(s);
-  const std::vector<std::string> headers = Types_util::names_s(r);
+  const std::vector<std::string> headers = Scheme_util::names_s(r);
   (void)text::column_starts(line, headers, &scheme_line);
 
   // The commonest form, without META rules, in one pass.
@@ -1404,7 +1405,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
     throw Fehler(text::refusal(&scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + headers[999] + ")"));
   Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
   txt = std::string();
-  if (has_meta) t = Types_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
+  if (has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
   t = Maketbt::ohne3_t(t);
   bool built = false;
   if (has_meta) {
@@ -1415,7 +1416,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
       throw Fehler("tab lesen");
     std::optional<Tabment> mixed = mixed_table(t, target);
     std::optional<Tabment> placed;
-    if (!mixed && !target.empty() && tag_by_place(s) && !Types_util::recursive_dtd(target)) {
+    if (!mixed && !target.empty() && tag_by_place(s) && !Scheme_util::recursive_dtd(target)) {
       // The rows are read as the one element of a list: the table, or the
       // list of the one row of a top of values.
       const auto one = [](const Tabment& x) -> const Tabment* {
@@ -1424,7 +1425,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
       };
       const Tabment* table = one(t);
       if (table && has_ele) table = one(*table);
-      if (table) placed = tagged_by_place(*table, Types_util::type_n("TABMENT", target), target, 0);
+      if (table) placed = tagged_by_place(*table, Scheme_util::type_n("TABMENT", target), target, 0);
     }
     if (mixed) {
       t = std::move(*mixed);
@@ -1438,7 +1439,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   } else {
     // Typed in one walk over the cells as read, so that an order number of
     // a first column keeps its cell's text.
-    t = Types_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
+    t = Value_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
     if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
     const tabc& k = t.coll_contents();
     if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
@@ -1472,7 +1473,7 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return r
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
-  const size_t columns = Types_util::names_s(c).size();
+  const size_t columns = Scheme_util::names_s(c).size();
   std::vector<char> keys(columns + 1, 0);
   const int n_levels = coll_cnt(c);
   for (int l = 2; l <= n_levels; ++l) {
@@ -1511,10 +1512,10 @@ std::vector<Tabment> name_members(const scheme& r1, const Tabment& t) {
 }  // namespace
 
 Tabment taggi(const Tabment& t, const dtd& d) {
-  const scheme r = Types_util::type_n("TABMENT", d);
-  const scheme r1 = Types_util::replace_s(r, d);
-  if (all_base(Types_util::names_s(r1))) return t;
-  if (all_base(Types_util::names_s(Types_util::replace_s(r1, d)))) {
+  const scheme r = Scheme_util::type_n("TABMENT", d);
+  const scheme r1 = Scheme_util::replace_s(r, d);
+  if (all_base(Scheme_util::names_s(r1))) return t;
+  if (all_base(Scheme_util::names_s(Scheme_util::replace_s(r1, d)))) {
     if (r.kind() == scheme_kind::Inj) return Tag0(r.inj_name(), t);
     if (r.kind() == scheme_kind::Tuple_s) {
       if (t.kind() != tbt_kind::Tuple_t) throw Fehler("taggi not defined");

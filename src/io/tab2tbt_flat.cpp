@@ -365,7 +365,7 @@ class reader {
         }
       value v;
       try {
-        v = Types_util::text2value(std::string(txt), c.type);
+        v = Value_util::text2value(std::string(txt), c.type);
       } catch (const Velk::Exn&) {
         gave_up_ = true;
         return;
@@ -403,7 +403,7 @@ class reader {
         if (k == 0) note_written(kept->kind, txt);
         return std::move(kept->cell);
       }
-    value v = Types_util::suggested_value(txt);
+    value v = Value_util::suggested_value(txt);
     const value_kind kind = v.kind();
     note(k, kind);
     if (k == 0) note_written(kind, txt);
@@ -470,7 +470,7 @@ bool takes(const scheme& s, bool tabh) {
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
   reader r(s.coll_elem(), z);
-  Types_util::timed_typing([&] { r.read(body); });
+  Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
   scheme e;
@@ -520,14 +520,14 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
   // its own way, also where the table's own rules do not reach them (a
   // cycle of rules, ".." names, any-collections): the general reader
   // answers, so that both fail alike.
-  if (Types_util::recursive_dtd(target) || Types_util::containsdotdot_dtd(target) || Types_util::any_in_dtd(target))
+  if (Scheme_util::recursive_dtd(target) || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
     return std::nullopt;
   meta_plan p;
   p.line = s;
-  scheme root = Types_util::type_n("TABMENT", target);
+  scheme root = Scheme_util::type_n("TABMENT", target);
   while (root.kind() == scheme_kind::Inj && p.tags.size() <= target.size()) {
     p.tags.push_back(root.inj_name());
-    root = Types_util::type_n(root.inj_name(), target);
+    root = Scheme_util::type_n(root.inj_name(), target);
   }
   if (root.kind() != scheme_kind::Coll_s) return std::nullopt;
   p.sym = root.coll_sym();
@@ -536,7 +536,7 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
   // The rows may be named: "ROW l", "ROW ! A,B".
   scheme row = p.elem;
   if (row.kind() == scheme_kind::Inj) {
-    const scheme r = Types_util::type_n(row.inj_name(), target);
+    const scheme r = Scheme_util::type_n(row.inj_name(), target);
     if (r.kind() == scheme_kind::Tuple_s) {
       p.row_tag = row.inj_name();
       row = r;
@@ -565,9 +565,9 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
       p.types.push_back(n);
       continue;
     }
-    const scheme r = Types_util::type_n(n, d);
+    const scheme r = Scheme_util::type_n(n, d);
     if (r.kind() != scheme_kind::Inj || n == "TABMENT" ||
-        Types_util::type_n(n, target).kind() != scheme_kind::Empty_s)
+        Scheme_util::type_n(n, target).kind() != scheme_kind::Empty_s)
       return std::nullopt;
     const std::string& b = r.inj_name();
     if (b == "MIXE" || !is_base_name(b)) return std::nullopt;
@@ -694,7 +694,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   uint8_t facts = 0;
   {
     reader r(p.line.coll_elem(), z, p.types);
-    Types_util::timed_typing([&] { r.read(body); });
+    Value_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     rows = std::move(r.rows());
     facts = r.facts();

@@ -72,14 +72,14 @@ int64_t levels(const scheme& s, int depth);
 
 // The levels of the part of a record from its first true collection on.
 int64_t rest_levels(const std::vector<scheme>& l, size_t from, int depth) {
-  while (from < l.size() && !Types_util::is_true_coll(l[from])) ++from;
+  while (from < l.size() && !Scheme_util::is_true_coll(l[from])) ++from;
   if (from == l.size()) return 0;
   int64_t n = levels(l[from], depth + 1);
   const auto after = from + 1;
   if (after == l.size()) return n;
   // The members after it: a group level of their simple members, if they
   // begin with such, and the levels of what follows.
-  if (Types_util::is_true_coll(l[after])) return n + rest_levels(l, after, depth + 1);
+  if (Scheme_util::is_true_coll(l[after])) return n + rest_levels(l, after, depth + 1);
   return n + 1 + rest_levels(l, after, depth + 1);
 }
 
@@ -91,12 +91,12 @@ int64_t levels(const scheme& s, int depth) {
     case scheme_kind::Coll_s: {
       const scheme& e = s.coll_elem();
       if (e.kind() == scheme_kind::Tuple_s) return 1 + rest_levels(e.schemes(), 0, depth + 1);
-      return 1 + (Types_util::is_true_coll(e) ? levels(e, depth + 1) : 0);
+      return 1 + (Scheme_util::is_true_coll(e) ? levels(e, depth + 1) : 0);
     }
     case scheme_kind::Tuple_s: {
       const std::vector<scheme>& l = s.schemes();
       if (l.empty()) return 0;
-      if (Types_util::is_true_coll(l.front())) return rest_levels(l, 0, depth + 1);
+      if (Scheme_util::is_true_coll(l.front())) return rest_levels(l, 0, depth + 1);
       return 1 + rest_levels(l, 0, depth + 1);
     }
     default: return 1;
@@ -116,19 +116,19 @@ void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s:
     case scheme_kind::Alternate_s: throw Fehler("ext_segs_s");
-    case scheme_kind::Inj: out.push_back(Types_util::pair_s(marker(i), s)); return;
+    case scheme_kind::Inj: out.push_back(Scheme_util::pair_s(marker(i), s)); return;
     case scheme_kind::Coll_s: {
       const scheme& e = s.coll_elem();
-      out.push_back(Types_util::pair_s(marker(i), e));
-      segs(i + 1, Types_util::rest_comps_s(e), out, depth + 1);
+      out.push_back(Scheme_util::pair_s(marker(i), e));
+      segs(i + 1, Scheme_util::rest_comps_s(e), out, depth + 1);
       return;
     }
     case scheme_kind::Tuple_s: {
       if (s.schemes().empty()) return;
-      const scheme rest = Types_util::rest_comps_s(s);
-      const scheme simple = Types_util::first_ele_comps_s(s);
+      const scheme rest = Scheme_util::rest_comps_s(s);
+      const scheme simple = Scheme_util::first_ele_comps_s(s);
       if (rest.kind() == scheme_kind::Empty_s) {
-        out.push_back(Types_util::pair_s(marker(i), simple));
+        out.push_back(Scheme_util::pair_s(marker(i), simple));
         return;
       }
       if (simple.kind() == scheme_kind::Empty_s) {
@@ -139,7 +139,7 @@ void segs(int64_t i, const scheme& s, std::vector<scheme>& out, int depth) {
         segs(i + static_cast<int64_t>(out.size() - before), tuple_of(std::move(r)), out, depth + 1);
         return;
       }
-      out.push_back(Types_util::pair_s(marker(i), simple));
+      out.push_back(Scheme_util::pair_s(marker(i), simple));
       segs(i + 1, rest, out, depth + 1);
       return;
     }
@@ -171,7 +171,7 @@ scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int dep
     case scheme_kind::Mix_s:
     case scheme_kind::Alternate_s: throw Fehler("ext_segs_s");
     case scheme_kind::Inj: {
-      scheme g = Types_util::pair_s(marker(i), s);
+      scheme g = Scheme_util::pair_s(marker(i), s);
       out.push_back(g);
       return g;
     }
@@ -179,11 +179,11 @@ scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int dep
       const scheme& e = s.coll_elem();
       const size_t at = out.size();
       out.push_back(Empty_s);
-      const scheme rest = Types_util::rest_comps_s(e);
+      const scheme rest = Scheme_util::rest_comps_s(e);
       const scheme inner = marked_segs(i + 1, rest, out, depth + 1);
       const scheme elem =
-          rest.kind() == scheme_kind::Empty_s ? e : Types_util::pair_s(Types_util::first_ele_comps_s(e), inner);
-      out[at] = Types_util::pair_s(marker(i), elem);
+          rest.kind() == scheme_kind::Empty_s ? e : Scheme_util::pair_s(Scheme_util::first_ele_comps_s(e), inner);
+      out[at] = Scheme_util::pair_s(marker(i), elem);
       // A collection of nothing ("()l", as an empty array of every record
       // gives): no line is of it, its level is the bare marker and no
       // marker goes into it.
@@ -192,10 +192,10 @@ scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int dep
     }
     case scheme_kind::Tuple_s: {
       if (s.schemes().empty()) return Empty_s;
-      const scheme rest = Types_util::rest_comps_s(s);
-      const scheme simple = Types_util::first_ele_comps_s(s);
+      const scheme rest = Scheme_util::rest_comps_s(s);
+      const scheme simple = Scheme_util::first_ele_comps_s(s);
       if (rest.kind() == scheme_kind::Empty_s) {
-        scheme g = Types_util::pair_s(marker(i), simple);
+        scheme g = Scheme_util::pair_s(marker(i), simple);
         out.push_back(g);
         return g;
       }
@@ -205,11 +205,11 @@ scheme marked_segs(int64_t i, const scheme& s, std::vector<scheme>& out, int dep
         const scheme first = marked_segs(i, h, out, depth + 1);
         std::vector<scheme> r(s.schemes().begin() + 1, s.schemes().end());
         const auto next = i + static_cast<int64_t>(out.size() - before);
-        return Types_util::pair_s(first, marked_segs(next, tuple_of(std::move(r)), out, depth + 1));
+        return Scheme_util::pair_s(first, marked_segs(next, tuple_of(std::move(r)), out, depth + 1));
       }
-      const scheme g = Types_util::pair_s(marker(i), simple);
+      const scheme g = Scheme_util::pair_s(marker(i), simple);
       out.push_back(g);
-      return Types_util::pair_s(g, marked_segs(i + 1, rest, out, depth + 1));
+      return Scheme_util::pair_s(g, marked_segs(i + 1, rest, out, depth + 1));
     }
   }
   return s;
@@ -239,7 +239,7 @@ std::vector<int> top_nos(const scheme& s) {
   if (s.kind() == scheme_kind::Coll_s) return {0};
   if (s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) return {};
   if (s.kind() != scheme_kind::Tuple_s || s.schemes().front().kind() != scheme_kind::Coll_s) {
-    Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
+    Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
     throw Fehler("top_nos");
   }
   const std::vector<scheme>& l = s.schemes();
@@ -253,7 +253,7 @@ std::vector<int> top_nos(const scheme& s) {
     d += static_cast<int>(extsegs_s(l[i]).size());
   }
   if (i < l.size()) {
-    Trace::out_text() << Types_util::string_of_scheme(tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())))
+    Trace::out_text() << Scheme_util::string_of_scheme(tuple_of(std::vector<scheme>(l.begin() + static_cast<std::ptrdiff_t>(i), l.end())))
               << std::endl;
     throw Fehler("top_nos");
   }
@@ -267,7 +267,7 @@ namespace {
 struct file_scheme_expander {
   explicit file_scheme_expander(const dtd& d) : rules(d) {}
   // The rules by name: a wide table has a rule for each of its columns.
-  Types_util::Rule_finder rules;
+  Scheme_util::Rule_finder rules;
   std::vector<std::string> chain;  // the names being expanded
 
   static bool stays_name(const scheme& r) {
@@ -275,7 +275,7 @@ struct file_scheme_expander {
       case scheme_kind::Empty_s:
       case scheme_kind::Mixe_s:
       case scheme_kind::Mix_s: return true;
-      case scheme_kind::Inj: return Types_util::type_is_value(r) || r.inj_name() == "MIXE";
+      case scheme_kind::Inj: return Scheme_util::type_is_value(r) || r.inj_name() == "MIXE";
       default: return false;
     }
   }
@@ -310,7 +310,7 @@ struct file_scheme_expander {
 
 scheme hsq_file_scheme(const scheme& s, const dtd& d) {
   file_scheme_expander e(d);
-  return Types_util::normal_s(e.run(s, 0));
+  return Scheme_util::normal_s(e.run(s, 0));
 }
 
 namespace {
@@ -318,10 +318,10 @@ namespace {
 // META rules that refer to themselves, directly or through other rules,
 // cannot be expanded into a file scheme.
 void reject_cyclic_rules(const dtd& d, const std::string& header, const text::place* at) {
-  std::vector<std::string> names = Types_util::deep_names_n(d, {"TABMENT"});
+  std::vector<std::string> names = Scheme_util::deep_names_n(d, {"TABMENT"});
   names.push_back("TABMENT");
   for (const std::string& n : names)
-    if (Types_util::recursive(n, d)) {
+    if (Scheme_util::recursive(n, d)) {
       const std::optional<text::place> p = text::rule_place(at, header, n);
       throw Fehler(text::refusal(p ? &*p : nullptr, "Die META-Regeln sind zyklisch (" + n + ")"));
     }
@@ -357,8 +357,8 @@ void reject_huge_header(const std::vector<scheme>& segs, const text::place* at) 
 std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
   std::map<std::string, std::string> m;
   for (const scheme& s : segs) {
-    const std::vector<std::string> e = Types_util::ele_names_s(s);
-    const size_t a = Types_util::names_s(s).size();
+    const std::vector<std::string> e = Scheme_util::ele_names_s(s);
+    const size_t a = Scheme_util::names_s(s).size();
     for (size_t i = 0; i < e.size(); ++i)
       m[e[i]] = i + 1 == e.size() && a >= 2 ? "TEXT" : "WORT";
   }
@@ -377,12 +377,12 @@ namespace {
 // the members of a tuple of collections stand; nothing where fs is no such
 // record.
 std::optional<scheme> top_group_scheme(const scheme& fs) {
-  if (fs.kind() != scheme_kind::Tuple_s || fs.schemes().empty() || Types_util::is_true_coll_tup(fs) ||
-      !Types_util::is_true_coll(fs.schemes().front()))
+  if (fs.kind() != scheme_kind::Tuple_s || fs.schemes().empty() || Scheme_util::is_true_coll_tup(fs) ||
+      !Scheme_util::is_true_coll(fs.schemes().front()))
     return std::nullopt;
   const std::vector<scheme>& l = fs.schemes();
   const auto first_other =
-      std::find_if(l.begin(), l.end(), [](const scheme& c) { return !Types_util::is_true_coll(c); });
+      std::find_if(l.begin(), l.end(), [](const scheme& c) { return !Scheme_util::is_true_coll(c); });
   std::vector<scheme> out(l.begin(), first_other);
   const std::vector<scheme> rest(first_other, l.end());
   out.push_back(Coll_s(List, rest.size() == 1 ? rest.front() : Tuple_s(rest)));
@@ -403,13 +403,13 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
     hs.dtd = text::meta2ttd(header);
     text::check_meta_size(hs.dtd, header, at);
     reject_cyclic_rules(hs.dtd, header, at);
-    hs.file_scheme = hsq_file_scheme(Types_util::type_n("TABMENT", hs.dtd), hs.dtd);
+    hs.file_scheme = hsq_file_scheme(Scheme_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
-    hs.file_scheme = Types_util::get_scheme(header);
+    hs.file_scheme = Scheme_util::get_scheme(header);
   }
   const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
   const scheme segscheme = grouped                                         ? to_l(*grouped)
-                           : Types_util::is_true_coll_tup(hs.file_scheme) ? to_l(hs.file_scheme)
+                           : Scheme_util::is_true_coll_tup(hs.file_scheme) ? to_l(hs.file_scheme)
                                                                            : Coll_s(List, to_l(hs.file_scheme));
   Trace::out_text() << "ssocaml" << Types_print::ppscheme(segscheme) << std::endl;
   hs.segment_schemes = extsegs_s(segscheme);
@@ -425,7 +425,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
     // A rule of a collection of nothing ("FLAGS ! ()l") types no name.
     dtd typing;
     for (const rule& r : hs.dtd)
-      if (!Types_util::names_s(r.second).empty()) typing.push_back(r);
+      if (!Scheme_util::names_s(r.second).empty()) typing.push_back(r);
     hs.type_map = Maketbt::meta2TypeMapeinfach(typing);
   }
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
@@ -451,7 +451,7 @@ bool is_opt_values(const scheme& s) {
 
 // The names of the values a simple component stands for on a line.
 std::vector<std::string> line_names(const scheme& c) {
-  return Types_util::ele_names_s(is_opt_values(c) ? c.coll_elem() : c);
+  return Scheme_util::ele_names_s(is_opt_values(c) ? c.coll_elem() : c);
 }
 
 // The simple components of a segment scheme: after the marker, up to the
@@ -459,12 +459,12 @@ std::vector<std::string> line_names(const scheme& c) {
 std::vector<scheme> simple_comps(const scheme& seg) {
   std::vector<scheme> out;
   const std::vector<scheme>& l = seg.schemes();
-  for (size_t i = 1; i < l.size() && !Types_util::is_true_coll(l[i]); ++i) out.push_back(l[i]);
+  for (size_t i = 1; i < l.size() && !Scheme_util::is_true_coll(l[i]); ++i) out.push_back(l[i]);
   return out;
 }
 
 bool multi_mode(const HsqStruct& hs, const std::string& first_name, bool horizontal) {
-  return horizontal && Types_util::is_inn_coll_s(Coll_s(List, Inj(first_name)), to_l(hs.file_scheme));
+  return horizontal && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(first_name)), to_l(hs.file_scheme));
 }
 
 const scheme& level_scheme(const HsqStruct& hs, size_t level) {
@@ -588,7 +588,7 @@ class cell_typer {
     std::optional<value> v;
     if (typ) {
       try {
-        v = Types_util::text2value(std::string(txt), *typ);
+        v = Value_util::text2value(std::string(txt), *typ);
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const Velk::Exn&) {
@@ -597,7 +597,7 @@ class cell_typer {
     if (!v && quoted) v = String_v(std::string(txt));
     if (!v) {
       try {
-        v = Types_util::suggested_value(txt);
+        v = Value_util::suggested_value(txt);
       } catch (const std::bad_alloc&) {
         throw;
       } catch (...) {
@@ -625,11 +625,11 @@ class cell_typer {
     auto it = declared_.find(name);
     if (it == declared_.end()) {
       std::string b;
-      if (Types_util::is_value_name(name) && name != "BAR") {
+      if (Value_util::is_value_name(name) && name != "BAR") {
         b = name;
       } else if (!meta_.empty()) {
-        const scheme s = Types_util::type_n(name, meta_);
-        if (s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name())) b = s.inj_name();
+        const scheme s = Scheme_util::type_n(name, meta_);
+        if (s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name())) b = s.inj_name();
       }
       it = declared_.emplace(name, std::move(b)).first;
     }
@@ -715,7 +715,7 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   const auto level = parts.first;
   const auto& texts = parts.second;
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
-  const auto k = static_cast<size_t>(Types_util::comp_no(Types_util::first_ele_comps_s(seg)));
+  const auto k = static_cast<size_t>(Scheme_util::comp_no(Scheme_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
   const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
   // A record's own line without values ("_" of a record that begins with a
@@ -735,7 +735,7 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
     const bool q = quoted[k];
     if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
     if (!is_opt_atom(cs))
-      throw Match_failure(text::refusal(at, "der Teil \"" + Types_util::string_of_scheme(cs) + "\" der Ebene " +
+      throw Match_failure(text::refusal(at, "der Teil \"" + Scheme_util::string_of_scheme(cs) + "\" der Ebene " +
                                                 std::to_string(level) + " kann nicht auf einer Zeile stehen"));
     const scheme& e = cs.coll_elem();
     if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
@@ -799,13 +799,13 @@ std::vector<scheme> segs_s(const scheme& s) {
     case scheme_kind::Coll_s: {
       if (s.coll_sym() == S1) return {s};
       std::vector<scheme> out{s.coll_elem()};
-      const std::vector<scheme> r = segs_s(Types_util::rest_comps_s(s.coll_elem()));
+      const std::vector<scheme> r = segs_s(Scheme_util::rest_comps_s(s.coll_elem()));
       out.insert(out.end(), r.begin(), r.end());
       return out;
     }
     case scheme_kind::Tuple_s: {
-      const scheme simple = Types_util::first_ele_comps_s(s);
-      const scheme rest = Types_util::rest_comps_s(s);
+      const scheme simple = Scheme_util::first_ele_comps_s(s);
+      const scheme rest = Scheme_util::rest_comps_s(s);
       if (rest.kind() == scheme_kind::Empty_s) return {simple};
       std::vector<scheme> out;
       if (simple.kind() == scheme_kind::Empty_s) {
@@ -991,7 +991,7 @@ struct line_adder {
 void addseg_node(const HsqStruct& hs, const std::string& line, node& t, bool horizontal, bool settle) {
   if (Util::trim(line).empty()) return;
   const seg_line sl = seg2simpletbtl(hs, line, horizontal);
-  const std::vector<std::string> names = Types_util::names_s(sl.seg);
+  const std::vector<std::string> names = Scheme_util::names_s(sl.seg);
   const bool multi = names.size() > 1 && multi_mode(hs, names[1], horizontal);
   const Tabment e = empty_tup(sl.seg);
   const line_adder a{sl, multi, e, settle};
@@ -1031,7 +1031,7 @@ class line_reader {
     if (k >= levels_.size()) levels_.resize(k + 1);
     level_info& li = levels_[k];
     if (!li.known) {
-      const std::vector<std::string> names = Types_util::names_s(sl.seg);
+      const std::vector<std::string> names = Scheme_util::names_s(sl.seg);
       li.multi = names.size() > 1 && multi_mode(hs_, names[1], horizontal_);
       li.empty_elem = empty_tup(sl.seg);
       li.known = true;
@@ -1091,7 +1091,7 @@ Tabment reduce_t(const Tabment& t, int depth) {
       if (l.empty()) return Empty_t;
       if (is_empty_tag(l.front())) {
         const Tabment r = tail_tuple(l, 1);
-        return Types_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth));
+        return Scheme_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth));
       }
       if (l.front().kind() != tbt_kind::Coll_t) throw Fehler("reducehls_t nicht definiert ");
       const Tabment c = reduce_t(l.front(), depth + 1);
@@ -1150,9 +1150,9 @@ scheme reduce_s(const scheme& s, int depth) {
       }
       const scheme r = tuple_of(std::vector<scheme>(l.begin() + 1, l.end()));
       if (h.kind() == scheme_kind::Inj)
-        return Types_util::pair_s(Types_util::first_ele_comps_s(r), reduce_s(Types_util::rest_comps_s(r), depth + 1));
+        return Scheme_util::pair_s(Scheme_util::first_ele_comps_s(r), reduce_s(Scheme_util::rest_comps_s(r), depth + 1));
       if (h.kind() == scheme_kind::Coll_s && h.coll_sym() == List)
-        return Types_util::pair_s(reduce_s(h, depth + 1), reduce_s(r, depth + 1));
+        return Scheme_util::pair_s(reduce_s(h, depth + 1), reduce_s(r, depth + 1));
       throw Fehler("reducehls_s ");
     }
   }
@@ -1181,7 +1181,7 @@ Tabment rev_l(const Tabment& t, bool h, int depth) {
           l.push_back(rev_l(*it, h, depth + 1));
         return Coll_t(t.coll_sym(), t.coll_scheme(), List_c(clist{k.list().count, std::move(l)}));
       }
-      if (Types_util::equal_s(t.coll_scheme(), Types_util::first_ele_comps_s(t.coll_scheme()))) return t;
+      if (Types_util::equal_s(t.coll_scheme(), Scheme_util::first_ele_comps_s(t.coll_scheme()))) return t;
       return Coll_t(t.coll_sym(), t.coll_scheme(),
                     Types_util::tabc_map_cont([&](const Tabment& x) { return rev_l(x, h, depth + 1); },
                                               t.coll_sym(), k));
@@ -1197,11 +1197,11 @@ scheme reducehls_s(const scheme& s) { return reduce_s(s, 0); }
 Tabment rev_l_t(const Tabment& t, bool horizontal) { return rev_l(t, horizontal, 0); }
 
 Tabment text2final_type_hsq(const Tabment& t) {
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t));
   std::vector<scheme> cols;
   for (const std::string& n : names) cols.push_back(Coll_s(List, Inj(n)));
   std::vector<std::string> types;
-  for (const Tabment& p : Types_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)))) {
+  for (const Tabment& p : Scheme_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)))) {
     if (p.kind() != tbt_kind::Coll_t) throw Fehler(":ctoftab:");
     types.push_back(Maketbt::final_typ(Maketbt::ele_types(Types_util::tabc_to_list(p.coll_contents()))));
   }
@@ -1219,7 +1219,7 @@ Tabment text2final_type_hsq(const Tabment& t) {
 Tabment text2final_type_meta_hsq(const Tabment& t, const dtd& d) {
   return correct_type0_t(
       [&](const std::string& n) -> std::string {
-        const scheme s = Types_util::type_n(n, d);
+        const scheme s = Scheme_util::type_n(n, d);
         if (s.kind() == scheme_kind::Mixe_s) return "MIXE";
         if (s.kind() == scheme_kind::Inj) return s.inj_name();
         throw Fehler("<text2final_type_meta_hsq> Donnerwetter2");
@@ -1254,7 +1254,7 @@ class value_rows_reader {
       : by_look_(by_look) {
     for (size_t k = 0; k < names.size(); ++k) {
       const std::string& n = names[k];
-      cols_.push_back(column{n, shared_name(n), Types_util::is_value_name(n), by_look ? std::string() : types.at(k),
+      cols_.push_back(column{n, shared_name(n), Value_util::is_value_name(n), by_look ? std::string() : types.at(k),
                              cell_cache(by_look ? 0 : lines)});
     }
     rows_.reserve(lines);
@@ -1387,7 +1387,7 @@ class value_rows_reader {
       if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
     value v;
     try {
-      v = Types_util::text2value(std::string(txt), c.type);
+      v = Value_util::text2value(std::string(txt), c.type);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const Velk::Exn&) {
@@ -1412,7 +1412,7 @@ class value_rows_reader {
 bool one_record(const scheme& fs) {
   if (fs.kind() == scheme_kind::Inj) return true;
   return fs.kind() == scheme_kind::Tuple_s && !fs.schemes().empty() &&
-         !Types_util::is_true_coll(fs.schemes().front());
+         !Scheme_util::is_true_coll(fs.schemes().front());
 }
 
 // The record read under top_group_scheme: its leading collections, then
@@ -1437,7 +1437,7 @@ dtd structure_rules(const dtd& d) {
   dtd target;
   for (const rule& ru : d) {
     const bool mixed = ru.second.kind() == scheme_kind::Inj && ru.second.inj_name() == "MIXE";
-    if (!mixed && !Types_util::type_is_value(ru.second)) target.push_back(ru);
+    if (!mixed && !Scheme_util::type_is_value(ru.second)) target.push_back(ru);
   }
   return target;
 }
@@ -1448,7 +1448,7 @@ dtd structure_rules(const dtd& d) {
 // then take the values of one place into the other.
 bool name_on_two_places(const scheme& file_scheme) {
   std::unordered_set<std::string> seen;
-  for (const std::string& n : Types_util::names_s(file_scheme))
+  for (const std::string& n : Scheme_util::names_s(file_scheme))
     if (!seen.insert(n).second) return true;
   return false;
 }
@@ -1456,7 +1456,7 @@ bool name_on_two_places(const scheme& file_scheme) {
 // Whether the scheme holds a collection of nothing ("()l", as an empty
 // array of every record gives), which the restructuring by names would
 // fill with one empty element.
-bool holds_collection_of_nothing(const scheme& s) { return Types_util::collections_of_nothing(s) > 0; }
+bool holds_collection_of_nothing(const scheme& s) { return Scheme_util::collections_of_nothing(s) > 0; }
 
 // Whether the rows read are given their rules or their scheme place by
 // place rather than rebuilt by their names: a name on two places, a
@@ -1473,7 +1473,7 @@ bool build_by_place(const scheme& file_scheme) {
 // place (not by names). False, with the rows left half done, where they do
 // not follow the rules member for member.
 struct rule_builder {
-  Types_util::Rule_finder rules;
+  Scheme_util::Rule_finder rules;
   bool failed = false;
 
   Tabment walk(const Tabment& t, const scheme& s, int depth) {
@@ -1482,8 +1482,8 @@ struct rule_builder {
     switch (s.kind()) {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
-        const scheme r = Types_util::is_value_name(n) ? Empty_s : rules.type_n(n);
-        const bool structure = r.kind() != scheme_kind::Empty_s && !Types_util::type_is_value(r) &&
+        const scheme r = Value_util::is_value_name(n) ? Empty_s : rules.type_n(n);
+        const bool structure = r.kind() != scheme_kind::Empty_s && !Scheme_util::type_is_value(r) &&
                                !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
         if (structure) return Tag0(n, walk(t, r, depth + 1));
         // A value: as it was read, under its name.
@@ -1535,7 +1535,7 @@ struct rule_builder {
   size_t width(const scheme& s, int depth) {
     check_depth(depth, "hsq rules");
     scheme m = s;
-    if (m.kind() == scheme_kind::Inj && !Types_util::is_value_name(m.inj_name())) {
+    if (m.kind() == scheme_kind::Inj && !Value_util::is_value_name(m.inj_name())) {
       const scheme r = rules.type_n(m.inj_name());
       if (r.kind() != scheme_kind::Empty_s) m = r;
     }
@@ -1552,8 +1552,8 @@ struct rule_builder {
 // restructuring) otherwise and where the places do not follow the rules.
 Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
   if (build_by_place(hs.file_scheme)) {
-    rule_builder b{Types_util::Rule_finder(hs.dtd)};
-    Tabment t = b.walk(r, Types_util::type_n("TABMENT", hs.dtd), 0);
+    rule_builder b{Scheme_util::Rule_finder(hs.dtd)};
+    Tabment t = b.walk(r, Scheme_util::type_n("TABMENT", hs.dtd), 0);
     if (!b.failed) return t;
   }
   return Stroke::stroke(r, Stroke::empty_par(), target);
@@ -1565,7 +1565,7 @@ Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
 Tabment into_scheme(const Tabment& r, const scheme& fs) {
   if (build_by_place(fs)) {
     const dtd none;
-    rule_builder b{Types_util::Rule_finder(none)};
+    rule_builder b{Scheme_util::Rule_finder(none)};
     Tabment t = b.walk(r, fs, 0);
     if (!b.failed) return t;
   }
@@ -1586,7 +1586,7 @@ Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, con
     std::vector<scheme> l;
     for (const int k : top_nos(*grouped)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
     skel = Tuple_s(std::move(l));
-  } else if (Types_util::is_true_coll(fs) || one_record(fs)) {
+  } else if (Scheme_util::is_true_coll(fs) || one_record(fs)) {
     // A file of one record (values at the top of its scheme, as the
     // writer writes a tuple of values) reads like a list of records that
     // holds exactly that one.
@@ -1610,7 +1610,7 @@ Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, con
     // the two are never both held whole.
     std::string rest = std::move(body);
     body = std::string();
-    Types_util::timed_typing([&] {
+    Value_util::timed_typing([&] {
       size_t pos = 0;
       text::place at = first;
       for (; rest.size() - pos > 1; ++at.line) {
@@ -1653,7 +1653,7 @@ Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, con
   r = Maketbt::removeTag0(r);
   if (grouped) {
     r = ungroup_top(r, grouped->schemes().size() - 1);
-  } else if (!Types_util::is_true_coll(fs) && !Types_util::is_true_coll_tup(fs)) {
+  } else if (!Scheme_util::is_true_coll(fs) && !Scheme_util::is_true_coll_tup(fs)) {
     if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
       throw Fehler("keine Kollektion");
     r = Tabment(r.coll_contents().one());
@@ -1673,7 +1673,7 @@ std::optional<std::vector<std::string>> own_value_columns(const scheme& fs) {
   for (const scheme& l : leaves) {
     if (l.kind() != scheme_kind::Inj) return std::nullopt;
     const std::string& n = l.inj_name();
-    if (Types_util::is_value_name(n) || n == "MIXE" || std::find(names.begin(), names.end(), n) != names.end())
+    if (Value_util::is_value_name(n) || n == "MIXE" || std::find(names.begin(), names.end(), n) != names.end())
       return std::nullopt;
     names.push_back(n);
   }
@@ -1700,7 +1700,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
     bool prefix = false;
     try {
-      prefix = Types_util::get_scheme(first).kind() == scheme_kind::Empty_s;
+      prefix = Scheme_util::get_scheme(first).kind() == scheme_kind::Empty_s;
     } catch (const Fehler&) {
       prefix = true;
     }
@@ -1736,8 +1736,8 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     const dtd target = structure_rules(hs.dtd);
     if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
       std::vector<std::string> names;
-      for (const std::string& c : Types_util::names_s(plan->line.coll_elem())) names.push_back(c);
-      std::optional<std::vector<Tabment>> rows = Types_util::timed_typing(
+      for (const std::string& c : Scheme_util::names_s(plan->line.coll_elem())) names.push_back(c);
+      std::optional<std::vector<Tabment>> rows = Value_util::timed_typing(
           [&] { return value_rows_reader(names, plan->types, nullptr, lines).read(body); });
       if (rows) {
         std::string().swap(body);
@@ -1754,7 +1754,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     if (const std::optional<std::vector<std::string>> cols = own_value_columns(fs)) {
       cell_typer typer(lines, hs.dtd);
       value_rows_reader reader(*cols, {}, &typer, lines);
-      std::optional<std::vector<Tabment>> rows = Types_util::timed_typing([&] { return reader.read(body); });
+      std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(body); });
       if (rows && !typer.untyped()) {
         std::string().swap(body);
         const auto k = static_cast<int64_t>(rows->size());
@@ -1774,7 +1774,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     r = read_levels(hs, body, horizontal, body_at, untyped, written);
     // The values were typed as they were read; only where a text could not
     // be typed then does the typing of the whole Tabment run.
-    r = Types_util::timed_typing([&] {
+    r = Value_util::timed_typing([&] {
       return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
     });
     r = Tab_oper::float2onr_written_t(r, written);
@@ -1795,7 +1795,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
     const dtd target = structure_rules(hs.dtd);
     // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
     if (!target.empty()) r = into_rules(r, hs, target);
-  } else if (Types_util::contains_m_or_b_s(fs)) {
+  } else if (Scheme_util::contains_m_or_b_s(fs)) {
     r = into_scheme(r, fs);
   }
   return named(r);

@@ -241,7 +241,7 @@ scheme numbered_scheme(Walk& w, int64_t i, const scheme& s) {
   const bool inner_known = s.kind() == scheme_kind::Coll_s && w.last && w.last->first == i &&
                            w.last->s.node() == s.coll_elem().node();
   scheme es = inner_known ? Coll_s(s.coll_sym(), w.last->es)
-                          : Tab_oper::colu_scheme1(i, Types_util::replace2_s(s, w.d));
+                          : Tab_oper::colu_scheme1(i, Scheme_util::replace2_s(s, w.d));
   w.last = Walk::numbered{i, s, es};
   return es;
 }
@@ -295,13 +295,13 @@ Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int d
   std::vector<scheme> numbered;
   int64_t start = i;
   int64_t chosen = 0;
-  const scheme ys = Types_util::replace2_s(Tab_tree::type_t(x.alt_tbt()), d);
+  const scheme ys = Scheme_util::replace2_s(Tab_tree::type_t(x.alt_tbt()), d);
   for (const scheme& s : x.alt_schemes()) {
-    const scheme r = Types_util::replace2_s(s, d);
+    const scheme r = Scheme_util::replace2_s(s, d);
     const scheme n = Tab_oper::colu_scheme1(start, r);
     numbered.push_back(n);
-    if (Types_util::equal_s(Types_util::ohnenum(n), ys)) chosen = Types_util::deepnum(n);
-    start += static_cast<int64_t>(Types_util::names_s(r).size());
+    if (Types_util::equal_s(Scheme_util::ohnenum(n), ys)) chosen = Scheme_util::deepnum(n);
+    start += static_cast<int64_t>(Scheme_util::names_s(r).size());
   }
   Tabment y = walk(w, chosen, fmt, x.alt_tbt(), depth + 1);
   if (w.measure_only) return Empty_t;
@@ -317,7 +317,7 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
     case tbt_kind::El_tab:
       measure(w.ct, i, fmt, x.el());
       if (w.measure_only) return Empty_t;
-      return Tag0(Types_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
       if (!w.measure_only) out.reserve(x.tuple().size());
@@ -345,7 +345,7 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
   return x;
 }
 
-std::string coll_text(collsym c) { return Types_util::string_of_coll_sym(c); }
+std::string coll_text(collsym c) { return Scheme_util::string_of_coll_sym(c); }
 
 // The walk S of the header pieces text.
 std::string pieces(const scheme& s, int depth) {
@@ -480,7 +480,7 @@ bool is_horizontal(bool tabh, const scheme& s) { return tabh && s.kind() == sche
 
 int64_t column_count(const Tabment& x, const dtd& d) {
   return static_cast<int64_t>(
-      Types_util::names_s(Types_util::replace2_s(Tab_tree::type_t(x), d)).size());
+      Scheme_util::names_s(Scheme_util::replace2_s(Tab_tree::type_t(x), d)).size());
 }
 
 int64_t column_counter::operator()(const Tabment& x) {
@@ -609,26 +609,26 @@ void check_column_count(const std::vector<std::string>& names, bool tabh) {
 }
 
 void check_column_count(const Tabment& t, bool tabh) {
-  check_column_count(Types_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
+  check_column_count(Scheme_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
 }
 
 Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
                  const value_cells* cells) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const scheme s = Tab_tree::type_t(t1);
-  const std::vector<std::string> names = Types_util::names_s(s);
+  const std::vector<std::string> names = Scheme_util::names_s(s);
   // The columns are counted before the rules are worked out, which takes
   // long for very many names.
   check_column_count(names, tabh);
-  const dtd d = Types_util::dtd_t(t1, false);
+  const dtd d = Scheme_util::dtd_t(t1, false);
   // The column walk looks up the rules of d name by name.
-  const Types_util::Indexed_dtd indexed(d);
+  const Scheme_util::Indexed_dtd indexed(d);
   const scheme cs = Tab_oper::colu_scheme1(1, s);
   ct = colu_table{};
   ct.names = names;
   ct.tabh = tabh;
   ct.colu_anz = static_cast<int64_t>(names.size());
-  ct.hl_anz = Types_util::anz_hl(s);
+  ct.hl_anz = Scheme_util::anz_hl(s);
   const auto n = static_cast<size_t>(ct.colu_anz + 1);
   ct.value_width.assign(n, {0, 0});
   ct.max_tail.assign(n, 0);
@@ -657,7 +657,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
     // more often than the scheme has segments; the last segment then takes
     // the remaining columns.
     if (i < ct.colu_anz && j < ct.hl_anz &&
-        !Types_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
+        !Scheme_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
       ++j;
   }
   int64_t sum = 0;
@@ -832,7 +832,7 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
     tags.push_back(x->tag_name());
     x = &x->tag_tbt();
   }
-  if (x->node() != rows.node()) return Types_util::dtd_t(t, no_ftags);
+  if (x->node() != rows.node()) return Scheme_util::dtd_t(t, no_ftags);
   // A name met twice in a row may be widened again by every further row,
   // which moves its rule behind the others.
   const Tabment& first = Types_util::tabc_first(rows.coll_contents());
@@ -841,11 +841,11 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
     names.reserve(first.tuple().size());
     for (const Tabment& c : first.tuple())
       if (c.kind() == tbt_kind::Tag0) names.push_back(c.tag_name());
-    if (!Types_util::all_distinct(names)) return Types_util::dtd_t(t, no_ftags);
+    if (!Scheme_util::all_distinct(names)) return Scheme_util::dtd_t(t, no_ftags);
   }
   Tabment one = first_row_only(rows);
   for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
-  return Types_util::dtd_t(one, no_ftags);
+  return Scheme_util::dtd_t(one, no_ftags);
 }
 
 
@@ -862,7 +862,7 @@ std::string record_value_text(const fmt_opt& fmt, const value& v) {
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
   if (!texty) {
     const std::string s = text_of(fmt, v);
-    return Types_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
+    return Value_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
   }
   const std::string& s = v.as_text();
   if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) return s;
@@ -895,7 +895,7 @@ void append_record_value(std::string& out, const value& v) {
 }
 
 std::string value_text(const fmt_opt& fmt, const value& v) {
-  if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Types_util::str_of_f_shortest(v.as_float());
+  if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Value_util::str_of_f_shortest(v.as_float());
   return Types_util::get_string_by_fmt_opt(fmt.get(), v);
 }
 
@@ -1065,7 +1065,7 @@ std::string tbt2string(const Tabment& t) {
     check_depth(depth, "tbt2string");
     p = &p->tag_tbt();
   }
-  if (p->kind() == tbt_kind::El_tab) return Types_util::string_of_value(p->el());
+  if (p->kind() == tbt_kind::El_tab) return Value_util::string_of_value(p->el());
   if (p->kind() == tbt_kind::Empty_t) return "";
   throw Fehler("tbt2string *");
 }

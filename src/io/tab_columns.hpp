@@ -164,7 +164,7 @@ void append_value_cells(std::string& out, colu_table& ct, const value_cells& cel
 bool contents_keep_form(Types::collsym s, const Types::tabc& c);
 // The collection rows with its first element only.
 Types::Tabment first_row_only(const Types::Tabment& rows);
-// Types_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
+// Scheme_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
 // (rows being that collection's node): read from the first row only, when
 // the tags of a row have distinct names (every row then repeats the rules of
 // the first one); from all of t otherwise.
@@ -174,7 +174,7 @@ Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows
 
 // Decimals in the forms that files are saved in (tab and tabh with their
 // META rules, hsq, hsqh) keep every digit they need to read back as the
-// same double (Types_util::str_of_f_shortest); the display forms write
+// same double (Value_util::str_of_f_shortest); the display forms write
 // twelve significant digits. A writer of a file form holds one of these for
 // the time it writes, on its own thread; floats under no format tag follow.
 class Exact_decimals {

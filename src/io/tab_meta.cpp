@@ -35,7 +35,7 @@ std::string dtd2str(const dtd& d) {
   for (const rule& r : d) {
     out += r.first;
     out += " ! ";
-    out += Types_util::string_of_scheme(r.second);
+    out += Scheme_util::string_of_scheme(r.second);
     out += '\n';
   }
   return out;
@@ -46,7 +46,7 @@ dtd without_type_named_values(const dtd& d) {
   out.reserve(d.size());
   for (const rule& r : d) {
     const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
-                      Types_util::is_value_name(r.first);
+                      Value_util::is_value_name(r.first);
     if (!self) out.push_back(r);
   }
   return out;
@@ -63,14 +63,14 @@ const Tabment* value_under_formats(const Tabment& t) {
 
 std::string part_text(const Tabment& t) {
   switch (t.kind()) {
-    case tbt_kind::Coll_t: return "Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t));
-    case tbt_kind::Tuple_t: return "Tupel " + Types_util::string_of_scheme(Tab_tree::type_t(t));
-    default: return Types_util::string_of_scheme(Tab_tree::type_t(t));
+    case tbt_kind::Coll_t: return "Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    case tbt_kind::Tuple_t: return "Tupel " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    default: return Scheme_util::string_of_scheme(Tab_tree::type_t(t));
   }
 }
 
 bool names_values(const scheme& r) {
-  return Types_util::type_is_value(r) || r.kind() == scheme_kind::Mixe_s ||
+  return Scheme_util::type_is_value(r) || r.kind() == scheme_kind::Mixe_s ||
          (r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
 }
 
@@ -105,7 +105,7 @@ struct kind_check {
 
   // s, where it names a rule, that rule.
   const scheme* resolved(const scheme* s) const {
-    if (s == nullptr || s->kind() != scheme_kind::Inj || Types_util::is_value_name(s->inj_name())) return s;
+    if (s == nullptr || s->kind() != scheme_kind::Inj || Value_util::is_value_name(s->inj_name())) return s;
     const auto it = rules.find(s->inj_name());
     return it == rules.end() ? nullptr : &it->second;
   }
@@ -120,8 +120,8 @@ struct kind_check {
         const value& v = t.el();
         // A TEXT rule takes a word as the text of its characters.
         const std::string k = Tab_tree::type_v(v);
-        if (!Types_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
-        throw Fehler("Die Form " + form + " kann den Wert " + Types_util::string_of_value(v) + " (" + k +
+        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        throw Fehler("Die Form " + form + " kann den Wert " + Value_util::string_of_value(v) + " (" + k +
                      ") der Zelle " + (cell.empty() ? b : cell) +
                      " nicht tragen: gelesen wird er als " + b);
       }
@@ -161,12 +161,12 @@ namespace {
 
 // The collection of values under the tag t names, or null.
 const Tabment* named_values(const Tabment& t) {
-  if (t.kind() != tbt_kind::Tag0 || Types_util::is_value_name(t.tag_name()) ||
+  if (t.kind() != tbt_kind::Tag0 || Value_util::is_value_name(t.tag_name()) ||
       Types_util::is_format_tag(t.tag_name()))
     return nullptr;
   const Tabment& c = t.tag_tbt();
   if (c.kind() != tbt_kind::Coll_t || c.coll_scheme().kind() != scheme_kind::Inj ||
-      !Types_util::is_value_name(c.coll_scheme().inj_name()))
+      !Value_util::is_value_name(c.coll_scheme().inj_name()))
     return nullptr;
   return &c;
 }
@@ -284,7 +284,7 @@ void check_tagged_part(const std::string& form, const std::string& n, const sche
                  " ! MIX: Teile verschiedener Gestalt) nicht tragen");
   if (names_values(r) && !value_under_formats(x) && x.kind() != tbt_kind::Empty_t)
     throw Fehler("Die Form " + form + " kann die Zelle " + n + " (" + part_text(x) + "; Regel " + n + " ! " +
-                 Types_util::string_of_scheme(r) + ") nicht tragen");
+                 Scheme_util::string_of_scheme(r) + ") nicht tragen");
 }
 
 void refuse_parts_rules_do_not_describe(const Tabment& t, const dtd& rules, const std::string& form) {
@@ -393,8 +393,8 @@ bool Rows::value_column(const scheme& s) const {
   scheme x = s;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     const std::string& n = x.inj_name();
-    if (n == "MIXE" || Types_util::is_value_name(n)) return true;
-    const scheme r = Types_util::type_n(n, d);
+    if (n == "MIXE" || Value_util::is_value_name(n)) return true;
+    const scheme r = Scheme_util::type_n(n, d);
     if (r.kind() == scheme_kind::Empty_s) return true;
     check_depth(depth, "tabstr");
     x = r;
@@ -407,7 +407,7 @@ bool Rows::value_first(const scheme& e) const {
   scheme x = e;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     check_depth(depth, "tabstr");
-    x = Types_util::type_n(x.inj_name(), d);
+    x = Scheme_util::type_n(x.inj_name(), d);
   }
   return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
 }
@@ -803,7 +803,7 @@ void Segs::seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
 }  // namespace
 
 std::string segments(const colu_table& ct, bool tabh, const Tabment& t) {
-  Segs s(ct, tabh, Types_util::dtd_t(t, false));
+  Segs s(ct, tabh, Scheme_util::dtd_t(t, false));
   s.out.reserve(1024);
   s.seg1(t, 1, nullptr, 0);
   return s.out;
@@ -817,7 +817,7 @@ std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
 }
 
 void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t) {
-  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
   CurP c = r.make(t, 0);
   r.out = std::move(out);
   Limit_check limits;
@@ -874,7 +874,7 @@ void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
 
 Tabment next_rows(bool tabh, const Tabment& t) {
   colu_table ct;
-  Rows r(ct, tabh, Types_util::dtd_t(t, false));
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
   CurP c = r.make(t, 0);
   r.next(*c, 0);
   return r.materialize(*c, 0);

@@ -15,7 +15,7 @@
 #include "core/tab_oper/untag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "io/tab2tbt.hpp"
@@ -66,7 +66,7 @@ struct Header {
   }
 
   std::string fill(const std::string& numbered) const {
-    const int64_t i = Types_util::int_of_colu(numbered);
+    const int64_t i = Scheme_util::int_of_colu(numbered);
     return spaces(at(ct.colu_width, i) - at(ct.name_width, i) + 2);
   }
 
@@ -92,7 +92,7 @@ struct Header {
         return bare(s.inj_name()) + fill(s.inj_name());
       case scheme_kind::Coll_s: {
         const scheme& e = s.coll_elem();
-        const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+        const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
         if (e.kind() == scheme_kind::Inj) return bare(e.inj_name()) + sym + fill(e.inj_name());
         // A collection of nothing has no column; its text is the scheme
         // text, which the reader reads back ("A,(() l),B l").
@@ -184,11 +184,11 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
                               t.coll_contents());
       if (of_collections)
         throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
-                     Types_util::string_of_scheme(Tab_tree::type_t(t)));
+                     Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
       // A collection of nothing has no cell: its rows show no element.
       if (t.coll_scheme().kind() == scheme_kind::Empty_s && t.coll_contents().kind() != tabc_kind::Empty_c)
         throw Fehler("Die Form tab kann keine Elemente einer Kollektion ohne Elementtyp tragen: " +
-                     Types_util::string_of_scheme(Tab_tree::type_t(t)));
+                     Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
       Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
       return;
     }
@@ -208,7 +208,7 @@ void check_tab_file(const Tabment& t, const std::string& name, int depth) {
 void check_tab_file(const Tabment& t) {
   Maketbt::refuse_structures_among_values(t, "tab");
   check_tab_file(t, "", 0);
-  refuse_values_of_other_kinds(t, Types_util::dtd_t(t, true), "tab");
+  refuse_values_of_other_kinds(t, Scheme_util::dtd_t(t, true), "tab");
 }
 
 // The most cells whose values the tab form gathers (8 bytes each) before
@@ -275,7 +275,7 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   } else {
     // The META block gives the rules the reader builds the table back by:
     // a part they do not describe would not read back.
-    dtd rules = Types_util::dtd_t(t, true);
+    dtd rules = Scheme_util::dtd_t(t, true);
     if (meta == "both") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
     // Its cells are typed by the rules: a value of another kind would read
     // back converted. (Rows of single values hold one kind per column.)
@@ -297,21 +297,21 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     refuse_empty_elements(sd, tabh ? "tabh" : "tab");
   }
   if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
-  if (Types_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
-  if (Types_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
+  if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
+  if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
   std::string head;
   colu_table ct;
   Tabment tagged;
   enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
   if (ws.kind() == scheme_kind::Empty_s) {
     head = "()";
-  } else if (contains_empty_coll_s(ws) && Types_util::names_s(ws).empty()) {
+  } else if (contains_empty_coll_s(ws) && Scheme_util::names_s(ws).empty()) {
     // A table without a single column (a collection of nothing, or
     // collections of such) has no rows to show: its scheme says it all.
     // Where some collection of nothing stands beside columns ("A,F,B l"
     // with F ! ()l), the rows are written, the collection of nothing
     // without a cell of its own.
-    head = Types_util::string_of_scheme(ws);
+    head = Scheme_util::string_of_scheme(ws);
   } else if (value_rows) {
     // Every element is one row of single values: the rows come out the
     // same from the Tabment itself as from its column-tagged copy, which
@@ -372,10 +372,10 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
     // tags a value at one place and a structure at another leaves the
     // table without the columns its rows need. Said so, where it is that.
     const std::string form = tabh ? "tabh" : "tab";
-    refuse_parts_rules_do_not_describe(t, Types_util::dtd_t(t, true), form);
+    refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
     // Otherwise no width helps either: the parts have no layout side by
     // side (an optional record beside a record in a record).
-    std::string what = Types_util::string_of_scheme(Tab_tree::type_t(t));
+    std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
     if (what.size() > 200) {
       size_t n = 200;
       while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
@@ -446,7 +446,7 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool reco
 
 [[noreturn]] void segments_failure(const Tabment& t) {
   throw Fehler("{segmentsstr2} Funktion segments nicht definiert f\xC3\xBCr Schema: " +
-               Types_util::string_of_scheme(Tab_tree::type_t(t)));
+               Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
 }
 
 void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limit_check& limits) {
@@ -468,7 +468,7 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limi
         const Tabment& c = t.tuple().front();
         seg_walk(out, level, c, depth + 1, limits);
         out += ' ';
-        const int64_t k = Types_util::collsno(Tab_tree::type_t(c));
+        const int64_t k = Scheme_util::collsno(Tab_tree::type_t(c));
         seg_walk(out, level + k, Tuple_t({t.tuple().begin() + 1, t.tuple().end()}), depth + 1, limits);
         return;
       }
@@ -498,9 +498,9 @@ void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limi
 // Whether the elements of scheme s, as elements of a collection, have no
 // simple part: true collections, and records that begin with one.
 bool opens_with_collection(const scheme& s) {
-  if (Types_util::is_true_coll(s)) return true;
+  if (Scheme_util::is_true_coll(s)) return true;
   return s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
-         Types_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
+         Scheme_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
 }
 
 void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
@@ -533,12 +533,12 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
     }
     case scheme_kind::Tuple_s: {
       if (s.schemes().empty()) return;
-      const scheme g = Types_util::first_ele_comps_s(s);
+      const scheme g = Scheme_util::first_ele_comps_s(s);
       if (g.kind() == scheme_kind::Empty_s) {
         const scheme& c = s.schemes().front();
         scheme_walk(out, level, c, depth + 1);
         out += '\n';
-        (void)Types_util::collsno(c);  // fails for an alternate, as it always did
+        (void)Scheme_util::collsno(c);  // fails for an alternate, as it always did
         const int64_t k = Tab2tbt::hsq_levels(c);
         out.append(static_cast<size_t>(level + k), ' ');
         scheme_walk(out, level + k, Tuple_s({s.schemes().begin() + 1, s.schemes().end()}),
@@ -553,11 +553,11 @@ void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
       }
       out += '\n';
       out.append(static_cast<size_t>(level + 1), ' ');
-      scheme_walk(out, level + 1, Types_util::rest_comps_s(s), depth + 1);
+      scheme_walk(out, level + 1, Scheme_util::rest_comps_s(s), depth + 1);
       return;
     }
     case scheme_kind::Alternate_s:
-      Trace::out_text() << Types_util::string_of_scheme(s) << std::flush;
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << std::flush;
       throw Fehler("scheme2segstrs nicht definiert");
   }
 }
@@ -606,7 +606,7 @@ namespace {
 
 bool is_colour_name(const std::string& n) { return Util::is_rgb(n); }
 
-std::string suffix3(int64_t n) { return Types_util::str_of_int3(n); }
+std::string suffix3(int64_t n) { return Scheme_util::str_of_int3(n); }
 
 [[noreturn]] void print_and_fail(const Tabment& t, const char* msg) {
   Trace::out_text() << Types_print::pptbt(t) << std::flush;
@@ -726,7 +726,7 @@ bool is_text_name(const std::string& n) { return n == "WORT" || n == "TEXT" || n
 
 // is_text with the rules looked up through a finder of the walk: a walk over
 // the columns of a wide table asks once per column.
-bool is_text_in(const scheme& s, Types_util::Rule_finder& rules) {
+bool is_text_in(const scheme& s, Scheme_util::Rule_finder& rules) {
   if (s.kind() != scheme_kind::Inj) return false;
   if (is_text_name(s.inj_name())) return true;
   const scheme r = rules.type_n(s.inj_name());
@@ -745,7 +745,7 @@ bool is_s1_name(const scheme& x) {
 
 // put_rgb_s's walk over a scheme, with the rules of its dtd found by name.
 struct Place {
-  Types_util::Rule_finder rules;
+  Scheme_util::Rule_finder rules;
   Limit_check limits;
 
   bool text(const std::string& n) { return is_text_in(Inj(n), rules); }
@@ -761,7 +761,7 @@ struct Place {
         if (s.kind() == scheme_kind::Inj || is_s1_name(s)) {
           const std::string& n = s.kind() == scheme_kind::Inj ? s.inj_name() : s.coll_elem().inj_name();
           if (text(n) || is_colour_name(n)) return s;
-          return Types_util::pair_s(Inj(r), s);
+          return Scheme_util::pair_s(Inj(r), s);
         }
         return Coll_s(s.coll_sym(), at(r, s.coll_elem(), depth + 1));
       }
@@ -793,7 +793,7 @@ struct Place {
         } else if (text(n)) {
           parts.push_back(x);
         } else {
-          parts.push_back(Types_util::pair_s(Inj(r), x));
+          parts.push_back(Scheme_util::pair_s(Inj(r), x));
         }
         continue;
       }
@@ -851,7 +851,7 @@ Tabment omitend3_h(const Tabment& t, int depth) {
                       [depth](const Tabment& x) { return omitend3_h(x, depth + 1); });
     case tbt_kind::Tag0: {
       const std::string n = drop_last3(t.tag_name());
-      if (Types_util::is_value_name(n)) return t.tag_tbt();
+      if (Value_util::is_value_name(n)) return t.tag_tbt();
       return Tag0(n, t.tag_tbt());
     }
     default:
@@ -862,7 +862,7 @@ Tabment omitend3_h(const Tabment& t, int depth) {
 // The walk of reorder_t: the rules of its dtd found by name, and the run's
 // limits checked as it goes.
 struct Reorder {
-  Types_util::Rule_finder rules;
+  Scheme_util::Rule_finder rules;
   Limit_check limits;
 };
 
@@ -878,7 +878,7 @@ Tabment reorder_h(const Tabment& t, Reorder& d, int depth) {
       if (l.empty()) return Empty_t;
       const Tabment g = Tab_oper::first_ele_comps_t(t);
       if (g.kind() == tbt_kind::Empty_t)
-        return Types_util::pair_t(reorder_h(l.front(), d, depth + 1),
+        return Scheme_util::pair_t(reorder_h(l.front(), d, depth + 1),
                                   reorder_h(Tuple_t({l.begin() + 1, l.end()}), d, depth + 1));
       const std::vector<Tabment> comps =
           g.kind() == tbt_kind::Tuple_t ? g.tuple().vec() : std::vector<Tabment>{g};
@@ -897,7 +897,7 @@ Tabment reorder_h(const Tabment& t, Reorder& d, int depth) {
       const Tabment v = values.empty()       ? Empty_t
                         : values.size() == 1 ? values.front()
                                              : Tuple_t(std::move(values));
-      return Types_util::pair_t(Types_util::pair_t(label, v),
+      return Scheme_util::pair_t(Scheme_util::pair_t(label, v),
                                 reorder_h(Tab_oper::rest_comps_t(t), d, depth + 1));
     }
     case tbt_kind::Coll_t: {
@@ -966,7 +966,7 @@ scheme rgb2ele_h(const scheme& s, int depth) {
       return Tuple_s(std::move(l));
     }
     case scheme_kind::Alternate_s:
-      throw Fehler("<rgb2ele_s> : " + Types_util::string_of_scheme(s));
+      throw Fehler("<rgb2ele_s> : " + Scheme_util::string_of_scheme(s));
   }
   return s;
 }
@@ -1013,13 +1013,13 @@ scheme unique_cols_s(const scheme& s) { return unique_s(1, s, "unique_cols_s nic
 bool is_text(const scheme& s, const dtd& d) {
   if (s.kind() != scheme_kind::Inj) return false;
   if (is_text_name(s.inj_name())) return true;
-  const scheme r = Types_util::type_n(s.inj_name(), d);
+  const scheme r = Scheme_util::type_n(s.inj_name(), d);
   return r.kind() == scheme_kind::Inj && is_text_name(r.inj_name());
 }
 
 scheme put_rgb_s(const scheme& s, const dtd& d) {
-  Place walk{Types_util::Rule_finder(d), {}};
-  return walk.at(first_rgb(Types_util::names_s(s)), s, 0);
+  Place walk{Scheme_util::Rule_finder(d), {}};
+  return walk.at(first_rgb(Scheme_util::names_s(s)), s, 0);
 }
 
 Tabment omitend3_t(const Tabment& t) { return omitend3_h(t, 0); }
@@ -1027,13 +1027,13 @@ Tabment omitend3_t(const Tabment& t) { return omitend3_h(t, 0); }
 scheme omitend3_s(const scheme& s) { return omitend3_h(s, 0); }
 
 Tabment reorder_t(const Tabment& t, const dtd& d) {
-  Reorder walk{Types_util::Rule_finder(d), {}};
+  Reorder walk{Scheme_util::Rule_finder(d), {}};
   return reorder_h(t, walk, 0);
 }
 
 Tabment rgb2ele_t(const Tabment& t) { return rgb2ele_h(t, 0); }
 
-scheme rgb2ele_s(const scheme& s) { return Types_util::normal_s(rgb2ele_h(s, 0)); }
+scheme rgb2ele_s(const scheme& s) { return Scheme_util::normal_s(rgb2ele_h(s, 0)); }
 
 std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
   Tabment t = t0;
@@ -1049,23 +1049,23 @@ std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
       t = Tab_oper::norm_t(Tuple_t({t.tuple().begin() + 1, t.tuple().end()}));
     }
   }
-  const dtd d = Types_util::dtd_t(t, true);
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t));
-  if (!Types_util::all_distinct({names.begin(), names.end()})) {
+  const dtd d = Scheme_util::dtd_t(t, true);
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t));
+  if (!Scheme_util::all_distinct({names.begin(), names.end()})) {
     const Tabment u = unique_cols_t(t);
-    const scheme target = put_rgb_s(Tab_tree::type_t(u), Types_util::dtd_t(u, true));
+    const scheme target = put_rgb_s(Tab_tree::type_t(u), Scheme_util::dtd_t(u, true));
     t = omitend3_t(Stroke::gib_s(u, target));
   }
   t = reorder_t(t, d);
   t = rgb2ele_t(t);
-  t = Types_util::untagele2_t(t);
+  t = Scheme_util::untagele2_t(t);
   t = Tab_oper::textratio_t(t);
   const std::string title_text =
-      title ? Types_util::string_of_value(*title) : Types_util::string_of_scheme(s0);
-  const dtd cd = Types_util::dtd_t(t, true);
+      title ? Value_util::string_of_value(*title) : Scheme_util::string_of_scheme(s0);
+  const dtd cd = Scheme_util::dtd_t(t, true);
   const scheme chart = rgb2ele_s(Tab_oper::norm_frag_s(cd.front().second));
   const scheme title_s = title_text.empty() ? s0 : Inj(title_text);
-  return " " + Types_util::write_meta(title_s, chart, cd) + "$ " + segmentsstr2(t);
+  return " " + Chart_meta::write_meta(title_s, chart, cd) + "$ " + segmentsstr2(t);
 }
 
 // ------------------------------------------- operations without a caller
@@ -1107,7 +1107,7 @@ void texts_of(const Tabment& t, std::string& out, int depth) {
   check_depth(depth, "any2string");
   switch (t.kind()) {
     case tbt_kind::El_tab:
-      out += Types_util::string_of_value(t.el());
+      out += Value_util::string_of_value(t.el());
       return;
     case tbt_kind::Tuple_t:
       for (const Tabment& x : t.tuple()) texts_of(x, out, depth + 1);
@@ -1253,7 +1253,7 @@ std::pair<std::string, std::string> tab_of_tabment1(bool, int64_t, const std::st
 Tabment add_anfuehrungszeichen_t(const Tabment& t) { return quote_walk(t, 0); }
 
 Tabment any2string(const Tabment& t, const dtd& d) {
-  return Types_util::any_in_dtd(d) ? any2_t(t, 0) : t;
+  return Scheme_util::any_in_dtd(d) ? any2_t(t, 0) : t;
 }
 
 scheme any2_s(const scheme& s) { return any2_h(s, 0); }
@@ -1263,7 +1263,7 @@ scheme replace_mixe_s(const scheme& s) { return replace_mixe_h(s, 0); }
 Tabment replace_mixe_t(const Tabment& t) { return replace_mixe_h(t, 0); }
 
 int64_t levelsno(const scheme& s) {
-  return Types_util::collsno(s) + (s.kind() == scheme_kind::Coll_s ? 0 : 1);
+  return Scheme_util::collsno(s) + (s.kind() == scheme_kind::Coll_s ? 0 : 1);
 }
 
 bool existstoplevel(const scheme& s) { return existstoplevel_h(s, 0); }

@@ -58,7 +58,7 @@ std::string header_text(const scheme& s, const scheme& root, int depth, bool inn
       return s.inj_name();
     case scheme_kind::Coll_s: {
       const scheme& e = s.coll_elem();
-      const std::string sym = Types_util::string_of_coll_sym(s.coll_sym());
+      const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
       if (e.kind() == scheme_kind::Inj) return e.inj_name() + sym;
       const std::string inner = header_text(e, root, depth + 1, inner_parens) + " " + sym;
       return inner_parens || Types_util::equal_s(s, root) ? "(" + inner + ")" : inner;
@@ -74,19 +74,19 @@ std::string header_text(const scheme& s, const scheme& root, int depth, bool inn
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s:
       throw Fehler("csv nicht definiert: die Form csv hat keine Spalte fuer Werte verschiedener Typen (Teil " +
-                   Types_util::string_of_scheme(root) + ")");
+                   Scheme_util::string_of_scheme(root) + ")");
     case scheme_kind::Alternate_s:
       break;
   }
   throw Fehler("csv nicht definiert: die Form csv hat keine Spalten fuer Alternativen (Teil " +
-               Types_util::string_of_scheme(root) + ")");
+               Scheme_util::string_of_scheme(root) + ")");
 }
 
 // ---------------------------------------------------- the scheme expanded
 
 bool is_leaf_rule(const scheme& r) {
   return r.kind() == scheme_kind::Mixe_s || r.kind() == scheme_kind::Mix_s ||
-         (r.kind() == scheme_kind::Inj && (Types_util::is_value_name(r.inj_name()) || r.inj_name() == "MIXE"));
+         (r.kind() == scheme_kind::Inj && (Value_util::is_value_name(r.inj_name()) || r.inj_name() == "MIXE"));
 }
 
 // The scheme with the names of structures replaced by their rules, so that
@@ -94,16 +94,16 @@ bool is_leaf_rule(const scheme& r) {
 // name the columns); a name met again on its own path stays too. A name of
 // a collection of values without a name of their own (KINDER ! WORTl) names
 // its values instead (KINDERl), so that the header keeps the name.
-scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<std::string>& path, int depth) {
+scheme expanded(const scheme& s, const Scheme_util::Rule_index& d, std::vector<std::string>& path, int depth) {
   check_depth(depth, "csvstring_of_scheme");
   switch (s.kind()) {
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
-      if (Types_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
+      if (Value_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
       const scheme* r = d.find(n);
       if (r == nullptr || r->kind() == scheme_kind::Empty_s || is_leaf_rule(*r)) return s;
       if (r->kind() == scheme_kind::Coll_s && r->coll_elem().kind() == scheme_kind::Inj &&
-          Types_util::is_value_name(r->coll_elem().inj_name()))
+          Value_util::is_value_name(r->coll_elem().inj_name()))
         return Coll_s(r->coll_sym(), s);
       path.push_back(n);
       scheme e = expanded(*r, d, path, depth + 1);
@@ -130,7 +130,7 @@ scheme expanded(const scheme& s, const Types_util::Rule_index& d, std::vector<st
 scheme expanded_root(const dtd& d) {
   if (d.empty()) return Empty_s;
   std::vector<std::string> path;
-  const Types_util::Rule_index index(d);
+  const Scheme_util::Rule_index index(d);
   return expanded(d.front().second, index, path, 0);
 }
 
@@ -163,7 +163,7 @@ void refuse_unreadable(const scheme& s, const scheme& root, int depth) {
     case scheme_kind::Coll_s:
       if (s.coll_sym() != S1 && holds_coll(s.coll_elem()) && !has_own_column(s.coll_elem()))
         throw Fehler("csv nicht definiert: die Form csv kann eine Kollektion von Kollektionen nicht tragen (Teil " +
-                     Types_util::string_of_scheme(root) + ")");
+                     Scheme_util::string_of_scheme(root) + ")");
       refuse_unreadable(s.coll_elem(), root, depth + 1);
       return;
     case scheme_kind::Tuple_s:
@@ -186,7 +186,7 @@ void refuse_mixed_names(const dtd& d) {
 // --------------------------------------------------------- numbering pass
 
 scheme numbered_scheme(int64_t n, const scheme& s, const dtd& d) {
-  return Tab_oper::colu_scheme1(n, Types_util::replace2_s(s, d));
+  return Tab_oper::colu_scheme1(n, Scheme_util::replace2_s(s, d));
 }
 
 // The columns of a part of the Tabment: one per leaf name of its expanded
@@ -199,7 +199,7 @@ class part_width {
   explicit part_width(const dtd& d) : d_(d), names_(d) {
     // The rules hold every scheme of the table: without a collection of
     // nothing in them no part has one.
-    for (const rule& r : d) nothing_ = nothing_ || Types_util::collections_of_nothing(r.second) > 0;
+    for (const rule& r : d) nothing_ = nothing_ || Scheme_util::collections_of_nothing(r.second) > 0;
   }
 
   int64_t operator()(const Tabment& x) {
@@ -212,12 +212,12 @@ class part_width {
       case tbt_kind::Tag0: {
         const auto it = by_name_.find(x.tag_name());
         if (it != by_name_.end()) return n + it->second;
-        const int64_t extra = Types_util::collections_of_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_));
+        const int64_t extra = Scheme_util::collections_of_nothing(Scheme_util::replace2_s(Tab_tree::type_t(x), d_));
         by_name_.emplace(x.tag_name(), extra);
         return n + extra;
       }
       default:
-        return n + Types_util::collections_of_nothing(Types_util::replace2_s(Tab_tree::type_t(x), d_));
+        return n + Scheme_util::collections_of_nothing(Scheme_util::replace2_s(Tab_tree::type_t(x), d_));
     }
   }
 
@@ -240,7 +240,7 @@ struct Numbering {
       case tbt_kind::Empty_t:
         return Empty_t;
       case tbt_kind::El_tab:
-        return Tag0(Types_util::str_of_int3(n), t);
+        return Tag0(Scheme_util::str_of_int3(n), t);
       case tbt_kind::Tuple_t: {
         std::vector<Tabment> out;
         out.reserve(t.tuple().size());
@@ -277,14 +277,14 @@ struct Numbering {
     std::vector<scheme> alts;
     int64_t col = n;
     for (const scheme& s : t.alt_schemes()) {
-      const scheme e = Types_util::replace2_s(s, d);
+      const scheme e = Scheme_util::replace2_s(s, d);
       alts.push_back(Tab_oper::colu_scheme1(col, e));
-      col += static_cast<int64_t>(Types_util::names_s(e).size());
+      col += static_cast<int64_t>(Scheme_util::names_s(e).size());
     }
-    const scheme chosen = Types_util::replace2_s(Tab_tree::type_t(t.alt_tbt()), d);
+    const scheme chosen = Scheme_util::replace2_s(Tab_tree::type_t(t.alt_tbt()), d);
     int64_t from = 0;
     for (const scheme& a : alts)
-      if (Types_util::equal_s(Types_util::ohnenum(a), chosen)) from = Types_util::deepnum(a);
+      if (Types_util::equal_s(Scheme_util::ohnenum(a), chosen)) from = Scheme_util::deepnum(a);
     return Alternate_t(std::move(alts), number(from, t.alt_tbt(), depth + 1));
   }
 
@@ -294,14 +294,14 @@ struct Numbering {
       case tbt_kind::Empty_t:
         return Empty_t;
       case tbt_kind::El_tab:
-        return Tag0(Types_util::str_of_int3(n), x);
+        return Tag0(Scheme_util::str_of_int3(n), x);
       case tbt_kind::Coll_t:
         if (x.coll_scheme().kind() == scheme_kind::Inj &&
-            Types_util::is_value_name(x.coll_scheme().inj_name()))
-          return Tag0(Types_util::str_of_int3(n), x);
+            Value_util::is_value_name(x.coll_scheme().inj_name()))
+          return Tag0(Scheme_util::str_of_int3(n), x);
         break;
       case tbt_kind::Tag0:
-        if (Types_util::is_format_tag(x.tag_name())) return Tag0(Types_util::str_of_int3(n), x);
+        if (Types_util::is_format_tag(x.tag_name())) return Tag0(Scheme_util::str_of_int3(n), x);
         break;
       default:
         break;
@@ -515,7 +515,7 @@ struct Cells {
   Tabment numbered(const view& v) const {
     part_width w(d);
     Numbering numbering{d, w};
-    if (v.k == view::kind::Tagged) return Tag0(Types_util::str_of_int3(v.n), *v.t);
+    if (v.k == view::kind::Tagged) return Tag0(Scheme_util::str_of_int3(v.n), *v.t);
     return numbering.number(v.n, *v.t, 0);
   }
 
@@ -539,7 +539,7 @@ struct Cells {
           if (absent_marked(v, row)) return 1;
           // An empty collection of single values shows as an empty cell in
           // its column.
-          if (Types_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj) {
+          if (Scheme_util::replace2_s(v.t->coll_scheme(), d).kind() == scheme_kind::Inj) {
             layout.cell(row, column_of(v.n), "");
             return 1;
           }
@@ -764,7 +764,7 @@ std::string csvstring_of_scheme(const scheme& s) { return correct_sch(header_tex
 std::string semis(int64_t n) { return std::string(static_cast<size_t>(n > 0 ? n : 0), ';'); }
 
 int64_t semi_nos(const scheme& s, const std::string& name) {
-  const std::vector<std::string> names = Types_util::names_s(s);
+  const std::vector<std::string> names = Scheme_util::names_s(s);
   for (size_t k = 0; k < names.size(); ++k)
     if (names[k] == name) return static_cast<int64_t>(k);
   return -1;
@@ -824,15 +824,15 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
 // row shows it), and left empty when there is none.
 std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_nothing = nullptr) {
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
-  const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Types_util::dtd_t(t);
+  const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Scheme_util::dtd_t(t);
   // A table without rows (an empty collection) has an empty data part; so
   // has one whose first row names nothing, unless it has further rows.
-  if (Types_util::names_s(Tab_tree::type_t(t)).empty() &&
+  if (Scheme_util::names_s(Tab_tree::type_t(t)).empty() &&
       (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() == tabc_kind::Empty_c))
     return "";
   // The layout counts columns as numbers: a table of any width is written.
   // Its columns are counted name by name, each through the index of d.
-  const Types_util::Indexed_dtd indexed(d);
+  const Scheme_util::Indexed_dtd indexed(d);
   part_width width(d);
   Layout layout;
   if (value_rows) {
@@ -842,7 +842,7 @@ std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_no
     Cells cells{d, width, layout, {}, {}, nullptr};
     cells.of(cells.of_part(1, t, 0), 0, 0);
     if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
-      *holds_nothing = Types_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
+      *holds_nothing = Scheme_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
   }
   if (layout.cells == 0) return "";
   layout.finish();
@@ -864,7 +864,7 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   while (table->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(table->tag_name())) table = &table->tag_tbt();
   const bool value_rows = rows_of_single_values(*table);
   const auto rules = [&](const Tabment& x) {
-    return value_rows ? dtd_of_value_rows(x, *table) : Types_util::dtd_t(x, true);
+    return value_rows ? dtd_of_value_rows(x, *table) : Scheme_util::dtd_t(x, true);
   };
   // The header shows the nesting of the columns; a table whose rows would
   // not show where its elements begin is refused.

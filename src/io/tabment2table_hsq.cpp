@@ -51,7 +51,7 @@ fmt_opt extended(const fmt_opt& f, const std::string& tag) {
 // Writes the scheme of the piece that a walk cannot write as one console
 // line, then fails with the walk's message.
 [[noreturn]] void refuse(const Tabment& t, const char* msg) {
-  Trace::out_text() << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+  Trace::out_text() << Scheme_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
   throw Fehler(msg);
 }
 
@@ -122,7 +122,7 @@ class carried_check {
         // Elements of different structures ("[[1 2] [3] []]") have no one
         // form for their lines.
         if (!line_ends_only_ && t.coll_scheme().kind() == scheme_kind::Mix_s)
-          refuse("die Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t)) +
+          refuse("die Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t)) +
                  " (Elemente verschiedener Gestalt)");
         Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", false, depth + 1); }, t.coll_contents());
         return;
@@ -164,9 +164,9 @@ class carried_check {
 
   static std::string what(const Tabment& t) {
     switch (t.kind()) {
-      case tbt_kind::Coll_t: return "Kollektion " + Types_util::string_of_scheme(Tab_tree::type_t(t));
-      case tbt_kind::Tuple_t: return "Tupel " + Types_util::string_of_scheme(Tab_tree::type_t(t));
-      default: return Types_util::string_of_scheme(Tab_tree::type_t(t));
+      case tbt_kind::Coll_t: return "Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+      case tbt_kind::Tuple_t: return "Tupel " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+      default: return Scheme_util::string_of_scheme(Tab_tree::type_t(t));
     }
   }
 
@@ -317,7 +317,7 @@ struct Writer {
 
   void collection(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     const scheme& e = t.coll_scheme();
-    if (horizontal && Types_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
+    if (horizontal && Scheme_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
       addhl(level);
       seg_hori(out, f, t, depth + 1);
       return;
@@ -343,7 +343,7 @@ struct Writer {
       segments(f, level, h, depth + 1);
       out += ' ';
       const scheme hs = Tab_tree::type_t(h);
-      (void)Types_util::collsno(hs);  // fails for an alternate, as it always did
+      (void)Scheme_util::collsno(hs);  // fails for an alternate, as it always did
       const int64_t n = Tab2tbt::hsq_levels(hs);
       segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
       return;
@@ -380,7 +380,7 @@ struct Writer {
 };
 
 bool names_a_value(const scheme& s) {
-  for (const std::string& n : Types_util::names_s(s))
+  for (const std::string& n : Scheme_util::names_s(s))
     for (const std::string& b : mixe_base_types)
       if (n == b) return true;
   return false;
@@ -416,7 +416,7 @@ bool holds_mix(const scheme& s, const dtd& rules, int depth) {
   switch (s.kind()) {
     case scheme_kind::Mix_s: return true;
     case scheme_kind::Inj: {
-      const scheme r = Types_util::type_n(s.inj_name(), rules);
+      const scheme r = Scheme_util::type_n(s.inj_name(), rules);
       return r.kind() == scheme_kind::Mix_s;
     }
     case scheme_kind::Coll_s: return holds_mix(s.coll_elem(), rules, depth + 1);
@@ -489,8 +489,8 @@ scheme line_form(const scheme& s, int depth) {
 hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
-  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Types_util::dtd_t(t, true));
-  p.file = Types_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
+  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Scheme_util::dtd_t(t, true));
+  p.file = Scheme_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
 
@@ -513,8 +513,8 @@ bool straight_rows(hsq_parts& p, bool horizontal) {
 // Whether a name of a column stands at two places of the scheme.
 bool name_on_two_places(const scheme& s) {
   std::unordered_set<std::string> seen;
-  for (const std::string& n : Types_util::names_s(s))
-    if (!Types_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+  for (const std::string& n : Scheme_util::names_s(s))
+    if (!Value_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
   return false;
 }
 
@@ -599,7 +599,7 @@ bool collections_of_collections(const scheme& s, int depth) {
   check_depth(depth, "hsq");
   switch (s.kind()) {
     case scheme_kind::Coll_s:
-      if (Types_util::is_true_coll(s) && Types_util::is_true_coll(s.coll_elem())) return true;
+      if (Scheme_util::is_true_coll(s) && Scheme_util::is_true_coll(s.coll_elem())) return true;
       return collections_of_collections(s.coll_elem(), depth + 1);
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s:
@@ -613,7 +613,7 @@ bool collections_of_collections(const scheme& s, int depth) {
 // part of it (carried_check).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
-  const Tabment t1 = Types_util::untag_all_but_colu_t(t);
+  const Tabment t1 = Scheme_util::untag_all_but_colu_t(t);
   // Rebuilt by its names only where its structure is not yet the file
   // scheme and its names tell its rows and columns apart: a name that
   // stands on two levels ("TYPE" of a record and of its nested records)
@@ -640,7 +640,7 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   } else {
     p.lines_t = Stroke::gib_s(t1, p.file);
   }
-  p.line_rules = Types_util::dtd_t(p.lines_t, true);
+  p.line_rules = Scheme_util::dtd_t(p.lines_t, true);
 }
 
 void append_cell(std::string& out, const Tabment& c) {
@@ -705,7 +705,7 @@ bool values_read_back(const Tabment& t, int depth) {
         // A word written in quotes (the word "_") reads back as a text.
         if (v.as_text().empty()) return true;
         return record_value_text(nullptr, v).front() != '"' &&
-               Types_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+               Value_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
       }
       return true;
     }
@@ -747,8 +747,8 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   // value that needs its type), as files were always written; the META
   // block otherwise.
   const auto scheme_line = [&] {
-    std::string line = Types_util::string_of_scheme(Tab_tree::type_t(t));
-    const bool carries = line == Types_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    std::string line = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    const bool carries = line == Scheme_util::string_of_scheme(p.file) && values_read_back(t, 0);
     if (carries && !p.rows) refuse_values_of_other_kinds(t, {}, horizontal ? "hsqh" : "hsq");
     return carries ? line : std::string();
   };
@@ -791,7 +791,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
     // mixed structures, which the lines cannot hold, shows the rules of its
     // rows, as the lines' rules always were.
     if (!holds_mix(p.file, p.rules, 0)) return dtd2str(p.rules) + "\n\n";
-    return dtd2str(Types_util::dtd_t(Types_util::untag_all_but_colu_t(t), true)) + "\n\n";
+    return dtd2str(Scheme_util::dtd_t(Scheme_util::untag_all_but_colu_t(t), true)) + "\n\n";
   }
   const bool straight = straight_rows(p, horizontal);
   std::string lines;
@@ -808,7 +808,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
     // the rules of the table as it is, its tags of structures included:
     // the reader builds it back from the lines by them.
     const std::string names = scheme2segstrs(root_scheme(p.line_rules));
-    out = meta == "normal" ? Types_util::string_of_scheme(p.file) + " \n" + names + "\n\n"
+    out = meta == "normal" ? Scheme_util::string_of_scheme(p.file) + " \n" + names + "\n\n"
                            : "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n";
   }
   if (straight) {

@@ -42,7 +42,7 @@ std::string json_value(const value& v) {
   if (v.kind() == value_kind::Bool_v) return v.as_bool() ? "true" : "false";
   if ((v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) && v.as_text().empty())
     return "null";
-  return "\"" + Types_util::string_of_value(v) + "\"";
+  return "\"" + Value_util::string_of_value(v) + "\"";
 }
 
 std::string json_collection(const Tabment& t, int depth) {
@@ -157,7 +157,7 @@ struct ment_parts {
 // block), so names that XML does not take, and names of types, are refused.
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
-  const dtd d = Types_util::dtd_t(root, true);
+  const dtd d = Scheme_util::dtd_t(root, true);
   Maketbt::refuse_mixed_structures(d, "ment");
   if (readable) {
     Maketbt::refuse_names_xml_cannot_hold(d, "ment");
@@ -168,7 +168,7 @@ ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   bool renamed = false;
   dtd exact = exact_rules(d, k, renamed);
   if (renamed) x = Maketbt::tbt2xml(root, exact);
-  if (with_ftags) exact = exact_rules(Types_util::dtd_t(root), k, renamed);
+  if (with_ftags) exact = exact_rules(Scheme_util::dtd_t(root), k, renamed);
   return {std::move(exact), Xml::to_string_fmt(x)};
 }
 

@@ -9,7 +9,7 @@ namespace Tree_text {
 
 std::string get_prim(const Types::Tabment& t) { return Types_print::pptbt(t); }
 
-std::string get_meta(const Types::Tabment& t) { return Tabment2table::dtd2str(Types_util::dtd_t(t, true)); }
+std::string get_meta(const Types::Tabment& t) { return Tabment2table::dtd2str(Scheme_util::dtd_t(t, true)); }
 
 std::string of_input(const std::string& meta, const Types::Tabment& t, const Types::dtd&) {
   if (meta == "no" || meta == "normal") return "\n\n" + get_prim(t);

@@ -127,7 +127,7 @@ std::vector<scheme> single_keys(const Tabment& t, const names& ns, const scheme&
 // ------------------------------------------------------------ connected hull
 
 std::vector<int64_t> connectedhull1(const scheme& c, const scheme& s) {
-  const std::vector<scheme> comps = Types_util::tup2list_s(s);
+  const std::vector<scheme> comps = Scheme_util::tup2list_s(s);
   const std::vector<trip> trips = trips0i(s);
   int64_t start = 0;
   for (std::size_t i = 0; i < comps.size(); ++i)

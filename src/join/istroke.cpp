@@ -33,7 +33,7 @@ bool one_of(const std::vector<scheme>& l, const scheme& s) {
 
 names aggregate_names(const Stroke::par& p) {
   names r;
-  for (const Types_util::agg a : Types_util::list_kinds) {
+  for (const Syntax_util::agg a : Syntax_util::list_kinds) {
     const names& l = p.list(a);
     r.insert(r.end(), l.begin(), l.end());
   }
@@ -42,16 +42,16 @@ names aggregate_names(const Stroke::par& p) {
 
 std::vector<names> hps_d(const scheme& s, int depth) {
   Types::check_depth(depth, "hps");
-  if (Types_util::narrow_s(s)) return {names_of(s)};
+  if (Scheme_util::narrow_s(s)) return {names_of(s)};
   if (s.kind() == scheme_kind::Coll_s) return hps_d(s.coll_elem(), depth + 1);
   if (s.kind() == scheme_kind::Tuple_s && !s.schemes().empty()) {
     const scheme& h = s.schemes().front();
     const scheme rest =
         Types::Tuple_s(std::vector<scheme>(s.schemes().begin() + 1, s.schemes().end()));
-    if (Types_util::is_true_coll(h)) {
+    if (Scheme_util::is_true_coll(h)) {
       std::vector<names> after = hps_d(rest, depth + 1);
       const std::vector<names> inner = hps_d(h.coll_elem(), depth + 1);
-      const names els = names_of(Types::Tuple_s(Types_util::el_comps_l(rest)));
+      const names els = names_of(Types::Tuple_s(Scheme_util::el_comps_l(rest)));
       std::vector<names> r;
       for (const names& p : inner) {
         names l = els;
@@ -61,7 +61,7 @@ std::vector<names> hps_d(const scheme& s, int depth) {
       r.insert(r.end(), after.begin(), after.end());
       return r;
     }
-    if (Types_util::true_coll_no1(h) == 0) {
+    if (Scheme_util::true_coll_no1(h) == 0) {
       const names nh = names_of(h);
       std::vector<names> r;
       for (const names& p : hps_d(rest, depth + 1)) {
@@ -99,7 +99,7 @@ Tabment istrokenarrow(const Tabment& r, const scheme& target, const Tabment& k) 
     const names nk = names_of(sk);
     names key = Util::intersect_l(nk, rel_names);
     for (std::string& n : Util::intersect_l(nk, nt)) key.push_back(std::move(n));
-    w = Types_util::pair_t(projection(k, key), cut);
+    w = Scheme_util::pair_t(projection(k, key), cut);
   }
   step d = joinstep_s(Tab_tree::type_t(w), target);
   const Tabment stripped = strip_stroke_t(w);
@@ -120,7 +120,7 @@ std::vector<Tabment> istroke3(const Tabment& r, const Stroke::par& p, const Tabm
   if (targets.empty()) throw Types::Failure("nth");
   const names drop = Util::intersect_l(aggregate_names(p), names_of(targets.front()));
   std::vector<scheme> used{targets.front()};
-  for (std::size_t i = 1; i < targets.size(); ++i) used.push_back(Types_util::forget_s(targets[i], drop));
+  for (std::size_t i = 1; i < targets.size(); ++i) used.push_back(Scheme_util::forget_s(targets[i], drop));
   const names nk = names_of(Tab_tree::type_t(k));
   std::vector<Tabment> out;
   out.reserve(used.size());
@@ -138,7 +138,7 @@ scheme ersetze(const scheme& s, const dtd& d, const names& ns) {
   return Tab_oper::map_scheme(s, "ersetze", [&](const scheme& x, auto& walk) -> scheme {
     switch (x.kind()) {
       case scheme_kind::Inj: {
-        const scheme r = Types_util::type_n(x.inj_name(), d);
+        const scheme r = Scheme_util::type_n(x.inj_name(), d);
         return r.kind() == scheme_kind::Coll_s && has_name(ns, x.inj_name()) ? r : x;
       }
       case scheme_kind::Coll_s:
@@ -173,7 +173,7 @@ std::vector<names> hps(const scheme& s) { return hps_d(s, 0); }
 
 bool are_narrow(const scheme& s, const std::vector<names>& l) {
   for (const names& n : l)
-    if (!Types_util::narrow_s(Types_util::project_s(s, n))) return false;
+    if (!Scheme_util::narrow_s(Scheme_util::project_s(s, n))) return false;
   return true;
 }
 

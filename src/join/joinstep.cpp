@@ -34,7 +34,7 @@ const scheme& nth(const std::vector<scheme>& l, int64_t i) {
 // only is injected.
 Stroke::par step_par(const dtd& d) {
   Stroke::par p = Stroke::empty_par();
-  for (const std::string& n : Types_util::gbtfd({}, d)) p.injs.push_back(Types::Inj(n));
+  for (const std::string& n : Scheme_util::gbtfd({}, d)) p.injs.push_back(Types::Inj(n));
   return p;
 }
 
@@ -46,12 +46,12 @@ Tabment tag_walk(const Tabment& t, const dtd& d, int depth) {
       l.reserve(t.tuple().size());
       for (const Tabment& x : t.tuple()) l.push_back(tag_walk(x, d, depth + 1));
       Tabment r = Types::Tuple_t(std::move(l));
-      const std::string n = Types_util::tag_s(Tab_tree::type_t(r), d);
+      const std::string n = Scheme_util::tag_s(Tab_tree::type_t(r), d);
       if (n.empty() || n == "TABMENT") return r;
       return Types::Tag0(n, r);
     }
     case tbt_kind::Coll_t: {
-      const std::string n = Types_util::tag_s(Tab_tree::type_t(t), d);
+      const std::string n = Scheme_util::tag_s(Tab_tree::type_t(t), d);
       return n.empty() ? t : Types::Tag0(n, t);
     }
     default: return t;
@@ -75,10 +75,10 @@ std::pair<names, std::vector<int64_t>> join_step_schemes(const scheme& s) {
 }
 
 Tabment joinstep(const Tabment& a, const Tabment& b, const step& st) {
-  const dtd d = Types_util::dtd_t(a);
+  const dtd d = Scheme_util::dtd_t(a);
   const scheme s = Tab_tree::type_t(a);
   const Stroke::par p = step_par(d);
-  const scheme mid = Types_util::normal_s(
+  const scheme mid = Scheme_util::normal_s(
       Stroke::omit_double_colls_s(Stroke::intermediate_s(Stroke::proj_s(s, st.comps))));
   dtd d2{{"TABMENT", mid}};
   d2.insert(d2.end(), d.begin() + (d.empty() ? 0 : 1), d.end());
@@ -128,7 +128,7 @@ Tabment strip_stroke_t(const Tabment& t) {
 
 Tabment tagtop_t(const Tabment& t, const dtd& d) {
   const Tabment h = tag_walk(t, d, 0);
-  const scheme root = Types_util::type_n("TABMENT", d);
+  const scheme root = Scheme_util::type_n("TABMENT", d);
   if (root.kind() != scheme_kind::Inj) return h;
   if (Types::generic_equal(Tab_tree::type_t(h), root)) return h;
   return Types::Tag0(root.inj_name(), h);

@@ -29,14 +29,14 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void merge2_s_fails(const scheme& s1, const scheme& s2) {
-  Trace::out("s1: " + Types_util::string_of_scheme(s1));
-  Trace::out("s2: " + Types_util::string_of_scheme(s2));
+  Trace::out("s1: " + Scheme_util::string_of_scheme(s1));
+  Trace::out("s2: " + Scheme_util::string_of_scheme(s2));
   throw Types::Fehler("merge2_s");
 }
 
 [[noreturn]] void merge2_t_fails(const Tabment& t1, const Tabment& t2) {
-  Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(t1)));
-  Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(t2)));
+  Trace::out(Scheme_util::string_of_scheme(Tab_tree::type_t(t1)));
+  Trace::out(Scheme_util::string_of_scheme(Tab_tree::type_t(t2)));
   throw Types::Fehler("merge2_t");
 }
 
@@ -56,7 +56,7 @@ on_key stand(const scheme& s1, const scheme& s2, const names& k) {
 scheme merge2_s_d(const scheme& s1, const scheme& s2, const names& k, int depth) {
   Types::check_depth(depth, "merge2_s");
   switch (s1.kind()) {
-    case scheme_kind::Inj: return Types_util::pair_s(s1, s2);
+    case scheme_kind::Inj: return Scheme_util::pair_s(s1, s2);
     case scheme_kind::Coll_s: {
       if (s2.kind() != scheme_kind::Coll_s || s1.coll_sym() == Types::S1 ||
           s2.coll_sym() == Types::S1)
@@ -68,10 +68,10 @@ scheme merge2_s_d(const scheme& s1, const scheme& s2, const names& k, int depth)
     }
     case scheme_kind::Tuple_s:
       switch (stand(s1, s2, k)) {
-        case on_key::pair: return Types_util::pair_s(s1, s2);
+        case on_key::pair: return Scheme_util::pair_s(s1, s2);
         case on_key::refuse: merge2_s_fails(s1, s2);
         case on_key::merge:
-          return Types_util::pair_s(
+          return Scheme_util::pair_s(
               first_comps_s(s1), merge2_s_d(last_comp_s(s1), last_comp_s(s2), k, depth + 1));
       }
       break;
@@ -84,15 +84,15 @@ Tabment merge2_t_d(const Tabment& t1, const Tabment& t2, const names& k, int dep
   Types::check_depth(depth, "merge2_t");
   switch (t1.kind()) {
     case tbt_kind::Tuple_t:
-      return Types_util::pair_t(first_comps_t(t1),
+      return Scheme_util::pair_t(first_comps_t(t1),
                                 merge2_t_d(last_comp_t(t1), last_comp_t(t2), k, depth + 1));
-    case tbt_kind::Tag0: return Types_util::pair_t(t1, t2);
+    case tbt_kind::Tag0: return Scheme_util::pair_t(t1, t2);
     case tbt_kind::Coll_t: {
       if (t2.kind() != tbt_kind::Coll_t) merge2_t_fails(t1, t2);
       const scheme& e1 = t1.coll_scheme();
       const scheme& e2 = t2.coll_scheme();
       switch (stand(e1, e2, k)) {
-        case on_key::pair: return Types_util::pair_t(t1, t2);
+        case on_key::pair: return Scheme_util::pair_t(t1, t2);
         case on_key::refuse: merge2_t_fails(t1, t2);
         case on_key::merge: break;
       }
@@ -118,8 +118,8 @@ scheme to_hsq_d(const scheme& s, const std::function<scheme(const scheme&)>& f, 
     case scheme_kind::Coll_s: return Types::Coll_s(s.coll_sym(), to_hsq_d(s.coll_elem(), f, depth + 1));
     case scheme_kind::Tuple_s: {
       std::vector<scheme> colls;
-      for (const scheme& c : Types_util::coll_comps_l(s)) colls.push_back(f(c));
-      std::vector<scheme> l = Types_util::el_comps_l(s);
+      for (const scheme& c : Scheme_util::coll_comps_l(s)) colls.push_back(f(c));
+      std::vector<scheme> l = Scheme_util::el_comps_l(s);
       l.insert(l.end(), colls.begin(), colls.end());
       return Types::Tuple_s(std::move(l));
     }

@@ -256,7 +256,7 @@ std::vector<Tabment> merge_join_keyed(const names& k, const names& rest, const s
   };
   const scheme rs = Stroke::inj2(rest);
   const auto combine = [&](const Tabment& x, const Tabment& y) {
-    return Types_util::pair_t(x, Tab_oper::project_comp_t(y, rs));
+    return Scheme_util::pair_t(x, Tab_oper::project_comp_t(y, rs));
   };
   std::size_t i = 0, j = 0;
   while (i < la.size() && j < lb.size()) {
@@ -350,8 +350,8 @@ struct natjoin {
   names key_names(const scheme& si, const names& c) const {
     const names own = names_of(si);
     const names ci = Util::intersect_l(n, own);
-    const scheme restricted = Types_util::forget_s(si, Util::minus_l(own, n));
-    return Types_util::narrow_s(restricted) ? ci : c;
+    const scheme restricted = Scheme_util::forget_s(si, Util::minus_l(own, n));
+    return Scheme_util::narrow_s(restricted) ? ci : c;
   }
 
   Tabment pair_core(const trip& p) const {
@@ -376,8 +376,8 @@ struct natjoin {
   // joined with its first component that shares a name with a.
   static Tabment combine(const Tabment& a, const Tabment& r) {
     const names na = names_of(a);
-    if (!share(na, names_of(r))) return Types_util::pair_t(a, r);
-    const std::vector<scheme> rs = Types_util::tup2list_s(Tab_tree::type_t(r));
+    if (!share(na, names_of(r))) return Scheme_util::pair_t(a, r);
+    const std::vector<scheme> rs = Scheme_util::tup2list_s(Tab_tree::type_t(r));
     scheme h;
     for (const scheme& x : rs)
       if (share(names_of(x), na)) {
@@ -387,7 +387,7 @@ struct natjoin {
     std::vector<Tabment> out;
     Tabment partner;
     bool found = false;
-    for (const Tabment& x : Types_util::tup2list_t(r)) {
+    for (const Tabment& x : Scheme_util::tup2list_t(r)) {
       if (!Types::generic_equal(Tab_tree::type_t(x), h)) {
         out.push_back(x);
       } else if (!found) {
@@ -409,7 +409,7 @@ struct natjoin {
     Tabment r;
     const Tabment& a = cores[m - 2];
     const Tabment& b = cores[m - 1];
-    r = share(names_of(a), names_of(b)) ? merge_join1_t(a, b) : Types_util::pair_t(a, b);
+    r = share(names_of(a), names_of(b)) ? merge_join1_t(a, b) : Scheme_util::pair_t(a, b);
     for (std::size_t k = m - 2; k-- > 0;) r = combine(cores[k], r);
     return r;
   }
@@ -461,7 +461,7 @@ Tabment merge_join1_t(const Tabment& a, const Tabment& b) {
   const sorted_list la = sorted_by_keys(k, Types_util::tabc_to_list(a.coll_contents()));
   const sorted_list lb = sorted_by_keys(k, Types_util::tabc_to_list(b.coll_contents()));
   std::vector<Tabment> m = merge_join_keyed(k, rest, la, lb);
-  const scheme s = Types_util::pair_s(sa, Tab_oper::forget_comp_s(sb, Stroke::inj2(k)));
+  const scheme s = Scheme_util::pair_s(sa, Tab_oper::forget_comp_s(sb, Stroke::inj2(k)));
   return Types::Coll_t(Types::List, s, Types_util::tablist_to_tabcontainer(std::move(m)));
 }
 

@@ -25,7 +25,7 @@ using namespace detail;
 
 namespace {
 
-bool narrow_t(const Tabment& t) { return Types_util::narrow_s(Tab_tree::type_t(t)); }
+bool narrow_t(const Tabment& t) { return Scheme_util::narrow_s(Tab_tree::type_t(t)); }
 
 // The parts of a tuple's components, each component whole when cut is
 // false for it and restructured into its narrow parts otherwise.
@@ -63,10 +63,10 @@ std::vector<Tabment> narrows_t_d(const Tabment& t, int depth) {
         break;
       }
     if (all_narrow) return t.tuple().vec();
-    const Tabment els = Types::Tuple_t(Types_util::el_comps_tl(t));
+    const Tabment els = Types::Tuple_t(Scheme_util::el_comps_tl(t));
     std::vector<Tabment> r;
-    for (const Tabment& c : Types_util::coll_comps_tl(t))
-      for (const Tabment& y : narrows_t_d(c, depth + 1)) r.push_back(Types_util::pair_t(els, y));
+    for (const Tabment& c : Scheme_util::coll_comps_tl(t))
+      for (const Tabment& y : narrows_t_d(c, depth + 1)) r.push_back(Scheme_util::pair_t(els, y));
     return r;
   }
   if (t.kind() != tbt_kind::Coll_t || t.coll_scheme().kind() != scheme_kind::Tuple_s)
@@ -85,7 +85,7 @@ std::vector<Tabment> narrows_t_d(const Tabment& t, int depth) {
     case Types::tabc_kind::Empty_c: break;
     case Types::tabc_kind::One_c: {
       const Tabment& e = contents.one();
-      if (e.kind() != tbt_kind::Tuple_t || Types_util::coll_comps_l(es).size() != 1)
+      if (e.kind() != tbt_kind::Tuple_t || Scheme_util::coll_comps_l(es).size() != 1)
         narrows_t_undefined(t);
       for (const Tabment& y : narrows_t_d(e, depth + 1))
         r.push_back(Types::Coll_t(c, Tab_tree::type_t(y), Types::One_c(y)));
@@ -124,7 +124,7 @@ bool nested_coll(const scheme& s) {
 }
 
 void check_on_one_chain(const names& ns, const scheme& s, const char* failure) {
-  if (!Types_util::narrow_s(Types_util::project_s(s, ns))) throw Types::Fehler(failure);
+  if (!Scheme_util::narrow_s(Scheme_util::project_s(s, ns))) throw Types::Fehler(failure);
   if (!Util::inclu_l(ns, names_of(s))) throw Types::Fehler(failure);
 }
 
@@ -141,7 +141,7 @@ struct path_walk {
       case scheme_kind::Tuple_s: return walk_tuple(s.schemes(), depth);
       case scheme_kind::Alternate_s:
         if (rest) throw Types::Fehler("pathrest0");
-        Trace::out("Test: " + Types_util::string_of_scheme(s));
+        Trace::out("Test: " + Scheme_util::string_of_scheme(s));
         throw Types::Fehler("path0");
       default: return s;
     }
@@ -164,7 +164,7 @@ struct path_walk {
       if (rest) {
         for (const scheme& x : after) out.push_back(walk(x, depth + 1));
       } else {
-        for (scheme& x : Types_util::el_comps_l(Types::Tuple_s(after))) out.push_back(std::move(x));
+        for (scheme& x : Scheme_util::el_comps_l(Types::Tuple_s(after))) out.push_back(std::move(x));
       }
       break;
     }
@@ -209,7 +209,7 @@ std::pair<Tabment, Tabment> zerlegen_quelle_t(const Tabment& t) {
         const scheme sx = Tab_tree::type_t(x);
         const names inner = Util::intersect_l(names_of(sx), shared);
         const names direct =
-            names_of(Types::Tuple_s(Types_util::el_comps_l(Types_util::red(sx))));
+            names_of(Types::Tuple_s(Scheme_util::el_comps_l(Scheme_util::red(sx))));
         return !Util::minus_l(inner, direct).empty();
       });
       break;
@@ -250,12 +250,12 @@ std::vector<Tabment> concat2(const std::vector<std::vector<Tabment>>& l) {
 
 scheme path(const names& ns, const scheme& s) {
   check_on_one_chain(ns, s, "path nicht definiert");
-  return Types_util::normal_s(path_walk{ns, false}.walk(s, 0));
+  return Scheme_util::normal_s(path_walk{ns, false}.walk(s, 0));
 }
 
 scheme pathrest(const names& ns, const scheme& s) {
   check_on_one_chain(ns, s, "pathrest nicht definiert");
-  return Types_util::normal_s(path_walk{ns, true}.walk(s, 0));
+  return Scheme_util::normal_s(path_walk{ns, true}.walk(s, 0));
 }
 
 }  // namespace Gibplus

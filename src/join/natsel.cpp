@@ -86,7 +86,7 @@ class selection {
         });
       case tbt_kind::Tag0: return rebuilt_tag(x, nsel2(x.tag_tbt(), g, depth + 1));
       case tbt_kind::Alternate_t:
-        Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(x)));
+        Trace::out(Scheme_util::string_of_scheme(Tab_tree::type_t(x)));
         throw Types::Fehler("nsel2:");
       case tbt_kind::Coll_t: {
         const names common = Util::intersect_l(g, names_of(x.coll_scheme()));
@@ -110,7 +110,7 @@ class selection {
         });
       case tbt_kind::Tag0: return rebuilt_tag(x, nsel(x.tag_tbt(), g, depth + 1));
       case tbt_kind::Alternate_t:
-        Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(x)));
+        Trace::out(Scheme_util::string_of_scheme(Tab_tree::type_t(x)));
         throw Types::Fehler("nsel");
       case tbt_kind::Coll_t: return nsel_coll(x, g, depth);
     }
@@ -256,7 +256,7 @@ Tabment natsel(const Tabment& u, const Tabment& j) {
 
 Tabment natsel_t(const Tabment& t) {
   const Tabment u = untagtop_t(t);
-  if (!Types_util::el_comps_l(Tab_tree::type_t(u)).empty())
+  if (!Scheme_util::el_comps_l(Tab_tree::type_t(u)).empty())
     throw Types::Fehler("Jede Komponente muss eine Kollektion sein ");
   const Tabment j = merge_natjoin_t(u);
   return natsel(u, j);

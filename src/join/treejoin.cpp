@@ -32,7 +32,7 @@ bool matches(const Tabment& x, const Tabment& y, const scheme& kx, const scheme&
 }
 
 Tabment joined(const Tabment& x, const Tabment& y, const scheme& kx) {
-  return Types_util::pair_t(x, Tab_oper::forget_comp_t(y, kx));
+  return Scheme_util::pair_t(x, Tab_oper::forget_comp_t(y, kx));
 }
 
 // The joined elements of every x of t matching y, added to acc.
@@ -56,7 +56,7 @@ bool empty_or_no_component(const Tabment& t) {
 }
 
 [[noreturn]] void natjoin2_undefined(const Tabment& a, const Tabment& b) {
-  Trace::out(Types_util::string_of_scheme(Tab_tree::type_t(Types::Tuple_t({a, b}))));
+  Trace::out(Scheme_util::string_of_scheme(Tab_tree::type_t(Types::Tuple_t({a, b}))));
   throw Types::Fehler("natjoin2  nicht defiiert");
 }
 
@@ -73,9 +73,9 @@ Types::tab_tree nat_join_tree(const Types::tab_tree& t1, const Types::tab_tree& 
 }
 
 Tabment natjoin1(const Tabment& t1, const Tabment& t2) {
-  const scheme s1 = Types_util::red(Tab_tree::type_t(t1));
-  const scheme s2 = Types_util::red(Tab_tree::type_t(t2));
-  const scheme s = Types_util::pair_s(s1, Tab_oper::forget_comp_s(s2, s1));
+  const scheme s1 = Scheme_util::red(Tab_tree::type_t(t1));
+  const scheme s2 = Scheme_util::red(Tab_tree::type_t(t2));
+  const scheme s = Scheme_util::pair_s(s1, Tab_oper::forget_comp_s(s2, s1));
   if (t1.kind() == tbt_kind::Empty_t) return t2;
   if (!is_set(t1)) {
     if (t2.kind() == tbt_kind::Empty_t) return t1;

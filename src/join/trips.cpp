@@ -33,7 +33,7 @@ bool is_optional_atom(const scheme& s) {
 // The first name of the element components of s with one collection level
 // taken off; Failure "hd" when they have none.
 std::string leading_element_name(const scheme& s) {
-  const names n = names_of(Types::Tuple_s(Types_util::el_comps_l(Types_util::red(s))));
+  const names n = names_of(Types::Tuple_s(Scheme_util::el_comps_l(Scheme_util::red(s))));
   if (n.empty()) throw Types::Failure("hd");
   return n.front();
 }
@@ -56,17 +56,17 @@ std::vector<scheme> parts_of_each(const std::vector<scheme>& l, int depth) {
 
 std::vector<scheme> narrows_l_d(const scheme& s, int depth) {
   Types::check_depth(depth, "narrows_l");
-  if (Types_util::narrow_s(s)) return {s};
+  if (Scheme_util::narrow_s(s)) return {s};
   if (s.kind() == scheme_kind::Coll_s) {
     const Types::collsym c = s.coll_sym();
     const scheme& e = s.coll_elem();
     std::vector<scheme> r;
     if (e.kind() == scheme_kind::Tuple_s) {
-      const std::vector<scheme> colls = Types_util::coll_comps_l(e);
+      const std::vector<scheme> colls = Scheme_util::coll_comps_l(e);
       if (colls.size() != 1) {
-        const scheme els = Types::Tuple_s(Types_util::el_comps_l(e));
+        const scheme els = Types::Tuple_s(Scheme_util::el_comps_l(e));
         for (const scheme& d : colls)
-          for (scheme& p : narrows_l_d(Types::Coll_s(c, Types_util::pair_s(els, d)), depth + 1))
+          for (scheme& p : narrows_l_d(Types::Coll_s(c, Scheme_util::pair_s(els, d)), depth + 1))
             r.push_back(std::move(p));
         return r;
       }
@@ -77,15 +77,15 @@ std::vector<scheme> narrows_l_d(const scheme& s, int depth) {
   if (s.kind() == scheme_kind::Tuple_s) {
     bool all_narrow = true;
     for (const scheme& x : s.schemes())
-      if (!Types_util::narrow_s(x)) {
+      if (!Scheme_util::narrow_s(x)) {
         all_narrow = false;
         break;
       }
     if (all_narrow) return s.schemes();
-    const scheme els = Types::Tuple_s(Types_util::el_comps_l(s));
+    const scheme els = Types::Tuple_s(Scheme_util::el_comps_l(s));
     std::vector<scheme> r;
-    for (const scheme& p : parts_of_each(Types_util::coll_comps_l(s), depth))
-      r.push_back(Types_util::pair_s(els, p));
+    for (const scheme& p : parts_of_each(Scheme_util::coll_comps_l(s), depth))
+      r.push_back(Scheme_util::pair_s(els, p));
     return r;
   }
   Trace::out(Types_print::ppscheme(s));
@@ -103,7 +103,7 @@ scheme tuple_parts_s(const scheme& s, Keep&& keep) {
       case scheme_kind::Empty_s: return x;
       case scheme_kind::Inj:
       case scheme_kind::Coll_s: return keep(x) ? x : Types::Empty_s;
-      case scheme_kind::Tuple_s: return Types_util::normal_s(walk.members(x));
+      case scheme_kind::Tuple_s: return Scheme_util::normal_s(walk.members(x));
       default: throw Types::Fehler("key_s");
     }
   });
@@ -136,8 +136,8 @@ void rest_key_d(const scheme& s, const names& aggs, std::vector<scheme>& out, in
 
 std::vector<scheme> aggs_split(const scheme& x, const names& aggs, int depth) {
   Types::check_depth(depth, "narrows_aggs3_s");
-  const scheme s = Types_util::normal_s(x);
-  if (Types_util::narrow_s(s) && aggsanz(s, aggs) < 2) return {s};
+  const scheme s = Scheme_util::normal_s(x);
+  if (Scheme_util::narrow_s(s) && aggsanz(s, aggs) < 2) return {s};
   switch (s.kind()) {
     case scheme_kind::Coll_s: {
       if (s.coll_sym() == Types::S1) return {s};
@@ -152,7 +152,7 @@ std::vector<scheme> aggs_split(const scheme& x, const names& aggs, int depth) {
       if (rest.empty()) return {k};
       std::vector<scheme> r;
       for (const scheme& z : rest)
-        for (const scheme& y : aggs_split(z, aggs, depth + 1)) r.push_back(Types_util::pair_s(k, y));
+        for (const scheme& y : aggs_split(z, aggs, depth + 1)) r.push_back(Scheme_util::pair_s(k, y));
       return r;
     }
     default: throw Types::Fehler("narrows_agg_tup_s");
@@ -164,7 +164,7 @@ std::vector<scheme> aggs_split(const scheme& x, const names& aggs, int depth) {
 // ------------------------------------------------ component pairs, narrow parts
 
 std::vector<trip> trips0i(const scheme& s) {
-  const scheme n = Types_util::normal_s(s);
+  const scheme n = Scheme_util::normal_s(s);
   if (n.kind() != scheme_kind::Tuple_s) return {};
   const auto& comps = n.schemes();
   std::vector<names> comp_names;
@@ -187,8 +187,8 @@ std::vector<trip> tripsi(const scheme& s) {
     if (s.kind() != scheme_kind::Tuple_s) throw Types::Fehler("tripsi 2");
     const scheme& si = nth_comp(s, p.i);
     const scheme& sj = nth_comp(s, p.j);
-    const bool ni = Types_util::narrow_s(si);
-    const bool nj = Types_util::narrow_s(sj);
+    const bool ni = Scheme_util::narrow_s(si);
+    const bool nj = Scheme_util::narrow_s(sj);
     if (ni && nj) continue;
     if (!ni && !nj) throw Types::Fehler("tripsi nicht definiert");
     p.ns.insert(p.ns.begin(), leading_element_name(ni ? sj : si));
@@ -244,8 +244,8 @@ std::vector<scheme> narrows_s(const scheme& s) {
   // the first part last.
   std::vector<scheme> gathered{p.front()};
   for (std::size_t i = 1; i < p.size(); ++i) {
-    const names opt = Types_util::s1_comps_l(Types::Tuple_s(gathered));
-    gathered.insert(gathered.begin(), Types_util::forget_s(p[i], opt));
+    const names opt = Scheme_util::s1_comps_l(Types::Tuple_s(gathered));
+    gathered.insert(gathered.begin(), Scheme_util::forget_s(p[i], opt));
   }
   return gathered;
 }

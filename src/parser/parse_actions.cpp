@@ -16,7 +16,7 @@
 #include "core/tab_oper/names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -32,10 +32,12 @@
 #include "core/util/util.hpp"
 #include "core/util/velk_lock.hpp"
 #include "parser/velk_parser_actions.hpp"
+#include "core/syntax/conditions.hpp"
 
 namespace Velk_parser {
 
 using namespace Types;
+using namespace Syntax;
 using Velk_lexer::tok;
 
 // ------------------------------------------------------------- operators
@@ -238,8 +240,8 @@ std::optional<oper2> oper3_of(tok t) {
   }
 }
 
-std::optional<Types_util::agg> agg_of(tok t) {
-  using Types_util::agg;
+std::optional<Syntax_util::agg> agg_of(tok t) {
+  using Syntax_util::agg;
   switch (t) {
     case tok::SUM: return agg::Sum;
     case tok::MAX: return agg::Max;
@@ -298,17 +300,17 @@ double scale10(double x, int64_t k) {
 
 Tabment text_literal(const std::string& t) {
   if (t.find(' ') != std::string::npos) return El_tab(String_v(t));
-  if (Types_util::string_is_onr(t)) return El_tab(Onr_v(t));
-  if (Types_util::is_norm10m_zahl(t) || Types_util::is_norm10e_zahl(t))
-    return El_tab(Types_util::norm10_zahl2value(t));
-  if (Types_util::is_norm10m_pzahl(t) || Types_util::is_norm10e_pzahl(t))
-    return El_tab(Types_util::norm10_pzahl2value(t));
+  if (Value_util::string_is_onr(t)) return El_tab(Onr_v(t));
+  if (Value_util::is_norm10m_zahl(t) || Value_util::is_norm10e_zahl(t))
+    return El_tab(Value_util::norm10_zahl2value(t));
+  if (Value_util::is_norm10m_pzahl(t) || Value_util::is_norm10e_pzahl(t))
+    return El_tab(Value_util::norm10_pzahl2value(t));
   return El_tab(Stringi_v(t));
 }
 
 Tabment word_literal(const std::string& t) {
   try {
-    const auto c = Types_util::wort2rgb(t, Types_util::rgb_table);
+    const auto c = Chart_meta::wort2rgb(t, Chart_meta::rgb_table);
     return Tuple_t({El_tab(Float_v(std::get<0>(c))), El_tab(Float_v(std::get<1>(c))),
                     El_tab(Float_v(std::get<2>(c)))});
   } catch (const Not_found&) {
@@ -463,7 +465,7 @@ Tabment union_values(const Tabment& first, const std::vector<Tabment>& rest) {
   bool started = false;
   for (const Tabment& b : rest) {
     const scheme prev = started ? Coll_s(List, s) : Tab_tree::type_t(first);
-    s = Tab_oper::scheme_of_schemelist_sl({Types_util::red(prev), Tab_tree::type_t(b)});
+    s = Tab_oper::scheme_of_schemelist_sl({Scheme_util::red(prev), Tab_tree::type_t(b)});
     if (!started) {
       l = list_elements(make_coll(true, s, first).coll_contents());
       started = true;
@@ -606,7 +608,7 @@ std::optional<Tabment> wiki_value(tok t) {
 
 // ------------------------------------------------------------ small helpers
 
-// Kept apart from Types_util::collsym_def1: the parser's message names the
+// Kept apart from Scheme_util::collsym_def1: the parser's message names the
 // letter it did not know.
 collsym collsym_of_letter(char c) {
   switch (c) {
@@ -656,7 +658,7 @@ constexpr int64_t max_range = 1000000;
 scheme gen_names_n(const std::string& first, const std::string& last) {
   const int64_t p = index_digits(first);
   const int64_t q = index_digits(last);
-  if (p < 0 || q < 0) return Types_util::pair_s(Inj(first), Inj(".." + last));
+  if (p < 0 || q < 0) return Scheme_util::pair_s(Inj(first), Inj(".." + last));
   const std::string stem = first.substr(0, static_cast<size_t>(p));
   const int64_t from = Util::int_of_string(first.substr(static_cast<size_t>(p)));
   const int64_t to = Util::int_of_string(last.substr(static_cast<size_t>(q)));
@@ -667,7 +669,7 @@ scheme gen_names_n(const std::string& first, const std::string& last) {
 }
 
 ex build_condwords2(const std::vector<Tabment>& l, bool conj) {
-  return conj ? Types_util::build_condwords2_and(l) : Types_util::build_condwords2_or(l);
+  return conj ? Syntax_util::build_condwords2_and(l) : Syntax_util::build_condwords2_or(l);
 }
 
 std::string function_name(const std::string& funname) {
@@ -699,9 +701,9 @@ scheme sagg_walk(const aggscheme& a, int depth) {
   switch (a.kind) {
     case aggscheme::kind_t::Name: return Inj(a.name);
     case aggscheme::kind_t::Agg:
-      if (a.agg == Types_util::agg::Linreg || a.agg == Types_util::agg::Cntstrich)
+      if (a.agg == Syntax_util::agg::Linreg || a.agg == Syntax_util::agg::Cntstrich)
         throw Fehler("Linreg und ++| sind nicht zugelassen");
-      return Inj(Types_util::str_agg_type(a.agg));
+      return Inj(Syntax_util::str_agg_type(a.agg));
     case aggscheme::kind_t::Coll: return Coll_s(a.coll, sagg_walk(a.parts.at(0), depth + 1));
     case aggscheme::kind_t::Tuple:
     case aggscheme::kind_t::Alternate: {
@@ -716,7 +718,7 @@ scheme sagg_walk(const aggscheme& a, int depth) {
 
 }  // namespace
 
-scheme sagg2scheme(const aggscheme& a) { return Types_util::normal_s(sagg_walk(a, 0)); }
+scheme sagg2scheme(const aggscheme& a) { return Scheme_util::normal_s(sagg_walk(a, 0)); }
 
 // ----------------------------------------------------- parse-time rewrites
 
@@ -734,9 +736,9 @@ ex reference_tuple(const std::vector<std::string>& names, size_t i, bool next_co
   if (i >= names.size()) return Empty_ex;
   ex ref;
   if (next_column) {
-    ref = V_ex(v_r{Types_util::mpath_from_string(names[i] + "+1"), Empty_t, 0});
+    ref = V_ex(v_r{Scheme_util::mpath_from_string(names[i] + "+1"), Empty_t, 0});
   } else {
-    ref = V_recext_ex(path_cur_r{Types_util::mpath_from_string(names[i]), Empty_t});
+    ref = V_recext_ex(path_cur_r{Scheme_util::mpath_from_string(names[i]), Empty_t});
   }
   if (i + 1 == names.size()) return ref;
   return Generic2_ex(ref, reference_tuple(names, i + 1, next_column), Op2_comma);
@@ -789,7 +791,7 @@ ex replace_pred(const std::function<bool(const std::string&, const std::string&)
         const auto tag = name_of_tag(r.arg2);
         if (tag) {
           const auto& a = r.arg1.as<succ1_r>();
-          if (!accept(Types_util::string_from_mpath(a.path), *tag)) return e;
+          if (!accept(Scheme_util::string_from_mpath(a.path), *tag)) return e;
           succ2_r s;
           s.path = a.path;
           s.current = Empty_t;
@@ -834,7 +836,7 @@ ex replace_pred_by_recpred_tup(const std::vector<std::string>& names, const ex& 
 }
 
 ex rec_ext_replacer1(const std::vector<std::string>& names, const ex& e) {
-  return Types_util::replace_expression_with_if_new_from_old(
+  return Syntax_util::replace_expression_with_if_new_from_old(
       e,
       [&](const ex& x) {
         if (x.kind() != ex_kind::Succ2_ex) return false;
@@ -848,12 +850,12 @@ ex rec_ext_replacer1(const std::vector<std::string>& names, const ex& e) {
 }
 
 ex rec_ext_replacer2(const ex& e) {
-  return Types_util::replace_expression_with_if_new_from_old(
+  return Syntax_util::replace_expression_with_if_new_from_old(
       e, [](const ex& x) { return x.kind() == ex_kind::Succ2_ex; },
       [](const ex& x) {
         const mpath& p = x.as<succ2_r>().path;
-        const std::string leaf = Types_util::get_leaf_from_mpath(p);
-        return V_ex(v_r{Types_util::new_mpath_from_mpath_with_different_leaf(p, leaf + "+1"),
+        const std::string leaf = Scheme_util::get_leaf_from_mpath(p);
+        return V_ex(v_r{Scheme_util::new_mpath_from_mpath_with_different_leaf(p, leaf + "+1"),
                         Empty_t, 0});
       });
 }
@@ -868,7 +870,7 @@ ex first_ex(const std::string& name, const ex& e) {
 
 ex next_ex(const std::string& name, const ex& e) {
   const ex pred =
-      Generic2_ex(fresh_succ(Types_util::mpath_from_string(name), -1, Empty_ex), name_tag(name), Op2_comp);
+      Generic2_ex(fresh_succ(Scheme_util::mpath_from_string(name), -1, Empty_ex), name_tag(name), Op2_comp);
   return Generic2_ex(Generic2_ex(pred, name_tagged_one(name), Op2_plus), e, Op2_comma);
 }
 
@@ -891,7 +893,7 @@ tree_com make_tcext(int64_t line, const ex& e, std::vector<mpath> at, bool lefta
 
 std::vector<mpath> fnames_to_mpaths(const std::vector<std::string>& names) {
   std::vector<mpath> l;
-  for (const std::string& n : names) l.push_back(Types_util::mpath_from_string(n));
+  for (const std::string& n : names) l.push_back(Scheme_util::mpath_from_string(n));
   return l;
 }
 

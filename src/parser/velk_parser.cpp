@@ -29,6 +29,7 @@
 namespace Velk_parser {
 
 using namespace Types;
+using namespace Syntax;
 using Velk_lexer::tok;
 using Velk_lexer::token;
 
@@ -129,7 +130,7 @@ int left_bp(tok t) {
 
 ex pair(const ex& a, const ex& b) { return Generic2_ex(a, b, Op2_comma); }
 
-mpath path_of(const std::string& s) { return Types_util::mpath_from_string(s); }
+mpath path_of(const std::string& s) { return Scheme_util::mpath_from_string(s); }
 
 class parser {
  public:
@@ -387,7 +388,7 @@ class parser {
       take();
       ops.push_back(*o);
     }
-    Types::operfolge seq = Opseq_one(ops.back());
+    Syntax::operfolge seq = Opseq_one(ops.back());
     for (size_t j = ops.size() - 1; j-- > 0;) seq = Opseq_then(seq, ops[j]);
     return TCOper(line, seq);
   }
@@ -460,7 +461,7 @@ class parser {
       take();
       const ex cond = expr(0);
       auto [items, leftat] = where2();
-      const std::vector<std::string> names = Types_util::names_s(s);
+      const std::vector<std::string> names = Scheme_util::names_s(s);
       if (names.empty()) Raise::hd();
       if (names.size() > 1) throw Fehler("Die linke Seite muss vom Typ NAMEl  sein ");
       const std::string& f = names.front();
@@ -481,8 +482,8 @@ class parser {
           const std::string& n = s.inj_name();
           names = {n};
           rule = rec_ext_replacer1(names, replace_pred_by_recpred(n, replace_preds_ex(names, e2)));
-        } else if (s.kind() == scheme_kind::Tuple_s && Types_util::collsno(s) == 0) {
-          names = Types_util::names_s(s);
+        } else if (s.kind() == scheme_kind::Tuple_s && Scheme_util::collsno(s) == 0) {
+          names = Scheme_util::names_s(s);
           rule = rec_ext_replacer1(names,
                                    replace_pred_by_recpred_tup(names, replace_preds_ex(names, e2)));
         } else {
@@ -505,7 +506,7 @@ class parser {
         expect(tok::AUSRUFE);
         const ex e3 = expr(0);
         auto [items, leftat] = where2();
-        const std::vector<std::string> names = Types_util::names_s(s);
+        const std::vector<std::string> names = Scheme_util::names_s(s);
         if (names.empty()) Raise::hd();
         const std::string& f = names.front();
         const ex start = first_ex(f, e1);
@@ -552,7 +553,7 @@ class parser {
     }
     std::vector<std::string> atom_names;
     for (const scheme& s : atoms)
-      for (const std::string& n : Types_util::names_s(s)) atom_names.push_back(n);
+      for (const std::string& n : Scheme_util::names_s(s)) atom_names.push_back(n);
     return TCStroke(tc_stroke_r{line, std::move(rules), std::move(params), std::move(atom_names)});
   }
 
@@ -621,13 +622,13 @@ class parser {
       if (kind() == tok::COMMA) {
         take();
         g.step();
-        left = Types_util::pair_s(left, scheme_or());
+        left = Scheme_util::pair_s(left, scheme_or());
       } else if (kind() == tok::COLL) {
         g.step();
         left = Coll_s(collsym_of_number(take().coll), left);
       } else if (kind() == tok::STRICH) {
         take();
-        return Types_util::choice_s(left, scheme_());
+        return Scheme_util::choice_s(left, scheme_());
       } else {
         return left;
       }
@@ -638,7 +639,7 @@ class parser {
     const scheme p = scheme_primary();
     if (kind() != tok::STRICH) return p;
     take();
-    return Types_util::choice_s(p, scheme_());
+    return Scheme_util::choice_s(p, scheme_());
   }
 
   scheme scheme_primary() {
@@ -1022,7 +1023,7 @@ class parser {
   }
 
   // Values joined by "," form one tuple, nested tuples spliced in (as
-  // Types_util::pair_t folds them), collected in one pass.
+  // Scheme_util::pair_t folds them), collected in one pass.
   Tabment valuetab() {
     Tabment v = valuetab_atom();
     std::vector<Tabment> comps;

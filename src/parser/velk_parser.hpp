@@ -13,7 +13,7 @@
 #include "core/util/base/exn.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 #include "core/util/depth_guard.hpp"
 #include "parser/velk_lexer.hpp"
 
@@ -43,9 +43,9 @@ inline constexpr int max_nesting = Depth_guard::max_depth;
 // TCBlock with line 0. A syntax or lexical error raises Error; failures of
 // the parse-time work (Fehler of a table reader, a zero denominator) pass
 // through. The buffer's nesting depth is 0 afterwards in every case.
-Types::tree_com main(Velk_lexer::lexbuf& b);
+Syntax::tree_com main(Velk_lexer::lexbuf& b);
 // The same over a program text.
-Types::tree_com parse_string(const std::string& program);
+Syntax::tree_com parse_string(const std::string& program);
 
 // The line of a source position.
 inline int64_t line2(const Velk_lexer::position& p) { return p.line; }
@@ -78,7 +78,7 @@ struct aggscheme {
   enum class kind_t : uint8_t { Name, Agg, Coll, Tuple, Alternate };
   kind_t kind = kind_t::Name;
   std::string name;
-  Types_util::agg agg = Types_util::agg::Sum;
+  Syntax_util::agg agg = Syntax_util::agg::Sum;
   Types::collsym coll = Types::Set;
   std::vector<aggscheme> parts;  // Coll: the one element; Tuple, Alternate
 };
@@ -93,22 +93,22 @@ Types::scheme sagg2scheme(const aggscheme& a);
 // "preds" replaced by the reference tuple of the names (V_recext_ex of
 // each, right-nested with Op2_comma); replace_preds2_ex refers to the
 // "+1" columns (V_ex) instead.
-Types::ex replace_preds_ex(const std::vector<std::string>& names, const Types::ex& e);
-Types::ex replace_preds2_ex(const std::vector<std::string>& names, const Types::ex& e);
+Syntax::ex replace_preds_ex(const std::vector<std::string>& names, const Syntax::ex& e);
+Syntax::ex replace_preds2_ex(const std::vector<std::string>& names, const Syntax::ex& e);
 // Predecessor lookups of the name (resp. of any of the names) turned into
 // Succ2_ex references.
-Types::ex replace_pred_by_recpred(const std::string& name, const Types::ex& e);
-Types::ex replace_pred_by_recpred_tup(const std::vector<std::string>& names, const Types::ex& e);
+Syntax::ex replace_pred_by_recpred(const std::string& name, const Syntax::ex& e);
+Syntax::ex replace_pred_by_recpred_tup(const std::vector<std::string>& names, const Syntax::ex& e);
 // Succ2_ex predecessor references on one of the names become V_recext_ex.
-Types::ex rec_ext_replacer1(const std::vector<std::string>& names, const Types::ex& e);
+Syntax::ex rec_ext_replacer1(const std::vector<std::string>& names, const Syntax::ex& e);
 // Every Succ2_ex becomes V_ex on its "+1" column.
-Types::ex rec_ext_replacer2(const Types::ex& e);
+Syntax::ex rec_ext_replacer2(const Syntax::ex& e);
 // The counter start (name-tagged 1, e) and step ((pred N + 1), e).
-Types::ex first_ex(const std::string& name, const Types::ex& e);
-Types::ex next_ex(const std::string& name, const Types::ex& e);
+Syntax::ex first_ex(const std::string& name, const Syntax::ex& e);
+Syntax::ex next_ex(const std::string& name, const Syntax::ex& e);
 // A TCExt; a tagged nested block without at paths gets the path of its
 // first statement's value.
-Types::tree_com make_tcext(int64_t line, const Types::ex& e, std::vector<Types::mpath> at,
+Syntax::tree_com make_tcext(int64_t line, const Syntax::ex& e, std::vector<Types::mpath> at,
                            bool leftat);
 std::vector<Types::mpath> fnames_to_mpaths(const std::vector<std::string>& names);
 // An operand of side-by-side value tables as a list collection of scheme s;
@@ -116,10 +116,10 @@ std::vector<Types::mpath> fnames_to_mpaths(const std::vector<std::string>& names
 Types::Tabment make_coll(bool first, const Types::scheme& s, const Types::Tabment& t);
 
 // A fresh successor reference on a path, with step and body.
-Types::ex fresh_succ(const Types::mpath& p, int64_t step, const Types::ex& body);
+Syntax::ex fresh_succ(const Types::mpath& p, int64_t step, const Syntax::ex& body);
 // The name tag of a text: C_ex (Tag0 (n, Empty_t)).
-Types::ex name_tag(const std::string& n);
+Syntax::ex name_tag(const std::string& n);
 // The scheme constant of a scheme: C_ex (Coll_t (S1, s, Empty_c)).
-Types::ex scheme_const(const Types::scheme& s);
+Syntax::ex scheme_const(const Types::scheme& s);
 
 }  // namespace Velk_parser

@@ -9,7 +9,7 @@
 
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 #include "parser/velk_lexer.hpp"
 #include "parser/velk_parser.hpp"
 
@@ -17,12 +17,12 @@ namespace Velk_parser {
 
 // Operator groups of the grammar: each keyword token of a group gives one
 // constant; nullopt for a token outside the group.
-std::optional<Types::oper1> oper1_of(Velk_lexer::tok t);
-std::optional<Types::oper2> oper2_of(Velk_lexer::tok t);      // tight binary
-std::optional<Types::oper2> oper2_cmp_of(Velk_lexer::tok t);  // comparisons and ";"
-std::optional<Types::oper2> oper2_log_of(Velk_lexer::tok t);  // logic
-std::optional<Types::oper2> oper3_of(Velk_lexer::tok t);      // ternary
-std::optional<Types_util::agg> agg_of(Velk_lexer::tok t);
+std::optional<Syntax::oper1> oper1_of(Velk_lexer::tok t);
+std::optional<Syntax::oper2> oper2_of(Velk_lexer::tok t);      // tight binary
+std::optional<Syntax::oper2> oper2_cmp_of(Velk_lexer::tok t);  // comparisons and ";"
+std::optional<Syntax::oper2> oper2_log_of(Velk_lexer::tok t);  // logic
+std::optional<Syntax::oper2> oper3_of(Velk_lexer::tok t);      // ternary
+std::optional<Syntax_util::agg> agg_of(Velk_lexer::tok t);
 // The single comparisons: another one right after a comparison is an error.
 bool is_single_comparison(Velk_lexer::tok t);
 
@@ -40,9 +40,9 @@ Types::Tabment empty_coll(Types::collsym c);
 // Two value tables side by side united into one list.
 Types::Tabment union_values(const Types::Tabment& first, const std::vector<Types::Tabment>& rest);
 // The constant expression of a value table written in the text.
-Types::ex valuetabs_const(const Types::Tabment& v);
+Syntax::ex valuetabs_const(const Types::Tabment& v);
 // A bar list of n bars.
-Types::ex bar_list(int64_t n);
+Syntax::ex bar_list(int64_t n);
 
 // The Tabment of an inline table literal token, of a .ram name and of a
 // wiki object keyword, read by the registered readers.
@@ -63,7 +63,7 @@ std::string verbinden(const std::vector<std::string>& names);
 // The scheme of a numbered range of names (A1 ,.., A3).
 Types::scheme gen_names_n(const std::string& first, const std::string& last);
 // The and-chain (resp. or-chain) of constant words, nested to the right.
-Types::ex build_condwords2(const std::vector<Types::Tabment>& l, bool conj);
+Syntax::ex build_condwords2(const std::vector<Types::Tabment>& l, bool conj);
 // A function name as written ("myop.sum2") in its stored form (".SUM2").
 std::string function_name(const std::string& funname);
 

@@ -139,7 +139,7 @@ int64_t Edge_index::find(const Tabment& k) const {
     const auto b = buckets_.find(text_bucket(v.as_text()));
     if (b == buckets_.end()) return -1;
     for (const int64_t i : b->second)
-      if (Types_util::eq_v(v, firsts_[static_cast<std::size_t>(i)])) matches.push_back(i);
+      if (Value_util::eq_v(v, firsts_[static_cast<std::size_t>(i)])) matches.push_back(i);
     return root_of(matches);
   }
   if (v.kind() != kind_) return full_filter(k);
@@ -203,11 +203,11 @@ struct Key {
 
 Key key_parts(const Tabment& e) {
   Key k;
-  k.n = static_cast<int64_t>(Types_util::el_comps2_l(Tab_tree::type_t(e)).size());
-  k.lead = Types_util::first_comps_of_tup_t(k.n, e);
+  k.n = static_cast<int64_t>(Scheme_util::el_comps2_l(Tab_tree::type_t(e)).size());
+  k.lead = Scheme_util::first_comps_of_tup_t(k.n, e);
   // A key holding collections beside its values would select inside the
   // row as well; the walks never make such keys.
-  if (!Types_util::rest_comps_of_tup(k.n, e).empty()) throw Fehler(":keys_t:");
+  if (!Scheme_util::rest_comps_of_tup(k.n, e).empty()) throw Fehler(":keys_t:");
   return k;
 }
 
@@ -217,7 +217,7 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
   if (x->kind() != tbt_kind::Tuple_t) return n == 1 ? Tab_oper::untagall_t(*x) : Empty_t;
   const auto& cs = x->tuple();
-  if (n == 0) return Types_util::first_comps_of_tup_t(0, *x);
+  if (n == 0) return Scheme_util::first_comps_of_tup_t(0, *x);
   if (static_cast<int64_t>(cs.size()) < n) return Empty_t;
   if (n == 1) return Tab_oper::untagall_t(cs.front());
   std::vector<Tabment> l;
@@ -306,7 +306,7 @@ Row walk(const Tabment& e, const Tabment& t, int depth) {
       // The key applies to the first component that holds a collection.
       std::vector<Tabment> out = t.tuple().vec();
       for (Tabment& x : out) {
-        if (!Types_util::contains_true_coll_t(x)) continue;
+        if (!Scheme_util::contains_true_coll_t(x)) continue;
         Row r = walk(e, x, depth + 1);
         x = r.answer;
         return {Tuple_t(std::move(out)), r.found};

@@ -102,7 +102,7 @@ Tabment onrrec(const Tabment& set, const Tabment& new_name, const Tabment&,
     } else {
       throw Fehler("nur + und * sinnvoll");
     }
-    out.push_back(Types_util::pair_t(x, Tag0(n, r)));
+    out.push_back(Scheme_util::pair_t(x, Tag0(n, r)));
     if (!is_number(r)) throw Fehler("Wieso");
     if (level >= levels.size()) Raise::index_out_of_bounds();
     levels[level] = r.el();
@@ -123,14 +123,14 @@ Tabment onrrec_t(const Tabment& data0, const Tabment& params) {
   const std::string n = word_or_fail(c[0], "falsche Eingabe für neuen Name");
   if (data.kind() != tbt_kind::Coll_t) throw Fehler(":onrrec_t :");
   const collsym sym = data.coll_sym();
-  const scheme s = Types_util::normal_s(
-      Types_util::replace3_s(data.coll_scheme(), a, Types_util::pair_s(Inj(a), Inj(n))));
+  const scheme s = Scheme_util::normal_s(
+      Scheme_util::replace3_s(data.coll_scheme(), a, Scheme_util::pair_s(Inj(a), Inj(n))));
   const auto extend = [&c](const Tabment& x) {
     if (x.kind() != tbt_kind::Tuple_t) throw Fehler(":onrrec_t:");
     std::vector<Tabment> cs;
     cs.reserve(x.tuple().size());
     for (const Tabment& comp : x.tuple())
-      cs.push_back(Types_util::is_true_coll(Tab_tree::type_t(comp))
+      cs.push_back(Scheme_util::is_true_coll(Tab_tree::type_t(comp))
                        ? onrrec(comp, c[0], c[1], c[2], c[3])
                        : comp);
     return Tuple_t(std::move(cs));

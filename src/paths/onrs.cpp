@@ -44,7 +44,7 @@ std::vector<Tabment> numbered(const std::string& name, const Tabment& set) {
   out.reserve(children.size());
   const std::size_t n = children.size();
   for (std::size_t i = 0; i < n; ++i)
-    out.push_back(Types_util::pair_t(onr(name, std::to_string(n - i)), children[i]));
+    out.push_back(Scheme_util::pair_t(onr(name, std::to_string(n - i)), children[i]));
   return out;
 }
 
@@ -163,10 +163,10 @@ Tabment onrs_t(const Tabment& table0, const Tabment& args) {
   std::vector<Tabment> entries(roots.size());
   for (std::size_t i = roots.size(); i-- > 0;) {
     const Tabment sub = onrs0_t(*table, name, roots[i]);
-    entries[i] = Types_util::pair_t(Tab_oper::first_ele_comps_t(rows[i]), sub);
+    entries[i] = Scheme_util::pair_t(Tab_oper::first_ele_comps_t(rows[i]), sub);
   }
   const scheme s = entries.empty() ? Empty_s : Tab_tree::type_t(entries.front());
-  const Tabment res = Types_util::tbtl2tbt(List, s, entries);
+  const Tabment res = Scheme_util::tbtl2tbt(List, s, entries);
   return result_name.empty() ? res : Tag0(result_name, res);
 }
 
@@ -278,12 +278,12 @@ class Cyc_walk {
   // its number, or with which its number begins, is already there.
   bool is_already_in(const Tabment& h, const std::vector<Tabment>& visited) const {
     const auto [o, x] = onr_and_node(h);
-    if (!Types_util::eq_v(x, start_)) return false;
-    if (!Types_util::eq_v(x, end_)) return false;
-    const std::string ot = Types_util::string_of_value(o);
+    if (!Value_util::eq_v(x, start_)) return false;
+    if (!Value_util::eq_v(x, end_)) return false;
+    const std::string ot = Value_util::string_of_value(o);
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
       const auto [o2, x2] = onr_and_node(*it);
-      if (Types_util::eq_v(x2, x) && one_begins_with_other(ot, Types_util::string_of_value(o2)))
+      if (Value_util::eq_v(x2, x) && one_begins_with_other(ot, Value_util::string_of_value(o2)))
         return true;
     }
     return false;

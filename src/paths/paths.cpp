@@ -95,7 +95,7 @@ bool is_start_list(const Tabment& t) {
 scheme node_scheme(const Tabment& edges) {
   const std::vector<scheme>& cs = edges.coll_scheme().schemes();
   if (cs.empty()) Raise::hd();
-  return Types_util::red(cs.back());
+  return Scheme_util::red(cs.back());
 }
 
 // A List edge table as the set of its elements.
@@ -125,7 +125,7 @@ Tabment per_start(const Tabment& edges, const Tabment& starts, const Texts& text
   if (cs.empty() || cs.front().kind() != scheme_kind::Inj)
     throw Fehler(many ? texts.no_name_many : texts.no_name);
   const std::string& n = cs.front().inj_name();
-  const scheme s = Types_util::red(cs.back());
+  const scheme s = Scheme_util::red(cs.back());
   const scheme elem = Tuple_s({Inj(n), Coll_s(List, Coll_s(List, s))});
   if (!many) {
     const Tabment& e = starts.coll_contents().one();

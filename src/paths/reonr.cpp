@@ -45,7 +45,7 @@ std::string successor_digits(std::string d) {
 
 class Renumbering {
  public:
-  explicit Renumbering(const Tabment& t) : dtd_(Types_util::dtd_t(t)) {}
+  explicit Renumbering(const Tabment& t) : dtd_(Scheme_util::dtd_t(t)) {}
 
   Tabment hilf(const Tabment& t, int depth) {
     check_depth(depth, "reonr");
@@ -77,7 +77,7 @@ class Renumbering {
 
  private:
   bool is_onr_name(const std::string& n) const {
-    const scheme r = Types_util::type_n(n, dtd_);
+    const scheme r = Scheme_util::type_n(n, dtd_);
     return r.kind() == scheme_kind::Inj && r.inj_name() == "ONR";
   }
 

@@ -42,7 +42,7 @@ std::string child_name_of(const Tabment& table) {
     throw Fehler("Quelltabelle nicht richtig strukturiert");
   const std::vector<scheme>& cs = s.coll_elem().schemes();
   if (cs.empty()) Raise::hd();
-  const std::vector<scheme> l = Types_util::elim_tup_s(Types_util::red(cs.back()));
+  const std::vector<scheme> l = Scheme_util::elim_tup_s(Scheme_util::red(cs.back()));
   if (l.empty()) Raise::hd();
   if (l.front().kind() != scheme_kind::Inj) throw Fehler("f nicht definiert");
   return l.front().inj_name();
@@ -94,7 +94,7 @@ class Expansion {
         if (t.tag_name() != child_) return t;
         const Tabment child = finde(u);
         if (child.kind() != tbt_kind::Empty_t && on_path_.count(child.node()) != 0)
-          throw Fehler("tree: Zyklus bei Knoten " + Types_util::string_of_value(u.el()));
+          throw Fehler("tree: Zyklus bei Knoten " + Value_util::string_of_value(u.el()));
         return Tag0(t.tag_name(), expand_node(child, depth));
       }
     }
@@ -112,7 +112,7 @@ Tabment fitqt(const Tabment& source) {
   const Tabment* t = &source;
   while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
   if (t->kind() == tbt_kind::Coll_t && t->coll_sym() == Set) return *t;
-  const scheme s = Types_util::red(Tab_tree::type_t(*t));
+  const scheme s = Scheme_util::red(Tab_tree::type_t(*t));
   return Stroke::stroke(*t, Stroke::empty_par(), dtd{{"TABMENT", Coll_s(Set, s)}});
 }
 

@@ -50,7 +50,7 @@ class Key_count {
     const scheme& e = r_.coll_scheme();
     // The largest m below p whose next column adds no distinct values to
     // the first m columns; 1 when there is none.
-    int64_t n = Types_util::first_el_comps_anz_s(e);
+    int64_t n = Scheme_util::first_el_comps_anz_s(e);
     if (n <= 0) {
       k_ = 0;  // no leading name column: no key column either
     } else {
@@ -64,7 +64,7 @@ class Key_count {
  private:
   // The number of distinct rows of the first n columns.
   int64_t projected_count(const scheme& e, int64_t n) const {
-    return cnt_int(Stroke::gib_s(r_, Coll_s(Set, Types_util::first_comps_of_tup_s(n, e))));
+    return cnt_int(Stroke::gib_s(r_, Coll_s(Set, Scheme_util::first_comps_of_tup_s(n, e))));
   }
 
   Tabment r_;
@@ -80,8 +80,8 @@ void key_texts(const scheme& s, Key_count& count, std::vector<Tabment>& out, int
       const scheme& e = s.coll_elem();
       if (s.coll_sym() != List && s.coll_sym() != S1) {
         const int64_t k = count.get();
-        const scheme first = k >= 1 ? Types_util::first_comps_of_tup_s(k, e) : Empty_s;
-        out.push_back(Tag0("KEY", wort(joined(Types_util::names_s(first), "-"))));
+        const scheme first = k >= 1 ? Scheme_util::first_comps_of_tup_s(k, e) : Empty_s;
+        out.push_back(Tag0("KEY", wort(joined(Scheme_util::names_s(first), "-"))));
       }
       key_texts(e, count, out, depth + 1);
       return;
@@ -122,8 +122,8 @@ scheme to_set_at(const scheme& s, int depth) {
 // The names of the elementary components of s, in order.
 std::vector<std::string> el_comp_names(const scheme& s) {
   std::vector<std::string> r;
-  for (const scheme& c : Types_util::el_comps_l(s)) {
-    const std::vector<std::string> n = Types_util::names_s(c);
+  for (const scheme& c : Scheme_util::el_comps_l(s)) {
+    const std::vector<std::string> n = Scheme_util::names_s(c);
     r.insert(r.end(), n.begin(), n.end());
   }
   return r;
@@ -158,10 +158,10 @@ void elanz_walk(const std::string& name, const scheme& s, int64_t& result, int d
     case scheme_kind::Coll_s: {
       if (s.coll_sym() == S1) return;
       const scheme& e = s.coll_elem();
-      const std::vector<std::string> names = Types_util::names_s(e);
+      const std::vector<std::string> names = Scheme_util::names_s(e);
       if (names.empty()) Raise::hd();
       if (names.front() == name) {
-        result = static_cast<int64_t>(Types_util::el_comps_l(e).size());
+        result = static_cast<int64_t>(Scheme_util::el_comps_l(e).size());
         return;
       }
       elanz_walk(name, e, result, depth + 1);
@@ -198,10 +198,10 @@ Tabment to_new_ttd_at(const Tabment& t, const dtd& d, int depth) {
     case tbt_kind::Tag0: {
       const Tabment& v = t.tag_tbt();
       if (v.kind() != tbt_kind::El_tab) return t;
-      const scheme s = Types_util::type_n(t.tag_name(), d);
+      const scheme s = Scheme_util::type_n(t.tag_name(), d);
       if (s.kind() != scheme_kind::Inj) throw Fehler("to_new_ttd");
       if (s.inj_name() == Tab_tree::type_v(v.el())) return t;
-      return Types_util::to_new_type(t, s.inj_name());
+      return Value_util::to_new_type(t, s.inj_name());
     }
   }
   return t;
@@ -214,10 +214,10 @@ Tabment to_new_ttd_at(const Tabment& t, const dtd& d, int depth) {
 Tabment create_t(const Tabment& table) {
   if (table.kind() != tbt_kind::Tag0) throw Fehler("Tabelle hat keinen Namen");
   const std::string& name = table.tag_name();
-  const scheme s0 = Types_util::dtd_t(table.tag_tbt()).front().second;
+  const scheme s0 = Scheme_util::dtd_t(table.tag_tbt()).front().second;
   const scheme s1 = to_Set(s0);
   const Tabment r = Stroke::gib_s(table, s1);
-  const dtd d = Types_util::dtd_t(r);
+  const dtd d = Scheme_util::dtd_t(r);
 
   Key_count count(r);
   std::vector<Tabment> keys;
@@ -227,11 +227,11 @@ Tabment create_t(const Tabment& table) {
   for (std::size_t i = 1; i < d.size(); ++i) {
     const scheme& rs = d[i].second;
     const std::string el_type =
-        rs.kind() == scheme_kind::Inj ? rs.inj_name() : Types_util::string_of_scheme(rs);
+        rs.kind() == scheme_kind::Inj ? rs.inj_name() : Scheme_util::string_of_scheme(rs);
     fields.push_back(Tuple_t({Tag0("FIELD", wort(d[i].first)), Tag0("EL_TYPE", wort(el_type))}));
   }
   return Tuple_t({Tag0("RAM_NAME", wort(name)),
-                  Tag0("SCHEME", El_tab(String_v(Types_util::string_of_scheme(s1)))),
+                  Tag0("SCHEME", El_tab(String_v(Scheme_util::string_of_scheme(s1)))),
                   list_of(Inj("KEY"), std::move(keys)),
                   list_of(Tuple_s({Inj("FIELD"), Inj("EL_TYPE")}), std::move(fields))});
 }
@@ -258,7 +258,7 @@ int64_t keyanz(const Tabment& t, const ramstruct& r) {
 int64_t elanz_s(const std::string& name, const scheme& s) {
   int64_t result = -1;
   elanz_walk(name, s, result, 0);
-  if (result == -1) Trace::out("-1:" + Types_util::string_of_scheme(s));
+  if (result == -1) Trace::out("-1:" + Scheme_util::string_of_scheme(s));
   return result;
 }
 

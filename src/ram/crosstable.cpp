@@ -104,7 +104,7 @@ Tabment convert_row(const Tabment& r) {
     throw Fehler("Der Name muss das erste Attribut im Tupel sein!");
   }
   const Relabel relabel{to_upper(tab2value(*first)),
-                        Types_util::names_s(Tab_tree::type_t(rest)).size()};
+                        Scheme_util::names_s(Tab_tree::type_t(rest)).size()};
   return relabel.of(rest, 0);
 }
 
@@ -133,8 +133,8 @@ class Rebuild {
   Tabment collection(const Tabment& t, int depth) const {
     const collsym c = t.coll_sym();
     if (c == S1) return t;
-    const std::vector<std::string> ns = Types_util::names_s(t.coll_scheme());
-    if (!contains(ns, pivot_) && !contains(Types_util::deep_names_n(d_, ns), pivot_)) return t;
+    const std::vector<std::string> ns = Scheme_util::names_s(t.coll_scheme());
+    if (!contains(ns, pivot_) && !contains(Scheme_util::deep_names_n(d_, ns), pivot_)) return t;
     if (t.coll_contents().kind() == tabc_kind::Empty_c) return Coll_t(c, Empty_s, Empty_c);
     if (t.coll_scheme().kind() == scheme_kind::Inj) return coll2tup2_t(t);
     if (ns.front() == pivot_) {
@@ -202,7 +202,7 @@ class Normal_colls {
     std::vector<scheme> u;
     for (const Tabment& e : elems) {
       schemes.push_back(Tab_tree::type_t(e));
-      const scheme ns = Types_util::normal_s(schemes.back());
+      const scheme ns = Scheme_util::normal_s(schemes.back());
       std::vector<scheme> comps;
       if (ns.kind() == scheme_kind::Tuple_s) {
         comps = ns.schemes();
@@ -226,7 +226,7 @@ class Normal_colls {
     if (comps.empty()) Raise::tl();
     for (std::size_t i = 1; i < comps.size(); ++i)
       if (!shared_first && comps[i].kind() != scheme_kind::Coll_s) comps[i] = Coll_s(S1, comps[i]);
-    const scheme target = Types_util::normal_s(Tuple_s(std::move(comps)));
+    const scheme target = Scheme_util::normal_s(Tuple_s(std::move(comps)));
     return Stroke::gib_s(t, Coll_s(t.coll_sym(), target));
   }
 
@@ -238,7 +238,7 @@ class Normal_colls {
 class Verticols {
  public:
   Verticols(scheme row, scheme start, scheme end) : row_(std::move(row)), s2_(std::move(start)), s3_(std::move(end)) {
-    const std::vector<std::string> names = Types_util::names_s(row_);
+    const std::vector<std::string> names = Scheme_util::names_s(row_);
     if (names.size() < 2) Raise::hd();
     k_ = names[0];
     v_ = names[1];
@@ -251,7 +251,7 @@ class Verticols {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab: return t;
       case tbt_kind::Tuple_t: {
-        if (Types_util::is_comp(s2_, Tab_tree::type_t(t))) return vertical(t.tuple().vec());
+        if (Scheme_util::is_comp(s2_, Tab_tree::type_t(t))) return vertical(t.tuple().vec());
         std::vector<Tabment> l;
         for (const Tabment& c : t.tuple()) l.push_back(walk(c, depth + 1));
         return Tuple_t(std::move(l));
@@ -279,7 +279,7 @@ class Verticols {
       case scheme_kind::Inj: return s;
       case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), walk_s(s.coll_elem(), depth + 1));
       case scheme_kind::Tuple_s:
-        if (Types_util::is_comp(s2_, s)) return vertical_s(s.schemes());
+        if (Scheme_util::is_comp(s2_, s)) return vertical_s(s.schemes());
         [[fallthrough]];
       case scheme_kind::Alternate_s: {
         std::vector<scheme> l;
@@ -316,7 +316,7 @@ class Verticols {
     }
     const scheme elem = coll_columns_ ? Tuple_s({Inj(k_), Coll_s(List, Inj(v_))}) : Tuple_s({Inj(k_), Inj(v_)});
     std::vector<Tabment> out(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(*start));
-    out.push_back(Types_util::wrap(elem, rows));
+    out.push_back(Scheme_util::wrap(elem, rows));
     if (any_end) out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(*any_end) + 1, l.end());
     return Tuple_t(std::move(out));
   }
@@ -326,7 +326,7 @@ class Verticols {
     const auto end = first_of(l, 0, s3_, same);
     const std::vector<scheme> head(l.begin(), start ? l.begin() + static_cast<std::ptrdiff_t>(*start) : l.end());
     const std::vector<scheme> tail(end ? l.begin() + static_cast<std::ptrdiff_t>(*end) + 1 : l.end(), l.end());
-    return Types_util::pair_s(Types_util::pair_s(Tuple_s(head), row_), Tuple_s(tail));
+    return Scheme_util::pair_s(Scheme_util::pair_s(Tuple_s(head), row_), Tuple_s(tail));
   }
 
   Tabment row(const std::string& n, const value& v) const {
@@ -366,12 +366,12 @@ class Verticols {
 Tabment meta_t(const Tabment& t, const Tabment& p) {
   const std::string n = Tab_oper::name_of_tbt(p);
   const Tabment t1 = Tab_oper::clear_format_t(t);
-  const Tabment rebuilt = Rebuild(n, Types_util::dtd_t(t1))(t1, 0);
+  const Tabment rebuilt = Rebuild(n, Scheme_util::dtd_t(t1))(t1, 0);
   return Normal_colls(n)(Tab_oper::norm_t(rebuilt), 0);
 }
 
 std::string to_upper(const value& v) {
-  std::string s = Types_util::string_of_value(v);
+  std::string s = Value_util::string_of_value(v);
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     else if (c == ' ') c = '_';
@@ -401,20 +401,20 @@ Tabment coll2tup2_t(const Tabment& t) {
 scheme comp_of_s(const scheme& s, const std::string& n) {
   if (s.kind() == scheme_kind::Tuple_s) {
     for (const scheme& c : s.schemes())
-      if (contains(Types_util::names_s(c), n)) return c;
+      if (contains(Scheme_util::names_s(c), n)) return c;
     return Empty_s;
   }
-  return contains(Types_util::names_s(s), n) ? s : Empty_s;
+  return contains(Scheme_util::names_s(s), n) ? s : Empty_s;
 }
 
 scheme coll_of_s(const scheme& s, const std::string& n) {
   scheme at = s;
   for (int depth = 0;; ++depth) {
     check_depth(depth, "coll_of_s");
-    if (!contains(Types_util::names_s(at), n)) return Empty_s;
+    if (!contains(Scheme_util::names_s(at), n)) return Empty_s;
     const scheme c = comp_of_s(at, n);
     if (c.kind() != scheme_kind::Coll_s) return Empty_s;
-    if (c.coll_sym() != S1 && Types_util::is_comp(Inj(n), c.coll_elem())) return c;
+    if (c.coll_sym() != S1 && Scheme_util::is_comp(Inj(n), c.coll_elem())) return c;
     at = c.coll_elem();
   }
 }

@@ -51,8 +51,8 @@ ramstruct registered_table(const Tabment& name_operand, std::string& key) {
 
 // The two trace lines before update or delete gives up on a pair of parts.
 [[noreturn]] void cannot_combine(const Tabment& given, const Tabment& stored, const char* text) {
-  Trace::out("newt: " + Types_util::string_of_scheme(Tab_tree::type_t(given)));
-  Trace::out("ramt: " + Types_util::string_of_scheme(Tab_tree::type_t(stored)));
+  Trace::out("newt: " + Scheme_util::string_of_scheme(Tab_tree::type_t(given)));
+  Trace::out("ramt: " + Scheme_util::string_of_scheme(Tab_tree::type_t(stored)));
   throw Fehler(text);
 }
 
@@ -80,8 +80,8 @@ std::vector<Tabment> merge_components(part_fn f, const std::vector<Tabment>& giv
     const Tabment& n = given[i];
     const Tabment& s = stored[j];
     if (is_coll(n) && n.coll_sym() != S1 && is_coll(s)) {
-      if (generic_equal(Types_util::first_comps_of_tup_s(1, n.coll_scheme()),
-                        Types_util::first_comps_of_tup_s(1, s.coll_scheme()))) {
+      if (generic_equal(Scheme_util::first_comps_of_tup_s(1, n.coll_scheme()),
+                        Scheme_util::first_comps_of_tup_s(1, s.coll_scheme()))) {
         out.push_back(f(n, s, r, depth + 1));
         ++i;
       } else {
@@ -110,7 +110,7 @@ std::vector<Tabment> merge_components(part_fn f, const std::vector<Tabment>& giv
 }
 
 // The key of a row: its first k components.
-Tabment key_of(int64_t k, const Tabment& row) { return Types_util::first_comps_of_tup_t(k, row); }
+Tabment key_of(int64_t k, const Tabment& row) { return Scheme_util::first_comps_of_tup_t(k, row); }
 
 // The order of the key of a stored row against the key fe; a key of one
 // tuple component is compared where it stands, without building it.
@@ -140,8 +140,8 @@ Tab_tree::t update_row(const Tabment& e, const Tab_tree::t& tree, const walk_ctx
   }
   if (path.empty() || path.back().second != 0) return tree;  // not stored: nothing changes
   const Tab_tree::t& hit = *path.back().first;
-  const Tabment merged = Types_util::list2tup_t(merge_components(
-      update_part, Types_util::tup2list_t(e), Types_util::tup2list_t(hit->elem), false, r, depth));
+  const Tabment merged = Scheme_util::list2tup_t(merge_components(
+      update_part, Scheme_util::tup2list_t(e), Scheme_util::tup2list_t(hit->elem), false, r, depth));
   Tab_tree::t sub = Tab_tree::create(hit->left, merged, hit->right);
   for (std::size_t i = path.size() - 1; i-- > 0;) {
     const Tab_tree::t& node = *path[i].first;
@@ -214,10 +214,10 @@ Tab_tree::t delete_row(const Tabment& e, const Tab_tree::t& tree, int64_t& remov
                        int depth) {
   const int64_t k = keyanz(e, r.record);
   const Tabment fe = key_of(k, e);
-  const std::vector<std::string> fe_names = Types_util::names_s(Tab_tree::type_t(fe));
+  const std::vector<std::string> fe_names = Scheme_util::names_s(Tab_tree::type_t(fe));
   if (fe_names.empty()) Raise::hd();
   const int64_t m = elanz_s(fe_names.front(), r.key_root);
-  const std::vector<Tabment> rest = Types_util::rest_comps_of_tup(m, e);
+  const std::vector<Tabment> rest = Scheme_util::rest_comps_of_tup(m, e);
 
   std::vector<std::pair<const Tab_tree::t*, int>> path;
   const Tab_tree::t* at = &tree;
@@ -234,8 +234,8 @@ Tab_tree::t delete_row(const Tabment& e, const Tab_tree::t& tree, int64_t& remov
     sub = Tab_tree::merge(hit->left, hit->right);
     ++removed;
   } else {
-    const Tabment kept = Types_util::list2tup_t(merge_components(
-        delete_part, Types_util::tup2list_t(e), Types_util::tup2list_t(hit->elem), true, r, depth));
+    const Tabment kept = Scheme_util::list2tup_t(merge_components(
+        delete_part, Scheme_util::tup2list_t(e), Scheme_util::tup2list_t(hit->elem), true, r, depth));
     sub = Tab_tree::create(hit->left, kept, hit->right);
   }
   for (std::size_t i = path.size() - 1; i-- > 0;) {
@@ -284,8 +284,8 @@ Tabment delete_part(const Tabment& k, const Tabment& s, const walk_ctx& r, int d
 Tabment update_t(const Tabment& rows, const Tabment& name_operand) {
   std::string key;
   const ramstruct record = registered_table(name_operand, key);
-  const scheme s = Types_util::type_n(key, record->dtd);
-  const scheme p = Types_util::project_s(s, Types_util::names_s(Tab_tree::type_t(rows)));
+  const scheme s = Scheme_util::type_n(key, record->dtd);
+  const scheme p = Scheme_util::project_s(s, Scheme_util::names_s(Tab_tree::type_t(rows)));
   const Tabment restructured = Stroke::gib_s(rows, p);
   if (!each_level_has_key(Tab_tree::type_t(restructured), record->keys))
     throw Fehler("nicht jede Ebene besitzt einen Key");
@@ -298,8 +298,8 @@ Tabment update_t(const Tabment& rows, const Tabment& name_operand) {
 Tabment delete_t(const Tabment& keyrows, const Tabment& name_operand) {
   std::string key;
   const ramstruct record = registered_table(name_operand, key);
-  const scheme rs = Types_util::type_n(key, record->dtd);
-  Trace::out("rscheme:" + Types_util::string_of_scheme(rs));
+  const scheme rs = Scheme_util::type_n(key, record->dtd);
+  Trace::out("rscheme:" + Scheme_util::string_of_scheme(rs));
   if (rs.kind() == scheme_kind::Coll_s && rs.coll_sym() == List) {
     // A table that is a list has no key names, so a projection on them
     // would leave nothing to delete: its key rows are the positions of the
@@ -310,11 +310,11 @@ Tabment delete_t(const Tabment& keyrows, const Tabment& name_operand) {
     return positions;
   }
   const std::vector<std::string> names =
-      Util::intersect_l(Types_util::names_s(Tab_tree::type_t(keyrows)), record->keys);
-  const Tabment reduced = Stroke::gib_s(keyrows, Types_util::project_s(rs, names));
+      Util::intersect_l(Scheme_util::names_s(Tab_tree::type_t(keyrows)), record->keys);
+  const Tabment reduced = Stroke::gib_s(keyrows, Scheme_util::project_s(rs, names));
   if (!each_level_has_key(Tab_tree::type_t(reduced), record->keys))
     throw Fehler("nicht jede Ebene besitzt einen Key");
-  const scheme root = Types_util::dtd_t(reduced).front().second;
+  const scheme root = Scheme_util::dtd_t(reduced).front().second;
   const Tabment keys = to_new_ttd(reduced, record->dtd);
   const walk_ctx ctx{record, root};
   record->change_table([&](const Tabment& stored) { return delete_part(keys, stored, ctx, 0); });

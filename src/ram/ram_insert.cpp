@@ -47,7 +47,7 @@ bool adds_into_tree(const Tabment& x, const Tabment& y) {
   if (x.coll_contents().kind() == tabc_kind::List_c) return false;
   if (x.coll_scheme().kind() == scheme_kind::Empty_s || y.coll_scheme().kind() == scheme_kind::Empty_s)
     return false;
-  return Types_util::comp_no(x.coll_scheme()) == Types_util::comp_no(y.coll_scheme());
+  return Scheme_util::comp_no(x.coll_scheme()) == Scheme_util::comp_no(y.coll_scheme());
 }
 
 // The union of the stored content x and the data y.
@@ -56,7 +56,7 @@ Tabment union_for_insert(const Tabment& x, const Tabment& y) {
   const scheme& sa = x.coll_scheme();
   ctree tree = Types_util::tabc_to_ctree(x.coll_sym(), x.coll_contents());
   // The new rows lose their own tags and take the names of the stored rows.
-  for (const Tabment& row : Types_util::tbt2list(Tab_oper::untagall_t(y)))
+  for (const Tabment& row : Scheme_util::tbt2list(Tab_oper::untagall_t(y)))
     tree = Tab_tree::cadd(Tab_oper::newname(sa, row), std::move(tree));
   return Coll_t(x.coll_sym(), sa, Types_util::ctree_to_tabcont(tree));
 }

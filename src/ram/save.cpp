@@ -48,11 +48,11 @@ std::string save_text(const Tabment& data, const std::string& ext, const std::st
   // The declarations name the document's own root element (not the file's
   // base name), so that the file is a valid document.
   if (ext == "xml") return Maketbt::xml_file_text(data);
-  const dtd d = Types_util::dtd_t(data);
+  const dtd d = Scheme_util::dtd_t(data);
   if (ext == "hsq") {
     Maketbt::refuse_type_names(data, d, "hsq");
-    if (Types_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
-    if (Types_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Fehler("Tabment ist rekursiv");
+    if (Scheme_util::contains_alternate_dtd(d)) throw Fehler("Tabment enthaelt | Symbol");
+    if (Scheme_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Fehler("Tabment ist rekursiv");
     return Tabment2table::hsq_file_text(false, data);
   }
   // "tab": the table file as the table reader reads it, a META block and the

@@ -45,7 +45,7 @@ void gather_keys(const scheme& s, std::vector<std::string>& acc, int depth) {
       const scheme& elem = s.coll_elem();
       if (s.coll_sym() != Types::List && s.coll_sym() != Types::S1) {
         std::vector<std::string> front =
-            Types_util::names_s(Types_util::first_comps_of_tup_s(1, elem));
+            Scheme_util::names_s(Scheme_util::first_comps_of_tup_s(1, elem));
         front.insert(front.end(), acc.begin(), acc.end());
         acc = std::move(front);
       }
@@ -143,13 +143,13 @@ std::vector<std::string> keys1_s(const scheme& s) {
 }
 
 Tabment load_t(const Tabment& data, const Tabment& target) {
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(target));
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(target));
   if (names.empty()) Raise::hd();
   const std::string& name = names.front();
   const Tabment content = data.kind() == Types::tbt_kind::Tag0 ? data.tag_tbt() : data;
   const Tabment table = Types::Tag0(name, content);
-  Types::dtd d = Types_util::dtd_t(table);
-  std::vector<std::string> keys = keys1_s(Types_util::type_n(name, d));
+  Types::dtd d = Scheme_util::dtd_t(table);
+  std::vector<std::string> keys = keys1_s(Scheme_util::type_n(name, d));
   const auto rec = std::make_shared<ramstruct_r>(name, table, std::move(keys), std::move(d));
   // The registry changes only here, once everything else has succeeded.
   // The list that is replaced goes after the lock is let go of: a record

@@ -25,6 +25,7 @@
 namespace Rec_zuw {
 
 using namespace Types;
+using namespace Syntax;
 
 int64_t max_terms_of(const char* setting) {
   if (setting == nullptr) return default_max_terms;
@@ -61,7 +62,7 @@ std::vector<Tabment> omit_tuple_t(const Tabment& t) {
 namespace {
 
 ex bind_fresh(const env& e, const std::optional<dtd>& d, const ex& x, const Tabment& t) {
-  Types_util::opentags fresh;
+  Scheme_util::opentags fresh;
   return Expression::occupy_ex(e, d, fresh, x, t);
 }
 
@@ -75,7 +76,7 @@ Tabment apply_l(const env& e, const dtd& d, const std::vector<std::string>& name
   std::vector<Tabment> assigned;
   for (const ex& p : parts) {
     const Tabment v = Expression::val_ex(e, bind_fresh(e, given, p, context));
-    const int64_t k = Types_util::comp_no(Types_util::normal_s(Tab_tree::type_t(Tuple_t({v}))));
+    const int64_t k = Scheme_util::comp_no(Scheme_util::normal_s(Tab_tree::type_t(Tuple_t({v}))));
     const std::vector<std::string> own = erste(remaining, k);
     remaining = reste(remaining, k);
     const std::vector<Tabment> fresh = Util::locmap2(
@@ -83,7 +84,7 @@ Tabment apply_l(const env& e, const dtd& d, const std::vector<std::string>& name
           return Tag0(name, Extcommon::strip_tag(member));
         },
         own, omit_tuple_t(v));
-    context = Types_util::pair_t(context, Tuple_t(fresh));
+    context = Scheme_util::pair_t(context, Tuple_t(fresh));
     assigned.insert(assigned.end(), fresh.begin(), fresh.end());
   }
   if (assigned.size() == 1) return assigned.front();
@@ -137,7 +138,7 @@ class Assignment {
 
   Tabment walk(const part_lists& arriving, const Tabment& t, int depth) {
     check_depth(depth, "Rec_zuw.rec_ext2");
-    Types_util::opentags open;
+    Scheme_util::opentags open;
     part_lists here;
     const auto bind_all = [&](const std::vector<ex>& from, std::vector<ex>& to) {
       to.reserve(from.size());

@@ -37,23 +37,23 @@ int64_t max_terms();
 
 // The statement on t; d is the dtd that the runner holds for t. Not
 // normalised. The standard failure "nth" for a condition without parts.
-Types::Tabment rec_ext2(const Types::env& e, const std::vector<std::string>& names,
-                        const Types::ex& cond_ex, const Types::ex& init_ex, const Types::ex& step_ex,
+Types::Tabment rec_ext2(const Syntax::env& e, const std::vector<std::string>& names,
+                        const Syntax::ex& cond_ex, const Syntax::ex& init_ex, const Syntax::ex& step_ex,
                         const std::vector<std::string>& at_names, bool left, const Types::Tabment& t,
                         const Types::dtd& d);
 
 // The sequence of the bound part lists, at most `cap` terms (Fehler beyond).
-Types::Tabment h_ind_ext2(const Types::env& e, const Types::dtd& d,
-                          const std::vector<std::string>& names, const std::vector<Types::ex>& cond,
-                          const std::vector<Types::ex>& init, const std::vector<Types::ex>& step,
+Types::Tabment h_ind_ext2(const Syntax::env& e, const Types::dtd& d,
+                          const std::vector<std::string>& names, const std::vector<Syntax::ex>& cond,
+                          const std::vector<Syntax::ex>& init, const std::vector<Syntax::ex>& step,
                           int64_t cap);
 // The term that the parts assign after the previous term.
-Types::Tabment apply_l(const Types::env& e, const Types::dtd& d,
-                       const std::vector<std::string>& names, const std::vector<Types::ex>& parts,
+Types::Tabment apply_l(const Syntax::env& e, const Types::dtd& d,
+                       const std::vector<std::string>& names, const std::vector<Syntax::ex>& parts,
                        const Types::Tabment& previous);
 // The value of the first part of the condition on the term.
-Types::Tabment apply_cond(const Types::env& e, const Types::dtd& d,
-                          const std::vector<Types::ex>& cond, const Types::Tabment& term);
+Types::Tabment apply_cond(const Syntax::env& e, const Types::dtd& d,
+                          const std::vector<Syntax::ex>& cond, const Types::Tabment& term);
 
 // The first k elements (all when fewer); the rest after them.
 std::vector<std::string> erste(const std::vector<std::string>& l, int64_t k);

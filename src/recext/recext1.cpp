@@ -25,6 +25,7 @@
 namespace Recext1 {
 
 using namespace Types;
+using namespace Syntax;
 using Extcommon::Open_tag;
 
 State::State(unit u, const dtd& d, std::vector<mpath> paths, std::string name, bool l)
@@ -37,7 +38,7 @@ State::State(unit u, const dtd& d, std::vector<mpath> paths, std::string name, b
       new_opt(Coll_s(S1, Inj(new_name))),
       new_empty(Coll_t(S1, Inj(new_name), Empty_c)) {
   leaf_names.reserve(at_paths.size());
-  for (const mpath& p : at_paths) leaf_names.push_back(Types_util::get_leaf_from_mpath(p));
+  for (const mpath& p : at_paths) leaf_names.push_back(Scheme_util::get_leaf_from_mpath(p));
 }
 
 // ------------------------------------------------------- tables and tree
@@ -46,7 +47,7 @@ void State::make_tables() {
   const auto at_mixed = [this](const scheme& s) -> bool {
     if (which == unit::Reconrext1) throw Fehler("is_recursive 3");
     if (s.kind() == scheme_kind::Mix_s)
-      throw Fehler("is_recursive 2: " + Types_util::string_of_scheme(s));
+      throw Fehler("is_recursive 2: " + Scheme_util::string_of_scheme(s));
     return false;
   };
   const Syn_tree::rule_tables t = Syn_tree::rule_tables_of(rules, at_mixed);
@@ -215,7 +216,7 @@ Tabment Walk::value_step(bool& received_flag, cells& own_cells, const ex& start,
     Tabment previous = Empty_t;
     for (const cell& c : own_cells)
       if (c.id == id) previous = c.value;
-    const ex with_previous = Types_util::replace_expression_with_if_new_from_old(
+    const ex with_previous = Syntax_util::replace_expression_with_if_new_from_old(
         rec, [](const ex& x) { return x.kind() == ex_kind::V_recext_ex; },
         [&previous](const ex&) { return C_ex(previous); });
     v = Expression::val_ex(run_env, with_previous);
@@ -316,19 +317,19 @@ Tabment recext(const env& e, const std::vector<std::string>& names, const ex& st
   if (several) {
     std::vector<mpath> paths;
     paths.reserve(names.size());
-    for (const std::string& n : names) paths.push_back(Types_util::mpath_from_string(n));
+    for (const std::string& n : names) paths.push_back(Scheme_util::mpath_from_string(n));
     rec = Syn_tree::insert2comp_ex(rec_ex, paths);
   }
   State st(unit::Recext1, d, at_paths, new_name, left);
   std::string joined;
   for (size_t i = 0; i < st.leaf_names.size(); ++i) joined += (i > 0 ? " " : "") + st.leaf_names[i];
   for (const std::string& leaf : st.leaf_names) {
-    const scheme s = Types_util::type_n(leaf, d);
-    const bool simple = s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name());
+    const scheme s = Scheme_util::type_n(leaf, d);
+    const bool simple = s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name());
     if (!simple) throw Fehler(" each name from " + joined + " must be of simple type!");
   }
   const std::vector<std::string> top =
-      Types_util::names_s(Tuple_s(Types_util::ele_comps_s(Tab_tree::type_t(t))));
+      Scheme_util::names_s(Tuple_s(Scheme_util::ele_comps_s(Tab_tree::type_t(t))));
   for (const std::string& leaf : st.leaf_names)
     if (std::find(top.begin(), top.end(), leaf) != top.end())
       throw Fehler(" each name from " + joined + " must be in a collection!");

@@ -105,7 +105,7 @@ class State {
   const Types::Tabment new_empty;
 
   Syn_tree::stree tree;
-  Types_util::opentags open_tags;
+  Scheme_util::opentags open_tags;
   std::unordered_map<std::string, bool> recursive_rules;
   Extcommon::key_set ext_keys;
   Extcommon::key_set opt_keys;
@@ -125,13 +125,13 @@ class State {
 class Walk {
  public:
   using coll_branch = std::function<std::optional<Types::Tabment>(
-      Walk&, const Types::ex& start, const Types::ex& rec, const Types::Tabment& t)>;
+      Walk&, const Syntax::ex& start, const Syntax::ex& rec, const Types::Tabment& t)>;
 
-  Walk(const Types::env& e, State& st, coll_branch branch = nullptr);
+  Walk(const Syntax::env& e, State& st, coll_branch branch = nullptr);
   // The walk from the root with a fresh recursion scope. Not normalised.
-  Types::Tabment run(const Types::ex& start_ex, const Types::ex& rec_ex, const Types::Tabment& t);
+  Types::Tabment run(const Syntax::ex& start_ex, const Syntax::ex& rec_ex, const Types::Tabment& t);
 
-  const Types::env& run_env;
+  const Syntax::env& run_env;
   State& st;
   const std::optional<Types::dtd> given;
 
@@ -141,10 +141,10 @@ class Walk {
     Types::Tabment value;
   };
   using cells = std::vector<cell>;
-  Types::Tabment walk(cells& rec_cells, bool& first_flag, const Types::ex& start,
-                      const Types::ex& rec, nref n, const Types::Tabment& t, int depth);
-  Types::Tabment value_step(bool& received_flag, cells& own_cells, const Types::ex& start,
-                            const Types::ex& rec, int64_t id);
+  Types::Tabment walk(cells& rec_cells, bool& first_flag, const Syntax::ex& start,
+                      const Syntax::ex& rec, nref n, const Types::Tabment& t, int depth);
+  Types::Tabment value_step(bool& received_flag, cells& own_cells, const Syntax::ex& start,
+                            const Syntax::ex& rec, int64_t id);
   Types::Tabment beside(nref n, const Types::Tabment& t, const Types::Tabment& value) const;
 
   coll_branch branch_;
@@ -154,8 +154,8 @@ class Walk {
 // The statement: the input t extended by `names` (one name, or several that
 // travel as one tuple under "#") at the places of the at-paths. d is the
 // dtd of t as the runner holds it. Normalised.
-Types::Tabment recext(const Types::env& e, const std::vector<std::string>& names,
-                      const Types::ex& start_ex, const Types::ex& rec_ex, const Types::dtd& d,
+Types::Tabment recext(const Syntax::env& e, const std::vector<std::string>& names,
+                      const Syntax::ex& start_ex, const Syntax::ex& rec_ex, const Types::dtd& d,
                       const std::vector<Types::mpath>& at_paths, bool left, const Types::Tabment& t);
 
 // What recext ends with: a collection whose element scheme is a rule name

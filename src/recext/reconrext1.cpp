@@ -21,6 +21,7 @@
 namespace Reconrext1 {
 
 using namespace Types;
+using namespace Syntax;
 
 const std::string& onr_text(const Tabment& t) {
   if (t.kind() == tbt_kind::Tuple_t && !t.tuple().empty()) {
@@ -88,7 +89,7 @@ std::optional<Tabment> onr_branch(Recext1::Walk& w, const ex& start, const ex& r
                                   const Tabment& t) {
   const Recext1::State& st = w.st;
   const std::vector<std::string> components =
-      Types_util::names_s(Tuple_s(Types_util::ele_comps_s(t.coll_scheme())));
+      Scheme_util::names_s(Tuple_s(Scheme_util::ele_comps_s(t.coll_scheme())));
   for (const std::string& n : Expression::names_ex(start))
     if (!contains(components, n)) return std::nullopt;
   for (const std::string& n : Expression::names_ex(rec))
@@ -106,7 +107,7 @@ std::optional<Tabment> onr_branch(Recext1::Walk& w, const ex& start, const ex& r
     } else {
       const auto parent = by_number.find(parent_number(number));
       if (parent == by_number.end()) throw Fehler(":pred_onr:");
-      const Tabment joined = Types_util::pair_t(e, parent_component(built[parent->second], st.new_name));
+      const Tabment joined = Scheme_util::pair_t(e, parent_component(built[parent->second], st.new_name));
       v = Expression::val_ex(w.run_env, Expression::occupy_ex(w.run_env, w.given, w.st.open_tags, rec2, joined));
     }
     const Tabment part = Tag0(st.new_name, Extcommon::strip_tag(v));
@@ -127,7 +128,7 @@ std::vector<Tabment> insertnew(const std::vector<std::string>& leaf_names, bool 
                                const std::vector<Tabment>& components, const Tabment& part) {
   std::vector<Tabment> out(components);
   for (size_t i = 0; i < components.size(); ++i) {
-    const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(components[i]));
+    const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(components[i]));
     if (names.empty()) throw Failure("hd");
     if (contains(leaf_names, names.front())) {
       out.insert(out.begin() + static_cast<long>(left ? i : i + 1), part);

@@ -35,7 +35,7 @@ const std::string& onr_text(const Types::Tabment& t);
 // Predecessor references reached through one- and two-operand operations
 // turned into plain references to the same path; other kinds of expression
 // are neither changed nor searched.
-Types::ex omit_rec(const Types::ex& e);
+Syntax::ex omit_rec(const Syntax::ex& e);
 
 // The components with `part` inserted before (left) or after the first
 // component whose first name is one of the leaf names, else at the end.
@@ -47,8 +47,8 @@ std::vector<Types::Tabment> insertnew(const std::vector<std::string>& leaf_names
 // The statement: t extended by `name` at the places of the at-paths and in
 // its order-numbered sets. d is the dtd of t as the runner holds it.
 // Normalised.
-Types::Tabment reconrext(const Types::env& e, const std::string& name, const Types::ex& start_ex,
-                         const Types::ex& rec_ex, const Types::dtd& d,
+Types::Tabment reconrext(const Syntax::env& e, const std::string& name, const Syntax::ex& start_ex,
+                         const Syntax::ex& rec_ex, const Types::dtd& d,
                          const std::vector<Types::mpath>& at_paths, bool left,
                          const Types::Tabment& t);
 

@@ -114,7 +114,7 @@ std::optional<std::string> failure_message(const std::exception_ptr& p) {
   }
 }
 
-void raise_translated(const Types::env& e, int64_t line, const std::exception_ptr& p) {
+void raise_translated(const Syntax::env& e, int64_t line, const std::exception_ptr& p) {
   const std::optional<std::string> m = failure_message(p);
   if (!m) std::rethrow_exception(p);
   throw Run_error(e.context, line, *m);

@@ -22,6 +22,7 @@
 namespace Runvelk {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 

@@ -30,12 +30,13 @@
 namespace Runvelk {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
 // The aggregates that read the column's own values unchanged.
-bool plain_aggregate(Types_util::agg a) {
-  using Types_util::agg;
+bool plain_aggregate(Syntax_util::agg a) {
+  using Syntax_util::agg;
   return a == agg::Sum || a == agg::Max || a == agg::Min || a == agg::Prod || a == agg::Ex || a == agg::All;
 }
 
@@ -44,17 +45,17 @@ bool is_own_name(const ex& x, const std::string& n) {
   if (x.kind() != ex_kind::V_ex) return false;
   const auto& v = x.as<v_r>();
   return v.current.kind() == tbt_kind::Empty_t && v.number == 0 &&
-         generic_equal(v.path, Types_util::mpath_from_string(n));
+         generic_equal(v.path, Scheme_util::mpath_from_string(n));
 }
 
-bool needs_column(const Types::par& item) {
+bool needs_column(const Syntax::par& item) {
   if (item.expr.kind() == ex_kind::Empty_ex) return false;
   return !(plain_aggregate(item.agg) && is_own_name(item.expr, item.name));
 }
 
 // The operator that prepares the values of a computed column.
-oper1 column_operator(Types_util::agg a) {
-  using Types_util::agg;
+oper1 column_operator(Syntax_util::agg a) {
+  using Syntax_util::agg;
   switch (a) {
     case agg::Sum: return Op1_sum;
     case agg::Max: return Op1_max;
@@ -75,13 +76,13 @@ oper1 column_operator(Types_util::agg a) {
 
 // Every name a rule of d or one of its schemes holds.
 std::set<std::string> all_names(const dtd& d) {
-  const std::vector<std::string> l = Types_util::names_dtd(d);
+  const std::vector<std::string> l = Scheme_util::names_dtd(d);
   return {l.begin(), l.end()};
 }
 
 // The names an item's expression reads must be columns of the table: a
 // name the table does not hold would aggregate nothing, without a word.
-void check_expression_names(const Types::par& item, const dtd& d) {
+void check_expression_names(const Syntax::par& item, const dtd& d) {
   if (item.expr.kind() == ex_kind::Empty_ex) return;
   const std::set<std::string> known = all_names(d);
   for (std::string n : Expression::names_ex(item.expr)) {
@@ -102,11 +103,11 @@ std::string fresh_name(const std::string& base, const dtd& d) {
 // The computed columns of the items as new columns, in order; none when
 // some item is another kind (a plain aggregate, a column computed in place
 // of one of its name).
-std::optional<std::vector<Row_columns::new_column>> new_columns_of(const std::vector<Types::par>& items,
+std::optional<std::vector<Row_columns::new_column>> new_columns_of(const std::vector<Syntax::par>& items,
                                                                    const dtd& d) {
   std::vector<Row_columns::new_column> out;
   const std::set<std::string> known = all_names(d);
-  for (const Types::par& item : items) {
+  for (const Syntax::par& item : items) {
     if (item.expr.kind() == ex_kind::Empty_ex) continue;
     if (!needs_column(item) || known.contains(item.name)) return std::nullopt;
     out.push_back({item.name, Generic1_ex(item.expr, column_operator(item.agg))});
@@ -117,22 +118,22 @@ std::optional<std::vector<Row_columns::new_column>> new_columns_of(const std::ve
 
 }  // namespace
 
-dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Types_util::dtd_t(t); }
+dtd get_dtd(const Tabment& t, const known_dtd& known) { return known ? *known : Scheme_util::dtd_t(t); }
 
 namespace {
 
 // The computed columns of the items added to t one after another, each by
 // the extension.
 Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& known,
-                           const std::vector<Types::par>& items) {
+                           const std::vector<Syntax::par>& items) {
   Tabment cur = t;
   bool first = true;
-  for (const Types::par& item : items) {
+  for (const Syntax::par& item : items) {
     // The dtd known before the statement holds for the first item only;
     // later items see the columns that earlier items added.
     const bool first_item = first;
     first = false;
-    const dtd d = first_item && known ? *known : Types_util::dtd_t(cur);
+    const dtd d = first_item && known ? *known : Scheme_util::dtd_t(cur);
     check_expression_names(item, d);
     if (!needs_column(item)) continue;
     const ex column = Generic1_ex(item.expr, column_operator(item.agg));
@@ -149,8 +150,8 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
     // name.
     const std::string tmp = fresh_name(item.name, d);
     cur = Ext::ext1(e, tmp, column, {}, cur, d, false);
-    cur = Tab_oper::forgetmitdup_t(cur, {item.name}, Types_util::dtd_t(cur));
-    cur = Tab_oper::rename_t_def1(item.name, Types_util::mpath_from_string(tmp), cur);
+    cur = Tab_oper::forgetmitdup_t(cur, {item.name}, Scheme_util::dtd_t(cur));
+    cur = Tab_oper::rename_t_def1(item.name, Scheme_util::mpath_from_string(tmp), cur);
   }
   return cur;
 }
@@ -158,11 +159,11 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
 }  // namespace
 
 Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
-                         const std::vector<Types::par>& items, bool one_pass, bool* took_one_pass) {
+                         const std::vector<Syntax::par>& items, bool one_pass, bool* took_one_pass) {
   if (took_one_pass != nullptr) *took_one_pass = false;
   if (items.empty()) return t;
   if (one_pass) {
-    const dtd d = known ? *known : Types_util::dtd_t(t);
+    const dtd d = known ? *known : Scheme_util::dtd_t(t);
     const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
     if (const std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d))
       if (std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, *columns, general)) {
@@ -181,10 +182,10 @@ namespace {
 // never takes them (each is a new column, the table a collection of rows
 // of single values).
 std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabment& t, const known_dtd& known,
-                                                        const std::vector<Types::par>& items) {
+                                                        const std::vector<Syntax::par>& items) {
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   if (items.empty() || c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows)) return nullptr;
-  const dtd d = known ? *known : Types_util::dtd_t(t);
+  const dtd d = known ? *known : Scheme_util::dtd_t(t);
   std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d);
   if (!columns) return nullptr;
   const auto general = [&e, d, items](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
@@ -195,16 +196,16 @@ std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabm
 // The check of the names the target reads from the table with its
 // computed columns (they are aggregate columns, so the table as it came
 // passes as the extended one does).
-void check_names(const dtd& target, const Types_util::par& p, const Tabment& source) {
-  if (source.kind() == tbt_kind::Empty_t || Types_util::containsdotdot_dtd(target) || Types_util::any_in_dtd(target))
+void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& source) {
+  if (source.kind() == tbt_kind::Empty_t || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
     return;
-  const dtd sd = Types_util::dtd_t(source);
+  const dtd sd = Scheme_util::dtd_t(source);
   const std::set<std::string> known = all_names(sd);
   if (known.contains("MIXE") || known.contains("MIX")) return;
   std::set<std::string> not_taken;
   for (const rule& r : target) not_taken.insert(r.first);
-  for (Types_util::agg a : Types_util::list_kinds) not_taken.insert(p.list(a).begin(), p.list(a).end());
-  not_taken.insert(p.list(Types_util::Cntstrich).begin(), p.list(Types_util::Cntstrich).end());
+  for (Syntax_util::agg a : Syntax_util::list_kinds) not_taken.insert(p.list(a).begin(), p.list(a).end());
+  not_taken.insert(p.list(Syntax_util::Cntstrich).begin(), p.list(Syntax_util::Cntstrich).end());
   for (const std::string& n : Stroke::names_rightsides(target)) {
     if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
     throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");
@@ -213,10 +214,10 @@ void check_names(const dtd& target, const Types_util::par& p, const Tabment& sou
 
 }  // namespace
 
-std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, const Tabment& t,
-                                             const known_dtd& known, const std::vector<Types::par>& items,
+std::pair<Tabment, Syntax_util::par> gen_parm(const env& e, Syntax_util::par p, const Tabment& t,
+                                             const known_dtd& known, const std::vector<Syntax::par>& items,
                                              std::shared_ptr<Stroke::row_extension>* deferred) {
-  for (const Types::par& item : items) Types_util::par_add(p, item.name, item.agg);
+  for (const Syntax::par& item : items) Syntax_util::par_add(p, item.name, item.agg);
   // The restructuring that follows computes the columns as it places the
   // rows: the table comes back as it is, its columns in *deferred.
   if (deferred != nullptr) {
@@ -226,7 +227,7 @@ std::pair<Tabment, Types_util::par> gen_parm(const env& e, Types_util::par p, co
   return {computed_columns(e, t, known, items, true), std::move(p)};
 }
 
-void check_gib_names(const dtd& target, const Types_util::par& p, const Tabment& source,
+void check_gib_names(const dtd& target, const Syntax_util::par& p, const Tabment& source,
                      Stroke::row_extension* deferred) {
   try {
     check_names(target, p, source);

@@ -17,8 +17,8 @@ namespace Runvelk {
 // every other table, each column is added by the extension in turn. Both
 // ways give the same table and the same failures. took_one_pass, when
 // given, tells whether the one pass made the table.
-Types::Tabment computed_columns(const Types::env& e, const Types::Tabment& t, const known_dtd& known,
-                                const std::vector<Types::par>& items, bool one_pass,
+Types::Tabment computed_columns(const Syntax::env& e, const Types::Tabment& t, const known_dtd& known,
+                                const std::vector<Syntax::par>& items, bool one_pass,
                                 bool* took_one_pass = nullptr);
 
 }  // namespace Runvelk

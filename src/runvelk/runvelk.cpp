@@ -21,10 +21,12 @@
 #include "io/tab_columns.hpp"
 #include "io/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 namespace Runvelk {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -55,7 +57,7 @@ bool without_tuples_under_tags(const Tabment& t) {
 // "web" go into the answer row by row; the other forms hand over their text.
 void render(Answer::sink& out, const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
   if (f == nullptr) throw Fehler("unbekanter Dateityp");
-  const dtd rules = f->needs_rules ? Types_util::dtd_t(t) : dtd{};
+  const dtd rules = f->needs_rules ? Scheme_util::dtd_t(t) : dtd{};
   switch (f->kind) {
     case Formats::id::Html:
     case Formats::id::Bild:
@@ -141,7 +143,7 @@ Tabment run_fresh(const std::optional<files_map>& files, bool trace, trace_list&
                   const Tabment& start) {
   env e = toplevel_env(files, start);
   leftovers().envs.push_back(e);
-  if (Util::debug) Trace::out_text() << Types_print::str_tree_com(true, "", s) << '\n' << std::flush;
+  if (Util::debug) Trace::out_text() << Syntax_print::str_tree_com(true, "", s) << '\n' << std::flush;
   return run_program(trace, tl, e, s, start).second;
 }
 
@@ -267,7 +269,7 @@ void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, con
 }
 
 env toplevel_env(const std::optional<files_map>& files, const Tabment& start) {
-  env e = Types_util::make_env(nullptr, "program", start);
+  env e = Syntax_util::make_env(nullptr, "program", start);
   if (files) *e.global->files = *files;
   return e;
 }

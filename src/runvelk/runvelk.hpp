@@ -24,7 +24,7 @@
 #include "core/util/base/exn.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 #include "core/stroke/row_extension.hpp"
 #include "io/answer.hpp"
 #include "parser/velk_lexer.hpp"
@@ -57,7 +57,7 @@ std::optional<std::string> failure_message(const std::exception_ptr& p);
 // Raises the run error of the failure p for a statement on `line` in the
 // environment e, or p itself when it is a run error or the debug switch
 // lets it through.
-[[noreturn]] void raise_translated(const Types::env& e, int64_t line, const std::exception_ptr& p);
+[[noreturn]] void raise_translated(const Syntax::env& e, int64_t line, const std::exception_ptr& p);
 
 // The fixed sentence for failures that no other message names.
 extern const char* const internal_error_text;
@@ -68,19 +68,19 @@ extern const char* const internal_error_text;
 // newest first.
 using trace_list = std::deque<std::pair<Types::dtd, int64_t>>;
 // Files the caller has already read, by name.
-using files_map = Types::StringMap<Types::Tabment>;
+using files_map = Syntax::StringMap<Types::Tabment>;
 using known_dtd = std::optional<Types::dtd>;
 
 // Runs one statement on the current Tabment; returns the dtd known for the
 // result (if any) and the new current Tabment.
-std::pair<known_dtd, Types::Tabment> run(bool trace, trace_list& tl, const Types::env& e,
-                                         const Types::tree_com& s, const Types::Tabment& cur,
+std::pair<known_dtd, Types::Tabment> run(bool trace, trace_list& tl, const Syntax::env& e,
+                                         const Syntax::tree_com& s, const Types::Tabment& cur,
                                          const known_dtd& known);
 
 // The run of the program of a top-level run: its own block lets go of what its
 // last statement replaces after the answer (keep_until_answered).
-std::pair<known_dtd, Types::Tabment> run_program(bool trace, trace_list& tl, const Types::env& e,
-                                                 const Types::tree_com& s, const Types::Tabment& cur);
+std::pair<known_dtd, Types::Tabment> run_program(bool trace, trace_list& tl, const Syntax::env& e,
+                                                 const Syntax::tree_com& s, const Types::Tabment& cur);
 // Keeps t until the run on this thread has answered (until the next run
 // starts, or release_leftovers); a run stopped for memory lets go of it
 // before it answers.
@@ -88,14 +88,14 @@ void keep_until_answered(Types::Tabment t);
 
 // The run hook of the expression engine: runs a statement tree in the
 // given environment without trace.
-Types::Tabment run_env(const Types::env& e, const Types::tree_com& s, const Types::Tabment& t);
+Types::Tabment run_env(const Syntax::env& e, const Syntax::tree_com& s, const Types::Tabment& t);
 
 // The environment of a top-level run: context "program", empty variables
 // and functions, a fresh global frame whose file cache starts as `files`.
-Types::env toplevel_env(const std::optional<files_map>& files, const Types::Tabment& start);
+Syntax::env toplevel_env(const std::optional<files_map>& files, const Types::Tabment& start);
 // The top-level run, its processor time added to the totals under
 // "Runvelk.run (public)" when it succeeds.
-Types::Tabment run_public(const std::optional<files_map>& files, const Types::tree_com& s,
+Types::Tabment run_public(const std::optional<files_map>& files, const Syntax::tree_com& s,
                           const Types::Tabment& start);
 
 // The dtd known for t, or the dtd of t.
@@ -110,14 +110,14 @@ std::vector<Types::Tabment> getlist(const Types::Tabment& t);
 // empty table without a word. Not checked for an empty source, a target
 // with ".." names or any-collections, or a source of mixed values.
 // deferred: the computed columns that gen_parm left to the restructuring.
-void check_gib_names(const Types::dtd& target, const Types_util::par& p, const Types::Tabment& source,
+void check_gib_names(const Types::dtd& target, const Syntax_util::par& p, const Types::Tabment& source,
                      Stroke::row_extension* deferred = nullptr);
 // With deferred given, computed columns that the grouping can take row by
 // row are left in *deferred for Stroke::stroke and t comes back as it is;
 // else t comes back extended by them.
-std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_util::par p,
+std::pair<Types::Tabment, Syntax_util::par> gen_parm(const Syntax::env& e, Syntax_util::par p,
                                                     const Types::Tabment& t, const known_dtd& known,
-                                                    const std::vector<Types::par>& items,
+                                                    const std::vector<Syntax::par>& items,
                                                     std::shared_ptr<Stroke::row_extension>* deferred = nullptr);
 
 // --------------------------------------------------- includes, functions
@@ -125,9 +125,9 @@ std::pair<Types::Tabment, Types_util::par> gen_parm(const Types::env& e, Types_u
 // The include statement: runs the include file that the expression names,
 // in a child environment that shares the includer's functions and global
 // frame.
-void run_include(const Types::env& e, const Types::ex& file, const Types::Tabment& t);
+void run_include(const Syntax::env& e, const Syntax::ex& file, const Types::Tabment& t);
 // Calls a user function known to e with the argument Tabment.
-Types::Tabment run_infun(const std::string& name, const Types::env& e, const Types::Tabment& arg);
+Types::Tabment run_infun(const std::string& name, const Syntax::env& e, const Types::Tabment& arg);
 // How deep user-function calls and includes may nest in one run.
 inline constexpr int max_call_depth = 1000;
 

@@ -22,6 +22,8 @@
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
+#include "core/syntax/conditions.hpp"
+#include "core/syntax/syntax_print.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
@@ -41,6 +43,7 @@
 namespace Runvelk {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -50,7 +53,7 @@ using result = std::pair<known_dtd, Tabment>;
 std::vector<mpath> at_paths(const std::vector<std::string>& texts) {
   std::vector<mpath> out;
   out.reserve(texts.size());
-  for (const std::string& t : texts) out.push_back(Types_util::mpath_from_string(t));
+  for (const std::string& t : texts) out.push_back(Scheme_util::mpath_from_string(t));
   return out;
 }
 
@@ -66,12 +69,12 @@ bool holds(const env& e, const ex& cond, const Tabment& cur) {
 }
 
 void print_statement(const tree_com& s) {
-  Trace::out_text() << "\n----------------------------------\n" << Types_print::str_tree_com(s) << '\n' << std::flush;
+  Trace::out_text() << "\n----------------------------------\n" << Syntax_print::str_tree_com(s) << '\n' << std::flush;
 }
 
 // The base type name an aggregate statement carries as its operand.
 std::string base_type_name(const ex& x) {
-  if (x.kind() == ex_kind::V_ex) return Types_util::string_from_mpath(x.as<v_r>().path);
+  if (x.kind() == ex_kind::V_ex) return Scheme_util::string_from_mpath(x.as<v_r>().path);
   if (x.kind() == ex_kind::C_ex) {
     const Tabment& t = x.as<c_r>().tbt;
     if (t.kind() == tbt_kind::Tag0) return t.tag_name();
@@ -126,7 +129,7 @@ struct Evaluator {
                                                               b.body.end())));
     }
     if (trace && !b.body.empty()) {
-      const dtd d = r.first ? *r.first : Types_util::dtd_t(r.second);
+      const dtd d = r.first ? *r.first : Scheme_util::dtd_t(r.second);
       for (size_t i = 0; i < b.body.size(); ++i) tl.emplace_front(d, b.line);
       r.first = d;
     }
@@ -145,7 +148,7 @@ struct Evaluator {
 
   result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
     std::shared_ptr<Stroke::row_extension> deferred;
-    auto [t, p] = gen_parm(e, Types_util::empty_par(), cur, known, g.parl, &deferred);
+    auto [t, p] = gen_parm(e, Syntax_util::empty_par(), cur, known, g.parl, &deferred);
     check_gib_names(g.target, p, t, deferred.get());
     p.injs = g.names;
     return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target, deferred)};
@@ -159,15 +162,15 @@ struct Evaluator {
     const dtd d = get_dtd(cur, known);
     std::vector<mpath> at = r.at;
     if (at.empty()) {
-      const std::vector<std::vector<mpath>> refs = Types_util::spezial_at(x);
+      const std::vector<std::vector<mpath>> refs = Syntax_util::spezial_at(x);
       if (!refs.empty()) {
         std::vector<std::string> texts;
         for (const std::vector<mpath>& l : refs) {
           if (l.empty()) Raise::hd();
-          texts.push_back(Types_util::string_from_mpath(l.front()));
+          texts.push_back(Scheme_util::string_from_mpath(l.front()));
         }
-        for (const std::string& n : Types_util::deepest_names(texts, d))
-          at.push_back(Types_util::mpath_from_string(n));
+        for (const std::string& n : Scheme_util::deepest_names(texts, d))
+          at.push_back(Scheme_util::mpath_from_string(n));
       }
     }
     // Rows of single values that the extension leaves so are noted as such
@@ -201,8 +204,8 @@ struct Evaluator {
     const dtd d = get_dtd(cur, known);
     std::vector<std::string> kept;
     kept.reserve(f.paths.size());
-    for (const mpath& p : f.paths) kept.push_back(Types_util::string_from_mpath(p));
-    return {std::nullopt, Tab_oper::forget_op_t(cur, Types_util::nur2weg(kept, d), d)};
+    for (const mpath& p : f.paths) kept.push_back(Scheme_util::string_from_mpath(p));
+    return {std::nullopt, Tab_oper::forget_op_t(cur, Scheme_util::nur2weg(kept, d), d)};
   }
 
   result eval(const tree_com& s, const Tabment& cur, const known_dtd& known) const {
@@ -331,7 +334,7 @@ result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s
     raise_translated(e, line, std::current_exception());
   }
   if (trace) {
-    dtd d = r.first ? *r.first : Types_util::dtd_t(r.second);
+    dtd d = r.first ? *r.first : Scheme_util::dtd_t(r.second);
     tl.emplace_front(d, line);
     r.first = std::move(d);
   }

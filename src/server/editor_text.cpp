@@ -298,7 +298,7 @@ class reader {
       return Types::Empty_s;
     const std::string& text = t.el().as_text();
     try {
-      return Types_util::get_scheme(text);
+      return Scheme_util::get_scheme(text);
     } catch (const Velk::Exn& e) {
       throw Velk::Failure("the header cell \"" + text + "\" of the table " + place(table) +
                           " names no scheme (" + e.text() + ")");
@@ -386,7 +386,7 @@ scheme_map table2map(const Tabment& t) {
       [&m](const Tabment& row) {
         const auto nt = tag_type_row(row);
         if (!nt) return true;
-        if (!is_base_name(nt->second)) m[nt->first] = Types_util::get_scheme(nt->second);
+        if (!is_base_name(nt->second)) m[nt->first] = Scheme_util::get_scheme(nt->second);
         return false;
       },
       t.coll_contents());
@@ -417,7 +417,7 @@ std::string document_of(const std::string& text) {
     throw Velk::Failure("the table text nests its tables deeper than " + std::to_string(max_nesting) + " levels");
   }
   Trace::out(Types_print::pptbt(t));
-  const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
+  const std::string xml = Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t));
   try {
     Maketbt::xmlstring2tbt(xml);
   } catch (const Velk::Exn& e) {

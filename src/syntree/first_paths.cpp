@@ -8,6 +8,7 @@
 namespace First_paths {
 
 using namespace Types;
+using namespace Syntax;
 using Syn_tree::nref;
 using Syn_tree::st_kind;
 
@@ -41,7 +42,7 @@ class Walk {
       return Syn_tree::iter_level_def1([&](nref c) { mark_paths_first(c, depth + 1); }, t_, n);
     std::string text = "/";
     for (const std::string& name : names_) text += name + "/";
-    out_.push_back(Types_util::mpath_from_string(text + e.name));
+    out_.push_back(Scheme_util::mpath_from_string(text + e.name));
   }
 
   const Syn_tree::stree& t_;

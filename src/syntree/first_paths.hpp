@@ -21,6 +21,6 @@ namespace First_paths {
 
 // The first paths of d. The paths the expression reads only steer how far
 // recursive rules are unfolded.
-std::vector<Types::mpath> get_first_paths_from_dtd(const Types::dtd& d, const Types::ex& e);
+std::vector<Types::mpath> get_first_paths_from_dtd(const Types::dtd& d, const Syntax::ex& e);
 
 }  // namespace First_paths

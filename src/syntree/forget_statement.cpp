@@ -50,9 +50,9 @@ bool rebuilt_alike(collsym c, const tabc& t) {
 class Statement {
  public:
   Statement(const dtd& d, const std::vector<mpath>& paths) : paths_(paths) {
-    for (const mpath& p : paths) leaves_.push_back(Types_util::get_leaf_from_mpath(p));
+    for (const mpath& p : paths) leaves_.push_back(Scheme_util::get_leaf_from_mpath(p));
     tree_ = Syn_tree::build(d, paths, dummy_annot_forget);
-    tables_ = Types_util::get_hashtbls_name_scheme(d);
+    tables_ = Scheme_util::get_hashtbls_name_scheme(d);
   }
 
   void mark() {
@@ -76,7 +76,7 @@ class Statement {
         const auto& parts = x.tuple();
         if (children.size() != parts.size()) {
           Trace::out_text() << "s1len :" << children.size() << '\n'
-                    << "s2" << Types_util::string_of_scheme(Tab_tree::type_t(x)) << '\n';
+                    << "s2" << Scheme_util::string_of_scheme(Tab_tree::type_t(x)) << '\n';
           throw Fehler("beide forget_tups haben verschiedene Länge ");
         }
         std::vector<Tabment> out;
@@ -87,7 +87,7 @@ class Statement {
           same = same && out.back().node() == parts[i].node() && parts[i].kind() != tbt_kind::Empty_t;
         }
         if (same) return x;
-        return Types_util::elim_Tuple_t(Tuple_t(Types_util::elim_Empty_t(out)));
+        return Scheme_util::elim_Tuple_t(Tuple_t(Scheme_util::elim_Empty_t(out)));
       }
       case tbt_kind::Coll_t: {
         if (a.new_schemes.empty()) Raise::hd();
@@ -149,7 +149,7 @@ class Statement {
   key opr(const std::string& name) const {
     return {name, open_.size() >= 2 ? open_[open_.size() - 2] : std::string("TABMENT")};
   }
-  bool selected() const { return Types_util::opentags_in_list_of_mpaths(open_, paths_); }
+  bool selected() const { return Scheme_util::opentags_in_list_of_mpaths(open_, paths_); }
 
   void forget_tag(nref n) {
     annot(n).forget = true;
@@ -185,13 +185,13 @@ class Statement {
       switch (x.kind()) {
         case scheme_kind::Mixe_s: return !is_leaf("MIXE");
         case scheme_kind::Mix_s:
-          Trace::out_text() << Types_util::string_of_scheme(x) << '\n';
+          Trace::out_text() << Scheme_util::string_of_scheme(x) << '\n';
           throw Fehler("look_deeper");
         case scheme_kind::Inj: break;
         default: return walk.any_member(x);
       }
       const std::string& name = x.inj_name();
-      if (Types_util::is_value_name(name)) return !is_leaf(name);
+      if (Value_util::is_value_name(name)) return !is_leaf(name);
       const key k{name, open_tag()};
       const Syn_tree::Open_tag open(open_, name);
       if (seen_again(k, name) || selected()) return false;
@@ -206,7 +206,7 @@ class Statement {
     if (!tables_.second.mem(name)) return false;
     std::vector<int64_t> state;
     state.reserve(paths_.size());
-    for (const mpath& p : paths_) state.push_back(Types_util::test_mpath_opentags_extended(p, open_));
+    for (const mpath& p : paths_) state.push_back(Scheme_util::test_mpath_opentags_extended(p, open_));
     std::vector<std::vector<int64_t>>& states = guard_[k];
     if (std::find(states.begin(), states.end(), state) != states.end()) return true;
     states.push_back(std::move(state));
@@ -266,7 +266,7 @@ class Statement {
       std::vector<scheme> l;
       l.reserve(e.alternatives.size());
       for (const scheme& s : e.alternatives) l.push_back(forget_s_mpath(s, open_tag()));
-      annot(n).new_schemes = Types_util::elim_Empty_s(l);
+      annot(n).new_schemes = Scheme_util::elim_Empty_s(l);
     }
   }
 
@@ -290,9 +290,9 @@ class Statement {
           return !any && r.coll_elem().kind() == scheme_kind::Empty_s ? Empty_s : r;
         }
         case scheme_kind::Tuple_s:
-          return Types_util::elim_Tuple_s(Tuple_s(Types_util::elim_Empty_s(walk.members(x).schemes())));
+          return Scheme_util::elim_Tuple_s(Tuple_s(Scheme_util::elim_Empty_s(walk.members(x).schemes())));
         case scheme_kind::Alternate_s: {
-          std::vector<scheme> l = Types_util::elim_Empty_s(walk.members(x).schemes());
+          std::vector<scheme> l = Scheme_util::elim_Empty_s(walk.members(x).schemes());
           if (l.empty()) return Empty_s;
           if (l.size() == 1) return l.front();
           return Alternate_s(std::move(l));
@@ -319,7 +319,7 @@ class Statement {
   std::set<key> forgotten_;
   std::set<key> optional_;
   Syn_tree::stree tree_;
-  std::pair<Types_util::name_table<scheme>, Types_util::name_table<bool>> tables_;
+  std::pair<Scheme_util::name_table<scheme>, Scheme_util::name_table<bool>> tables_;
   Syn_tree::opentags open_;
   std::map<key, std::vector<std::vector<int64_t>>> guard_;
   std::unordered_map<std::string, scheme> injs_;
@@ -337,7 +337,7 @@ Syn_tree::stree build_path_forget(const dtd& d, const std::vector<mpath>& paths)
 
 Tabment forget_t(const Tabment& t, const std::vector<mpath>& paths, const dtd& d) {
   for (const mpath& p : paths)
-    if (Types_util::mpath_is_tabment(p)) return Empty_t;
+    if (Scheme_util::mpath_is_tabment(p)) return Empty_t;
   Statement s(d, paths);
   s.mark();
   return s.forget_p(s.root(), t, 0);

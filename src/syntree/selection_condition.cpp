@@ -27,6 +27,7 @@
 namespace Syn_tree {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -173,13 +174,13 @@ ex sel_replacer_vtup(const ex& e, const std::vector<mpath>& paths) {
   };
   if (el_const(e) != nullptr) return single(e);
   if (is_not(e) && expression_is_not_boolean_primitive_constant(e.as<generic1_r>().arg)) return single(e);
-  const Types_util::ex_pred test = [](const ex& x) {
+  const Syntax_util::ex_pred test = [](const ex& x) {
     if (!is_and_or(x)) return false;
     const auto& g = x.as<generic2_r>();
     return expression_is_not_boolean_primitive_constant(g.arg1) ||
            expression_is_not_boolean_primitive_constant(g.arg2);
   };
-  const Types_util::ex_maker maker = [single](const Types_util::ex_fun& whole) -> Types_util::ex_fun {
+  const Syntax_util::ex_maker maker = [single](const Syntax_util::ex_fun& whole) -> Syntax_util::ex_fun {
     return [single, whole](const ex& x) {
       if (!is_and_or(x)) assert_failure(source);
       const auto& g = x.as<generic2_r>();
@@ -192,18 +193,18 @@ ex sel_replacer_vtup(const ex& e, const std::vector<mpath>& paths) {
       return Generic2_ex(a, b, g.op);
     };
   };
-  return Types_util::replace_expression_with_if_new_from_old_recursive(test, maker, e);
+  return Syntax_util::replace_expression_with_if_new_from_old_recursive(test, maker, e);
 }
 
 ex sel_replacer_vtup_fast(const ex& e) {
-  const Types_util::ex_fun fast = [](const ex& x) {
+  const Syntax_util::ex_fun fast = [](const ex& x) {
     if (!is_fast_candidate(x)) assert_failure(source);
     const auto& g = x.as<generic2_r>();
     const auto& tup = g.arg2.as<generic1_r>().arg.as<vseg_r>();
     const auto [text, word] = get_cex_value_string(g.arg1);
     return Vtup_ex_fast(vtup_fast_r{tup.paths, Empty_t, Empty_t, word, text, 0});
   };
-  return Types_util::replace_expression_with_if_new_from_old(e, is_fast_candidate, fast);
+  return Syntax_util::replace_expression_with_if_new_from_old(e, is_fast_candidate, fast);
 }
 
 }  // namespace Syn_tree
@@ -211,6 +212,7 @@ ex sel_replacer_vtup_fast(const ex& e) {
 namespace Selection {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -221,8 +223,8 @@ std::set<std::string> allowed_names(const dtd& d) {
   std::set<std::string> allowed(base_names.begin(), base_names.end());
   for (const auto& [name, s] : d) {
     allowed.insert(name);
-    if (Types_util::type_is_value(s)) {
-      const std::vector<std::string> n = Types_util::names_s(s);
+    if (Scheme_util::type_is_value(s)) {
+      const std::vector<std::string> n = Scheme_util::names_s(s);
       if (!n.empty()) allowed.insert(n.front());
     }
   }
@@ -308,8 +310,8 @@ std::vector<std::string> erstenamen(const Tabment& t) {
       out.insert(out.end(), n.begin(), n.end());
     }
   } else if (t.kind() == tbt_kind::Coll_t) {
-    const std::vector<scheme> comps = Types_util::ele_comps_s(t.coll_scheme());
-    if (!comps.empty()) out = Types_util::names_s(comps.front());
+    const std::vector<scheme> comps = Scheme_util::ele_comps_s(t.coll_scheme());
+    if (!comps.empty()) out = Scheme_util::names_s(comps.front());
   }
   return out;
 }
@@ -328,9 +330,9 @@ std::pair<dtd, Tabment> statement(const env& e, const tc_selection3_r& r, const 
   dtd d;
   if (known) {
     d = *known;
-    if (noted) unmerged = Types_util::dtd_and_true_dtd_t(cur).unmerged;
+    if (noted) unmerged = Scheme_util::dtd_and_true_dtd_t(cur).unmerged;
   } else {
-    Types_util::dtd_pair both = Types_util::dtd_and_true_dtd_t(cur);
+    Scheme_util::dtd_pair both = Scheme_util::dtd_and_true_dtd_t(cur);
     d = std::move(both.merged);
     unmerged = std::move(both.unmerged);
   }
@@ -339,7 +341,7 @@ std::pair<dtd, Tabment> statement(const env& e, const tc_selection3_r& r, const 
   std::vector<mpath> a = r.paths;
   if (a.empty() && names.empty()) {
     const Tabment& t = cur.kind() == tbt_kind::Tag0 ? cur.tag_tbt() : cur;
-    for (const std::string& n : erstenamen(t)) a.push_back(Types_util::mpath_from_string(n));
+    for (const std::string& n : erstenamen(t)) a.push_back(Scheme_util::mpath_from_string(n));
   }
   // The rewrite runs in every case: its failures are the statement's.
   const ex rewritten = first_rewrite(r.cond, a, r.keep);

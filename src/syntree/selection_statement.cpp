@@ -35,6 +35,7 @@
 namespace Selection {
 
 using namespace Types;
+using namespace Syntax;
 using Syn_tree::nref;
 using Syn_tree::Open_tag;
 using Syn_tree::st_kind;
@@ -106,9 +107,9 @@ class Marker {
   }
 
   bool level_test(const mpath& p, const Syn_tree::stree_element& e) {
-    if (full_) return Types_util::is_comp2_dtd_mpath(open_, p, d_, e.elem_scheme);
-    const std::string leaf = Types_util::get_leaf_from_mpath(Types_util::new_mpath_from_mpath_without_quest(p));
-    return Types_util::is_comp4_dtd(leaf, d_)(Coll_s(e.collsym, e.elem_scheme));
+    if (full_) return Scheme_util::is_comp2_dtd_mpath(open_, p, d_, e.elem_scheme);
+    const std::string leaf = Scheme_util::get_leaf_from_mpath(Scheme_util::new_mpath_from_mpath_without_quest(p));
+    return Scheme_util::is_comp4_dtd(leaf, d_)(Coll_s(e.collsym, e.elem_scheme));
   }
 
   // With the open tags of n, its own name included.
@@ -137,7 +138,7 @@ class Marker {
     if (e.kind != st_kind::Coll_st || e.collsym == S1) return true;
     annot(tree_, a).sis_sel_level = true;
     const scheme& s = e.elem_scheme;
-    return !(s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+    return !(s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name()));
   }
   // The condition reads data at some node of n's subtree.
   bool reads_in(nref n) {
@@ -556,15 +557,15 @@ mpath level_path(const mpath& prefix, const std::string& name) {
 // names it reads (V_ex) are resolved here too: left relative they could
 // never be placed in the scheme tree.
 ex resolve_relative(const ex& cond, const mpath& base) {
-  const ex names = Types_util::expr_rebuild(
-      [&base](const ex& x) -> Types_util::rebuild_step<ex> {
-        if (x.kind() == ex_kind::Nest_ex) return Types_util::Keep<ex>();
-        if (x.kind() != ex_kind::V_ex) return Types_util::Descend<ex>();
+  const ex names = Syntax_util::expr_rebuild(
+      [&base](const ex& x) -> Syntax_util::rebuild_step<ex> {
+        if (x.kind() == ex_kind::Nest_ex) return Syntax_util::Keep<ex>();
+        if (x.kind() != ex_kind::V_ex) return Syntax_util::Descend<ex>();
         const v_r& r = x.as<v_r>();
-        if (!Types_util::mpath_is_relative_to_sel(r.path)) return Types_util::Keep<ex>();
+        if (!Scheme_util::mpath_is_relative_to_sel(r.path)) return Syntax_util::Keep<ex>();
         v_r n = r;
-        n.path = Types_util::mpath_replace_relative_with(base, r.path);
-        return Types_util::Replace(V_ex(std::move(n)));
+        n.path = Scheme_util::mpath_replace_relative_with(base, r.path);
+        return Syntax_util::Replace<Syntax::ex>(V_ex(std::move(n)));
       },
       cond);
   return Expression::replace_relative_paths_in_expr(names, base);
@@ -595,7 +596,7 @@ class Relative {
         throw Fehler("relative Pfade: die Auswahlebene ist von keinem Tag umschlossen");
       const ex c = resolve_relative(cond_, g.prefix);
       const Syn_tree::stree tree = build_path(*d_, full_, g.levels, c);
-      for (const mpath& p : g.levels) Trace::out_text() << "sel_level:" << Types_util::string_from_mpath(p);
+      for (const mpath& p : g.levels) Trace::out_text() << "sel_level:" << Scheme_util::string_from_mpath(p);
       Trace::out_text() << std::flush;
       Walker w(env_, d_, tree, c);
       cur = mit_ ? w.mit(c, cur) : w.sans(c, cur);
@@ -621,7 +622,7 @@ class Relative {
           rec_test(c.one(), depth + 1);
           return;
         }
-        if (Types_util::is_comp2_dtd_list_of_mpath(open_, levels_, *d_, x.coll_scheme())) add(x.coll_scheme());
+        if (Scheme_util::is_comp2_dtd_list_of_mpath(open_, levels_, *d_, x.coll_scheme())) add(x.coll_scheme());
         Types_util::tabc_iter([&](const Tabment& y) { rec_test(y, depth + 1); }, c);
         return;
       }
@@ -655,14 +656,14 @@ class Relative {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         Trace::out_text() << "{get_sel_levels}[selection] Warning: unexpected x in Inj(x): " << n << '\n';
-        if (Types_util::is_value_name(n) || tags.insert(n).second) out.push_back(n);
+        if (Value_util::is_value_name(n) || tags.insert(n).second) out.push_back(n);
         return;
       }
       case scheme_kind::Coll_s: {
         const scheme& e = s.coll_elem();
         if (s.coll_sym() == S1) {
           names_of(e, out, tags, depth + 1);
-        } else if (e.kind() == scheme_kind::Inj && Types_util::is_value_name(e.inj_name())) {
+        } else if (e.kind() == scheme_kind::Inj && Value_util::is_value_name(e.inj_name())) {
           out.push_back(e.inj_name());
         }
         return;
@@ -681,9 +682,9 @@ class Relative {
     level_group g{position, prefix_of(position), {}};
     for (const std::string& n : names) {
       g.levels.push_back(level_path(g.prefix, n));
-      Trace::out_text() << "new_nas:" << Types_util::string_from_mpath(g.levels.back()) << '\n';
+      Trace::out_text() << "new_nas:" << Scheme_util::string_from_mpath(g.levels.back()) << '\n';
     }
-    Trace::out_text() << "new_nas_prefix:" << Types_util::string_from_mpath(g.prefix) << '\n' << std::flush;
+    Trace::out_text() << "new_nas_prefix:" << Scheme_util::string_from_mpath(g.prefix) << '\n' << std::flush;
     return g;
   }
 
@@ -719,9 +720,9 @@ Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& le
 
 Tabment sel_common3(const env& e, const Tabment& t, const std::vector<mpath>& levels, const ex& cond, bool mit,
                     bool full_level_test, std::optional<dtd> true_dtd) {
-  const std::optional<dtd> d = true_dtd ? std::move(true_dtd) : Types_util::true_dtd_t(t);
+  const std::optional<dtd> d = true_dtd ? std::move(true_dtd) : Scheme_util::true_dtd_t(t);
   const std::vector<mpath> read = Expression::names_ex2(cond);
-  const bool relative = std::any_of(read.begin(), read.end(), Types_util::mpath_is_relative_to_sel);
+  const bool relative = std::any_of(read.begin(), read.end(), Scheme_util::mpath_is_relative_to_sel);
   if (relative && levels.empty()) throw Fehler("selection level required for relative paths");
   if (relative) return Relative(e, d, levels, cond, mit, full_level_test).run(t);
   const Syn_tree::stree tree = build_path(*d, full_level_test, levels, cond);

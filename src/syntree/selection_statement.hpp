@@ -41,18 +41,18 @@ std::string string_of_annot_sel(const annot_sel& a);
 // there are none), keeping (mit) or removing the elements for which the
 // condition holds. With full_level_test false a level path is compared by
 // its last name only.
-Types::Tabment sel_common3(const Types::env& e, const Types::Tabment& t,
-                           const std::vector<Types::mpath>& levels, const Types::ex& cond, bool mit,
+Types::Tabment sel_common3(const Syntax::env& e, const Types::Tabment& t,
+                           const std::vector<Types::mpath>& levels, const Syntax::ex& cond, bool mit,
                            bool full_level_test);
-// The same with the unmerged rules of t (Types_util::true_dtd_t) when the
+// The same with the unmerged rules of t (Scheme_util::true_dtd_t) when the
 // caller has them already.
-Types::Tabment sel_common3(const Types::env& e, const Types::Tabment& t,
-                           const std::vector<Types::mpath>& levels, const Types::ex& cond, bool mit,
+Types::Tabment sel_common3(const Syntax::env& e, const Types::Tabment& t,
+                           const std::vector<Types::mpath>& levels, const Syntax::ex& cond, bool mit,
                            bool full_level_test, std::optional<Types::dtd> true_dtd);
-Types::Tabment sel23(const Types::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
-                     const Types::ex& cond, bool mit);
-Types::Tabment sel33(const Types::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
-                     const Types::ex& cond, bool mit);
+Types::Tabment sel23(const Syntax::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
+                     const Syntax::ex& cond, bool mit);
+Types::Tabment sel33(const Syntax::env& e, const Types::Tabment& t, const std::vector<Types::mpath>& levels,
+                     const Syntax::ex& cond, bool mit);
 
 // The statement as a program runs it on the current Tabment t: the names
 // of the condition checked against the rules of t (known: its dtd when the
@@ -60,13 +60,13 @@ Types::Tabment sel33(const Types::env& e, const Types::Tabment& t, const std::ve
 // neither paths nor names are given, the bare constants of the condition
 // rewritten into word tests, then the filtering. Returns the dtd of t and
 // the result (rows of single values that t knows stay known as such).
-std::pair<Types::dtd, Types::Tabment> statement(const Types::env& e, const Types::tc_selection3_r& r,
+std::pair<Types::dtd, Types::Tabment> statement(const Syntax::env& e, const Syntax::tc_selection3_r& r,
                                                 const Types::Tabment& t, const std::optional<Types::dtd>& known);
 // The first names of a Tabment (selection along its first columns).
 std::vector<std::string> erstenamen(const Types::Tabment& t);
 
 // The marked scheme tree of d for the levels and the condition.
 Syn_tree::stree build_path(const Types::dtd& d, bool full_level_test, const std::vector<Types::mpath>& levels,
-                           const Types::ex& cond);
+                           const Syntax::ex& cond);
 
 }  // namespace Selection

@@ -64,7 +64,7 @@ class Builder {
  public:
   Builder(const dtd& d, const std::vector<mpath>& paths, const annot_maker& mk,
           const build_options& options)
-      : tables_(Types_util::get_hashtbls_name_scheme(d)),
+      : tables_(Scheme_util::get_hashtbls_name_scheme(d)),
         paths_(paths),
         mk_(mk),
         options_(options),
@@ -105,10 +105,10 @@ class Builder {
         e.name = "MIXE";
         break;
       case scheme_kind::Mix_s:
-        Trace::out_text() << Types_util::string_of_scheme(s) << '\n';
+        Trace::out_text() << Scheme_util::string_of_scheme(s) << '\n';
         throw Fehler("::build_paths");
       case scheme_kind::Inj:
-        if (Types_util::is_value_name(s.inj_name())) {
+        if (Value_util::is_value_name(s.inj_name())) {
           e.kind = st_kind::Value_st;
           e.name = s.inj_name();
         } else {
@@ -140,7 +140,7 @@ class Builder {
     if (tables_.second.mem(name)) {
       std::vector<int64_t> state;
       state.reserve(paths_.size());
-      for (const mpath& p : paths_) state.push_back(Types_util::test_mpath_opentags_extended(p, open_));
+      for (const mpath& p : paths_) state.push_back(Scheme_util::test_mpath_opentags_extended(p, open_));
       int64_t target = -1;
       for (auto it = enclosing_.rbegin(); it != enclosing_.rend(); ++it)
         if (it->name == name && it->state == state) {
@@ -183,7 +183,7 @@ class Builder {
     }
   }
 
-  std::pair<Types_util::name_table<scheme>, Types_util::name_table<bool>> tables_;
+  std::pair<Scheme_util::name_table<scheme>, Scheme_util::name_table<bool>> tables_;
   const std::vector<mpath>& paths_;
   const annot_maker& mk_;
   const build_options& options_;
@@ -212,7 +212,7 @@ class Rule_test {
       }
       const std::string& n = x.inj_name();
       if (n == self) return true;
-      if (Types_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
+      if (Value_util::is_value_name(n) || std::find(path_.begin(), path_.end(), n) != path_.end())
         return false;
       const auto rule = t_.rules.find(n);
       if (rule == t_.rules.end()) return false;

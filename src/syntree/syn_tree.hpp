@@ -43,7 +43,7 @@
 
 namespace Syn_tree {
 
-using opentags = Types_util::opentags;
+using opentags = Scheme_util::opentags;
 
 // ------------------------------------------------------------------ model
 

@@ -117,7 +117,7 @@ class Adopter {
   }
 
  private:
-  scheme forget(const scheme& s) const { return Types_util::forget_s(s, {added_}); }
+  scheme forget(const scheme& s) const { return Scheme_util::forget_s(s, {added_}); }
 
   // Members of the new side with the added name forgotten and the empty
   // ones removed.
@@ -302,7 +302,7 @@ class Path_forgetter {
  private:
   bool selected() const {
     for (const mpath& p : paths_)
-      if (Types_util::test_mpath_opentags(p, open_)) return true;
+      if (Scheme_util::test_mpath_opentags(p, open_)) return true;
     return false;
   }
 

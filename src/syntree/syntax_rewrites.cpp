@@ -12,6 +12,7 @@
 namespace Syn_tree {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -161,7 +162,7 @@ Tabment rename_to_plus(const Tabment& t) {
 
 bool plain_expression(const ex& e, bool files) {
   bool plain = true;
-  Types_util::expr_iter(
+  Syntax_util::expr_iter(
       [&plain, files](const ex& x) {
         switch (x.kind()) {
           case ex_kind::C_ex:

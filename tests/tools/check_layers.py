@@ -5,9 +5,9 @@ only folders below it in the one order that src/CMakeLists.txt keeps
 layer the header lies in. Prints each arrow that runs up, and each
 function defined in another layer than every header that declares it,
 and fails.
-A layer of several folders that make one library and use each other is
-written with "+" between them (core/types+core/scheme): its folders may
-include each other, and its library is named after the first of them.
+Every layer is one folder with its own library (velk_<last part of the
+folder>); two folders that use each other are no layering, so the list
+joins none ("+" between folders is refused).
 
     check_layers.py SRC_DIR
 """
@@ -45,6 +45,9 @@ def library_of(folders):
 
 with open(os.path.join(src, "CMakeLists.txt")) as f:
     layer_list = layers_of(f.read())
+joined = ["+".join(folders) for folders in layer_list if len(folders) > 1]
+if joined:
+    sys.exit("VELK_LAYERS joins folders into one layer: " + ", ".join(joined))
 layers = [folder for folders in layer_list for folder in folders]
 rank = {folder: i for i, folders in enumerate(layer_list) for folder in folders}
 libraries = {library_of(folders): folders[0] for folders in layer_list if folders != ["main"]}

@@ -14,19 +14,13 @@
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using Types::scheme;
 using Types::scheme_kind;
 
 namespace {
-
-Types::ex condwords(const std::vector<Types::Tabment>& l, Types::oper2 op, const char* what) {
-  if (l.empty()) throw Velk::Fehler(what);
-  Types::ex e = Types::C_ex(l.back());
-  for (size_t i = l.size() - 1; i-- > 0;) e = Types::Generic2_ex(Types::C_ex(l[i]), e, op);
-  return e;
-}
 
 scheme ohnenum_at(const scheme& s, int depth) {
   Types::check_depth(depth, "ohnenum");
@@ -106,22 +100,6 @@ bool twins_at(const std::string& a, const std::string& b, const scheme& s, int d
   }
   if (has_names(names_s(first_ele_comps_s(s)), a, b)) return true;
   return twins_at(a, b, rest_comps_s(s), depth + 1);
-}
-
-void spezial_at_into(const Types::ex& e, std::vector<std::vector<Types::mpath>>& out, int depth) {
-  Types::check_depth(depth, "spezial_at");
-  switch (e.kind()) {
-    case Types::ex_kind::Vseg_ex:
-    case Types::ex_kind::Vtup_ex: out.push_back(e.as<Types::vseg_r>().paths); return;
-    case Types::ex_kind::Generic1_ex:
-      spezial_at_into(e.as<Types::generic1_r>().arg, out, depth + 1);
-      return;
-    case Types::ex_kind::Generic2_ex:
-      spezial_at_into(e.as<Types::generic2_r>().arg1, out, depth + 1);
-      spezial_at_into(e.as<Types::generic2_r>().arg2, out, depth + 1);
-      return;
-    default: return;
-  }
 }
 
 // ------------------------------------------------------------------ ranges
@@ -288,14 +266,6 @@ bool dotdot_at(const scheme& s, int depth) {
 
 }  // namespace
 
-Types::ex build_condwords2_and(const std::vector<Types::Tabment>& l) {
-  return condwords(l, Types::Op2_and, "build_condwords2_and");
-}
-
-Types::ex build_condwords2_or(const std::vector<Types::Tabment>& l) {
-  return condwords(l, Types::Op2_or, "build_condwords2_or");
-}
-
 std::string str_of_int3(int64_t n) {
   if (n < 10) return "00" + std::to_string(n);
   if (n < 100) return "0" + std::to_string(n);
@@ -341,12 +311,6 @@ bool twins_s(const std::string& a, const std::string& b, const scheme& s) {
   return twins_at(a, b, s, 0);
 }
 
-std::vector<std::vector<Types::mpath>> spezial_at(const Types::ex& e) {
-  std::vector<std::vector<Types::mpath>> out;
-  spezial_at_into(e, out, 0);
-  return out;
-}
-
 bool containsdotdot_s(const scheme& s) { return dotdot_at(s, 0); }
 
 bool containsdotdot_dtd(const Types::dtd& d) {
@@ -378,4 +342,4 @@ Types::dtd eli_dotdot_dtd_dtd(const Types::dtd& d, const Types::dtd& target) {
   return out;
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -1,24 +1,16 @@
 // Column numbers of table text (the three-digit position prefix), scheme
-// component and level tests, the implicit "at" paths of an extension, the
-// condition words of a selection, and the column ranges ".." of target
-// schemes.
+// component and level tests, and the column ranges ".." of target schemes.
+// (The implicit "at" paths of an extension and the condition words of a
+// selection are read off the syntax trees in core/syntax/conditions.hpp.)
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
-
-// ------------------------------------------------------------ condition words
-
-// The words joined to the right by Op2_and (Op2_or): w1 and (w2 and w3).
-// Fehler "build_condwords2_and" ("build_condwords2_or") for no words.
-Types::ex build_condwords2_and(const std::vector<Types::Tabment>& l);
-Types::ex build_condwords2_or(const std::vector<Types::Tabment>& l);
+namespace Scheme_util {
 
 // ------------------------------------------------------------- column numbers
 
@@ -37,9 +29,6 @@ bool is_comp_s(const Types::scheme& s1, const Types::scheme& s2);
 // a and b are columns of one table level of s (not separated by a nesting
 // collection).
 bool twins_s(const std::string& a, const std::string& b, const Types::scheme& s);
-// The path lists of the Vseg_ex and Vtup_ex nodes of e, through the
-// operands of operator nodes, left to right.
-std::vector<std::vector<Types::mpath>> spezial_at(const Types::ex& e);
 
 // -------------------------------------------------------------- column ranges
 
@@ -61,4 +50,4 @@ Types::scheme eli_dotdot_dtd_s(const Types::dtd& d, const Types::scheme& s);
 // Every rule of target expanded by eli_dotdot_dtd_s.
 Types::dtd eli_dotdot_dtd_dtd(const Types::dtd& d, const Types::dtd& target);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

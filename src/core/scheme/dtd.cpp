@@ -25,7 +25,8 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using namespace Types;
 using dtd_walk::Depth;
@@ -876,4 +877,4 @@ Tabment emptys(const scheme& s) {
   return emptys_at(s, depth);
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

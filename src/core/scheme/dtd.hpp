@@ -10,7 +10,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ------------------------------------------------------- dtd of a Tabment
 
@@ -76,4 +76,4 @@ bool colls(const Types::scheme& s);
 // The empty Tabment of a collection-only scheme; Fehler "emptys" otherwise.
 Types::Tabment emptys(const Types::scheme& s);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

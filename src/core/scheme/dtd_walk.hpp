@@ -15,7 +15,7 @@
 #include "core/types/types.hpp"
 #include "core/util/depth_guard.hpp"
 
-namespace Types_util::dtd_walk {
+namespace Scheme_util::dtd_walk {
 
 // Counts one level of a recursive walk for as long as it lives. These walks
 // may go one level per 4 KiB of the calling thread's stack (a worker's large
@@ -80,4 +80,4 @@ class Rule_index {
   std::unordered_map<std::string, const Types::scheme*> first_;
 };
 
-}  // namespace Types_util::dtd_walk
+}  // namespace Scheme_util::dtd_walk

@@ -17,7 +17,9 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
+using namespace Value_util;
 
 using namespace Types;
 using SK = scheme_kind;
@@ -549,31 +551,6 @@ bool contains_elements(const Tabment& t, int& depth) {
   return false;
 }
 
-void arguments_into(const ex& e, std::vector<ex>& out, int& depth) {
-  Level lv(depth, "get_argmuments_from_boolean_expression");
-  if (e.kind() == ex_kind::Generic1_ex) {
-    const auto& r = e.as<generic1_r>();
-    if (r.op == Op1_not) {
-      arguments_into(r.arg, out, depth);
-      return;
-    }
-  } else if (e.kind() == ex_kind::Generic2_ex) {
-    const auto& r = e.as<generic2_r>();
-    if (r.op == Op2_and || r.op == Op2_or) {
-      arguments_into(r.arg1, out, depth);
-      arguments_into(r.arg2, out, depth);
-      return;
-    }
-    const bool c1 = r.arg1.kind() == ex_kind::C_ex;
-    const bool c2 = r.arg2.kind() == ex_kind::C_ex;
-    if (c1 != c2) {
-      out.push_back(c1 ? r.arg2 : r.arg1);
-      return;
-    }
-  }
-  out.push_back(e);
-}
-
 }  // namespace
 
 // ================================================================ text form
@@ -868,23 +845,7 @@ std::vector<std::string> get_unknown_types_from_dtd(const dtd& d) {
   return out;
 }
 
-// ====================================== conditions, content test, signs
-
-bool is_boolean_expression(const ex& e) {
-  if (e.kind() == ex_kind::Generic1_ex) return e.as<generic1_r>().op == Op1_not;
-  if (e.kind() == ex_kind::Generic2_ex) {
-    const oper2 op = e.as<generic2_r>().op;
-    return op == Op2_and || op == Op2_or;
-  }
-  return false;
-}
-
-std::vector<ex> get_argmuments_from_boolean_expression(const ex& e) {
-  std::vector<ex> out;
-  int depth = 0;
-  arguments_into(e, out, depth);
-  return out;
-}
+// ================================================= content test, signs
 
 bool contain_elements(const Tabment& t) {
   int depth = 0;
@@ -914,6 +875,4 @@ bool same_coll_sym_diff_sign(collsym a, collsym b) {
   return a != b && eq_coll_sym_ignore_minus(a, b);
 }
 
-int64_t tree_com_line(const tree_com& s) { return s.line(); }
-
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -1,7 +1,8 @@
 // Path expressions: reading and editing them, matching them against the
 // open tags of a walk, testing them on schemes read through a dtd and on
-// Tabments. Also the rule tables of a dtd, the arguments of a condition,
-// the content test and the signs of collection symbols.
+// Tabments. Also the rule tables of a dtd, the content test and the signs
+// of collection symbols. (The operands of a condition are read in
+// core/syntax/conditions.hpp.)
 //
 // An open-tag stack holds the names of the tagged nodes a walk is inside of,
 // outermost first. The walks here push a name when they enter a tagged node
@@ -16,10 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 using opentags = std::vector<std::string>;
 
@@ -156,14 +156,8 @@ std::vector<std::string> get_all_subtypes_from_scheme(std::vector<std::string> a
 // The names used in the rules of d that no rule defines, once per use.
 std::vector<std::string> get_unknown_types_from_dtd(const Types::dtd& d);
 
-// ----------------------------- conditions, content test, collection signs
+// ------------------------------------------ content test, collection signs
 
-// A negation, conjunction or disjunction.
-bool is_boolean_expression(const Types::ex& e);
-// The operands of a condition, from left to right: through "not", "and" and
-// "or"; the non-constant side of a comparison with one constant; anything
-// else whole.
-std::vector<Types::ex> get_argmuments_from_boolean_expression(const Types::ex& e);
 // t holds at least one value or tagged element.
 bool contain_elements(const Types::Tabment& t);
 bool is_coll_sym_negative(Types::collsym c);
@@ -171,7 +165,5 @@ Types::collsym coll_sym_without_minus(Types::collsym c);
 bool eq_coll_sym_ignore_minus(Types::collsym a, Types::collsym b);
 // Set and Set_minus, Bag and Bag_minus, List and List_minus.
 bool same_coll_sym_diff_sign(Types::collsym a, Types::collsym b);
-// The source line of a statement.
-int64_t tree_com_line(const Types::tree_com& s);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -6,7 +6,7 @@
 
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 using namespace Types;
 
@@ -82,4 +82,4 @@ bool all_distinct(const std::vector<std::string_view>& names) {
   return true;
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -24,7 +24,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // The first rule of each name of a dtd.
 class Rule_index {
@@ -74,4 +74,4 @@ class Rule_finder {
 // name). A long list checks the run's limits as it goes.
 bool all_distinct(const std::vector<std::string_view>& names);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -9,7 +9,9 @@
 #include "core/scheme/scheme_comp_detail.hpp"
 #include "core/util/trace.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
+using namespace Value_util;
 
 using namespace Types;
 using sc_detail::Depth_guard;
@@ -570,4 +572,4 @@ int collsno(const scheme& s) {
   }
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

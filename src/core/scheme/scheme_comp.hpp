@@ -9,7 +9,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ---------------------------------------------------- count and position
 
@@ -77,4 +77,4 @@ bool is_comp_ns(const std::vector<std::string>& names, const Types::scheme& b);
 // a (one component) is a component of b at some depth.
 bool is_inn_comp_s(const Types::scheme& a, const Types::scheme& b);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -1,6 +1,6 @@
-// Small helpers shared by the scheme functions of value_text, scheme_comp and
-// scheme_norm: the walk depth count, the chain of names being followed
-// through a dtd, and the name tests they share.
+// Small helpers shared by the scheme functions of scheme_comp and
+// scheme_norm: the model walks' depth count (model_walk.hpp), the chain of
+// names being followed through a dtd, and the name tests they share.
 // Internal to these files.
 #pragma once
 
@@ -10,42 +10,20 @@
 
 #include "core/types/types.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/model_walk.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
-#include "core/util/depth_guard.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util::sc_detail {
+namespace Scheme_util::sc_detail {
+
+using Value_util::is_value_name;
 
 // Schemes, dtds and Tabments come from outside (files, programs), so every
-// recursive walk over them counts its depth on this thread's count.
-inline int& depth_cell() {
-  thread_local int depth = 0;
-  return depth;
-}
-
-// One level of the depth guard: past its limit the walk ends with
-// Stack_overflow "Stackoverflow", near the end of the stack with
-// Stack_overflow "scheme walk".
-class Depth_guard {
- public:
-  Depth_guard() {
-    const int d = ++depth_cell();
-    if (d > ::Depth_guard::max_depth) {
-      --depth_cell();
-      ::Depth_guard::overflow("Stackoverflow");
-    }
-    if (::Depth_guard::stack_nearly_full()) {
-      --depth_cell();
-      ::Depth_guard::overflow("scheme walk");
-    }
-  }
-  ~Depth_guard() { --depth_cell(); }
-  Depth_guard(const Depth_guard&) = delete;
-  Depth_guard& operator=(const Depth_guard&) = delete;
-};
-
-[[noreturn]] inline void fail(const std::string& text) { throw Velk::Fehler(text); }
+// recursive walk over them counts its depth on the model walks' count.
+using Types_util::model_walk::Depth_guard;
+using Types_util::model_walk::depth_cell;
+using Types_util::model_walk::fail;
 
 inline void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -86,4 +64,4 @@ class Chain_entry {
   Chain& c_;
 };
 
-}  // namespace Types_util::sc_detail
+}  // namespace Scheme_util::sc_detail

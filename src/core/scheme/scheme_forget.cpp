@@ -16,7 +16,8 @@
 #include "core/scheme/dtd_walk.hpp"
 #include "core/scheme/scheme_norm.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using namespace Types;
 using dtd_walk::Depth;
@@ -1056,4 +1057,4 @@ scheme true_type_t(const Tabment& t) {
   return true_type_at(t, depth);
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

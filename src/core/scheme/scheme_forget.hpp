@@ -13,7 +13,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ------------------------------------------------ forgetting and projecting
 
@@ -169,4 +169,4 @@ bool equal_ss(const std::vector<Types::scheme>& l1, const std::vector<Types::sch
 // components of its members.
 Types::scheme true_type_t(const Types::Tabment& t);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

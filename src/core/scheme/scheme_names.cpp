@@ -10,8 +10,11 @@
 #include "core/value/value_text.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/velk_lock.hpp"
+#include "core/types/types_print.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
+using namespace Value_util;
 
 namespace {
 
@@ -172,4 +175,4 @@ Types::scheme correct_num_s(const Types::scheme& a, const Types::scheme& b) {
   return Types::Inj(l[1]);
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

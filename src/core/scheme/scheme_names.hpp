@@ -8,7 +8,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 std::vector<std::string> names_s(const Types::scheme& s);
 // names_s following tag names through the rules of d; a name met again
@@ -24,4 +24,4 @@ bool is_num_s(const Types::scheme& s);
 // The scheme of a combination of two numeric schemes.
 Types::scheme correct_num_s(const Types::scheme& a, const Types::scheme& b);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -18,7 +18,8 @@
 #include "core/util/trace.hpp"
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using namespace Types;
 using sc_detail::Depth_guard;
@@ -983,4 +984,4 @@ schemes multiply(const std::string& x, const schemes& l) {
   return out;
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -9,7 +9,7 @@
 #include "core/types/scheme_equal.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ------------------------------------------------------------ normal form
 
@@ -129,4 +129,4 @@ std::vector<std::vector<T>> ll(const std::vector<T>& l) {
   return r;
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

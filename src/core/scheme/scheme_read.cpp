@@ -17,7 +17,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 using Types::scheme;
 
@@ -338,4 +338,4 @@ int64_t string_index(const std::string& s, char c) {
   return p == std::string::npos ? 9999999 : static_cast<int64_t>(p);
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

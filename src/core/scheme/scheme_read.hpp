@@ -11,7 +11,7 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // The scheme a text stands for, in normal form. Accepts blanks anywhere, a
 // collection letter after a blank or ")", redundant parentheses, and "()"
@@ -70,4 +70,4 @@ std::vector<T> secondhalf(const std::vector<T>& l) {
   return std::vector<T>(l.begin() + static_cast<std::ptrdiff_t>(l.size() / 2), l.end());
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

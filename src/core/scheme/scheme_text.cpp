@@ -11,8 +11,10 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/types_print_guard.hpp"
 #include "core/value/value_text.hpp"
+#include "core/types/types_print.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using Types::collsym;
 using Types::scheme;
@@ -279,4 +281,4 @@ std::string string_of_dtd(const Types::dtd& d, const std::string& sep) {
   return out + "]";
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -8,7 +8,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // The scheme text: "()" for Empty_s, names as they are, a collection symbol
 // glued to a name or after a blank, tuples joined by "," and flattened,
@@ -47,4 +47,4 @@ Types::collsym collsym3(const std::string& s);
 // and sep, then "]".
 std::string string_of_dtd(const Types::dtd& d, const std::string& sep = "\n");
 
-}  // namespace Types_util
+}  // namespace Scheme_util

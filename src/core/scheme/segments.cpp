@@ -16,7 +16,8 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
+using namespace Types_util;
 
 using Types::scheme;
 using Types::scheme_kind;
@@ -287,4 +288,4 @@ std::vector<Tabment> tbt2list(const Tabment& t) {
   return {};
 }
 
-}  // namespace Types_util
+}  // namespace Scheme_util

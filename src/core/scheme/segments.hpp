@@ -10,7 +10,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Scheme_util {
 
 // ------------------------------------------------------- segments, levels
 
@@ -63,4 +63,4 @@ Types::Tabment wrap(const Types::scheme& s, const std::vector<Types::Tabment>& l
 // Fehler "tbt2list" for anything else.
 std::vector<Types::Tabment> tbt2list(const Types::Tabment& t);
 
-}  // namespace Types_util
+}  // namespace Scheme_util

@@ -29,7 +29,7 @@ using Types::tabc_kind;
 using Types::tbt_kind;
 
 bool agg_n(const par& p, const std::string& n) {
-  for (Types_util::agg a : Types_util::list_kinds)
+  for (Syntax_util::agg a : Syntax_util::list_kinds)
     if (mem_name(n, p.list(a))) return true;
   return false;
 }
@@ -258,15 +258,15 @@ Tabment at_agg_comp_st_d(const par& p, const Tabment& t, int depth) {
 
 // The kinds in the order the merge asks them: a name in two lists merges
 // by the first.
-constexpr Types_util::agg merge_order[] = {
-    Types_util::Sum, Types_util::All,    Types_util::Ex,    Types_util::Max,
-    Types_util::Min, Types_util::Prod,   Types_util::Avg,   Types_util::Variance,
-    Types_util::Mad, Types_util::Median, Types_util::Linreg};
+constexpr Syntax_util::agg merge_order[] = {
+    Syntax_util::Sum, Syntax_util::All,    Syntax_util::Ex,    Syntax_util::Max,
+    Syntax_util::Min, Syntax_util::Prod,   Syntax_util::Avg,   Syntax_util::Variance,
+    Syntax_util::Mad, Syntax_util::Median, Syntax_util::Linreg};
 
 // The new running value of an aggregate column of kind a: x1 so far, x2
 // arriving. The statistics collect the numbers, the new ones in front.
-Tabment merged(Types_util::agg a, const Tabment& x1, const Tabment& x2) {
-  using enum Types_util::agg;
+Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
+  using enum Syntax_util::agg;
   switch (a) {
     case Sum:
     case Cnt:
@@ -290,7 +290,7 @@ Tabment merged(Types_util::agg a, const Tabment& x1, const Tabment& x2) {
 // The new running value of the aggregate column n; x1 itself when n is no
 // aggregate column.
 Tabment merge_value(const par& p, const std::string& n, const Tabment& x1, const Tabment& x2) {
-  for (const Types_util::agg a : merge_order)
+  for (const Syntax_util::agg a : merge_order)
     if (mem_name(n, p.list(a))) return merged(a, x1, x2);
   return x1;
 }
@@ -322,7 +322,7 @@ Tabment agg_d(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
     if (t2.tag_name() != n) return agg_d(p, t1, t2.tag_tbt(), depth + 1);
     return Types::Tag0(n, merge_value(p, n, t1.tag_tbt(), t2.tag_tbt()));
   }
-  if (!Types_util::is_inn_comp_single(n, t2)) return t1;
+  if (!Scheme_util::is_inn_comp_single(n, t2)) return t1;
   switch (t2.kind()) {
     case tbt_kind::Tuple_t: {
       Tabment r = t1;
@@ -377,7 +377,7 @@ scheme at_agg_comp_st_s_d(const par& p, const Tabment& t, const scheme& s, int d
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
       if (agg_n(p, n) || is_inj(p, s)) return s;
-      if (Types_util::is_value_name(n)) return Types::Empty_s;
+      if (Value_util::is_value_name(n)) return Types::Empty_s;
       Tabment tag = extract_d(t, n, 0);
       scheme inner =
           tag.kind() == tbt_kind::Tag0 ? Tab_tree::type_t(tag.tag_tbt()) : Types::Empty_s;
@@ -390,7 +390,7 @@ scheme at_agg_comp_st_s_d(const par& p, const Tabment& t, const scheme& s, int d
     case scheme_kind::Tuple_s: {
       std::vector<scheme> l;
       for (const scheme& x : s.schemes()) l.push_back(at_agg_comp_st_s_d(p, t, x, depth + 1));
-      return Types_util::elim_Tuple_s(Types::Tuple_s(Types_util::elim_Empty_s(l)));
+      return Scheme_util::elim_Tuple_s(Types::Tuple_s(Scheme_util::elim_Empty_s(l)));
     }
     case scheme_kind::Alternate_s: return is_inj(p, s) ? s : Types::Empty_s;
   }
@@ -400,7 +400,7 @@ scheme at_agg_comp_st_s_d(const par& p, const Tabment& t, const scheme& s, int d
 }  // namespace
 
 Tabment rebuild_tuple(const std::vector<Tabment>& l) {
-  return Types_util::elim_Tuple_t(Types::Tuple_t(Types_util::elim_Empty_t2(l)));
+  return Scheme_util::elim_Tuple_t(Types::Tuple_t(Scheme_util::elim_Empty_t2(l)));
 }
 
 Tabment at_comp_tt(const par& p, const Tabment& t) { return at_comp_tt_d(p, t, 0); }

@@ -74,18 +74,18 @@ Tabment linreg_of(const Tabment& v) {
 
 // The kinds whose columns are finished, in the order the finishing asks
 // them: a name in two of their lists is finished by the first that applies.
-constexpr Types_util::agg finish_order[] = {
-    Types_util::Max, Types_util::Min,      Types_util::Avg,   Types_util::Median,
-    Types_util::Mad, Types_util::Variance, Types_util::Linreg};
+constexpr Syntax_util::agg finish_order[] = {
+    Syntax_util::Max, Syntax_util::Min,      Syntax_util::Avg,   Syntax_util::Median,
+    Syntax_util::Mad, Syntax_util::Variance, Syntax_util::Linreg};
 
 // The decision for a Tag0 node n over v while the column `name` is finished:
 // a maximum or minimum of nothing has no value, an average's running pair
 // becomes the quotient, the statistics take their numbers.
 finished finish_node(const std::string& name, const par& p, const std::string& n,
                      const Tabment& v) {
-  for (const Types_util::agg a : finish_order) {
+  for (const Syntax_util::agg a : finish_order) {
     if (!mem_name(name, p.list(a))) continue;
-    using enum Types_util::agg;
+    using enum Syntax_util::agg;
     switch (a) {
       case Max:
       case Min:
@@ -184,7 +184,7 @@ scheme upd_s(const std::string& name, const scheme& s) { return upd_s_d(name, s,
 
 int64_t occurrences_s(const std::string& name, const scheme& s) {
   int64_t n = 0;
-  for (const std::string& x : Types_util::names_s(s))
+  for (const std::string& x : Scheme_util::names_s(s))
     if (x == name) ++n;
   return n;
 }
@@ -199,7 +199,7 @@ int64_t occurrences_dtd(const std::string& name, const dtd& d) {
 }
 
 int64_t agganz(const scheme& s, const dtd& d, const std::string& name) {
-  return occurrences_s(name, Types_util::replace2_s(s, d));
+  return occurrences_s(name, Scheme_util::replace2_s(s, d));
 }
 
 namespace {
@@ -241,7 +241,7 @@ scheme unique_s(int64_t k, const scheme& s, const std::string& name, const dtd& 
       }
       scheme acc = unique_s(ks.back(), l.back(), name, d, depth + 1);
       for (size_t i = l.size() - 1; i-- > 0;)
-        acc = Types_util::pair_s(unique_s(ks[i], l[i], name, d, depth + 1), acc);
+        acc = Scheme_util::pair_s(unique_s(ks[i], l[i], name, d, depth + 1), acc);
       return acc;
     }
     case scheme_kind::Alternate_s: return Types::Alternate_s(number_alts(k, s.schemes(), name, d));
@@ -265,7 +265,7 @@ Tabment unique_t(const std::string& name, int64_t k, const Tabment& t, const dtd
       }
       Tabment acc = unique_t(name, ks.back(), l.back(), d, depth + 1);
       for (size_t i = l.size() - 1; i-- > 0;)
-        acc = Types_util::pair_t(unique_t(name, ks[i], l[i], d, depth + 1), acc);
+        acc = Scheme_util::pair_t(unique_t(name, ks[i], l[i], d, depth + 1), acc);
       return acc;
     }
     case tbt_kind::Coll_t:
@@ -294,6 +294,7 @@ scheme allagg_s(int64_t k, const scheme& s, const std::string& name, const dtd& 
 Tabment allaggs_t(const par& p, const Tabment& t) {
   std::vector<std::string> names;
   using namespace Types_util;
+  using namespace Syntax_util;
   for (agg a : {Sum, All, Ex, Max, Min, Prod, Avg, Variance, Mad, Median, Linreg})
     names.insert(names.end(), p.list(a).begin(), p.list(a).end());
   const scheme s = Tab_tree::type_t(t);
@@ -301,7 +302,7 @@ Tabment allaggs_t(const par& p, const Tabment& t) {
   for (const std::string& n : names)
     if (occurrences_s(n, s) > 1) kept.push_back(n);
   if (kept.empty()) return t;
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   Tabment r = t;
   for (const std::string& n : kept) r = unique_t(n, 1, r, d, 0);
   return r;

@@ -36,7 +36,7 @@ using namespace Types;
 namespace {
 
 bool rule_in(const std::string& name, const dtd& d, std::initializer_list<const char*> types) {
-  const scheme r = Types_util::type_n(name, d);
+  const scheme r = Scheme_util::type_n(name, d);
   if (r.kind() != scheme_kind::Inj) return false;
   for (const char* t : types)
     if (r.inj_name() == t) return true;
@@ -217,7 +217,7 @@ struct row_pass {
   Tabment level(const Tabment& x, int depth) const {
     if (!zero_counts && is_int_zero(Tab_oper::sum_t(x))) return x;
     const scheme& s = x.coll_scheme();
-    const std::vector<std::string> rest = Util::minus_l(Types_util::names_s(s), a.labels);
+    const std::vector<std::string> rest = Util::minus_l(Scheme_util::names_s(s), a.labels);
     std::vector<std::string> corner_cols;
     if (deepest_total_s(s)) {
       for (const std::string& n : rest)
@@ -239,7 +239,7 @@ struct row_pass {
     std::vector<Tabment> elems;
     for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) elems.push_back(walk(e, depth + 1));
     for (std::size_t i = 0; i < cells.size(); ++i)
-      elems.push_back(bare_value_row(gib_s(Types_util::pair_t(cells[i], diag[i]), s), depth + 1));
+      elems.push_back(bare_value_row(gib_s(Scheme_util::pair_t(cells[i], diag[i]), s), depth + 1));
     return Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(elems)));
   }
 };
@@ -428,9 +428,9 @@ bool new_aggcolsl(const scheme& s) {
   std::vector<scheme> reduced;
   for (std::size_t i = 1; i < c.size(); ++i) {
     if (c[i].kind() != scheme_kind::Coll_s || c[i].coll_sym() == S1) return false;
-    reduced.push_back(Types_util::red(c[i]));
+    reduced.push_back(Scheme_util::red(c[i]));
   }
-  return Types_util::coll_comps_s(Tuple_s(std::move(reduced))).empty();
+  return Scheme_util::coll_comps_s(Tuple_s(std::move(reduced))).empty();
 }
 
 }  // namespace
@@ -440,8 +440,8 @@ bool new_aggcolsl(const scheme& s) {
 namespace cross_detail {
 
 bool is_agg_name(const std::string& n) {
-  for (const Types_util::agg a : Types_util::all_kinds)
-    if (a != Types_util::Cntstrich && n == Types_util::str_agg_type(a)) return true;
+  for (const Syntax_util::agg a : Syntax_util::all_kinds)
+    if (a != Syntax_util::Cntstrich && n == Syntax_util::str_agg_type(a)) return true;
   return false;
 }
 
@@ -459,7 +459,7 @@ aggregates aggregates_of(const Tabment& spec) {
 prepared prepare(const Tabment& t) {
   prepared p;
   p.t = Tab_oper::untagtup_t(t);
-  p.names = Types_util::names_s(Tab_tree::type_t(p.t));
+  p.names = Scheme_util::names_s(Tab_tree::type_t(p.t));
   if (!Util::contains_dup(p.names)) return p;
   std::vector<std::string> placeholders;
   for (const int64_t i : first_n(static_cast<int64_t>(p.names.size()))) placeholders.push_back("#" + std::to_string(i));
@@ -500,7 +500,7 @@ std::vector<std::string> aggs_n(const scheme& s) {
 
 int64_t anznum(const scheme& s, const dtd& d) {
   int64_t n = 0;
-  for (const std::string& name : Types_util::names_s(s))
+  for (const std::string& name : Scheme_util::names_s(s))
     if (rule_in(name, d, {"ZAHL", "PZAHL", "RATIO", "BAR"})) ++n;
   return n;
 }
@@ -509,7 +509,7 @@ bool new_aggcols_s(const scheme& s, const dtd& d) {
   // A true collection is its own top-level collection: no need to count its
   // leaves (which would make walks over nested levels quadratic).
   if (s.kind() == scheme_kind::Coll_s && s.coll_sym() != S1) return false;
-  return anznum(s, d) >= 2 && Types_util::coll_comps_s(s).empty();
+  return anznum(s, d) >= 2 && Scheme_util::coll_comps_s(s).empty();
 }
 
 bool new_aggcolsl_s(const scheme& s, const dtd&) { return new_aggcolsl(s); }
@@ -554,7 +554,7 @@ bool is_deepest_cross_s(const scheme& s, const dtd& d) { return new_aggcols_s(s,
 
 bool is_deepest_cross_ohneaggs_s(const scheme& s, const dtd& d) {
   if (s.kind() != scheme_kind::Tuple_s) {
-    Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
+    Trace::out_text() << Scheme_util::string_of_scheme(s) << "\n";
     throw Fehler("is_deepest_cross_ohneaggs_s *");
   }
   std::vector<scheme> l = s.schemes();
@@ -565,10 +565,10 @@ bool is_deepest_cross_ohneaggs_s(const scheme& s, const dtd& d) {
 namespace {
 bool is_cross(const scheme& s, const dtd& d, int depth) {
   check_depth(depth, "is_cross_s");
-  if (is_deepest_cross_ohneaggs_s(s, d) || is_deepest_cross_ohneaggs_s(Types_util::red(s), d)) return true;
+  if (is_deepest_cross_ohneaggs_s(s, d) || is_deepest_cross_ohneaggs_s(Scheme_util::red(s), d)) return true;
   if (s.kind() == scheme_kind::Coll_s) {
     const scheme& e = s.coll_elem();
-    return is_deepest_cross_ohneaggs_s(Tuple_s(Types_util::coll_comps_s(e)), d) || is_cross(e, d, depth + 1);
+    return is_deepest_cross_ohneaggs_s(Tuple_s(Scheme_util::coll_comps_s(e)), d) || is_cross(e, d, depth + 1);
   }
   if (s.kind() == scheme_kind::Tuple_s)
     for (const scheme& c : s.schemes())
@@ -587,13 +587,13 @@ void firsts_walk(const scheme& s, std::vector<std::string>& out, int depth) {
     } else if (f.kind() == scheme_kind::Coll_s && f.coll_elem().kind() == scheme_kind::Inj) {
       out.push_back(f.coll_elem().inj_name());
     } else {
-      Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << "\n";
       throw Fehler("firstsnicht definiert");
     }
     for (std::size_t i = 1; i < c.size(); ++i) firsts_walk(c[i], out, depth + 1);
     return;
   }
-  Trace::out_text() << Types_util::string_of_scheme(s) << "\n";
+  Trace::out_text() << Scheme_util::string_of_scheme(s) << "\n";
   throw Fehler("firstsnicht definiert");
 }
 }  // namespace
@@ -630,7 +630,7 @@ scheme tagi_ss(const scheme& s) {
 
 Tabment cross_t(const Tabment& t, const Tabment& spec) {
   const cross_detail::prepared p = cross_detail::prepare(t);
-  const dtd d = Types_util::dtd_t(p.t);
+  const dtd d = Scheme_util::dtd_t(p.t);
   const cross_detail::aggregates a = cross_detail::aggregates_of(spec);
   const Tabment r = cross_detail::agg_rows(col_pass{a}.walk(p.t, 0), a, d, "cross hilf2 **");
   return cross_detail::finish(p, r);

@@ -42,8 +42,8 @@ using Types::tbt_kind;
 
 // ---- the record ---------------------------------------------------------------
 
-par::par(const Types_util::par& p)
-    : Types_util::agg_lists(p),
+par::par(const Syntax_util::par& p)
+    : Syntax_util::agg_lists(p),
       injs(inj(p.injs)),
       rulenames(p.rulenames) {}
 
@@ -179,7 +179,7 @@ std::vector<std::string> minus_all(const std::vector<std::string>& a,
 
 std::vector<std::string> names_rightsides(const dtd& d) {
   std::vector<std::string> out;
-  for (const auto& r : d) append(out, Types_util::names_s(r.second));
+  for (const auto& r : d) append(out, Scheme_util::names_s(r.second));
   return out;
 }
 
@@ -334,28 +334,28 @@ std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const 
                                     bool ordered_later, bool* in_order) {
   dtd d = d0;
   // Both ask for the rules of the source: the extended table's.
-  if (ext && (Types_util::containsdotdot_dtd(d) || Types_util::any_in_dtd(d))) return std::nullopt;
-  if (Types_util::containsdotdot_dtd(d)) d = Types_util::eli_dotdot_dtd_dtd(Types_util::dtd_t(t), d);
-  const scheme root = Types_util::type_n("TABMENT", d);
+  if (ext && (Scheme_util::containsdotdot_dtd(d) || Scheme_util::any_in_dtd(d))) return std::nullopt;
+  if (Scheme_util::containsdotdot_dtd(d)) d = Scheme_util::eli_dotdot_dtd_dtd(Scheme_util::dtd_t(t), d);
+  const scheme root = Scheme_util::type_n("TABMENT", d);
   std::vector<std::string> aggnames;
-  for (Types_util::agg a : Types_util::list_kinds) append(aggnames, p.list(a));
-  append(aggnames, p.list(Types_util::Cntstrich));
+  for (Syntax_util::agg a : Syntax_util::list_kinds) append(aggnames, p.list(a));
+  append(aggnames, p.list(Syntax_util::Cntstrich));
   std::vector<std::string> leftnames;
   for (const auto& r : d) leftnames.push_back(r.first);
   std::vector<std::string> injnames = minus_all(names_rightsides(d), leftnames);
   injnames = minus_all(injnames, aggnames);
-  if (Types_util::any_in_dtd(d)) append(injnames, additional_atomic(Types_util::dtd_t(t)));
+  if (Scheme_util::any_in_dtd(d)) append(injnames, additional_atomic(Scheme_util::dtd_t(t)));
   if (d.empty()) Raise::tl();
   par cp = p;
   cp.injs = inj(injnames);
   append(cp.injs, p.injs);
   cp.rulenames.assign(leftnames.begin() + 1, leftnames.end());
-  if (Types_util::recursive_dtd(d)) throw Types::Fehler("[STROKE] Zielstruktur ist rekursiv.");
+  if (Scheme_util::recursive_dtd(d)) throw Types::Fehler("[STROKE] Zielstruktur ist rekursiv.");
   const auto into = [&](const dtd& rules, const Tabment& y) -> std::optional<Tabment> {
     if (ext) return insert_extended(cp, rules, t, *ext, y, ordered_later, in_order);
     return insert(cp, rules, t, y, ordered_later, in_order);
   };
-  if (Types_util::colls(root)) return into(d, Types_util::emptys(root));
+  if (Scheme_util::colls(root)) return into(d, Scheme_util::emptys(root));
   in_order = nullptr;
   dtd wd = d;
   wd.front() = {"TABMENT", Types::Coll_s(Types::Set, root)};
@@ -375,10 +375,10 @@ std::optional<Tabment> stroke0_rows(const Tabment& t, row_extension* ext, const 
 }
 
 std::optional<Tabment> stroke2_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d) {
-  const dtd nd = Types_util::normal_dtd(d);
-  std::vector<std::string> finish = p.list(Types_util::Avg);
-  for (Types_util::agg a : {Types_util::Max, Types_util::Min, Types_util::Median, Types_util::Mad,
-                            Types_util::Variance, Types_util::Linreg})
+  const dtd nd = Scheme_util::normal_dtd(d);
+  std::vector<std::string> finish = p.list(Syntax_util::Avg);
+  for (Syntax_util::agg a : {Syntax_util::Max, Syntax_util::Min, Syntax_util::Median, Syntax_util::Mad,
+                            Syntax_util::Variance, Syntax_util::Linreg})
     append(finish, p.list(a));
   // Without final values the ordering below is the next to read the result.
   bool in_order = false;
@@ -397,14 +397,14 @@ std::optional<Tabment> stroke2_rows(const Tabment& t, row_extension* ext, const 
 }
 
 std::optional<Tabment> stroke_rows(const Tabment& t, row_extension* ext, const par& p, const dtd& d) {
-  const dtd nd = Types_util::normal_dtd(d);
+  const dtd nd = Scheme_util::normal_dtd(d);
   par cp = p;
-  cp.list(Types_util::Sum) = p.list(Types_util::Cntstrich);
-  append(cp.list(Types_util::Sum), p.list(Types_util::Sum));
-  cp.list(Types_util::Cntstrich).clear();
+  cp.list(Syntax_util::Sum) = p.list(Syntax_util::Cntstrich);
+  append(cp.list(Syntax_util::Sum), p.list(Syntax_util::Sum));
+  cp.list(Syntax_util::Cntstrich).clear();
   std::optional<Tabment> r = stroke2_rows(t, ext, cp, nd);
   if (!r) return std::nullopt;
-  if (!p.list(Types_util::Cntstrich).empty()) r = ops::int2bars_t(*r, p.list(Types_util::Cntstrich));
+  if (!p.list(Syntax_util::Cntstrich).empty()) r = ops::int2bars_t(*r, p.list(Syntax_util::Cntstrich));
   return allaggs_t(p, *r);
 }
 
@@ -440,11 +440,11 @@ Tabment stroke0(const Tabment& t, const par& p, const dtd& d0) {
 }
 
 Tabment gib_s(const Tabment& t, const scheme& s) {
-  return stroke0(t, empty_par(), dtd{{"TABMENT", Types_util::normal_s(s)}});
+  return stroke0(t, empty_par(), dtd{{"TABMENT", Scheme_util::normal_s(s)}});
 }
 
 Tabment insertstroke_t(const Tabment& a, const Tabment& b) {
-  const dtd d = omit_eles(Types_util::dtd_t(a));
+  const dtd d = omit_eles(Scheme_util::dtd_t(a));
   const Tabment src = Types::Tuple_t(
       {a, Types::Coll_t(Types::List, Tab_tree::type_t(b), Types::One_c(b))});
   return stroke(src, empty_par(), d);

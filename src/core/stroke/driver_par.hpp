@@ -1,7 +1,7 @@
 // The restructuring parameter record as the engine works with it: the
-// caller's aggregate name lists (Types_util::agg_lists), the schemes that the
+// caller's aggregate name lists (Syntax_util::agg_lists), the schemes that the
 // target takes over whole (its injections) and the target's rule names.
-// The runner's record (Types_util::par) keeps its injections as names; the
+// The runner's record (Syntax_util::par) keeps its injections as names; the
 // engine turns each of them into the scheme Inj of the name, so a record of
 // the runner converts to this one implicitly.
 #pragma once
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 
 namespace Stroke {
 
-struct par : Types_util::agg_lists {
+struct par : Syntax_util::agg_lists {
   std::vector<Types::scheme> injs;
   std::vector<std::string> rulenames;
 
@@ -27,7 +27,7 @@ struct par : Types_util::agg_lists {
 
   par() = default;
   // The runner's record: the same lists, each injection name n as Inj n.
-  par(const Types_util::par& p);  // NOLINT: implicit on purpose
+  par(const Syntax_util::par& p);  // NOLINT: implicit on purpose
 };
 
 // A record whose fourteen lists are empty.

@@ -79,7 +79,7 @@ const scheme& letters_scheme() {
 
 Tabment letters_of(const value& v) {
   std::vector<Tabment> words;
-  for (std::string& c : characters(Types_util::string_of_value(v))) {
+  for (std::string& c : characters(Value_util::string_of_value(v))) {
     words.push_back(El_tab(Stringi_v(std::move(c))));
   }
   return Coll_t(List, Inj("WORT"), Types_util::tablist_to_tabcontainer(std::move(words)));
@@ -89,7 +89,7 @@ scheme letter_scheme_at(const scheme& s, int depth) {
   check_depth(depth, "letterl_s");
   switch (s.kind()) {
     case scheme_kind::Inj:
-      return Types_util::is_value_name(s.inj_name()) ? letters_scheme() : s;
+      return Value_util::is_value_name(s.inj_name()) ? letters_scheme() : s;
     case scheme_kind::Coll_s: return Coll_s(s.coll_sym(), letter_scheme_at(s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {

@@ -36,19 +36,19 @@ namespace {
 struct agg_kind {
   const char* name;
   const char* suffix;
-  Types_util::agg kind;
+  Syntax_util::agg kind;
 };
-const agg_kind agg_kinds[] = {{"Sum", "SUM", Types_util::Sum},
-                              {"Max", "MAX", Types_util::Max},
-                              {"Min", "MIN", Types_util::Min},
-                              {"Prod", "PROD", Types_util::Prod},
-                              {"Ex", "EX", Types_util::Ex},
-                              {"All", "ALL", Types_util::All},
-                              {"Avg", "AVG", Types_util::Avg},
-                              {"Variance", "VARIANCE", Types_util::Variance},
-                              {"Mad", "MAD", Types_util::Mad},
-                              {"Median", "MEDIAN", Types_util::Median},
-                              {"Cnt", "CNT", Types_util::Cnt}};
+const agg_kind agg_kinds[] = {{"Sum", "SUM", Syntax_util::Sum},
+                              {"Max", "MAX", Syntax_util::Max},
+                              {"Min", "MIN", Syntax_util::Min},
+                              {"Prod", "PROD", Syntax_util::Prod},
+                              {"Ex", "EX", Syntax_util::Ex},
+                              {"All", "ALL", Syntax_util::All},
+                              {"Avg", "AVG", Syntax_util::Avg},
+                              {"Variance", "VARIANCE", Syntax_util::Variance},
+                              {"Mad", "MAD", Syntax_util::Mad},
+                              {"Median", "MEDIAN", Syntax_util::Median},
+                              {"Cnt", "CNT", Syntax_util::Cnt}};
 
 const agg_kind* find_agg(const std::string& n) {
   for (const agg_kind& a : agg_kinds)
@@ -78,7 +78,7 @@ bool number_leaf(const scheme& s, bool with_bar) {
 // of its last occurrence among the leaf names.
 std::vector<std::string> requested(const scheme& s) {
   std::vector<std::string> l;
-  for (const std::string& n : Types_util::names_s(s))
+  for (const std::string& n : Scheme_util::names_s(s))
     if (find_agg(n)) l.push_back(n);
   return Util::elim_dup(l);
 }
@@ -105,15 +105,15 @@ struct carriers_walk {
     }
     const scheme& e = s.coll_elem();
     if (s.coll_sym() != S1) {
-      const std::vector<scheme> ele = Types_util::ele_comps_s(e);
-      if (!ele.empty()) out.push_back(Types_util::names_s(ele.front()).front());
+      const std::vector<scheme> ele = Scheme_util::ele_comps_s(e);
+      if (!ele.empty()) out.push_back(Scheme_util::names_s(ele.front()).front());
     }
     walk(e, depth + 1);
   }
 
   void name(const std::string& n, int depth) {
-    const scheme r = Types_util::type_n(n, d);
-    if (Types_util::is_elementary(r)) return;
+    const scheme r = Scheme_util::type_n(n, d);
+    if (Scheme_util::is_elementary(r)) return;
     // A rule that holds its own name would be walked without end.
     if (!expanding.insert(n).second) too_deep("plusplus1names_s");
     walk(r, depth + 1);
@@ -259,7 +259,7 @@ struct extagg_walk {
     switch (s.kind()) {
       case scheme_kind::Inj: return s;
       case scheme_kind::Coll_s:
-        if (new_aggcols_s(s, d) || new_aggcolsl_s(s, d)) return Types_util::pair_s(x, s);
+        if (new_aggcols_s(s, d) || new_aggcolsl_s(s, d)) return Scheme_util::pair_s(x, s);
         return Tuple_s({x, Coll_s(s.coll_sym(), walk(s.coll_elem(), depth + 1))});
       case scheme_kind::Tuple_s: return tuple(s, depth);
       default: throw Fehler("extagg_s *");
@@ -293,9 +293,9 @@ const char* const giball_text = "giball hat lediglich X1 | X2 | .. Xn l als Inpu
 std::vector<std::string> numnames_n(const dtd& d) {
   std::vector<std::string> all;
   for (const rule& r : d)
-    if (Types_util::red(r.second).kind() == scheme_kind::Mixe_s) all.push_back(r.first);
+    if (Scheme_util::red(r.second).kind() == scheme_kind::Mixe_s) all.push_back(r.first);
   for (const rule& r : d) {
-    const std::vector<std::string> n = Types_util::names_s(r.second);
+    const std::vector<std::string> n = Scheme_util::names_s(r.second);
     if (n.size() == 1 && number_leaf(Inj(n.front()), true)) all.push_back(r.first);
   }
   for (const rule& r : d)
@@ -311,7 +311,7 @@ std::vector<std::string> plusplus1names_s(const scheme& s, const dtd& d) {
 }
 
 scheme double_s(const scheme& s, const std::vector<std::string>& numeric, const std::vector<std::string>& cntcols) {
-  return Types_util::normal_s(double_walk(s, numeric, cntcols, 0));
+  return Scheme_util::normal_s(double_walk(s, numeric, cntcols, 0));
 }
 
 Tabment doublecols_t(const Tabment& t, const scheme& s, const std::vector<std::string>& numeric,
@@ -325,7 +325,7 @@ Tabment doublecols_t(const Tabment& t, const scheme& s, const std::vector<std::s
 
 Tabment gibagg_t(const Tabment& t, const Tabment& spec) {
   const scheme sch = Tab_tree::type_t(Tab_oper::untag0_tup_t(t));
-  const dtd d = Types_util::dtd_t(t, true);
+  const dtd d = Scheme_util::dtd_t(t, true);
   if (spec.kind() != tbt_kind::Coll_t || spec.coll_sym() != S1) throw Fehler("sagg0*");
   const scheme& s = spec.coll_scheme();
   const std::vector<std::string> numeric = numnames_n(d);
@@ -335,15 +335,15 @@ Tabment gibagg_t(const Tabment& t, const Tabment& spec) {
   std::vector<std::string> cntcols;
   for (const std::string& n : requested(s)) {
     const agg_kind& a = *find_agg(n);
-    if (a.kind == Types_util::Cnt) {
+    if (a.kind == Syntax_util::Cnt) {
       cntcols = suffixed(carriers, a.suffix);
       continue;
     }
     p.list(a.kind) = suffixed(numeric, a.suffix);
   }
-  p.list(Types_util::Sum).insert(p.list(Types_util::Sum).end(), cntcols.begin(), cntcols.end());
+  p.list(Syntax_util::Sum).insert(p.list(Syntax_util::Sum).end(), cntcols.begin(), cntcols.end());
 
-  const scheme target = Types_util::normal_s(double_s(s, numeric, cntcols));
+  const scheme target = Scheme_util::normal_s(double_s(s, numeric, cntcols));
   const Tabment t2 = doublecols_t(t, s, numeric, cntcols.empty() ? std::vector<std::string>{} : carriers);
   return stroke(t2, p, dtd{{"TABMENT", target}});
 }
@@ -357,8 +357,8 @@ Tabment gibtup_t(const Tabment& t0, const Tabment& op) {
   if (op.kind() != tbt_kind::Tuple_t || op.tuple().size() != 2 || !empty_s1(op.tuple()[0]) || !empty_s1(op.tuple()[1]))
     assert_failure("core/stroke/gibagg");
   const scheme& templ = op.tuple()[0].coll_scheme();
-  std::vector<std::string> names = Types_util::names_s(op.tuple()[1].coll_scheme());
-  if (names.size() == 1) names = Types_util::names_s(Types_util::type_n(names.front(), Types_util::dtd_t(t)));
+  std::vector<std::string> names = Scheme_util::names_s(op.tuple()[1].coll_scheme());
+  if (names.size() == 1) names = Scheme_util::names_s(Scheme_util::type_n(names.front(), Scheme_util::dtd_t(t)));
   std::vector<Tabment> results;
   for (const std::string& n : names) results.push_back(gib_s(t, replace_x(n, templ)));
   if (results.size() == 1) return results.front();
@@ -380,7 +380,7 @@ Tabment giball_t(const Tabment& t, const Tabment& op) {
   const scheme& e = s.coll_elem();
   if (s.coll_sym() == List) {
     if (e.kind() == scheme_kind::Inj) return Tab_oper::double_slash_t(t, {e.inj_name()});
-    if (e.kind() == scheme_kind::Alternate_s) return Tab_oper::double_slash_t(t, Types_util::names_s(e));
+    if (e.kind() == scheme_kind::Alternate_s) return Tab_oper::double_slash_t(t, Scheme_util::names_s(e));
     throw Fehler(giball_text);
   }
   if (e.kind() != scheme_kind::Inj) throw Fehler(giball_text);
@@ -388,8 +388,8 @@ Tabment giball_t(const Tabment& t, const Tabment& op) {
 }
 
 scheme extagg_s(const scheme& s, const scheme& x, const dtd& d) {
-  if (s.kind() == scheme_kind::Inj) return Types_util::pair_s(x, s);
-  return Types_util::normal_s(extagg_walk{x, d}.walk(s, 0));
+  if (s.kind() == scheme_kind::Inj) return Scheme_util::pair_s(x, s);
+  return Scheme_util::normal_s(extagg_walk{x, d}.walk(s, 0));
 }
 
 }  // namespace Stroke

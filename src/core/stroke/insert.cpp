@@ -381,8 +381,8 @@ class inserter {
   tabc place_anyset(const Tabment& x, const Tabment& k, const tabc& contents, int depth) {
     const Tabment rest0 = untagged_rest(x);
     const Tabment r = elim_empty_S1_from_tup(rest0);
-    const Tabment proj = Types_util::untagele_t(
-        ops::forget_op_t(x, Types_util::names_s(Tab_tree::type_t(rest0)), Types_util::dtd_t(x)));
+    const Tabment proj = Scheme_util::untagele_t(
+        ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
     const scheme sp = Tab_tree::type_t(proj);
     auto filter = [&](const Tabment& z) { return occupy(p_, d_, z, sp); };
     const Tab_tree::Cmp any_cmp = [&](const Tabment& a, const Tabment& b) {
@@ -398,18 +398,18 @@ class inserter {
   // for any-collections, the names of the source level above them.
   const std::vector<std::string>& taken() {
     if (taken_) return *taken_;
-    std::vector<std::string> l = Types_util::namesright_dtd(d_);
-    const scheme root = Types_util::final_scheme(d_.front().second, d_);
+    std::vector<std::string> l = Scheme_util::namesright_dtd(d_);
+    const scheme root = Scheme_util::final_scheme(d_.front().second, d_);
     scheme src = Types::Empty_s;
-    if (Types_util::any_in_dtd(d_))
-      src = Types_util::final_scheme(Tab_tree::type_t(source_), Types_util::dtd_t(source_));
-    for (std::string& n : Types_util::sup_anyname_s(root, src)) l.push_back(std::move(n));
+    if (Scheme_util::any_in_dtd(d_))
+      src = Scheme_util::final_scheme(Tab_tree::type_t(source_), Scheme_util::dtd_t(source_));
+    for (std::string& n : Scheme_util::sup_anyname_s(root, src)) l.push_back(std::move(n));
     taken_ = std::move(l);
     return *taken_;
   }
 
   Tabment untagged_rest(const Tabment& x) {
-    return Types_util::untagele_t(ops::forget_op_t(x, taken(), Types_util::dtd_t(x)));
+    return Scheme_util::untagele_t(ops::forget_op_t(x, taken(), Scheme_util::dtd_t(x)));
   }
 
   Tabment rest(const Tabment& x) { return elim_empty_S1_from_tup(untagged_rest(x)); }
@@ -522,7 +522,7 @@ scheme omit_double_d(const scheme& s, int depth) {
     const scheme e2 = omit_double_d(e.coll_elem(), depth + 1);
     return omit_double_d(Types::Coll_s(best_c(s.coll_sym(), e.coll_sym()), e2), depth + 1);
   }
-  if (Types_util::el_comps_l(e).empty()) return omit_double_d(e, depth + 1);
+  if (Scheme_util::el_comps_l(e).empty()) return omit_double_d(e, depth + 1);
   return Types::Coll_s(s.coll_sym(), omit_double_d(e, depth + 1));
 }
 

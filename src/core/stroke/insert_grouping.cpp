@@ -416,11 +416,11 @@ class grouping {
       // A sum starts at ZAHL 0, an average at the pair (0, 0). The name of a
       // value type would make the merge look into the values of other
       // columns; a name met twice is merged twice, by agg.
-      if (!Types_util::is_value_name(n) && sum_named(n) < 0 &&
-          (mem_name(n, p_->list(Types_util::Sum)) || average(n))) {
+      if (!Value_util::is_value_name(n) && sum_named(n) < 0 &&
+          (mem_name(n, p_->list(Syntax_util::Sum)) || average(n))) {
         parts_.back().sum = sums_++;
         parts_.back().tag_name.emplace(n);
-        parts_.back().avg = !mem_name(n, p_->list(Types_util::Sum));
+        parts_.back().avg = !mem_name(n, p_->list(Syntax_util::Sum));
         averages_ = averages_ || parts_.back().avg;
         sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
@@ -440,9 +440,9 @@ class grouping {
   // A column that the merge averages: named in the average list and in
   // none of the lists that merge_value asks before it.
   bool average(const std::string& n) const {
-    if (!mem_name(n, p_->list(Types_util::Avg))) return false;
-    for (const Types_util::agg a : {Types_util::Sum, Types_util::All, Types_util::Ex,
-                                    Types_util::Max, Types_util::Min, Types_util::Prod})
+    if (!mem_name(n, p_->list(Syntax_util::Avg))) return false;
+    for (const Syntax_util::agg a : {Syntax_util::Sum, Syntax_util::All, Syntax_util::Ex,
+                                    Syntax_util::Max, Syntax_util::Min, Syntax_util::Prod})
       if (mem_name(n, p_->list(a))) return false;
     return true;
   }

@@ -28,10 +28,10 @@ namespace insert_detail {
 
 // The kinds in the order the start value asks them: a name in two lists
 // starts as the first.
-constexpr Types_util::agg start_order[] = {
-    Types_util::Sum,      Types_util::Cntstrich, Types_util::Ex,     Types_util::All,
-    Types_util::Max,      Types_util::Min,       Types_util::Prod,   Types_util::Avg,
-    Types_util::Variance, Types_util::Mad,       Types_util::Median, Types_util::Linreg};
+constexpr Syntax_util::agg start_order[] = {
+    Syntax_util::Sum,      Syntax_util::Cntstrich, Syntax_util::Ex,     Syntax_util::All,
+    Syntax_util::Max,      Syntax_util::Min,       Syntax_util::Prod,   Syntax_util::Avg,
+    Syntax_util::Variance, Syntax_util::Mad,       Syntax_util::Median, Syntax_util::Linreg};
 
 // The start value of an aggregate column, or nothing when n is no such column.
 std::optional<Tabment> start_value(const par& p, const std::string& n) {
@@ -41,9 +41,9 @@ std::optional<Tabment> start_value(const par& p, const std::string& n) {
   static const Tabment yes = Types::El_tab(Types::Bool_v(true));
   static const Tabment avg0 = Types::Tuple_t({zero, zero});
   static const Tabment none = Types::Tuple_t({});
-  for (const Types_util::agg a : start_order) {
+  for (const Syntax_util::agg a : start_order) {
     if (!mem_name(n, p.list(a))) continue;
-    using enum Types_util::agg;
+    using enum Syntax_util::agg;
     switch (a) {
       case Sum:
       case Cnt:
@@ -122,7 +122,7 @@ struct occu_ctx {
     if (is_inj(p, s))
       return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
     if (mem_name(n, p.rulenames)) {
-      const scheme rs = Types_util::type_n(n, d);
+      const scheme rs = Scheme_util::type_n(n, d);
       Tabment r = occu(t, rs, depth + 1);
       if (r.kind() != tbt_kind::Empty_t && has_scheme(r, rs)) return Types::Tag0(n, r);
     }
@@ -143,7 +143,7 @@ struct occu_ctx {
   Tabment occu_alt(const Tabment& t, const scheme& s, int depth) const {
     const auto& l = s.schemes();
     if (t.kind() == tbt_kind::Alternate_t) {
-      if (is_inj(p, s) && Types_util::equal_ss(t.alt_schemes(), l)) return t;
+      if (is_inj(p, s) && Scheme_util::equal_ss(t.alt_schemes(), l)) return t;
       if (is_inj(p, Types::Alternate_s(t.alt_schemes()))) return Types::Empty_t;
       return occu(t.alt_tbt(), s, depth + 1);
     }
@@ -172,7 +172,7 @@ bool in2(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabm
   if (l.empty()) return false;
   const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
   for (const Tabment& e : l)
-    if (Types_util::eq_tabment(k, at_comp_tt(p, e))) return true;
+    if (Value_util::eq_tabment(k, at_comp_tt(p, e))) return true;
   return false;
 }
 
@@ -180,15 +180,15 @@ bool tabc_in2(const par& p, const scheme& s, const Tabment& x, const tabc& c, co
   if (c.kind() == tabc_kind::Empty_c) return false;
   const Tabment k = at_comp_tt(p, occupy(p, d, x, s));
   return Types_util::tabc_exists(
-      [&](const Tabment& e) { return Types_util::eq_tabment(k, at_comp_tt(p, e)); }, c);
+      [&](const Tabment& e) { return Value_util::eq_tabment(k, at_comp_tt(p, e)); }, c);
 }
 
 bool in1(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
          const dtd& d) {
   if (l.empty()) return false;
-  const Tabment k = Types_util::first_comp_of_tup_t(occupy(p, d, x, s));
+  const Tabment k = Scheme_util::first_comp_of_tup_t(occupy(p, d, x, s));
   for (const Tabment& e : l)
-    if (Types_util::eq_tabment(k, Types_util::first_comp_of_tup_t(e))) return true;
+    if (Value_util::eq_tabment(k, Scheme_util::first_comp_of_tup_t(e))) return true;
   return false;
 }
 

@@ -24,8 +24,8 @@ using namespace insert_detail;
 // ---- ordering and lengthening ------------------------------------------------------
 
 int le_tabment2(const Tabment& a, const Tabment& b) {
-  if (Types_util::eq_tabment(a, b)) return 0;
-  if (Types_util::le_tabment(b, a)) return 1;
+  if (Value_util::eq_tabment(a, b)) return 0;
+  if (Value_util::le_tabment(b, a)) return 1;
   return -1;
 }
 

@@ -34,7 +34,7 @@ bool scheme_in(const scheme& s, const std::vector<scheme>& l) {
 std::vector<names> name_lists(const std::vector<scheme>& l) {
   std::vector<names> out;
   out.reserve(l.size());
-  for (const scheme& s : l) out.push_back(Types_util::names_s(s));
+  for (const scheme& s : l) out.push_back(Scheme_util::names_s(s));
   return out;
 }
 
@@ -74,7 +74,7 @@ std::vector<int64_t> start_positions(const scheme& s, const names& rest) {
   std::vector<int64_t> v;
   if (s.kind() != scheme_kind::Tuple_s) return v;
   for (std::size_t k = 0; k < s.schemes().size(); ++k) {
-    if (share_a_name(Types_util::names_s(s.schemes()[k]), rest)) {
+    if (share_a_name(Scheme_util::names_s(s.schemes()[k]), rest)) {
       v.insert(v.begin(), static_cast<int64_t>(k));
     }
   }
@@ -87,7 +87,7 @@ void cover(const names& r, const scheme& s, std::vector<int64_t>& v) {
   if (is_contained(r, v, s)) return;
   if (s.kind() != scheme_kind::Tuple_s) return;
   for (std::size_t k = 0; k < s.schemes().size(); ++k) {
-    if (Util::contains_l(r, Types_util::names_s(s.schemes()[k]))) {
+    if (Util::contains_l(r, Scheme_util::names_s(s.schemes()[k]))) {
       v.insert(v.begin(), static_cast<int64_t>(k));
       return;
     }
@@ -166,7 +166,7 @@ scheme proj_s(const scheme& s, const std::vector<scheme>& l) {
   const std::vector<names> wanted = name_lists(l);
   std::vector<scheme> kept;
   for (const scheme& c : s.schemes()) {
-    if (names_in(Types_util::names_s(c), wanted)) kept.push_back(c);
+    if (names_in(Scheme_util::names_s(c), wanted)) kept.push_back(c);
   }
   if (kept.size() == s.schemes().size()) return s;
   return Tuple_s(std::move(kept));
@@ -192,18 +192,18 @@ std::vector<Tabment> forg_t(const Tabment& t, const std::vector<scheme>& l) {
   const std::vector<names> dropped = name_lists(l);
   std::vector<Tabment> out;
   for (const Tabment& c : t.tuple()) {
-    if (!names_in(Types_util::names_s(Tab_tree::type_t(c)), dropped)) out.push_back(c);
+    if (!names_in(Scheme_util::names_s(Tab_tree::type_t(c)), dropped)) out.push_back(c);
   }
   return out;
 }
 
 std::vector<std::string> common_fields_s(const scheme& s) {
   if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < 2) return {};
-  return Util::intersect_l(Types_util::names_s(s.schemes()[0]), Types_util::names_s(s.schemes()[1]));
+  return Util::intersect_l(Scheme_util::names_s(s.schemes()[0]), Scheme_util::names_s(s.schemes()[1]));
 }
 
 std::vector<std::vector<std::string>> names_list_list_s(const scheme& s) {
-  if (s.kind() != scheme_kind::Tuple_s) return {Types_util::names_s(s)};
+  if (s.kind() != scheme_kind::Tuple_s) return {Scheme_util::names_s(s)};
   return name_lists(s.schemes());
 }
 
@@ -268,7 +268,7 @@ std::vector<scheme> allcolls_s(const scheme& s) {
 std::vector<scheme> atomcolls_s(const scheme& s1, const scheme& s2) {
   std::vector<scheme> out;
   for (const scheme& c : allcolls_s(s1)) {
-    if (Types_util::is_inn_coll_s(c, s2)) out.push_back(c);
+    if (Scheme_util::is_inn_coll_s(c, s2)) out.push_back(c);
   }
   return out;
 }
@@ -276,7 +276,7 @@ std::vector<scheme> atomcolls_s(const scheme& s1, const scheme& s2) {
 // The caller's record is copied before the shared collections are added,
 // so that repeated calls with one record do not pile up injections.
 Tabment strokeatom(const Tabment& t, const par& p, const dtd& d) {
-  const scheme root = Types_util::type_n("TABMENT", d);
+  const scheme root = Scheme_util::type_n("TABMENT", d);
   const std::vector<scheme> shared = atomcolls_s(root, Tab_tree::type_t(t));
   par q = p;
   q.injs.insert(q.injs.end(), shared.begin(), shared.end());
@@ -288,7 +288,7 @@ Tabment strokeatom(const Tabment& t, const par& p, const dtd& d) {
 Tabment forget_comp_by_ints_t(const Tabment& t, const std::vector<std::string>& a,
                               const std::vector<std::string>& b) {
   const scheme s = Tab_tree::type_t(t);
-  const int64_t n = Types_util::comp_no(s);
+  const int64_t n = Scheme_util::comp_no(s);
   const names rest = Util::minus_l(a, b);
   const std::vector<edge> g = scheme2graph(s);
   std::vector<int64_t> v = start_positions(s, rest);
@@ -332,7 +332,7 @@ Tabment forget_comp2_t(const Tabment& t, const std::vector<std::string>& a,
 }
 
 std::vector<scheme> strip_test2_t(const Tabment& t) {
-  std::vector<scheme> c = all_eltyps(Types_util::dtd_t(t));
+  std::vector<scheme> c = all_eltyps(Scheme_util::dtd_t(t));
   strip_walk(t, c, 0);
   return c;
 }

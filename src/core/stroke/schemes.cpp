@@ -59,8 +59,8 @@ void highest_colls_at(const scheme& s, std::vector<name_list>& out, int depth);
 // A collection of element e, met in a tuple or below a true collection:
 // its names when e is narrow, else the highest collections inside e.
 void narrow_or_inner(const scheme& e, std::vector<name_list>& out, int depth) {
-  if (Types_util::narrow_s(e)) {
-    out.push_back(Types_util::names_s(e));
+  if (Scheme_util::narrow_s(e)) {
+    out.push_back(Scheme_util::names_s(e));
   } else {
     highest_colls_at(e, out, depth + 1);
   }
@@ -153,7 +153,7 @@ scheme intermediate_s(const scheme& s) {
   std::vector<scheme> comps;
   comps.reserve(c.size() + 1);
   for (const std::string& n : c) comps.push_back(Inj(n));
-  comps.push_back(omit_double_colls_s(Types_util::forget_s(s, c)));
+  comps.push_back(omit_double_colls_s(Scheme_util::forget_s(s, c)));
   return Coll_s(Set, Tuple_s(std::move(comps)));
 }
 
@@ -169,17 +169,17 @@ scheme forgetallexcepti_s(const scheme& s, int64_t i) {
   const std::vector<name_list> l = highest_colls_s(s);
   scheme r = s;
   for (std::size_t j = 0; j < l.size(); ++j) {
-    if (static_cast<int64_t>(j) != i) r = Types_util::forget_s(r, l[j]);
+    if (static_cast<int64_t>(j) != i) r = Scheme_util::forget_s(r, l[j]);
   }
   return r;
 }
 
 bool eq_stroke(const Tabment& a, const Tabment& b) {
-  return Types_util::eq_tabment(stroke_into(b, Tab_tree::type_t(a)), a);
+  return Value_util::eq_tabment(stroke_into(b, Tab_tree::type_t(a)), a);
 }
 
 std::string dbname_dtd(const dtd& d) {
-  const scheme s = Types_util::type_n("TABMENT", d);
+  const scheme s = Scheme_util::type_n("TABMENT", d);
   return s.kind() == scheme_kind::Inj ? s.inj_name() : std::string();
 }
 
@@ -202,22 +202,22 @@ Tabment retag1(const name_list& names, const Tabment& t) {
   return t;
 }
 
-name_list names_t(const Tabment& t) { return Types_util::names_s(Tab_tree::type_t(t)); }
+name_list names_t(const Tabment& t) { return Scheme_util::names_s(Tab_tree::type_t(t)); }
 
 scheme tolists_s(const scheme& s) { return detail::to_lists(s, false); }
 
 Tabment forgetdurchstroke_t(const Tabment& t, const name_list& names) {
-  return stroke_into(t, Types_util::forget_s(Tab_tree::type_t(t), names));
+  return stroke_into(t, Scheme_util::forget_s(Tab_tree::type_t(t), names));
 }
 
 Tabment forgetmitdup_t(const Tabment& t, const name_list& names) {
-  return stroke_into(t, tolists_s(Types_util::forget_s(Tab_tree::type_t(t), names)));
+  return stroke_into(t, tolists_s(Scheme_util::forget_s(Tab_tree::type_t(t), names)));
 }
 
 Tabment projectmitdup_t(const Tabment& t, const name_list& names) {
   const scheme s = Tab_tree::type_t(t);
-  const name_list rest = Util::minus_l(Types_util::names_s(s), names);
-  return stroke_into(t, tolists_s(Types_util::forget_s(s, rest)));
+  const name_list rest = Util::minus_l(Scheme_util::names_s(s), names);
+  return stroke_into(t, tolists_s(Scheme_util::forget_s(s, rest)));
 }
 
 // ------------------------------------------------ connection graph
@@ -227,7 +227,7 @@ std::vector<edge> scheme2graph(const scheme& s) {
   const std::vector<scheme>& cs = s.schemes();
   std::vector<name_list> names;
   names.reserve(cs.size());
-  for (const scheme& c : cs) names.push_back(Types_util::names_s(c));
+  for (const scheme& c : cs) names.push_back(Scheme_util::names_s(c));
   std::vector<edge> found;
   for (std::size_t i = 0; i + 1 < cs.size(); ++i) {
     for (std::size_t j = i + 1; j < cs.size(); ++j) {
@@ -291,9 +291,9 @@ std::vector<scheme> proj_comps_is_ss(const std::vector<scheme>& l, const std::ve
 }
 
 bool is_contained(const name_list& names, const std::vector<int64_t>& p, const scheme& s) {
-  if (s.kind() != scheme_kind::Tuple_s) return share_a_name(names, Types_util::names_s(s));
+  if (s.kind() != scheme_kind::Tuple_s) return share_a_name(names, Scheme_util::names_s(s));
   name_list chosen;
-  for (const scheme& c : proj_comps_is_ss(s.schemes(), p)) append(chosen, Types_util::names_s(c));
+  for (const scheme& c : proj_comps_is_ss(s.schemes(), p)) append(chosen, Scheme_util::names_s(c));
   return share_a_name(names, chosen);
 }
 

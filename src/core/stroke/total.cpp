@@ -29,13 +29,13 @@ bool single_name(const scheme& s) { return s.kind() == scheme_kind::Inj; }
 bool flat_tuple(const scheme& s) {
   if (s.kind() != scheme_kind::Tuple_s) return false;
   for (const scheme& x : s.schemes())
-    if (!Types_util::equal_s(x, Types_util::red(x))) return false;
+    if (!Types_util::equal_s(x, Scheme_util::red(x))) return false;
   return true;
 }
 
 // The cut length: the number of leaf names of the aggregation scheme.
 int64_t cut_length(const Tabment& spec) {
-  return static_cast<int64_t>(Types_util::names_s(spec.coll_scheme()).size());
+  return static_cast<int64_t>(Scheme_util::names_s(spec.coll_scheme()).size());
 }
 
 Tabment with_elements(const Tabment& x, const std::function<Tabment(const Tabment&)>& f) {
@@ -47,7 +47,7 @@ bool has_no_elements(const Tabment& x) { return x.coll_contents().kind() == tabc
 // A collection as a List of the same element scheme and elements.
 Tabment as_list(const Tabment& x) {
   if (x.kind() != tbt_kind::Coll_t || x.coll_sym() == List) return x;
-  return Coll_t(List, x.coll_scheme(), Types_util::tablist_to_tabcontainer(Types_util::tbt2list(x)));
+  return Coll_t(List, x.coll_scheme(), Types_util::tablist_to_tabcontainer(Scheme_util::tbt2list(x)));
 }
 
 // The walk the minus variants share: tuples and alternates are rebuilt
@@ -107,7 +107,7 @@ Tabment letzten_walk(const Tabment& t, int64_t n, int depth) {
     const tabc_kind k = c.coll_contents().kind();
     if (k == tabc_kind::Empty_c || k == tabc_kind::One_c) return c;
     return Coll_t(List, c.coll_scheme(),
-                  Types_util::tablist_to_tabcontainer(letzten_n(Types_util::tbt2list(c), n)));
+                  Types_util::tablist_to_tabcontainer(letzten_n(Scheme_util::tbt2list(c), n)));
   });
 }
 
@@ -130,7 +130,7 @@ void normalnames_walk(const scheme& s, std::vector<std::string>& hits, int depth
 
 Tabment total_t(const Tabment& t, const Tabment& spec) {
   const cross_detail::prepared p = cross_detail::prepare(t);
-  const dtd d = Types_util::dtd_t(p.t);
+  const dtd d = Scheme_util::dtd_t(p.t);
   const cross_detail::aggregates a = cross_detail::aggregates_of(spec);
   return cross_detail::finish(p, cross_detail::agg_rows(p.t, a, d, "total hilf2 **"));
 }
@@ -149,7 +149,7 @@ Tabment totalhierar_t(const Tabment& t, const Tabment& spec) {
   if (spec.kind() != tbt_kind::Coll_t || spec.coll_sym() != S1 || spec.coll_contents().kind() != tabc_kind::Empty_c)
     assert_failure("core/stroke/total");
   const Tabment t1 = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
-  const dtd d = Types_util::dtd_t(t1);
+  const dtd d = Scheme_util::dtd_t(t1);
   const scheme x = extagg_s(Tab_tree::type_t(t1), spec.coll_scheme(), d);
   return Tab_oper::norm_t(gibagg_t(t1, Coll_t(S1, x, Empty_c)));
 }

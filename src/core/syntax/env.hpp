@@ -14,7 +14,9 @@
 #include "core/types/scheme_hash.hpp"
 #include "core/types/types.hpp"
 
-namespace Types {
+namespace Syntax {
+
+using Types::Tabment;
 
 // A mutable cell shared by handle.
 template <class T>
@@ -60,20 +62,20 @@ struct env {
   cell<global_frame> global = std::make_shared<global_frame>();
 };
 
-}  // namespace Types
+}  // namespace Syntax
 
-namespace Types_util {
+namespace Syntax_util {
 
 // A fresh environment with new, empty cells; nothing is shared with any
 // other environment.
-inline Types::env make_env(std::shared_ptr<const Types::env> parent = nullptr,
+inline Syntax::env make_env(std::shared_ptr<const Syntax::env> parent = nullptr,
                            std::string context = "DefaultEnvironment",
                            Types::Tabment input = Types::Empty_t) {
-  Types::env e;
+  Syntax::env e;
   e.parent = std::move(parent);
   e.context = std::move(context);
   e.input = std::move(input);
   return e;
 }
 
-}  // namespace Types_util
+}  // namespace Syntax_util

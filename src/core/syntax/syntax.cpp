@@ -10,7 +10,8 @@
 #include <atomic>
 #include <type_traits>
 
-namespace Types {
+namespace Syntax {
+using namespace Types;
 
 // ------------------------------------------------------ operator sequences
 
@@ -325,4 +326,4 @@ tree_com TCStreuung3(int64_t line, ex arg) {
   return aggregate(tc_kind::TCStreuung3, line, std::move(arg));
 }
 
-}  // namespace Types
+}  // namespace Syntax

@@ -22,9 +22,18 @@
 #include <vector>
 
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 
-namespace Types {
+namespace Syntax {
+
+using Types::Rc;
+using Types::Rc_base;
+using Types::Set;
+using Types::Tabment;
+using Types::collsym;
+using Types::dtd;
+using Types::mpath;
+using Types::scheme;
 
 // ------------------------------------------------------- operator constants
 
@@ -483,7 +492,7 @@ ex Name_rand_ex(name_ex3_r r);
 // kind and the expression that computes the column.
 struct par {
   std::string name;
-  Types_util::agg agg = Types_util::agg::Sum;
+  Syntax_util::agg agg = Syntax_util::agg::Sum;
   ex expr;
 };
 
@@ -697,4 +706,4 @@ tree_com TCMedian3(int64_t line, ex arg);
 tree_com TCVarianz3(int64_t line, ex arg);
 tree_com TCStreuung3(int64_t line, ex arg);
 
-}  // namespace Types
+}  // namespace Syntax

@@ -10,9 +10,10 @@
 
 #include "core/util/depth_guard.hpp"
 
-namespace Types_util {
+namespace Syntax_util {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -42,7 +43,7 @@ bool same(const std::pair<ex, ex>& a, const std::pair<ex, ex>& b) {
   return same(a.first, b.first) && same(a.second, b.second);
 }
 
-bool same(const Types::par& a, const Types::par& b) { return same(a.expr, b.expr); }
+bool same(const Syntax::par& a, const Syntax::par& b) { return same(a.expr, b.expr); }
 
 template <class T>
 bool same(const std::vector<T>& a, const std::vector<T>& b) {
@@ -222,10 +223,10 @@ tree_com map_tc_children(const tree_com& s, FE& fe, FT& ft, bool defop) {
       });
     case tc_kind::TCStroke:
       return with_record<tc_stroke_r>(s, [&](auto& r) {
-        r.field(&tc_stroke_r::parl, [&fe](const std::vector<Types::par>& l) {
-          std::vector<Types::par> out;
+        r.field(&tc_stroke_r::parl, [&fe](const std::vector<Syntax::par>& l) {
+          std::vector<Syntax::par> out;
           out.reserve(l.size());
-          for (const Types::par& x : l) out.push_back(Types::par{x.name, x.agg, fe(x.expr)});
+          for (const Syntax::par& x : l) out.push_back(Syntax::par{x.name, x.agg, fe(x.expr)});
           return out;
         });
       });
@@ -380,7 +381,7 @@ class Iterate {
         return;
       }
       case tc_kind::TCStroke:
-        for (const Types::par& p : s.as<tc_stroke_r>().parl) expr(p.expr);
+        for (const Syntax::par& p : s.as<tc_stroke_r>().parl) expr(p.expr);
         return;
       case tc_kind::TCRecExt:
       case tc_kind::TCRecExtOnr: {
@@ -511,4 +512,4 @@ tree_com replace_expression_with_if_new_from_old_tree_com(const tree_com& s, con
   return Replace_walk(p, f).com(s);
 }
 
-}  // namespace Types_util
+}  // namespace Syntax_util

@@ -16,7 +16,7 @@
 
 #include "core/syntax/syntax.hpp"
 
-namespace Types_util {
+namespace Syntax_util {
 
 // ------------------------------------------------------------------ rebuild
 
@@ -49,57 +49,57 @@ rebuild_step<T> Descend_into(T node) {
   return {rebuild_kind::Descend_into, std::move(node)};
 }
 
-using ex_rebuilder = std::function<rebuild_step<Types::ex>(const Types::ex&)>;
-using tc_rebuilder = std::function<rebuild_step<Types::tree_com>(const Types::tree_com&)>;
+using ex_rebuilder = std::function<rebuild_step<Syntax::ex>(const Syntax::ex&)>;
+using tc_rebuilder = std::function<rebuild_step<Syntax::tree_com>(const Syntax::tree_com&)>;
 
 // The default callbacks: Descend everywhere.
-rebuild_step<Types::ex> dummy_fer(const Types::ex& e);
-rebuild_step<Types::tree_com> dummy_ftr(const Types::tree_com& s);
+rebuild_step<Syntax::ex> dummy_fer(const Syntax::ex& e);
+rebuild_step<Syntax::tree_com> dummy_ftr(const Syntax::tree_com& s);
 
 // The statement rebuilt under the expression callback fe and the statement
 // callback ft; each node is offered to its callback before anything inside it.
-Types::tree_com tree_com_rebuild(const ex_rebuilder& fe, const tc_rebuilder& ft,
-                                 const Types::tree_com& s);
-Types::tree_com tree_com_rebuild(const tc_rebuilder& ft, const Types::tree_com& s);
+Syntax::tree_com tree_com_rebuild(const ex_rebuilder& fe, const tc_rebuilder& ft,
+                                 const Syntax::tree_com& s);
+Syntax::tree_com tree_com_rebuild(const tc_rebuilder& ft, const Syntax::tree_com& s);
 // The expression rebuilt under ft and fe.
-Types::ex expr_rebuild(const tc_rebuilder& ft, const ex_rebuilder& fe, const Types::ex& e);
-Types::ex expr_rebuild(const ex_rebuilder& fe, const Types::ex& e);
+Syntax::ex expr_rebuild(const tc_rebuilder& ft, const ex_rebuilder& fe, const Syntax::ex& e);
+Syntax::ex expr_rebuild(const ex_rebuilder& fe, const Syntax::ex& e);
 
 // ---------------------------------------------------------------- iteration
 
-using ex_visitor = std::function<void(const Types::ex&)>;
-using tc_visitor = std::function<void(const Types::tree_com&)>;
+using ex_visitor = std::function<void(const Syntax::ex&)>;
+using tc_visitor = std::function<void(const Syntax::tree_com&)>;
 
 // The default callbacks: they do nothing.
-void dummy_fe(const Types::ex& e);
-void dummy_ft(const Types::tree_com& s);
+void dummy_fe(const Syntax::ex& e);
+void dummy_ft(const Syntax::tree_com& s);
 
 // Calls ft at every statement and fe at every expression, each node before
 // anything inside it. A failure raised by a callback ends the walk.
-void tree_com_iter(const ex_visitor& fe, const tc_visitor& ft, const Types::tree_com& s);
-void tree_com_iter(const tc_visitor& ft, const Types::tree_com& s);
-void expr_iter(const tc_visitor& ft, const ex_visitor& fe, const Types::ex& e);
-void expr_iter(const ex_visitor& fe, const Types::ex& e);
+void tree_com_iter(const ex_visitor& fe, const tc_visitor& ft, const Syntax::tree_com& s);
+void tree_com_iter(const tc_visitor& ft, const Syntax::tree_com& s);
+void expr_iter(const tc_visitor& ft, const ex_visitor& fe, const Syntax::ex& e);
+void expr_iter(const ex_visitor& fe, const Syntax::ex& e);
 
 // -------------------------------------------------------------- replacement
 
-using ex_pred = std::function<bool(const Types::ex&)>;
-using ex_fun = std::function<Types::ex(const Types::ex&)>;
+using ex_pred = std::function<bool(const Syntax::ex&)>;
+using ex_fun = std::function<Syntax::ex(const Syntax::ex&)>;
 // Gives a producer from the whole recursive replacement.
 using ex_maker = std::function<ex_fun(const ex_fun&)>;
 
 // Every outermost node that p accepts, searched from e downwards, replaced
 // by f of it; the bodies of function definitions are left alone.
-Types::ex replace_expression_with_if_new_from_old(const Types::ex& e, const ex_pred& p,
+Syntax::ex replace_expression_with_if_new_from_old(const Syntax::ex& e, const ex_pred& p,
                                                   const ex_fun& f);
 // As above, with the producer made by m from the replacement itself, so that
 // it can replace inside the nodes it is given.
-Types::ex replace_expression_with_if_new_from_old_recursive(const ex_pred& p, const ex_maker& m,
-                                                            const Types::ex& e);
+Syntax::ex replace_expression_with_if_new_from_old_recursive(const ex_pred& p, const ex_maker& m,
+                                                            const Syntax::ex& e);
 // The children of e replaced; e itself is not offered to p.
-Types::ex replace_expression_helper(const ex_pred& p, const ex_fun& f, const Types::ex& e);
+Syntax::ex replace_expression_helper(const ex_pred& p, const ex_fun& f, const Syntax::ex& e);
 // The expressions inside the statement s replaced.
-Types::tree_com replace_expression_with_if_new_from_old_tree_com(const Types::tree_com& s,
+Syntax::tree_com replace_expression_with_if_new_from_old_tree_com(const Syntax::tree_com& s,
                                                                  const ex_pred& p, const ex_fun& f);
 
-}  // namespace Types_util
+}  // namespace Syntax_util

@@ -75,7 +75,7 @@ Tabment ratio_by_gcd(const Strint::t& n, const Strint::t& d) {
 Tabment ratio_reduced(const Strint::t& n, const Strint::t& d) {
   if (is_zero_int(d)) return Types::Empty_t;
   if (is_zero_int(n)) return ratio01();
-  return Types::El_tab(Types_util::reduce_fraction(Types::Ratio_v(n, d)));
+  return Types::El_tab(Value_util::reduce_fraction(Types::Ratio_v(n, d)));
 }
 
 // ------------------------------------------------ sums of single values
@@ -93,12 +93,12 @@ Tabment ratio_sum(const Types::ratio& x, const Types::ratio& y) {
   const Strint::t n = Strint::add(checked_mul(x.num, y.den), checked_mul(y.num, x.den));
   const Strint::t d = checked_mul(x.den, y.den);
   if (is_zero_int(n)) return ratio01();
-  return Types::El_tab(Types_util::reduce_fraction(Types::Ratio_v(n, d)));
+  return Types::El_tab(Value_util::reduce_fraction(Types::Ratio_v(n, d)));
 }
 
 // The text of y as a word: blanks, tabs and line feeds become "_".
 std::string word_text(const value& y) {
-  return Types_util::string2value("WORT", Types_util::string_of_value(y)).as_text();
+  return Value_util::string2value("WORT", Value_util::string_of_value(y)).as_text();
 }
 
 // ------------------------------------------------------------- aggregates
@@ -387,14 +387,14 @@ Tabment plus_el_tab_t(const Tabment& a, const Tabment& b) {
     return ratio_sum(x.as_ratio(), y.as_ratio());
   if (is_text_like(kx) && !is_text_like(ky)) return a;
   if (kx == value_kind::String_v)
-    return Types::El_tab(Types::String_v(x.as_text() + Types_util::string_of_value(y)));
+    return Types::El_tab(Types::String_v(x.as_text() + Value_util::string_of_value(y)));
   if (is_text_like(kx)) return Types::El_tab(Types::Stringi_v(x.as_text() + word_text(y)));
   const bool x_frac = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool y_frac = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
   if (kx == value_kind::Int_v && y_frac)
-    return plus_el_tab_t(Types_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
+    return plus_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && x_frac)
-    return plus_el_tab_t(a, Types_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
+    return plus_el_tab_t(a, Value_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
   if (kx == value_kind::Float_v && ky == value_kind::Ratio_v) return plus_el_tab_t(a, pzahl_t(b));
   if (kx == value_kind::Ratio_v && ky == value_kind::Float_v)
     return plus_el_tab_t(a, to_new_type_t(b, "RATIO"));
@@ -420,7 +420,7 @@ Tabment div2_t(const Tabment& a, const Tabment& b) {
 
 Tabment arith_step(const arith_frame& f, const Tabment& a, const Tabment& b, int depth) {
   Types::check_depth(depth, "arith_step");
-  if (f.zero_divisor && Types_util::is_zero(b)) return Types::Empty_t;
+  if (f.zero_divisor && Scheme_util::is_zero(b)) return Types::Empty_t;
   if (a.kind() == tbt_kind::Empty_t || b.kind() == tbt_kind::Empty_t) return Types::Empty_t;
   if (f.own) {
     if (std::optional<Tabment> r = f.own(f, a, b, depth)) return std::move(*r);

@@ -71,7 +71,7 @@ Tabment value_to_text_at(const Tabment& t, int depth) {
   Types::check_depth(depth, "value_to_text_t");
   switch (t.kind()) {
     case tbt_kind::Empty_t: return t;
-    case tbt_kind::El_tab: return text_el(Types_util::string_of_value(t.el()));
+    case tbt_kind::El_tab: return text_el(Value_util::string_of_value(t.el()));
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> l;
       l.reserve(t.tuple().size());
@@ -94,7 +94,7 @@ Tabment textsep_at(const Tabment& t, const Tabment& sep, int depth) {
   Types::check_depth(depth, "textsep_t");
   switch (t.kind()) {
     case tbt_kind::Empty_t: return t;
-    case tbt_kind::El_tab: return text_el(Types_util::string_of_value(t.el()));
+    case tbt_kind::El_tab: return text_el(Value_util::string_of_value(t.el()));
     case tbt_kind::Tuple_t: {
       Tabment acc = text_el("");
       for (const Tabment& c : t.tuple()) acc = plustextsep0_at(acc, c, sep, depth + 1);
@@ -118,7 +118,7 @@ bool is_text_or_word(const Tabment& t) {
 Tabment plustextsep0_at(const Tabment& acc, const Tabment& part, const Tabment& sep, int depth) {
   if (!is_el(sep)) throw Types::Fehler("plustextsep0_t 0:");
   if (is_empty(acc) || is_empty(part)) return Types::Empty_t;
-  const std::string s = Types_util::string_of_value(sep.el());
+  const std::string s = Value_util::string_of_value(sep.el());
   if (is_text_or_word(acc) && is_text_or_word(part)) {
     const std::string& a = acc.el().as_text();
     const std::string& b = part.el().as_text();
@@ -127,7 +127,7 @@ Tabment plustextsep0_at(const Tabment& acc, const Tabment& part, const Tabment& 
     return text_el(a + s + b);
   }
   if (is_el(acc) && is_el(part))
-    return text_el(Types_util::string_of_value(acc.el()) + s + Types_util::string_of_value(part.el()));
+    return text_el(Value_util::string_of_value(acc.el()) + s + Value_util::string_of_value(part.el()));
   const Tabment ta = textsep_at(acc, sep, depth + 1);
   if (!el_of(ta, value_kind::String_v)) throw Types::Fehler("plustextsep0_t 2:");
   const Tabment tb = textsep_at(part, sep, depth + 1);
@@ -141,7 +141,7 @@ Tabment textratio_at(const Tabment& t, int depth) {
     case tbt_kind::Empty_t: return t;
     case tbt_kind::El_tab: {
       const value& v = t.el();
-      if (v.kind() == value_kind::String_v) return Types::El_tab(Types_util::to_wort(nullptr, v));
+      if (v.kind() == value_kind::String_v) return Types::El_tab(Value_util::to_wort(nullptr, v));
       if (v.kind() == value_kind::Ratio_v)
         return float_el(machine_float(v.as_ratio().num) / machine_float(v.as_ratio().den));
       return t;
@@ -199,7 +199,7 @@ std::optional<Tabment> direct_pick(const Tabment& a, const Tabment& b, extreme e
 
 // The pairs without a direct rule, by the value order.
 const Tabment& by_value_order(const Tabment& a, const Tabment& b, extreme e) {
-  const bool le = Types_util::le_value(a.el(), b.el());
+  const bool le = Value_util::le_value(a.el(), b.el());
   if (e == extreme::Max) return le ? b : a;
   return le ? a : b;
 }
@@ -447,7 +447,7 @@ int64_t values_in(const Tabment& t, int depth) {
     }
     case tbt_kind::Coll_t: {
       int64_t n = 0;
-      for (const Tabment& x : Types_util::tbt2list(t)) n += values_in(x, depth + 1);
+      for (const Tabment& x : Scheme_util::tbt2list(t)) n += values_in(x, depth + 1);
       return n;
     }
     case tbt_kind::Alternate_t: return values_in(t.alt_tbt(), depth + 1);
@@ -539,7 +539,7 @@ Tabment nat_of_bars_t(const Tabment& t) {
     throw Types::Fehler("Falsches Argument fuer nat_of_bars 2");
   const bool strokes =
       s.inj_name() == "BAR" ||
-      is_inj(Types_util::type_n(s.inj_name(), Types_util::dtd_t(Types_util::tabc_first(c))), "BAR");
+      is_inj(Scheme_util::type_n(s.inj_name(), Scheme_util::dtd_t(Types_util::tabc_first(c))), "BAR");
   if (!strokes) throw Types::Fehler("Falsches Argument fuer nat_of_bars 1");
   return int_el(Cmp_tab::tabc_len(c));
 }
@@ -585,7 +585,7 @@ Tabment cnt_t(const Tabment& t) {
   while (true) {
     switch (x->kind()) {
       case tbt_kind::Empty_t: return *x;
-      case tbt_kind::El_tab: return int_el(Utf8_util::length_unicode(Types_util::string_of_value(x->el())));
+      case tbt_kind::El_tab: return int_el(Utf8_util::length_unicode(Value_util::string_of_value(x->el())));
       case tbt_kind::Tuple_t: return int_el(static_cast<int64_t>(x->tuple().size()));
       case tbt_kind::Coll_t: return int_el(Cmp_tab::tabc_len(x->coll_contents()));
       case tbt_kind::Alternate_t: x = &x->alt_tbt(); break;

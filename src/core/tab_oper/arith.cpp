@@ -220,7 +220,7 @@ std::vector<scheme> rel_s_pairs(const std::vector<scheme>& la, const std::vector
 scheme rel_s_at(const scheme& sa, const scheme& sb, int depth) {
   Types::check_depth(depth, "rel_s");
   const bool sb_inj = sb.kind() == scheme_kind::Inj;
-  const bool sb_base = sb_inj && Types_util::is_value_name(sb.inj_name());
+  const bool sb_base = sb_inj && Value_util::is_value_name(sb.inj_name());
   switch (sa.kind()) {
     case scheme_kind::Empty_s: return sa;
     case scheme_kind::Mixe_s:
@@ -300,11 +300,11 @@ bool similar_dtd_at(const scheme& sa, const scheme& sb, const Types::dtd& d, int
   Types::check_depth(depth, "similar_dtd");
   const scheme_kind ka = sa.kind(), kb = sb.kind();
   if (ka == scheme_kind::Inj && kb == scheme_kind::Inj) {
-    const bool base_a = Types_util::is_value_name(sa.inj_name());
-    const bool base_b = Types_util::is_value_name(sb.inj_name());
+    const bool base_a = Value_util::is_value_name(sa.inj_name());
+    const bool base_b = Value_util::is_value_name(sb.inj_name());
     if (base_a && base_b) return similar_s(sa, sb);
-    if (base_b) return similar_s(Types_util::type_n(sa.inj_name(), d), sb);
-    if (base_a) return similar_s(sa, Types_util::type_n(sb.inj_name(), d));
+    if (base_b) return similar_s(Scheme_util::type_n(sa.inj_name(), d), sb);
+    if (base_a) return similar_s(sa, Scheme_util::type_n(sb.inj_name(), d));
     throw Types::Fehler("similar_dtd");
   }
   if (ka == scheme_kind::Coll_s && kb == scheme_kind::Coll_s)
@@ -348,7 +348,7 @@ bool similar_v(const value& a, const value& b) {
 
 bool similar_s(const scheme& sa, const scheme& sb) {
   const auto base = [](const scheme& s) {
-    return s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name());
+    return s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name());
   };
   if (!base(sa) || !base(sb)) throw Types::Fehler(" similar_s");
   return grob_n(sa.inj_name()) == grob_n(sb.inj_name());
@@ -380,8 +380,8 @@ Tabment not_at(const Tabment& t, int depth) {
 const char* const power_undefined = "Potenz (hoch) nicht definiert";
 
 [[noreturn]] void power_fails(const Tabment& a, const Tabment& b) {
-  Trace::out_text() << Types_util::string_of_scheme(Tab_tree::type_t(a)) << '\n'
-            << Types_util::string_of_scheme(Tab_tree::type_t(b)) << std::endl;
+  Trace::out_text() << Scheme_util::string_of_scheme(Tab_tree::type_t(a)) << '\n'
+            << Scheme_util::string_of_scheme(Tab_tree::type_t(b)) << std::endl;
   throw Types::Fehler(power_undefined);
 }
 
@@ -405,7 +405,7 @@ Tabment value_power(Tabment a, Tabment b) {
       return float_el(std::pow(a.el().as_float(), b.el().as_float()));
     if (ka == value_kind::Ratio_v && kb == value_kind::Ratio_v) {
       a = pzahl_t(a);
-      b = Types_util::to_new_el_type(nullptr, b, "PZAHL");
+      b = Value_util::to_new_el_type(nullptr, b, "PZAHL");
       continue;
     }
     if (is_number(ka) && is_number(kb)) {
@@ -577,14 +577,14 @@ Tabment minus_el_tab_t(const Tabment& a, const Tabment& b) {
   if (text_left && is_text_or_word(ky)) return text_or_word(Util::minus_str(x.as_text(), y.as_text()));
   if (kx == value_kind::Onr_v) {
     std::string r = Util::minus_str(x.as_text(), Cmp_tab::str_of_value(y));
-    return Types_util::string_is_onr(r) ? Types::El_tab(Types::Onr_v(std::move(r))) : a;
+    return Value_util::string_is_onr(r) ? Types::El_tab(Types::Onr_v(std::move(r))) : a;
   }
   const bool frac_x = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool frac_y = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
   if (kx == value_kind::Int_v && frac_y)
-    return minus_el_tab_t(Types_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
+    return minus_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && frac_x)
-    return minus_el_tab_t(a, Types_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
+    return minus_el_tab_t(a, Value_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
   if (kx == value_kind::Float_v && ky == value_kind::Ratio_v) return minus_el_tab_t(a, pzahl_t(b));
   if (kx == value_kind::Ratio_v && ky == value_kind::Float_v)
     return minus_el_tab_t(a, to_new_type_t(b, "RATIO"));
@@ -781,9 +781,9 @@ Tabment mult_el_tab_t(const Tabment& a, const Tabment& b) {
   const bool frac_x = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool frac_y = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
   if (kx == value_kind::Int_v && frac_y)
-    return mult_el_tab_t(Types_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
+    return mult_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && frac_x)
-    return mult_el_tab_t(a, Types_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
+    return mult_el_tab_t(a, Value_util::to_new_el_type(nullptr, b, Types_util::type_v(x)));
   if (kx == value_kind::Float_v && ky == value_kind::Ratio_v) return mult_el_tab_t(a, pzahl_t(b));
   if (kx == value_kind::Ratio_v && ky == value_kind::Float_v)
     return mult_el_tab_t(a, to_new_type_t(b, "RATIO"));
@@ -994,7 +994,7 @@ scheme divrest_s_at(const scheme& s, const scheme& s2, const Types::dtd& d, int 
   switch (s.kind()) {
     case scheme_kind::Inj: {
       if (!s2_inj) break;
-      const scheme& n = s.inj_name() == "ZAHL" ? s : Types_util::type_n(s.inj_name(), d);
+      const scheme& n = s.inj_name() == "ZAHL" ? s : Scheme_util::type_n(s.inj_name(), d);
       const bool int_place = n.kind() == scheme_kind::Inj && n.inj_name() == "ZAHL";
       if (s2.inj_name() == "ZAHL" && int_place) return Types::Tuple_s({Types::Inj("ZAHL"), Types::Inj("ZAHL")});
       return s;

@@ -117,7 +117,7 @@ class lazy_dtd {
  public:
   explicit lazy_dtd(const Types::Tabment& t) : t_(t) {}
   const Types::dtd& get() {
-    if (!d_) d_ = Types_util::dtd_t(t_);
+    if (!d_) d_ = Scheme_util::dtd_t(t_);
     return *d_;
   }
 
@@ -136,7 +136,7 @@ inline bool names_a_rule(const Types::scheme& s) {
     todo.pop_back();
     switch (x.kind()) {
       case scheme_kind::Inj:
-        if (!Types_util::is_value_name(x.inj_name()) && x.inj_name().rfind("RGB", 0) != 0)
+        if (!Value_util::is_value_name(x.inj_name()) && x.inj_name().rfind("RGB", 0) != 0)
           return true;
         break;
       case scheme_kind::Coll_s: todo.push_back(&x.coll_elem()); break;
@@ -158,7 +158,7 @@ inline int64_t cols_s(const Types::scheme& s, lazy_dtd& d) {
 
 // The column count of a tag name under d.
 inline int64_t cols_name(const std::string& n, lazy_dtd& d) {
-  if (Types_util::is_value_name(n)) return 1;
+  if (Value_util::is_value_name(n)) return 1;
   if (n.rfind("RGB", 0) == 0) return 3;
   return col_anz(Types::Inj(n), d.get());
 }

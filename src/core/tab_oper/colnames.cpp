@@ -36,7 +36,7 @@ int64_t count_s(const scheme& s, int depth) {
     case scheme_kind::Inj:
       return 1;
     case scheme_kind::Coll_s:
-      return static_cast<int64_t>(Types_util::names_s(s.coll_elem()).size());
+      return static_cast<int64_t>(Scheme_util::names_s(s.coll_elem()).size());
     case scheme_kind::Tuple_s: {
       int64_t n = 0;
       for (const scheme& c : s.schemes()) n += count_s(c, depth + 1);
@@ -64,7 +64,7 @@ int64_t count_t(const Tabment& t, int depth) {
     }
     case tbt_kind::Coll_t:
       if (t.coll_contents().kind() == tabc_kind::Empty_c)
-        return static_cast<int64_t>(Types_util::names_s(t.coll_scheme()).size());
+        return static_cast<int64_t>(Scheme_util::names_s(t.coll_scheme()).size());
       return count_t(Types_util::tabc_first(t.coll_contents()), depth + 1);
     case tbt_kind::Alternate_t:
       break;
@@ -177,11 +177,11 @@ int64_t col_no_s(const scheme& s) { return count_s(s, 0); }
 int64_t col_no(const Tabment& t) { return count_t(t, 0); }
 
 scheme rename_ns_s(const scheme& s, const std::vector<std::string>& l) {
-  return Types_util::normal_s(name_s(s, l, false, 0));
+  return Scheme_util::normal_s(name_s(s, l, false, 0));
 }
 
 scheme rerename_ns_s(const scheme& s, const std::vector<std::string>& l) {
-  return Types_util::normal_s(name_s(s, l, true, 0));
+  return Scheme_util::normal_s(name_s(s, l, true, 0));
 }
 
 Tabment rename_ns(const Tabment& t, const std::vector<std::string>& l) {

@@ -104,7 +104,7 @@ class Unrec {
     }
     const int outer = deepest_;
     deepest_ = depth;
-    const bool answer = (this->*test)(Types_util::type_n(m, rules_), depth + 1);
+    const bool answer = (this->*test)(Scheme_util::type_n(m, rules_), depth + 1);
     memo.emplace(m, Known{answer, deepest_ - depth});
     deepest_ = std::max(outer, deepest_);
     return answer;
@@ -113,7 +113,7 @@ class Unrec {
   bool is_recursive(const std::string& m) {
     const auto it = recursive_.find(m);
     if (it != recursive_.end()) return it->second;
-    const bool r = Types_util::recursive(m, rules_);
+    const bool r = Scheme_util::recursive(m, rules_);
     recursive_.emplace(m, r);
     return r;
   }
@@ -140,7 +140,7 @@ scheme number_from(int64_t n, const scheme& s, int64_t& width, int depth) {
       return s;
     case scheme_kind::Inj:
       width = 1;
-      return Inj(Types_util::str_of_int3(n) + s.inj_name());
+      return Inj(Scheme_util::str_of_int3(n) + s.inj_name());
     case scheme_kind::Coll_s:
       return Coll_s(s.coll_sym(), number_from(n, s.coll_elem(), width, depth + 1));
     case scheme_kind::Tuple_s:
@@ -347,7 +347,7 @@ scheme colu_scheme1(int64_t n, const scheme& s) {
   return number_from(n, s, width, 0);
 }
 
-Tabment comma_t(const Tabment& a, const Tabment& b) { return Types_util::pair_t(a, b); }
+Tabment comma_t(const Tabment& a, const Tabment& b) { return Scheme_util::pair_t(a, b); }
 
 Tabment cddcomma_t(const Tabment& t, const Tabment& names) {
   if (names.kind() != tbt_kind::Tuple_t || names.tuple().size() != 2 ||

@@ -8,7 +8,7 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagops.hpp"
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -49,7 +49,7 @@ Tabment colour_walk(const Tabment& t, int depth, const AtValue& at_value, const 
 Tabment colour_of(const Tabment& t) {
   if (t.el().kind() != value_kind::Stringi_v) return t;
   try {
-    const Types_util::rgb c = Types_util::wort2rgb(t.el().as_text(), Types_util::rgb_table);
+    const Chart_meta::rgb c = Chart_meta::wort2rgb(t.el().as_text(), Chart_meta::rgb_table);
     return Tuple_t({El_tab(Float_v(std::get<0>(c))), El_tab(Float_v(std::get<1>(c))),
                     El_tab(Float_v(std::get<2>(c)))});
   } catch (const Not_found&) {
@@ -64,7 +64,7 @@ bool numeric_value(const value& v) {
 
 bool numeric_name(const std::string& n, const dtd& d) {
   if (is_rgb_name(n)) return true;
-  const scheme s = Types_util::type_n(n, d);
+  const scheme s = Scheme_util::type_n(n, d);
   if (s.kind() != scheme_kind::Inj) return false;
   const std::string& r = s.inj_name();
   return r == "PZAHL" || r == "ZAHL" || r == "RATIO";
@@ -156,11 +156,11 @@ Tabment clean_rgb_t(const Tabment& t) {
 bool only_numbers_s(const scheme& s, const dtd& d) { return numbers_only(s, d, 0); }
 
 scheme omit_wort_s(const scheme& s, const dtd& d) {
-  return Types_util::normal_s(numeric_part(s, d, 0));
+  return Scheme_util::normal_s(numeric_part(s, d, 0));
 }
 
 Tabment only_points(const Tabment& t) {
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   return norm_t(points(t, d, 0));
 }
 

@@ -225,7 +225,7 @@ Tabment le_t(const Tabment& a, const Tabment& b) {
   const Tabment& x = untag(a);
   const Tabment& y = untag(b);
   if (x.kind() != tbt_kind::El_tab || y.kind() != tbt_kind::El_tab) return Types::Empty_t;
-  return Types::truth_el(Types_util::le_value(x.el(), y.el()));
+  return Types::truth_el(Value_util::le_value(x.el(), y.el()));
 }
 
 // ------------------------------------------ schemes of arithmetic results
@@ -262,7 +262,7 @@ std::vector<scheme> pairwise(const std::vector<scheme>& la, const std::vector<sc
 scheme plus_inj(const scheme& sa, const scheme& sb) {
   const std::string& na = sa.inj_name();
   const std::string& nb = sb.inj_name();
-  if (!Types_util::is_value_name(nb)) return sa;
+  if (!Value_util::is_value_name(nb)) return sa;
   if (na == nb) return sa;
   const std::string ga = grob_n(na), gb = grob_n(nb);
   if (ga == "Zahl" && gb == "Zahl") return Types::Inj("PZAHL");
@@ -280,7 +280,7 @@ scheme plus_s_at(const scheme& sa, const scheme& sb, int depth) {
     default: break;
   }
   const bool b_inj = kb == scheme_kind::Inj;
-  const bool b_base = b_inj && Types_util::is_value_name(sb.inj_name());
+  const bool b_base = b_inj && Value_util::is_value_name(sb.inj_name());
   if (ka == scheme_kind::Inj) {
     if (b_inj) return plus_inj(sa, sb);
     plus_s_undefined();

@@ -88,7 +88,7 @@ scheme new_type_s(const scheme& s, const std::string& ty, int depth) {
     case scheme_kind::Empty_s: return s;
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s: throw Types::Fehler("to_new_type_t 1 ");
-    case scheme_kind::Inj: return Types_util::is_value_name(s.inj_name()) ? Types::Inj(ty) : s;
+    case scheme_kind::Inj: return Value_util::is_value_name(s.inj_name()) ? Types::Inj(ty) : s;
     case scheme_kind::Coll_s:
       Types::check_depth(depth, "to_new_type_s");
       return Types::Coll_s(s.coll_sym(), new_type_s(s.coll_elem(), ty, depth + 1));
@@ -109,7 +109,7 @@ Tabment new_type_t(const Tabment& t, const std::string& ty, const fmt_opt& fmt, 
   const auto below = [&](const Tabment& x) { return new_type_t(x, ty, nullptr, depth + 1); };
   switch (t.kind()) {
     case tbt_kind::Empty_t: return t;
-    case tbt_kind::El_tab: return Types_util::to_new_el_type(fmt.get(), t, ty);
+    case tbt_kind::El_tab: return Value_util::to_new_el_type(fmt.get(), t, ty);
     case tbt_kind::Tuple_t: Types::check_depth(depth, "to_new_type_t"); return map_tuple(t, below);
     case tbt_kind::Coll_t: {
       Types::check_depth(depth, "to_new_type_t");
@@ -147,7 +147,7 @@ Tabment text_to_zahl(const std::string& s) {
 Tabment float_to_zahl(const value& v) {
   const double f = std::trunc(v.as_float());
   const bool in_range = f >= -4611686018427387904.0 && f < 4611686018427387904.0;
-  if (!in_range) throw Types::Fehler(Types_util::string_of_value(v) + " ist keine ganze Zahl");
+  if (!in_range) throw Types::Fehler(Value_util::string_of_value(v) + " ist keine ganze Zahl");
   return int_el(static_cast<int64_t>(f));
 }
 
@@ -247,10 +247,10 @@ Tabment wort_el(const Tabment& t) {
     case value_kind::Int_v:
     case value_kind::Float_v:
     case value_kind::Ratio_v:
-    case value_kind::Bool_v: return Types::El_tab(Types::Stringi_v(Types_util::string_of_value(v)));
+    case value_kind::Bool_v: return Types::El_tab(Types::Stringi_v(Value_util::string_of_value(v)));
     case value_kind::String_v: {
-      const value w = Types_util::string2value("WORT", v.as_text());
-      return Types::El_tab(Types::Stringi_v(Types_util::string_of_value(w)));
+      const value w = Value_util::string2value("WORT", v.as_text());
+      return Types::El_tab(Types::Stringi_v(Value_util::string_of_value(w)));
     }
     case value_kind::Stringi_v:
     case value_kind::Onr_v: return t;
@@ -368,7 +368,7 @@ Tabment repair(const Tabment& t, int depth) {
     case tbt_kind::El_tab: {
       const value_kind k = t.el().kind();
       if (k == value_kind::String_v || k == value_kind::Stringi_v)
-        return Types_util::suggest_El_tab(t.el().as_text());
+        return Value_util::suggest_El_tab(t.el().as_text());
       return t;
     }
     case tbt_kind::Tuple_t: Types::check_depth(depth, "correct_types_t"); return map_tuple(t, below);
@@ -488,7 +488,7 @@ Tabment onrs1(const Tabment& t, const std::string_view* written, const written_c
       if (k == value_kind::Onr_v) return t;
       if (k == value_kind::Int_v || k == value_kind::Float_v) {
         if (written != nullptr && is_written_onr(*written)) return Types::El_tab(Types::Onr_v(std::string(*written)));
-        return Types::El_tab(Types_util::to_onr_v(t.el()));
+        return Types::El_tab(Value_util::to_onr_v(t.el()));
       }
       break;
     }

@@ -37,12 +37,12 @@ int64_t columns(const scheme& s, const Types::dtd& d, std::vector<std::string>& 
     case scheme_kind::Mix_s: return 0;
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
-      if (Types_util::is_value_name(n)) return 1;
+      if (Value_util::is_value_name(n)) return 1;
       if (n.starts_with("RGB")) return 3;
       if (std::find(open.begin(), open.end(), n) != open.end())
         throw Types::Fehler("colanz: rekursive Regel " + n);
       open.push_back(n);
-      const int64_t k = columns(Types_util::type_n(n, d), d, open, depth + 1);
+      const int64_t k = columns(Scheme_util::type_n(n, d), d, open, depth + 1);
       open.pop_back();
       return k;
     }
@@ -53,7 +53,7 @@ int64_t columns(const scheme& s, const Types::dtd& d, std::vector<std::string>& 
       return k;
     }
     case scheme_kind::Alternate_s:
-      Trace::out_text() << Types_util::string_of_scheme(s) << std::endl;
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
       throw Types::Fehler(" colanz nicht definiert");
   }
   return 0;
@@ -90,11 +90,11 @@ int64_t col_anz(const scheme& s, const Types::dtd& d) {
 }
 
 int64_t col_no_t(const Tabment& t, const Types::dtd& d) {
-  const scheme s = Types_util::replace2_s(Tab_tree::type_t(t), d);
-  return static_cast<int64_t>(Types_util::names_s(s).size());
+  const scheme s = Scheme_util::replace2_s(Tab_tree::type_t(t), d);
+  return static_cast<int64_t>(Scheme_util::names_s(s).size());
 }
 
-int64_t col_nb_t(const Tabment& t) { return col_no_t(t, Types_util::dtd_t(t)); }
+int64_t col_nb_t(const Tabment& t) { return col_no_t(t, Scheme_util::dtd_t(t)); }
 
 bool is_elem0(const Tabment& t) { return numbers_only(t, false, 0); }
 bool is_elem(const Tabment& t) { return numbers_only(t, true, 0); }

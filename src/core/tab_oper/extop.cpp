@@ -28,6 +28,7 @@
 namespace Tab_oper {
 
 using namespace Types;
+using namespace Syntax;
 using names = std::vector<std::string>;
 
 namespace {
@@ -44,15 +45,15 @@ struct ext_walk {
   const dtd& db;
   sel_index index;
 
-  names names_a(const Tabment& t) const { return Types_util::names_dtd_s(da, Tab_tree::type_t(t)); }
-  names names_b(const Tabment& t) const { return Types_util::names_dtd_s(db, Tab_tree::type_t(t)); }
+  names names_a(const Tabment& t) const { return Scheme_util::names_dtd_s(da, Tab_tree::type_t(t)); }
+  names names_b(const Tabment& t) const { return Scheme_util::names_dtd_s(db, Tab_tree::type_t(t)); }
 
   Tabment hilf(const Tabment& a, const Tabment& b, int depth) {
     check_depth(depth, "ext_t");
     const names na = names_a(a);
     const names nb = names_b(b);
-    const Tabment deep = Types_util::ele_comps_deep_t(a);
-    const names dea = Types_util::names_s(Tab_tree::type_t(deep));
+    const Tabment deep = Scheme_util::ele_comps_deep_t(a);
+    const names dea = Scheme_util::names_s(Tab_tree::type_t(deep));
     const names common = Util::intersect_l(na, nb);
     const names dea_in_b = Util::intersect_l(dea, nb);
 
@@ -64,21 +65,21 @@ struct ext_walk {
     if (a.kind() == tbt_kind::Tuple_t) {
       const Tabment p = proj_n_minus_t(deep, Util::minus_l(na, nb));
       const Tabment s = selprojeq(b, p, &index);
-      if (Types_util::names_s(Tab_tree::type_t(s)).empty()) return a;
+      if (Scheme_util::names_s(Tab_tree::type_t(s)).empty()) return a;
       const bool at_this_level = std::all_of(common.begin(), common.end(),
                                              [&dea](const std::string& n) { return has(dea, n); });
-      if (at_this_level) return Types_util::pair_t(a, s);
+      if (at_this_level) return Scheme_util::pair_t(a, s);
       std::vector<Tabment> l;
       l.reserve(a.tuple().size());
       for (const Tabment& c : a.tuple()) l.push_back(hilf(c, s, depth + 1));
       return Tuple_t(std::move(l));
     }
     if (dea_in_b == common) {
-      if (generic_equal(Types_util::ele_comps_t(b), b))
+      if (generic_equal(Scheme_util::ele_comps_t(b), b))
         return hilf(a, Coll_t(List, Tab_tree::type_t(b), One_c(b)), depth + 1);
       if (!common.empty()) {
         const Tabment s = selprojeq(b, deep, &index);
-        if (Types_util::red(Tab_tree::type_t(s)).kind() == scheme_kind::Empty_s) return a;
+        if (Scheme_util::red(Tab_tree::type_t(s)).kind() == scheme_kind::Empty_s) return a;
         return Tuple_t({a, s});
       }
     }
@@ -86,7 +87,7 @@ struct ext_walk {
       const tabc& k = a.coll_contents();
       if (k.kind() == tabc_kind::Empty_c) return a;
       const scheme& old = a.coll_scheme();
-      const names inner = Types_util::names_dtd_s(da, old);
+      const names inner = Scheme_util::names_dtd_s(da, old);
       const bool reaches = std::any_of(common.begin(), common.end(),
                                        [&inner](const std::string& n) { return has(inner, n); });
       if (!reaches) return a;
@@ -97,7 +98,7 @@ struct ext_walk {
       return Coll_t(a.coll_sym(), now, walked);
     }
     const bool b_tag = b.kind() == tbt_kind::Tag0;
-    if (b_tag && b.tag_tbt().kind() == tbt_kind::El_tab) return Types_util::pair_t(a, b);
+    if (b_tag && b.tag_tbt().kind() == tbt_kind::El_tab) return Scheme_util::pair_t(a, b);
     if (a.kind() == tbt_kind::Tag0) {
       if (a.tag_tbt().kind() == tbt_kind::El_tab) return a;
       return Tag0(a.tag_name(), hilf(a.tag_tbt(), b, depth + 1));
@@ -120,17 +121,17 @@ Tabment ext_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t in
   ctx.minibibo.clear();
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
-  const dtd da = Types_util::dtd_t(a);
-  const dtd db = Types_util::dtd_t(b);
-  const names na = Types_util::names_dtd_s(da, Tab_tree::type_t(a));
-  const names nb = Types_util::names_dtd_s(db, Tab_tree::type_t(b));
+  const dtd da = Scheme_util::dtd_t(a);
+  const dtd db = Scheme_util::dtd_t(b);
+  const names na = Scheme_util::names_dtd_s(da, Tab_tree::type_t(a));
+  const names nb = Scheme_util::names_dtd_s(db, Tab_tree::type_t(b));
   const Tabment again_a = omit_inner_tags_t(ctx, a);
   const Tabment again_b = omit_inner_tags_t(ctx, b);
-  if (Types_util::coll_comps_t(again_a).empty())
+  if (Scheme_util::coll_comps_t(again_a).empty())
     throw Fehler("ext nur für Kollektionen definiert.");
-  if (Types_util::coll_comps_t(again_b).empty())
+  if (Scheme_util::coll_comps_t(again_b).empty())
     throw Fehler("ext nur für Kollektionen definiert.");
-  if (Util::intersect_l(na, nb).empty()) return Types_util::pair_t(a, b);
+  if (Util::intersect_l(na, nb).empty()) return Scheme_util::pair_t(a, b);
   ext_walk w{ctx, da, db, sel_index(index_min)};
   const Tabment walked = norm_t(w.hilf(a, b, 0));
   return strip_t(replace_empty_c_s(ctx, walked));

@@ -45,7 +45,7 @@ enum class Mode { Forget, Mitdup, Coll };
 
 // The names a step of the forget walk compares against: the step at depth k
 // widens the list its parent handed down, so it sees the given names widened
-// k + 1 times by Types_util::all_names. Only membership counts, so each
+// k + 1 times by Scheme_util::all_names. Only membership counts, so each
 // level is kept without repeats, and once a widening adds nothing new every
 // deeper level is the same.
 class Name_levels {
@@ -75,7 +75,7 @@ class Name_levels {
   void grow() {
     const Level& last = levels_.back();
     Level next;
-    for (const auto& n : Types_util::all_names(last.list, d_))
+    for (const auto& n : Scheme_util::all_names(last.list, d_))
       if (next.set.insert(n).second) next.list.push_back(n);
     if (next.set == last.set) {
       fixed_ = true;
@@ -94,13 +94,13 @@ class Name_levels {
 // no component giving Empty_t and one giving itself. The tuple itself when
 // its components stayed and nothing is cleaned away.
 Tabment tidy_tuple(const Tabment& t, std::vector<Tabment> cs, bool changed) {
-  std::vector<Tabment> kept = Types_util::elim_Empty_t(cs);
+  std::vector<Tabment> kept = Scheme_util::elim_Empty_t(cs);
   if (!changed && kept.size() == cs.size() && kept.size() >= 2) {
     bool all_same = true;
     for (std::size_t i = 0; i < kept.size() && all_same; ++i) all_same = same(kept[i], cs[i]);
     if (all_same) return t;
   }
-  return Types_util::elim_Tuple_t(Types::Tuple_t(std::move(kept)));
+  return Scheme_util::elim_Tuple_t(Types::Tuple_t(std::move(kept)));
 }
 
 bool all_same(const std::vector<scheme>& a, const std::vector<scheme>& b) {
@@ -176,9 +176,9 @@ class Forgetter {
 
   scheme compute_forget(const scheme& s, std::size_t li) const {
     switch (mode_) {
-      case Mode::Forget: return Types_util::forget_s(s, levels_.at(li).list);
-      case Mode::Mitdup: return Types_util::forgetmitdup_s(s, levels_.at(li).list);
-      case Mode::Coll: return Types_util::forget_coll_s(s);
+      case Mode::Forget: return Scheme_util::forget_s(s, levels_.at(li).list);
+      case Mode::Mitdup: return Scheme_util::forgetmitdup_s(s, levels_.at(li).list);
+      case Mode::Coll: return Scheme_util::forget_coll_s(s);
     }
     return s;
   }
@@ -246,7 +246,7 @@ class Forgetter {
     std::vector<scheme> forgotten;
     forgotten.reserve(sl.size());
     for (const scheme& a : sl) forgotten.push_back(forget_scheme(a, li));
-    std::vector<scheme> left = Types_util::elim_Empty_s(forgotten);
+    std::vector<scheme> left = Scheme_util::elim_Empty_s(forgotten);
     const Tabment& x = t.alt_tbt();
     // The scheme of the content is built here, so it is not kept by node.
     const bool gone = compute_forget(Tab_tree::type_t(x), li).kind() == scheme_kind::Empty_s;
@@ -370,15 +370,15 @@ Tabment forget_op_t(const Tabment& t, const names_t& names, const Types::dtd& d)
 }
 
 Tabment forget2_t(const Tabment& t, const names_t& names) {
-  return forget_op_t(t, names, Types_util::dtd_t(t));
+  return forget_op_t(t, names, Scheme_util::dtd_t(t));
 }
 
 Tabment forget_minus_t(const Tabment& t, const names_t& kept, const Types::dtd& d) {
-  return forget_op_t(t, Types_util::nur2weg(kept, d), d);
+  return forget_op_t(t, Scheme_util::nur2weg(kept, d), d);
 }
 
 Tabment forget2_minus_t(const Tabment& t, const names_t& kept) {
-  return forget_minus_t(t, kept, Types_util::dtd_t(t));
+  return forget_minus_t(t, kept, Scheme_util::dtd_t(t));
 }
 
 Tabment forgetmitdup_t(const Tabment& t, const names_t& names, const Types::dtd& d) {
@@ -394,14 +394,14 @@ bool mem_scheme(const scheme& s, const std::vector<scheme>& l) {
 
 bool mem_tabment(const Tabment& t, const std::vector<Tabment>& l) {
   return std::any_of(l.begin(), l.end(),
-                     [&t](const Tabment& m) { return Types_util::eq_tabment(t, m); });
+                     [&t](const Tabment& m) { return Value_util::eq_tabment(t, m); });
 }
 
 // ------------------------------------------------ one element into a collection
 
 std::vector<Tabment> insert_bag(const Tabment& x, const std::vector<Tabment>& l) {
   const auto at = std::find_if(l.begin(), l.end(),
-                               [&x](const Tabment& h) { return Types_util::le_tabment(x, h); });
+                               [&x](const Tabment& h) { return Value_util::le_tabment(x, h); });
   std::vector<Tabment> r;
   r.reserve(l.size() + 1);
   r.insert(r.end(), l.begin(), at);
@@ -492,7 +492,7 @@ Tabment gibtop_t(const Tabment& t, const Tabment& c) {
   if (s.kind() == scheme_kind::Coll_s && s.coll_sym() == Types::List) {
     const scheme& e = s.coll_elem();
     if (e.kind() == scheme_kind::Inj) return slash(t, e.inj_name());
-    if (e.kind() == scheme_kind::Alternate_s) return slash_t(t, Types_util::names_s(e));
+    if (e.kind() == scheme_kind::Alternate_s) return slash_t(t, Scheme_util::names_s(e));
   }
   throw Types::Fehler("gibtop hat lediglich X1 | X2 | .. Xn l als Inputschema");
 }

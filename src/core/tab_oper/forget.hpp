@@ -7,7 +7,7 @@
 // collections whose elements lose everything vanish, alternations with fewer
 // than two alternatives dissolve. At every step of the walk the names are
 // widened by the rules of the dtd whose components are all forgotten
-// (Types_util::all_names), and the widened list is handed down.
+// (Scheme_util::all_names), and the widened list is handed down.
 //
 // The operations return their argument itself when nothing changes. Walks
 // give up with Stack_overflow beyond Types::max_depth levels.
@@ -30,13 +30,13 @@ Types::Tabment forget_op_t(const Types::Tabment& t, const names_t& names, const 
 // forget_op_t with the dtd of t.
 Types::Tabment forget2_t(const Types::Tabment& t, const names_t& names);
 // Keeps the named components, the tags that lead to them and their whole
-// content: forgets the names Types_util::nur2weg gives for them.
+// content: forgets the names Scheme_util::nur2weg gives for them.
 Types::Tabment forget_minus_t(const Types::Tabment& t, const names_t& kept, const Types::dtd& d);
 // forget_minus_t with the dtd of t.
 Types::Tabment forget2_minus_t(const Types::Tabment& t, const names_t& kept);
 // As forget_op_t, but no element is merged: true collections become lists
 // (S1 and Any keep their symbol), and schemes are forgotten with
-// Types_util::forgetmitdup_s (Fehler "forgetmitdup_s" for mixed ones).
+// Scheme_util::forgetmitdup_s (Fehler "forgetmitdup_s" for mixed ones).
 Types::Tabment forgetmitdup_t(const Types::Tabment& t, const names_t& names, const Types::dtd& d);
 // t without its collections other than optional (S1) ones; Fehler
 // "forget_coll_s" for a mixed optional collection.
@@ -44,7 +44,7 @@ Types::Tabment forget_coll_t(const Types::Tabment& t);
 
 // Some member is structurally equal to s (Types_util::equal_s).
 bool mem_scheme(const Types::scheme& s, const std::vector<Types::scheme>& l);
-// Some member equals t by Types_util::eq_tabment.
+// Some member equals t by Value_util::eq_tabment.
 bool mem_tabment(const Types::Tabment& t, const std::vector<Types::Tabment>& l);
 
 // ------------------------------------------------ one element into a collection
@@ -57,7 +57,7 @@ bool mem_tabment(const Types::Tabment& t, const std::vector<Types::Tabment>& l);
 // not the element scheme.
 Types::Tabment add1_t(const Types::Tabment& c, const Types::Tabment& x);
 // l with x right before the first element it is less than or equal to
-// (Types_util::le_tabment), else at the end.
+// (Value_util::le_tabment), else at the end.
 std::vector<Types::Tabment> insert_bag(const Types::Tabment& x, const std::vector<Types::Tabment>& l);
 // l unchanged when x is a member by eq_tabment, else insert_bag.
 std::vector<Types::Tabment> insert_set(const Types::Tabment& x, const std::vector<Types::Tabment>& l);

@@ -28,7 +28,7 @@ std::vector<std::string> word_list(const Tabment& t) {
   for (const value& v : value_helper({}, t)) {
     if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) {
       const std::string w = v.kind() == value_kind::Bool_v ? (v.as_bool() ? "true" : "false")
-                                                           : Types_util::string_of_value(v);
+                                                           : Value_util::string_of_value(v);
       l.push_back(Utf8_util::unicode_lowercase(w));
       continue;
     }

@@ -29,11 +29,12 @@
 namespace Tab_oper {
 
 using namespace Types;
+using namespace Syntax;
 using names = std::vector<std::string>;
 
 namespace {
 
-names names_of(const Tabment& t) { return Types_util::names_s(Tab_tree::type_t(t)); }
+names names_of(const Tabment& t) { return Scheme_util::names_s(Tab_tree::type_t(t)); }
 
 bool has(const names& l, const std::string& n) {
   return std::find(l.begin(), l.end(), n) != l.end();
@@ -84,8 +85,8 @@ struct b_frame {
   static std::optional<b_frame> of(const Tabment& b) {
     try {
       const scheme& s = b.coll_scheme();
-      return b_frame{b, Types_util::names_s(s),
-                     Types_util::names_s(Tuple_s(Types_util::ele_comps_s(s)))};
+      return b_frame{b, Scheme_util::names_s(s),
+                     Scheme_util::names_s(Tuple_s(Scheme_util::ele_comps_s(s)))};
     } catch (const Exn&) {
       return std::nullopt;  // the general rules meet (and report) what failed here
     }
@@ -240,7 +241,7 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
   if (parts < 2) return std::nullopt;
   std::vector<scheme> s;
   for (const std::string& n : first_names) s.push_back(Inj(n));
-  return Types_util::tbtl2tbt(c, s.size() == 1 ? s.front() : Tuple_s(std::move(s)), all);
+  return Scheme_util::tbtl2tbt(c, s.size() == 1 ? s.front() : Tuple_s(std::move(s)), all);
 }
 
 }  // namespace
@@ -267,10 +268,10 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
     ~level() { --d; }
   } const guard(st.depth);
   const scheme sa = Tab_tree::type_t(a);
-  const names na = Types_util::names_s(sa);
-  const names ena = Types_util::names_s(Tuple_s(Types_util::ele_comps_s(sa)));
+  const names na = Scheme_util::names_s(sa);
+  const names ena = Scheme_util::names_s(Tuple_s(Scheme_util::ele_comps_s(sa)));
   const scheme sb = Tab_tree::type_t(b);
-  const names nb = Types_util::names_s(sb);
+  const names nb = Scheme_util::names_s(sb);
   const names common = Util::intersect_l(na, nb);
   const names common_el = Util::intersect_l(ena, nb);
   const bool a_coll = a.kind() == tbt_kind::Coll_t;
@@ -284,9 +285,9 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
   if (common.empty()) return a;
   if (all_in(nb, na) && a_coll && b_coll) return hsel1(a, b, st);
   if (common_el == common) {
-    const Tabment ea = Types_util::ele_comps_t(a);
+    const Tabment ea = Scheme_util::ele_comps_t(a);
     if (b_coll) {
-      const std::vector<Tabment> cc = Types_util::coll_comps_t(a);
+      const std::vector<Tabment> cc = Scheme_util::coll_comps_t(a);
       const Tabment sel = seleq(b, ea, &st.index);
       if (!holds_values(sel)) return Empty_t;
       const Tabment x = proj_n_minus_t(sel, common_el);
@@ -308,7 +309,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
     const Tabment& first = cs.front();
     const Tabment rest = tuple_of(cs.begin() + 1, cs.end());
     if (first.kind() == tbt_kind::Coll_t) {
-      const names inner = Types_util::names_s(first.coll_scheme());
+      const names inner = Scheme_util::names_s(first.coll_scheme());
       const bool joins_here = std::any_of(common.begin(), common.end(),
                                           [&inner](const std::string& n) { return has(inner, n); });
       if (!joins_here) return Tuple_t({first, hilf(rest, b, st)});
@@ -334,11 +335,11 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
       return hilf(e, b, st);
     };
     const scheme b_rest = proj_n_minus_s(b_coll ? b.coll_scheme() : sb, common);
-    const scheme rest_s = b_coll ? Types_util::red(b_rest) : b_rest;
+    const scheme rest_s = b_coll ? Scheme_util::red(b_rest) : b_rest;
     const tabc walked = Types_util::tabc_filter(
         not_empty_t, Types_util::tabc_map_cont(walk, a.coll_sym(), a.coll_contents()));
     const Tabment joined =
-        Coll_t(a.coll_sym(), Types_util::pair_s(a.coll_scheme(), rest_s), walked);
+        Coll_t(a.coll_sym(), Scheme_util::pair_s(a.coll_scheme(), rest_s), walked);
     if (!b_coll) return joined;
     const Tabment normal = norm_t(joined);
     return st.shortcuts ? flatten_joined(normal) : flatten_t(normal);
@@ -401,7 +402,7 @@ Tabment flatten_joined(const Tabment& t) {
   bool first_row = true;
   for (const Tabment& p : parts) {
     if (p.kind() != tbt_kind::Coll_t || !generic_equal(p.coll_scheme(), s1)) return flatten_t(t);
-    rows.push_back(Types_util::tbt2list(p));
+    rows.push_back(Scheme_util::tbt2list(p));
     for (const Tabment& x : rows.back()) {
       kinds.clear();
       if (!plain_row(s1, x, kinds)) return flatten_t(t);
@@ -418,7 +419,7 @@ Tabment flatten_joined(const Tabment& t) {
   if (c == List || c == List_minus) {
     for (std::size_t i = 1; i < rows.size(); ++i)
       all.insert(all.end(), rows[i].begin(), rows[i].end());
-    return Types_util::tbtl2tbt(c, s1, all);
+    return Scheme_util::tbtl2tbt(c, s1, all);
   }
   // Every union but the last builds a tree, so the rows after the first
   // part come in the tree's ascending order (equal rows in the order they
@@ -438,7 +439,7 @@ Tabment flatten_joined(const Tabment& t) {
     }
   }
   all.insert(all.end(), rest.begin(), rest.end());
-  return Types_util::tbtl2tbt(c, s1, all);
+  return Scheme_util::tbtl2tbt(c, s1, all);
 }
 
 }  // namespace join_t_
@@ -448,9 +449,9 @@ namespace {
 Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, bool fast) {
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
-  if (Types_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
-  if (Types_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
-  if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Types_util::pair_t(a, b);
+  if (Scheme_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
+  if (Scheme_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
+  if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Scheme_util::pair_t(a, b);
   join_t_::state st(fast);
   return norm_t(join_t_::hilf(a, b, st));
 }

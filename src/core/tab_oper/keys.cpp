@@ -89,7 +89,7 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
   while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
   if (x->kind() != tbt_kind::Tuple_t) return n == 1 ? untagall_t(*x) : Empty_t;
   const auto& cs = x->tuple();
-  if (n == 0) return Types_util::first_comps_of_tup_t(0, *x);
+  if (n == 0) return Scheme_util::first_comps_of_tup_t(0, *x);
   if (static_cast<int64_t>(cs.size()) < n) return Empty_t;
   if (n == 1) return untagall_t(cs.front());
   tabments l;
@@ -100,9 +100,9 @@ Tabment lead_of(int64_t n, const Tabment& x0) {
 
 key_parts parts_of(const Tabment& e) {
   key_parts p;
-  p.n = static_cast<int64_t>(Types_util::el_comps2_l(Tab_tree::type_t(e)).size());
-  p.lead = Types_util::first_comps_of_tup_t(p.n, e);
-  tabments rest = Types_util::rest_comps_of_tup(p.n, e);
+  p.n = static_cast<int64_t>(Scheme_util::el_comps2_l(Tab_tree::type_t(e)).size());
+  p.lead = Scheme_util::first_comps_of_tup_t(p.n, e);
+  tabments rest = Scheme_util::rest_comps_of_tup(p.n, e);
   if (rest.empty()) return p;
   p.has_rest = true;
   p.rest = rest.size() == 1 ? rest.front() : Tuple_t(std::move(rest));
@@ -156,7 +156,7 @@ class Walk {
     std::vector<step> steps;
     while (i < ks.size() && j < ts.size()) {
       const bool k_coll = is_coll(ks[i]);
-      const bool t_true = Types_util::contains_true_coll_t(ts[j]);
+      const bool t_true = Scheme_util::contains_true_coll_t(ts[j]);
       if (k_coll && t_true) {
         steps.push_back({i++, j++});
       } else if (k_coll) {
@@ -191,7 +191,7 @@ class Walk {
   Tabment coll_over_tuple(const Tabment& k, const tabments& ts, std::size_t j, int depth) {
     tabments out(ts.begin(), ts.begin() + static_cast<std::ptrdiff_t>(j));
     for (; j < ts.size(); ++j) {
-      if (Types_util::contains_true_coll_t(ts[j])) {
+      if (Scheme_util::contains_true_coll_t(ts[j])) {
         out.push_back(walk(k, ts[j], depth + 1));
         out.insert(out.end(), ts.begin() + static_cast<std::ptrdiff_t>(j) + 1, ts.end());
         return Tuple_t(std::move(out));

@@ -71,7 +71,7 @@ Tabment like_walk(const Tabment& text, const Tabment& pattern, int depth) {
       const value& a = t.el();
       const value& b = p->el();
       if (is_text(a) && is_text(b)) return El_tab(Types::Bool_v(match(a.as_text(), b.as_text())));
-      return El_tab(Types::Bool_v(match(Types_util::string_of_value(a), Types_util::string_of_value(b))));
+      return El_tab(Types::Bool_v(match(Value_util::string_of_value(a), Value_util::string_of_value(b))));
     }
     switch (p->kind()) {
       case tbt_kind::Tag0: p = &p->tag_tbt(); continue;

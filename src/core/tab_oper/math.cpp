@@ -41,7 +41,7 @@ Tabment zahl(Strint::t n) { return El_tab(Types::Int_v(std::move(n))); }
 
 // Numeric element schemes become PZAHL.
 Types::scheme num_to_pzahl(const Types::scheme& s) {
-  return Types_util::is_num_s(s) ? Types::Inj("PZAHL") : s;
+  return Scheme_util::is_num_s(s) ? Types::Inj("PZAHL") : s;
 }
 
 double float_of_int(const Strint::t& n) { return static_cast<double>(Velk_int::int_of_big_int(n)); }
@@ -120,7 +120,7 @@ Tabment rat_t(const Tabment& a, const Tabment& b) {
     return z.kind() == tbt_kind::El_tab && z.el().kind() == value_kind::Int_v;
   };
   if (is_zahl(x) && is_zahl(y)) {
-    return El_tab(Types_util::reduce_fraction(Types::Ratio_v(x.el().as_int(), y.el().as_int())));
+    return El_tab(Value_util::reduce_fraction(Types::Ratio_v(x.el().as_int(), y.el().as_int())));
   }
   if (y.kind() == tbt_kind::Empty_t || x.kind() == tbt_kind::Empty_t) return Empty_t;
   throw Fehler("rat nicht definiert");
@@ -136,7 +136,7 @@ Tabment split_ratio(const Types::ratio& r) {
     q = Velk_int::succ_big_int(q);
     m = Velk_int::sub_big_int(m, r.den);
   }
-  return Types::Tuple_t({zahl(q), El_tab(Types_util::reduce_fraction(Types::Ratio_v(m, r.den)))});
+  return Types::Tuple_t({zahl(q), El_tab(Value_util::reduce_fraction(Types::Ratio_v(m, r.den)))});
 }
 
 Tabment zahlratio_walk(const Tabment& t, int depth) {
@@ -274,9 +274,9 @@ Tabment round_value(const Tabment& a, const Tabment& p) {
   const std::string tag = "_ROUND" + Velk_int::string_of_big_int(k);
   if (v.kind() == value_kind::Int_v) {
     const bool whole = Velk_int::sign_big_int(k) >= 0;
-    return Types::Tag0(tag, whole ? a : zahl(Types_util::round_bibi(v.as_int(), k)));
+    return Types::Tag0(tag, whole ? a : zahl(Value_util::round_bibi(v.as_int(), k)));
   }
-  if (v.kind() == value_kind::Float_v) return Types::Tag0(tag, pzahl(Types_util::round_fbi(v.as_float(), k)));
+  if (v.kind() == value_kind::Float_v) return Types::Tag0(tag, pzahl(Value_util::round_fbi(v.as_float(), k)));
   return a;
 }
 

@@ -580,7 +580,7 @@ Tabment multmat_t(const Tabment& a, const Tabment& b0) {
   const Tabment& b = tagged ? b0.tag_tbt() : b0;
   const Tabment ma = ele2coll_t(a, Types::List);
   const Tabment mb = ele2coll_t(b, Types::List);
-  const std::vector<std::string> names = Types_util::names_s(Types_util::red(Tab_tree::type_t(mb)));
+  const std::vector<std::string> names = Scheme_util::names_s(Scheme_util::red(Tab_tree::type_t(mb)));
   std::vector<scheme> comps;
   for (const std::string& n : names) comps.push_back(Types::Inj(n));
   const scheme row_scheme = comps.size() == 1 ? comps.front() : Types::Tuple_s(comps);
@@ -607,13 +607,13 @@ Tabment multmat_t(const Tabment& a, const Tabment& b0) {
       products.reserve(r.size());
       for (std::size_t k = 0; k < r.size(); ++k) products.push_back(mult_t(r[k], c[k]));
       const Tabment sum = sum_t(Types::Tuple_t(std::move(products)));
-      const bool bare = sum.kind() == tbt_kind::El_tab && Types_util::is_value_name(names[j]);
+      const bool bare = sum.kind() == tbt_kind::El_tab && Value_util::is_value_name(names[j]);
       entries.push_back(bare ? sum : Types::Tag0(names[j], sum));
     }
     result.push_back(entries.size() == 1 ? entries.front() : Types::Tuple_t(std::move(entries)));
   }
   if (result.size() == 1) return result.front();
-  return Types_util::tbtl2tbt(Types::List, row_scheme, result);
+  return Scheme_util::tbtl2tbt(Types::List, row_scheme, result);
 }
 
 bool is_only_int(const Tabment& t) { return only_int(t, 0); }

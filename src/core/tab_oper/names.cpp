@@ -108,9 +108,9 @@ scheme common(const scheme& s1, const scheme& s2, int depth) {
       return Types::Inj("ONR");
     if ((n1 == "WORT" && n2 == "ONR") || (n1 == "ONR" && n2 == "WORT")) return Types::Inj("WORT");
   }
-  const bool num1 = Types_util::is_num_s(s1);
-  const bool num2 = Types_util::is_num_s(s2);
-  if (num1 && num2) return Types_util::correct_num_s(s1, s2);
+  const bool num1 = Scheme_util::is_num_s(s1);
+  const bool num2 = Scheme_util::is_num_s(s2);
+  if (num1 && num2) return Scheme_util::correct_num_s(s1, s2);
   if ((num1 && is_inj(s2, "WORT")) || (num2 && is_inj(s1, "WORT"))) return Types::Mixe_s;
   if ((num1 && is_inj(s2, "TEXT")) || (num2 && is_inj(s1, "TEXT"))) return Types::Mixe_s;
   if (s2.kind() == scheme_kind::Mixe_s || s1.kind() == scheme_kind::Mixe_s) return Types::Mixe_s;

@@ -185,7 +185,7 @@ class Normaliser {
       const scheme first = scheme_of_first(t);
       if (!Types_util::equal_s(first, es)) es = first;
     }
-    es = Types_util::normal_s(es);
+    es = Scheme_util::normal_s(es);
     if (rows_stay(t)) {
       if (same(es, t.coll_scheme())) return t;
       // The rows are those of t: what t's builder knew of them still holds.
@@ -210,7 +210,7 @@ class Normaliser {
     sl2.reserve(sl.size());
     bool changed = false;
     for (const scheme& s : sl) {
-      sl2.push_back(Types_util::normal_s(s));
+      sl2.push_back(Scheme_util::normal_s(s));
       changed = changed || !same(sl2.back(), s);
     }
     if (x.kind() == tbt_kind::Alternate_t) {
@@ -296,13 +296,13 @@ std::vector<Tabment> dupl_elim2(const std::vector<Tabment>& l) {
   for (std::size_t i = 1; i < l.size(); ++i) {
     const Tabment& x = out.back();
     const Tabment& y = l[i];
-    if (Types_util::le_tabment(x, y) && Types_util::le_tabment(y, x)) continue;
+    if (Value_util::le_tabment(x, y) && Value_util::le_tabment(y, x)) continue;
     out.push_back(y);
   }
   return out;
 }
 
-scheme norm_frag_s(const scheme& s) { return Types_util::normal_s(frag(s, 0)); }
+scheme norm_frag_s(const scheme& s) { return Scheme_util::normal_s(frag(s, 0)); }
 
 Tabment values(const Tabment& t) { return vals(norm_t(t), 0); }
 

@@ -8,6 +8,7 @@
 namespace Tab_oper {
 
 using namespace Types;
+using namespace Syntax;
 
 const std::vector<char> seplist{'.', ';', ',', '|', '!', '?', '(', ')', '@', '#', '\n', '-', ' '};
 

@@ -24,7 +24,7 @@ using Ic_inclu_in = Velk::Kind<Ic_inclu_in_id>;
 using scheme_pair = std::pair<Types::scheme, Types::scheme>;
 
 // The operator state of one run (held by the run's global frame).
-using oper_ctx = Types::oper_ctx;
+using oper_ctx = Syntax::oper_ctx;
 
 // Adds the pair (old, now) unless a pair with a structurally equal former
 // scheme is already present.

@@ -240,8 +240,8 @@ struct multpivo {
 
 Tabment multpivo_t(const Tabment& a, const Tabment& b) {
   multpivo m;
-  m.d1 = Types_util::dtd_t(a);
-  m.d2 = Types_util::dtd_t(b);
+  m.d1 = Scheme_util::dtd_t(a);
+  m.d2 = Scheme_util::dtd_t(b);
   return norm_t(m.mul(a, b, 0));
 }
 

@@ -32,8 +32,8 @@ Tabment posjoin_t(const Tabment& x0, const Tabment& y0) {
       const int64_t q = Cmp_tab::tabc_len(k2);
       if (p > q) k1 = Types_util::tabc_nths(k1, q, c);
       if (q > p) k2 = Types_util::tabc_nths(k2, p, c);
-      const tabc pairs = Types_util::tabc_map2_cont(Types_util::pair_t, c, k1, k2);
-      return Coll_t(c, Types_util::pair_s(x.coll_scheme(), y.coll_scheme()), pairs);
+      const tabc pairs = Types_util::tabc_map2_cont(Scheme_util::pair_t, c, k1, k2);
+      return Coll_t(c, Scheme_util::pair_s(x.coll_scheme(), y.coll_scheme()), pairs);
     }
     if (x.kind() == tbt_kind::Empty_t) return y;
     if (y.kind() == tbt_kind::Empty_t) return x;

@@ -2,7 +2,7 @@
 // element by element by position, not by value (the language's zip).
 //
 // Pairing two elements puts the components of the first and then those of
-// the second into one flat tuple (Types_util::pair_t); the result takes
+// the second into one flat tuple (Scheme_util::pair_t); the result takes
 // the symbol of the first collection. Both functions are pure.
 #pragma once
 

@@ -48,8 +48,8 @@ std::vector<double> draw_floats(double a, double b, int64_t n) {
 Tabment ratio_of_draw(double x) {
   if (x == 0.0) return El_tab(Ratio_v(Velk_int::big_int_of_int(0), Velk_int::big_int_of_int(1)));
   if (!std::isfinite(x)) throw Fehler("do_rand_ratio 1");
-  const ratio r = Types_util::ratio_of_float(Util::str_of_f(x));
-  const ratio k = Types_util::kuerzen_z(r.num, r.den);
+  const ratio r = Value_util::ratio_of_float(Util::str_of_f(x));
+  const ratio k = Value_util::kuerzen_z(r.num, r.den);
   return El_tab(Ratio_v(k.num, k.den));
 }
 
@@ -65,7 +65,7 @@ tabc drawn(const value& va, const value& vb, const value& vc) {
     return n;
   };
   if (ty == "PZAHL" || ty == "RATIO") {
-    const double a = Types_util::float_of_v(va), b = Types_util::float_of_v(vb);
+    const double a = Value_util::float_of_v(va), b = Value_util::float_of_v(vb);
     const int64_t n = count();
     std::vector<Tabment> l;
     l.reserve(static_cast<std::size_t>(n));

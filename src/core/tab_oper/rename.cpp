@@ -58,8 +58,8 @@ class Renamer {
   Renamer(const std::string& n, const mpath& p)
       : n_(n),
         p_(p),
-        leaf_(Types_util::get_leaf_from_mpath(p)),
-        parent_(Types_util::new_mpath_from_mpath_without_leaf(p)) {}
+        leaf_(Scheme_util::get_leaf_from_mpath(p)),
+        parent_(Scheme_util::new_mpath_from_mpath_without_leaf(p)) {}
 
   Tabment walk(const Tabment& t, int depth) {
     check_depth(depth, "rename_t");
@@ -86,12 +86,12 @@ class Renamer {
             [this, depth](const Tabment& x) { return walk(x, depth + 1); }, t.coll_sym(),
             t.coll_contents());
         const scheme& s = t.coll_scheme();
-        const bool hit = test_mpath_opentags2(p_, stack_, Types_util::names_s(s));
+        const bool hit = test_mpath_opentags2(p_, stack_, Scheme_util::names_s(s));
         return Coll_t(t.coll_sym(), hit ? rename_scheme(n_, leaf_, s, 0) : s, contents);
       }
       case tbt_kind::Alternate_t: {
         Tabment inner = walk(t.alt_tbt(), depth + 1);
-        if (!Types_util::test_mpath_opentags(parent_, stack_))
+        if (!Scheme_util::test_mpath_opentags(parent_, stack_))
           return Alternate_t(t.alt_schemes(), inner);
         std::vector<scheme> l;
         for (const scheme& s : t.alt_schemes()) l.push_back(rename_scheme(n_, leaf_, s, 0));
@@ -102,7 +102,7 @@ class Renamer {
   }
 
  private:
-  bool matches() const { return Types_util::test_mpath_opentags(p_, stack_); }
+  bool matches() const { return Scheme_util::test_mpath_opentags(p_, stack_); }
 
   const std::string& n_;
   const mpath& p_;
@@ -126,7 +126,7 @@ Tabment rename_t(const Tabment& t, const Tabment& names) {
       !bare(names.tuple()[1]))
     throw Fehler("rename_t *");
   return rename_t_def1(names.tuple()[1].tag_name(),
-                       Types_util::mpath_from_string(names.tuple()[0].tag_name()), t);
+                       Scheme_util::mpath_from_string(names.tuple()[0].tag_name()), t);
 }
 
 scheme rename_s(const std::string& n, const std::string& old, const scheme& s) {
@@ -138,7 +138,7 @@ bool test_mpath_opentags2(const mpath& p, std::vector<std::string>& stack,
   bool any = false;
   for (const std::string& name : names) {
     Open o(stack, name);
-    if (Types_util::test_mpath_opentags(p, stack)) any = true;
+    if (Scheme_util::test_mpath_opentags(p, stack)) any = true;
   }
   return any;
 }

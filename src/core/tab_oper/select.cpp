@@ -45,7 +45,7 @@ Tabment int_el(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_
 // ----------------------------------------------------------------- comp
 
 bool names_has(const scheme& s, const std::string& name) {
-  const std::vector<std::string> l = Types_util::names_s(s);
+  const std::vector<std::string> l = Scheme_util::names_s(s);
   return std::find(l.begin(), l.end(), name) != l.end();
 }
 
@@ -60,7 +60,7 @@ Tabment comp_search(const Tabment& t, const std::string& name, std::vector<std::
       return tagiter(t, std::vector<std::string>(path.rbegin(), path.rend()));
     case tbt_kind::Tuple_t: {
       const scheme want = Types::Inj(name);
-      if (Types_util::is_comp(want, Tab_tree::type_t(t))) {
+      if (Scheme_util::is_comp(want, Tab_tree::type_t(t))) {
         for (const Tabment& c : t.tuple())
           if (Types_util::equal_s(Tab_tree::type_t(c), want)) return c;
       }
@@ -114,7 +114,7 @@ scheme letter_scheme(const scheme& s, int depth) {
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s: throw Fehler("letter0 *");
     case scheme_kind::Inj:
-      return Types_util::is_value_name(s.inj_name()) ? Types::Coll_s(Types::List, Types::Inj("WORT")) : s;
+      return Value_util::is_value_name(s.inj_name()) ? Types::Coll_s(Types::List, Types::Inj("WORT")) : s;
     case scheme_kind::Coll_s: return Types::Coll_s(s.coll_sym(), letter_scheme(s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
     case scheme_kind::Alternate_s: {
@@ -131,7 +131,7 @@ Tabment letterl(const Tabment& t, int depth) {
   const auto below = [depth](const Tabment& x) { return letterl(x, depth + 1); };
   switch (t.kind()) {
     case tbt_kind::Empty_t: return t;
-    case tbt_kind::El_tab: return letter_list(Types_util::string_of_value(t.el()));
+    case tbt_kind::El_tab: return letter_list(Value_util::string_of_value(t.el()));
     case tbt_kind::Tuple_t: return detail::map_tuple(t, below);
     case tbt_kind::Coll_t: {
       const scheme s = letter_scheme(t.coll_scheme(), depth + 1);
@@ -188,7 +188,7 @@ Tabment nth_of(const Tabment& t, int64_t i) {
   switch (x.kind()) {
     case tbt_kind::Empty_t: return x;
     case tbt_kind::El_tab: {
-      const std::string s = Types_util::string_of_value(x.el());
+      const std::string s = Value_util::string_of_value(x.el());
       const int64_t n = Utf8_util::length_unicode(s);
       int64_t at = -1;
       if (i >= 1 && i <= n) at = i - 1;
@@ -229,7 +229,7 @@ Tabment nths_rebuild(const Tabment& t, const std::vector<Tabment>& sel, const sc
         if (c.kind() != tbt_kind::El_tab) Types::assert_failure("core/tab_oper/select");
         s += c.el().as_text();
       }
-      return Types_util::suggest_El_tab(s);
+      return Value_util::suggest_El_tab(s);
     }
     case tbt_kind::Tuple_t: return Types::Tuple_t(sel);
     case tbt_kind::Coll_t: return Types::Coll_t(Types::List, e, Types_util::tablist_to_tabcontainer(sel));
@@ -241,7 +241,7 @@ Tabment nths_of(const Tabment& t, const std::vector<Tabment>& positions) {
   std::vector<Tabment> sel;
   sel.reserve(positions.size());
   for (const Tabment& p : positions) sel.push_back(nth_t(t, p));
-  const scheme e = Types_util::red(Tab_tree::type_t(t));
+  const scheme e = Scheme_util::red(Tab_tree::type_t(t));
   return nths_rebuild(t, sel, e, 0);
 }
 
@@ -310,7 +310,7 @@ bool equal_values(const Types::value& a, const Types::value& b) {
     if (k == value_kind::Float_v) return a.as_float() <= b.as_float() && b.as_float() <= a.as_float();
     if (k == value_kind::Stringi_v) return a.as_text() == b.as_text();
   }
-  return Types_util::le_value(a, b) && Types_util::le_value(b, a);
+  return Value_util::le_value(a, b) && Value_util::le_value(b, a);
 }
 
 Tabment equal_shapes(const Tabment& a, const Tabment& b) {
@@ -391,12 +391,12 @@ Tabment nth_t(const Tabment& t, const Tabment& p) {
   return nth_of(t, i);
 }
 
-Tabment nths_t(const Tabment& t, const Tabment& p) { return nths_of(t, Types_util::tbt2list(p)); }
+Tabment nths_t(const Tabment& t, const Tabment& p) { return nths_of(t, Scheme_util::tbt2list(p)); }
 
 Tabment nth_minus_t(const Tabment& t, const Tabment& p) { return nth_t(t, from_end(cnt_t(t), p)); }
 
 Tabment nths_minus_t(const Tabment& t, const Tabment& p) {
-  const std::vector<Tabment> l = Types_util::tbt2list(p);
+  const std::vector<Tabment> l = Scheme_util::tbt2list(p);
   const Tabment count = cnt_t(t);
   std::vector<Tabment> positions;
   positions.reserve(l.size());

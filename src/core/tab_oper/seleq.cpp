@@ -38,13 +38,13 @@ bool has(const std::vector<std::string>& l, const std::string& n) {
 }
 
 std::vector<std::string> names_of(const Tabment& t) {
-  return Types_util::names_s(Tab_tree::type_t(t));
+  return Scheme_util::names_s(Tab_tree::type_t(t));
 }
 
 // The names of the own components of the elements of a collection of
 // element scheme s.
 std::vector<std::string> element_names(const scheme& s) {
-  return Types_util::names_s(Tuple_s(Types_util::ele_comps_s(s)));
+  return Scheme_util::names_s(Tuple_s(Scheme_util::ele_comps_s(s)));
 }
 
 // Whether a tag of the name over a value equal to v lies inside t.
@@ -283,7 +283,7 @@ Tabment hsel(const Tabment& t, const condition& c, int depth) {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       const scheme& s = t.coll_scheme();
       const bool own = has(element_names(s), c.name);
-      if (!own && !has(Types_util::names_s(s), c.name)) throw Fehler("hsel0 nicht definiert");
+      if (!own && !has(Scheme_util::names_s(s), c.name)) throw Fehler("hsel0 nicht definiert");
       const tabc kept = kept_elements(t, c);
       if (own) return Coll_t(t.coll_sym(), s, kept);
       const tabc selected = Types_util::tabc_map_cont(
@@ -320,8 +320,8 @@ Tabment seleq_at(const Tabment& data, const Tabment& sel, sel_index* index, int 
     for (const Tabment& part : sel.tuple()) r = seleq_at(r, part, index, depth + 1);
     return r;
   }
-  const std::vector<std::string> in_data = names_of(Types_util::ele_comps_deep_t(data));
-  const std::vector<std::string> in_sel = names_of(Types_util::ele_comps_deep_t(sel));
+  const std::vector<std::string> in_data = names_of(Scheme_util::ele_comps_deep_t(data));
+  const std::vector<std::string> in_sel = names_of(Scheme_util::ele_comps_deep_t(sel));
   const bool shared = std::any_of(in_data.begin(), in_data.end(),
                                   [&in_sel](const std::string& n) { return has(in_sel, n); });
   if (!shared) return data;
@@ -341,7 +341,7 @@ Tabment seleq(const Tabment& data, const Tabment& sel, sel_index* index) {
 
 Tabment seleq_t(const Tabment& data, const Tabment& arg) {
   if (arg.kind() != tbt_kind::Tuple_t || arg.tuple().empty()) throw Fehler("seleq_t");
-  const std::vector<std::string> names = Types_util::names_s(scheme_of_tbt(arg.tuple().front()));
+  const std::vector<std::string> names = Scheme_util::names_s(scheme_of_tbt(arg.tuple().front()));
   const std::size_t nvalues = arg.tuple().size() - 1;
   if (names.size() != nvalues) Raise::list_map2();
   std::vector<Tabment> tags;
@@ -353,7 +353,7 @@ Tabment seleq_t(const Tabment& data, const Tabment& arg) {
 
 Tabment selprojeq(const Tabment& data, const Tabment& sel, sel_index* index) {
   const std::vector<std::string> names =
-      Types_util::names_dtd_s(Types_util::dtd_t(sel), Tab_tree::type_t(sel));
+      Scheme_util::names_dtd_s(Scheme_util::dtd_t(sel), Tab_tree::type_t(sel));
   return proj_n_minus_t(seleq(data, sel, index), names);
 }
 
@@ -397,13 +397,13 @@ struct word_sel {
 
   tabc filter(const Tabment& t, int depth) const {
     const tabc& k = t.coll_contents();
-    if (Types_util::flat_s(t.coll_scheme(), d)) {
+    if (Scheme_util::flat_s(t.coll_scheme(), d)) {
       if (keep) return Types_util::tabc_filter([this](const Tabment& x) { return contains(x); }, k);
       return Types_util::tabc_filter([this](const Tabment& x) { return lacks(x); }, k);
     }
     const tabc decided = Types_util::tabc_map_cont(
         [&](const Tabment& x) -> Tabment {
-          const bool own = contains(Types_util::ele_comps_t(x));
+          const bool own = contains(Scheme_util::ele_comps_t(x));
           if (keep) {
             if (own) return x;
             if (lacks(x)) return Empty_t;
@@ -419,7 +419,7 @@ struct word_sel {
 };
 
 Tabment select_words(bool keep, const Tabment& t, const Tabment& w, const char* refused) {
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   std::vector<Tabment> entries;
   if (w.kind() == tbt_kind::El_tab) {
     entries.push_back(w);

@@ -139,7 +139,7 @@ bool is_zero(const Strint::t& x) { return Velk_int::sign_big_int(x) == 0; }
 
 // -------------------------------------------------------------- segments
 
-bool is_true_coll_comp(const Tabment& c) { return Types_util::is_true_coll(Tab_tree::type_t(c)); }
+bool is_true_coll_comp(const Tabment& c) { return Scheme_util::is_true_coll(Tab_tree::type_t(c)); }
 
 Tabment head(const Tabment& t, int depth) {
   check_depth(depth, "first_ele_comps_t");
@@ -190,7 +190,7 @@ Tabment rest(const Tabment& t, int depth) {
 
 // ---------------------------------------------------------------- deepest
 
-bool is_level(const scheme& s) { return generic_equal(Types_util::first_ele_comps_s(s), s); }
+bool is_level(const scheme& s) { return generic_equal(Scheme_util::first_ele_comps_s(s), s); }
 
 scheme deepest_s(scheme s) {
   for (;;) {
@@ -320,13 +320,13 @@ tabc do_list(const value& a, const value& b, const value& c) {
   const std::string ty =
       list_n(Inj(Types_util::type_v(a)), Inj(Types_util::type_v(b)), Inj(Types_util::type_v(c)));
   if (ty == "PZAHL") {
-    const double fa = Types_util::float_of_v(a), fb = Types_util::float_of_v(b),
-                 fc = Types_util::float_of_v(c);
+    const double fa = Value_util::float_of_v(a), fb = Value_util::float_of_v(b),
+                 fc = Value_util::float_of_v(c);
     return do_list_float(fa, fb, fc);
   }
   if (ty == "RATIO") {
-    const ratio ra = Types_util::ratio_of_v(a), rb = Types_util::ratio_of_v(b),
-                rc = Types_util::ratio_of_v(c);
+    const ratio ra = Value_util::ratio_of_v(a), rb = Value_util::ratio_of_v(b),
+                rc = Value_util::ratio_of_v(c);
     return do_list_ratio(Ratio_v(ra.num, ra.den), Ratio_v(rb.num, rb.den), Ratio_v(rc.num, rc.den));
   }
   if (ty == "ZAHL") {

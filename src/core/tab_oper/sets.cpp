@@ -79,7 +79,7 @@ bool eq_v(const Tabment& a0, const Tabment& b0, int depth) {
   const tbt_kind kb = b->kind();
   if (ka == tbt_kind::Empty_t || kb == tbt_kind::Empty_t) return ka == kb;
   if (ka == tbt_kind::El_tab && kb == tbt_kind::El_tab)
-    return Types_util::le_value(a->el(), b->el()) && Types_util::le_value(b->el(), a->el());
+    return Value_util::le_value(a->el(), b->el()) && Value_util::le_value(b->el(), a->el());
   if (ka == tbt_kind::Tuple_t && kb == tbt_kind::Tuple_t) {
     const auto& x = a->tuple();
     const auto& y = b->tuple();
@@ -129,7 +129,7 @@ Tabment atomic(const Tabment& t0, int depth) {
       return Coll_t(List, Empty_s, Types_util::tablist_to_tabcontainer(std::move(l)));
     }
     case tbt_kind::Alternate_t:
-      Trace::err_text() << Types_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
+      Trace::err_text() << Scheme_util::string_of_scheme(Tab_tree::type_t(*t)) << std::endl;
       throw Fehler("unzulaessiges Argument fuer atomic_value");
     case tbt_kind::Tag0:
       break;
@@ -507,9 +507,9 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment ca = ele2coll_t(a, c);
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
-  const scheme s = Types_util::red(Tab_tree::type_t(ca));
+  const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
   return sets_detail::coll_of_ordered(c, s,
-                                     except_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+                                     except_l(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb)));
 }
 
 Tabment unionany_t(const Tabment& a, const Tabment& b) {
@@ -569,14 +569,14 @@ Tabment cart_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment ca = ele2coll_t(a, c);
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
-  const tabments la = Types_util::tbt2list(ca);
-  const tabments lb = Types_util::tbt2list(cb);
-  const scheme s = Types_util::pair_s(Types_util::red(Tab_tree::type_t(ca)),
-                                      Types_util::red(Tab_tree::type_t(cb)));
+  const tabments la = Scheme_util::tbt2list(ca);
+  const tabments lb = Scheme_util::tbt2list(cb);
+  const scheme s = Scheme_util::pair_s(Scheme_util::red(Tab_tree::type_t(ca)),
+                                      Scheme_util::red(Tab_tree::type_t(cb)));
   tabments pairs;
   pairs.reserve(la.size() * lb.size());
   for (const Tabment& x : la)
-    for (const Tabment& y : lb) pairs.push_back(Types_util::pair_t(x, y));
+    for (const Tabment& y : lb) pairs.push_back(Scheme_util::pair_t(x, y));
   return sets_detail::coll_of(c, s, pairs);
 }
 
@@ -586,9 +586,9 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment ca = ele2coll_t(a, c);
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
-  const scheme s = Types_util::red(Tab_tree::type_t(ca));
+  const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
   return sets_detail::coll_of_ordered(
-      c, s, intersect0_l(Types_util::tbt2list(ca), Types_util::tbt2list(cb)));
+      c, s, intersect0_l(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb)));
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

@@ -8,7 +8,7 @@
 
 namespace Tab_oper::sets_detail {
 
-// Types_util::tbtl2tbt (c, s, l), with the tree of a set or bag built in
+// Scheme_util::tbtl2tbt (c, s, l), with the tree of a set or bag built in
 // place: the same contents, the same tree shape, no copied paths.
 Types::Tabment coll_of(Types::collsym c, const Types::scheme& s,
                        const std::vector<Types::Tabment>& l);

@@ -85,7 +85,7 @@ Tabment each_value_text(const Tabment& t, const At& at, int depth) {
     case tbt_kind::Empty_t:
       return t;
     case tbt_kind::El_tab:
-      return El_tab(Int_v(Velk_int::big_int_of_int(at(Types_util::string_of_value(t.el())))));
+      return El_tab(Int_v(Velk_int::big_int_of_int(at(Value_util::string_of_value(t.el())))));
     case tbt_kind::Tuple_t:
       return detail::map_tuple(t, again);
     case tbt_kind::Coll_t:
@@ -130,7 +130,7 @@ Tabment rindex_t(const Tabment& t, const Tabment& c) {
 Tabment namel_t(const Tabment& t) {
   const Tabment& x = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   std::vector<Tabment> words;
-  for (const std::string& n : Types_util::names_s(Tab_tree::type_t(x)))
+  for (const std::string& n : Scheme_util::names_s(Tab_tree::type_t(x)))
     words.push_back(El_tab(Stringi_v(n)));
   return Coll_t(List, Inj("WORT"), Types_util::tablist_to_tabcontainer(std::move(words)));
 }
@@ -229,7 +229,7 @@ std::vector<std::string> number_tags(const Tabment& t, int depth) {
       const Tabment* x = &t.tag_tbt();
       if (x->kind() == tbt_kind::El_tab) {
         if (Types_util::is_format_tag(n)) return {};
-        if (Types_util::is_num_s(Inj(Types_util::type_v(x->el())))) return {n};
+        if (Scheme_util::is_num_s(Inj(Types_util::type_v(x->el())))) return {n};
         return {};
       }
       while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name()))
@@ -317,7 +317,7 @@ Tabment komma(const Tabment& t, int depth) {
 
 Tabment kommazahl_t(const Tabment& t) { return komma(t, 0); }
 
-scheme red_s(const scheme& s) { return Types_util::red(s); }
+scheme red_s(const scheme& s) { return Scheme_util::red(s); }
 scheme scheme_s(const scheme& s) { return s; }
 
 }  // namespace Tab_oper

@@ -73,7 +73,7 @@ Types::Tabment istup_t(const Types::Tabment& t);
 // added to a text of digits only) with its first point made a comma;
 // element schemes stay as they were.
 Types::Tabment kommazahl_t(const Types::Tabment& t);
-// Types_util::red of s, and s itself (no operator reaches them).
+// Scheme_util::red of s, and s itself (no operator reaches them).
 Types::scheme red_s(const Types::scheme& s);
 Types::scheme scheme_s(const Types::scheme& s);
 

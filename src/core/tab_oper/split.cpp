@@ -40,7 +40,7 @@ using detail::same;
 // collapsed; any other scheme by the test alone.
 scheme split_s(const scheme& s, const scheme& l, bool keep_members, int depth) {
   if (s.kind() != scheme_kind::Tuple_s) {
-    return Types_util::is_comp(s, l) == keep_members ? s : Types::Empty_s;
+    return Scheme_util::is_comp(s, l) == keep_members ? s : Types::Empty_s;
   }
   Types::check_depth(depth, keep_members ? "project_comp_s" : "forget_comp_s");
   const auto& cs = s.schemes();
@@ -53,12 +53,12 @@ scheme split_s(const scheme& s, const scheme& l, bool keep_members, int depth) {
     kept = kept && same(out.back(), c) && k != scheme_kind::Empty_s && k != scheme_kind::Tuple_s;
   }
   if (kept) return s;
-  return Types_util::elim_Tuple_s(Types::Tuple_s(Types_util::elim_Empty_s2(out)));
+  return Scheme_util::elim_Tuple_s(Types::Tuple_s(Scheme_util::elim_Empty_s2(out)));
 }
 
 Tabment split_t(const Tabment& t, const scheme& l, bool keep_members, int depth) {
   if (t.kind() != tbt_kind::Tuple_t) {
-    return Types_util::is_comp(Tab_tree::type_t(t), l) == keep_members ? t : Types::Empty_t;
+    return Scheme_util::is_comp(Tab_tree::type_t(t), l) == keep_members ? t : Types::Empty_t;
   }
   Types::check_depth(depth, keep_members ? "project_comp_t" : "forget_comp_t");
   const auto& cs = t.tuple();
@@ -71,7 +71,7 @@ Tabment split_t(const Tabment& t, const scheme& l, bool keep_members, int depth)
     kept = kept && same(out.back(), c) && k != tbt_kind::Empty_t && k != tbt_kind::Tuple_t;
   }
   if (kept) return t;
-  return Types_util::elim_Tuple_t(Types::Tuple_t(Types_util::elim_Empty_t2(out)));
+  return Scheme_util::elim_Tuple_t(Types::Tuple_t(Scheme_util::elim_Empty_t2(out)));
 }
 
 // ------------------------------------------------------------ strip
@@ -217,7 +217,7 @@ std::vector<scheme> all_eltyps(const Types::dtd& d) {
 }
 
 std::vector<scheme> strip_test_t(const Tabment& t) {
-  std::vector<scheme> cands = all_eltyps(Types_util::dtd_t(t));
+  std::vector<scheme> cands = all_eltyps(Scheme_util::dtd_t(t));
   // Every collection that holds two or more elements rules its level out;
   // the walk keeps its own stack and ends once no candidate is left.
   std::vector<const Tabment*> todo{&t};
@@ -267,7 +267,7 @@ Tabment hstrip2_t(const std::vector<scheme>& l, const Tabment& t) { return Strip
 
 Tabment strip2_t(const Tabment& t) {
   std::vector<scheme> l = strip_test_t(t);
-  const scheme top = Types_util::red(Tab_tree::type_t(t));
+  const scheme top = Scheme_util::red(Tab_tree::type_t(t));
   std::erase_if(l, [&top](const scheme& s) { return Types_util::equal_s(s, top); });
   return hstrip2_t(l, t);
 }

@@ -15,7 +15,7 @@ namespace Tab_oper {
 
 // ------------------------------------------------------------ component split
 //
-// A component belongs to the reference scheme l when Types_util::is_comp
+// A component belongs to the reference scheme l when Scheme_util::is_comp
 // holds for its scheme; Empty_s always belongs. Tuples are split component
 // by component; what is left is flattened into one tuple, no component
 // giving Empty_s (Empty_t) and one giving that component. These are the

@@ -26,6 +26,7 @@
 namespace Tab_oper {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -65,7 +66,7 @@ struct Tagger {
 
   // The components of the scheme grouped under the tag, in front.
   Tabment tuple(const Tabment& t) const {
-    if (!Types_util::is_comp_s(s, Tab_tree::type_t(t))) return t;
+    if (!Scheme_util::is_comp_s(s, Tab_tree::type_t(t))) return t;
     std::vector<Tabment> in, out;
     for (const Tabment& c : t.tuple()) (is_target(Tab_tree::type_t(c)) ? in : out).push_back(c);
     out.insert(out.begin(), Tag0(n, Tuple_t(std::move(in))));
@@ -130,7 +131,7 @@ bool is_s1_inj(const scheme& s) {
 }
 
 Tabment refuse(const Tabment& u, const scheme& s) {
-  if (Types_util::comp_no(s) > Types_util::comp_no(Tab_tree::type_t(u))) return Empty_t;
+  if (Scheme_util::comp_no(s) > Scheme_util::comp_no(Tab_tree::type_t(u))) return Empty_t;
   Trace::out_text() << Types_print::pptbt(u) << "\n" << Types_print::ppscheme(s) << "\n";
   throw Fehler("Schemen der linken und rechten Seite der Zuweisung müssen kompatibel sein");
 }
@@ -269,7 +270,7 @@ int64_t index_digits(const std::string& name) {
 scheme gen_names_n(const std::string& first, const std::string& last) {
   const int64_t p = index_digits(first);
   const int64_t q = index_digits(last);
-  if (p == -1 || q == -1) return Types_util::pair_s(Inj(first), Inj(".." + last));
+  if (p == -1 || q == -1) return Scheme_util::pair_s(Inj(first), Inj(".." + last));
   const std::string stem = first.substr(0, static_cast<std::size_t>(p));
   const int64_t from = Util::int_of_string(first.substr(static_cast<std::size_t>(p)));
   const int64_t to = Util::int_of_string(last.substr(static_cast<std::size_t>(q)));

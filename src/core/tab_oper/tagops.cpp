@@ -56,7 +56,7 @@ Tabment untagall(const Tabment& t, int depth) {
     case tbt_kind::Tag0: return below(t.tag_tbt());
     case tbt_kind::Coll_t:
       if (is_empty_coll(t))
-        return Types::Coll_t(t.coll_sym(), texte(Types_util::comp_no(t.coll_scheme())),
+        return Types::Coll_t(t.coll_sym(), texte(Scheme_util::comp_no(t.coll_scheme())),
                              Types::Empty_c);
       return coll_by_first(t, below);
     case tbt_kind::Alternate_t: return Types::Alternate_t({}, below(t.alt_tbt()));
@@ -105,10 +105,10 @@ Tabment clear_format(const Tabment& t, int depth) {
     case tbt_kind::Coll_t:
       if (is_empty_coll(t))
         return Types::Coll_t(t.coll_sym(),
-                             clear_format_s(Types_util::dtd_t(t), t.coll_scheme()), Types::Empty_c);
+                             clear_format_s(Scheme_util::dtd_t(t), t.coll_scheme()), Types::Empty_c);
       return coll_by_first(t, below);
     case tbt_kind::Alternate_t: {
-      const Types::dtd d = Types_util::dtd_t(t);
+      const Types::dtd d = Scheme_util::dtd_t(t);
       std::vector<scheme> l;
       for (const scheme& s : t.alt_schemes()) l.push_back(clear_format_s(d, s));
       return Types::Alternate_t(std::move(l), below(t.alt_tbt()));
@@ -124,7 +124,7 @@ scheme clear_format_walk(const Types::dtd& d, const scheme& s, int depth) {
     case scheme_kind::Mixe_s:
     case scheme_kind::Mix_s: throw Fehler("clear_format_s *");
     case scheme_kind::Inj:
-      return Types_util::is_format_tag(s.inj_name()) ? Types_util::type_n(s.inj_name(), d) : s;
+      return Types_util::is_format_tag(s.inj_name()) ? Scheme_util::type_n(s.inj_name(), d) : s;
     case scheme_kind::Coll_s:
       return Types::Coll_s(s.coll_sym(), clear_format_walk(d, s.coll_elem(), depth + 1));
     case scheme_kind::Tuple_s:
@@ -230,7 +230,7 @@ scheme scheme_rule_members(const listed& l, const std::vector<scheme>& m, int de
     }
     heads.push_back(scheme_rule(l, m[i], depth + 1));
   }
-  for (std::size_t i = heads.size(); i-- > 0;) tail = Types_util::pair_s(heads[i], tail);
+  for (std::size_t i = heads.size(); i-- > 0;) tail = Scheme_util::pair_s(heads[i], tail);
   return tail;
 }
 
@@ -281,7 +281,7 @@ Tabment data_rule_tuple(const listed& l, const Tabment& t, int depth) {
     }
     heads.push_back(data_rule(l, c[i], depth + 1));
   }
-  for (std::size_t i = heads.size(); i-- > 0;) tail = Types_util::pair_t(heads[i], tail);
+  for (std::size_t i = heads.size(); i-- > 0;) tail = Scheme_util::pair_t(heads[i], tail);
   return tail;
 }
 
@@ -295,12 +295,12 @@ Tabment data_rule(const listed& l, const Tabment& t, int depth) {
     case tbt_kind::Tuple_t: return data_rule_tuple(l, t, depth);
     case tbt_kind::Coll_t:
       return Types::Coll_t(t.coll_sym(),
-                           Types_util::normal_s(scheme_rule(l, t.coll_scheme(), depth + 1)),
+                           Scheme_util::normal_s(scheme_rule(l, t.coll_scheme(), depth + 1)),
                            Types_util::tabc_map_cont(below, t.coll_sym(), t.coll_contents()));
     case tbt_kind::Alternate_t: {
       std::vector<scheme> r;
       for (const scheme& s : t.alt_schemes())
-        r.push_back(Types_util::normal_s(scheme_rule(l, s, depth + 1)));
+        r.push_back(Scheme_util::normal_s(scheme_rule(l, s, depth + 1)));
       return Types::Alternate_t(std::move(r), below(t.alt_tbt()));
     }
     case tbt_kind::Tag0: return Types::Tag0(t.tag_name(), below(t.tag_tbt()));
@@ -329,12 +329,12 @@ scheme merge_s(const scheme& e, const scheme& e2, int depth) {
   if (e.kind() == scheme_kind::Empty_s) return e;
   if (e2.kind() == scheme_kind::Inj) {
     if (e.kind() == scheme_kind::Inj) return e2;
-    if (e.kind() == scheme_kind::Mixe_s && !Types_util::is_value_name(e2.inj_name())) return e2;
+    if (e.kind() == scheme_kind::Mixe_s && !Value_util::is_value_name(e2.inj_name())) return e2;
   }
   if (e.kind() == scheme_kind::Coll_s && e2.kind() == scheme_kind::Coll_s)
     return Types::Coll_s(e.coll_sym(), merge_s(e.coll_elem(), e2.coll_elem(), depth + 1));
   if (e.kind() == scheme_kind::Tuple_s && e2.kind() == scheme_kind::Tuple_s) {
-    const scheme n = Types_util::normal_s(e);
+    const scheme n = Scheme_util::normal_s(e);
     if (n.kind() != scheme_kind::Tuple_s) return e;
     return Types::Tuple_s(pairs_from_right(n.schemes(), e2.schemes(),
                                            [depth](const scheme& a, const scheme& b) {
@@ -417,7 +417,7 @@ bool contains_empty(const scheme& s, int depth) {
 // ============================================================== tagging
 
 Tabment tag0_t_n(const Tabment& t, const std::string& n) {
-  return Types_util::is_value_name(n) ? t : Types::Tag0(n, t);
+  return Value_util::is_value_name(n) ? t : Types::Tag0(n, t);
 }
 
 Tabment tag0_t(const Tabment& a, const Tabment& b) { return tag0_t_n(a, name_of_tbt(b)); }
@@ -475,7 +475,7 @@ Tabment untagtopexceptformat_t(const Tabment& t) { return untag_top_except_forma
 Tabment clear_format_t(const Tabment& t) { return clear_format(t, 0); }
 
 scheme clear_format_s(const Types::dtd& d, const scheme& s) {
-  return Types_util::normal_s(clear_format_walk(d, s, 0));
+  return Scheme_util::normal_s(clear_format_walk(d, s, 0));
 }
 
 Tabment untag1_t(const Tabment& t) { return untag1(t, 0); }

@@ -326,7 +326,7 @@ namespace {
 std::string separator(const Tabment& d) {
   const Tabment& x = d.kind() == tbt_kind::Tag0 ? d.tag_tbt() : d;
   if (x.kind() != tbt_kind::El_tab) throw Fehler("<split>[tab_oper] Ungültiges Format für Trennzeichen.");
-  std::string s = Types_util::string_of_value(x.el());
+  std::string s = Value_util::string_of_value(x.el());
   if (s.empty()) throw Fehler("Separator muss mindestens ein Zeichen enthalten");
   return s;
 }
@@ -363,7 +363,7 @@ Tabment cut_with(const Tabment& t, int64_t n, cutter cut, const char* who) {
                              if (v.kind() == value_kind::String_v) {
                                return piece_list(cut(v.as_text(), n), Types::String_v, "TEXT");
                              }
-                             return stringl_wort2tbt(cut(Types_util::string_of_value(v), n));
+                             return stringl_wort2tbt(cut(Value_util::string_of_value(v), n));
                            },
                            {}, text_walk::empty_tag::keep, who};
   return text_walk::walk(r, t);

@@ -128,7 +128,7 @@ Tabment listlist2tbtAlt_t(const row_list& rows) {
   if (rows.size() == 1) return m == 1 ? rows.front().front() : Tuple_t(rows.front());
   if (m == 1) return column_list(rows);
   std::vector<Tabment> l = row_tuples(rows);
-  const scheme s = Types_util::normal_s(Tab_tree::type_t(l.front()));
+  const scheme s = Scheme_util::normal_s(Tab_tree::type_t(l.front()));
   return correct_types_t(Coll_t(List, s, Types_util::tablist_to_tabcontainer(std::move(l))));
 }
 
@@ -288,14 +288,14 @@ std::string column_name(const Tabment& head) {
   const value& v = head.tag_tbt().el();
   std::string n = v.kind() == value_kind::Stringi_v
                       ? v.as_text()
-                      : Types_util::string2value("WORT", v.as_text()).as_text();
+                      : Value_util::string2value("WORT", v.as_text()).as_text();
   for (char& c : n)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return n;
 }
 
 std::string first_name(const scheme& s) {
-  const std::vector<std::string> l = Types_util::names_s(s);
+  const std::vector<std::string> l = Scheme_util::names_s(s);
   if (l.empty()) Raise::hd();
   return l.front();
 }
@@ -335,7 +335,7 @@ row_list newtypesll2(const Tabment& t) {
     tails.emplace_back(r.begin() + 1, r.end());
   }
   row_list rest = transpose(tails);
-  const scheme s = Types_util::red(Tab_tree::type_t(t));
+  const scheme s = Scheme_util::red(Tab_tree::type_t(t));
   const std::vector<scheme> comps =
       s.kind() == scheme_kind::Tuple_s ? s.schemes() : std::vector<scheme>{s};
   const std::string name0 = first_name(s);
@@ -354,7 +354,7 @@ Tabment transpose0_t(const Tabment& t, bool header) {
   const Tabment v = unify_tup_t(untagtup_t(t), header);
   if (v.kind() == tbt_kind::Empty_t) return v;
   const std::string base =
-      without_trailing_digits(first_name(Types_util::red(Tab_tree::type_t(v))));
+      without_trailing_digits(first_name(Scheme_util::red(Tab_tree::type_t(v))));
   const int64_t n = v.kind() == tbt_kind::Coll_t ? Cmp_tab::tabc_len(v.coll_contents()) : 1;
   std::vector<std::string> names;
   if (n == 1) names.push_back(base);

@@ -16,7 +16,7 @@
 #include "core/tab_oper/tagging.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
@@ -25,6 +25,7 @@
 namespace Tab_oper {
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -62,7 +63,7 @@ Tabment comma_walk(const Tabment& t, int depth, const AtTag& at_tag, const char*
 std::string csv_text(const Tabment& component) {
   const Tabment x = seq_detail::untagall(component);
   if (x.kind() == tbt_kind::Empty_t) return "0.";
-  if (x.kind() == tbt_kind::El_tab) return Types_util::string_of_value(x.el());
+  if (x.kind() == tbt_kind::El_tab) return Value_util::string_of_value(x.el());
   throw Fehler("tup2csv *");
 }
 
@@ -100,7 +101,7 @@ std::optional<Tabment> from_csv(const Tabment& t) {
   const std::string& w = x.el().as_text();
   if (is_rgb_tag(n) && w.find(',') == std::string::npos) {
     try {
-      const auto [r, g, b] = Types_util::wort2rgb(w, Types_util::rgb_table);
+      const auto [r, g, b] = Chart_meta::wort2rgb(w, Chart_meta::rgb_table);
       return Tag0(n, Tuple_t({El_tab(Float_v(r)), El_tab(Float_v(g)), El_tab(Float_v(b))}));
     } catch (const Not_found&) {
       return t;
@@ -110,7 +111,7 @@ std::optional<Tabment> from_csv(const Tabment& t) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t at = w.find(',', from);
-    pieces.push_back(Types_util::suggest_El_tab(
+    pieces.push_back(Value_util::suggest_El_tab(
         w.substr(from, at == std::string::npos ? std::string::npos : at - from)));
     if (at == std::string::npos) break;
     from = at + 1;

@@ -399,8 +399,8 @@ Tabment newname_at(const scheme& s, const Tabment& t, int depth) {
       l.push_back(newname_at(s.schemes()[i], t.tuple()[i], depth + 1));
     return Tuple_t(std::move(l));
   }
-  Trace::out_text() << Types_util::string_of_scheme(s) << "\n"
-            << Types_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+  Trace::out_text() << Scheme_util::string_of_scheme(s) << "\n"
+            << Scheme_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
   throw Fehler("newname * * ");
 }
 
@@ -437,8 +437,8 @@ bool untagging_keeps_order(const Tabment& x) {
 // The elements of b once its tags are taken off.
 std::vector<Tabment> untagged_elements(const Tabment& b) {
   if (untagging_keeps_order(b) && Types_util::tabc_for_all(untagged_row, b.coll_contents()))
-    return Types_util::tbt2list(b);
-  return Types_util::tbt2list(untagall_t(b));
+    return Scheme_util::tbt2list(b);
+  return Scheme_util::tbt2list(untagall_t(b));
 }
 
 // A row of the scheme s that naming after s and untagging leave as it is.
@@ -781,11 +781,11 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
 // Both collections with element schemes of their own.
 Tabment union_colls(collsym c, const Tabment& a, const Tabment& b) {
   const scheme& sa = a.coll_scheme();
-  if (Types_util::comp_no(b.coll_scheme()) != Types_util::comp_no(sa))
+  if (Scheme_util::comp_no(b.coll_scheme()) != Scheme_util::comp_no(sa))
     refuse("Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
   if (std::optional<Tabment> r = union_of_plain_rows(c, a, b)) return std::move(*r);
   std::vector<Tabment> l;
-  for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
+  for (const Tabment& x : Scheme_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
   for (const Tabment& x : untagged_elements(b)) l.push_back(newname_at(sa, x, 0));
   return coll_of(c, sa, l);
 }
@@ -801,7 +801,7 @@ bool as_collection(const Tabment& x, scheme& s, std::vector<Tabment>& elems) {
   switch (t->kind()) {
     case tbt_kind::Coll_t:
       s = t->coll_scheme();
-      elems = Types_util::tbt2list(*t);
+      elems = Scheme_util::tbt2list(*t);
       return true;
     case tbt_kind::El_tab:
     case tbt_kind::Tuple_t:
@@ -957,7 +957,7 @@ Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {
     } else if (a_coll) {
       b = wrap(c, b);
     } else {
-      if (Types_util::comp_no(Tab_tree::type_t(b)) != Types_util::comp_no(Tab_tree::type_t(a)))
+      if (Scheme_util::comp_no(Tab_tree::type_t(b)) != Scheme_util::comp_no(Tab_tree::type_t(a)))
         refuse("union_t nicht definiert");
       const Tabment wa = wrap(c, a);
       b = wrap(c, b);
@@ -980,7 +980,7 @@ Tabment union_fold_t(collsym c, const tabments& heads, const Tabment& last) {
 }
 
 Tabment flatten_t(const Tabment& t) {
-  const scheme inner = Types_util::red(Types_util::red(Tab_tree::type_t(t)));
+  const scheme inner = Scheme_util::red(Scheme_util::red(Tab_tree::type_t(t)));
   if (t.kind() != tbt_kind::Coll_t) throw Fehler("flatten_t **");
   const tabc& c = t.coll_contents();
   switch (c.kind()) {

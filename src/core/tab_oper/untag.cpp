@@ -124,7 +124,7 @@ Tabment untag0_except_format_t(const Tabment& t) {
   const Types::tabc& c = t.coll_contents();
   if (c.kind() != tabc_kind::One_c || !is_tag(c.one())) return t;
   const Tabment& v = c.one().tag_tbt();
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(v));
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(v));
   if (names.empty()) Raise::hd();
   return Types::Coll_t(Types::S1, Types::Inj(names.front()), Types::One_c(v));
 }

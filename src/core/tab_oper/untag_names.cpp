@@ -138,7 +138,7 @@ Tabment proj_n_minus_t(const Tabment& t, const std::vector<std::string>& l) {
 }
 
 scheme proj_n_minus_s(const scheme& s, const std::vector<std::string>& l) {
-  return Types_util::normal_s(proj_scheme(s, l, 0));
+  return Scheme_util::normal_s(proj_scheme(s, l, 0));
 }
 
 }  // namespace Tab_oper

@@ -140,7 +140,7 @@ Tabment sepl_at(const Tabment& t, int depth) {
     case tbt_kind::Empty_t:
       return t;
     case tbt_kind::El_tab: {
-      std::vector<std::string> pieces = split_at_separators(Types_util::string_of_value(t.el()));
+      std::vector<std::string> pieces = split_at_separators(Value_util::string_of_value(t.el()));
       if (pieces.size() == 1) return Coll_t(List, Inj("WORT"), One_c(t));
       std::vector<Tabment> words;
       words.reserve(pieces.size());

@@ -6,6 +6,9 @@
 // The Tabment order is total in the sense that it answers every pair, but
 // across value kinds it is not transitive (10 = "10", yet "10" < "9" < 10):
 // never hand it to std::sort or std::set; use Tab_tree and our own merges.
+//
+// The entry to the collection contents is contents.hpp (it says which of
+// contents, Tab_tree and Cmp_tab owns what).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,6 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
-#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
@@ -68,25 +67,6 @@ std::string type_v(const value& v) { return Tab_tree::type_v(v); }
 int64_t int_of_v(const value& v) {
   if (v.kind() != value_kind::Int_v) throw Types::Fehler("int_of_v nicht definiert");
   return Velk_int::int_of_big_int(v.as_int());
-}
-
-double float_of_v(const value& v) {
-  switch (v.kind()) {
-    case value_kind::Int_v: return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
-    case value_kind::Float_v: return v.as_float();
-    case value_kind::Ratio_v: return float_of_ratio(v.as_ratio().num, v.as_ratio().den);
-    default: throw Types::Fehler("float_of_v nicht definiert");
-  }
-}
-
-Types::ratio ratio_of_v(const value& v) {
-  switch (v.kind()) {
-    case value_kind::Int_v: return Types::ratio{v.as_int(), Strint::one()};
-    case value_kind::Ratio_v: return v.as_ratio();
-    // The float's printed text, so that 0.1 is exactly one tenth.
-    case value_kind::Float_v: return ratio_of_float(Cmp_tab::str_of_value(v));
-    default: throw Types::Fehler("ratio_of_v nicht definiert");
-  }
 }
 
 std::string ohne_inj(const scheme& s) {

@@ -1,7 +1,22 @@
 // Collection contents: building them in one step or element by element,
 // reading, traversing, mapping and filtering them in the order each operation
 // fixes, and appending and merging them. Also the small accessors of atomic
-// values that live beside them.
+// values that live beside them (the conversions of numbers between integer,
+// float and ratio are in core/value/numbers.hpp).
+//
+// This header is the entry to the collection contents; three units own them:
+//   - contents (here, namespace Types_util): every operation on a tabc as a
+//     whole (empty, one, counted list or counted tree), whatever its form;
+//     what a caller does with contents, it asks here first.
+//   - Tab_tree (tab_tree.hpp): the balanced tree of set, bag and any-set
+//     contents, node by node: insertion and its balancing rules, removal,
+//     lookup, the tree walks and the building of trees from sorted lists,
+//     the counted form ctree, and the type of a value or Tabment.
+//   - Cmp_tab (cmp_tab.hpp): the one Tabment order that the tree is kept in
+//     and that sorting and duplicate removal use, the order of order
+//     numbers, the element count of contents and the element lists of trees.
+// contents builds on the other two; Tab_tree uses Cmp_tab's order; Cmp_tab
+// uses neither.
 //
 // Contents rules kept by every builder here: no elements is Empty_c, one is
 // One_c, only two or more take List_c or Tree_c, and the count of a List_c or
@@ -45,11 +60,6 @@ using Tcmp = std::function<int(const Types::Tabment&, const Types::Tabment&)>;
 std::string type_v(const Types::value& v);
 // The machine integer of an Int_v; Fehler "int_of_v nicht definiert" else.
 int64_t int_of_v(const Types::value& v);
-// Int_v, Float_v, Ratio_v as a float; Fehler "float_of_v nicht definiert" else.
-double float_of_v(const Types::value& v);
-// Int_v n is n/1, Ratio_v as held, Float_v from its printed text;
-// Fehler "ratio_of_v nicht definiert" else.
-Types::ratio ratio_of_v(const Types::value& v);
 // The name of an Inj, else the empty text.
 std::string ohne_inj(const Types::scheme& s);
 

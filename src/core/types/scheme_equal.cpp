@@ -1,8 +1,8 @@
-// Structural equality of schemes, counted on the scheme walks' depth guard.
+// Structural equality of schemes, counted on the model walks' depth guard.
 
 #include "core/types/scheme_equal.hpp"
 
-#include "core/scheme/scheme_comp_detail.hpp"
+#include "core/types/model_walk.hpp"
 
 namespace Types_util {
 
@@ -12,7 +12,7 @@ using K = scheme_kind;
 bool equal_s(const scheme& a, const scheme& b) {
   if (a.node() == b.node()) return true;
   if (a.kind() != b.kind()) return false;
-  sc_detail::Depth_guard g;
+  model_walk::Depth_guard g;
   switch (a.kind()) {
     case K::Empty_s:
     case K::Mixe_s:

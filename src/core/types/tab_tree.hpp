@@ -7,6 +7,10 @@
 // observable (root reads, pre-order walks, first-met lookups), so every
 // operation follows its rules exactly. Trees are immutable: each operation
 // returns a new tree sharing the unchanged subtrees of its input.
+//
+// The entry to the collection contents is contents.hpp (it says which of
+// contents, Tab_tree and Cmp_tab owns what); callers that work with contents
+// as a whole ask there.
 #pragma once
 
 #include <algorithm>

@@ -1,22 +1,17 @@
-// Text forms of the model and of the syntax trees, for failure texts,
-// diagnostics and the statement trace of the debug mode.
+// Text forms of the model, for failure texts and diagnostics.
 //
 // Three forms of a Tabment: the constructor form (pptbt and friends, every
 // constructor spelled out, nested and indented or on one line), the flat
 // form (ppflat, compact with brackets) and the text content (ppmeta, only
 // the texts, words and order numbers). Schemes print in constructor form
-// (ppscheme). Expressions and statements print in their own nested forms;
-// none of these texts is read back.
+// (ppscheme). None of these texts is read back. The syntax trees print in
+// core/syntax/syntax_print.hpp.
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/syntax/env.hpp"
-#include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
-#include "core/scheme/par.hpp"
 
 namespace Types_print {
 
@@ -59,43 +54,12 @@ void ppschemelist(const std::vector<Types::scheme>& l);
 // One line per text on standard output.
 void ppstringlist(const std::vector<std::string>& l);
 
-// ---------------------------------------------------------- operators
-
-// The constant's name ("Op1_not" ...); "Funname " and the name for a
-// user-defined operator.
-std::string str_oper1(const Types::oper1& o);
-// The constant's name ("Op2_ggt" ...).
-std::string str_oper2(Types::oper2 o);
-
-// ---------------------------------------------------- expression trees
-
-// The text of an expression, not flat, at the empty indentation. With the
-// run's cells, the counters held by successor nodes are shown as well.
-std::string str_ex(const Types::ex& e, const Types::ex_cells* cells = nullptr);
-// The text of an expression with the given indentation; `flat` affects only
-// the outermost node and the Tabment texts.
-std::string str_ex(bool flat, const std::string& ind, const Types::ex& e,
-                   const Types::ex_cells* cells = nullptr);
-
-// One-line text of V_coll_ex, Generic1_ex, Generic2_ex and V_ex; "x_" for
-// every other expression.
-std::string str_ex_flat(const Types::ex& e);
-
-// ----------------------------------------------------- statement trees
-
-// The statement text of the debug trace (not flat, empty indentation).
-std::string str_tree_com(const Types::tree_com& t, const Types::ex_cells* cells = nullptr);
-// The statement text with the given indentation; `flat` affects only the
-// separator after the line number of TCExpr and TCOper2.
-std::string str_tree_com(bool flat, const std::string& ind, const Types::tree_com& t,
-                         const Types::ex_cells* cells = nullptr);
-
-// One parameter item of a restructuring statement.
-std::string str_par(const std::string& ind, const Types::par& p);
-// A name with its aggregate kind: "name, Sum".
-std::string str_nae(const std::pair<std::string, Types_util::agg>& p);
-
-// The environment: its parents, its context and its argument.
-std::string str_env(const Types::env& e);
-
 }  // namespace Types_print
+
+namespace Types_util {
+
+// The constructor name of a collection symbol ("Set", "Bag", ..., "List_minus").
+std::string string_of_coll_sym5(Types::collsym c);
+
+}  // namespace Types_util
+

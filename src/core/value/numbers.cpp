@@ -22,7 +22,7 @@
 #include "core/util/timed_func.hpp"
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 using Types::value;
 using Types::value_kind;
@@ -173,6 +173,25 @@ double float_of_ratio(const Strint::t& n, const Strint::t& d) {
   if (mpz_sgn(a.z) == 0) return mpz_sgn(b.z) < 0 ? -0.0 : 0.0;
   const double x = exact_quotient(a.z, b.z);
   return negative ? -x : x;
+}
+
+double float_of_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v: return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
+    case value_kind::Float_v: return v.as_float();
+    case value_kind::Ratio_v: return float_of_ratio(v.as_ratio().num, v.as_ratio().den);
+    default: throw Types::Fehler("float_of_v nicht definiert");
+  }
+}
+
+Types::ratio ratio_of_v(const value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v: return Types::ratio{v.as_int(), Strint::one()};
+    case value_kind::Ratio_v: return v.as_ratio();
+    // The float's printed text, so that 0.1 is exactly one tenth.
+    case value_kind::Float_v: return ratio_of_float(Cmp_tab::str_of_value(v));
+    default: throw Types::Fehler("ratio_of_v nicht definiert");
+  }
 }
 
 value reduce_fraction(const value& v) {
@@ -764,4 +783,4 @@ Types::Tabment suggest_El_tab(const std::string& s) {
   return Types::El_tab(timed_typing([&] { return suggested_value(s); }));
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -1,5 +1,5 @@
 // Number texts and literal typing: exact ratios from decimal and fraction
-// texts and back to floats, ratio reduction, grouped (Swiss and Chinese)
+// texts and back to floats, number values as floats and ratios, ratio reduction, grouped (Swiss and Chinese)
 // number texts, order numbers, the names of the base types, and the
 // guessing of a value's type from a bare text, the power-of-ten literals
 // ("norm10") included.
@@ -15,7 +15,7 @@
 #include "core/types/types.hpp"
 #include "core/util/timed_func.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 // ------------------------------------------- number readers without failure
 //
@@ -47,6 +47,11 @@ Types::ratio ratio_of_string(const std::string& s);
 // n / d as the nearest float (correctly rounded for parts of any size); a
 // zero denominator gives an infinity or NaN.
 double float_of_ratio(const Strint::t& n, const Strint::t& d);
+// Int_v, Float_v, Ratio_v as a float; Fehler "float_of_v nicht definiert" else.
+double float_of_v(const Types::value& v);
+// Int_v n is n/1, Ratio_v as held, Float_v from its printed text;
+// Fehler "ratio_of_v nicht definiert" else.
+Types::ratio ratio_of_v(const Types::value& v);
 // A Ratio_v in lowest terms with a positive denominator (0 is 0/1); every
 // other value unchanged.
 Types::value reduce_fraction(const Types::value& v);
@@ -124,4 +129,4 @@ Types::value suggested_value(std::string_view s);
 // El_tab of suggested_value, timed as a typing step.
 Types::Tabment suggest_El_tab(const std::string& s);
 
-}  // namespace Types_util
+}  // namespace Value_util

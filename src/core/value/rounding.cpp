@@ -12,7 +12,8 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Value_util {
+using namespace Types_util;
 
 using Types::Tabment;
 using Types::tbt_kind;
@@ -248,4 +249,4 @@ std::string ppflat_tup(const std::vector<Tabment>& l) {
   return out;
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

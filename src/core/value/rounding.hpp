@@ -10,7 +10,7 @@
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 // ----------------------------------------------------------------- rounding
 
@@ -43,4 +43,4 @@ std::string ppflat(const Types::Tabment& t);
 // The texts of the elements, each followed by ";".
 std::string ppflat_tup(const std::vector<Types::Tabment>& l);
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -12,7 +12,8 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Value_util {
+using namespace Types_util;
 
 using Types::value;
 using Types::value_kind;
@@ -289,4 +290,4 @@ Types::Tabment to_new_type(const Types::Tabment& t, const std::string& name) {
   return Types::Tag0(t.tag_name(), to_new_el_type(nullptr, inner, name));
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -7,7 +7,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 // The strict reading of a table cell: the text as a value of the base type
 // name, or Fehler "Fehler: <text> ist ..." when it does not fit.
@@ -32,4 +32,4 @@ Types::Tabment to_new_el_type(const Ftag::format_config* fmt, const Types::Tabme
 // A tagged element converted to the base type name, the tag kept.
 Types::Tabment to_new_type(const Types::Tabment& t, const std::string& name);
 
-}  // namespace Types_util
+}  // namespace Value_util

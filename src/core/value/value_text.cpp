@@ -11,13 +11,15 @@
 #include <string_view>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/contents.hpp"
+#include "core/types/model_walk.hpp"
+#include "core/types/scheme_equal.hpp"
 #include "core/types/strint.hpp"
-#include "core/scheme/scheme_comp_detail.hpp"
-#include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
 
-namespace Types_util {
+namespace Value_util {
+using namespace Types_util;
 
 std::string str_of_f_shortest(double x) {
   if (!std::isfinite(x)) return Util::str_of_f(x);
@@ -47,8 +49,8 @@ std::string str_of_f_shortest(double x) {
 }
 
 using namespace Types;
-using sc_detail::Depth_guard;
-using sc_detail::fail;
+using model_walk::Depth_guard;
+using model_walk::fail;
 using V = value_kind;
 using TK = tbt_kind;
 
@@ -294,12 +296,6 @@ bool le_lists(std::span<const Tabment> a, std::span<const Tabment> b) {
 
 // ---------------------------------------------------------------- texts
 
-std::string string_of_coll_sym5(collsym c) {
-  static const char* const names[] = {"Set", "Bag",    "List",      "S1",        "Any",
-                                      "AnySet", "Set_minus", "Bag_minus", "List_minus"};
-  return names[static_cast<int>(c)];
-}
-
 std::string string_of_value(const value& v) {
   switch (v.kind()) {
     case V::Bar: return "|";
@@ -498,4 +494,4 @@ bool eq_tabmentlist(const tabments& l1, const tabments& l2) {
   return true;
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

@@ -9,12 +9,9 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Value_util {
 
 // ------------------------------------------------------------ value texts
-
-// The constructor name of a collection symbol ("Set", "Bag", ..., "List_minus").
-std::string string_of_coll_sym5(Types::collsym c);
 
 // The text of a value: "|" for Bar, "si"/"no" for booleans, p/q for ratios,
 // the float text for floats, texts unchanged.
@@ -79,4 +76,4 @@ std::vector<T> s1_list(const std::vector<T>& l) {
   return {l.front()};
 }
 
-}  // namespace Types_util
+}  // namespace Value_util

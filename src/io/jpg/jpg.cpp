@@ -401,7 +401,7 @@ void tbt2jpg(const Tabment&) { throw Fehler("tbt2jpg nicht definiert"); }
 
 std::string of_input(const std::string& meta, const Tabment& t) {
   if (meta != "only") tbt2jpg(t);
-  return Tabment2table::dtd2str(Types_util::dtd_t(t, true)) + "\n\n";
+  return Tabment2table::dtd2str(Scheme_util::dtd_t(t, true)) + "\n\n";
 }
 
 }  // namespace Jpg

@@ -144,9 +144,9 @@ namespace {
 // The kind a "velk-typ" value names: a base type, or "()" and a collection
 // symbol; nothing for any other text.
 std::optional<scheme> declared_kind(const std::string& v) {
-  if (Types_util::is_value_name(v)) return Types::Inj(v);
-  if (v.size() > 2 && v.compare(0, 2, "()") == 0 && Types_util::iscollsym(v.substr(2)))
-    return Types::Coll_s(Types_util::collsym_def1(v.substr(2)), Types::Empty_s);
+  if (Value_util::is_value_name(v)) return Types::Inj(v);
+  if (v.size() > 2 && v.compare(0, 2, "()") == 0 && Scheme_util::iscollsym(v.substr(2)))
+    return Types::Coll_s(Scheme_util::collsym_def1(v.substr(2)), Types::Empty_s);
   return std::nullopt;
 }
 
@@ -190,7 +190,7 @@ void rename_child(Xml::dtd_child& c, const element_renames& r) {
 }
 
 // A value element is a base type name (or MIXE) as the writer writes it.
-bool is_value_element(const std::string& n) { return n == "MIXE" || Types_util::is_value_name(n); }
+bool is_value_element(const std::string& n) { return n == "MIXE" || Value_util::is_value_name(n); }
 
 }  // namespace
 
@@ -246,7 +246,7 @@ attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items) {
 
 Types::value value_by_look(const std::string& text) {
   try {
-    return Types_util::suggested_value(text);
+    return Value_util::suggested_value(text);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -260,7 +260,7 @@ Types::value value_of_kind(const scheme* declared, const std::string& text) {
     const std::string& k = declared->inj_name();
     if (k == "TEXT") return Types::String_v(text);
     if (k == "WORT") return Types::Stringi_v(text);
-    if (k == "ONR" && (Types_util::string_is_onr(text) || all_digits(text))) return Types::Onr_v(text);
+    if (k == "ONR" && (Value_util::string_is_onr(text) || all_digits(text))) return Types::Onr_v(text);
   }
   return value_by_look(text);
 }
@@ -533,7 +533,7 @@ class reader {
   // order number where the type says so (it would read as a decimal).
   Tabment value_leaf(const std::string& type, const std::string& text) {
     if (!typed_) return Types::El_tab(Types::String_v(text));
-    if (type == "ONR" && Types_util::string_is_onr(text)) return Types::El_tab(Types::Onr_v(text));
+    if (type == "ONR" && Value_util::string_is_onr(text)) return Types::El_tab(Types::Onr_v(text));
     cell_table& t = cells_[type];
     if (t.on) {
       const auto it = t.cells.find(text);
@@ -804,13 +804,13 @@ Tabment xml2tbt_def1(const xml& root, const element_map& m) {
 
 Tabment xml2tbt_typed(const xml& root, const element_map& m, const declared_kinds& k, Tab_oper::written_cells* w,
                       const dtd_reading* d) {
-  if (!root.is_element()) return Types::El_tab(Types_util::suggested_value(root.text()));
+  if (!root.is_element()) return Types::El_tab(Value_util::suggested_value(root.text()));
   nodes one;
   one.push_back(&root);
   reader r(m, true, k);
   r.keep_written(w);
   r.take(d);
-  return Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(root)), one, 0, 0).t; });
+  return Value_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(root)), one, 0, 0).t; });
 }
 
 Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped, const declared_kinds& k,
@@ -821,7 +821,7 @@ Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped
   r.keep_written(w);
   r.take(d);
   // One timed typing step for the whole pass, as the cells are typed in it.
-  Tabment t = Types_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(s.root())), one, 0, 0).t; });
+  Tabment t = Value_util::timed_typing([&] { return r.decide(Types::Inj(r.element_name(s.root())), one, 0, 0).t; });
   untyped = r.untyped();
   return t;
 }
@@ -830,7 +830,7 @@ Tabment xml2tbt_stream(Xml::child_stream& s, const element_map& m, bool& untyped
 
 Types::value updateType(const std::string& cell, const Types::value& b) {
   using Types::value_kind;
-  const Types::value v = Types_util::suggestType(cell);
+  const Types::value v = Value_util::suggestType(cell);
   enum r : uint8_t { V, B, BAR, TEXT, WORT, ONR };
   // Rows: the type of v; columns: the type of b; both in the order
   // BAR ZAHL PZAHL RATIO BOOL TEXT WORT ONR.

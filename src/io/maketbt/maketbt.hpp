@@ -231,7 +231,7 @@ struct element_text_kind {
 using element_text_kinds = std::unordered_map<std::string, element_text_kind>;
 
 // The document element of a Tabment, written as the DTD that the dtd d
-// (the Tabment's dtd without format tags, Types_util::dtd_t) declares;
+// (the Tabment's dtd without format tags, Scheme_util::dtd_t) declares;
 // without d, the Tabment's own. kinds: the kinds of the texts written.
 Xml::xml tbt2xml(const Types::Tabment& t);
 Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d);

@@ -74,7 +74,7 @@ std::vector<std::string> ele_types(const std::vector<Tabment>& cells) {
       Trace::out_text() << Types_print::pptbt(cells[i]) << std::endl;
       throw Fehler("<ele_types>");
     }
-    const std::string n = Types_util::suggest2str(Types_util::suggestType(*text));
+    const std::string n = Value_util::suggest2str(Value_util::suggestType(*text));
     const auto it = std::find_if(last.begin(), last.end(), [&](const auto& p) { return p.second == n; });
     if (it != last.end()) last.erase(it);
     last.emplace_back(i, n);
@@ -113,7 +113,7 @@ std::string final_typ(const std::vector<std::string>& types) {
 std::map<std::string, std::string> meta2TypeMapeinfach(const dtd& d) {
   std::map<std::string, std::string> m;
   for (const rule& r : d) {
-    const std::vector<std::string> names = Types_util::names_s(r.second);
+    const std::vector<std::string> names = Scheme_util::names_s(r.second);
     if (names.empty()) Raise::hd();
     if (std::all_of(names.begin(), names.end(), is_base_name)) m[r.first] = names.front();
   }
@@ -216,11 +216,11 @@ namespace {
 
 struct colu_walk {
   dtd d;
-  scheme expanded(const scheme& s) const { return Types_util::replace2_s(s, d); }
+  scheme expanded(const scheme& s) const { return Scheme_util::replace2_s(s, d); }
 
   Tabment tab(const Tabment& t, int64_t c, int depth) const {
     check_depth(depth, "colutab");
-    const std::string prefix = Types_util::str_of_int3(c);
+    const std::string prefix = Scheme_util::str_of_int3(c);
     switch (t.kind()) {
       case tbt_kind::Empty_t: return t;
       case tbt_kind::El_tab: return Tag0(prefix + Types_util::type_v(t.el()), t);
@@ -233,7 +233,7 @@ struct colu_walk {
         int64_t col = c;
         for (const Tabment& x : t.tuple()) {
           out.push_back(tab(x, col, depth + 1));
-          col += static_cast<int64_t>(Types_util::names_s(expanded(Tab_tree::type_t(x))).size());
+          col += static_cast<int64_t>(Scheme_util::names_s(expanded(Tab_tree::type_t(x))).size());
         }
         return Tuple_t(std::move(out));
       }
@@ -246,12 +246,12 @@ struct colu_walk {
         for (const scheme& a : t.alt_schemes()) {
           const scheme e = expanded(a);
           alts.push_back(Tab_oper::colu_scheme1(col, e));
-          col += static_cast<int64_t>(Types_util::names_s(e).size());
+          col += static_cast<int64_t>(Scheme_util::names_s(e).size());
         }
         const scheme content = expanded(Tab_tree::type_t(t.alt_tbt()));
         int64_t from = 0;
         for (const scheme& a : alts)
-          if (Types_util::equal_s(Types_util::ohnenum(a), content)) from = Types_util::deepnum(a);
+          if (Types_util::equal_s(Scheme_util::ohnenum(a), content)) from = Scheme_util::deepnum(a);
         return Alternate_t(std::move(alts), tab(t.alt_tbt(), from, depth + 1));
       }
     }
@@ -303,7 +303,7 @@ Tabment ohne3_t_at(const Tabment& t, int depth) {
 }  // namespace
 
 Tabment colutab(const Tabment& t) {
-  const colu_walk w{Types_util::dtd_t(t)};
+  const colu_walk w{Scheme_util::dtd_t(t)};
   return w.tab(t, 1, 0);
 }
 
@@ -315,12 +315,12 @@ Tabment ohne3_t(const Tabment& t) { return ohne3_t_at(t, 0); }
 namespace {
 
 value original_value(const std::string& s) {
-  switch (Types_util::suggestType(s).kind()) {
+  switch (Value_util::suggestType(s).kind()) {
     case value_kind::Bar: return Bar;
     case value_kind::Int_v: return Int_v(Velk_int::big_int_of_string(s));
     case value_kind::Float_v: return Float_v(Util::float_of_string(s));
     case value_kind::Ratio_v: {
-      const ratio r = Types_util::ratio_of_string(s);
+      const ratio r = Value_util::ratio_of_string(s);
       return Ratio_v(r.num, r.den);
     }
     case value_kind::Bool_v: return Bool_v(s == "si");
@@ -359,7 +359,7 @@ Tabment to_wort(const scheme& s, const Tabment& t, int depth) {
   switch (s.kind()) {
     case scheme_kind::Inj:
       if (t.kind() == tbt_kind::El_tab) {
-        if (s.inj_name() == "WORT") return El_tab(Stringi_v(Types_util::string_of_value(t.el())));
+        if (s.inj_name() == "WORT") return El_tab(Stringi_v(Value_util::string_of_value(t.el())));
         return t;
       }
       if (t.kind() == tbt_kind::Tag0) {

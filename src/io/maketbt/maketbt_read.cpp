@@ -183,7 +183,7 @@ std::string ment_trim(const std::string& s) {
 }
 
 bool value_or_mixe(const std::string& n) {
-  return n == "MIXE" || Types_util::type_is_value(Types::Inj(n));
+  return n == "MIXE" || Scheme_util::type_is_value(Types::Inj(n));
 }
 
 std::string model(const scheme& s, int depth) {
@@ -250,7 +250,7 @@ std::string findttd(const std::string& text) {
 }
 
 std::string xmlsch0(const std::string& scheme_text) {
-  return "(" + model(Types_util::get_scheme(scheme_text), 0) + ")";
+  return "(" + model(Scheme_util::get_scheme(scheme_text), 0) + ")";
 }
 
 namespace {
@@ -294,7 +294,7 @@ scheme without_format_tags(const scheme& s, const std::map<std::string, scheme>&
 }
 
 bool plain_name(const std::string& n) {
-  return !n.empty() && n.find_first_of(" ,()|?!") == std::string::npos && !Types_util::is_value_name(n) &&
+  return !n.empty() && n.find_first_of(" ,()|?!") == std::string::npos && !Value_util::is_value_name(n) &&
          n != "MIXE" && n.front() != '@' && n.back() != '@';
 }
 
@@ -311,15 +311,15 @@ ment_rules ment_rules_of(const std::string& ttd) {
   out.root = tabmenttyp0(pairs);
   std::map<std::string, scheme> ftags;
   for (const auto& [n, r] : pairs)
-    if (n != "TABMENT" && Types_util::is_format_tag(n)) ftags.emplace(n, Types_util::get_scheme(r));
+    if (n != "TABMENT" && Types_util::is_format_tag(n)) ftags.emplace(n, Scheme_util::get_scheme(r));
   // A root rule that holds a structure (or a value) declares TABM.
   if (!plain_name(out.root)) {
-    out.rules.emplace_back("TABM", without_format_tags(Types_util::get_scheme(out.root), ftags, 0));
+    out.rules.emplace_back("TABM", without_format_tags(Scheme_util::get_scheme(out.root), ftags, 0));
     out.root = "TABM";
   }
   for (const auto& [n, r] : pairs)
     if (n != "TABMENT" && !Types_util::is_format_tag(n))
-      out.rules.emplace_back(n, without_format_tags(Types_util::get_scheme(r), ftags, 0));
+      out.rules.emplace_back(n, without_format_tags(Scheme_util::get_scheme(r), ftags, 0));
   return out;
 }
 
@@ -353,7 +353,7 @@ class restore {
           same = same && y.node() == x.node();
           x = std::move(y);
         }
-        return same ? t : Types_util::tbtl2tbt(s.coll_sym(), e, l);
+        return same ? t : Scheme_util::tbtl2tbt(s.coll_sym(), e, l);
       }
       case scheme_kind::Tuple_s: {
         // XML has no empty sequence: an element without content is EMPTY,
@@ -459,7 +459,7 @@ Types::dtd meta2ttd(const std::string& ttd) {
     if (line.find('!') == std::string::npos) continue;
     const auto [left, right] = split2pair('!', line);
     for (const std::string& n : splitstr(left, ' '))
-      out.emplace_back(Util::trim(n), Types_util::get_scheme(right));
+      out.emplace_back(Util::trim(n), Scheme_util::get_scheme(right));
   }
   return out;
 }

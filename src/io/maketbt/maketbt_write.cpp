@@ -148,7 +148,7 @@ bool is_mixe(const scheme& s) {
 std::string value_element(const scheme* ex, const Types::value& v) {
   if (ex != nullptr) {
     if (is_mixe(*ex)) return "MIXE";
-    if (ex->kind() == scheme_kind::Inj && Types_util::is_value_name(ex->inj_name())) return ex->inj_name();
+    if (ex->kind() == scheme_kind::Inj && Value_util::is_value_name(ex->inj_name())) return ex->inj_name();
   }
   return Types_util::type_v(v);
 }
@@ -216,7 +216,7 @@ class model_walk {
         if (n.empty()) bad_name();
         if (n.front() == '@') return {{}, {{n, true}}};
         if (n.back() == '@') return {{Xml::DTDPCData()}, {}};
-        if (n == "MIXE" || Types_util::is_value_name(n)) return value(n, p);
+        if (n == "MIXE" || Value_util::is_value_name(n)) return value(n, p);
         return {{Xml::DTDTag(n)}, {}};
       }
       case scheme_kind::Coll_s: {
@@ -657,8 +657,8 @@ bool value_like(const Tabment& t) {
 // scheme, the latter taken from the first element where format tags stand
 // in it.
 scheme coll_scheme_of(const Tabment& t) {
-  if (!Types_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
-  return Types::Coll_s(t.coll_sym(), Types_util::type_c_noftags(t.coll_contents()));
+  if (!Scheme_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
+  return Types::Coll_s(t.coll_sym(), Scheme_util::type_c_noftags(t.coll_contents()));
 }
 
 class writer {
@@ -738,7 +738,7 @@ class writer {
   // The scheme of a whole Tabment that is no value.
   scheme top_scheme(const Tabment& t) const {
     const auto it = rules_.find("TABMENT");
-    return it != rules_.end() ? it->second : Types_util::type_t_no_ftags(t);
+    return it != rules_.end() ? it->second : Scheme_util::type_t_no_ftags(t);
   }
 
   xml_sink* sink_;
@@ -779,7 +779,7 @@ class writer {
   static bool reads_as_itself(const Types::value& v) {
     const std::string& s = v.as_text();
     if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
-    return Types_util::suggestType(s).kind() == v.kind();
+    return Value_util::suggestType(s).kind() == v.kind();
   }
 
   // rows_are_parts by the collection scheme met: most collections share
@@ -809,7 +809,7 @@ class writer {
     auto it = elements_.find(name);
     if (it == elements_.end()) {
       const auto r = rules_.find(name);
-      const scheme s = r != rules_.end() ? r->second : own != nullptr ? *own : Types_util::type_t_no_ftags(t);
+      const scheme s = r != rules_.end() ? r->second : own != nullptr ? *own : Scheme_util::type_t_no_ftags(t);
       it = elements_.emplace(name, element_info{s, parts_needed(name, s)}).first;
     }
     return it->second;
@@ -817,14 +817,14 @@ class writer {
 
   // The chosen alternative: the first whose scheme is the content's.
   static size_t chosen(const std::vector<scheme>& alts, const Tabment& t) {
-    const scheme own = Types_util::type_t_no_ftags(t);
+    const scheme own = Scheme_util::type_t_no_ftags(t);
     for (size_t j = 0; j < alts.size(); ++j)
       if (Types_util::equal_s(alts[j], own)) return j;
     return 0;
   }
 
   static bool is_value_scheme(const scheme& s) {
-    return is_mixe(s) || (s.kind() == scheme_kind::Inj && Types_util::is_value_name(s.inj_name()));
+    return is_mixe(s) || (s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name()));
   }
   static std::string value_scheme_name(const scheme& s) { return is_mixe(s) ? std::string("MIXE") : s.inj_name(); }
 
@@ -1060,7 +1060,7 @@ std::string headed_document(const Tabment& t, const Types::dtd& d, const std::st
 }  // namespace
 
 xml_piece tbt2pieces(const Tabment& t) {
-  const Types::dtd d = Types_util::dtd_t(t, true);
+  const Types::dtd d = Scheme_util::dtd_t(t, true);
   tree_sink tree;
   writer w(d, tree);
   w.top(t);
@@ -1081,7 +1081,7 @@ xml_piece tbt2pieces(const Tabment& t) {
   return piece_list(std::move(l));
 }
 
-Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Types_util::dtd_t(t, true)); }
+Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Scheme_util::dtd_t(t, true)); }
 
 Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_tree(t, d, nullptr); }
 
@@ -1089,7 +1089,7 @@ Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kind
   return document_tree(t, d, &kinds);
 }
 
-std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Types_util::dtd_t(t, true)); }
+std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Scheme_util::dtd_t(t, true)); }
 
 std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) {
   std::string out;
@@ -1186,7 +1186,7 @@ class declarations {
         items.push_back(kind_decl(name, k));
       } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Coll_s &&
                  s.coll_elem().kind() == scheme_kind::Empty_s) {
-        items.push_back(kind_decl(name, "()" + Types_util::string_of_coll_sym(s.coll_sym())));
+        items.push_back(kind_decl(name, "()" + Scheme_util::string_of_coll_sym(s.coll_sym())));
       }
     }
     for (const auto& [n, ps] : w.parts) element(n, ps, depth + 1);
@@ -1217,7 +1217,7 @@ std::optional<std::string> declared_name(const Types::rule& r) {
   if (name.front() == '@' || name.back() == '@') return std::nullopt;
   if (name != "TABMENT") return name;
   const scheme& s = r.second;
-  if (s.kind() == scheme_kind::Inj && !Types_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") {
+  if (s.kind() == scheme_kind::Inj && !Value_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") {
     const std::string& n = s.inj_name();
     // A root that is an attribute or a bare text stands in TABM.
     if (n.empty() || (n.front() != '@' && n.back() != '@')) return std::nullopt;
@@ -1288,9 +1288,9 @@ void refuse_structures_among_values(const Tabment& t, const std::string& form, i
             if (values && !value_like(e)) {
               const std::string what = e.kind() == tbt_kind::Tuple_t ? "Tupel " : "";
               throw Velk::Fehler("Die Form " + form + " kann das Element (" + what +
-                                 Types_util::string_of_scheme(Tab_tree::type_t(e)) +
+                                 Scheme_util::string_of_scheme(Tab_tree::type_t(e)) +
                                  ") der Kollektion gemischter Werte " +
-                                 Types_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
+                                 Scheme_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
             }
             refuse_structures_among_values(e, form, depth + 1);
           },
@@ -1344,7 +1344,7 @@ void refuse_mixed_structures(const Types::dtd& d, const std::string& form) {
   for (const auto& [n, s] : d)
     if (holds_mix(s, 0))
       throw Velk::Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n + " ! " +
-                         Types_util::string_of_scheme(s) + ") nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
+                         Scheme_util::string_of_scheme(s) + ") nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
 }
 
 namespace {
@@ -1376,24 +1376,24 @@ void refuse_type_names(const Tabment& t, const Types::dtd& d, const std::string&
     if (names_root(s, 0))
       throw Velk::Fehler("Die Form " + form +
                          " kann den Namen \"TABMENT\" nicht tragen: er ist der Name der Wurzel jeder Tabelle (" + n +
-                         " ! " + Types_util::string_of_scheme(s) + ")");
+                         " ! " + Scheme_util::string_of_scheme(s) + ")");
   };
   root("TABMENT", top);
   for (size_t k = 1; k < d.size(); ++k) root(d[k].first, d[k].second);
   for (size_t k = 1; k < d.size(); ++k) {
     const auto& [n, s] = d[k];
-    const bool value_type = Types_util::is_value_name(n);
+    const bool value_type = Value_util::is_value_name(n);
     if (!value_type && n != "MIXE" && n != "MIX" && n != "TABMENT") continue;
     if (value_type && s.kind() == scheme_kind::Inj && s.inj_name() == n) continue;
     throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
                        "\" nicht tragen: er ist der Name eines Typs, als den ihn das Lesen nimmt (Regel " + n +
-                       " ! " + Types_util::string_of_scheme(s) + ")");
+                       " ! " + Scheme_util::string_of_scheme(s) + ")");
   }
 }
 
 Tabment without_name_of_a_column(const Tabment& t) {
   if (t.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(t.tag_name())) return t;
-  const std::vector<std::string> names = Types_util::names_s(Tab_tree::type_t(t.tag_tbt()));
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t.tag_tbt()));
   return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
 }
 
@@ -1401,13 +1401,13 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
   const Tabment t = without_name_of_a_column(table);
   if (mode == "no") {
     std::string out = "\n\n";
-    write_document(t, Types_util::dtd_t(t, true), out);
+    write_document(t, Scheme_util::dtd_t(t, true), out);
     return out;
   }
   refuse_structures_among_values(t, "xml");
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
-                           : Types_util::dtd_t(t, true);
+                           : Scheme_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(d, "xml");
   refuse_type_names(t, d, "xml");
   refuse_mixed_structures(d, "xml");
@@ -1438,7 +1438,7 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
 
 std::string xml_file_text(const Tabment& t) {
   refuse_structures_among_values(t, "xml");
-  const Types::dtd rules = Types_util::dtd_t(t, true);
+  const Types::dtd rules = Scheme_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(rules, "xml");
   refuse_type_names(t, rules, "xml");
   refuse_mixed_structures(rules, "xml");

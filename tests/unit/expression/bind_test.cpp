@@ -23,6 +23,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using Expression::occupy_ex;
 using test_builders::text_of_failure;
 
@@ -48,7 +49,7 @@ ex parse_ex(const std::string& program) {
   return s.as<tc_ex_r>().expr;
 }
 
-mpath path(const std::string& p) { return Types_util::mpath_from_string(p); }
+mpath path(const std::string& p) { return Scheme_util::mpath_from_string(p); }
 
 std::string text(const Tabment& t) { return Types_print::pptbt(t, true); }
 
@@ -99,7 +100,7 @@ TEST(Occupy, VariablesFindTheirPlace) {
       {"TABMENT", rows, rows, true},                   // the whole input
   };
   for (const Case& c : cases) {
-    const env en = Types_util::make_env();
+    const env en = Syntax_util::make_env();
     const ex e = parse_ex(c.program);
     const ex b = occupy_ex(en, std::nullopt, e, c.at);
     EXPECT_EQ(b.node() != e.node(), c.rebound) << c.program << " at " << text(c.at);
@@ -114,9 +115,9 @@ TEST(Occupy, VariablesFindTheirPlace) {
 // tag of the first operand.
 TEST(Occupy, ColumnExpressionPerRow) {
   const Tabment rows = list(row_s, {row(1, 2), row(3, 4), row(10, 0)});
-  const std::optional<dtd> rules = Types_util::dtd_t(rows);
+  const std::optional<dtd> rules = Scheme_util::dtd_t(rows);
   const ex e = parse_ex("A + B * 2");
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   Expression::opentags open;
   std::vector<std::string> got;
   for (const Tabment& r : rows.coll_contents().list().elems)
@@ -130,7 +131,7 @@ TEST(Occupy, ColumnExpressionPerRow) {
 // comes back. A TABMENT variable takes the Tabment it is bound to; the
 // parsed expression keeps Empty_t, and an already bound copy stays bound.
 TEST(Occupy, UnboundPartsAndWholeInput) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const Tabment t1 = row(1, 2);
   const Tabment t2 = row(3, 4);
   for (const ex& e : {Empty_ex, Time_ex, parse_ex("3"), parse_ex("$X"), parse_ex("d1.tab"),
@@ -160,7 +161,7 @@ TEST(Occupy, UnboundPartsAndWholeInput) {
 TEST(Occupy, NestedStatementBindsOneLevelDeeper) {
   const ex e = parse_ex("begin A~ + B end");
   ASSERT_EQ(e.kind(), ex_kind::Nest_ex);
-  const ex b = occupy_ex(Types_util::make_env(), std::nullopt, e, row(1, 2));
+  const ex b = occupy_ex(Syntax_util::make_env(), std::nullopt, e, row(1, 2));
   const std::vector<ex> before = Expression::get_base_expression(e);
   const std::vector<ex> after = Expression::get_base_expression(b);
   ASSERT_EQ(after.size(), 2u);
@@ -173,7 +174,7 @@ TEST(Occupy, NestedStatementBindsOneLevelDeeper) {
 // Gathering variables: all values of the column, restructured into one
 // collection of the written symbol.
 TEST(Occupy, GatheredColumn) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const Tabment rows = list(row_s, {row(1, 2), row(3, 4)});
   const auto gathered = [](collsym k) {
     const std::vector<Tabment> l{tag("A", z(1)), tag("A", z(3))};
@@ -201,7 +202,7 @@ TEST(Occupy, GatheredColumn) {
 
 // Optional variables: bound to the "?" collection the path names.
 TEST(Occupy, OptionalVariable) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const ex e = V_s1_ex({path("A"), Empty_t});
   const Tabment one = quest(Inj("A"), {tag("A", z(1))});
   const Tabment empty_of_rows = quest(row_s, {});
@@ -221,7 +222,7 @@ TEST(Occupy, OptionalVariable) {
 // is in. The walk's entries are pushed here by hand, as the engine that
 // enters the collection does.
 TEST(Occupy, CountingVariables) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   ex_cells& cells = *en.global->cells;
   const std::vector<Tabment> values{tag("A", z(10)), tag("A", z(20)), tag("A", z(30))};
   const auto walk = [&](const ex& e) {
@@ -267,13 +268,13 @@ TEST(Occupy, CountingVariables) {
                 [&] { occupy_ex(en, std::nullopt, Pos2_ex({path("A"), Empty_t}), values[0]); },
                 "no failure"),
             "hd");
-  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { occupy_ex(Types_util::make_env(), std::nullopt, pos, values[0]); }), "hd");
+  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { occupy_ex(Syntax_util::make_env(), std::nullopt, pos, values[0]); }), "hd");
 }
 
 // Operands are bound from the last to the first, and a failure leaves the
 // walk state that was advanced before it.
 TEST(Occupy, OrderOfBindingAndFailures) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const ex pos = Pos2_ex({path("A"), Empty_t});
   en.global->cells->get<int_stack>(pos.as<pos2_r>().work).push_back(0);
   const ex both = Generic2_ex(pos, pos, Op2_plus);
@@ -291,7 +292,7 @@ TEST(Occupy, OrderOfBindingAndFailures) {
 TEST(Occupy, WalkVariablesOutsideAWalk) {
   for (const char* program : {"A pos", "A pos-", "A pos2", "A pos2-", "A seg", "A allsegs", "A tup",
                               "A succtup", "A nthsucc 1"}) {
-    const env en = Types_util::make_env();
+    const env en = Syntax_util::make_env();
     const ex e = parse_ex(program);
     const ex b = occupy_ex(en, std::nullopt, e, row(1, 2));
     EXPECT_EQ(text(Expression::val_ex(en, b)), text(Expression::val_ex(en, e))) << program;
@@ -306,7 +307,7 @@ std::vector<std::string> sorted(std::vector<std::string> l) {
 }
 std::vector<std::string> path_texts(const std::vector<mpath>& l) {
   std::vector<std::string> r;
-  for (const mpath& p : l) r.push_back(Types_util::string_from_mpath(p));
+  for (const mpath& p : l) r.push_back(Scheme_util::string_from_mpath(p));
   return sorted(r);
 }
 
@@ -343,7 +344,7 @@ TEST(Names, BaseExpressionsAndChanges) {
   EXPECT_TRUE(Expression::get_base_expression(parse_ex("3")).empty());
 
   const Tabment rows = list(row_s, {row(1, 2), row(3, 4)});
-  const dtd d = Types_util::dtd_t(rows);
+  const dtd d = Scheme_util::dtd_t(rows);
   Expression::opentags o;
   const Tabment r = row(1, 2);
   EXPECT_FALSE(Expression::does_change_expr(d, o, rows, rows, p));
@@ -362,7 +363,7 @@ TEST(Names, BaseExpressionsAndChanges) {
   const ex seg = Vseg_ex({{path("A")}, Empty_t});
   const Tabment tagged = tag("R", row(1, 2));
   const Tabment rs = list(Inj("R"), {tagged, tag("R", row(3, 4))});
-  const dtd dr = Types_util::dtd_t(rs);
+  const dtd dr = Scheme_util::dtd_t(rs);
   Expression::opentags open{"R"};
   EXPECT_TRUE(Expression::does_change_expr(dr, open, rs, tagged, seg));
   EXPECT_EQ(open, Expression::opentags{"R"});
@@ -379,7 +380,7 @@ TEST(Names, RelativePathsResolved) {
     const ex e = Pos_ex({path(p), Empty_t});
     const ex r = Expression::replace_relative_paths_in_expr(Generic1_ex(e, Op1_sum), path(base));
     const ex& q = r.as<generic1_r>().arg;
-    EXPECT_EQ(Types_util::string_from_mpath(q.as<pos_r>().path), want) << p;
+    EXPECT_EQ(Scheme_util::string_from_mpath(q.as<pos_r>().path), want) << p;
     EXPECT_EQ(q.as<pos_r>().counters, e.as<pos_r>().counters);  // the same walk cells
   }
   const ex v = V_ex({path("./X"), Empty_t, 0});

@@ -25,6 +25,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using Expression::occupy_ex;
 using test_builders::text_of_failure;
 using Expression::opentags;
@@ -79,7 +80,7 @@ std::vector<std::string> walk(const env& en, const ex& e, const Tabment& c, cons
 }
 std::vector<std::string> walk(const env& en, const ex& e, const Tabment& c) {
   opentags o;
-  return walk(en, e, c, Types_util::dtd_t(c), o, [](const Tabment&) {});
+  return walk(en, e, c, Scheme_util::dtd_t(c), o, [](const Tabment&) {});
 }
 
 // ------------------------------------------------- values from program text
@@ -115,7 +116,7 @@ TEST(Walk, VariablesFromProgramText) {
       {"C pos", r3, {Empty_t, Empty_t, Empty_t}},  // not in the elements: never moves
   };
   for (const Case& c : cases) {
-    const env en = Types_util::make_env();
+    const env en = Syntax_util::make_env();
     EXPECT_EQ(walk(en, parse_ex(c.program), c.input), texts(c.values)) << c.program;
   }
 }
@@ -125,16 +126,16 @@ TEST(Walk, VariablesFromProgramText) {
 // moves on, binding at the row around it only shows the next one.
 TEST(Walk, CountingVariables) {
   const Tabment r = rows(3);
-  const mpath a = Types_util::mpath_from_string("A");
+  const mpath a = Scheme_util::mpath_from_string("A");
   const std::vector<std::pair<ex, std::vector<Tabment>>> cases = {
       {Pos2_ex({a, Empty_t}), {z(1), z(2), z(3)}},
       {Rpos2_ex({a, Empty_t}), {z(3), z(2), z(1)}},
       {Succ2_ex({a, Empty_t, -1, 0, 0, Empty_ex}), {Empty_t, tag("A", z(1)), tag("A", z(2))}},
       {Succ2_ex({a, Empty_t, 0, 0, 0, C_ex(z(1))}), {tag("A", z(2)), tag("A", z(3)), Empty_t}},
   };
-  const dtd d = Types_util::dtd_t(r);
+  const dtd d = Scheme_util::dtd_t(r);
   for (const auto& [e, values] : cases) {
-    const env en = Types_util::make_env();
+    const env en = Syntax_util::make_env();
     opentags o;
     std::vector<std::string> got;
     Expression::Walk_bracket bracket(en, r, o, d, e);
@@ -158,7 +159,7 @@ TEST(Walk, RunPairs) {
   const auto pair = [](int64_t a, int64_t b) { return Tuple_t({z(a), z(b)}); };
   const Tabment xhxhx = list(Alternate_s(alts), {el("X"), el("H"), el("X"), el("H"), el("X")});
   const Tabment hxxh = list(Alternate_s(alts), {el("H"), el("X"), el("X"), el("H")});
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   EXPECT_EQ(walk(en, parse_ex("H pos2"), xhxhx),
             texts({pair(0, 1), pair(1, 0), pair(1, 1), pair(2, 0), pair(2, 1)}));
   EXPECT_EQ(walk(en, parse_ex("H pos2-"), hxxh), texts({pair(2, 0), pair(1, 2), pair(1, 1), pair(1, 0)}));
@@ -172,8 +173,8 @@ TEST(Walk, WordTest) {
                                            tag("W", El_tab(String_v("a,,b"))),
                                            tag("W", El_tab(String_v(",x.")))});
   const auto test = [&](const char* word, bool lower) {
-    const ex e = Vtup_ex_fast({{Types_util::mpath_from_string("W")}, Empty_t, Empty_t, lower, word, 0});
-    return walk(Types_util::make_env(), e, texts_in);
+    const ex e = Vtup_ex_fast({{Scheme_util::mpath_from_string("W")}, Empty_t, Empty_t, lower, word, 0});
+    return walk(Syntax_util::make_env(), e, texts_in);
   };
   const std::string t = text(El_tab(Bool_v(true)));
   const std::string f = text(El_tab(Bool_v(false)));
@@ -189,7 +190,7 @@ TEST(Walk, WordTest) {
 // Steps go by identity: two equal elements of a bag are two steps, and
 // binding the same element twice moves nothing the second time.
 TEST(Walk, StepsByIdentity) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const Tabment a = row(1, 1);
   const Tabment b = row(1, 1);
   const Tabment bag = Coll_t(Bag, row_s, Tree_c({2, Bag, test_builders::balanced_tree({a, b}, 0, 2)}));
@@ -197,7 +198,7 @@ TEST(Walk, StepsByIdentity) {
 
   const Tabment r = rows(2);
   const ex e = parse_ex("A pos");
-  const dtd d = Types_util::dtd_t(r);
+  const dtd d = Scheme_util::dtd_t(r);
   opentags o;
   Expression::ex_helper_start(en, r, o, d, e);
   const Tabment first = elements(r)[0];
@@ -215,8 +216,8 @@ TEST(Walk, NestedCollections) {
     return Tuple_t({tag("A", z(a)), list(Inj("B"), {tag("B", z(1)), tag("B", z(2))})});
   };
   const Tabment outer = list(Tuple_s({Inj("A"), inner_s}), {outer_row(1), outer_row(2), outer_row(3)});
-  const dtd d = Types_util::dtd_t(outer);
-  const env en = Types_util::make_env();
+  const dtd d = Scheme_util::dtd_t(outer);
+  const env en = Syntax_util::make_env();
   const ex e = parse_ex("A pos * 1");
   opentags o;
   std::vector<std::string> inner_values;
@@ -232,15 +233,15 @@ TEST(Walk, NestedCollections) {
 // Misuse of the bracketing, and a walk left by a failure: the guard takes
 // the stacks back, so the enclosing walk finds its own entry on top.
 TEST(Walk, BracketingFailures) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const Tabment r = rows(3);
-  const dtd d = Types_util::dtd_t(r);
+  const dtd d = Scheme_util::dtd_t(r);
   opentags o;
   EXPECT_EQ(text_of_failure<Failure>([&] { Expression::ex_helper_end(en, parse_ex("A pos")); }, "none"),
             "tl");
   EXPECT_EQ(test_builders::assert_source([&] { Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A pos")); }), "\"expression/walk\"");
   EXPECT_EQ(test_builders::assert_source([&] { Expression::ex_helper_start(en, row(1, 2), o, d, parse_ex("A succtup")); }), "\"expression/walk\"");
-  const ex counting = Pos2_ex({Types_util::mpath_from_string("A"), Empty_t});
+  const ex counting = Pos2_ex({Scheme_util::mpath_from_string("A"), Empty_t});
   Expression::ex_helper_start(en, row(1, 2), o, d, counting);  // a counter, whatever the node
   Expression::ex_helper_end(en, counting);
 
@@ -288,8 +289,8 @@ TEST(Succ, NeighbourSchemes) {
   const Tabment r_rows = list(rs, {tag("R", row(1, 2)), tag("R", row(3, 4))});
   const Tabment s_rows = list(ss, {tag("S", Tuple_t({tag("A", z(5))}))});
   const Tabment both = Tuple_t({r_rows, s_rows});
-  const dtd d = Types_util::dtd_t(both);
-  const env en = Types_util::make_env();
+  const dtd d = Scheme_util::dtd_t(both);
+  const env en = Syntax_util::make_env();
   opentags o;
   const std::vector<Tabment> l = elements(r_rows);
   const scheme alt = Expression::Helper::get_scheme_for_succ(succ, d);
@@ -306,14 +307,14 @@ TEST(Succ, NeighboursInWalkOrder) {
   const Tabment down =
       Coll_t(Set_minus, row_s, Tree_c({2, Set_minus, test_builders::balanced_tree({low, high}, 0, 2)}));
   ASSERT_EQ(texts(elements(down)), texts({high, low}));
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   EXPECT_EQ(walk(en, parse_ex("A succtup"), down), texts({low, Empty_t}));
 }
 
 // Outside any walk a successor keeps its parsed value; with the offset
 // computed per element the offset expression comes back bound.
 TEST(Succ, OutsideAWalkAndComputedOffsets) {
-  const env en = Types_util::make_env();
+  const env en = Syntax_util::make_env();
   const ex e = parse_ex("A succtup");
   EXPECT_EQ(occupy_ex(en, std::nullopt, e, row(1, 2)).node(), e.node());
   const ex n = parse_ex("A nthsucc ZAHL");

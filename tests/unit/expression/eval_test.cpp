@@ -26,10 +26,12 @@
 #include "parser/velk_parser.hpp"
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using Expression::val_ex;
 using test_builders::quiet_kind_and_text_of_failure;
 
@@ -103,8 +105,8 @@ TEST(ValEx, EmptyExIsTheEmptyAnyCollection) {
 }
 
 TEST(ValEx, PathNodesYieldTheirBoundValue) {
-  const ex v = V_ex(v_r{Types_util::mpath_from_string("A"), I(5), 0});
-  const ex pos = Pos_ex(pos_r{Types_util::mpath_from_string("A"), I(2)});
+  const ex v = V_ex(v_r{Scheme_util::mpath_from_string("A"), I(5), 0});
+  const ex pos = Pos_ex(pos_r{Scheme_util::mpath_from_string("A"), I(2)});
   const ex allsegs = Vallsegs_ex(vseg_r{{}, Ints({2, 1}), 0});
   EXPECT_EQ(text(val_ex(env{}, v)), text(I(5)));
   EXPECT_EQ(text(val_ex(env{}, pos)), text(I(2)));
@@ -376,14 +378,14 @@ TEST(Opers, ResultTypes) {
       {File_ex("x.tab"), Empty_s},
   };
   for (const auto& [x, want] : cases)
-    EXPECT_TRUE(generic_equal(Expression::type_e(x), want)) << Types_print::str_ex(x);
+    EXPECT_TRUE(generic_equal(Expression::type_e(x), want)) << Syntax_print::str_ex(x);
 }
 
 // -------------------------------------------------------------- format tags
 
 TEST(FormatTags, PushedDownToTheValuesRead) {
-  const ex a = V_ex(v_r{Types_util::mpath_from_string("A"), I(1200), 0});
-  const ex b = V_ex(v_r{Types_util::mpath_from_string("B"), I(34), 0});
+  const ex a = V_ex(v_r{Scheme_util::mpath_from_string("A"), I(1200), 0});
+  const ex b = V_ex(v_r{Scheme_util::mpath_from_string("B"), I(34), 0});
   const auto apo3 = [](const ex& x) { return Generic1_ex(x, Op1_apo3); };
   EXPECT_EQ(text(val_ex(env{}, apo3(C_ex(I(5))))), text(Tab_oper::apo3_t(I(5))));
   EXPECT_EQ(text(val_ex(env{}, apo3(a))), text(Tab_oper::apo3_t(I(1200))));
@@ -405,7 +407,7 @@ TEST(FormatTags, ConditionalFormatsConditionAndSecondBranchOnly) {
 
 TEST(FormatTags, Refusals) {
   const auto apo3 = [](const ex& x) { return Generic1_ex(x, Op1_apo3); };
-  const ex pos = Pos_ex(pos_r{Types_util::mpath_from_string("A"), I(2)});
+  const ex pos = Pos_ex(pos_r{Scheme_util::mpath_from_string("A"), I(2)});
   const std::vector<std::pair<ex, std::string>> cases{
       {apo3(pos), "Types.Fehler: add_format_tag_ftag in val_ex nicht definiert"},
       {apo3(Temp_ex(false, "X")), "Types.Fehler: add_format_tag_ftag in val_ex nicht definiert"},
@@ -416,7 +418,7 @@ TEST(FormatTags, Refusals) {
   };
   for (const auto& [x, want] : cases) EXPECT_EQ(outcome(env{}, x), want);
   EXPECT_EQ(test_builders::printed_failure([&] { val_ex(env{}, apo3(pos)); }),
-            (test_builders::Printed_failure{"add_format_tag_ftag in val_ex nicht definiert", "add_Format val_ex:" + Types_print::str_ex(pos) + "\n"}));
+            (test_builders::Printed_failure{"add_format_tag_ftag in val_ex nicht definiert", "add_Format val_ex:" + Syntax_print::str_ex(pos) + "\n"}));
 }
 
 TEST(FormatTags, ThreeOperandFormsWritePerApplication) {

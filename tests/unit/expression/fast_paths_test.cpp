@@ -18,6 +18,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 
 Tabment I(int64_t n) { return El_tab(Int_v(Strint::strint_of_string(std::to_string(n)))); }
 Tabment F(double x) { return El_tab(Float_v(x)); }
@@ -85,7 +86,7 @@ TEST(EqualityOfValues, SameAsBothWaysInTheValueOrder) {
     for (const Tabment& b : values) {
       const std::string got = answer([&] { return Tab_oper::equal_t(a, b); });
       const std::string want = answer([&] {
-        return El_tab(Bool_v(Types_util::le_value(a.el(), b.el()) && Types_util::le_value(b.el(), a.el())));
+        return El_tab(Bool_v(Value_util::le_value(a.el(), b.el()) && Value_util::le_value(b.el(), a.el())));
       });
       EXPECT_EQ(got, want) << text(a) << " = " << text(b);
       // Not equal is the other truth value, or the same failure.

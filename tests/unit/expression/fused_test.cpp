@@ -20,6 +20,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using Expression::fused_aggregate;
 using test_builders::quiet_kind_and_text_of_failure;
 

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using Expression::occupy_ex;
 using Expression::Row_binding;
 
@@ -80,8 +81,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
   std::vector<Tabment> parts;
   for (const Tabment& r : rows) parts.push_back(Tuple_t({r}));
   const std::optional<dtd> rules =
-      Types_util::dtd_t(Coll_t(List, Types::Mixe_s, List_c({static_cast<int64_t>(rows.size()), rows})));
-  const env en = Types_util::make_env();
+      Scheme_util::dtd_t(Coll_t(List, Types::Mixe_s, List_c({static_cast<int64_t>(rows.size()), rows})));
+  const env en = Syntax_util::make_env();
   for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
                               "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C",
@@ -141,8 +142,8 @@ TEST(RowBinding, OtherRowsAndExpressionsAreLeftToTheOrdinaryWay) {
       Tuple_t({tag("A", Tuple_t({tag("B", z(1)), tag("C", z(2))}))}),
       Tuple_t({tag("A", z(1)), Coll_t(S1, Inj("B"), Empty_c)}),
   };
-  const std::optional<dtd> rules = Types_util::dtd_t(Tuple_t({tag("A", z(1)), tag("B", z(2))}));
-  const env en = Types_util::make_env();
+  const std::optional<dtd> rules = Scheme_util::dtd_t(Tuple_t({tag("A", z(1)), tag("B", z(2))}));
+  const env en = Syntax_util::make_env();
   Expression::opentags open;
   Expression::Bind_memo memo(rules);
   Row_binding rb(en, rules, open, memo, parse_ex("A + 1"));

@@ -20,6 +20,7 @@
 namespace ext_helpers {
 
 using namespace Types;
+using namespace Syntax;
 
 class Unit : public testing::Test {
  protected:

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::outcome;
@@ -29,7 +30,7 @@ std::string extend(const Tabment& t, const std::string& line, bool leftat = fals
   const ext_helpers::extension x = ext_helpers::extension_of(line);
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   return outcome([&] {
-    return Ext::ext1(e, x.name, x.expr, x.at, t, Types_util::dtd_t(t), leftat || x.leftat);
+    return Ext::ext1(e, x.name, x.expr, x.at, t, Scheme_util::dtd_t(t), leftat || x.leftat);
   });
 }
 
@@ -144,7 +145,7 @@ std::string replace(const Tabment& t, const std::string& path, const std::string
   const ex x = ext_helpers::statement(expression).as<tc_ex_r>().expr;
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   return outcome(
-      [&] { return op(e, Types_util::mpath_from_string(path), x, Types_util::dtd_t(t), t); });
+      [&] { return op(e, Scheme_util::mpath_from_string(path), x, Scheme_util::dtd_t(t), t); });
 }
 
 TEST_F(Ext_entry, ReplacementAtTheTagsAPathSelects) {
@@ -176,7 +177,7 @@ TEST_F(Ext_entry, ReplacementFallsBackToFragments) {
   EXPECT_EQ(replace(opt, "A", "empty_t", Ext::replace0), "List{S1(A)}[S1{A}[], S1{A}[]]");
   EXPECT_EQ(test_builders::text_of_failure(
                 [] {
-                  Ext::replacefrag_s(Types_util::mpath_from_string("A"), T({I("A"), Mixe_s}));
+                  Ext::replacefrag_s(Scheme_util::mpath_from_string("A"), T({I("A"), Mixe_s}));
                 },
                 "none"),
             "replacefrag_s");
@@ -187,7 +188,7 @@ TEST_F(Ext_entry, CollectionReplacementByScheme) {
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   const auto rep = [&](const scheme& target, const std::string& expression, const Tabment& in) {
     const ex x = ext_helpers::statement(expression).as<tc_ex_r>().expr;
-    return outcome([&] { return Ext::replace1c(e, target, x, Types_util::dtd_t(in), in); });
+    return outcome([&] { return Ext::replace1c(e, target, x, Scheme_util::dtd_t(in), in); });
   };
   // the new contents are built for the collection's own symbol and scheme
   EXPECT_EQ(rep(C(List, I("V")), "[3 1 2]", t), "(K:k, List{V}[V:3, V:1, V:2])");

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::Unit;
@@ -59,10 +60,10 @@ TEST_F(Ext_common, PathTestsReadTheMarkerOnTheLeaf) {
   const dtd d{{"TABMENT", M(I("K"))}, {"K", T({I("x"), I("y")})}};
   const auto paths = [](std::vector<std::string> l) {
     std::vector<mpath> out;
-    for (const std::string& s : l) out.push_back(Types_util::mpath_from_string(s));
+    for (const std::string& s : l) out.push_back(Scheme_util::mpath_from_string(s));
     return out;
   };
-  Types_util::opentags open{"K"};
+  Scheme_util::opentags open{"K"};
   const scheme elem = T({I("x"), I("y")});
   EXPECT_FALSE(Extcommon::is_comp5_mpath(open, {}, d, elem));
   EXPECT_FALSE(Extcommon::is_comp5_mpath(open, paths({"x"}), d, elem));  // no marker: skipped
@@ -71,7 +72,7 @@ TEST_F(Ext_common, PathTestsReadTheMarkerOnTheLeaf) {
   EXPECT_FALSE(Extcommon::is_comp5_mpath(open, paths({"L/x*"}), d, elem));
   EXPECT_FALSE(Extcommon::is_comp7_mpath(open, paths({"x*"}), d, elem));
   EXPECT_TRUE(Extcommon::is_comp7_mpath(open, paths({"y?"}), d, Q(I("y"))));
-  EXPECT_EQ(open, Types_util::opentags{"K"});
+  EXPECT_EQ(open, Scheme_util::opentags{"K"});
 }
 
 TEST_F(Ext_common, SchemeExtensionPlacesTheComponentBesideEveryPlace) {
@@ -123,7 +124,7 @@ std::string probe(const std::string& expression, const Tabment& t,
   const ex x = ext_helpers::statement(expression).as<tc_ex_r>().expr;
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   return test_builders::result_or_failure(
-      [&] { return scheme_text(Extcommon::type_e3(e, x, Types_util::dtd_t(t), leaf, t)); });
+      [&] { return scheme_text(Extcommon::type_e3(e, x, Scheme_util::dtd_t(t), leaf, t)); });
 }
 
 TEST_F(Ext_common, ProbeFindsTheTypeOfTheFirstValue) {
@@ -165,7 +166,7 @@ struct Rebuild : Unit {
   }
   const env e = Runvelk::toplevel_env(std::nullopt, Empty_t);
   const dtd d{};
-  Types_util::opentags open;
+  Scheme_util::opentags open;
 };
 
 TEST_F(Rebuild, TuplePartsAreWalkedLastFirstAndMismatchesFollowTheOption) {

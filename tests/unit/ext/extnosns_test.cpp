@@ -13,6 +13,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::outcome;
@@ -156,6 +157,7 @@ TEST_F(Ext_nosns, GibAggregatesGetTheirColumns) {
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::run_line;
@@ -181,7 +183,7 @@ TEST_F(Ext_cells, RowsOfCellsOfSeveralForms) {
   EXPECT_EQ(run_line(t, "X := C * 0 + 1"), rows + "1), (A:2.5, B:y, C:1, X:1), (A:4, B:x, C:2, X:1)]");
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   const ext_helpers::extension x = ext_helpers::extension_of("X := C * 0 + 1");
-  const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Types_util::dtd_t(t), false);
+  const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Scheme_util::dtd_t(t), false);
   const std::vector<Tabment>& l = r.coll_contents().list().elems;
   EXPECT_EQ(l[0].tuple()[3].node(), l[2].tuple()[3].node());
 

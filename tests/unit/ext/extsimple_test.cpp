@@ -11,6 +11,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::outcome;
@@ -23,7 +24,7 @@ std::vector<std::string> node_lines(const Tabment& t, const std::string& line) {
   const ext_helpers::extension x = ext_helpers::extension_of(line);
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   const std::string printed =
-      Extsimple::print_node_path(e, x.name, x.expr, Types_util::dtd_t(t), x.at, x.leftat, t);
+      Extsimple::print_node_path(e, x.name, x.expr, Scheme_util::dtd_t(t), x.at, x.leftat, t);
   std::vector<std::string> out;
   const std::regex id_line(R"(^ *(id:.*)$)");
   std::smatch m;

@@ -12,7 +12,7 @@ using namespace html_builders;
 
 std::string table(const Tabment& t, const std::string& meta = "both", bool framed = true,
                   const format_map& fm = {}) {
-  return xml2string(tbt2ht(nullptr, fm, framed, Types_util::dtd_t(t, true), true, "", t, meta));
+  return xml2string(tbt2ht(nullptr, fm, framed, Scheme_util::dtd_t(t, true), true, "", t, meta));
 }
 
 // The class of the element at the path of child positions (content of an
@@ -66,7 +66,7 @@ TEST(Generator, ClassesOfCollectionTables) {
   for (const auto& c : cases) {
     const Tabment t = Cl(c.c, row, rows);
     EXPECT_EQ(
-        class_at(tbt2ht(nullptr, {}, true, Types_util::dtd_t(t, true), true, "", t, "both"), {}),
+        class_at(tbt2ht(nullptr, {}, true, Scheme_util::dtd_t(t, true), true, "", t, "both"), {}),
         c.cls)
         << test_builders::sym_text(c.c);
   }
@@ -79,7 +79,7 @@ TEST(Generator, RowsOfLargeTablesMadeAsTheyAreWritten) {
   for (int k = 0; k < 1500; ++k)
     rows.push_back(Tp({Tg("A", I(k)), Tg("B", Cl(List, N("C"), {Tg("C", S("x<" + std::to_string(k))), Tg("C", I(k))}))}));
   const Tabment t = Cl(List, Ts({N("A"), N("B")}), rows);
-  const xml_tree tree = tbt2ht(nullptr, {}, true, Types_util::dtd_t(t, true), true, "", t, "both");
+  const xml_tree tree = tbt2ht(nullptr, {}, true, Scheme_util::dtd_t(t, true), true, "", t, "both");
   const std::string made = xml2string(tree);
   EXPECT_EQ(made.capacity(), made.size());
   ASSERT_EQ(tree.content().children().size(), 1501u);  // the heading row and the rows, now kept

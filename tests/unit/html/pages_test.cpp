@@ -65,7 +65,7 @@ TEST(Pages, WebPageOfTheSetOneTwoByteForByte) {
                      "            </tr>\n" +
                          data_rows));
   // "html" (and "bild") with mode "no": no meta part, no heading cells.
-  EXPECT_EQ(html_of_tabment("no", t, Types_util::dtd_t(t)),
+  EXPECT_EQ(html_of_tabment("no", t, Scheme_util::dtd_t(t)),
             "\n\n" + page(colour_style,
                           "        <table class=\"TBTM  TBT-F TBT\">\n"
                           "            <tr class=\" TBT-F TBT\">\n"
@@ -96,7 +96,7 @@ TEST(Pages, DirectiveColumnLaysOutTheRest) {
   const Tabment t = Tp({Tg("Name", S("Eva")), Tg("Bild", S("eva.png")),
                         Tg("FORMAT", Directives({Directive("Name", "h1", {"farbe:rot", "fett"}),
                                                  Directive("Bild", "img", {})}))});
-  EXPECT_EQ(html_of_tabment("no", t, Types_util::dtd_t(t)),
+  EXPECT_EQ(html_of_tabment("no", t, Scheme_util::dtd_t(t)),
             "\n\n" + page("h1.Name\t{color:red;font-weight:bold}\nimg.Bild\t{}",
                           "        <h1 class=\"Name\">Eva</h1>\n"
                           "        <img src=\"eva.png\" class=\"Bild\"/>\n"));
@@ -172,7 +172,7 @@ const char edit_head[] =
 
 TEST(EditPage, EmptyTextGivesAnEmptyCellUnderROOT) {
   const Tabment t = S("");
-  EXPECT_EQ(edit_of_tabment("no", t, Types_util::dtd_t(t)),
+  EXPECT_EQ(edit_of_tabment("no", t, Scheme_util::dtd_t(t)),
             std::string(edit_head) +
                 "            <table class=\" TBT-F TBT\">\n"
                 "                <tr class=\" TBT-F TBT\">\n"
@@ -199,19 +199,19 @@ TEST(EditPage, EmptyTextGivesAnEmptyCellUnderROOT) {
 TEST(EditPage, PlainListWrappedInROOTAndTagKeptAsRoot) {
   const Tabment list = Lst(Ts({N("A"), N("B")}), {Tp({Tg("A", I(1)), Tg("B", S("x"))})});
   // an edit page is large (style and script); its parts are checked
-  const std::string wrapped = edit_of_tabment("normal", list, Types_util::dtd_t(list));
+  const std::string wrapped = edit_of_tabment("normal", list, Scheme_util::dtd_t(list));
   EXPECT_EQ(wrapped.substr(0, 5), "<html");
   EXPECT_NE(wrapped.find("<th>ROOT</th>"), std::string::npos);
   EXPECT_NE(wrapped.find(">ROOT</td>"), std::string::npos);
   EXPECT_NE(wrapped.find("<table class=\"ROOT TBT-F TBT\">"), std::string::npos);
 
   const Tabment tagged = Tg("People", list);
-  const std::string kept = edit_of_tabment("normal", tagged, Types_util::dtd_t(tagged));
+  const std::string kept = edit_of_tabment("normal", tagged, Scheme_util::dtd_t(tagged));
   EXPECT_NE(kept.find("<th>People</th>"), std::string::npos);
   EXPECT_EQ(kept.find("ROOT"), std::string::npos);
   // Rules that only name base types are left out of the scheme table.
-  EXPECT_EQ(filter_dtd(Types_util::dtd_t(tagged)).size(), 1u);
-  EXPECT_EQ(getTABMENT(Types_util::dtd_t(tagged)), "People");
+  EXPECT_EQ(filter_dtd(Scheme_util::dtd_t(tagged)).size(), 1u);
+  EXPECT_EQ(getTABMENT(Scheme_util::dtd_t(tagged)), "People");
   EXPECT_EQ(getTABMENT({}), "");
 }
 

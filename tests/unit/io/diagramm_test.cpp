@@ -114,7 +114,7 @@ TEST(ChartData, PutRgb) {
       {Tuple_s({z(1), z(2)}), Tuple_s({z(1), z(2)})},
   };
   for (const auto& [in, out] : cases)
-    EXPECT_TRUE(Types_util::equal_s(T2::put_rgb_s(in, d2), out)) << Types_util::string_of_scheme(in);
+    EXPECT_TRUE(Types_util::equal_s(T2::put_rgb_s(in, d2), out)) << Scheme_util::string_of_scheme(in);
   EXPECT_EQ(fehler_of([&] { T2::put_rgb_s(Tuple_s({Inj("RGB001"), Tuple_s({z(2), z(3)}), z(4)}), d2); }),
             "place nicht definiert");
 }

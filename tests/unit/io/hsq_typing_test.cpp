@@ -33,7 +33,7 @@ Tabment read_then_type(const std::string& text, bool horizontal) {
   testing::internal::GetCapturedStdout();
   const scheme& fs = hs.file_scheme;
   scheme skel;
-  if (Types_util::is_true_coll(fs)) {
+  if (Scheme_util::is_true_coll(fs)) {
     skel = Coll_s(List, hs.segment_schemes[0]);
   } else {
     std::vector<scheme> l;
@@ -51,7 +51,7 @@ Tabment read_then_type(const std::string& text, bool horizontal) {
   Tabment r = Tab2tbt::rev_l_t(Tab2tbt::reducehls_t(acc), horizontal);
   r = Maketbt::removeTag0(r);
   r = Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(r));
-  if (Types_util::contains_m_or_b_s(fs)) r = Stroke::gib_s(r, fs);
+  if (Scheme_util::contains_m_or_b_s(fs)) r = Stroke::gib_s(r, fs);
   return r;
 }
 

@@ -182,9 +182,9 @@ TEST(JsonRead, NamesOfKeys) {
   for (const auto& [key, name] : cases) {
     EXPECT_EQ(Json_parser::tag_name_of_key(key), name) << key;
     // The rule of the name reads back as the name.
-    const scheme s = Types_util::get_scheme(name + "," + name + "l");
+    const scheme s = Scheme_util::get_scheme(name + "," + name + "l");
     ASSERT_EQ(s.kind(), scheme_kind::Tuple_s) << name;
-    EXPECT_EQ(Types_util::string_of_scheme(s), name + "," + name + "l") << key;
+    EXPECT_EQ(Scheme_util::string_of_scheme(s), name + "," + name + "l") << key;
     EXPECT_EQ(Json_parser::tag_name_of_key(name), name) << key;
   }
 }
@@ -229,7 +229,7 @@ TEST(JsonRead, QuotedTextsTypedAsLiterals) {
                         "-0x1F", "0u5", "Infinity1", "me", "e", "1m", "2M3", "\t0x1F", "\n0x1p3", "\tinf", "\rabc"}) {
     // A text the general typing refuses stays a word.
     Tabment slow = test_builders::result_or<Velk::Failure>(
-        [&] { return Types_util::suggest_El_tab(s); }, [&](const Velk::Failure&) { return W(s); });
+        [&] { return Value_util::suggest_El_tab(s); }, [&](const Velk::Failure&) { return W(s); });
     if (slow.el().kind() == value_kind::Float_v) slow = Json_parser::is_onr_text(s) ? O(s) : W(s);
     EXPECT_EQ(shown(Json_parser::typed_string_value(s)), shown(slow)) << s;
   }

@@ -106,7 +106,7 @@ TEST(JsonWrite, MetaModes) {
 std::string parts_of(const Tabment& t) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "()";
-    case tbt_kind::El_tab: return std::to_string(static_cast<int>(t.el().kind())) + "'" + Types_util::string_of_value(t.el()) + "'";
+    case tbt_kind::El_tab: return std::to_string(static_cast<int>(t.el().kind())) + "'" + Value_util::string_of_value(t.el()) + "'";
     case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + parts_of(t.tag_tbt());
     case tbt_kind::Tuple_t: {
       std::string s = "[";

@@ -260,7 +260,7 @@ std::string parts_of(const Tabment& t, bool shape_only) {
     case tbt_kind::Empty_t: return "()";
     case tbt_kind::El_tab:
       return (shape_only ? "" : std::to_string(static_cast<int>(t.el().kind()))) + "'" +
-             Types_util::string_of_value(t.el()) + "'";
+             Value_util::string_of_value(t.el()) + "'";
     case tbt_kind::Tag0: {
       const bool value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
       if (shape_only && !value) return parts_of(t.tag_tbt(), shape_only);

@@ -24,6 +24,7 @@
 #include "io/tab2tbt_flat.hpp"
 
 using namespace Types;
+using namespace Syntax;
 using test_builders::quiet_kind_and_text_of_failure;
 
 namespace {
@@ -229,7 +230,7 @@ std::string first_values(const Tabment& t) {
         while (x->kind() == tbt_kind::Tuple_t) x = &x->tuple().front();
         if (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
         const value& v = x->el();
-        out += (v.kind() == value_kind::Onr_v ? "#" : "") + Types_util::string_of_value(v) + " ";
+        out += (v.kind() == value_kind::Onr_v ? "#" : "") + Value_util::string_of_value(v) + " ";
       },
       t.coll_contents());
   return out;
@@ -504,12 +505,12 @@ std::string general_reading(const std::string& text) {
   x += '\n';
   const auto [meta, line0, body] = Tab2tbt::meta_schema_prim(x);
   const std::string line = Util::trim(line0);
-  const scheme s = Types_util::get_scheme(line);
+  const scheme s = Scheme_util::get_scheme(line);
   Tabment t = Tab2tbt::tab2tbt0(meta, line, body, s, false);
   t = Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(Maketbt::ohne3_t(t)));
   const tabc& k = t.coll_contents();
   if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
-  if (Types_util::contains_m_or_b_s(s))
+  if (Scheme_util::contains_m_or_b_s(s))
     t = Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, s, Empty_c)));
   return Types_print::pptbt(t);
 }

@@ -34,7 +34,7 @@ void deep(const Tabment& t, std::string& out) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: out += "E"; return;
     case tbt_kind::El_tab:
-      out += "V" + std::to_string(static_cast<int>(t.el().kind())) + "(" + Types_util::string_of_value(t.el()) + ")";
+      out += "V" + std::to_string(static_cast<int>(t.el().kind())) + "(" + Value_util::string_of_value(t.el()) + ")";
       return;
     case tbt_kind::Tag0:
       out += "<" + t.tag_name() + ">";
@@ -55,7 +55,7 @@ void deep(const Tabment& t, std::string& out) {
     case tbt_kind::Coll_t: {
       const tabc& k = t.coll_contents();
       out += "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
-             Types_util::string_of_scheme(t.coll_scheme()) + " c" + std::to_string(static_cast<int>(k.kind())) + ":";
+             Scheme_util::string_of_scheme(t.coll_scheme()) + " c" + std::to_string(static_cast<int>(k.kind())) + ":";
       for (const Tabment& x : Types_util::tabc_to_array(k)) {
         deep(x, out);
         out += ";";
@@ -85,8 +85,8 @@ std::optional<Tabment> one_pass(const std::string& text, bool tabh) {
   const dtd d = Tab2tbt::text::meta2ttd(Util::trim(meta));
   dtd target;
   for (const rule& r : d)
-    if (!Types_util::type_is_value(r.second)) target.push_back(r);
-  const auto plan = Tab2tbt::flat::meta_plan_of(Types_util::get_scheme(line), tabh, d, target);
+    if (!Scheme_util::type_is_value(r.second)) target.push_back(r);
+  const auto plan = Tab2tbt::flat::meta_plan_of(Scheme_util::get_scheme(line), tabh, d, target);
   if (!plan) return std::nullopt;
   return Tab2tbt::flat::read_meta(*plan, line, body);
 }

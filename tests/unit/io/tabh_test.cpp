@@ -254,7 +254,7 @@ TEST(CellText, PlainTextsAsTheGeneralFormatting) {
   for (const value& v : values) {
     std::string plain = "x";
     T2::append_plain_text(plain, v);
-    EXPECT_EQ(plain, "x" + Types_util::get_string_by_fmt_opt(none.get(), v)) << Types_util::string_of_value(v);
+    EXPECT_EQ(plain, "x" + Types_util::get_string_by_fmt_opt(none.get(), v)) << Value_util::string_of_value(v);
     if (v.kind() == value_kind::Int_v) {
       EXPECT_EQ(T2::length_int(nullptr, El_tab(v).el()), T2::length_int(none, v)) << plain;
       cells.push_back(El_tab(v));
@@ -393,7 +393,7 @@ TEST(SoundLimits, RulesOfWideRows) {
     const Tabment rows = Lst(Tuple_s(std::move(names)), {row, row});
     const Tabment t = Tg("X", rows);
     const dtd got = T2::dtd_of_value_rows(t, rows);
-    const dtd want = Types_util::dtd_t(t, true);
+    const dtd want = Scheme_util::dtd_t(t, true);
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].first, want[k].first);
@@ -497,7 +497,7 @@ TEST(TabRows, TaggedRowsAsFromTheTaggedCopy) {
   for (const Tabment& t : tables) {
     for (const bool tabh : {false, true}) {
       const auto [head, body] = from_tagged_copy(t, tabh);
-      const std::string rules = Util::trim(T2::dtd2str(Types_util::dtd_t(t, true)));
+      const std::string rules = Util::trim(T2::dtd2str(Scheme_util::dtd_t(t, true)));
       EXPECT_EQ(tab(t, "both", tabh), "<META!\n" + rules + "\n!META>\n" + head + "\n\n" + body) << Types_print::pptbt(t);
       EXPECT_EQ(tab(t, "no", tabh), "\n\n" + body);
       EXPECT_EQ(tab(t, "only", tabh), rules + "\n\n");

@@ -208,7 +208,7 @@ TEST(RoundTrip, TabWriterToTabReader) {
   for (named_case& c : keyed_by_optional()) cases.push_back(std::move(c));
   for (const named_case& c : cases) {
     for (const bool tabh : {false, true}) {
-      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "normal", c.t, Types_util::dtd_t(c.t));
+      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "normal", c.t, Scheme_util::dtd_t(c.t));
       const Tabment back = Tab2tbt::tab2tbt_t("", written, tabh);
       EXPECT_EQ(show(back), show(c.t)) << c.what << (tabh ? " (tabh)\n" : "\n") << written;
     }
@@ -220,7 +220,7 @@ TEST(RoundTrip, TabWriterWithMetaToTabReader) {
   for (named_case& c : keyed_by_optional()) all.push_back(std::move(c));
   for (const named_case& c : all) {
     for (const bool tabh : {false, true}) {
-      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "both", c.t, Types_util::dtd_t(c.t));
+      const std::string written = Tabment2table::tab_of_tabment(tabh, 0, "both", c.t, Scheme_util::dtd_t(c.t));
       const std::string back =
           test_builders::result_or_failure([&] { return show(Tab2tbt::tab2tbt_t("", written, tabh)); });
       EXPECT_EQ(back, show(c.t)) << c.what << (tabh ? " (tabh)\n" : "\n") << written;
@@ -241,7 +241,7 @@ TEST(RoundTrip, HsqWriterToHsqReader) {
     for (const bool horizontal : {false, true}) {
       std::vector<std::string> files{Tabment2table::hsq_file_text(horizontal, c.t)};
       if (i < with_rules_from)
-        files.push_back(Types_util::string_of_scheme(Tab_tree::type_t(c.t)) +
+        files.push_back(Scheme_util::string_of_scheme(Tab_tree::type_t(c.t)) +
                         Tabment2table::segmentsstr(horizontal, c.t));
       for (const std::string& written : files) {
         Trace::flush();
@@ -330,7 +330,7 @@ TEST(RoundTrip, TablesOfBareValuesReadBack) {
       for (const bool tabh : {false, true}) {
         if (tabh && !c.tabh) continue;
         const std::string written =
-            Tabment2table::tab_of_tabment(tabh, 0, meta, c.t, Types_util::dtd_t(c.t));
+            Tabment2table::tab_of_tabment(tabh, 0, meta, c.t, Scheme_util::dtd_t(c.t));
         EXPECT_EQ(show(Tab2tbt::tab2tbt_t("", written, tabh)), show(c.t))
             << c.what << " meta " << meta << (tabh ? " (tabh)\n" : "\n") << written;
       }

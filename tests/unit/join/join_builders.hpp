@@ -66,7 +66,7 @@ inline std::string show(const Tabment& t) {
   static const char* const syms[] = {"m", "b", "l", "?", "a", "s", "m-", "b-", "l-"};
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "_";
-    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
+    case tbt_kind::El_tab: return Value_util::string_of_value(t.el());
     case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + show(t.tag_tbt());
     case tbt_kind::Alternate_t: return "alt(" + show(t.alt_tbt()) + ")";
     case tbt_kind::Tuple_t:

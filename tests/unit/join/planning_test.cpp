@@ -119,7 +119,7 @@ TEST(TreeJoin, SetsJoinIntoProperSets) {
 Stroke::par keyed_sum() {
   Stroke::par p = Stroke::empty_par();
   p.injs.push_back(Inj("K"));
-  p.list(Types_util::Sum).push_back("S");
+  p.list(Syntax_util::Sum).push_back("S");
   return p;
 }
 

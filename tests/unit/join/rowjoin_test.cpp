@@ -146,13 +146,13 @@ TEST(RowJoin, SharedCellsAreCountedOncePerJoinedRow) {
     const Tabment b = as_read(random_set(rng, {"K", "Y"}, {"K"}, range, 120, cells::ints));
     std::map<const Tbt_node*, uint32_t> before;
     for (const Tabment* t : {&a, &b})
-      for (const Tabment& r : Types_util::tbt2list(*t))
+      for (const Tabment& r : Scheme_util::tbt2list(*t))
         for (const Tabment& c : r.tuple()) before[c.node()] = c.node()->rc_.load();
     {
       const std::optional<Tabment> j = Gibplus::join_rows_t(a, b);
       ASSERT_TRUE(j.has_value());
       std::map<const Tbt_node*, uint32_t> held;
-      for (const Tabment& r : Types_util::tbt2list(*j))
+      for (const Tabment& r : Scheme_util::tbt2list(*j))
         for (const Tabment& c : r.tuple()) ++held[c.node()];
       for (const auto& [n, rc] : before) EXPECT_EQ(n->rc_.load(), rc + held[n]);
     }
@@ -168,7 +168,7 @@ TEST(RowJoin, AStoppedJoinGivesTheCountsBack) {
   const Tabment b = as_read(random_set(rng, {"K", "Y"}, {"K"}, 240000, 120000, cells::ints));
   std::vector<std::pair<const Tbt_node*, uint32_t>> before;
   for (const Tabment* t : {&a, &b})
-    for (const Tabment& r : Types_util::tbt2list(*t))
+    for (const Tabment& r : Scheme_util::tbt2list(*t))
       for (const Tabment& c : r.tuple()) before.emplace_back(c.node(), c.node()->rc_.load());
   int stopped = 0;
   bool joined = false;

@@ -16,8 +16,10 @@
 #include "parser/velk_parser.hpp"
 #include "parser/velk_parser_actions.hpp"
 #include "../test_builders.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 using namespace Types;
+using namespace Syntax;
 using Velk_parser::parse_string;
 
 namespace {
@@ -44,7 +46,7 @@ std::string brief(const std::string& printed) {
 
 // The tree of a program, or the text of the failure that ends its parse.
 std::string parsed(const std::string& program) {
-  return test_builders::result_or<Velk::Exn>([&] { return brief(Types_print::str_tree_com(parse_string(program))); },
+  return test_builders::result_or<Velk::Exn>([&] { return brief(Syntax_print::str_tree_com(parse_string(program))); },
                                               [](const Velk::Exn& e) { return e.text(); });
 }
 
@@ -240,7 +242,7 @@ TEST(Parser, StatementNodes) {
       {"totalhierar A", Op2_totalhierar}, {"gibagg A", Op2_gibagg},
   };
   for (const auto& [p, op] : ops) EXPECT_EQ(oper2_of(p), op) << p;
-  EXPECT_EQ(brief(Types_print::str_ex(first("untag A B /C/D").as<tc_oper2_r>().expr)),
+  EXPECT_EQ(brief(Syntax_print::str_ex(first("untag A B /C/D").as<tc_oper2_r>().expr)),
             "C_ex Tag0 (\"A!B!/C/D\", Empty_t )");
 
   // an operator sequence keeps the order written: first written outermost
@@ -267,9 +269,9 @@ TEST(Parser, StatementNodes) {
   const auto& g = gib.as<tc_stroke_r>();
   ASSERT_EQ(g.parl.size(), 3u);
   EXPECT_EQ(g.parl[0].name, "Z");
-  EXPECT_EQ(g.parl[0].agg, Types_util::agg::All);
-  EXPECT_EQ(g.parl[1].agg, Types_util::agg::Cntstrich);
-  EXPECT_EQ(g.parl[2].agg, Types_util::agg::Avg);
+  EXPECT_EQ(g.parl[0].agg, Syntax_util::agg::All);
+  EXPECT_EQ(g.parl[1].agg, Syntax_util::agg::Cntstrich);
+  EXPECT_EQ(g.parl[2].agg, Syntax_util::agg::Avg);
   EXPECT_EQ(g.names, (std::vector<std::string>{"B"}));
 
   EXPECT_EQ(first("A, B := 1 next preds").as<tc_recext_r>().names,
@@ -296,7 +298,7 @@ TEST(Parser, SelectionForms) {
   const auto& paths = sel.as<tc_selection3_r>();
   EXPECT_TRUE(paths.keep);
   EXPECT_EQ(paths.paths.size(), 2u);
-  EXPECT_EQ(brief(Types_print::str_ex(paths.cond)),
+  EXPECT_EQ(brief(Syntax_print::str_ex(paths.cond)),
             "Generic2_ex ( C_ex El_tab (Stringi_v (\"w1\")) , Generic2_ex ( C_ex El_tab (Stringi_v "
             "(\"w2\")) , C_ex El_tab (Stringi_v (\"w3\")) , Op2_and), Op2_and)");
   const tree_com sel_minus = first("sel- A ! w1 w2");
@@ -381,10 +383,10 @@ TEST(Parser, NestingDepthIsBoundedAndReset) {
 
 ex preds() { return C_ex(El_tab(Stringi_v("preds"))); }
 ex pred_of(const std::string& path, const std::string& tag) {
-  return Generic2_ex(Velk_parser::fresh_succ(Types_util::mpath_from_string(path), -1, Empty_ex),
+  return Generic2_ex(Velk_parser::fresh_succ(Scheme_util::mpath_from_string(path), -1, Empty_ex),
                      Velk_parser::name_tag(tag), Op2_comp);
 }
-std::string str(const ex& e) { return brief(Types_print::str_ex(e)); }
+std::string str(const ex& e) { return brief(Syntax_print::str_ex(e)); }
 
 TEST(Rewrites, PredsPlaceholder) {
   EXPECT_EQ(Velk_parser::replace_preds_ex({}, preds()).kind(), ex_kind::Empty_ex);
@@ -430,15 +432,15 @@ TEST(Rewrites, CounterColumn) {
 }
 
 TEST(Rewrites, ExtensionDefaultsAtPathOfTaggedBlock) {
-  const ex block = Generic2_ex(Nest_ex(TCBlock(1, {TCExpr(1, V_ex(v_r{Types_util::mpath_from_string("P"), Empty_t, 0}))})),
+  const ex block = Generic2_ex(Nest_ex(TCBlock(1, {TCExpr(1, V_ex(v_r{Scheme_util::mpath_from_string("P"), Empty_t, 0}))})),
                                Velk_parser::name_tag("T"), Op2_tag0);
   const tree_com ext = Velk_parser::make_tcext(1, block, {}, false);
   const auto& d = ext.as<tc_ext_r>();
   ASSERT_EQ(d.at.size(), 1u);
-  EXPECT_EQ(Types_util::string_from_mpath(d.at[0]), "P");
+  EXPECT_EQ(Scheme_util::string_from_mpath(d.at[0]), "P");
   const tree_com ext_q = Velk_parser::make_tcext(1, block, Velk_parser::fnames_to_mpaths({"Q"}), false);
   const auto& kept = ext_q.as<tc_ext_r>();
-  EXPECT_EQ(Types_util::string_from_mpath(kept.at.at(0)), "Q");
+  EXPECT_EQ(Scheme_util::string_from_mpath(kept.at.at(0)), "Q");
 }
 
 // ----------------------------------------------------------- readers

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using test_builders::quiet_kind_and_text_of_failure;
 
 Tabment num(int n) { return El_tab(Int_v(Strint::strint_of_string(std::to_string(n)))); }

@@ -19,10 +19,12 @@
 #include "core/types/contents.hpp"
 #include "parser/velk_parser.hpp"
 #include "startup_wiring.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using names = std::vector<std::string>;
 
@@ -203,7 +205,7 @@ Tabment parsed_constant(const std::string& program) {
   const tree_com block = Velk_parser::parse_string(program);
   const tree_com st = block.as<tc_block_r>().body.at(0);
   const ex e = st.as<tc_ex_r>().expr;
-  if (e.kind() != ex_kind::C_ex) ADD_FAILURE() << Types_print::str_tree_com(block);
+  if (e.kind() != ex_kind::C_ex) ADD_FAILURE() << Syntax_print::str_tree_com(block);
   return e.as<c_r>().tbt;
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::outcome;
@@ -30,7 +31,7 @@ std::string assign(const Tabment& t, const std::string& line) {
   const env e = Runvelk::toplevel_env(std::nullopt, t);
   return outcome([&] {
     return Rec_zuw::rec_ext2(e, r.names, r.expr1, r.expr2, r.expr3, r.ats, r.flag, t,
-                             Types_util::dtd_t(t));
+                             Scheme_util::dtd_t(t));
   });
 }
 

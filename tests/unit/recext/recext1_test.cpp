@@ -22,7 +22,7 @@ using Recext_unit = ext_helpers::Unit;
 std::unique_ptr<Recext1::State> state(const dtd& d, const std::vector<std::string>& at,
                                       Recext1::unit u = Recext1::unit::Recext1) {
   std::vector<mpath> paths;
-  for (const std::string& p : at) paths.push_back(Types_util::mpath_from_string(p));
+  for (const std::string& p : at) paths.push_back(Scheme_util::mpath_from_string(p));
   return std::make_unique<Recext1::State>(u, d, paths, "X", false);
 }
 

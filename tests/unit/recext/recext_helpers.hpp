@@ -11,7 +11,7 @@ namespace recext_helpers {
 // The result of the program on t, or the runner's message; a failure that
 // never reaches the runner (a syntax error) as "kind: text".
 inline std::string run_program(const Types::Tabment& t, const std::string& text) {
-  const Types::env e = Runvelk::toplevel_env(std::nullopt, t);
+  const Syntax::env e = Runvelk::toplevel_env(std::nullopt, t);
   Runvelk::trace_list tl;
   testing::internal::CaptureStdout();
   // the runner's message for a run error, "kind: text" for any other failure

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 using ext_helpers::outcome;

@@ -144,9 +144,9 @@ TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
       // The pages written row by row are those that the page writers give
       // as one text.
       if (f == "html") {
-        EXPECT_EQ(in_memory, Htmlprint::html_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+        EXPECT_EQ(in_memory, Htmlprint::html_of_tabment(meta, t, Scheme_util::dtd_t(t))) << meta;
       } else if (f == "web") {
-        EXPECT_EQ(in_memory, Htmlprint::web_of_tabment(meta, t, Types_util::dtd_t(t))) << meta;
+        EXPECT_EQ(in_memory, Htmlprint::web_of_tabment(meta, t, Scheme_util::dtd_t(t))) << meta;
       }
     }
   }

@@ -33,6 +33,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using table_texts::rules;
 using table_texts::table;
 
@@ -203,7 +204,7 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
         const Tabment t = named ? Tag0("rows", read) : read;
         const tree_com s = Velk_parser::parse_string(c.statement + "\n").as<tc_block_r>().body.at(0);
         const env e = Runvelk::toplevel_env(std::nullopt, t);
-        const dtd d = Types_util::dtd_t(t);
+        const dtd d = Scheme_util::dtd_t(t);
         const std::string name = c.statement.substr(0, c.statement.find(' '));
         // The statement's expression names its value: the new name over the
         // expression that computes it.
@@ -267,7 +268,7 @@ std::string gib_answer(const std::string& tab, bool named, const std::string& it
     const tree_com s = Velk_parser::parse_string("gib " + items + "\n").as<tc_block_r>().body.at(0);
     const tc_stroke_r& g = s.as<tc_stroke_r>();
     const env e = Runvelk::toplevel_env(std::nullopt, t);
-    Types_util::par p = Types_util::empty_par();
+    Syntax_util::par p = Syntax_util::empty_par();
     Tabment source;
     std::shared_ptr<counted_extension> counted;
     if (row_by_row) {
@@ -275,7 +276,7 @@ std::string gib_answer(const std::string& tab, bool named, const std::string& it
       std::tie(source, p) = Runvelk::gen_parm(e, p, t, std::nullopt, g.parl, &deferred);
       if (deferred) counted = std::make_shared<counted_extension>(deferred);
     } else {
-      for (const Types::par& item : g.parl) Types_util::par_add(p, item.name, item.agg);
+      for (const Syntax::par& item : g.parl) Syntax_util::par_add(p, item.name, item.agg);
       source = Runvelk::computed_columns(e, t, std::nullopt, g.parl, false);
     }
     Runvelk::check_gib_names(g.target, p, source, counted.get());

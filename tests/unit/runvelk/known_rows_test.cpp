@@ -53,19 +53,19 @@ TEST(KnownRows, DtdOfRowsOfSingleValuesIsThatOfEveryRow) {
       {"untagged values", List, false, {Tuple_t({I(1), W("x")}), Tuple_t({I(2), W("y")})}},
   };
   for (const rows_case& c : cases) {
-    const scheme s = Types_util::true_type_t(c.rows.front());
+    const scheme s = Scheme_util::true_type_t(c.rows.front());
     const tabc cs = contents(c.rows, c.tree, c.sym);
     for (const bool tagged : {false, true}) {
       const auto wrap = [&](const Tabment& x) { return tagged ? Tag0("T", x) : x; };
       const Tabment known = wrap(Coll_t_known(c.sym, s, cs, coll_facts::value_rows));
       const Tabment walked = wrap(Coll_t(c.sym, s, cs));
       const std::string what = std::string(c.what) + (tagged ? ", under a tag" : "");
-      EXPECT_EQ(rules(Runvelk::get_dtd(known, std::nullopt)), rules(Types_util::dtd_t(walked))) << what;
-      EXPECT_EQ(rules(Types_util::true_dtd_t(known)), rules(Types_util::true_dtd_t(walked))) << what;
-      const Types_util::dtd_pair both = Types_util::dtd_and_true_dtd_t(known);
-      EXPECT_EQ(rules(both.merged), rules(Types_util::dtd_t(walked))) << what;
+      EXPECT_EQ(rules(Runvelk::get_dtd(known, std::nullopt)), rules(Scheme_util::dtd_t(walked))) << what;
+      EXPECT_EQ(rules(Scheme_util::true_dtd_t(known)), rules(Scheme_util::true_dtd_t(walked))) << what;
+      const Scheme_util::dtd_pair both = Scheme_util::dtd_and_true_dtd_t(known);
+      EXPECT_EQ(rules(both.merged), rules(Scheme_util::dtd_t(walked))) << what;
       ASSERT_TRUE(both.unmerged.has_value()) << what;
-      EXPECT_EQ(rules(*both.unmerged), rules(Types_util::true_dtd_t(walked))) << what;
+      EXPECT_EQ(rules(*both.unmerged), rules(Scheme_util::true_dtd_t(walked))) << what;
     }
   }
 }

@@ -42,6 +42,7 @@
 #include "startup_wiring.hpp"
 
 using namespace Types;
+using namespace Syntax;
 
 namespace {
 
@@ -433,8 +434,8 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool nam
     case tbt_kind::El_tab: {
       const value& v = t.el();
       const std::string s = v.kind() == value_kind::Float_v ? (shape_only ? Util::str_of_f(v.as_float())
-                                                                           : Types_util::str_of_f_shortest(v.as_float()))
-                                                            : Types_util::string_of_value(v);
+                                                                           : Value_util::str_of_f_shortest(v.as_float()))
+                                                            : Value_util::string_of_value(v);
       if (shape_only) return "'" + s + "'";
       return std::to_string(static_cast<int>(v.kind())) + "'" + s + "'";
     }

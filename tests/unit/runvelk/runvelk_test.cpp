@@ -33,10 +33,12 @@
 #include "syntree/selection_statement.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "core/util/trace.hpp"
+#include "core/syntax/syntax_print.hpp"
 
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using test_builders::on_worker_stack;
 
 class Runner : public runvelk_test::Wired_suite {};
@@ -47,8 +49,8 @@ Tabment S(const std::string& s) { return El_tab(String_v(s)); }
 Tabment B(bool b) { return El_tab(Bool_v(b)); }
 ex C(const Tabment& t) { return C_ex(t); }
 ex Not(const ex& x) { return Generic1_ex(x, Op1_not); }
-mpath P(const std::string& s) { return Types_util::mpath_from_string(s); }
-std::string str(const ex& x) { return Types_print::str_ex(x); }
+mpath P(const std::string& s) { return Scheme_util::mpath_from_string(s); }
+std::string str(const ex& x) { return Syntax_print::str_ex(x); }
 std::string show(const Tabment& t) { return Types_print::str_of_tbt(t); }
 
 // The expression of the first statement of a program text.
@@ -73,7 +75,7 @@ inline constexpr char xml_id[] = "Maketbt.XML_Exception";
 inline constexpr char format_id[] = "Htmlprint.FormatException";
 
 Runvelk::Run_error translated(const std::exception_ptr& p) {
-  const env e = Types_util::make_env(nullptr, "ctx");
+  const env e = Syntax_util::make_env(nullptr, "ctx");
   return test_builders::failure_as<Runvelk::Run_error>(
       [&] { Runvelk::raise_translated(e, 7, p); }, [](const Runvelk::Run_error& r) { return r; },
       Runvelk::Run_error("none", 0, "none"));
@@ -120,7 +122,7 @@ TEST_F(Runner, FailureTranslationGivesEachKindItsMessage) {
 
 TEST_F(Runner, FailureTranslationUnderDebugPassesAllButExhaustion) {
   const Debug_on debug;
-  const env e = Types_util::make_env(nullptr, "program");
+  const env e = Syntax_util::make_env(nullptr, "program");
   EXPECT_EQ(test_builders::text_of_failure<Fehler>(
                 [&] { Runvelk::raise_translated(e, 1, std::make_exception_ptr(Fehler("x"))); }),
             "x");
@@ -136,15 +138,15 @@ TEST_F(Runner, OutputDispatch) {
 
   const Tabment t = Tag0("A", I(1));
   EXPECT_EQ(Runvelk::print_tbt("tab", 100, "both", t),
-            Tabment2table::tab_of_tabment(false, 100, "both", t, Types_util::dtd_t(t)));
+            Tabment2table::tab_of_tabment(false, 100, "both", t, Scheme_util::dtd_t(t)));
   EXPECT_EQ(Runvelk::print_tbt("tabh", 80, "no", t),
-            Tabment2table::tab_of_tabment(true, 80, "no", t, Types_util::dtd_t(t)));
+            Tabment2table::tab_of_tabment(true, 80, "no", t, Scheme_util::dtd_t(t)));
 
   const auto failure = [&](const std::string& form, const Tabment& x) {
     return test_builders::text_of_failure([&] { Runvelk::print_tbt(form, 100, "both", x); }, "no failure");
   };
   EXPECT_EQ(failure("Tab", t), "Ausgabefehler2: unbekanter Dateityp");
-  EXPECT_EQ(Runvelk::print_tbt("bild", 100, "no", t), Htmlprint::html_of_tabment("no", t, Types_util::dtd_t(t)));
+  EXPECT_EQ(Runvelk::print_tbt("bild", 100, "no", t), Htmlprint::html_of_tabment("no", t, Scheme_util::dtd_t(t)));
 
   // An RGB tag over a tuple that is no colour (a component holds a tuple)
   // keeps its tuple in every form.
@@ -327,19 +329,19 @@ TEST_F(Runner, OperatorSequencesApplyAllButTheLastAtOnce) {
 // ---------------------------------------------------------- gib parameters
 
 TEST_F(Runner, GibParametersFillTheRecord) {
-  const env e = Types_util::make_env(nullptr, "program");
+  const env e = Syntax_util::make_env(nullptr, "program");
   const Tabment t = Tuple_t({Tag0("a", I(1)), Tag0("b", I(2))});
   const auto own = [](const std::string& n) { return V_ex(v_r{P(n), Empty_t, 0}); };
-  const std::vector<Types::par> items{{"a", Types_util::Sum, own("a")},
-                                      {"b", Types_util::Sum, own("b")},
-                                      {"c", Types_util::Cntstrich, Empty_ex},
-                                      {"d", Types_util::Max, Empty_ex}};
-  const auto [out, p] = Runvelk::gen_parm(e, Types_util::empty_par(), t, std::nullopt, items);
+  const std::vector<Syntax::par> items{{"a", Syntax_util::Sum, own("a")},
+                                      {"b", Syntax_util::Sum, own("b")},
+                                      {"c", Syntax_util::Cntstrich, Empty_ex},
+                                      {"d", Syntax_util::Max, Empty_ex}};
+  const auto [out, p] = Runvelk::gen_parm(e, Syntax_util::empty_par(), t, std::nullopt, items);
   EXPECT_EQ(out.node(), t.node());
-  EXPECT_EQ(p.list(Types_util::Sum), (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(p.list(Types_util::Cntstrich), (std::vector<std::string>{"c"}));
-  EXPECT_EQ(p.list(Types_util::Max), (std::vector<std::string>{"d"}));
-  EXPECT_TRUE(p.list(Types_util::Avg).empty());
+  EXPECT_EQ(p.list(Syntax_util::Sum), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(p.list(Syntax_util::Cntstrich), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(p.list(Syntax_util::Max), (std::vector<std::string>{"d"}));
+  EXPECT_TRUE(p.list(Syntax_util::Avg).empty());
 }
 
 TEST_F(Runner, GibComputedColumnsAnswerRightOrFail) {
@@ -418,7 +420,7 @@ TEST_F(Runner, BlocksTraceEveryNestedEvaluation) {
   ASSERT_EQ(r.trace.size(), 5u);
   const std::vector<int64_t> lines{4, 4, 4, 6, 5};  // newest first
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(r.trace[i].second, lines[i]) << i;
-  EXPECT_EQ(Types_print::str_of_dtd(r.trace[0].first), Types_print::str_of_dtd(Types_util::dtd_t(S("x y"))));
+  EXPECT_EQ(Types_print::str_of_dtd(r.trace[0].first), Types_print::str_of_dtd(Scheme_util::dtd_t(S("x y"))));
 
   const Run_result empty = run_tree(TCBlock(1, {}), I(3), true);
   EXPECT_EQ(show(empty.value), show(I(3)));

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 using table_texts::rules;
 using table_texts::table;
 

@@ -68,7 +68,7 @@ TEST(EditorText, HeaderNamesWrapNestedRows) {
       Velk_cgi::esc2tbt("{[TAG, TYPE], [ORT, %28A%2CB%29]}\n{[ORT], [[a, b]]}");
   EXPECT_EQ(pp(got), pp(Coll_t(List, Inj("ORT"), One_c(Tag0("ORT", Tuple_t({txt("a"), txt("b")}))))));
   const Tabment nested = Velk_cgi::esc2tbt("{[TAG, TYPE]}\n{[%28A%2CB%29], [[a, b]]}");
-  EXPECT_EQ(pp(nested), pp(Coll_t(List, Types_util::get_scheme("(A,B)"),
+  EXPECT_EQ(pp(nested), pp(Coll_t(List, Scheme_util::get_scheme("(A,B)"),
                                   One_c(Tuple_t({Tag0("A", txt("a")), Tag0("B", txt("b"))})))));
 }
 
@@ -122,7 +122,7 @@ TEST(EditorText, SavedDocumentReadsBack) {
                          "{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], [Cem]}], [Zoe, {[KIND]}]}"};
   for (const char* text : texts) {
     const Types::Tabment t = Velk_cgi::esc2tbt(text);
-    const std::string xml = Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t));
+    const std::string xml = Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t));
     Types::Tabment back;
     ASSERT_NO_THROW(back = Maketbt::xmlstring2tbt(xml)) << xml;
     // The document keeps the table under its root TABM; cells come back typed.
@@ -178,7 +178,7 @@ TEST_F(TableSave, WritesTheDocumentOfTheTable) {
   const char* text = "{[TAG, TYPE]}\n{[NAME], [x], [y]}";
   EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), "wrote t.xml");
   const Tabment t = Velk_cgi::esc2tbt(text);
-  EXPECT_EQ(file("t.xml"), Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t)));
+  EXPECT_EQ(file("t.xml"), Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t)));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ using namespace stroke_test;
 
 TEST(Views, WhatEachViewKeeps) {
   Stroke::par p = injs({"A", "B", "C"});
-  p.list(Types_util::Sum) = {"S"};
+  p.list(Syntax_util::Sum) = {"S"};
   p.rulenames = {"R"};
   const Tabment a = TI("A", 1), b = TI("B", 2), c = TI("C", 3), s = TI("S", 4), x = TI("X", 5);
   const Tabment e1 = Coll_t(S1, J("A"), Empty_c);
@@ -45,9 +45,9 @@ TEST(Views, WhatEachViewKeeps) {
 
 TEST(Agg, MergesSourceIntoRunningValues) {
   Stroke::par p;
-  p.list(Types_util::Sum) = {"s"};
-  p.list(Types_util::Min) = {"k"};
-  p.list(Types_util::Median) = {"m"};
+  p.list(Syntax_util::Sum) = {"s"};
+  p.list(Syntax_util::Min) = {"k"};
+  p.list(Syntax_util::Median) = {"m"};
   // Each target tag takes the whole source tuple; other tags are passed over.
   expect_tbt(Stroke::agg(p, Tu({TI("s", 10), TI("k", 1)}), Tu({TI("s", 5), TI("k", 3)})),
              Tu({TI("s", 15), TI("k", 1)}));
@@ -62,10 +62,10 @@ TEST(Agg, MergesSourceIntoRunningValues) {
   const Tabment t = TI("s", 10);
   expect_tbt(Stroke::agg(p, t, TI("q", 4)), t);
   // A name in both sum and max is a sum.
-  p.list(Types_util::Max) = {"s"};
+  p.list(Syntax_util::Max) = {"s"};
   expect_tbt(Stroke::agg(p, TI("s", 10), TI("s", 2)), TI("s", 12));
   // An aggregate name that is a base type met as a bare value.
-  p.list(Types_util::Sum).push_back("ZAHL");
+  p.list(Syntax_util::Sum).push_back("ZAHL");
   EXPECT_EQ(test_builders::text_of_failure<Never>([&] { Stroke::agg(p, TI("ZAHL", 0), I(3)); }),
             "agg");
 }
@@ -86,7 +86,7 @@ TEST(ExtractComp, SearchesOneElementAndNoAlternatives) {
 
 TEST(AtAggCompStS, SchemeCounterpart) {
   Stroke::par p = injs({"A"});
-  p.list(Types_util::Sum) = {"S"};
+  p.list(Syntax_util::Sum) = {"S"};
   const Tabment t = Tu({TI("A", 1), Tg("G", Tu({TI("S", 1), TI("B", 2)}))});
   expect_scheme(Stroke::at_agg_comp_st_s(p, t, Ts({J("A"), J("ZAHL"), J("G")})),
                 Ts({J("A"), J("S")}));

@@ -20,7 +20,7 @@ Tabment ka_rows(const std::vector<std::pair<int, int>>& l) {
 
 TEST(FinalValues, AverageOfOneAndTwo) {
   Stroke::par p;
-  p.list(Types_util::Avg) = {"A"};
+  p.list(Syntax_util::Avg) = {"A"};
   const Tabment src = Cl(List, J("A"), {TI("A", 1), TI("A", 2)});
   expect_tbt(Stroke::stroke(src, p, target(J("A"))), Tg("A", F(1.5)));
   // Sums beyond the machine integers still divide.
@@ -40,9 +40,9 @@ TEST(FinalValues, RefusedColumnsBecomeOptional) {
   } cases[] = {{"avg", Tu({I(0), I(0)})}, {"max", Empty_t}, {"median", Tu({})}};
   for (const Case& c : cases) {
     Stroke::par p;
-    if (std::string(c.kind) == "avg") p.list(Types_util::Avg) = {"A"};
-    if (std::string(c.kind) == "max") p.list(Types_util::Max) = {"A"};
-    if (std::string(c.kind) == "median") p.list(Types_util::Median) = {"A"};
+    if (std::string(c.kind) == "avg") p.list(Syntax_util::Avg) = {"A"};
+    if (std::string(c.kind) == "max") p.list(Syntax_util::Max) = {"A"};
+    if (std::string(c.kind) == "median") p.list(Syntax_util::Median) = {"A"};
     const scheme el = Ts({J("K"), J("A")});
     const Tabment t = Cl(List, el, {Tu({TI("K", 1), Tg("A", c.empty_group)}),
                                     Tu({TI("K", 2), Tg("A", Tu({I(4), I(1)}))})});
@@ -58,7 +58,7 @@ TEST(FinalValues, RefusedColumnsBecomeOptional) {
   }
   // Through the driver: a max that saw nothing in one group.
   Stroke::par p;
-  p.list(Types_util::Max) = {"A"};
+  p.list(Syntax_util::Max) = {"A"};
   const Tabment src = Cl(List, Ts({J("K"), J("A")}),
                          {Tu({TI("K", 1), Tg("A", Empty_t)}), Tu({TI("K", 2), TI("A", 4)})});
   const Tabment r = Stroke::stroke(src, p, target(Coll_s(Set, Ts({J("K"), J("A")}))));
@@ -70,7 +70,7 @@ TEST(FinalValues, RefusedColumnsBecomeOptional) {
 
 TEST(Numbering, SumAtTopAndInsideCollection) {
   Stroke::par p;
-  p.list(Types_util::Sum) = {"A"};
+  p.list(Syntax_util::Sum) = {"A"};
   const scheme inner = Ts({J("K"), J("A")});
   const Tabment r = Stroke::stroke(ka_rows({{1, 5}, {1, 7}, {2, 1}}), p,
                                    target(Ts({J("A"), Coll_s(Set, inner)})));

@@ -94,7 +94,7 @@ TEST(AggregateColumns, OptionalColumnsGoToTheInnermostRows) {
 
 TEST(AggregateColumns, CellsAndCorners) {
   const Tabment t = Li(List, na, {row2("a", Z(1)), row2("b", Z(5))});
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   EXPECT_EQ(str(Stroke::agg1("Op1_avg", t, Empty_s, d, "Name")), "Name:'avg'");
   EXPECT_EQ(str(Stroke::agg1("Op1_max", t, Empty_s, d, "Amount")), "Amount:5");
   EXPECT_EQ(str(Stroke::agg1("Op1_cnt", t, Empty_s, d, "Amount")), "Amount:2");
@@ -123,7 +123,7 @@ TEST(AggregateColumns, ColumnListsAreTheComponentsOfTheTupleRestructuring) {
   const std::vector<Tabment> levels{crossed, amounts, regions,
                                     Li(List, na, {row2("a", P(0.1)), Tu({Tg("Name", Txt("b"))}), row2("c", P(0.2))})};
   for (const Tabment& x : levels) {
-    const std::vector<std::string> names = Types_util::names_s(x.coll_scheme());
+    const std::vector<std::string> names = Scheme_util::names_s(x.coll_scheme());
     std::vector<scheme> lists;
     std::vector<Tabment> single;
     for (const std::string& n : names) {

@@ -22,7 +22,7 @@ TEST(Stroke, RecursiveTargetIsRefused) {
   const dtd through = {{"TABMENT", J("A")}, {"A", Coll_s(List, J("B"))}, {"B", Ts({J("K"), J("A")})}};
   for (const dtd& d : {direct, through})
     EXPECT_EQ(test_builders::text_of_failure([&] {
-                Stroke::stroke(kv_rows({{1, 2}}), Types_util::empty_par(), d);
+                Stroke::stroke(kv_rows({{1, 2}}), Syntax_util::empty_par(), d);
               }),
               "[STROKE] Zielstruktur ist rekursiv.");
   EXPECT_EQ(test_builders::text_of_failure<Failure>(
@@ -34,14 +34,14 @@ TEST(Stroke, GroupsValuesUnderKeys) {
   // Every key once, with the list of its values in source order.
   const scheme el = Ts({J("K"), Coll_s(List, J("V"))});
   const Tabment r = Stroke::stroke(kv_rows({{2, 1}, {1, 5}, {2, 3}, {1, 4}}),
-                                   Types_util::empty_par(), target(Coll_s(Set, el)));
+                                   Syntax_util::empty_par(), target(Coll_s(Set, el)));
   const auto got = elems(r);
   ASSERT_EQ(got.size(), 2u) << show(r);
   expect_tbt(got[0], Tu({TI("K", 1), Cl(List, J("V"), {TI("V", 5), TI("V", 4)})}));
   expect_tbt(got[1], Tu({TI("K", 2), Cl(List, J("V"), {TI("V", 1), TI("V", 3)})}));
   // The same through a named structure of the target.
   const dtd named = {{"TABMENT", Coll_s(Set, J("G"))}, {"G", el}};
-  const Tabment rn = Stroke::stroke(kv_rows({{2, 1}, {2, 3}}), Types_util::empty_par(), named);
+  const Tabment rn = Stroke::stroke(kv_rows({{2, 1}, {2, 3}}), Syntax_util::empty_par(), named);
   expect_tbt(rn, Coll_t(Set, J("G"),
                         One_c(Tg("G", Tu({TI("K", 2), Cl(List, J("V"), {TI("V", 1), TI("V", 3)})})))));
 }
@@ -49,18 +49,18 @@ TEST(Stroke, GroupsValuesUnderKeys) {
 TEST(Stroke, RootThatIsNoCollection) {
   const scheme root = Ts({J("K"), J("V")});
   // An empty source gives the empty set of root elements.
-  expect_tbt(Stroke::stroke(kv_rows({}), Types_util::empty_par(), target(root)),
+  expect_tbt(Stroke::stroke(kv_rows({}), Syntax_util::empty_par(), target(root)),
              Coll_t(Set, root, Empty_c));
   // Two root values: the one with the greater injected parts wins.
-  expect_tbt(Stroke::stroke(kv_rows({{1, 9}, {3, 2}, {2, 7}}), Types_util::empty_par(), target(root)),
+  expect_tbt(Stroke::stroke(kv_rows({{1, 9}, {3, 2}, {2, 7}}), Syntax_util::empty_par(), target(root)),
              Tu({TI("K", 3), TI("V", 2)}));
 }
 
 TEST(Stroke, TallyStrokesAndCallersRecordUnchanged) {
-  Types_util::par p = Types_util::empty_par();
-  Types_util::par_add(p, "C", Types_util::Cntstrich);
-  p.list(Types_util::Sum) = {};  // only the tally list names the column
-  const Types_util::par before = p;
+  Syntax_util::par p = Syntax_util::empty_par();
+  Syntax_util::par_add(p, "C", Syntax_util::Cntstrich);
+  p.list(Syntax_util::Sum) = {};  // only the tally list names the column
+  const Syntax_util::par before = p;
   // The count comes from C columns of the source (each 1).
   std::vector<Tabment> l;
   for (int i = 0; i < 3; ++i) l.push_back(Tu({TI("K", 1), TI("C", 1)}));
@@ -68,15 +68,15 @@ TEST(Stroke, TallyStrokesAndCallersRecordUnchanged) {
   const Tabment r = Stroke::stroke(src, p, target(Coll_s(Set, Ts({J("K"), J("C")}))));
   const Tabment bars = Cl(List, J("BAR"), {El_tab(Bar), El_tab(Bar), El_tab(Bar)});
   expect_tbt(r, Coll_t(Set, Ts({J("K"), J("C")}), One_c(Tu({TI("K", 1), Tg("C", bars)}))));
-  EXPECT_EQ(p.list(Types_util::Sum), before.list(Types_util::Sum));
-  EXPECT_EQ(p.list(Types_util::Cntstrich), before.list(Types_util::Cntstrich));
+  EXPECT_EQ(p.list(Syntax_util::Sum), before.list(Syntax_util::Sum));
+  EXPECT_EQ(p.list(Syntax_util::Cntstrich), before.list(Syntax_util::Cntstrich));
   EXPECT_TRUE(p.injs.empty());
   EXPECT_TRUE(p.rulenames.empty());
 }
 
 TEST(Stroke, AnyTargetTakesSourceAtomicRules) {
   // The K values are the source's atomic rules: taken by name into the any-set.
-  const Tabment r = Stroke::stroke(kv_rows({{1, 2}, {1, 3}}), Types_util::empty_par(),
+  const Tabment r = Stroke::stroke(kv_rows({{1, 2}, {1, 3}}), Syntax_util::empty_par(),
                                    target(Coll_s(Any, J("K"))));
   EXPECT_EQ(elems(r).size(), 2u) << show(r);
 }

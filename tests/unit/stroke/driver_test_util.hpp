@@ -64,8 +64,8 @@ inline void expect_scheme(const scheme& got, const scheme& want) {
 // numbering.
 inline Tabment finish_insertion(const Stroke::par& p, const Tabment& inserted) {
   Tabment r = inserted;
-  std::vector<std::string> finished = p.list(Types_util::Avg);
-  finished.insert(finished.end(), p.list(Types_util::Max).begin(), p.list(Types_util::Max).end());
+  std::vector<std::string> finished = p.list(Syntax_util::Avg);
+  finished.insert(finished.end(), p.list(Syntax_util::Max).begin(), p.list(Syntax_util::Max).end());
   for (const std::string& n : finished) {
     // Where the one-step update finds no entry, the general update runs.
     r = test_builders::result_or<Found_entry_exception>(

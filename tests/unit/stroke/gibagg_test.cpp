@@ -72,7 +72,7 @@ TEST(Gibagg, ColumnNames) {
   const dtd d{{"TABMENT", Empty_s}, {"D", Cs(S1, I("ZAHL"))}, {"A", I("TEXT")}, {"B", I("ZAHL")},
               {"M", Cs(List, Mixe_s)}, {"S", I("BAR")}, {"L", Cs(List, I("PZAHL"))}};
   EXPECT_EQ(join(Stroke::numnames_n(d), ","), "M,B,S,L,D");
-  EXPECT_EQ(join(Stroke::numnames_n(Types_util::dtd_t(Z(1))), ","), "TABMENT");
+  EXPECT_EQ(join(Stroke::numnames_n(Scheme_util::dtd_t(Z(1))), ","), "TABMENT");
 
   const dtd leaves{{"A", I("TEXT")}, {"B", I("ZAHL")}, {"C", I("TEXT")}, {"D", I("ZAHL")}};
   EXPECT_EQ(join(Stroke::plusplus1names_s(Cs(Set, Ts({I("A"), I("B"), Cs(List, Ts({I("C"), I("D")}))})), leaves), ","),

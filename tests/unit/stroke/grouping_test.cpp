@@ -51,13 +51,13 @@ struct group_case {
 
 Stroke::par case_par(const group_case& c) {
   Stroke::par p;
-  p.list(Types_util::Sum) = c.sum;
-  p.list(Types_util::Max) = c.max;
-  p.list(Types_util::Avg) = c.avg;
+  p.list(Syntax_util::Sum) = c.sum;
+  p.list(Syntax_util::Max) = c.max;
+  p.list(Syntax_util::Avg) = c.avg;
   return p;
 }
 
-dtd case_dtd(const group_case& c) { return Types_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}}); }
+dtd case_dtd(const group_case& c) { return Scheme_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}}); }
 
 Tabment case_source(const group_case& c) {
   const scheme s = c.rows.empty() ? Ts(c.parts) : Tab_tree::type_t(c.rows.front());
@@ -81,7 +81,7 @@ Stroke::par insertion_par(const group_case& c) {
 Tabment one_by_one(const group_case& c, const std::vector<Tabment>& rows) {
   const dtd d = case_dtd(c);
   const Stroke::par p = insertion_par(c);
-  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  Tabment acc = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
   for (const Tabment& row : rows) acc = Stroke::insert(p, d, row, acc);
   return acc;
 }
@@ -444,7 +444,7 @@ TEST(AtomSet, EqualsValuesOneByOne) {
     const std::string gb = outcome(
         [&] {
           const dtd d = {{"TABMENT", s}};
-          Tabment acc = Types_util::emptys(s);
+          Tabment acc = Scheme_util::emptys(s);
           for (const Tabment& v : c.values) acc = Stroke::insert(injs({c.type}), d, v, acc);
           return acc;
         },

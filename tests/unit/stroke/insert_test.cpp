@@ -26,10 +26,10 @@ dtd target(const scheme& s) { return {{"TABMENT", s}}; }
 
 TEST(Occupy, KeysOfSourceParts) {
   Stroke::par p = injs({"A"});
-  p.list(Types_util::Sum) = {"S"};
-  p.list(Types_util::Avg) = {"V"};
-  p.list(Types_util::Median) = {"M"};
-  p.list(Types_util::Max) = {"X"};
+  p.list(Syntax_util::Sum) = {"S"};
+  p.list(Syntax_util::Avg) = {"V"};
+  p.list(Syntax_util::Median) = {"M"};
+  p.list(Syntax_util::Max) = {"X"};
   const dtd d = target(Empty_s);
   const Tabment src = Tu({TI("A", 1), TI("B", 2)});
   struct Case {
@@ -50,7 +50,7 @@ TEST(Occupy, KeysOfSourceParts) {
   };
   for (const Case& c : cases) expect_tbt(Stroke::occupy(p, d, src, c.s), c.want);
   // The name in both sum and max starts as a sum.
-  p.list(Types_util::Max).push_back("S");
+  p.list(Syntax_util::Max).push_back("S");
   expect_tbt(Stroke::occupy(p, d, src, J("S")), TI("S", 0));
   // No injected component: Empty_t.
   expect_tbt(Stroke::occupy(p, d, Tu({TI("B", 2), TI("C", 3)}), J("A")), Empty_t);
@@ -59,7 +59,7 @@ TEST(Occupy, KeysOfSourceParts) {
 
 TEST(Occupy, MembershipByInjectedParts) {
   Stroke::par p = injs({"A"});
-  p.list(Types_util::Sum) = {"S"};
+  p.list(Syntax_util::Sum) = {"S"};
   const dtd d = target(Empty_s);
   const scheme s = Ts({J("A"), J("S")});
   const Tabment src = Tu({TI("A", 1), TI("S", 4)});
@@ -94,7 +94,7 @@ TEST(Insert, CollectionSymbolsPlaceElements) {
 
 TEST(Insert, SetMergesEqualKeysBagKeepsThem) {
   Stroke::par p;
-  p.list(Types_util::Sum) = {"S"};
+  p.list(Syntax_util::Sum) = {"S"};
   const Tabment src = rows({{1, 2}, {1, 3}});
   const scheme el = Ts({J("K"), J("S")});
   const Tabment set = Stroke::stroke(src, p, target(Coll_s(Set, el)));
@@ -119,7 +119,7 @@ TEST(Insert, SetMinusKeepsDescendingOrder) {
 
 TEST(Insert, OptionalLevelTakesOneElement) {
   Stroke::par p = injs({"K"});
-  p.list(Types_util::Sum) = {"S"};
+  p.list(Syntax_util::Sum) = {"S"};
   const scheme el = Ts({J("K"), J("S")});
   const dtd d = target(Coll_s(S1, el));
   const Tabment start = Coll_t(S1, el, Empty_c);
@@ -373,7 +373,7 @@ batch_case random_case(unsigned seed) {
 
 Stroke::par sum_par(const batch_case& c) {
   Stroke::par p;
-  if (c.sum) p.list(Types_util::Sum) = {"S"};
+  if (c.sum) p.list(Syntax_util::Sum) = {"S"};
   return p;
 }
 
@@ -388,19 +388,19 @@ Tabment source_of(const batch_case& c) {
 // The insertion stage run on the whole source: rows into the fresh set.
 Tabment all_at_once(const batch_case& c) {
   if (!c.sum) return Stroke::gib_s(source_of(c), Coll_s(Set, element_of(c)));
-  return Stroke::stroke0(source_of(c), sum_par(c), Types_util::normal_dtd(case_dtd(c)));
+  return Stroke::stroke0(source_of(c), sum_par(c), Scheme_util::normal_dtd(case_dtd(c)));
 }
 
 // The same insertion with each row handed over on its own: a single row is
 // placed into the set directly and never goes through a run of rows.
 Tabment one_by_one(const batch_case& c) {
-  const dtd d = Types_util::normal_dtd(case_dtd(c));
+  const dtd d = Scheme_util::normal_dtd(case_dtd(c));
   Stroke::par p = sum_par(c);
   std::vector<std::string> injnames;
   for (const std::string& n : Stroke::names_rightsides(d))
     if (n != "TABMENT" && !(c.sum && n == "S")) injnames.push_back(n);
   p.injs = Stroke::inj(injnames);
-  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  Tabment acc = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
   for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
   return acc;
 }
@@ -516,13 +516,13 @@ const std::vector<std::string>& group_aggs() {
 
 Stroke::par group_par() {
   Stroke::par p;
-  p.list(Types_util::Sum) = {"S"};
-  p.list(Types_util::Max) = {"X"};
+  p.list(Syntax_util::Sum) = {"S"};
+  p.list(Syntax_util::Max) = {"X"};
   return p;
 }
 
 dtd group_dtd(const group_case& c) {
-  return Types_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}});
+  return Scheme_util::normal_dtd({{"TABMENT", Coll_s(Set, Ts(c.parts))}});
 }
 
 Tabment group_source(const group_case& c) {
@@ -578,7 +578,7 @@ Tabment group_one_by_one(const group_case& c) {
   for (const std::string& n : Stroke::names_rightsides(d))
     if (n != "TABMENT" && !Stroke::mem_name(n, group_aggs())) injnames.push_back(n);
   p.injs = Stroke::inj(injnames);
-  Tabment acc = Types_util::emptys(Types_util::type_n("TABMENT", d));
+  Tabment acc = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
   for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
   return acc;
 }

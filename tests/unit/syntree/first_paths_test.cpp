@@ -9,6 +9,7 @@
 #include "core/scheme/scheme_text.hpp"
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> first_paths(const dtd& d) {
   std::vector<std::string> out;
   for (const mpath& p : First_paths::get_first_paths_from_dtd(d, C_ex(El_tab(Bool_v(true)))))
-    out.push_back(Types_util::string_from_mpath(p));
+    out.push_back(Scheme_util::string_from_mpath(p));
   return out;
 }
 

@@ -18,14 +18,14 @@ namespace {
 
 std::vector<mpath> paths_of(const std::vector<std::string>& texts) {
   std::vector<mpath> p;
-  for (const std::string& s : texts) p.push_back(Types_util::mpath_from_string(s));
+  for (const std::string& s : texts) p.push_back(Scheme_util::mpath_from_string(s));
   return p;
 }
 
 // The statement as the runner runs it: with the dtd of the data unless one
 // is given.
 std::string forget(const Tabment& t, const std::vector<std::string>& paths, const dtd& d = {}) {
-  return text(Forget::forget_t(t, paths_of(paths), d.empty() ? Types_util::dtd_t(t) : d));
+  return text(Forget::forget_t(t, paths_of(paths), d.empty() ? Scheme_util::dtd_t(t) : d));
 }
 
 // Rows a, b as tuples of tags.
@@ -61,7 +61,7 @@ TEST(Forget, ColumnsOfSetsBagsAndLists) {
 
   // What nothing touches comes back as it was, shared.
   const Tabment list = G("T", coll(List, row_s, rows()));
-  EXPECT_EQ(Forget::forget_t(list, paths_of({"zz"}), Types_util::dtd_t(list)).node(), list.node());
+  EXPECT_EQ(Forget::forget_t(list, paths_of({"zz"}), Scheme_util::dtd_t(list)).node(), list.node());
 }
 
 TEST(Forget, AlternatesAndAnyCollections) {
@@ -104,7 +104,7 @@ TEST(Forget, KeysForgottenInOnePlaceBecomeOptional) {
   EXPECT_EQ(forget(opts, {"p//a"}), "(p:X:(S1{a}[], b:p), q:X:(S1{a}[a:2], b:q), r:X:(S1{a}[a:3], b:r))");
 
   // The marks: the forgotten node is faked, every kept one wrapped.
-  const Syn_tree::stree marked = Forget::build_path_forget(Types_util::dtd_t(pqr), paths_of({"p//a"}));
+  const Syn_tree::stree marked = Forget::build_path_forget(Scheme_util::dtd_t(pqr), paths_of({"p//a"}));
   std::string marks;
   for (const Syn_tree::nref n : marked.nodes) {
     if (marked[n].kind != Syn_tree::st_kind::Tag_st || marked[n].name != "a") continue;
@@ -131,7 +131,7 @@ TEST(Forget, RecursiveDataAndTagsWithoutValues) {
 
 TEST(Forget, Failures) {
   const Tabment t = coll(List, row_s, rows());
-  const dtd d = Types_util::dtd_t(t);
+  const dtd d = Scheme_util::dtd_t(t);
   const auto fails = [&](const std::vector<mpath>& p, const dtd& with) {
     return test_builders::quiet_text_of_failure([&] { Forget::forget_t(t, p, with); });
   };

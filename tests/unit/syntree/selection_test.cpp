@@ -12,6 +12,7 @@
 #include "core/util/trace.hpp"
 
 using namespace Types;
+using namespace Syntax;
 using namespace test_builders::schemes;
 using namespace tabment_text;
 
@@ -26,7 +27,7 @@ tc_selection3_r statement(const std::string& line) {
 
 std::string select(const Tabment& t, const std::string& line, bool full = true) {
   const tc_selection3_r r = statement(line);
-  const env e = Types_util::make_env();
+  const env e = Syntax_util::make_env();
   return text(Selection::sel_common3(e, t, r.paths, r.cond, r.keep, full));
 }
 
@@ -58,7 +59,7 @@ std::string marks(const dtd& d, const std::string& line) {
 }
 
 TEST(SelectionMarks, LevelsGivenOrDerived) {
-  const dtd d = Types_util::true_dtd_t(world());
+  const dtd d = Scheme_util::true_dtd_t(world());
   // 0 Set, 1 T, 2 <L>, 3 WORT, 4 Set, 5 T, 6 <S>, 7 WORT, 8 <E>, 9 ZAHL
   EXPECT_EQ(marks(d, "sel E > 10"), "0:lfs 1:fs 2: 3: 4:lf 5:f 6: 7: 8:d 9: ");
   EXPECT_EQ(marks(d, "sel L ! E > 10"), "0:lf 1:f 2: 3: 4:f 5:f 6: 7: 8:d 9: ");
@@ -126,7 +127,7 @@ TEST(SelectionWalk, UnchangedPartsAreShared) {
   const Tabment t = coll(List, T({I("L"), C(List, city_s)}),
                          {U({G("L", W("at")), coll(List, city_s, {city("graz", 3), city("wien", 20)})})});
   const tc_selection3_r r = statement("sel E > 0");
-  const env e = Types_util::make_env();
+  const env e = Syntax_util::make_env();
   const Tabment kept = Selection::sel_common3(e, t, r.paths, r.cond, true, true);
   EXPECT_EQ(kept.node(), t.node());
 }
@@ -190,7 +191,7 @@ TEST(SelectionLevels, LastNameOnly) {
   const Tabment t = G("K", coll(List, I("C"), {G("C", U({G("S", W("a")), G("N", Z(1))})),
                                                 G("C", U({G("S", W("b")), G("N", Z(7))}))}));
   const tc_selection3_r r = statement("sel X/C ! N > 5");
-  const env e = Types_util::make_env();
+  const env e = Syntax_util::make_env();
   EXPECT_EQ(text(Selection::sel33(e, t, r.paths, r.cond, true)), "K:List{C}[C:(S:b, N:7)]");
   EXPECT_EQ(text(Selection::sel23(e, t, r.paths, r.cond, true)), text(t));
 }
@@ -233,7 +234,7 @@ void pre_order(const tab_tree& t, std::string& out) {
 
 std::string selected(const Tabment& t, const std::string& line) {
   const tc_selection3_r r = statement(line);
-  const Tabment s = Selection::sel_common3(Types_util::make_env(), t, r.paths, r.cond, r.keep, true);
+  const Tabment s = Selection::sel_common3(Syntax_util::make_env(), t, r.paths, r.cond, r.keep, true);
   std::string out = text(s);
   if (s.kind() == tbt_kind::Coll_t && s.coll_contents().kind() == tabc_kind::Tree_c)
     pre_order(s.coll_contents().tree().tree, out += " ");

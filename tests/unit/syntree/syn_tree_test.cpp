@@ -37,7 +37,7 @@ annot_maker plain() {
 
 stree tree(const dtd& d, const std::vector<std::string>& paths = {}) {
   std::vector<mpath> p;
-  for (const std::string& s : paths) p.push_back(Types_util::mpath_from_string(s));
+  for (const std::string& s : paths) p.push_back(Scheme_util::mpath_from_string(s));
   return build(d, p, plain());
 }
 
@@ -676,7 +676,7 @@ TEST(SynTreeDepths, FirstLevelNodesAndDepths) {
 
 std::string forgotten(const dtd& d, const std::vector<std::string>& paths) {
   std::vector<mpath> p;
-  for (const std::string& s : paths) p.push_back(Types_util::mpath_from_string(s));
+  for (const std::string& s : paths) p.push_back(Scheme_util::mpath_from_string(s));
   return shape(forget_paths_in_stw(tree(d), p));
 }
 
@@ -688,7 +688,7 @@ TEST(SynTreeForgetPaths, RemovalAndTidying) {
   EXPECT_EQ(forgotten(ab, {"a", "b"}), "0 E 0");
   // One member kept: the collection holds its tag.
   const stree t = tree(ab);
-  const stree one = forget_paths_in_stw(t, {Types_util::mpath_from_string("b")});
+  const stree one = forget_paths_in_stw(t, {Scheme_util::mpath_from_string("b")});
   EXPECT_EQ(shape(one), "0 Set 0 | 1 <a> 0 | 2 ZAHL 1");
   EXPECT_TRUE(generic_equal(one[one.root].elem_scheme, I("a")));
   EXPECT_EQ(one[one.root].annot, t[t.root].annot);
@@ -697,7 +697,7 @@ TEST(SynTreeForgetPaths, RemovalAndTidying) {
             "0 <a> 0 | 1 ZAHL 0");
   // An alternate of three with two left.
   const stree alt = forget_paths_in_stw(tree({{"TABMENT", A({I("a"), I("b"), I("ZAHL")})}, {"a", I("ZAHL")}, {"b", I("TEXT")}}),
-                                        {Types_util::mpath_from_string("a")});
+                                        {Scheme_util::mpath_from_string("a")});
   EXPECT_EQ(shape(alt), "0 A 0 | 1 <b> 0 | 2 TEXT 1 | 3 ZAHL 0");
   EXPECT_TRUE(generic_equal(alt[alt.root].alternatives[0], I("b")));
   EXPECT_TRUE(generic_equal(alt[alt.root].alternatives[1], I("ZAHL")));

@@ -21,7 +21,7 @@ inline std::string text(const Types::Tabment& t) {
   using Types::tbt_kind;
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "E";
-    case tbt_kind::El_tab: return Types_util::string_of_value(t.el());
+    case tbt_kind::El_tab: return Value_util::string_of_value(t.el());
     case tbt_kind::Tuple_t: {
       std::string r = "(";
       for (size_t i = 0; i < t.tuple().size(); ++i) r += (i > 0 ? ", " : "") + text(t.tuple()[i]);
@@ -51,7 +51,7 @@ inline Types::Tabment G(const std::string& name, Types::Tabment t) { return Type
 inline Types::Tabment U(std::vector<Types::Tabment> l) { return Types::Tuple_t(std::move(l)); }
 // A collection built as the readers build one (sets merge, lists keep order).
 inline Types::Tabment coll(Types::collsym c, const Types::scheme& s, std::vector<Types::Tabment> l) {
-  return Types_util::tbtl2tbt(c, s, l);
+  return Scheme_util::tbtl2tbt(c, s, l);
 }
 
 }  // namespace tabment_text

@@ -117,7 +117,7 @@ TEST(ToNewTypeT, SchemesFormatsAndOrder) {
   const value pi = Float_v(3.14159265);
   const Tabment direct = Tab_oper::text_t(Tg("_ROUND2", El_tab(pi)));
   EXPECT_EQ(str(direct), "_ROUND2:\"" + formatted(pi, {"_ROUND2"}) + "\"");
-  EXPECT_NE(formatted(pi, {"_ROUND2"}), Types_util::string_of_value(pi));
+  EXPECT_NE(formatted(pi, {"_ROUND2"}), Value_util::string_of_value(pi));
   EXPECT_EQ(str(Tab_oper::text_t(Tg("_ROUND2", Tu({El_tab(pi), Z(1)})))),
             "_ROUND2:[\"" + formatted(pi, {}) + "\"; \"1\"]");
   EXPECT_EQ(str(Tab_oper::text_t(Tg("_ROUND2", Tg("x", El_tab(pi))))),

@@ -83,7 +83,7 @@ TEST(ForgetMitdup, KeepsEveryElement) {
   const Tabment pairs2 = Tu({Tg("A", Z(1)), Tg("B", Z(2))});
   const scheme sab = Ts({I("A"), I("B")});
   const auto mitdup = [](const Tabment& t, const names_t& n) {
-    return Tab_oper::forgetmitdup_t(t, n, Types_util::dtd_t(t));
+    return Tab_oper::forgetmitdup_t(t, n, Scheme_util::dtd_t(t));
   };
   const std::vector<Case> cases{
       {Tr(Set, sab, {pairs, pairs2}), {"B"}, "List(A){A:1; A:1}"},
@@ -134,7 +134,7 @@ TEST(ForgetMinus, KeepsNamedComponentsWithTheirWayAndContent) {
   EXPECT_EQ(str(Tab_oper::forget2_minus_t(p, {"N", "T"})),
             "Set(P){P:[N:\"a\"; T:30]; P:[N:\"b\"; T:40]}");
   EXPECT_EQ(str(Tab_oper::forget2_minus_t(p, {"UNKNOWN"})), "_");
-  EXPECT_EQ(str(Tab_oper::forget_minus_t(ab, {"A"}, Types_util::dtd_t(ab))), "A:1");
+  EXPECT_EQ(str(Tab_oper::forget_minus_t(ab, {"A"}, Scheme_util::dtd_t(ab))), "A:1");
 }
 
 TEST(ForgetOp, DeepTabmentEndsWithStackOverflow) {

@@ -158,7 +158,7 @@ TEST(RandListT, DecimalsAndRatios) {
     EXPECT_GE(f, 0.5);
     EXPECT_LE(f, 1.0);
     // Reduced: the numerator is odd or the denominator is.
-    EXPECT_EQ(str(El_tab(Types_util::reduce_fraction(x.el()))), str(x));
+    EXPECT_EQ(str(El_tab(Value_util::reduce_fraction(x.el()))), str(x));
   }
   EXPECT_EQ(str(rand_list_t("", R(0, 1), R(0, 1), Z(2))), "List(RATIO){0/1; 0/1}");
   // Draws of a tiny range print with a power of ten ("1e-013"), and still

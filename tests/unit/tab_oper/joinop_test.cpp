@@ -32,7 +32,7 @@ namespace S = test_builders::schemes;
 
 // A collection in the form its symbol keeps (sets and bags as trees).
 Tabment Coll(Types::collsym c, const Types::scheme& s, const std::vector<Tabment>& l) {
-  return Types_util::tbtl2tbt(c, s, l);
+  return Scheme_util::tbtl2tbt(c, s, l);
 }
 
 Tabment row(const std::string& a, int64_t x, const std::string& b, int64_t y) {

@@ -64,7 +64,7 @@ inline std::string join(const std::vector<std::string>& l, const char* sep) {
 inline std::string str(const scheme& s) { return test_builders::scheme_text(s); }
 
 inline std::string str(const value& v) {
-  const std::string t = Types_util::string_of_value(v);
+  const std::string t = Value_util::string_of_value(v);
   switch (v.kind()) {
     case value_kind::String_v: return "\"" + t + "\"";
     case value_kind::Stringi_v: return "'" + t + "'";

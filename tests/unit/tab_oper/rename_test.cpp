@@ -19,7 +19,7 @@ std::string fehler_of(const std::function<void()>& f) {
 }
 
 Tabment renamed(const std::string& path, const std::string& n, const Tabment& t) {
-  return rename_t_def1(n, Types_util::mpath_from_string(path), t);
+  return rename_t_def1(n, Scheme_util::mpath_from_string(path), t);
 }
 
 const Tabment xz = Tu({Tg("x", Z(1)), Tg("z", Tg("x", Z(2)))});
@@ -68,7 +68,7 @@ TEST(Rename, OperatorForm) {
   EXPECT_EQ(fehler_of([] { rename_t(xz, Tu({Tg("a", Z(1)), Tg("b", Empty_t)})); }), "rename_t *");
   EXPECT_EQ(str(rename_s("n", "a", Ts({I("a"), Cs(Set, I("a")), I("b")}))), "[n; Set(n); b]");
   std::vector<std::string> stack{"z"};
-  EXPECT_TRUE(test_mpath_opentags2(Types_util::mpath_from_string("z/x"), stack, {"q", "x"}));
+  EXPECT_TRUE(test_mpath_opentags2(Scheme_util::mpath_from_string("z/x"), stack, {"q", "x"}));
   EXPECT_EQ(stack.size(), 1u);
 }
 

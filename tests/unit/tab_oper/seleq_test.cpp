@@ -21,7 +21,7 @@ using Types::Tabment;
 namespace S = test_builders::schemes;
 
 Tabment Coll(Types::collsym c, const Types::scheme& s, const std::vector<Tabment>& l) {
-  return Types_util::tbtl2tbt(c, s, l);
+  return Scheme_util::tbtl2tbt(c, s, l);
 }
 
 Tabment person(const std::string& name, const Tabment& age) {

@@ -364,10 +364,10 @@ TEST(OnePass, UnionOfPlainRowsIsTheRuleTakenLiterally) {
         const Tabment b = round % 2 ? Tr(Bag, g.row_scheme(), g.rows(g.rng() % 8))
                                     : Li(List, g.row_scheme(), g.rows(g.rng() % 8));
         tabments l;
-        for (const Tabment& x : Types_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
-        for (const Tabment& x : Types_util::tbt2list(untagall_t(b)))
+        for (const Tabment& x : Scheme_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
+        for (const Tabment& x : Scheme_util::tbt2list(untagall_t(b)))
           l.push_back(newname(a.coll_scheme(), x));
-        const Tabment want = Types_util::tbtl2tbt(c, a.coll_scheme(), l);
+        const Tabment want = Scheme_util::tbtl2tbt(c, a.coll_scheme(), l);
         const Tabment got = union_t_def1(c, a, b);
         EXPECT_TRUE(generic_equal(got, want)) << sym_text(c) << " " << kind << "\n"
                                               << Types_print::pptbt(got) << "\n"
@@ -458,15 +458,15 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
       // More elements than the union checks at a time, in both trees.
       const Tabment a = Tr(c, s, scattered(0, 9000, text));
       const Tabment b = Tr(Set, s, scattered(4500, 9000, text));
-      tabments l = Types_util::tbt2list(a);
-      for (const Tabment& x : Types_util::tbt2list(b)) l.push_back(x);
-      EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, l)))
+      tabments l = Scheme_util::tbt2list(a);
+      for (const Tabment& x : Scheme_util::tbt2list(b)) l.push_back(x);
+      EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Scheme_util::tbtl2tbt(c, s, l)))
           << sym_text(c) << " " << text;
-      const tabments la = Types_util::tbt2list(a), lb = Types_util::tbt2list(b);
+      const tabments la = Scheme_util::tbt2list(a), lb = Scheme_util::tbt2list(b);
       EXPECT_TRUE(
-          generic_equal(except_t_def1(c, a, b), Types_util::tbtl2tbt(c, s, except_l(la, lb))));
+          generic_equal(except_t_def1(c, a, b), Scheme_util::tbtl2tbt(c, s, except_l(la, lb))));
       EXPECT_TRUE(generic_equal(intersect_t_def1(c, a, b),
-                                Types_util::tbtl2tbt(c, s, intersect0_l(la, lb))));
+                                Scheme_util::tbtl2tbt(c, s, intersect0_l(la, lb))));
     }
   }
 }
@@ -503,7 +503,7 @@ TEST(OnePass, UnionsOfIntegersAreTheRulesTakenLiterally) {
       for (const collsym bs : {Set, Bag}) {
         if (k.a.size() + k.b.size() > 10000 && bs != c) continue;
         const Tabment a = Tr(c, Z_s, k.a), b = Tr(bs, Z_s, k.b);
-        const Tabment want = Types_util::tbtl2tbt(c, Z_s, join(Types_util::tbt2list(a), Types_util::tbt2list(b)));
+        const Tabment want = Scheme_util::tbtl2tbt(c, Z_s, join(Scheme_util::tbt2list(a), Scheme_util::tbt2list(b)));
         EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), want)) << k.what << " " << sym_text(c) << sym_text(bs);
       }
     }

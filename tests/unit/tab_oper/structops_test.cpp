@@ -27,7 +27,7 @@ using Types::Tabment;
 namespace S = test_builders::schemes;
 
 Tabment Coll(Types::collsym c, const Types::scheme& s, const std::vector<Tabment>& l) {
-  return Types_util::tbtl2tbt(c, s, l);
+  return Scheme_util::tbtl2tbt(c, s, l);
 }
 Tabment Zl(const std::vector<int64_t>& l) {
   std::vector<Tabment> r;
@@ -184,7 +184,7 @@ TEST(Colours, WordsAndRgbTags) {
 }
 
 TEST(Points, OnlyNumbers) {
-  const auto d = [](const Tabment& t) { return Types_util::dtd_t(t); };
+  const auto d = [](const Tabment& t) { return Scheme_util::dtd_t(t); };
   const Types::scheme s = S::T({S::I("x"), S::I("w")});
   const Tabment t =
       Coll(Types::List, s, {T({G("x", Z(1)), G("w", W("a"))}), T({G("x", Z(2)), G("w", W("b"))})});

@@ -55,7 +55,7 @@ inline std::string show(const Tabment& t) {
   switch (t.kind()) {
     case tbt_kind::Empty_t: return "_";
     case tbt_kind::El_tab: {
-      const std::string s = Types_util::string_of_value(t.el());
+      const std::string s = Value_util::string_of_value(t.el());
       switch (t.el().kind()) {
         case value_kind::Float_v: return s + "f";
         case value_kind::String_v: return "\"" + s + "\"";

@@ -65,7 +65,7 @@ TEST(Csv2tupT, CommaTextBecomesTuples) {
       {"three integers", Tg("RGB", W("1,2,3")), "RGB:[1; 2; 3]"},
       {"one piece under TUP", Tg("PTUP", W("7")), "PTUP:[7]"},
       {"empty piece", Tg("PTUP", W("1,,2")),
-       str(Tg("PTUP", Tu({Z(1), Types_util::suggest_El_tab(""), Z(2)})))},
+       str(Tg("PTUP", Tu({Z(1), Value_util::suggest_El_tab(""), Z(2)})))},
       {"TEXT is never split", Tg("PTUP", Txt("1,2")), "PTUP:\"1,2\""},
       {"other tag", Tg("P", W("1,2")), "P:'1,2'"},
   };

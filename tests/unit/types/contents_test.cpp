@@ -11,7 +11,6 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
-#include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
 
@@ -278,15 +277,8 @@ TEST(Building, SchemeOfContents) {
 TEST(Building, ValueAccessors) {
   EXPECT_EQ(U::type_v(Bar), "BAR");
   EXPECT_EQ(U::type_v(Onr_v("1")), "ONR");
-  const ratio seven = U::ratio_of_v(Int_v(Velk_int::big_int_of_int(7)));
-  EXPECT_EQ(Strint::string_of_strint(seven.num) + "/" + Strint::string_of_strint(seven.den), "7/1");
-  EXPECT_TRUE(generic_equal(U::ratio_of_v(Float_v(3.0)), U::ratio_of_float("3.")));
-  EXPECT_TRUE(generic_equal(U::ratio_of_v(Float_v(0.1)), U::ratio_of_float("0.1")));
   EXPECT_EQ(U::int_of_v(Int_v(Velk_int::big_int_of_int(-3))), -3);
-  EXPECT_DOUBLE_EQ(U::float_of_v(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(4))), 0.25);
   EXPECT_EQ(fehler_text([] { U::int_of_v(Float_v(1.0)); }), "int_of_v nicht definiert");
-  EXPECT_EQ(fehler_text([] { U::float_of_v(String_v("1")); }), "float_of_v nicht definiert");
-  EXPECT_EQ(fehler_text([] { U::ratio_of_v(Bool_v(true)); }), "ratio_of_v nicht definiert");
   EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { U::int_of_v(Int_v(Strint::strint_of_string("4611686018427387904"))); }), "int_of_string");
   EXPECT_EQ(U::ohne_inj(Inj("Name")), "Name");
   EXPECT_EQ(U::ohne_inj(Coll_s(Set, Inj("Name"))), "");

@@ -38,7 +38,7 @@ std::string brief(const Tabment& t) {
     case tbt_kind::Empty_t:
       return "E";
     case tbt_kind::El_tab:
-      return Types_util::string_of_value(t.el());
+      return Value_util::string_of_value(t.el());
     case tbt_kind::Tag0:
       return t.tag_name() + ":" + brief(t.tag_tbt());
     case tbt_kind::Alternate_t:

@@ -21,11 +21,11 @@ namespace {
 using namespace Types;
 
 // A cell as the system types a literal text.
-Tabment lit(const std::string& s) { return El_tab(Types_util::suggested_value(s)); }
+Tabment lit(const std::string& s) { return El_tab(Value_util::suggested_value(s)); }
 Tabment tag(const std::string& n, Tabment t) { return Tag0(n, std::move(t)); }
 Tabment tup(std::vector<Tabment> l) { return Tuple_t(std::move(l)); }
 Tabment coll(collsym c, const scheme& s, const std::vector<Tabment>& l) {
-  return Types_util::tbtl2tbt(c, s, l);
+  return Scheme_util::tbtl2tbt(c, s, l);
 }
 scheme I(const std::string& n) { return Inj(n); }
 
@@ -146,9 +146,9 @@ TEST(RoundTrip, XmlFormsAndSavesReadBackWithListsForSetsAndBags) {
     // tags, the root named after the file.
     expect_same(back(Maketbt::xml_file_text(t)), want, std::string("xml save: ") + what);
     if (!by_look) continue;
-    expect_same(back(Maketbt::xmldtd_of_dtd(Types_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
+    expect_same(back(Maketbt::xmldtd_of_dtd(Scheme_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
                 std::string("xml save of earlier versions: ") + what);
-    expect_same(back(Maketbt::tbt2dtdxml(t, Types_util::dtd_t(t))), want, std::string("table save: ") + what);
+    expect_same(back(Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t))), want, std::string("table save: ") + what);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Types_util {
+namespace Syntax_util {
 
 // The aggregate kinds, in their fixed order.
 enum class agg : uint8_t {
@@ -71,4 +71,4 @@ agg agg_type_str(const std::string& s);
 // kind's list (Cnt into Sum's, Cntstrich into Sum's and its own).
 void par_add(par& p, const std::string& name, agg a);
 
-}  // namespace Types_util
+}  // namespace Syntax_util

@@ -11,7 +11,7 @@
 #include "../test_builders.hpp"
 
 using namespace Types;
-using namespace Types_util;
+using namespace Scheme_util;
 using namespace dtd_test;
 
 namespace {

@@ -1,20 +1,19 @@
-// Number texts, ratio reduction, order numbers, scheme name helpers and
+// Number texts, ratio reduction, order numbers, base type names and
 // literal typing.
 #include "core/value/numbers.hpp"
-#include "core/scheme/scheme_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "../thread_time.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/util_generic.hpp"
 #include "core/util/timed_func.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -24,7 +23,6 @@ namespace {
 
 using namespace numbers_test;
 using Types::value;
-namespace TU = Types_util;
 
 std::string pow10_text(int n) { return "1" + std::string(static_cast<size_t>(n), '0'); }
 
@@ -60,10 +58,10 @@ TEST(RatioTexts, Reading) {
     // Exponent texts are decimal texts only; ratio_of_string reads them when
     // they also hold a point.
     const bool exponent = c.text.find('e') != std::string::npos;
-    const auto r = exponent ? TU::ratio_of_float(c.text) : TU::ratio_of_string(c.text);
+    const auto r = exponent ? Value_util::ratio_of_float(c.text) : Value_util::ratio_of_string(c.text);
     EXPECT_EQ(show(r), c.ratio) << c.text;
   }
-  EXPECT_EQ(show(TU::ratio_of_string("1.5e3")), "15000/10");
+  EXPECT_EQ(show(Value_util::ratio_of_string("1.5e3")), "15000/10");
 }
 
 TEST(RatioTexts, ReadingFailures) {
@@ -79,14 +77,28 @@ TEST(RatioTexts, ReadingFailures) {
       {"1.0e999999999", "Failure: ratio_of_float: exponent out of range"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_of([&] { TU::ratio_of_string(c.text); }), c.failure) << c.text;
+    EXPECT_EQ(failure_of([&] { Value_util::ratio_of_string(c.text); }), c.failure) << c.text;
   }
-  EXPECT_EQ(failure_of([] { TU::ratio_of_float("15"); }), "Not_found: ");
+  EXPECT_EQ(failure_of([] { Value_util::ratio_of_float("15"); }), "Not_found: ");
+}
+
+TEST(RatioTexts, NumberValuesAsRatiosAndFloats) {
+  using namespace Types;
+  const auto fehler_text = [](const std::function<void()>& call) {
+    return test_builders::text_of_failure(call, "no failure");
+  };
+  const ratio seven = Value_util::ratio_of_v(Int_v(Velk_int::big_int_of_int(7)));
+  EXPECT_EQ(Strint::string_of_strint(seven.num) + "/" + Strint::string_of_strint(seven.den), "7/1");
+  EXPECT_TRUE(generic_equal(Value_util::ratio_of_v(Float_v(3.0)), Value_util::ratio_of_float("3.")));
+  EXPECT_TRUE(generic_equal(Value_util::ratio_of_v(Float_v(0.1)), Value_util::ratio_of_float("0.1")));
+  EXPECT_DOUBLE_EQ(Value_util::float_of_v(Ratio_v(Velk_int::big_int_of_int(1), Velk_int::big_int_of_int(4))), 0.25);
+  EXPECT_EQ(fehler_text([] { Value_util::float_of_v(String_v("1")); }), "float_of_v nicht definiert");
+  EXPECT_EQ(fehler_text([] { Value_util::ratio_of_v(Bool_v(true)); }), "ratio_of_v nicht definiert");
 }
 
 TEST(RatioTexts, FloatOfRatioIsCorrectlyRounded) {
   const auto f = [](const std::string& n, const std::string& d) {
-    return TU::float_of_ratio(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d));
+    return Value_util::float_of_ratio(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d));
   };
   // Parts that are exact doubles: one IEEE division is correctly rounded.
   const std::vector<std::pair<int64_t, int64_t>> exact = {
@@ -98,8 +110,8 @@ TEST(RatioTexts, FloatOfRatioIsCorrectlyRounded) {
   }
   // Parts far beyond 63 bits (a ratio read from 1e-20, powers of ten).
   EXPECT_EQ(f("1", pow10_text(20)), 1e-20);
-  const auto r = TU::ratio_of_string("1.0e-20");
-  EXPECT_EQ(TU::float_of_ratio(r.num, r.den), 1e-20);
+  const auto r = Value_util::ratio_of_string("1.0e-20");
+  EXPECT_EQ(Value_util::float_of_ratio(r.num, r.den), 1e-20);
   EXPECT_EQ(f(pow10_text(400), pow10_text(399)), 10.0);
   EXPECT_EQ(f("1", pow10_text(300)), 1e-300);
   EXPECT_EQ(f(pow10_text(400), "1"), HUGE_VAL);
@@ -140,12 +152,12 @@ TEST(RatioTexts, Reduction) {
       {R("-6", "8"), "Ratio -3/4"}, {R("1", "-2"), "Ratio -1/2"}, {R("6", "-8"), "Ratio -3/4"},
       {R("-6", "-8"), "Ratio 3/4"}, {I("4"), "Int 4"},           {F(0.5), "Float 0.5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(show(TU::reduce_fraction(c.in)), c.out) << c.out;
-  EXPECT_EQ(failure_of([] { TU::reduce_fraction(R("5", "0")); }),
+  for (const auto& c : cases) EXPECT_EQ(show(Value_util::reduce_fraction(c.in)), c.out) << c.out;
+  EXPECT_EQ(failure_of([] { Value_util::reduce_fraction(R("5", "0")); }),
             "Failure: <velk_int>{gcd_big_int} 0 is not a valid input.");
 
   const auto k = [](const std::string& n, const std::string& d) {
-    return show(TU::kuerzen_z(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d)));
+    return show(Value_util::kuerzen_z(Velk_int::big_int_of_string(n), Velk_int::big_int_of_string(d)));
   };
   EXPECT_EQ(k("6", "8"), "3/4");
   EXPECT_EQ(k("-6", "8"), "-3/4");
@@ -181,21 +193,21 @@ TEST(GroupedTexts, Floats) {
       {3, -INFINITY, "-inf"},
       {4, NAN, "nan"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TU::string_of_float_local(c.w, c.x), c.text) << c.text;
-  EXPECT_EQ(TU::string_of_float_swiss(1234.5), "1'234.5");
-  EXPECT_EQ(TU::string_of_float_china(12345.5), "1'2345.5");
+  for (const auto& c : cases) EXPECT_EQ(Value_util::string_of_float_local(c.w, c.x), c.text) << c.text;
+  EXPECT_EQ(Value_util::string_of_float_swiss(1234.5), "1'234.5");
+  EXPECT_EQ(Value_util::string_of_float_china(12345.5), "1'2345.5");
 }
 
 TEST(GroupedTexts, IntegersAndValues) {
-  EXPECT_EQ(TU::string_of_big_int_swiss(Velk_int::big_int_of_string("1234567")), "1'234'567");
-  EXPECT_EQ(TU::string_of_big_int_china(Velk_int::big_int_of_string("-1234567")), "-123'4567");
-  EXPECT_EQ(TU::string_of_big_int_swiss(Velk_int::big_int_of_string("-123456")), "-123'456");
-  EXPECT_EQ(TU::string_of_loc_val(5, I("1234567")), "12'34567");
-  EXPECT_EQ(TU::string_of_loc_val(5, F(1234567.25)), "1234567.25");
-  EXPECT_EQ(TU::string_of_loc_val(3, R("-1234", "5678")), "-1'234/5'678");
+  EXPECT_EQ(Value_util::string_of_big_int_swiss(Velk_int::big_int_of_string("1234567")), "1'234'567");
+  EXPECT_EQ(Value_util::string_of_big_int_china(Velk_int::big_int_of_string("-1234567")), "-123'4567");
+  EXPECT_EQ(Value_util::string_of_big_int_swiss(Velk_int::big_int_of_string("-123456")), "-123'456");
+  EXPECT_EQ(Value_util::string_of_loc_val(5, I("1234567")), "12'34567");
+  EXPECT_EQ(Value_util::string_of_loc_val(5, F(1234567.25)), "1234567.25");
+  EXPECT_EQ(Value_util::string_of_loc_val(3, R("-1234", "5678")), "-1'234/5'678");
   for (const value& v : {Types::Bar, Types::Bool_v(true), Types::String_v("1"),
                          Types::Stringi_v("1"), Types::Onr_v("1.2")}) {
-    EXPECT_EQ(failure_of([&] { TU::string_of_loc_val(3, v); }), "Types.Fehler: string_of_loc_val:");
+    EXPECT_EQ(failure_of([&] { Value_util::string_of_loc_val(3, v); }), "Types.Fehler: string_of_loc_val:");
   }
 }
 
@@ -209,7 +221,7 @@ TEST(OrderNumbers, TestAndConversion) {
   const std::vector<onr_case> cases = {{"1.2", true},   {"1.2.10", true}, {"1.2.", false},   {"1.2.3.", false}, {"1.2.3", true},
                                        {"1..2", false}, {"5", false},     {"1.a", false},
                                        {"", false},     {"-1.2", true}};
-  for (const auto& c : cases) EXPECT_EQ(TU::string_is_onr(c.text), c.is_onr) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Value_util::string_is_onr(c.text), c.is_onr) << c.text;
 
   struct to_onr_case {
     value in;
@@ -220,16 +232,16 @@ TEST(OrderNumbers, TestAndConversion) {
       {F(3.0), "Onr 3"},                 {F(1.25), "Onr 1.25"},
       {I("-5"), "Onr -5"},               {Types::Onr_v("x"), "Onr x"},
   };
-  for (const auto& c : conversions) EXPECT_EQ(show(TU::to_onr_v(c.in)), c.out) << c.out;
+  for (const auto& c : conversions) EXPECT_EQ(show(Value_util::to_onr_v(c.in)), c.out) << c.out;
 
   Trace::flush();
   testing::internal::CaptureStdout();
-  const std::string refused = failure_of([] { TU::to_onr_v(Types::String_v("1.2.a")); });
+  const std::string refused = failure_of([] { Value_util::to_onr_v(Types::String_v("1.2.a")); });
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.2.a\n");
   EXPECT_EQ(refused, "Types.Fehler: keine ONR");
   for (const value& v : {Types::Bar, R("1", "2"), Types::Bool_v(true)}) {
-    EXPECT_EQ(failure_of([&] { TU::to_onr_v(v); }), "Types.Fehler: to_onr_v");
+    EXPECT_EQ(failure_of([&] { Value_util::to_onr_v(v); }), "Types.Fehler: to_onr_v");
   }
 }
 
@@ -249,113 +261,8 @@ TEST(OrderNumbers, ToRatio) {
       {Types::String_v("3/4"), "Ratio 3/4"},
       {Types::Onr_v("1.2"), "Ratio 12/10"},
   };
-  for (const auto& c : cases) EXPECT_EQ(show(TU::to_ratio_v(c.in)), c.out) << c.out;
-  EXPECT_EQ(failure_of([] { TU::to_ratio_v(F(INFINITY)); }), "Not_found: ");
-}
-
-// ---------------------------------------------------- names and schemes
-
-TEST(SchemeNames, NamesAndCombinations) {
-  using Types::Inj;
-  const auto names = [](const std::vector<std::string>& l) {
-    std::string out;
-    for (const auto& n : l) out += n + ";";
-    return out;
-  };
-  EXPECT_EQ(names(TU::names_s(Types::Coll_s(Types::Set, Types::Tuple_s({Inj("a"), Inj("ZAHL")})))),
-            "a;ZAHL;");
-  EXPECT_EQ(names(TU::names_s(Types::Alternate_s({Types::Mixe_s, Types::Empty_s, Inj("b")}))),
-            "MIXE;b;");
-  EXPECT_EQ(names(TU::names_s(Types::Tuple_s({Types::Mix_s, Inj("a"), Inj("a")}))), "MIX;a;a;");
-
-  const Types::dtd d = {{"n", Inj("ZAHL")},
-                        {"m", Types::Tuple_s({Inj("x"), Inj("y")})},
-                        {"x", Inj("TEXT")},
-                        {"y", Inj("WORT")},
-                        // A recursive rule: a list of itself.
-                        {"r", Types::Tuple_s({Inj("x"), Types::Coll_s(Types::List, Inj("r"))})},
-                        {"p", Types::Tuple_s({Inj("q"), Inj("r")})},
-                        {"q", Inj("p")}};
-  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("n"))), "n;");
-  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("m"))), "m;x;y;");
-  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("ZAHL"))), "");
-  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("missing"))), "missing;");
-  EXPECT_EQ(names(TU::names_dtd_s(d, Inj("r"))), "r;x;r;");
-  EXPECT_EQ(names(TU::names_dtd_s(d, Types::Tuple_s({Inj("p"), Inj("r")}))),
-            "p;q;p;r;x;r;r;x;r;");
-
-  const auto a = Inj("a"), b = Inj("b"), c = Inj("c");
-  EXPECT_EQ(TU::pair_s(Types::Empty_s, Types::Empty_s).kind(), Types::scheme_kind::Empty_s);
-  EXPECT_EQ(names(TU::names_s(TU::pair_s(Types::Tuple_s({a}), Types::Tuple_s({b, c})))), "a;b;c;");
-  const auto kept = Types::Tuple_s({a});
-  EXPECT_EQ(TU::pair_s(kept, Types::Empty_s).node(), kept.node());
-  EXPECT_EQ(TU::pair_s(a, b).kind(), Types::scheme_kind::Tuple_s);
-  const auto alt = TU::choice_s(a, Types::Alternate_s({b}));
-  EXPECT_EQ(alt.kind(), Types::scheme_kind::Alternate_s);
-  EXPECT_EQ(names(TU::names_s(alt)), "a;b;");
-  EXPECT_EQ(names(TU::names_s(TU::choice_s(Types::Alternate_s({a}), b))), "a;b;");
-  EXPECT_EQ(TU::type_n("x", d).inj_name(), "TEXT");
-  EXPECT_EQ(TU::type_n("zz", d).kind(), Types::scheme_kind::Empty_s);
-}
-
-// A table of 100,000 columns names each of them once: every name is looked
-// up in constant time, not by a search of all the rules (which takes tens
-// of seconds; this takes 0.2 s of processor time here).
-TEST(SchemeNames, WideTableNamesInLinearTime) {
-  using Types::Inj;
-  const int n = 100000;
-  std::vector<Types::scheme> cols;
-  Types::dtd d{{"TABMENT", Types::Empty_s}};
-  for (int i = 0; i < n; ++i) {
-    const std::string k = "K" + std::to_string(i);
-    cols.push_back(Inj(k));
-    d.push_back({k, i == n - 1 ? Inj("TEXT") : Inj("ZAHL")});
-  }
-  d.front().second = Types::Tuple_s(cols);
-  const double t0 = Test_time::thread_seconds();
-  const std::vector<std::string> got = TU::names_dtd_s(d, Inj("TABMENT"));
-  EXPECT_LT(Test_time::thread_seconds() - t0, 3.0);
-  ASSERT_EQ(got.size(), static_cast<size_t>(n) + 1);
-  EXPECT_EQ(got[0], "TABMENT");
-  EXPECT_EQ(got[1], "K0");
-  EXPECT_EQ(got[n], "K" + std::to_string(n - 1));
-}
-
-TEST(SchemeNames, ValueNamesAndNumericSchemes) {
-  using Types::Inj;
-  const std::vector<std::string> base = {"BAR", "ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR"};
-  for (size_t i = 0; i < base.size(); ++i) {
-    EXPECT_TRUE(TU::is_value_name(base[i]));
-    EXPECT_EQ(TU::value_name_to_value_type(base[i]), static_cast<int>(i));
-    EXPECT_TRUE(TU::type_is_value(Inj(base[i])));
-  }
-  for (const char* n : {"MIXE", "MIX", "TABMENT", "zahl"}) {
-    EXPECT_FALSE(TU::is_value_name(n)) << n;
-    EXPECT_FALSE(TU::value_name_to_value_type(n).has_value()) << n;
-  }
-  EXPECT_TRUE(TU::type_is_value(Types::Mixe_s));
-  EXPECT_FALSE(TU::type_is_value(Types::Mix_s));
-  EXPECT_FALSE(TU::type_is_value(Types::Empty_s));
-  EXPECT_FALSE(TU::is_num_s(Inj("TEXT")));
-
-  const auto num = [](const char* a, const char* b) {
-    return TU::correct_num_s(Inj(a), Inj(b)).inj_name();
-  };
-  EXPECT_EQ(num("ZAHL", "BAR"), "BAR");
-  EXPECT_EQ(num("BAR", "ZAHL"), "BAR");
-  EXPECT_EQ(num("ZAHL", "ZAHL"), "ZAHL");
-  EXPECT_EQ(num("RATIO", "PZAHL"), "RATIO");
-  EXPECT_EQ(num("PZAHL", "RATIO"), "PZAHL");
-  EXPECT_EQ(num("ZAHL", "RATIO"), "RATIO");
-  EXPECT_EQ(failure_of([] { TU::correct_num_s(Inj("TEXT"), Inj("ZAHL")); }),
-            "Assert_failure: core/types/types_util");
-
-  EXPECT_EQ(TU::collsym_to_string(Types::Set), "Set");
-  EXPECT_EQ(TU::collsym_to_string(Types::AnySet), "AnySet");
-  EXPECT_EQ(TU::collsym_to_string(Types::List_minus), "List_minus");
-  EXPECT_EQ(TU::suggest2str(Types::Bar), "BAR");
-  EXPECT_EQ(TU::suggest2str(F(1)), "PZAHL");
-  EXPECT_EQ(TU::suggest2str(Types::Onr_v("1")), "ONR");
+  for (const auto& c : cases) EXPECT_EQ(show(Value_util::to_ratio_v(c.in)), c.out) << c.out;
+  EXPECT_EQ(failure_of([] { Value_util::to_ratio_v(F(INFINITY)); }), "Not_found: ");
 }
 
 // ---------------------------------------------------------- literal typing
@@ -375,29 +282,29 @@ TEST(LiteralTyping, Guesses) {
       {"2E3", "PZAHL"},   {"e3", "WORT"},     {"abc", "WORT"},    {"1\t2", "WORT"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TU::suggest2str(TU::suggestType(c.text)), c.guess) << c.text;
+    EXPECT_EQ(Value_util::suggest2str(Value_util::suggestType(c.text)), c.guess) << c.text;
   }
   // The guesses carry fixed contents.
-  EXPECT_EQ(show(TU::suggestType("7")), "Int 0");
-  EXPECT_EQ(show(TU::suggestType("7.5")), "Float 0");
-  EXPECT_EQ(show(TU::suggestType("1/2")), "Ratio 0/1");
-  EXPECT_EQ(show(TU::suggestType("no")), "Bool si");
-  EXPECT_EQ(show(TU::suggestType("1.2.3")), "Onr 1");
-  EXPECT_EQ(show(TU::suggestType("x y")), "Text ");
-  EXPECT_EQ(show(TU::suggestBasicType("2e3")), "Float 0");
+  EXPECT_EQ(show(Value_util::suggestType("7")), "Int 0");
+  EXPECT_EQ(show(Value_util::suggestType("7.5")), "Float 0");
+  EXPECT_EQ(show(Value_util::suggestType("1/2")), "Ratio 0/1");
+  EXPECT_EQ(show(Value_util::suggestType("no")), "Bool si");
+  EXPECT_EQ(show(Value_util::suggestType("1.2.3")), "Onr 1");
+  EXPECT_EQ(show(Value_util::suggestType("x y")), "Text ");
+  EXPECT_EQ(show(Value_util::suggestBasicType("2e3")), "Float 0");
 
-  EXPECT_TRUE(TU::is_norm10_zahl("2e-3"));
-  EXPECT_FALSE(TU::is_norm10_pzahl("2e3"));
-  EXPECT_TRUE(TU::is_norm10m_pzahl("3m1.5"));
-  EXPECT_FALSE(TU::is_norm10e_zahl("2 e3"));
+  EXPECT_TRUE(Value_util::is_norm10_zahl("2e-3"));
+  EXPECT_FALSE(Value_util::is_norm10_pzahl("2e3"));
+  EXPECT_TRUE(Value_util::is_norm10m_pzahl("3m1.5"));
+  EXPECT_FALSE(Value_util::is_norm10e_zahl("2 e3"));
 }
 
 TEST(LiteralTyping, PowersAndNorm10Values) {
-  EXPECT_EQ(TU::pow(10, 0), 1);
-  EXPECT_EQ(TU::pow(10, 3), 1000);
-  EXPECT_EQ(TU::pow(2, -3), 8);
-  EXPECT_EQ(TU::pow(-3, 3), -27);
-  EXPECT_EQ(TU::pow(2, 62), Velk_int::min_int);  // wraps at 63 bits
+  EXPECT_EQ(Value_util::pow(10, 0), 1);
+  EXPECT_EQ(Value_util::pow(10, 3), 1000);
+  EXPECT_EQ(Value_util::pow(2, -3), 8);
+  EXPECT_EQ(Value_util::pow(-3, 3), -27);
+  EXPECT_EQ(Value_util::pow(2, 62), Velk_int::min_int);  // wraps at 63 bits
 
   struct norm10_case {
     std::string text;
@@ -405,19 +312,19 @@ TEST(LiteralTyping, PowersAndNorm10Values) {
   };
   const std::vector<norm10_case> ints = {
       {"3m2", "Int 2000"}, {"2e3", "Int 2000"}, {"-2e0", "Int -2"}, {"1e30", "Int " + pow10_text(30)}};
-  for (const auto& c : ints) EXPECT_EQ(show(TU::norm10_zahl2value(c.text)), c.value) << c.text;
+  for (const auto& c : ints) EXPECT_EQ(show(Value_util::norm10_zahl2value(c.text)), c.value) << c.text;
   const std::vector<std::pair<std::string, double>> floats = {
       {"3m1.5", 1500.0}, {"1.5e3", 1500.0}, {"1.5e-2", 0.015}, {"-2m2.5", 0.025},
       {"1.5e20", 1.5e20}, {"0.1e-2", 0.001}, {"1.5e400", HUGE_VAL}, {"1.5e-400", 0.0},
       {"3m1.5e2", 150000.0}};
   for (const auto& [text, x] : floats) {
-    EXPECT_EQ(TU::norm10_pzahl2value(text).as_float(), x) << text;
+    EXPECT_EQ(Value_util::norm10_pzahl2value(text).as_float(), x) << text;
   }
-  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("abc"); }), "Failure: nth");
-  EXPECT_EQ(failure_of([] { TU::norm10_pzahl2value("abc"); }), "Failure: nth");
-  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("2e-3"); }),
+  EXPECT_EQ(failure_of([] { Value_util::norm10_zahl2value("abc"); }), "Failure: nth");
+  EXPECT_EQ(failure_of([] { Value_util::norm10_pzahl2value("abc"); }), "Failure: nth");
+  EXPECT_EQ(failure_of([] { Value_util::norm10_zahl2value("2e-3"); }),
             "Failure: {pot}[strint] Negative power is not defined for big_int.");
-  EXPECT_EQ(failure_of([] { TU::norm10_zahl2value("2e999999999"); }),
+  EXPECT_EQ(failure_of([] { Value_util::norm10_zahl2value("2e999999999"); }),
             "Failure: norm10_zahl2value: exponent out of range");
 }
 
@@ -435,7 +342,7 @@ TEST(LiteralTyping, ElementsFromLiterals) {
       {"1.5e-2", "Float 0.014999999999999999"},
   };
   for (const auto& c : cases) {
-    const Types::Tabment t = TU::suggest_El_tab(c.text);
+    const Types::Tabment t = Value_util::suggest_El_tab(c.text);
     ASSERT_EQ(t.kind(), Types::tbt_kind::El_tab);
     EXPECT_EQ(show(t.el()), c.value) << c.text;
   }
@@ -488,7 +395,7 @@ std::string basic(const std::string& s) {
   const bool signed_text = !s.empty() && (s[0] == '+' || s[0] == '-');
   const std::string fallback =
       reads([&] { Velk_int::big_int_of_string(no_points); }) && !signed_text ? "ONR" : "WORT";
-  if (has(s, '/')) return reads([&] { TU::ratio_of_string(s); }) ? "RATIO" : fallback;
+  if (has(s, '/')) return reads([&] { Value_util::ratio_of_string(s); }) ? "RATIO" : fallback;
   // A number only where its reader takes the whole text: an integer of any
   // size; a decimal, but not a text in base 16.
   if (reads([&] { Velk_int::big_int_of_string(s); }) && Strint::digits(Velk_int::big_int_of_string(s)) > 0)
@@ -517,11 +424,11 @@ std::string literal(const std::string& s) {
   const auto value = [&] {
     if (guess == "BAR") return show(Types::Bar);
     if (guess == "ZAHL")
-      return show(zahl10 ? TU::norm10_zahl2value(s) : Types::Int_v(Velk_int::big_int_of_string(s)));
+      return show(zahl10 ? Value_util::norm10_zahl2value(s) : Types::Int_v(Velk_int::big_int_of_string(s)));
     if (guess == "PZAHL")
-      return show(pzahl10 ? TU::norm10_pzahl2value(s) : Types::Float_v(Util::float_of_string(s)));
+      return show(pzahl10 ? Value_util::norm10_pzahl2value(s) : Types::Float_v(Util::float_of_string(s)));
     if (guess == "RATIO") {
-      auto [n, d] = TU::ratio_of_string(s);
+      auto [n, d] = Value_util::ratio_of_string(s);
       return show(Types::Ratio_v(n, d));
     }
     if (guess == "BOOL") return show(Types::Bool_v(s == "si"));
@@ -537,7 +444,7 @@ std::string literal(const std::string& s) {
 
 std::string typed(const std::string& s) {
   return test_builders::result_or<Velk::Exn>(
-      [&] { return show(TU::suggested_value(s)); },
+      [&] { return show(Value_util::suggested_value(s)); },
       [](const Velk::Exn& e) { return "failure " + test_builders::kind_and_text(e); });
 }
 
@@ -581,23 +488,23 @@ std::optional<T> caught(F&& f) {
 
 TEST(NumberReaders, WithoutFailureAgreeWithTheReaders) {
   for (const std::string& s : number_shaped_texts()) {
-    EXPECT_EQ(TU::int_of_text(s), caught<int64_t>([&] { return Util::int_of_string(s); })) << s;
+    EXPECT_EQ(Value_util::int_of_text(s), caught<int64_t>([&] { return Util::int_of_string(s); })) << s;
     const auto same_float = [&](std::optional<double> a, std::optional<double> b) {
       if (a.has_value() != b.has_value()) return false;
       return !a || (std::isnan(*a) ? std::isnan(*b) : *a == *b && std::signbit(*a) == std::signbit(*b));
     };
-    EXPECT_TRUE(same_float(TU::float_of_text(s), caught<double>([&] { return Util::float_of_string(s); })))
+    EXPECT_TRUE(same_float(Value_util::float_of_text(s), caught<double>([&] { return Util::float_of_string(s); })))
         << s;
-    EXPECT_TRUE(same_float(TU::f_of_text(s), caught<double>([&] { return Util::f_of_str(s); }))) << s;
-    const auto big = TU::big_int_of_text(s);
+    EXPECT_TRUE(same_float(Value_util::f_of_text(s), caught<double>([&] { return Util::f_of_str(s); }))) << s;
+    const auto big = Value_util::big_int_of_text(s);
     const auto ref = caught<Strint::t>([&] { return Velk_int::big_int_of_string(s); });
     ASSERT_EQ(big.has_value(), ref.has_value()) << s;
     if (big) {
       EXPECT_EQ(show(Types::Int_v(*big)), show(Types::Int_v(*ref))) << s;
     }
     if (s.find('/') != std::string::npos) {
-      const auto r = TU::fraction_of_text(s);
-      const auto rr = caught<Types::ratio>([&] { return TU::ratio_of_string(s); });
+      const auto r = Value_util::fraction_of_text(s);
+      const auto rr = caught<Types::ratio>([&] { return Value_util::ratio_of_string(s); });
       ASSERT_EQ(r.has_value(), rr.has_value()) << s;
       if (r) {
         EXPECT_EQ(show(*r), show(*rr)) << s;
@@ -614,8 +521,8 @@ TEST(LiteralTyping, OnePassTypingAgreesWithTheGuessingReaders) {
     // typing never fails on a text.
     EXPECT_NE(want.rfind("failure", 0), 0u) << s << ": " << want;
     if (want.rfind("failure", 0) != 0) {
-      EXPECT_EQ(show(TU::suggest_El_tab(s).el()), want) << s;
-      EXPECT_EQ(TU::suggest2str(TU::suggestType(s)),
+      EXPECT_EQ(show(Value_util::suggest_El_tab(s).el()), want) << s;
+      EXPECT_EQ(Value_util::suggest2str(Value_util::suggestType(s)),
                 reference::zahl10(s)
                     ? "ZAHL"
                     : reference::shape(s, 'm', "ZAHL", "PZAHL") || reference::shape(s, 'e', "PZAHL", "ZAHL")
@@ -630,14 +537,14 @@ TEST(LiteralTyping, OnePassTypingAgreesWithTheGuessingReaders) {
 // again: the pass reads the clock, its cells do not.
 TEST(LiteralTyping, TypingInsideATimedPassIsPartOfIt) {
   Util::clear_tft();
-  const Types::Tabment t = TU::timed_typing([] {
+  const Types::Tabment t = Value_util::timed_typing([] {
     Types::Tabment last;
-    for (int k = 0; k < 1000; ++k) last = TU::suggest_El_tab(std::to_string(k));
-    EXPECT_TRUE(Timed_func::detail::label_open(TU::typing_label));
+    for (int k = 0; k < 1000; ++k) last = Value_util::suggest_El_tab(std::to_string(k));
+    EXPECT_TRUE(Timed_func::detail::label_open(Value_util::typing_label));
     return last;
   });
   EXPECT_EQ(show(t.el()), "Int 999");
-  EXPECT_FALSE(Timed_func::detail::label_open(TU::typing_label));
+  EXPECT_FALSE(Timed_func::detail::label_open(Value_util::typing_label));
   const auto totals = Util::timed_function_totals();
   ASSERT_EQ(totals.size(), 1u);
   EXPECT_EQ(totals[0].first, "suggestType L286");

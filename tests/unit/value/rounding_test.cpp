@@ -14,6 +14,7 @@
 
 using namespace Types;
 using namespace Types_util;
+using namespace Value_util;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Colour words and the chart meta header.
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/util/trace.hpp"
 
 using namespace Types;
-using namespace Types_util;
+using namespace Chart_meta;
 
 namespace {
 

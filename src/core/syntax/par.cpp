@@ -2,13 +2,13 @@
 // kind by its keyword.
 //
 // Invariants: an empty record has every list empty; nothing here keeps state.
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 
 #include <array>
 
 #include "core/util/base/exn.hpp"
 
-namespace Types_util {
+namespace Syntax_util {
 
 namespace {
 
@@ -37,4 +37,4 @@ void par_add(par& p, const std::string& name, agg a) {
   push_front(p.list(a), name);
 }
 
-}  // namespace Types_util
+}  // namespace Syntax_util

@@ -15,6 +15,7 @@
 
 using namespace Types;
 using namespace Types_util;
+using namespace Scheme_util;
 
 namespace {
 

@@ -1,7 +1,5 @@
-// Value texts, conversions, level counts and the comparisons of values and
-// Tabments.
+// Value texts, conversions and the comparisons of values and Tabments.
 #include "core/value/value_text.hpp"
-#include "core/scheme/scheme_comp.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +12,11 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "scheme_comp_test_util.hpp"
+#include "../scheme/scheme_comp_test_util.hpp"
+#include "core/types/types_print.hpp"
 
 using namespace Types_util;
+using namespace Value_util;
 using namespace scheme_test;
 
 namespace {
@@ -114,16 +114,6 @@ TEST(ValueText, Conversions) {
   EXPECT_EQ(no.as_text(), "no");
   // beyond the signed 63-bit range the machine conversion refuses
   EXPECT_THROW(float_of_value(Int_v(big("99999999999999999999"))), Velk::Failure);
-}
-
-TEST(ValueText, CollectionLevels) {
-  const scheme z = I("ZAHL");
-  EXPECT_EQ(collsno(s1(C(List, z))), 1);
-  EXPECT_EQ(collsno(T({})), 0);
-  EXPECT_EQ(collsno(set(T({z, C(Bag, I("WORT"))}))), 2);
-  EXPECT_EQ(collsno(set(s1(z))), 1);
-  EXPECT_EQ(collsno(Mix_s), 0);
-  EXPECT_EQ(fehler_of([&] { collsno(T({z, A({z})})); }), "collsno nicht definiert");
 }
 
 TEST(ValueText, TypesOfValues) {

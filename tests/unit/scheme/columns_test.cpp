@@ -1,4 +1,4 @@
-// Condition words, column numbers and levels, and column ranges.
+// Column numbers and levels, and column ranges.
 #include "core/scheme/columns.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 using namespace Types;
 using namespace Types_util;
+using namespace Scheme_util;
 
 namespace {
 
@@ -22,33 +23,10 @@ using test_builders::schemes::M;
 using test_builders::schemes::T;
 using test_builders::schemes::Q;
 std::string show(const scheme& s) { return string_of_scheme5(s); }
-Tabment W(const std::string& w) { return El_tab(Stringi_v(w)); }
 
 template <class F>
 void expect_fehler(F f, const std::string& msg, const std::string& printed = "") {
   EXPECT_EQ(test_builders::printed_failure(f), (test_builders::Printed_failure{msg, printed}));
-}
-
-TEST(CondWords, RightNestedChains) {
-  const std::vector<Tabment> words{W("a"), W("b"), W("c"), W("d")};
-  for (const auto& [build, op] : {std::pair{&build_condwords2_and, Op2_and},
-                                  std::pair{&build_condwords2_or, Op2_or}}) {
-    ex e = build(words);
-    for (size_t i = 0; i + 1 < words.size(); ++i) {
-      ASSERT_EQ(e.kind(), ex_kind::Generic2_ex);
-      const auto& g = e.as<generic2_r>();
-      EXPECT_EQ(g.op, op);
-      ASSERT_EQ(g.arg1.kind(), ex_kind::C_ex);
-      EXPECT_EQ(g.arg1.as<c_r>().tbt.node(), words[i].node());
-      const ex next = g.arg2;  // g lives in e's node
-      e = next;
-    }
-    ASSERT_EQ(e.kind(), ex_kind::C_ex);
-    EXPECT_EQ(e.as<c_r>().tbt.node(), words.back().node());
-    EXPECT_EQ(build({W("x")}).kind(), ex_kind::C_ex);
-  }
-  expect_fehler([] { build_condwords2_and({}); }, "build_condwords2_and");
-  expect_fehler([] { build_condwords2_or({}); }, "build_condwords2_or");
 }
 
 TEST(ColumnNumbers, Prefixes) {
@@ -101,20 +79,6 @@ TEST(ColumnLevels, ComponentsAndTwins) {
   EXPECT_TRUE(twins_s("A", "B", T({a, Q(b)})));
   EXPECT_TRUE(twins_s("C", "D", Alternate_s({M(a), M(T({c, I("D")}))})));
   EXPECT_FALSE(twins_s("A", "A", Empty_s));
-}
-
-TEST(ColumnLevels, ImplicitAtPaths) {
-  const mpath p1 = std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mchild, "A"});
-  const mpath p2 = std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mchild, "B"});
-  const ex seg = Vseg_ex(vseg_r{{p1}, Empty_t, 0});
-  const ex tup = Vtup_ex(vseg_r{{p1, p2}, Empty_t, 0});
-  const ex e = Generic2_ex(Generic1_ex(seg, Op1_not), Generic2_ex(C_ex(W("x")), tup, Op2_plus),
-                           Op2_and);
-  const auto got = spezial_at(e);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], (std::vector<mpath>{p1}));
-  EXPECT_EQ(got[1], (std::vector<mpath>{p1, p2}));
-  EXPECT_TRUE(spezial_at(C_ex(W("x"))).empty());
 }
 
 TEST(ColumnRanges, Expansion) {

@@ -17,6 +17,7 @@
 #include "../test_builders.hpp"
 
 using namespace Types_util;
+using namespace Scheme_util;
 using namespace scheme_test;
 
 namespace {

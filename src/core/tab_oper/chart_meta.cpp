@@ -1,5 +1,5 @@
 // Colour names and the chart meta header.
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 
 #include <iostream>
 
@@ -12,7 +12,8 @@
 #include "core/util/trace.hpp"
 #include "core/util/velk_lock.hpp"
 
-namespace Types_util {
+namespace Chart_meta {
+using namespace Scheme_util;
 
 using Types::scheme;
 using Types::scheme_kind;
@@ -336,4 +337,4 @@ std::string write_meta(const scheme& title, const scheme& data, const Types::dtd
   return counts + head + fields + levels;
 }
 
-}  // namespace Types_util
+}  // namespace Chart_meta

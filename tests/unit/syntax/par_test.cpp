@@ -1,4 +1,4 @@
-#include "core/scheme/par.hpp"
+#include "core/syntax/par.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace Types_util;
+using namespace Syntax_util;
 
 TEST(AggTypes, NamesRoundTripInOrder) {
   const std::vector<std::string> names = {"Sum", "Max", "Min", "Prod", "Ex", "All", "Cnt",

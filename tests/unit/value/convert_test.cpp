@@ -14,7 +14,6 @@ namespace {
 
 using namespace numbers_test;
 using Types::value;
-namespace TU = Types_util;
 
 // ------------------------------------------------------------ text to value
 
@@ -54,13 +53,13 @@ TEST(TextToValue, StrictReading) {
   };
   for (const auto& c : cases) {
     std::string got;
-    const std::string failure = failure_of([&] { got = show(TU::text2value(c.text, c.name)); });
+    const std::string failure = failure_of([&] { got = show(Value_util::text2value(c.text, c.name)); });
     EXPECT_EQ(failure == "no failure" ? got : failure, c.result) << c.text << " as " << c.name;
   }
 
   Trace::flush();
   testing::internal::CaptureStdout();
-  const std::string refused = failure_of([] { TU::text2value("1.2.a", "ONR"); });
+  const std::string refused = failure_of([] { Value_util::text2value("1.2.a", "ONR"); });
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.2.a\n");
   EXPECT_EQ(refused, "Types.Fehler: Fehler: 1.2.a ist keine velk Nummer");
@@ -91,7 +90,7 @@ TEST(TextToValue, LenientReading) {
   };
   for (const auto& c : cases) {
     std::string got;
-    const std::string failure = failure_of([&] { got = show(TU::string2value(c.name, c.text)); });
+    const std::string failure = failure_of([&] { got = show(Value_util::string2value(c.name, c.text)); });
     EXPECT_EQ(failure == "no failure" ? got : failure, c.result) << c.name << " " << c.text;
   }
 }
@@ -107,10 +106,10 @@ std::string attempt(value (*conv)(const value&), const value& v) {
 // One row per source value: its conversion to TEXT, WORT, ZAHL, PZAHL,
 // RATIO and BOOL.
 TEST(Converters, BySourceAndTarget) {
-  const auto text = [](const value& v) { return TU::to_text(nullptr, v); };
-  const auto wort = [](const value& v) { return TU::to_wort(nullptr, v); };
-  value (*const targets[])(const value&) = {+text, +wort, TU::to_zahl, TU::to_pzahl, TU::to_ratio,
-                                            TU::to_bool};
+  const auto text = [](const value& v) { return Value_util::to_text(nullptr, v); };
+  const auto wort = [](const value& v) { return Value_util::to_wort(nullptr, v); };
+  value (*const targets[])(const value&) = {+text, +wort, Value_util::to_zahl, Value_util::to_pzahl, Value_util::to_ratio,
+                                            Value_util::to_bool};
   struct row {
     value v;
     std::vector<std::string> results;
@@ -149,47 +148,47 @@ TEST(Converters, BySourceAndTarget) {
     for (size_t t = 0; t < 6; ++t) {
       EXPECT_EQ(attempt(targets[t], r.v), r.results[t]) << r.results[0] << " target " << t;
     }
-    EXPECT_EQ(show(TU::to_bar(r.v)), show(r.v));
+    EXPECT_EQ(show(Value_util::to_bar(r.v)), show(r.v));
   }
 }
 
 TEST(Converters, BoolWords) {
   for (const char* w : {"true", "TRUE", "True", "Wahr", "wahr", "si", "1"}) {
-    EXPECT_EQ(attempt(TU::to_bool, Types::Stringi_v(w)), "Bool si") << w;
+    EXPECT_EQ(attempt(Value_util::to_bool, Types::Stringi_v(w)), "Bool si") << w;
   }
   for (const char* w : {"false", "FALSE", "False", "falsch", "Falsch", "no", "0"}) {
-    EXPECT_EQ(attempt(TU::to_bool, Types::String_v(w)), "Bool no") << w;
+    EXPECT_EQ(attempt(Value_util::to_bool, Types::String_v(w)), "Bool no") << w;
   }
-  EXPECT_EQ(attempt(TU::to_bool, Types::String_v("ja")), "Types.Fehler: jaist kein Wahrheitswert");
-  EXPECT_EQ(attempt(TU::to_bool, Types::String_v("WAHR")),
+  EXPECT_EQ(attempt(Value_util::to_bool, Types::String_v("ja")), "Types.Fehler: jaist kein Wahrheitswert");
+  EXPECT_EQ(attempt(Value_util::to_bool, Types::String_v("WAHR")),
             "Types.Fehler: WAHRist kein Wahrheitswert");
 }
 
 // Integers and ratios of any size become the float nearest to their value.
 TEST(Converters, BigNumbersToFloat) {
   const std::string big = "123456789012345678901234567890";
-  EXPECT_EQ(TU::to_pzahl(I(big)).as_float(), 1.2345678901234568e29);
-  EXPECT_EQ(TU::to_pzahl(I("4611686018427387904")).as_float(), 4611686018427387904.0);
-  EXPECT_EQ(TU::to_pzahl(I("-9007199254740993")).as_float(), -9007199254740992.0);
-  EXPECT_EQ(TU::to_pzahl(R("1", "1" + std::string(20, '0'))).as_float(), 1e-20);
-  EXPECT_EQ(TU::to_pzahl(TU::to_ratio(Types::String_v("1.0e-20"))).as_float(), 1e-20);
-  EXPECT_EQ(TU::to_pzahl(I("1" + std::string(400, '0'))).as_float(), HUGE_VAL);
-  EXPECT_EQ(TU::to_pzahl(R("1", "0")).as_float(), HUGE_VAL);
+  EXPECT_EQ(Value_util::to_pzahl(I(big)).as_float(), 1.2345678901234568e29);
+  EXPECT_EQ(Value_util::to_pzahl(I("4611686018427387904")).as_float(), 4611686018427387904.0);
+  EXPECT_EQ(Value_util::to_pzahl(I("-9007199254740993")).as_float(), -9007199254740992.0);
+  EXPECT_EQ(Value_util::to_pzahl(R("1", "1" + std::string(20, '0'))).as_float(), 1e-20);
+  EXPECT_EQ(Value_util::to_pzahl(Value_util::to_ratio(Types::String_v("1.0e-20"))).as_float(), 1e-20);
+  EXPECT_EQ(Value_util::to_pzahl(I("1" + std::string(400, '0'))).as_float(), HUGE_VAL);
+  EXPECT_EQ(Value_util::to_pzahl(R("1", "0")).as_float(), HUGE_VAL);
 
-  EXPECT_EQ(show(TU::to_zahl(F(1e20))), "Int 100000000000000000000");
-  EXPECT_EQ(show(TU::to_zahl(F(-1.5e19))), "Int -15000000000000000000");
-  EXPECT_EQ(show(TU::to_zahl(F(INFINITY))), "Int " + std::string(99, '9'));
-  EXPECT_EQ(show(TU::to_zahl(F(-INFINITY))), "Int -" + std::string(99, '9'));
-  EXPECT_EQ(attempt(TU::to_zahl, F(NAN)), "Types.Fehler: to_zahl");
-  EXPECT_EQ(attempt(TU::to_zahl, R("1", "0")),
+  EXPECT_EQ(show(Value_util::to_zahl(F(1e20))), "Int 100000000000000000000");
+  EXPECT_EQ(show(Value_util::to_zahl(F(-1.5e19))), "Int -15000000000000000000");
+  EXPECT_EQ(show(Value_util::to_zahl(F(INFINITY))), "Int " + std::string(99, '9'));
+  EXPECT_EQ(show(Value_util::to_zahl(F(-INFINITY))), "Int -" + std::string(99, '9'));
+  EXPECT_EQ(attempt(Value_util::to_zahl, F(NAN)), "Types.Fehler: to_zahl");
+  EXPECT_EQ(attempt(Value_util::to_zahl, R("1", "0")),
             "Failure: {div}[strint] Division by 0 is not defined.");
 }
 
 TEST(Converters, NumberTextsFollowTheFormat) {
   const Ftag::format_config apo = Types_util::new_format_of_ftag("_APO3");
-  EXPECT_EQ(show(TU::to_text(&apo, I("1234567"))), "Text 1'234'567");
-  EXPECT_EQ(show(TU::to_wort(&apo, F(1234.5))), "Wort 1'234.5");
-  EXPECT_EQ(show(TU::to_text(nullptr, F(1e20))), "Text 1.e+020");
+  EXPECT_EQ(show(Value_util::to_text(&apo, I("1234567"))), "Text 1'234'567");
+  EXPECT_EQ(show(Value_util::to_wort(&apo, F(1234.5))), "Wort 1'234.5");
+  EXPECT_EQ(show(Value_util::to_text(nullptr, F(1e20))), "Text 1.e+020");
 }
 
 // ----------------------------------------------------------- Tabment level
@@ -198,31 +197,31 @@ TEST(Converters, ElementsAndTaggedElements) {
   using Types::El_tab;
   using Types::Tag0;
   const auto el = [](const Types::Tabment& t) { return show(t.el()); };
-  EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(I("5")), "BAR")), "Int 5");
-  EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(I("5")), "NEU")), "Int 5");
-  EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(F(2.5)), "RATIO")), "Ratio 25/10");
-  EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(Types::String_v("1.2")), "ONR")), "Onr 1.2");
-  EXPECT_EQ(el(TU::to_new_el_type(nullptr, El_tab(Types::String_v("si")), "BOOL")), "Bool si");
+  EXPECT_EQ(el(Value_util::to_new_el_type(nullptr, El_tab(I("5")), "BAR")), "Int 5");
+  EXPECT_EQ(el(Value_util::to_new_el_type(nullptr, El_tab(I("5")), "NEU")), "Int 5");
+  EXPECT_EQ(el(Value_util::to_new_el_type(nullptr, El_tab(F(2.5)), "RATIO")), "Ratio 25/10");
+  EXPECT_EQ(el(Value_util::to_new_el_type(nullptr, El_tab(Types::String_v("1.2")), "ONR")), "Onr 1.2");
+  EXPECT_EQ(el(Value_util::to_new_el_type(nullptr, El_tab(Types::String_v("si")), "BOOL")), "Bool si");
 
   Trace::flush();
   testing::internal::CaptureStdout();
   const std::string tuple_fails =
-      failure_of([] { TU::to_new_el_type(nullptr, Types::Tuple_t({}), "ZAHL"); });
+      failure_of([] { Value_util::to_new_el_type(nullptr, Types::Tuple_t({}), "ZAHL"); });
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZAHL\n");
   EXPECT_EQ(tuple_fails, "Types.Fehler: to_new_el_type");
 
-  const Types::Tabment tagged = TU::to_new_type(Tag0("a", El_tab(I("5"))), "TEXT");
+  const Types::Tabment tagged = Value_util::to_new_type(Tag0("a", El_tab(I("5"))), "TEXT");
   ASSERT_EQ(tagged.kind(), Types::tbt_kind::Tag0);
   EXPECT_EQ(tagged.tag_name(), "a");
   EXPECT_EQ(el(tagged.tag_tbt()), "Text 5");
 
   const Types::Tabment bars = Types::Coll_t(Types::List, Types::Inj("BAR"), Types::Empty_c);
-  EXPECT_EQ(failure_of([&] { TU::to_new_type(Tag0("n", bars), "TEXT"); }),
+  EXPECT_EQ(failure_of([&] { Value_util::to_new_type(Tag0("n", bars), "TEXT"); }),
             "Types.Fehler: to_new_type0");
   Trace::flush();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(failure_of([&] { TU::to_new_type(Tag0("n", bars), "ZAHL"); }),
+  EXPECT_EQ(failure_of([&] { Value_util::to_new_type(Tag0("n", bars), "ZAHL"); }),
             "Types.Fehler: to_new_el_type");
   Trace::flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZAHL\n");
@@ -231,7 +230,7 @@ TEST(Converters, ElementsAndTaggedElements) {
       Tag0("a", Tag0("b", El_tab(I("5")))),
       Tag0("a", Types::Coll_t(Types::Set, Types::Inj("BAR"), Types::Empty_c))};
   for (const auto& t : others) {
-    EXPECT_EQ(failure_of([&] { TU::to_new_type(t, "ZAHL"); }), "Types.Fehler: to_new_type");
+    EXPECT_EQ(failure_of([&] { Value_util::to_new_type(t, "ZAHL"); }), "Types.Fehler: to_new_type");
   }
 }
 

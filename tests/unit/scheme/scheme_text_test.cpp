@@ -8,10 +8,10 @@
 namespace {
 
 using namespace Types;
-using Types_util::concat_comma;
-using Types_util::list_of_scheme;
-using Types_util::string_of_scheme;
-using Types_util::string_of_scheme5;
+using Scheme_util::concat_comma;
+using Scheme_util::list_of_scheme;
+using Scheme_util::string_of_scheme;
+using Scheme_util::string_of_scheme5;
 
 scheme I(const std::string& n) { return Inj(n); }
 
@@ -84,18 +84,18 @@ TEST(SchemeText, SplitAndMergedPieces) {
     EXPECT_EQ(list_of_scheme(c.s), c.raw);
     EXPECT_EQ(concat_comma(c.raw), c.merged);
   }
-  const auto l = Types_util::scheme_to_list_str(Coll_s(Set, Tuple_s({I("A"), I("B")})));
+  const auto l = Scheme_util::scheme_to_list_str(Coll_s(Set, Tuple_s({I("A"), I("B")})));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0].el().as_text(), "(A,");
 }
 
 TEST(SchemeText, DtdAsTabment) {
-  const Tabment empty = Types_util::dtd_to_tabment({});
+  const Tabment empty = Scheme_util::dtd_to_tabment({});
   EXPECT_EQ(empty.coll_sym(), List);
   EXPECT_EQ(empty.coll_contents().kind(), tabc_kind::Empty_c);
   EXPECT_EQ(string_of_scheme(empty.coll_scheme()), "TAG,TYPE");
 
-  const Tabment one = Types_util::dtd_to_tabment({{"TABMENT", Coll_s(Set, I("a"))}});
+  const Tabment one = Scheme_util::dtd_to_tabment({{"TABMENT", Coll_s(Set, I("a"))}});
   ASSERT_EQ(one.coll_contents().kind(), tabc_kind::One_c);
   const Tabment& row = one.coll_contents().one();
   EXPECT_EQ(row.tuple()[0].tag_name(), "TAG");
@@ -104,7 +104,7 @@ TEST(SchemeText, DtdAsTabment) {
   const Tabment& type = row.tuple()[1].tag_tbt();
   EXPECT_EQ(type.coll_contents().one().el().as_text(), "am");
 
-  const Tabment two = Types_util::dtd_to_tabment(
+  const Tabment two = Scheme_util::dtd_to_tabment(
       {{"TABMENT", Coll_s(Set, Tuple_s({I("a"), I("b")}))}, {"a", I("ZAHL")}});
   ASSERT_EQ(two.coll_contents().kind(), tabc_kind::List_c);
   EXPECT_EQ(two.coll_contents().list().count, 2);
@@ -115,16 +115,16 @@ TEST(SchemeText, DtdAsTabment) {
 TEST(SchemeText, Paths) {
   const auto path = [](std::vector<mstep> s) { return std::make_shared<std::vector<mstep>>(s); };
   using K = mstep_kind;
-  EXPECT_EQ(Types_util::string_from_mpath(path({{K::Mslash, ""}, {K::Mchild, "a"},
+  EXPECT_EQ(Scheme_util::string_from_mpath(path({{K::Mslash, ""}, {K::Mchild, "a"},
                                                 {K::Mdesc, "b"}, {K::Mleaf, "c"}})),
             "/a/b//c");
-  EXPECT_EQ(Types_util::string_from_mpath(path({{K::Mdot, ""}, {K::Mleaf, "x*"}})), "./x*");
-  EXPECT_EQ(Types_util::string_from_mpath(path({{K::Mdotdesc, ""}, {K::Mleaf, "x"}})), ".//x");
-  EXPECT_EQ(Types_util::string_from_mpath(
+  EXPECT_EQ(Scheme_util::string_from_mpath(path({{K::Mdot, ""}, {K::Mleaf, "x*"}})), "./x*");
+  EXPECT_EQ(Scheme_util::string_from_mpath(path({{K::Mdotdesc, ""}, {K::Mleaf, "x"}})), ".//x");
+  EXPECT_EQ(Scheme_util::string_from_mpath(
                 path({{K::Mdesc, "a"}, {K::Mchild, ""}, {K::Mleaf, "b"}})),
             "a///b");
-  EXPECT_EQ(Types_util::string_from_mpath(path({{K::Mempty, ""}, {K::Mleaf, "a"}})), "a");
-  EXPECT_EQ(Types_util::string_from_mpath(path({})), "");
+  EXPECT_EQ(Scheme_util::string_from_mpath(path({{K::Mempty, ""}, {K::Mleaf, "a"}})), "a");
+  EXPECT_EQ(Scheme_util::string_from_mpath(path({})), "");
 }
 
 TEST(SchemeText, CollectionSymbols) {
@@ -133,21 +133,21 @@ TEST(SchemeText, CollectionSymbols) {
                                           "#s##", "#m-#", "#b-#", "#l-#"};
   for (size_t i = 0; i < shorts.size(); ++i) {
     const auto c = static_cast<collsym>(i);
-    EXPECT_EQ(Types_util::string_of_coll_sym(c), shorts[i]);
-    EXPECT_EQ(Types_util::collsym3(codes[i]), c);
+    EXPECT_EQ(Scheme_util::string_of_coll_sym(c), shorts[i]);
+    EXPECT_EQ(Scheme_util::collsym3(codes[i]), c);
   }
   for (const char* bad : {"#m#", "m", "#x##", "#M##", ""}) {
-    EXPECT_EQ(test_builders::text_of_failure([&] { Types_util::collsym3(bad); }), "kein Kollektionsymbol") << bad;
+    EXPECT_EQ(test_builders::text_of_failure([&] { Scheme_util::collsym3(bad); }), "kein Kollektionsymbol") << bad;
   }
 }
 
 TEST(SchemeText, DtdText) {
-  EXPECT_EQ(Types_util::string_of_dtd({}), "[]");
-  EXPECT_EQ(Types_util::string_of_dtd({{"a", I("ZAHL")}}), "[\"a\",Inj \"ZAHL\"]");
+  EXPECT_EQ(Scheme_util::string_of_dtd({}), "[]");
+  EXPECT_EQ(Scheme_util::string_of_dtd({{"a", I("ZAHL")}}), "[\"a\",Inj \"ZAHL\"]");
   const dtd d = {{"TABMENT", Coll_s(Set, I("a"))}, {"a", I("ZAHL")}};
-  EXPECT_EQ(Types_util::string_of_dtd(d),
+  EXPECT_EQ(Scheme_util::string_of_dtd(d),
             "[\"TABMENT\",Coll_s(Set,Inj \"a\");\n\"a\",Inj \"ZAHL\"]");
-  EXPECT_EQ(Types_util::string_of_dtd(d, " "),
+  EXPECT_EQ(Scheme_util::string_of_dtd(d, " "),
             "[\"TABMENT\",Coll_s(Set,Inj \"a\"); \"a\",Inj \"ZAHL\"]");
 }
 

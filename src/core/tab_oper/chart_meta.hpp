@@ -12,7 +12,7 @@
 
 #include "core/types/types.hpp"
 
-namespace Types_util {
+namespace Chart_meta {
 
 // ------------------------------------------------------------------ colours
 
@@ -82,4 +82,4 @@ struct hlevel_record {
 field_record init_field();
 hlevel_record init_hlevel();
 
-}  // namespace Types_util
+}  // namespace Chart_meta

@@ -1,6 +1,6 @@
 // Path expressions: reading, printing and editing them, matching them
 // against open tags, path tests on schemes and data, rule tables of a dtd,
-// condition arguments, the content test and collection-symbol signs.
+// the content test and collection-symbol signs.
 #include "core/scheme/path_expr.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 using namespace Types;
 using namespace Types_util;
+using namespace Scheme_util;
 
 namespace {
 
@@ -559,38 +560,7 @@ TEST(RuleTables, BaseTypesAndUnknownNames) {
   EXPECT_EQ(get_unknown_types_from_dtd(complete), names{});
 }
 
-// ---------------------------------- conditions, content test, signs
-
-TEST(Conditions, ArgumentsOfACondition) {
-  const ex a = Temp_ex(false, "a"), b = Temp_ex(false, "b"), c = Temp_ex(false, "c"),
-           d = Temp_ex(false, "d");
-  const ex three = C_ex(El_tab(String_v("3"))), five = C_ex(El_tab(String_v("5")));
-  const ex bc = Generic2_ex(b, c, Op2_eq);
-  const ex cond =
-      Generic1_ex(Generic2_ex(Generic2_ex(a, three, Op2_lt),
-                              Generic2_ex(bc, Generic2_ex(five, d, Op2_gt), Op2_or), Op2_and),
-                  Op1_not);
-  const auto args = get_argmuments_from_boolean_expression(cond);
-  ASSERT_EQ(args.size(), 3u);
-  EXPECT_EQ(args[0].node(), a.node());
-  EXPECT_EQ(args[1].node(), bc.node());
-  EXPECT_EQ(args[2].node(), d.node());
-
-  const ex constants = Generic2_ex(three, five, Op2_eq);
-  const ex minus = Generic1_ex(a, Op1_minus);
-  for (const ex& e : {constants, a, minus, Empty_ex, Time_ex}) {
-    const auto l = get_argmuments_from_boolean_expression(e);
-    ASSERT_EQ(l.size(), 1u);
-    EXPECT_EQ(l[0].node(), e.node());
-  }
-
-  EXPECT_TRUE(is_boolean_expression(cond));
-  EXPECT_TRUE(is_boolean_expression(Generic2_ex(a, b, Op2_or)));
-  EXPECT_FALSE(is_boolean_expression(bc));
-  EXPECT_FALSE(is_boolean_expression(minus));
-  EXPECT_FALSE(is_boolean_expression(Generic1_ex(a, Funname("not"))));
-  EXPECT_EQ(tree_com_line(TCExpr(42, a)), 42);
-}
+// --------------------------------------------- content test, signs
 
 TEST(Conditions, ContainElements) {
   const Tabment empty_set = Coll_t(Set, I("TEXT"), Empty_c);

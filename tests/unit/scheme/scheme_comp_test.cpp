@@ -9,7 +9,7 @@
 #include "scheme_comp_test_util.hpp"
 #include "core/util/trace.hpp"
 
-using namespace Types_util;
+using namespace Scheme_util;
 using namespace scheme_test;
 
 namespace {
@@ -38,6 +38,16 @@ TEST(SchemeComp, CountAndPosition) {
   EXPECT_EQ(first_el_comps_anz_s(set(I("a"))), 0);
   EXPECT_EQ(first_el_comps_anz_s(T({I("a"), Mix_s})), 1);  // a member only ends the count
   EXPECT_EQ(fehler_of([] { first_el_comps_anz_s(Mixe_s); }), "first_el_comps_anz_s");
+}
+
+TEST(SchemeComp, CollectionLevels) {
+  const scheme z = I("ZAHL");
+  EXPECT_EQ(collsno(s1(C(List, z))), 1);
+  EXPECT_EQ(collsno(T({})), 0);
+  EXPECT_EQ(collsno(set(T({z, C(Bag, I("WORT"))}))), 2);
+  EXPECT_EQ(collsno(set(s1(z))), 1);
+  EXPECT_EQ(collsno(Mix_s), 0);
+  EXPECT_EQ(fehler_of([&] { collsno(T({z, A({z})})); }), "collsno nicht definiert");
 }
 
 TEST(SchemeComp, CompNoOfMixWritesZeroThenFails) {

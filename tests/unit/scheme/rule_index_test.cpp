@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "core/value/chart_meta.hpp"
+#include "core/tab_oper/chart_meta.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
@@ -15,6 +15,8 @@
 #include "scheme_comp_test_util.hpp"
 
 using namespace Types_util;
+using namespace Scheme_util;
+using namespace Chart_meta;
 using namespace scheme_test;
 
 namespace {

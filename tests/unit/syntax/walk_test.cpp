@@ -16,7 +16,8 @@
 #include "../test_builders.hpp"
 
 using namespace Types;
-using namespace Types_util;
+using namespace Syntax;
+using namespace Syntax_util;
 
 namespace {
 

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace Types;
+using namespace Syntax;
 
 mpath leaf(const std::string& n) {
   return std::make_shared<std::vector<mstep>>(std::vector<mstep>{{mstep_kind::Mleaf, n}});
@@ -110,8 +111,8 @@ TEST(Syntax, ExpressionCellsArePerRun) {
 }
 
 TEST(Syntax, EnvironmentsShareOnlyWhatTheyAreGiven) {
-  const env a = Types_util::make_env();
-  const env b = Types_util::make_env(std::make_shared<env>(a), "program", El_tab(Bool_v(true)));
+  const env a = Syntax_util::make_env();
+  const env b = Syntax_util::make_env(std::make_shared<env>(a), "program", El_tab(Bool_v(true)));
   EXPECT_EQ(a.context, "DefaultEnvironment");
   EXPECT_EQ(a.parent, nullptr);
   EXPECT_EQ(a.input.kind(), tbt_kind::Empty_t);
