@@ -44,6 +44,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/parallel.hpp"
 #include "io/cell_cache.hpp"
 #include "io/tab2tbt_text.hpp"
 #include "io/maketbt/maketbt_coltypes.hpp"
@@ -589,6 +590,45 @@ tab_tree balanced(std::vector<Tabment>& rows, const std::vector<uint32_t>& order
   return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[order[m]]), std::move(r), h);
 }
 
+// A tree of at least this many rows is made by several threads: its
+// subtrees `split_depth` levels down are made apart, then joined.
+constexpr size_t parallel_rows = size_t{1} << 16;
+constexpr int split_depth = 6;
+
+// The ranges of the subtrees `depth` levels below the range [a, b), in order.
+void split_ranges(size_t a, size_t b, int depth, std::vector<std::pair<size_t, size_t>>& out) {
+  if (depth == 0 || a >= b) {
+    out.push_back({a, b});
+    return;
+  }
+  const size_t m = a + (b - a) / 2;
+  split_ranges(a, m, depth - 1, out);
+  split_ranges(m + 1, b, depth - 1, out);
+}
+
+// The tree of [a, b) around the subtrees made apart, taken in order.
+tab_tree joined(std::vector<Tabment>& rows, const std::vector<uint32_t>& order, size_t a, size_t b,
+                int depth, std::vector<tab_tree>& made, size_t& next) {
+  if (depth == 0 || a >= b) return std::move(made[next++]);
+  const size_t m = a + (b - a) / 2;
+  tab_tree l = joined(rows, order, a, m, depth - 1, made, next);
+  tab_tree r = joined(rows, order, m + 1, b, depth - 1, made, next);
+  const int h = std::max(Tab_tree::height(l), Tab_tree::height(r)) + 1;
+  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[order[m]]), std::move(r), h);
+}
+
+// The balanced tree of all the sorted rows, the same shape however made.
+tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& order) {
+  if (order.size() < parallel_rows) return balanced(rows, order, 0, order.size());
+  std::vector<std::pair<size_t, size_t>> ranges;
+  split_ranges(0, order.size(), split_depth, ranges);
+  std::vector<tab_tree> made(ranges.size());
+  Util::parallel_for(ranges.size(),
+                     [&](size_t k) { made[k] = balanced(rows, order, ranges[k].first, ranges[k].second); });
+  size_t next = 0;
+  return joined(rows, order, 0, order.size(), split_depth, made, next);
+}
+
 // The set or bag of the rows: as inserting them in line order gives it. The
 // column types order the rows totally, so they are sorted (equal rows in
 // line order), a set keeps the first of equal rows, and the tree is built
@@ -620,7 +660,7 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   std::vector<order_key>().swap(keys);
   const auto count = static_cast<int64_t>(order.size());
-  return Tree_c(ctree{count, sym, balanced(rows, order, 0, order.size())});
+  return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
 }
 
 }  // namespace
@@ -631,13 +671,12 @@ namespace {
 // typed by the plan, as the cells' values give them (a text's key is its
 // text, a number's its value).
 std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabment>& rows) {
-  std::vector<order_key> keys;
-  keys.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
+  std::vector<order_key> keys(rows.size());
+  const auto key_of = [&](size_t i) {
     const Tabment& r = rows[i];
     const bool tuple = r.kind() == tbt_kind::Tuple_t;
     const size_t m = tuple ? r.tuple().size() : 1;
-    order_key key;
+    order_key& key = keys[i];
     key.row = static_cast<uint32_t>(i);
     if (m == 1) key.exact = 2 | 4;
     if (m == 2) key.exact = 4;
@@ -648,8 +687,18 @@ std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabmen
       if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
         key.exact |= static_cast<uint8_t>(1 << k);
     }
-    keys.push_back(key);
-  }
+  };
+  // Many rows are keyed in blocks by several threads (the walk waits on
+  // memory: the rows' nodes lie anywhere).
+  constexpr size_t block = size_t{1} << 15;
+  const size_t blocks = (rows.size() + block - 1) / block;
+  const auto key_block = [&](size_t b) {
+    for (size_t i = b * block; i < std::min(rows.size(), (b + 1) * block); ++i) key_of(i);
+  };
+  if (rows.size() >= parallel_rows)
+    Util::parallel_for(blocks, key_block);
+  else
+    for (size_t b = 0; b < blocks; ++b) key_block(b);
   return keys;
 }
 

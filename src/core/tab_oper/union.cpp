@@ -614,6 +614,10 @@ std::optional<ctree> appended_words(const std::vector<int64_t>& w, std::size_t m
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
+// A row of b that is plain in a's scheme carries tags only where that scheme
+// names them, each right around a value: untagging it and naming it after
+// the scheme gives the row back. Its tags are the same at every place, so
+// untagging keeps b's order and equal rows equal.
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
   if (!untagging_keeps_order(b)) return std::nullopt;
   const scheme& sa = a.coll_scheme();
@@ -677,7 +681,7 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
         out.same_kinds = out.same_kinds && static_cast<char>(x.el().kind()) == kinds0[0];
       } else {
         kinds.clear();
-        if (!plain_row(sa, x, &kinds, 0) || (st.of_b && !untagged_row(x))) return false;
+        if (!plain_row(sa, x, &kinds, 0)) return false;
         out.same_kinds = out.same_kinds && kinds == kinds0;
       }
       return true;

@@ -161,3 +161,49 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
     }
   Trace::flush();
 }
+
+namespace {
+
+// The number of elements under n when every node has as many elements on
+// its left as half of its own (the balanced shape the one-pass reader
+// builds from sorted rows), else -1.
+long balanced_size(const Types::tree_detail::Node* n) {
+  if (n == nullptr) return 0;
+  const long l = balanced_size(n->left.get());
+  const long r = balanced_size(n->right.get());
+  if (l < 0 || r < 0 || l != (l + r + 1) / 2) return -1;
+  return l + r + 1;
+}
+
+}  // namespace
+
+TEST(FastPaths, LargeTablesAnswerAsTheGeneralReaderDoes) {
+  // More rows than the one-pass reader keys and builds by one thread, with
+  // repeated rows in a scattered order.
+  const int n = 70001;
+  const struct {
+    const char* meta;
+    bool word;
+  } cases[] = {
+      {"<META!\nTABMENT ! K,W m\nK ! ZAHL\nW ! WORT\n!META>\nK          ,W          m\n\n", true},
+      {"<META!\nTABMENT ! K,W b\nK ! ZAHL\nW ! WORT\n!META>\nK          ,W          b\n\n", true},
+      {"<META!\nTABMENT ! A m\nA ! ZAHL\n!META>\nA          m\n\n", false},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.meta;
+    for (int i = 0; i < n; ++i) {
+      const int k = (i * 7919) % (n - 3000);
+      std::string key = std::to_string(k);
+      if (c.word) key = key + std::string(12 - key.size(), ' ') + "w" + std::to_string(k % 7);
+      text += key + "\n";
+    }
+    const Types::Tabment fast = Tab2tbt::tab2tbt_t("", text, false);
+    const Types::Tabment general = Tab2tbt::flat::general_t("", text, false);
+    EXPECT_EQ(Types_print::pptbt(fast), Types_print::pptbt(general)) << c.meta;
+    ASSERT_EQ(fast.kind(), Types::tbt_kind::Coll_t);
+    ASSERT_EQ(fast.coll_contents().kind(), Types::tabc_kind::Tree_c);
+    EXPECT_EQ(balanced_size(fast.coll_contents().tree().tree.get()),
+              static_cast<long>(fast.coll_contents().tree().count))
+        << c.meta;
+  }
+}

@@ -471,6 +471,29 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
   }
 }
 
+// Large collections of tagged rows, as a table's one named column gives
+// them: b's rows under the tag a's scheme names go straight into the union,
+// rows under another tag are untagged and named after a's scheme.
+TEST(OnePass, UnionsOfTaggedRowsAreTheRuleTakenLiterally) {
+  const auto scattered = [](const std::string& tag, int from, int n) {
+    tabments l;
+    for (int i = 0; i < n; ++i) l.push_back(Tg(tag, Z(from + (i * 7919) % n)));
+    return l;
+  };
+  for (const collsym c : {Set, Bag, List}) {
+    for (const char* tag_b : {"A", "B"}) {
+      const Tabment a = Tr(c == List ? Set : c, I("A"), scattered("A", 0, 9000));
+      const Tabment b = Tr(Set, I(tag_b), scattered(tag_b, 4500, 9000));
+      tabments l;
+      for (const Tabment& x : Scheme_util::tbt2list(a)) l.push_back(newname(a.coll_scheme(), x));
+      for (const Tabment& x : Scheme_util::tbt2list(untagall_t(b)))
+        l.push_back(newname(a.coll_scheme(), x));
+      EXPECT_TRUE(generic_equal(union_t_def1(c, a, b), Scheme_util::tbtl2tbt(c, a.coll_scheme(), l)))
+          << sym_text(c) << " " << tag_b;
+    }
+  }
+}
+
 // Unions of sets and bags of integers held in their handles, whose
 // second run may go to the end of the first (then the tree is made at once)
 // or not; large ones are walked and made by several threads.
