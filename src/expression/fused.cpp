@@ -22,7 +22,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "expression/expression.hpp"
 
 namespace Expression {
@@ -369,7 +369,7 @@ Strint::t int_operand(const Tabment& t) { return t.el().as_int(); }
 struct yield_ticker {
   uint32_t n = 0;
   void operator()() {
-    if ((++n & 0xFFFFFu) == 0) Velk_lock::maybe_yield();
+    if ((++n & 0xFFFFFu) == 0) Run_limits::safe_point();
   }
 };
 

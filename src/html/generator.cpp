@@ -16,7 +16,7 @@
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/value_text.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "html/htmlprint.hpp"
 
 namespace Htmlprint {
@@ -88,7 +88,7 @@ struct Generator {
     if (list.kind() == tabc_kind::List_c) rows.reserve(static_cast<size_t>(list.list().count));
     Types_util::tabc_iter(
         [&](const Tabment& e) {
-          if ((rows.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+          if ((rows.size() & 0xFFF) == 0xFFF) Run_limits::safe_point();
           rows.push_back(run(nullptr, d2, any, "", e, depth + 1));
         },
         list);
@@ -116,7 +116,7 @@ struct Generator {
       uint64_t steps = 0;
       Types_util::tabc_iter(
           [&](const Tabment& e) {
-            if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+            if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
             sink(g.run(nullptr, st->d, st->any, "", e, st->depth + 1));
           },
           st->list);
@@ -183,7 +183,7 @@ struct Generator {
         std::vector<xml_tree> cells;
         cells.reserve(t.tuple().size());
         for (const Tabment& x : t.tuple()) {
-          if ((cells.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+          if ((cells.size() & 0xFFF) == 0xFFF) Run_limits::safe_point();
           cells.push_back(makeTD(k, run(nullptr, d, isTuple(d, x), "", x, depth + 1)));
         }
         return Element_class("tr", p + k, Children(std::move(cells)));

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "html/htmlprint.hpp"
 
 namespace Htmlprint {
@@ -178,13 +178,13 @@ size_t measure(size_t indent, const xml_tree& t, int depth) {
       if (t.made_source() != nullptr) {
         size_t i = 0;
         (*t.made_source())([&](xml_tree c) {
-          if ((++i & 0xFFF) == 0) Velk_lock::maybe_yield();
+          if ((++i & 0xFFF) == 0) Run_limits::safe_point();
           n += measure(indent, c, depth + 1);
         });
         return n;
       }
       for (size_t i = 0; i < t.children().size(); ++i) {
-        if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+        if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
         n += measure(indent, t.children()[i], depth + 1);
       }
       return n;
@@ -227,13 +227,13 @@ struct Writer {
       case xml_kind::Children:
         if (t.made_source() != nullptr) {
           (*t.made_source())([&](xml_tree c) {
-            if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+            if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
             write(deeper, c, depth + 1);
           });
           return;
         }
         for (const xml_tree& c : t.children()) {
-          if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+          if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
           write(deeper, c, depth + 1);
         }
         return;

@@ -20,7 +20,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "io/json_lexer.hpp"
 #include "io/json_meta.hpp"
@@ -171,7 +171,7 @@ void gather_tuple(shape& s, const Tabment& t, int depth) {
   }
   ++s.objects;
   for (size_t i = 0; i < l.size(); ++i) {
-    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
     const bool tagged = l[i].kind() == tbt_kind::Tag0;
     if ((tagged ? l[i].tag_name() : std::string()) != s.names[i]) {
       s.k = k::Other;
@@ -203,7 +203,7 @@ void gather(shape& s, const Tabment& t, int depth) {
     ++s.objects;
     size_t steps = 0;
     for (const Tabment& m : t.tuple()) {
-      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
       size_t i = s.find(m.tag_name());
       if (i == s.names.size()) i = s.add_member(m.tag_name());
       ++s.held[i];
@@ -299,7 +299,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     out.reserve(s.names.size());
     bool same = l.size() == s.names.size();
     for (size_t i = 0; i < s.names.size(); ++i) {
-      if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+      if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
       // Most objects list their members in the same order.
       const Tabment* m = i < l.size() && l[i].tag_name() == s.names[i] ? &l[i] : nullptr;
       if (m == nullptr) {
@@ -329,7 +329,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     out.reserve(l.size());
     bool same = true;
     for (size_t i = 0; i < l.size(); ++i) {
-      if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+      if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
       const std::string& n = s.names[i];
       const Tabment& old = n.empty() ? l[i] : l[i].tag_tbt();
       const Tabment v = conform(old, s.members[i], depth + 1);
@@ -370,7 +370,7 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
       out.reserve(t.tuple().size());
       bool same = true;
       for (const Tabment& c : t.tuple()) {
-        if ((out.size() & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+        if ((out.size() & 0xFFF) == 0xFFF) Run_limits::safe_point();
         out.push_back(c.kind() == tbt_kind::Tag0 ? Tag0(c.tag_name(), match_lists(c.tag_tbt(), depth + 1))
                                                   : match_lists(c, depth + 1));
         const Tabment& old = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
@@ -547,7 +547,7 @@ class writer {
   // written, where a tag is written as its name and value.
   void put(const fmt_opt& f, const Tabment& t, int depth, bool member = false) {
     check_depth(depth, "tbt2json");
-    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
     switch (t.kind()) {
       case tbt_kind::Empty_t: out += "null"; return;
       case tbt_kind::El_tab: put_value(f, t.el()); return;

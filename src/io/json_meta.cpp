@@ -19,7 +19,7 @@
 #include "core/value/value_convert.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/value/value_text.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/json_parser.hpp"
 
 namespace Json {
@@ -102,7 +102,7 @@ class walk {
 
   Tabment of(const Tabment& t, const scheme& s, int depth) {
     check_depth(depth, "json2tbt");
-    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
     switch (s.kind()) {
       case scheme_kind::Empty_s:
         if (t.kind() != tbt_kind::Empty_t) throw no_fit{};

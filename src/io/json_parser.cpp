@@ -20,7 +20,7 @@
 #include "core/value/numbers.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/shared_cells.hpp"
 
 namespace Json_parser {
@@ -355,7 +355,7 @@ class parser {
     const size_t mark = stack_.size();
     const bool in_array = close == tok::R_BRACK;
     for (size_t index = 0;; ++index) {
-      if ((index & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+      if ((index & 0xFFF) == 0xFFF) Run_limits::safe_point();
       if (in_array) path_.push_back({nullptr, index});
       else objects_.back().part = index;
       Tabment v = value(false, depth + 1);

@@ -26,7 +26,7 @@
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/shared_cells.hpp"
 
 namespace Ocsv {
@@ -806,7 +806,7 @@ class cell_steps {
     done_ += cells;
     if (done_ < next_) return;
     next_ = done_ + 4096;
-    Velk_lock::maybe_yield();
+    Run_limits::safe_point();
   }
 
  private:

@@ -31,7 +31,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_read.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/ocsv.hpp"
 
 namespace Ocsv {
@@ -112,7 +112,7 @@ void split_fields(std::string_view s, field_rows& out, const std::string& name, 
     out.start_row(line);
     bool blank = true;
     for (;;) {
-      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
       while (i < n && is_blank(s[i])) ++i;
       std::string& b = out.bytes();
       bool quoted = false;
@@ -304,7 +304,7 @@ class builder {
   builder(const field_rows& f, const std::string& name) : f_(f), name_(name) {}
 
   Tabment element(const part& p, size_t r, size_t end) {
-    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
     switch (p.k) {
       case part::kind::Empty: return Empty_t;
       case part::kind::Leaf: return leaf(p, r);

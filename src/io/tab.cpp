@@ -8,7 +8,7 @@
 #include "core/value/rounding.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/utf8_util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/tab_meta.hpp"
 
 namespace Tab {
@@ -439,7 +439,7 @@ std::string column_pass(const tbl& t, std::vector<layout_col>& cols) {
   rest names = whole(t.names);
   const size_t n = std::min(t.widths.size(), t.values.size());
   for (size_t k = 0; k < n; ++k) {
-    if ((k & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((k & 0xFFF) == 0xFFF) Run_limits::safe_point();
     const width& w = t.widths[k];
     cleft c = cleave_s(0, names, w, parans);
     c.after -= squeeze_commas(c.heading);
@@ -514,7 +514,7 @@ void append_tbody(std::string& out, const std::vector<layout_col>& cols) {
   rows_from[m] = cols.back().second->size();
   std::string first;
   for (size_t k = m; k-- > 0;) {
-    if ((k & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((k & 0xFFF) == 0xFFF) Run_limits::safe_point();
     const column& c = *cols[k].second;
     rows_from[k] = std::max(rows_from[k + 1], c.size());
     if (!c.empty()) {

@@ -18,7 +18,7 @@
 #include "core/types/ftag.hpp"
 #include "core/types/types.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Tabment2table {
 
@@ -73,13 +73,13 @@ const T& at(const std::vector<T>& a, int64_t i) {
 struct Limit_check {
   uint32_t n = 0;
   void step() {
-    if ((++n & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++n & 0xFFF) == 0) Run_limits::safe_point();
   }
   // k steps at once, for a step that costs as much as k small ones.
   void steps(size_t k) {
     const uint32_t before = n;
     n += static_cast<uint32_t>(k);
-    if ((before >> 12) != (n >> 12) || k > 0xFFF) Velk_lock::maybe_yield();
+    if ((before >> 12) != (n >> 12) || k > 0xFFF) Run_limits::safe_point();
   }
 };
 

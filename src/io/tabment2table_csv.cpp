@@ -34,7 +34,7 @@
 #include "core/scheme/segments.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/tab_columns.hpp"
 #include "io/tab_meta.hpp"
 
@@ -361,7 +361,7 @@ struct Layout {
   uint64_t cells = 0;
 
   void cell(int64_t row, int64_t c, std::string_view text, bool quote = false) {
-    if ((++cells & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++cells & 0xFFF) == 0) Run_limits::safe_point();
     if (row <= first_) {
       append(out, first_prev_, c, text, quote);
       first_started_ = true;

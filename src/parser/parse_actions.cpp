@@ -30,7 +30,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "parser/velk_parser_actions.hpp"
 #include "core/syntax/conditions.hpp"
 
@@ -567,7 +567,7 @@ std::string literal_body(std::string_view text, int64_t drop) {
     // A text that is no UTF-8 fails as strUTF8sub fails on it.
     if (len <= 0 || static_cast<size_t>(len) > text.size() - i) return Utf8_util::strUTF8sub(text, first, last - first);
     i += static_cast<size_t>(len);
-    if ((k & 0xffff) == 0) Velk_lock::maybe_yield();
+    if ((k & 0xffff) == 0) Run_limits::safe_point();
   }
   return std::string(text.substr(from, to - from));
 }

@@ -27,7 +27,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
@@ -327,7 +327,7 @@ result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s
     // client that has gone; runs do not share a lock and never wait for
     // each other), and ends with "Stackoverflow" before the thread's stack
     // does.
-    Velk_lock::maybe_yield();
+    Run_limits::safe_point();
     Types::check_deep(0, "Runvelk.run");
     r = Evaluator{trace, tl, e, program}.eval(s, cur, known);
   } catch (...) {

@@ -23,7 +23,7 @@
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Scheme_util {
 using namespace Types_util;
@@ -91,7 +91,7 @@ void each_tag(const Tabment& t, Visit&& visit) {
   const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
   uint32_t steps = 0;
   while (!todo.empty()) {
-    if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
     run& top = todo.back();
     const Tabment& x = *top.next++;
     if (top.next == top.end) todo.pop_back();
@@ -566,7 +566,7 @@ class Untag_scheme {
         bool same = true;
         l.reserve(s.schemes().size());
         for (const scheme& x : s.schemes()) {
-          if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+          if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
           l.push_back(walk(x));
           same = same && l.back().node() == x.node();
         }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/types/contents.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Read_names {
 
@@ -130,7 +130,7 @@ class name_search {
         Types_util::tabc_iter(
             [&](const Tabment& e) {
               if (found) return;
-              if ((++steps_ & 0xFFFF) == 0) Velk_lock::maybe_yield();
+              if ((++steps_ & 0xFFFF) == 0) Run_limits::safe_point();
               found = row(e);
             },
             x.coll_contents());

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Scheme_util {
 
@@ -73,7 +73,7 @@ bool all_distinct(const std::vector<std::string_view>& names) {
   std::vector<uint32_t> slots(size, 0);  // position + 1; 0 is a free slot
   const std::hash<std::string_view> hash;
   for (size_t i = 0; i < names.size(); ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFFF) == 0xFFFF) Run_limits::safe_point();
     size_t k = hash(names[i]) & (size - 1);
     for (; slots[k] != 0; k = (k + 1) & (size - 1))
       if (names[slots[k] - 1] == names[i]) return false;

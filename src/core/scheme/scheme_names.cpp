@@ -9,7 +9,7 @@
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/base/exn.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/types/types_print.hpp"
 
 namespace Scheme_util {
@@ -98,7 +98,7 @@ std::vector<std::string> names_dtd_s(const Types::dtd& d, const Types::scheme& s
   std::vector<item> stack{{s, false, {}}};
   size_t steps = 0;
   while (!stack.empty()) {
-    if ((++steps & 0xFFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps & 0xFFFF) == 0) Run_limits::safe_point();
     item cur = std::move(stack.back());
     stack.pop_back();
     if (cur.leave) {

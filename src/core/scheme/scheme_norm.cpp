@@ -16,7 +16,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Scheme_util {
 using namespace Types_util;
@@ -199,7 +199,7 @@ struct Expand {
     schemes out;
     out.reserve(l.size());
     for (const auto& c : l) {
-      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
       out.push_back(run(c));
     }
     return out;
@@ -802,7 +802,7 @@ bool has_cycle_unique(const dtd& d) {
     if (state[root] != unseen) continue;
     enter(root);
     while (!stack.empty()) {
-      if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
       frame& f = stack.back();
       if (f.pos + 1 >= f.next.size()) {
         state[f.next.back()] = closed;
@@ -832,7 +832,7 @@ bool recursive_dtd(const dtd& d) {
   if (!duplicates) return has_cycle_unique(d);
   int64_t steps = 0;
   for (const auto& r : d) {
-    if ((++steps & 0xFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps & 0xFF) == 0) Run_limits::safe_point();
     if (recursive(r.first, d)) return true;
   }
   return false;

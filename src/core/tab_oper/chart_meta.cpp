@@ -10,7 +10,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Chart_meta {
 using namespace Scheme_util;
@@ -232,7 +232,7 @@ class field_writer {
         break;
       case scheme_kind::Tuple_s:
         for (const scheme& x : s.schemes()) {
-          if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+          if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
           write_f0(x, depth + 1);
         }
         return;

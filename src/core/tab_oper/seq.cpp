@@ -24,7 +24,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Tab_oper {
 
@@ -349,7 +349,7 @@ tabc do_list_int(int64_t a, int64_t b, int64_t c) {
   std::vector<Tabment> l;
   l.reserve(static_cast<std::size_t>(n));
   for (__int128 i = 0; i < n; ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFFF) == 0xFFFF) Run_limits::safe_point();
     l.push_back(El_tab(Int_v(Velk_int::big_int_of_int(static_cast<int64_t>(a + i * c)))));
   }
   return from_elems(std::move(l));
@@ -377,7 +377,7 @@ tabc do_list_ratio(const value& a, const value& b, const value& c) {
   l.reserve(static_cast<std::size_t>(n));
   value x = a;
   for (int64_t i = 0; i < n; ++i) {
-    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
     l.push_back(El_tab(x));
     if (i + 1 < n) x = plus_ratio_v(x, c);
   }
@@ -397,7 +397,7 @@ tabc do_list_float(double a, double b, double c) {
   std::vector<Tabment> l;
   l.reserve(static_cast<std::size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
-    if ((i & 0xFFFF) == 0xFFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFFF) == 0xFFFF) Run_limits::safe_point();
     l.push_back(El_tab(Float_v(a + static_cast<double>(i) * c)));
   }
   return Types_util::tabarray_to_tabcontainer(std::move(l));

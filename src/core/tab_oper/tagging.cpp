@@ -21,7 +21,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Tab_oper {
 
@@ -90,7 +90,7 @@ struct Tagger {
 // few thousand steps.
 Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t& steps) {
   check_depth(depth, "replace_empty_c_s");
-  if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+  if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
   const auto again = [&ctx, depth, &steps](const Tabment& x) { return replace_empty(ctx, x, depth + 1, steps); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:

@@ -20,7 +20,7 @@
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/value/value_text.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Tab_oper {
 
@@ -179,7 +179,7 @@ struct Tag_walk {
 
   Tabment walk(const Tabment& t, int depth) {
     check_depth(depth, "omit_inner_tags_t");
-    if ((++steps & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
     const auto again = [this, depth](const Tabment& x) { return walk(x, depth + 1); };
     switch (t.kind()) {
       case tbt_kind::Empty_t:

@@ -14,7 +14,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Types_util {
 
@@ -293,7 +293,7 @@ tabc tabc_map2_cont(const Tfun2& f, collsym c, const tabc& a, const tabc& b) {
   const std::size_t n = std::min(la.size(), lb.size());
   std::vector<Tabment> images(n);
   for (std::size_t i = n; i-- > 0;) {
-    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
     images[i] = f(la[i], lb[i]);
   }
   return list_contents(Cmp_tab::tabc_len(a), std::move(images));
@@ -305,7 +305,7 @@ std::vector<Tabment> tabc_map_cont_helper(const Tfun& f, const clist& r) {
   std::size_t i = 0;
   for (const Tabment& x : r.elems) {
     if (i >= ar.size()) Raise::index_out_of_bounds();
-    if ((i & 0xFFF) == 0xFFF) Velk_lock::maybe_yield();
+    if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
     ar[i++] = f(x);
   }
   require(i == ar.size());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/types/scheme_equal.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Types_util {
 
@@ -65,7 +65,7 @@ std::size_t Scheme_hashes::of(const scheme& s) {
     return has_parts(x) ? known_.at(x.node()).second : leaf_hash(x);
   };
   while (!todo.empty()) {
-    if ((++steps_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++steps_ & 0xFFF) == 0) Run_limits::safe_point();
     entry& top = todo.back();
     const scheme& x = *top.s;
     if (!top.opened) {

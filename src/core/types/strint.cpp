@@ -25,7 +25,6 @@
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
-#include "core/util/velk_lock.hpp"
 
 namespace Strint {
 
@@ -82,7 +81,7 @@ bool all_digits(std::string_view s) {
 constexpr size_t kDigitsBetweenChecks = size_t{1} << 20;
 
 void check_at(size_t i) {
-  if ((i & (kDigitsBetweenChecks - 1)) == kDigitsBetweenChecks - 1) Velk_lock::maybe_yield();
+  if ((i & (kDigitsBetweenChecks - 1)) == kDigitsBetweenChecks - 1) Run_limits::safe_point();
 }
 
 // GMP takes its memory through the run limits, so that a big number counts
@@ -164,7 +163,7 @@ struct Joining_powers {
       else
         mpz_mul(p[made], p[made - 1], p[made - 1]);
       ++made;
-      Velk_lock::maybe_yield();
+      Run_limits::safe_point();
     }
     return p[k];
   }
@@ -187,7 +186,7 @@ void read_digits(mpz_ptr z, std::string_view ds, Joining_powers& ten) {
   if (ds.size() <= kDigitsInOneStep) {
     const std::string s(ds);
     mpz_set_str(z, s.c_str(), 10);
-    Velk_lock::maybe_yield();
+    Run_limits::safe_point();
     return;
   }
   // The low half: the largest kDigitsInOneStep * 2^k digits below the size.
@@ -199,7 +198,7 @@ void read_digits(mpz_ptr z, std::string_view ds, Joining_powers& ten) {
   read_digits(lo.z, ds.substr(ds.size() - low), ten);
   mpz_mul(z, z, ten.get(k));
   mpz_add(z, z, lo.z);
-  Velk_lock::maybe_yield();
+  Run_limits::safe_point();
 }
 
 // Appends the digits of the non-negative z to out, with zeros in front up
@@ -214,7 +213,7 @@ void write_digits(mpz_srcptr z, size_t width, Joining_powers& ten, std::string& 
     const size_t n = std::char_traits<char>::length(out.data() + at);
     out.resize(at + n);
     if (width > n) out.insert(at, width - n, '0');
-    Velk_lock::maybe_yield();
+    Run_limits::safe_point();
     return;
   }
   int k = 0;
@@ -222,7 +221,7 @@ void write_digits(mpz_srcptr z, size_t width, Joining_powers& ten, std::string& 
   const size_t low = kDigitsInOneStep << k;
   Own_mpz hi, lo;
   mpz_tdiv_qr(hi.z, lo.z, z, ten.get(k));
-  Velk_lock::maybe_yield();
+  Run_limits::safe_point();
   // GMP's size may be one too many: then the high part can be zero, and the
   // number starts with the low part.
   if (mpz_sgn(hi.z) != 0 || width > low) write_digits(hi.z, width > low ? width - low : 0, ten, out);
@@ -936,7 +935,7 @@ t pot(const t& base, const t& e) {
   const Mpz_view vb(b);
   Big* r = new_big();
   mpz_pow_ui(r->z, vb.get(), ne);
-  Velk_lock::maybe_yield();
+  Run_limits::safe_point();
   return take_mpz(r);
 }
 

@@ -20,7 +20,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/timed_func.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Value_util {
 

@@ -23,7 +23,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Maketbt {
 
@@ -204,7 +204,7 @@ bool in_collection_order(collsym c, const std::vector<Tabment>& rows) {
   // A set's neighbours must differ, a bag's may be equal.
   const int most = c == Set ? -1 : 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    if ((i & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((i & 0xFFF) == 0) Run_limits::safe_point();
     if (Cmp_tab::cmp_tabment(rows[i - 1], rows[i]) > most) return false;
   }
   return true;

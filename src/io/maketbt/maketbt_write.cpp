@@ -22,7 +22,7 @@
 #include "core/util/depth_guard.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/velk_lock.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Maketbt {
 
@@ -591,7 +591,7 @@ class text_sink final : public xml_sink {
     }
     open_.pop_back();
     if (!open_.empty()) out_ += '\n';
-    if ((++closed_ & 0xFFF) == 0) Velk_lock::maybe_yield();
+    if ((++closed_ & 0xFFF) == 0) Run_limits::safe_point();
   }
 
  private:

@@ -1,6 +1,5 @@
 // The run's safe point: it ends a run that went past its limits, on the
 // run's own worker only; a worker without a run goes on.
-#include "core/util/velk_lock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ TEST(SafePoint, EndsAStoppedRunOnItsOwnWorkerOnly) {
   Run_limits::configure({60s, int64_t{1} << 40});
   bool gone = false;
   const Run_limits::Scope run([&gone] { return gone; });
-  Velk_lock::maybe_yield();  // the run goes on
+  Run_limits::safe_point();  // the run goes on
   gone = true;
   // What a stop says of its cause; none when the safe point lets the run on.
   const auto stop_of = [](auto&& f) {
@@ -26,10 +25,10 @@ TEST(SafePoint, EndsAStoppedRunOnItsOwnWorkerOnly) {
         f, [](const Run_limits::Stopped& s) { return s.kind(); }, Run_limits::stop_kind::none);
   };
   Run_limits::stop_kind other = Run_limits::stop_kind::client_gone;
-  std::thread([&] { other = stop_of([] { Velk_lock::maybe_yield(); }); }).join();
+  std::thread([&] { other = stop_of([] { Run_limits::safe_point(); }); }).join();
   EXPECT_EQ(other, Run_limits::stop_kind::none);  // a worker without a run is not stopped
   const Run_limits::stop_kind kind = stop_of([] {
-    for (;;) Velk_lock::maybe_yield();
+    for (;;) Run_limits::safe_point();
   });
   EXPECT_EQ(kind, Run_limits::stop_kind::client_gone);
 }
