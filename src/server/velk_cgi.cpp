@@ -82,10 +82,11 @@ Runvelk::run_answer run_limited(const std::string& output_type, int64_t width, c
   return Runvelk::run_string_to(Answer::sink(), output_type, width, meta, program);
 }
 
-// Puts the answer of a run into the connection's answer. Answers waiting
-// to be sent count against the run's budget: when there is no room for its
-// copy, the run's answer is the stop's text instead (the answer is
-// unchanged by the failed copy, and a stop leaves room for its own text).
+// Puts the answer of a run into the connection's answer. The copy is made
+// while the run still counts: when there is no room for it, the run's answer
+// is the stop's text instead (the answer is unchanged by the failed copy, and
+// a stop leaves room for its own text). Once handed on, an answer that waits
+// for its client no longer counts against the budget of runs.
 void write_answer(Net::conn& o, Answer::sink&& answer) {
   try {
     o.write(std::move(answer));
