@@ -61,7 +61,7 @@ fuzz: deps
 # time-outs stretched. A race fails with TSan's report
 # ($(TSAN_BUILD)/tsan-report.*).
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS := run_limits_test timed_func_test velk_lock_test util_array_test util_files_test \
+TSAN_TESTS := run_limits_test timed_func_test safe_point_test util_array_test util_files_test \
               ram_update_test wiki_corpus_test types_test parallel_test tab_tree_test tab_oper_sets_test \
               jpg_picture_test
 empty :=

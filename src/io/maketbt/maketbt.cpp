@@ -663,9 +663,11 @@ class reader {
       if (kind == nullptr || a != kind_attribute) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
     // An attribute that the element leaves out takes the value its DTD gives.
     if (given_by_dtd != nullptr)
-      for (const auto& [a, v] : *given_by_dtd)
+      for (const auto& given : *given_by_dtd) {
+        const std::string& a = given.first;
         if (std::none_of(n.attrs.begin(), n.attrs.end(), [&a](const auto& x) { return x.first == a; }))
-          attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+          attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(given.second)}));
+      }
     if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
