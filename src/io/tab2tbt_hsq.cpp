@@ -1713,7 +1713,11 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& text0
   if (t.size() < 6)
     Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
   const int64_t text_lines = text::line_ends(t);
-  auto [header, body, hs] = createHsqStruct1(std::move(t), false, &start);
+  // Named variables, not a structured binding: the lambdas below take
+  // the body by reference.
+  auto parts = createHsqStruct1(std::move(t), false, &start);
+  std::string body = std::move(std::get<1>(parts));
+  HsqStruct hs = std::move(std::get<2>(parts));
   const scheme& fs = hs.file_scheme;
   const auto named = [&](const Tabment& r) {
     if (n.empty()) return r;
