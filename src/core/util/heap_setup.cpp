@@ -37,6 +37,11 @@ const char* malloc_conf = "background_thread:false,dirty_decay_ms:10000,muzzy_de
 namespace Heap_setup {
 
 int64_t resident_bytes() {
+#ifndef VELK_HEAP_JEMALLOC
+  // Under a sanitizer the resident set holds its shadow memory, many times
+  // the heap's: no measure of what runs hold.
+  return -1;
+#endif
   // The second number of statm is the resident set in pages; the file stays
   // open, so a reading is one system call.
   static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);

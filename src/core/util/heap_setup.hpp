@@ -22,7 +22,7 @@ namespace Heap_setup {
 std::string settings_line();
 
 // The bytes of the process in memory (its resident set, as the system
-// counts it); -1 where the system does not say.
+// counts it); -1 where the system does not say, and in sanitizer builds.
 int64_t resident_bytes();
 
 // Hands the pages the heap keeps but no longer uses back to the system, in
