@@ -184,19 +184,41 @@ class column_pass {
   const std::vector<std::string>& tags() const { return tags_; }
 
  private:
+  // The plan of the pass (see core/util/fast_path.hpp): the table, the
+  // general way over its first row, and the expressions bound above the
+  // rows.
   bool prepare() {
+    std::optional<std::vector<std::string>> names = table_taken();
+    if (!names || !sample_taken(*names)) return false;
+    std::vector<const new_column*> order;
+    std::vector<value_kind> kinds;
+    if (!new_cells_named(order, kinds)) return false;
+    if (!bind_columns(order, kinds)) return false;
+    cells_.assign(cols_.size(), Tabment{});
+    return true;
+  }
+
+  // A set, bag or list of rows of single values that its builder knows as
+  // such, under tags that only group, and the new columns fresh names over
+  // its rows' columns: the part names of its rows.
+  std::optional<std::vector<std::string>> table_taken() {
     coll_ = below_tags(t_, tags_);
-    if (coll_ == nullptr || !coll_->coll_knows(coll_facts::value_rows)) return false;
+    if (coll_ == nullptr || !coll_->coll_knows(coll_facts::value_rows)) return std::nullopt;
     const collsym s = coll_->coll_sym();
     const tabc& c = coll_->coll_contents();
     if ((s != Set && s != Bag && s != List) || (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c))
-      return false;
-    const Tabment& first = first_element(c);
-    const std::optional<std::vector<std::string>> names = cell_names(first);
-    if (!names || columns_.empty() || !columns_taken(columns_, d_, *names)) return false;
+      return std::nullopt;
+    std::optional<std::vector<std::string>> names = cell_names(first_element(c));
+    if (!names || columns_.empty() || !columns_taken(columns_, d_, *names)) return std::nullopt;
+    return names;
+  }
 
-    // The general way over the first row alone: the element scheme, and
-    // the row this pass must give for it.
+  // The general way over the first row alone: the element scheme, and the
+  // row this pass must give for it, which keeps the first row's cells and
+  // appends one cell per new column.
+  bool sample_taken(const std::vector<std::string>& names) {
+    const collsym s = coll_->coll_sym();
+    const Tabment& first = first_element(coll_->coll_contents());
     const Tabment sample =
         general_(under_tags(tags_, Coll_t_known(s, coll_->coll_scheme(), One_c(first), coll_facts::value_rows)));
     std::vector<std::string> sample_tags;
@@ -206,14 +228,17 @@ class column_pass {
       return false;
     sample_row_ = sample_coll->coll_contents().one();
     elem_ = sample_coll->coll_scheme();
-    width_ = names->size();
+    width_ = names.size();
     if (sample_row_.kind() != tbt_kind::Tuple_t || sample_row_.tuple().size() != width_ + columns_.size())
       return false;
     for (size_t i = 0; i < width_; ++i)
       if (sample_row_.tuple()[i].node() != first.tuple()[i].node()) return false;
-    // The new cells in the order the general way puts them.
-    std::vector<const new_column*> order;
-    std::vector<value_kind> kinds;
+    return true;
+  }
+
+  // The new columns in the order the general way puts their cells, and the
+  // kind of each one's value.
+  bool new_cells_named(std::vector<const new_column*>& order, std::vector<value_kind>& kinds) const {
     for (size_t k = 0; k < columns_.size(); ++k) {
       const Tabment& x = sample_row_.tuple()[width_ + k];
       if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return false;
@@ -223,6 +248,13 @@ class column_pass {
       order.push_back(&*it);
       kinds.push_back(x.tag_tbt().el().kind());
     }
+    return true;
+  }
+
+  // Each expression bound above the rows as the extension's walk binds it
+  // on its way down, inside its walk bracket; false where a binding by the
+  // rows' form cannot serve it.
+  bool bind_columns(const std::vector<const new_column*>& order, const std::vector<value_kind>& kinds) {
     for (size_t k = 0; k < order.size(); ++k) {
       ex bound = order[k]->expr;
       const Tabment* x = &t_;
@@ -238,7 +270,6 @@ class column_pass {
         return false;
       }
     }
-    cells_.assign(cols_.size(), Tabment{});
     return true;
   }
 

@@ -34,15 +34,6 @@ bool is_base_type(const std::string& n) {
   return false;
 }
 
-std::string join(const std::vector<std::string>& l, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < l.size(); ++i) {
-    if (i > 0) out += sep;
-    out += l[i];
-  }
-  return out;
-}
-
 std::vector<std::string> heading_list(const scheme& s, int depth) {
   check_depth(depth, "getHeadingOfScheme");
   switch (s.kind()) {
@@ -58,17 +49,17 @@ std::vector<std::string> heading_list(const scheme& s, int depth) {
       const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
       const scheme& e = s.coll_elem();
       if (e.kind() == scheme_kind::Inj) return {e.inj_name() + sym};
-      return {"(" + join(heading_list(e, depth + 1), ",") + " " + sym + ")"};
+      return {"(" + Util::join(heading_list(e, depth + 1), ",") + " " + sym + ")"};
     }
     case scheme_kind::Tuple_s: {
       std::vector<std::string> out;
-      for (const scheme& c : s.schemes()) out.push_back(join(heading_list(c, depth + 1), ","));
+      for (const scheme& c : s.schemes()) out.push_back(Util::join(heading_list(c, depth + 1), ","));
       return out;
     }
     case scheme_kind::Alternate_s: {
       std::vector<std::string> parts;
-      for (const scheme& c : s.schemes()) parts.push_back(join(heading_list(c, depth + 1), ", "));
-      return {join(parts, "| ")};
+      for (const scheme& c : s.schemes()) parts.push_back(Util::join(heading_list(c, depth + 1), ", "));
+      return {Util::join(parts, "| ")};
     }
   }
   return {};

@@ -21,6 +21,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/types/contents.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus_detail.hpp"
 
@@ -170,11 +171,19 @@ bool distinct_names(const names& ns) {
   return true;
 }
 
-std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns) {
-  if (t.kind() != tbt_kind::Coll_t || ns.empty() || !distinct_names(ns)) return std::nullopt;
-  if (!flat_scheme(t.coll_scheme())) return std::nullopt;
-  const Types::tabc& c = t.coll_contents();
-  if (c.kind() == Types::tabc_kind::Empty_c) return std::nullopt;
+namespace {
+
+// The plan of flat_rows: a non-empty collection of a flat scheme, projected
+// on distinct names (the schemes alone tell).
+bool flat_rows_apply(const Tabment& t, const names& ns) {
+  return t.kind() == tbt_kind::Coll_t && !ns.empty() && distinct_names(ns) && flat_scheme(t.coll_scheme()) &&
+         t.coll_contents().kind() != Types::tabc_kind::Empty_c;
+}
+
+// The key row of every element, in the contents' order; nothing at the first
+// element that is no flat row or whose key values differ in kind from the
+// rows before.
+std::optional<std::vector<Tabment>> key_rows(const Types::tabc& c, const names& ns) {
   std::vector<int> kinds(ns.size(), -1);
   std::vector<Tabment> rows;
   bool ok = true;
@@ -189,13 +198,18 @@ std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns)
         rows.push_back(std::move(*r));
       },
       c);
-  if (!ok) return std::nullopt;
-  row_keys keys{ns.size(), {}, {}, {}};
-  keys.vals.reserve(rows.size() * ns.size());
-  keys.ints.resize(rows.size() * ns.size());
-  keys.is_int.resize(rows.size() * ns.size());
+  if (!ok) return Fast_path::give_up;
+  return rows;
+}
+
+// The rows sorted by their key values, each once.
+std::vector<Tabment> sorted_distinct(const std::vector<Tabment>& rows, std::size_t width) {
+  row_keys keys{width, {}, {}, {}};
+  keys.vals.reserve(rows.size() * width);
+  keys.ints.resize(rows.size() * width);
+  keys.is_int.resize(rows.size() * width);
   for (const Tabment& r : rows)
-    for (std::size_t c = 0; c < ns.size(); ++c) {
+    for (std::size_t c = 0; c < width; ++c) {
       const Types::value& v = key_value(r, c);
       const std::size_t i = keys.vals.size();
       keys.vals.push_back(&v);
@@ -218,6 +232,15 @@ std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns)
   return distinct;
 }
 
+}  // namespace
+
+std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns) {
+  if (!flat_rows_apply(t, ns)) return Fast_path::give_up;
+  std::optional<std::vector<Tabment>> rows = key_rows(t.coll_contents(), ns);
+  if (!rows) return Fast_path::give_up;
+  return sorted_distinct(*rows, ns.size());
+}
+
 Types::tab_tree balanced_tree(const std::vector<Tabment>& sorted) {
   return balanced(sorted, 0, sorted.size());
 }
@@ -233,13 +256,12 @@ Tabment set_of_rows(const std::vector<Tabment>& rows, const names& ns, bool as_t
 
 std::optional<Tabment> flat_projection(const Tabment& t, const names& ns) {
   std::optional<std::vector<Tabment>> rows = flat_rows(t, ns);
-  if (!rows) return std::nullopt;
+  if (!rows) return Fast_path::give_up;
   return set_of_rows(*rows, ns, true);
 }
 
 Tabment key_projection(const Tabment& t, const names& ns) {
-  if (std::optional<Tabment> r = flat_projection(t, ns)) return *r;
-  return projection(t, ns);
+  return Fast_path::or_walk(flat_projection(t, ns), [&] { return projection(t, ns); });
 }
 
 }  // namespace Gibplus::detail

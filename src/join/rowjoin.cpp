@@ -20,6 +20,10 @@
 // few rows ahead of use), and when every column holds values of one kind
 // (as the table reader knows of what it read) the order of the joined rows
 // is known from the order of the operands instead of being compared.
+//
+// A fast path of the shape core/util/fast_path.hpp describes: the plan
+// reads the columns off the schemes, the pass indexes b, finds the partners
+// of a's rows and makes the joined rows; either leaves the rest to the walk.
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -32,6 +36,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
+#include "core/util/fast_path.hpp"
 #include "join/gibplus.hpp"
 
 namespace Gibplus {
@@ -170,203 +175,241 @@ std::vector<std::size_t> read_columns(const row_set& r, const std::vector<std::s
   return deep;
 }
 
-}  // namespace
+// The keys of row i of the set (its cells at `at`) into k, the `deep` cells
+// of the rows a few places ahead asked for on the way: false where the row
+// may not be joined (row_ok) or a key is no integer held inline.
+bool keyed_row(const row_set& r, std::size_t i, const std::vector<std::size_t>& deep,
+               const std::vector<std::size_t>& at, int64_t* k, bool& one_kind) {
+  fetch_ahead(r.rows, i, deep);
+  const Tabment& x = *r.rows[i];
+  if (!row_ok(r, x, one_kind)) return false;
+  for (std::size_t j = 0; j < at.size(); ++j)
+    if (!key_of(x, at[j], k[j])) return false;
+  return true;
+}
 
-std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
-  // The operator takes the tags off first (a table read from a file has
-  // its name as its tag).
-  const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
-  const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
+// ---- the plan: the columns of both operands --------------------------------
+
+// What the schemes of a and b say of the join: the columns of both, the
+// shared columns at their places in a and in b, and b's own columns.
+struct join_plan {
   row_set ra, rb;
-  if (!columns_of(a, ra.names) || !columns_of(b, rb.names) || Cmp_tab::tabc_len(a.coll_contents()) < 2)
-    return std::nullopt;
-  // The shared columns (at their places in a and in b) and b's own ones.
   std::vector<std::size_t> at_a, at_b, rest_b;
-  for (std::size_t j = 0; j < rb.names.size(); ++j) {
-    const auto i = std::find(ra.names.begin(), ra.names.end(), rb.names[j]);
-    if (i == ra.names.end()) {
-      rest_b.push_back(j);
+
+  std::size_t keys() const { return at_a.size(); }
+  // The keys x before the keys y, their columns compared in order.
+  bool key_less(const int64_t* x, const int64_t* y) const {
+    return std::lexicographical_compare(x, x + keys(), y, y + keys());
+  }
+};
+
+// Two sets of rows of two or more named columns, a of two rows or more, that
+// share columns and b brings columns of its own. Without shared columns the
+// operands make a pair; when b brings no column of its own the join selects
+// in a: both are the walk's.
+std::optional<join_plan> plan_join(const Tabment& a, const Tabment& b) {
+  join_plan p;
+  if (!columns_of(a, p.ra.names) || !columns_of(b, p.rb.names) || Cmp_tab::tabc_len(a.coll_contents()) < 2)
+    return Fast_path::give_up;
+  for (std::size_t j = 0; j < p.rb.names.size(); ++j) {
+    const auto i = std::find(p.ra.names.begin(), p.ra.names.end(), p.rb.names[j]);
+    if (i == p.ra.names.end()) {
+      p.rest_b.push_back(j);
     } else {
-      at_a.push_back(static_cast<std::size_t>(i - ra.names.begin()));
-      at_b.push_back(j);
+      p.at_a.push_back(static_cast<std::size_t>(i - p.ra.names.begin()));
+      p.at_b.push_back(j);
     }
   }
-  // Without shared columns the operands make a pair; when b brings no
-  // column of its own the join selects in a: both are the walk's.
-  if (at_a.empty() || rest_b.empty()) return std::nullopt;
-  const std::size_t nk = at_a.size();
-  const auto key_less = [nk](const int64_t* x, const int64_t* y) {
-    return std::lexicographical_compare(x, x + nk, y, y + nk);
-  };
-  // Every column of both holds values of one kind: the Tabment order among
-  // the joined rows is then the order of their rows of a and of b.
-  bool one_kind = true;
-  // b's rows by their keys, rows of equal keys in b's order: kb holds the
-  // keys side by side for the searches, own_b the cells of b's own columns
-  // (b holds them while the join is built). b's rows usually come in the
-  // order of their keys already (the keys lead the row); otherwise they
-  // are sorted.
-  if (!rows_of(b, rb)) return std::nullopt;
-  const std::size_t nb = rb.rows.size(), nr = rest_b.size();
-  if (nb >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  std::vector<int64_t> kb(nb * nk);
-  std::vector<uintptr_t> own_b(nb * nr);
-  {
-    bool ascending = true;
-    const std::vector<std::size_t> deep = read_columns(rb, at_b);
-    for (std::size_t r = 0; r < nb; ++r) {
-      fetch_ahead(rb.rows, r, deep);
-      const Tabment& x = *rb.rows[r];
-      if (!row_ok(rb, x, one_kind)) return std::nullopt;
-      for (std::size_t j = 0; j < nk; ++j)
-        if (!key_of(x, at_b[j], kb[r * nk + j])) return std::nullopt;
-      const tuple_members& cs = x.tuple();
-      for (std::size_t j = 0; j < nr; ++j) own_b[r * nr + j] = cs[rest_b[j]].word();
-      if (ascending && r > 0 && key_less(&kb[r * nk], &kb[(r - 1) * nk])) ascending = false;
-    }
-    let_go(rb.rows);
-    if (!ascending) {
-      std::vector<uint32_t> by_key(nb);
-      for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
-      if (nk == 1)
-        std::stable_sort(by_key.begin(), by_key.end(), [&](uint32_t x, uint32_t y) { return kb[x] < kb[y]; });
-      else
-        std::stable_sort(by_key.begin(), by_key.end(),
-                         [&](uint32_t x, uint32_t y) { return key_less(&kb[x * nk], &kb[y * nk]); });
-      std::vector<int64_t> sk(kb.size());
-      std::vector<uintptr_t> so(own_b.size());
-      for (std::size_t p = 0; p < nb; ++p) {
-        std::copy_n(&kb[by_key[p] * nk], nk, &sk[p * nk]);
-        std::copy_n(&own_b[by_key[p] * nr], nr, &so[p * nr]);
-      }
-      kb = std::move(sk);
-      own_b = std::move(so);
-    }
-  }
-  // The first place at or after `from` whose keys are not below k, when
-  // none before `from` is: a search that widens its steps from there, so
-  // that keys coming in ascending order are found in a walk along kb.
-  const auto lower = [&](const int64_t* k, std::size_t from) {
-    std::size_t lo = from, hi = from;
-    for (std::size_t step = 1; hi < nb && key_less(&kb[hi * nk], k); step *= 2) {
-      lo = hi + 1;
-      hi = lo + step;
-    }
-    std::size_t len = std::min(hi, nb) - lo;
-    while (len > 0) {
-      const std::size_t half = len / 2;
-      if (key_less(&kb[(lo + half) * nk], k)) {
-        lo += half + 1;
-        len -= half + 1;
-      } else {
-        len = half;
-      }
-    }
-    return lo;
-  };
-  // The rows of a that have partners, in a's order: their partners' places
-  // [from, to) in kb, and in own_a the cells of each, side by side.
-  struct part {
-    uint32_t from, to;
-  };
-  if (!rows_of(a, ra)) return std::nullopt;
-  const std::size_t na = ra.rows.size(), na_cells = ra.names.size();
-  if (na >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  std::vector<part> parts;
-  std::vector<uintptr_t> own_a;
-  {
-    std::vector<int64_t> ka(nk), last(nk);
-    std::size_t at = 0;  // where the last row's keys were searched from
-    const std::vector<std::size_t> deep = read_columns(ra, at_a);
-    for (std::size_t i = 0; i < na; ++i) {
-      fetch_ahead(ra.rows, i, deep);
-      const Tabment& x = *ra.rows[i];
-      if (!row_ok(ra, x, one_kind)) return std::nullopt;
-      for (std::size_t j = 0; j < nk; ++j)
-        if (!key_of(x, at_a[j], ka[j])) return std::nullopt;
-      at = lower(ka.data(), i > 0 && !key_less(ka.data(), last.data()) ? at : 0);
-      ka.swap(last);
-      std::size_t p = at;
-      while (p < nb && !key_less(last.data(), &kb[p * nk])) ++p;
-      if (p > at) {
-        parts.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(p)});
-        const tuple_members& cs = x.tuple();
-        for (std::size_t j = 0; j < na_cells; ++j) own_a.push_back(cs[j].word());
-      }
-    }
-  }
-  let_go(ra.rows);
-  let_go(kb);
-  // One row of a with partners makes its selection the result, whose tree
-  // the walk builds otherwise.
-  if (parts.size() < 2) return std::nullopt;
-  // Every row of a with each of its partners; the rows of one row of a
-  // are its part, and in the order of a's rows and, within one, of b's
-  // they ascend. The walk's last union takes the least part first, and
-  // the others in ascending order. In the order of collections a part of
-  // one row (a single element) comes before every longer part, and parts
-  // of one kind come in the order of their rows.
-  std::size_t first = 0;
-  if (parts[0].to - parts[0].from > 1)
-    for (std::size_t q = 1; q < parts.size(); ++q)
-      if (parts[q].to - parts[q].from == 1) {
-        first = q;
-        break;
-      }
-  std::size_t total = 0, first_at = 0;  // all joined rows; where the first part is among them
-  for (std::size_t q = 0; q < parts.size(); ++q) {
-    if (q == first) first_at = total;
-    total += parts[q].to - parts[q].from;
-  }
-  const std::size_t first_len = parts[first].to - parts[first].from;
-  // The joined rows as the union takes them (the first part, then the
-  // others), each with its place in ascending order as its key. They share
-  // their cells with a and b. The counts of the cells go up first, in a
-  // pass of their own with the cells of a few parts ahead fetched (a and b
-  // lie scattered in memory, and a count's change waits for its cell);
-  // the rows then take over these counts.
-  const std::size_t width = na_cells + nr;
-  {
-    constexpr std::size_t ahead = 16;
-    const auto fetch = [&](std::size_t q) {
-      if (q >= parts.size()) return;
-      for (std::size_t j = 0; j < na_cells; ++j) Tabment::prefetch(own_a[q * na_cells + j], true);
-      for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
-        for (std::size_t j = 0; j < nr; ++j) Tabment::prefetch(own_b[p * nr + j], true);
-    };
-    for (std::size_t q = 0; q < ahead; ++q) fetch(q);
-    for (std::size_t q = 0; q < parts.size(); ++q) {
-      fetch(q + ahead);
-      const uint32_t rows = parts[q].to - parts[q].from;
-      for (std::size_t j = 0; j < na_cells; ++j) Tabment::add_counts(own_a[q * na_cells + j], rows);
-      for (std::size_t p = parts[q].from; p < parts[q].to; ++p)
-        for (std::size_t j = 0; j < nr; ++j) Tabment::add_counts(own_b[p * nr + j], 1);
-    }
-  }
-  const auto counted = [](uintptr_t w) { return Tabment::adopt(w); };
-  // The part made i-th: the first part, then the others in order.
-  const auto made_as = [first](std::size_t i) { return i == 0 ? first : i <= first ? i - 1 : i; };
-  std::vector<Tabment> in_order;
+  if (p.at_a.empty() || p.rest_b.empty()) return Fast_path::give_up;
+  return p;
+}
+
+// ---- the pass: b's index, a's partners, the joined rows ---------------------
+
+// b's rows by their keys, rows of equal keys in b's order: `keys` holds the
+// keys side by side for the searches, `own` the cells of b's own columns
+// (b holds them while the join is built).
+struct b_index {
+  std::size_t rows = 0;
   std::vector<int64_t> keys;
+  std::vector<uintptr_t> own;
+};
+
+// b's rows usually come in the order of their keys already (the keys lead
+// the row); otherwise they are sorted. one_kind is cleared where a column of
+// b holds values of more than one kind.
+std::optional<b_index> index_b(join_plan& p, const Tabment& b, bool& one_kind) {
+  if (!rows_of(b, p.rb)) return Fast_path::give_up;
+  const std::size_t nb = p.rb.rows.size(), nk = p.keys(), nr = p.rest_b.size();
+  if (nb >= std::numeric_limits<uint32_t>::max()) return Fast_path::give_up;
+  b_index ix{nb, std::vector<int64_t>(nb * nk), std::vector<uintptr_t>(nb * nr)};
+  bool ascending = true;
+  const std::vector<std::size_t> deep = read_columns(p.rb, p.at_b);
+  for (std::size_t r = 0; r < nb; ++r) {
+    if (!keyed_row(p.rb, r, deep, p.at_b, &ix.keys[r * nk], one_kind)) return Fast_path::give_up;
+    const tuple_members& cs = p.rb.rows[r]->tuple();
+    for (std::size_t j = 0; j < nr; ++j) ix.own[r * nr + j] = cs[p.rest_b[j]].word();
+    if (ascending && r > 0 && p.key_less(&ix.keys[r * nk], &ix.keys[(r - 1) * nk])) ascending = false;
+  }
+  let_go(p.rb.rows);
+  if (ascending) return ix;
+  std::vector<uint32_t> by_key(nb);
+  for (std::size_t r = 0; r < nb; ++r) by_key[r] = static_cast<uint32_t>(r);
+  const std::vector<int64_t>& kb = ix.keys;
+  if (nk == 1)
+    std::stable_sort(by_key.begin(), by_key.end(), [&](uint32_t x, uint32_t y) { return kb[x] < kb[y]; });
+  else
+    std::stable_sort(by_key.begin(), by_key.end(),
+                     [&](uint32_t x, uint32_t y) { return p.key_less(&kb[x * nk], &kb[y * nk]); });
+  b_index sorted{nb, std::vector<int64_t>(ix.keys.size()), std::vector<uintptr_t>(ix.own.size())};
+  for (std::size_t q = 0; q < nb; ++q) {
+    std::copy_n(&ix.keys[by_key[q] * nk], nk, &sorted.keys[q * nk]);
+    std::copy_n(&ix.own[by_key[q] * nr], nr, &sorted.own[q * nr]);
+  }
+  return sorted;
+}
+
+// The first place at or after `from` whose keys are not below k, when none
+// before `from` is: a search that widens its steps from there, so that keys
+// coming in ascending order are found in a walk along the index.
+std::size_t lower(const join_plan& p, const b_index& ix, const int64_t* k, std::size_t from) {
+  const std::size_t nb = ix.rows, nk = p.keys();
+  std::size_t lo = from, hi = from;
+  for (std::size_t step = 1; hi < nb && p.key_less(&ix.keys[hi * nk], k); step *= 2) {
+    lo = hi + 1;
+    hi = lo + step;
+  }
+  std::size_t len = std::min(hi, nb) - lo;
+  while (len > 0) {
+    const std::size_t half = len / 2;
+    if (p.key_less(&ix.keys[(lo + half) * nk], k)) {
+      lo += half + 1;
+      len -= half + 1;
+    } else {
+      len = half;
+    }
+  }
+  return lo;
+}
+
+// The partners of one row of a: their places [from, to) in b's index.
+struct part {
+  uint32_t from, to;
+  uint32_t size() const { return to - from; }
+};
+
+// The rows of a that have partners, in a's order: their parts, and in own
+// the cells of each, side by side.
+struct a_matches {
+  std::vector<part> parts;
+  std::vector<uintptr_t> own;
+};
+
+std::optional<a_matches> match_a(join_plan& p, const Tabment& a, const b_index& ix, bool& one_kind) {
+  if (!rows_of(a, p.ra)) return Fast_path::give_up;
+  const std::size_t na = p.ra.rows.size(), nk = p.keys(), cells = p.ra.names.size();
+  if (na >= std::numeric_limits<uint32_t>::max()) return Fast_path::give_up;
+  a_matches m;
+  std::vector<int64_t> ka(nk), last(nk);
+  std::size_t at = 0;  // where the last row's keys were searched from
+  const std::vector<std::size_t> deep = read_columns(p.ra, p.at_a);
+  for (std::size_t i = 0; i < na; ++i) {
+    if (!keyed_row(p.ra, i, deep, p.at_a, ka.data(), one_kind)) return Fast_path::give_up;
+    at = lower(p, ix, ka.data(), i > 0 && !p.key_less(ka.data(), last.data()) ? at : 0);
+    ka.swap(last);
+    std::size_t q = at;
+    while (q < ix.rows && !p.key_less(last.data(), &ix.keys[q * nk])) ++q;
+    if (q > at) {
+      m.parts.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(q)});
+      const tuple_members& cs = p.ra.rows[i]->tuple();
+      for (std::size_t j = 0; j < cells; ++j) m.own.push_back(cs[j].word());
+    }
+  }
+  let_go(p.ra.rows);
+  return m;
+}
+
+// The order in which the walk's last union takes the parts: the least part
+// first, then the others in ascending order. In the order of collections a
+// part of one row (a single element) comes before every longer part, and
+// parts of one kind come in the order of their rows; within a part, and
+// from one part to the next, the joined rows ascend.
+struct union_order {
+  std::size_t first = 0;     // the part taken first
+  std::size_t first_at = 0;  // where its rows stand among all in ascending order
+  std::size_t first_len = 0;
+  std::size_t total = 0;     // all joined rows
+
+  explicit union_order(const std::vector<part>& parts) {
+    if (parts[0].size() > 1)
+      for (std::size_t q = 1; q < parts.size(); ++q)
+        if (parts[q].size() == 1) {
+          first = q;
+          break;
+        }
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+      if (q == first) first_at = total;
+      total += parts[q].size();
+    }
+    first_len = parts[first].size();
+  }
+  // The part made i-th: the first part, then the others in order.
+  std::size_t made_as(std::size_t i) const { return i == 0 ? first : i <= first ? i - 1 : i; }
+  // The row made n-th at its place in ascending order.
+  std::size_t place(std::size_t n) const {
+    return n < first_at ? n + first_len : n < first_at + first_len ? n - first_at : n;
+  }
+};
+
+// The cells of the joined rows are shared with a and b: their counts go up
+// first, in a pass of their own with the cells of a few parts ahead fetched
+// (a and b lie scattered in memory, and a count's change waits for its
+// cell); the rows then take over these counts.
+void count_shared_cells(const a_matches& m, const b_index& ix, std::size_t a_cells, std::size_t b_cells) {
+  constexpr std::size_t ahead = 16;
+  const std::vector<part>& parts = m.parts;
+  const auto fetch = [&](std::size_t q) {
+    if (q >= parts.size()) return;
+    for (std::size_t j = 0; j < a_cells; ++j) Tabment::prefetch(m.own[q * a_cells + j], true);
+    for (std::size_t p = parts[q].from; p < parts[q].to && p < parts[q].from + 8u; ++p)
+      for (std::size_t j = 0; j < b_cells; ++j) Tabment::prefetch(ix.own[p * b_cells + j], true);
+  };
+  for (std::size_t q = 0; q < ahead; ++q) fetch(q);
+  for (std::size_t q = 0; q < parts.size(); ++q) {
+    fetch(q + ahead);
+    for (std::size_t j = 0; j < a_cells; ++j) Tabment::add_counts(m.own[q * a_cells + j], parts[q].size());
+    for (std::size_t p = parts[q].from; p < parts[q].to; ++p)
+      for (std::size_t j = 0; j < b_cells; ++j) Tabment::add_counts(ix.own[p * b_cells + j], 1);
+  }
+}
+
+// The joined rows as the union takes them (the first part, then the others),
+// and each one's place in ascending order as its key. The rows take over the
+// counts count_shared_cells added; where making them fails, the counts of
+// the rows not made are given back.
+void make_joined_rows(const a_matches& m, const b_index& ix, std::size_t a_cells, std::size_t b_cells,
+                      const union_order& u, std::vector<Tabment>& in_order, std::vector<int64_t>& keys) {
+  const auto counted = [](uintptr_t w) { return Tabment::adopt(w); };
+  const std::vector<part>& parts = m.parts;
   std::size_t made = 0, rows_made = 0;  // the parts made, and the rows of the next one
   try {
-    in_order.reserve(total);
-    keys.reserve(total);
+    in_order.reserve(u.total);
+    keys.reserve(u.total);
     std::size_t at = 0;  // the place of the next part's first row in ascending order
     for (; made < parts.size(); ++made) {
-      const std::size_t q = made_as(made);
+      const std::size_t q = u.made_as(made);
       if (made == 0) {
-        at = first_at;
+        at = u.first_at;
       } else if (made == 1) {
         at = 0;
       }
-      if (made > 0 && q == first + 1) at += first_len;
+      if (made > 0 && q == u.first + 1) at += u.first_len;
       for (rows_made = 0; parts[q].from + rows_made < parts[q].to;) {
         const std::size_t p = parts[q].from + rows_made;
         std::vector<Tabment> row;
-        row.reserve(width);
-        for (std::size_t j = 0; j < na_cells; ++j) row.push_back(counted(own_a[q * na_cells + j]));
-        for (std::size_t j = 0; j < nr; ++j) row.push_back(counted(own_b[p * nr + j]));
+        row.reserve(a_cells + b_cells);
+        for (std::size_t j = 0; j < a_cells; ++j) row.push_back(counted(m.own[q * a_cells + j]));
+        for (std::size_t j = 0; j < b_cells; ++j) row.push_back(counted(ix.own[p * b_cells + j]));
         ++rows_made;
         in_order.push_back(Tuple_t(std::move(row)));
         keys.push_back(static_cast<int64_t>(at++));
@@ -374,37 +417,62 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
       rows_made = 0;
     }
   } catch (...) {
-    // The counts of the rows not made are given back.
     for (; made < parts.size(); ++made, rows_made = 0) {
-      const std::size_t q = made_as(made);
+      const std::size_t q = u.made_as(made);
       for (std::size_t p = parts[q].from + rows_made; p < parts[q].to; ++p) {
-        for (std::size_t j = 0; j < na_cells; ++j) counted(own_a[q * na_cells + j]);
-        for (std::size_t j = 0; j < nr; ++j) counted(own_b[p * nr + j]);
+        for (std::size_t j = 0; j < a_cells; ++j) counted(m.own[q * a_cells + j]);
+        for (std::size_t j = 0; j < b_cells; ++j) counted(ix.own[p * b_cells + j]);
       }
     }
     throw;
   }
-  let_go(parts);
-  let_go(own_a);
-  let_go(own_b);
-  // Columns of mixed kinds: the order is compared, and any joined row out
-  // of order leaves the join to the walk.
-  if (!one_kind) {
-    const auto place = [&](std::size_t n) {
-      return n < first_at ? n + first_len : n < first_at + first_len ? n - first_at : n;
-    };
-    for (std::size_t n = 1; n < total; ++n)
-      if (Cmp_tab::cmp_tabment(in_order[place(n - 1)], in_order[place(n)]) >= 0) return std::nullopt;
-  }
+}
+
+// The pass: b indexed, a's rows matched, the joined rows made and put into
+// the set's tree. Gives up on a row of another form, a key that is no
+// integer held inline, fewer than two rows of a with partners (the one
+// selection is then the result, whose tree the walk builds), and, where
+// columns hold values of mixed kinds, joined rows out of order.
+std::optional<Tabment> pass_join(join_plan& p, const Tabment& a, const Tabment& b) {
+  // Every column of both holds values of one kind: the Tabment order among
+  // the joined rows is then the order of their rows of a and of b.
+  bool one_kind = true;
+  std::optional<b_index> ix = index_b(p, b, one_kind);
+  if (!ix) return Fast_path::give_up;
+  std::optional<a_matches> m = match_a(p, a, *ix, one_kind);
+  if (!m) return Fast_path::give_up;
+  let_go(ix->keys);
+  if (m->parts.size() < 2) return Fast_path::give_up;
+  const union_order u(m->parts);
+  const std::size_t a_cells = p.ra.names.size(), b_cells = p.rest_b.size();
+  count_shared_cells(*m, *ix, a_cells, b_cells);
+  std::vector<Tabment> in_order;
+  std::vector<int64_t> keys;
+  make_joined_rows(*m, *ix, a_cells, b_cells, u, in_order, keys);
+  m.reset();
+  ix.reset();
+  if (!one_kind)
+    for (std::size_t n = 1; n < u.total; ++n)
+      if (Cmp_tab::cmp_tabment(in_order[u.place(n - 1)], in_order[u.place(n)]) >= 0) return Fast_path::give_up;
   std::vector<scheme> cols;
-  for (const std::string& n : ra.names) cols.push_back(Inj(n));
-  for (const std::size_t j : rest_b) cols.push_back(Inj(rb.names[j]));
+  for (const std::string& n : p.ra.names) cols.push_back(Inj(n));
+  for (const std::size_t j : p.rest_b) cols.push_back(Inj(p.rb.names[j]));
   // What the readers knew of both holds for the joined rows.
   const uint8_t facts = static_cast<uint8_t>((a.coll_knows(coll_facts::names_upper) && b.coll_knows(coll_facts::names_upper)
                                                    ? coll_facts::names_upper
                                                    : 0) |
-                                              (ra.known && rb.known ? coll_facts::value_rows : 0));
-  return Tab_oper::coll_of_keyed_runs(Set, Tuple_s(std::move(cols)), in_order, first_len, keys, facts);
+                                              (p.ra.known && p.rb.known ? coll_facts::value_rows : 0));
+  return Tab_oper::coll_of_keyed_runs(Set, Tuple_s(std::move(cols)), in_order, u.first_len, keys, facts);
+}
+
+}  // namespace
+
+std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
+  // The operator takes the tags off first (a table read from a file has
+  // its name as its tag).
+  const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
+  const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
+  return Fast_path::run(plan_join(a, b), [&](join_plan& p) { return pass_join(p, a, b); });
 }
 
 }  // namespace Gibplus

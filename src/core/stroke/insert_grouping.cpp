@@ -23,6 +23,7 @@
 #include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/fast_path.hpp"
 
 namespace Stroke {
 
@@ -1126,17 +1127,19 @@ class grouping {
 namespace insert_detail {
 
 std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabment& y) {
+  // The plan: a set of values of one base type. The pass: every row a value
+  // of the first row's kind, each placed once.
   const scheme& s = y.coll_scheme();
-  if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return std::nullopt;
+  if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return Fast_path::give_up;
   std::vector<const Tabment*> l;
   l.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
   Types_util::tabc_iter([&l](const Tabment& x) { l.push_back(&x); }, rows);
-  if (l.empty() || l.front()->kind() != tbt_kind::El_tab) return std::nullopt;
+  if (l.empty() || l.front()->kind() != tbt_kind::El_tab) return Fast_path::give_up;
   // Values of one kind have one type name.
   const Types::value_kind k = l.front()->el().kind();
-  if (Tab_tree::type_v(l.front()->el()) != s.inj_name()) return std::nullopt;
+  if (Tab_tree::type_v(l.front()->el()) != s.inj_name()) return Fast_path::give_up;
   for (const Tabment* x : l)
-    if (x->kind() != tbt_kind::El_tab || x->el().kind() != k) return std::nullopt;
+    if (x->kind() != tbt_kind::El_tab || x->el().kind() != k) return Fast_path::give_up;
   set_shape shape;
   std::vector<const Tabment*> elems;
   for (const Tabment* x : l) {
@@ -1147,24 +1150,32 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   return set_of_shape(y, shape, [&](int i) { return *elems[static_cast<size_t>(i)]; });
 }
 
+namespace {
+
+// The grouping planned over y's element scheme (a fast path as
+// core/util/fast_path.hpp describes it), its pass pass (g) over the rows.
+template <class Pass>
+std::optional<Tabment> planned_grouping(const par& p, const Tabment& y, bool ordered_later, bool* in_order,
+                                        const Pass& pass) {
+  return Fast_path::run(grouping::plan(p, y.coll_scheme()), [&](grouping& g) {
+    if (ordered_later) g.ordered_later();
+    std::optional<Tabment> r = pass(g);
+    if (in_order) *in_order = r && g.in_order();
+    return r;
+  });
+}
+
+}  // namespace
+
 std::optional<Tabment> group_rows(const par& p, const tabc& rows, const Tabment& y, bool ordered_later,
                                   bool* in_order) {
-  std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
-  if (!g) return std::nullopt;
-  if (ordered_later) g->ordered_later();
-  std::optional<Tabment> r = g->run(rows, y);
-  if (in_order) *in_order = r && g->in_order();
-  return r;
+  return planned_grouping(p, y, ordered_later, in_order, [&](grouping& g) { return g.run(rows, y); });
 }
 
 std::optional<Tabment> group_extended_rows(const par& p, const tabc& rows, const Tabment& y, const new_cells& cells,
                                            bool ordered_later, bool* in_order) {
-  std::optional<grouping> g = grouping::plan(p, y.coll_scheme());
-  if (!g) return std::nullopt;
-  if (ordered_later) g->ordered_later();
-  std::optional<Tabment> r = g->run_extended(rows, y, cells);
-  if (in_order) *in_order = r && g->in_order();
-  return r;
+  return planned_grouping(p, y, ordered_later, in_order,
+                          [&](grouping& g) { return g.run_extended(rows, y, cells); });
 }
 
 }  // namespace insert_detail

@@ -12,6 +12,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/types_print_guard.hpp"
+#include "core/util/util.hpp"
 
 namespace Syntax_print {
 
@@ -85,15 +86,6 @@ constexpr std::array<const char*, oper2_constants> oper2_names = {
     "Op2_tocollsymbol"};
 
 // ---------------------------------------------- expressions, statements
-
-std::string join(const std::vector<std::string>& l, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < l.size(); ++i) {
-    if (i > 0) out += sep;
-    out += l[i];
-  }
-  return out;
-}
 
 std::string paths_text(const std::vector<mpath>& l, const std::string& sep) {
   std::string out;
@@ -251,12 +243,12 @@ struct Tree_printer {
       case ex_kind::Slash_ex:
         out += e.kind() == ex_kind::Dslash_ex ? "Dslash_ex(\n" : "Slash_ex(\n";
         out += c.sub(r.expr, "     ");
-        out += "," + join(r.names, ";\n") + ")";
+        out += "," + Util::join(r.names, ";\n") + ")";
         return;
       default:
         out += e.kind() == ex_kind::Forget_ex ? "Forget_ex(\n" : "Forget_minus_ex(\n";
         out += c.sub(r.expr, "    ");
-        out += "," + join(r.names, ";") + ")";
+        out += "," + Util::join(r.names, ";") + ")";
         return;
     }
   }
@@ -512,7 +504,7 @@ struct Tree_printer {
     const std::string line = std::to_string(t.line());
     if (t.kind() == tc_kind::TCRecExt2) {
       const auto& r = t.as<tc_recext2_r>();
-      const std::string ats = "[" + join(r.ats, ";") + "]";
+      const std::string ats = "[" + Util::join(r.ats, ";") + "]";
       out += "TCRecExt2(" + line + ats + ",\n";
       out += c.E(r.expr1);
       out += "\n";
@@ -522,7 +514,7 @@ struct Tree_printer {
       return;
     }
     const auto& r = t.as<tc_recext_r>();
-    const std::string ats = "[" + join(r.ats, ";") + "]";
+    const std::string ats = "[" + Util::join(r.ats, ";") + "]";
     out += "TCRecExt(" + line + ats + ",\n";
     out += c.E(r.expr1);
     out += "\n";

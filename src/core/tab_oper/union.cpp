@@ -42,6 +42,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
@@ -231,37 +232,41 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
 
 namespace {
 
-// tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
-// comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
-// gives the tree when the runs are out of order. elem (i) gives the handle
-// a node takes (a copy, one to move from or a new one, asked for once; from
-// several threads at once when the tree is large), ahead (i)
-// asks early for what elem (i) will read.
-template <class Elem, class Cmp, class Fallback, class Ahead>
-ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
-               const Fallback& fallback, const Ahead& ahead) {
-  if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n)
-    return fallback();
-  // Each run ascending; same[i]: l[i] equals the element before it in its run.
-  std::vector<char> same(n, 0);
+// The merge of two ascending runs of n elements (the first m, then the
+// rest), equal elements of the first run first, as the insertions see it.
+// Node k of the tree is the k-th element of the merged order, so the
+// insertions compare node numbers: under set insertion an element takes the
+// number of the first of its equals (inserted first, as the first run is),
+// under bag insertion its own (its equals inserted before it have smaller
+// ones).
+struct merged_runs {
+  std::vector<int32_t> node_of, elem_at;
+  // Under set insertion an element equal to one inserted before it (the
+  // first of its equals, in the first run if any is there) changes nothing.
+  std::vector<char> repeat;
+  // Whether the q-th element of the merged order is a node of the tree (the
+  // first of its equals under set insertion).
+  std::vector<char> is_node;
+};
+
+// Whether each run ascends; same[i]: element i equals the one before it in
+// its run.
+template <class Cmp>
+bool runs_ascend(std::size_t n, std::size_t m, const Cmp& cmp, std::vector<char>& same) {
+  same.assign(n, 0);
   for (std::size_t i = 1; i < n; ++i) {
     if (i == m) continue;
     const int d = cmp(i - 1, i);
-    if (d > 0) return fallback();
+    if (d > 0) return false;
     same[i] = d == 0;
   }
-  // The runs merged, equal elements of the first run first. Node k of the
-  // tree is the k-th element of the merged order, so the insertions compare
-  // node numbers: under set insertion an element takes the number of the
-  // first of its equals (inserted first, as the first run is), under bag
-  // insertion its own (its equals inserted before it have smaller ones).
-  std::vector<int32_t> node_of(n), elem_at(n);
-  // Under set insertion an element equal to one inserted before it (the
-  // first of its equals, in the first run if any is there) changes nothing.
-  std::vector<char> repeat(set ? n : 0, 0);
-  // Whether the q-th element of the merged order is a node of the tree (the
-  // first of its equals under set insertion).
-  std::vector<char> is_node(n, 1);
+  return true;
+}
+
+template <class Cmp>
+merged_runs merge_runs(std::size_t n, std::size_t m, bool set, const Cmp& cmp, const std::vector<char>& same) {
+  merged_runs r{std::vector<int32_t>(n), std::vector<int32_t>(n), std::vector<char>(set ? n : 0, 0),
+                std::vector<char>(n, 1)};
   std::size_t i = 0, k = m;
   bool prev_from_first = false;
   int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
@@ -283,42 +288,39 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
     }
     last_c = c_now;
     if (!equal) lead = p;
-    elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
-    node_of[next] = set ? lead : p;
+    r.elem_at[static_cast<std::size_t>(p)] = static_cast<int32_t>(next);
+    r.node_of[next] = set ? lead : p;
     if (set) {
-      repeat[next] = equal;
-      is_node[static_cast<std::size_t>(p)] = !equal;
+      r.repeat[next] = equal;
+      r.is_node[static_cast<std::size_t>(p)] = !equal;
     }
     prev_from_first = from_first;
   }
-  // When every insertion goes to the end (the second run adds only
-  // elements above all of the first), the tree is that of an ascending
-  // insertion, made without simulating the insertions.
-  bool appends = true;
-  for (std::size_t x = 0, top = 0; x < n && appends; ++x) {
-    if (set && repeat[x]) continue;
-    const auto v = static_cast<std::size_t>(node_of[x]) + 1;
-    appends = v > top;
+  return r;
+}
+
+// Whether every insertion goes to the end (the second run adds only elements
+// above all of the first): the tree is then that of an ascending insertion.
+bool only_appends(const merged_runs& r, bool set) {
+  const std::size_t n = r.node_of.size();
+  for (std::size_t x = 0, top = 0; x < n; ++x) {
+    if (set && r.repeat[x]) continue;
+    const auto v = static_cast<std::size_t>(r.node_of[x]) + 1;
+    if (v <= top) return false;
     top = v;
   }
-  if (appends) {
-    std::vector<int32_t> in_order;
-    in_order.reserve(n);
-    for (std::size_t q = 0; q < n; ++q)
-      if (is_node[q]) in_order.push_back(elem_at[q]);
-    const std::size_t count = in_order.size();
-    return ctree{static_cast<int64_t>(count), c, Tab_tree::ascending_tree_at(count, [&](std::size_t j) -> Tabment {
-                   return elem(static_cast<std::size_t>(in_order[j]));
-                 })};
-  }
-  // An element numbered above every one inserted before goes to the end:
-  // the whole first run, and every element of the second beyond the first.
-  Growing_tree g(n);
+  return true;
+}
+
+// The insertions by node number. An element numbered above every one
+// inserted before goes to the end: the whole first run, and every element
+// of the second beyond the first.
+void insert_merged(const merged_runs& r, bool set, Growing_tree& g) {
   const auto by_number = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
   int32_t top = -1;
-  for (std::size_t x = 0; x < n; ++x) {
-    if (set && repeat[x]) continue;
-    const int32_t v = node_of[x];
+  for (std::size_t x = 0; x < r.node_of.size(); ++x) {
+    if (set && r.repeat[x]) continue;
+    const int32_t v = r.node_of[x];
     if (v > top) {
       g.insert(v, set, by_number, true);
       top = v;
@@ -326,26 +328,58 @@ ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& el
       g.insert(v, set, by_number);
     }
   }
-  // Handles the caller holds already, or makes afresh, are moved into the
-  // nodes as they are made. Others are taken first, in the order of the node numbers, what
-  // the elements a little further on need asked for while these are taken;
-  // the nodes, made in an order of their own (children before parents),
-  // then take them over without reading the elements.
-  const auto at = [&elem_at](int32_t q) {
-    return static_cast<std::size_t>(elem_at[static_cast<std::size_t>(q)]);
-  };
+}
+
+// The nodes of the grown tree, each taking its element. Handles the caller
+// holds already, or makes afresh, are moved into the nodes as they are
+// made. Others are taken first, in the order of the node numbers, what the
+// elements a little further on need asked for while these are taken; the
+// nodes, made in an order of their own (children before parents), then take
+// them over without reading the elements.
+template <class Elem, class Ahead>
+Tab_tree::t nodes_of(const Growing_tree& g, const merged_runs& r, const Elem& elem, const Ahead& ahead) {
+  const auto at = [&r](int32_t q) { return static_cast<std::size_t>(r.elem_at[static_cast<std::size_t>(q)]); };
   if constexpr (!std::is_lvalue_reference_v<std::invoke_result_t<const Elem&, std::size_t>>) {
-    return ctree{g.count(), c, g.build([&](int32_t q) { return elem(at(q)); })};
+    return g.build([&](int32_t q) { return elem(at(q)); });
   } else {
+    const std::size_t n = r.elem_at.size();
     std::vector<Tabment> taken(n);
     for (std::size_t q = 0; q < n; ++q) {
-      if (q + 16 < n) ahead(static_cast<std::size_t>(elem_at[q + 16]));
-      if (is_node[q]) taken[q] = elem(static_cast<std::size_t>(elem_at[q]));
+      if (q + 16 < n) ahead(static_cast<std::size_t>(r.elem_at[q + 16]));
+      if (r.is_node[q]) taken[q] = elem(static_cast<std::size_t>(r.elem_at[q]));
     }
-    return ctree{g.count(), c, g.build([&taken](int32_t q) {
-                   return std::move(taken[static_cast<std::size_t>(q)]);
+    return g.build([&taken](int32_t q) { return std::move(taken[static_cast<std::size_t>(q)]); });
+  }
+}
+
+// tree_of_two_runs of the n elements elem (0) .. elem (n-1), cmp (i, k)
+// comparing elements i and k as Cmp_tab::cmp_tabment does; fallback ()
+// gives the tree when the runs are out of order. elem (i) gives the handle
+// a node takes (a copy, one to move from or a new one, asked for once; from
+// several threads at once when the tree is large), ahead (i)
+// asks early for what elem (i) will read.
+template <class Elem, class Cmp, class Fallback, class Ahead>
+ctree two_runs(std::size_t n, std::size_t m, bool set, collsym c, const Elem& elem, const Cmp& cmp,
+               const Fallback& fallback, const Ahead& ahead) {
+  std::vector<char> same;
+  if (n >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || m > n ||
+      !runs_ascend(n, m, cmp, same))
+    return fallback();
+  const merged_runs r = merge_runs(n, m, set, cmp, same);
+  same = {};
+  if (only_appends(r, set)) {
+    std::vector<int32_t> in_order;
+    in_order.reserve(n);
+    for (std::size_t q = 0; q < n; ++q)
+      if (r.is_node[q]) in_order.push_back(r.elem_at[q]);
+    const std::size_t count = in_order.size();
+    return ctree{static_cast<int64_t>(count), c, Tab_tree::ascending_tree_at(count, [&](std::size_t j) -> Tabment {
+                   return elem(static_cast<std::size_t>(in_order[j]));
                  })};
   }
+  Growing_tree g(n);
+  insert_merged(r, set, g);
+  return ctree{g.count(), c, nodes_of(g, r, elem, ahead)};
 }
 
 }  // namespace
@@ -611,6 +645,8 @@ std::optional<ctree> appended_words(const std::vector<int64_t>& w, std::size_t m
   return ctree{static_cast<int64_t>(count), c, Tab_tree::ascending_tree_at(count, at)};
 }
 
+// ---- the union of plain rows: plan and pass
+
 // The union of a and b when naming the rows after a's scheme and untagging
 // b leave them as they are: the elements of a and then those of b go
 // straight into the result, in the order the element lists would have.
@@ -618,28 +654,38 @@ std::optional<ctree> appended_words(const std::vector<int64_t>& w, std::size_t m
 // names them, each right around a value: untagging it and naming it after
 // the scheme gives the row back. Its tags are the same at every place, so
 // untagging keeps b's order and equal rows equal.
-std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
-  if (!untagging_keeps_order(b)) return std::nullopt;
-  const scheme& sa = a.coll_scheme();
-  // Every element is checked (a and b hold them while the union is built);
-  // a row that is not plain gives up, and the union is built by the rules.
-  // Rows whose values have the same kinds position by position, as the
-  // first element's, are in one consistent order. Integers held in their
-  // handles are kept as their words, which order as the Tabment order does:
-  // the merge of the two runs then compares those instead of going to the
-  // elements again.
+//
+// The plan takes a's scheme and the kinds of the first element's values;
+// the pass checks every element (a and b hold them while the union is
+// built): a row that is not plain gives up, and the union is built by the
+// rules. Rows whose values have the same kinds position by position, as the
+// first element's, are in one consistent order. Integers held in their
+// handles are kept as their words, which order as the Tabment order does:
+// the merge of the two runs then compares those instead of going to the
+// elements again.
+struct union_plan {
+  const scheme* sa = nullptr;  // a's element scheme
+  std::string kinds0;          // the kinds of the first element's values
+  // Elements of a base type: values, whose kinds are compared directly.
+  bool values = false;
+};
+
+std::optional<union_plan> plan_union(const Tabment& a, const Tabment& b) {
+  if (!untagging_keeps_order(b)) return Fast_path::give_up;
+  union_plan p;
+  p.sa = &a.coll_scheme();
   const Tabment* first = first_element(a.coll_contents());
   if (first == nullptr) first = first_element(b.coll_contents());
-  std::string kinds0;
-  if (first == nullptr || !plain_row(sa, *first, &kinds0, 0)) return std::nullopt;
-  // Elements of a base type: values, whose kinds are compared directly.
-  const bool values = sa.kind() == scheme_kind::Mixe_s ||
-                      (sa.kind() == scheme_kind::Inj && is_base_or_mixe(sa.inj_name()));
-  const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
-                                              Cmp_tab::tabc_len(b.coll_contents()));
-  // Large operands are walked in stretches by several threads (the walk
-  // waits on memory: the nodes and elements of a large set lie anywhere).
-  const bool large = total >= (std::size_t{1} << 16);
+  if (first == nullptr || !plain_row(*p.sa, *first, &p.kinds0, 0)) return Fast_path::give_up;
+  p.values = p.sa->kind() == scheme_kind::Mixe_s ||
+             (p.sa->kind() == scheme_kind::Inj && is_base_or_mixe(p.sa->inj_name()));
+  return p;
+}
+
+// The stretches of a's and then b's elements. Large operands are cut into
+// many, which several threads walk (the walk waits on memory: the nodes and
+// elements of a large set lie anywhere).
+std::vector<stretch> stretches_of(const Tabment& a, const Tabment& b, bool large) {
   std::vector<stretch> stretches;
   for (const bool of_b : {false, true}) {
     const tabc& x = of_b ? b.coll_contents() : a.coll_contents();
@@ -655,131 +701,176 @@ std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Ta
     for (std::size_t k = from; k < stretches.size(); ++k)
       stretches[k].expect = stretches[k].tree == nullptr ? 1 : (len >> depth) + (len >> (depth + 1)) + 1;
   }
-  std::vector<checked> parts(stretches.size());
-  std::atomic<bool> given_up{false};
-  const auto check_stretch = [&](std::size_t k) {
-    const stretch& st = stretches[k];
-    checked& out = parts[k];
-    out.words.reserve(st.whole != nullptr ? static_cast<std::size_t>(Cmp_tab::tabc_len(*st.whole)) : st.expect);
-    std::string kinds;
-    const auto check = [&](const Tabment& x) {
-      if (out.keyed) {
-        int64_t v = 0;
-        if (x.is_held() && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
-            Strint::inline_value(x.el().as_int(), v)) {
-          out.words.push_back(static_cast<int64_t>(x.word()));
-        } else {
-          out.keyed = false;
-          out.owned.reserve(out.words.size() + 1);
-          for (const int64_t w : out.words) out.owned.push_back(held_element(w));
-          out.words = {};
-        }
-      }
-      if (!out.keyed) out.owned.push_back(x);
-      if (values) {
-        if (x.kind() != tbt_kind::El_tab) return false;
-        out.same_kinds = out.same_kinds && static_cast<char>(x.el().kind()) == kinds0[0];
-      } else {
-        kinds.clear();
-        if (!plain_row(sa, x, &kinds, 0)) return false;
-        out.same_kinds = out.same_kinds && kinds == kinds0;
-      }
-      return true;
-    };
-    // The elements are checked a few thousand at a time, right behind the
-    // walk that finds them: the tree nodes just read and the elements asked
-    // for on the way down are still at hand.
-    std::vector<const Tabment*> found;
-    const auto check_found = [&] {
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        if (i + 8 < found.size()) found[i + 8]->prefetch();
-        if (!check(*found[i])) return false;
-      }
-      found.clear();
-      return !given_up.load(std::memory_order_relaxed);
-    };
-    bool ok = true;
-    if (st.whole != nullptr) {
-      Types_util::tabc_fold_left(
-          [&found](int acc, const Tabment& x) {
-            found.push_back(&x);
-            return acc;
-          },
-          0, *st.whole);
-      ok = check_found();
-    } else if (st.tree != nullptr) {
-      tree_walk w(st.tree);
-      while (ok && w.next(found, 4096)) ok = check_found();
+  return stretches;
+}
+
+// Checks one element of a stretch against the plan and keeps it in out: its
+// word while every element so far is a held integer, else its handle.
+bool check_element(const union_plan& p, const Tabment& x, checked& out, std::string& kinds) {
+  if (out.keyed) {
+    int64_t v = 0;
+    if (x.is_held() && x.kind() == tbt_kind::El_tab && x.el().kind() == value_kind::Int_v &&
+        Strint::inline_value(x.el().as_int(), v)) {
+      out.words.push_back(static_cast<int64_t>(x.word()));
+    } else {
+      out.keyed = false;
+      out.owned.reserve(out.words.size() + 1);
+      for (const int64_t w : out.words) out.owned.push_back(held_element(w));
+      out.words = {};
     }
-    if (ok && st.after != nullptr) ok = check(*st.after);
-    if (!ok) {
-      out.plain = false;
-      given_up.store(true, std::memory_order_relaxed);
-    }
-  };
-  if (large)
-    Util::parallel_for(stretches.size(), check_stretch);
-  else
-    for (std::size_t k = 0; k < stretches.size(); ++k) check_stretch(k);
-  bool one_order = orderly_kinds(kinds0);
-  bool keyed = true;
-  std::size_t m = 0;  // where b's elements begin
-  std::vector<std::size_t> at(parts.size() + 1, 0);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (!parts[k].plain) return std::nullopt;
-    one_order = one_order && parts[k].same_kinds;
-    keyed = keyed && parts[k].keyed;
-    at[k + 1] = at[k] + (parts[k].keyed ? parts[k].words.size() : parts[k].owned.size());
-    if (!stretches[k].of_b) m = at[k + 1];
   }
-  const std::size_t n = at.back();
-  // The words of all the elements, a's and then b's, when every one is a
-  // held integer; else their handles, which the nodes of the result take
-  // over.
-  std::vector<int64_t> words(keyed ? n : 0);
-  std::vector<Tabment> owned(keyed ? 0 : n);
-  const auto gather = [&](std::size_t k) {
-    checked& p = parts[k];
-    const auto to = static_cast<std::ptrdiff_t>(at[k]);
-    if (keyed)
-      std::copy(p.words.begin(), p.words.end(), words.begin() + to);
-    else if (p.keyed)
-      std::transform(p.words.begin(), p.words.end(), owned.begin() + to, held_element);
-    else
-      std::move(p.owned.begin(), p.owned.end(), owned.begin() + to);
-    p = checked{};
+  if (!out.keyed) out.owned.push_back(x);
+  if (p.values) {
+    if (x.kind() != tbt_kind::El_tab) return false;
+    out.same_kinds = out.same_kinds && static_cast<char>(x.el().kind()) == p.kinds0[0];
+  } else {
+    kinds.clear();
+    if (!plain_row(*p.sa, x, &kinds, 0)) return false;
+    out.same_kinds = out.same_kinds && kinds == p.kinds0;
+  }
+  return true;
+}
+
+// Checks the elements of one stretch into out. The elements are checked a
+// few thousand at a time, right behind the walk that finds them: the tree
+// nodes just read and the elements asked for on the way down are still at
+// hand. The first element that is not plain gives up, and tells the other
+// stretches to stop.
+void check_stretch(const union_plan& p, const stretch& st, checked& out, std::atomic<bool>& given_up) {
+  out.words.reserve(st.whole != nullptr ? static_cast<std::size_t>(Cmp_tab::tabc_len(*st.whole)) : st.expect);
+  std::string kinds;
+  std::vector<const Tabment*> found;
+  const auto check_found = [&] {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (i + 8 < found.size()) found[i + 8]->prefetch();
+      if (!check_element(p, *found[i], out, kinds)) return false;
+    }
+    found.clear();
+    return !given_up.load(std::memory_order_relaxed);
   };
-  if (large)
-    Util::parallel_for(parts.size(), gather);
-  else
-    for (std::size_t k = 0; k < parts.size(); ++k) gather(k);
+  bool ok = true;
+  if (st.whole != nullptr) {
+    Types_util::tabc_fold_left(
+        [&found](int acc, const Tabment& x) {
+          found.push_back(&x);
+          return acc;
+        },
+        0, *st.whole);
+    ok = check_found();
+  } else if (st.tree != nullptr) {
+    tree_walk w(st.tree);
+    while (ok && w.next(found, 4096)) ok = check_found();
+  }
+  if (ok && st.after != nullptr) ok = check_element(p, *st.after, out, kinds);
+  if (!ok) {
+    out.plain = false;
+    given_up.store(true, std::memory_order_relaxed);
+  }
+}
+
+// The checked elements of all stretches side by side: the words of all the
+// elements, a's and then b's, when every one is a held integer; else their
+// handles, which the nodes of the result take over.
+struct gathered {
+  std::vector<int64_t> words;
+  std::vector<Tabment> owned;
+  bool keyed = true;
+  bool one_order = true;  // every row of the first row's kinds, of a total order
+  std::size_t m = 0;      // where b's elements begin
+
+  std::size_t size() const { return keyed ? words.size() : owned.size(); }
   // All the elements, a and then b, where no node takes them over.
-  const auto elements = [&]() -> std::vector<Tabment> {
+  std::vector<Tabment> elements() {
     if (!keyed) return std::move(owned);
     std::vector<Tabment> all;
-    all.reserve(n);
+    all.reserve(words.size());
     for (const int64_t w : words) all.push_back(held_element(w));
     return all;
+  }
+};
+
+// Nothing where a stretch held an element that is not plain.
+std::optional<gathered> gather(const union_plan& p, std::vector<checked>& parts,
+                               const std::vector<stretch>& stretches, bool large) {
+  gathered g;
+  g.one_order = orderly_kinds(p.kinds0);
+  std::vector<std::size_t> at(parts.size() + 1, 0);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (!parts[k].plain) return Fast_path::give_up;
+    g.one_order = g.one_order && parts[k].same_kinds;
+    g.keyed = g.keyed && parts[k].keyed;
+    at[k + 1] = at[k] + (parts[k].keyed ? parts[k].words.size() : parts[k].owned.size());
+    if (!stretches[k].of_b) g.m = at[k + 1];
+  }
+  const std::size_t n = at.back();
+  if (g.keyed)
+    g.words.resize(n);
+  else
+    g.owned.resize(n);
+  const auto take = [&](std::size_t k) {
+    checked& c = parts[k];
+    const auto to = static_cast<std::ptrdiff_t>(at[k]);
+    if (g.keyed)
+      std::copy(c.words.begin(), c.words.end(), g.words.begin() + to);
+    else if (c.keyed)
+      std::transform(c.words.begin(), c.words.end(), g.owned.begin() + to, held_element);
+    else
+      std::move(c.owned.begin(), c.owned.end(), g.owned.begin() + to);
+    c = checked{};
   };
-  if (n < 2 || list_symbol(c) || !one_order) return coll_of(c, sa, elements());
+  if (large)
+    Util::parallel_for(parts.size(), take);
+  else
+    for (std::size_t k = 0; k < parts.size(); ++k) take(k);
+  return g;
+}
+
+// The collection of the gathered elements: a list, or the tree that
+// inserting a's and then b's elements gives.
+Tabment union_of_gathered(collsym c, const scheme& sa, gathered& g) {
+  const std::size_t n = g.size(), m = g.m;
+  if (n < 2 || list_symbol(c) || !g.one_order) return coll_of(c, sa, g.elements());
   const bool set = c == Set || c == Set_minus;
-  if (keyed) {
+  const auto fallback = [&] { return sets_detail::tree_of(g.elements(), set, c); };
+  if (g.keyed) {
+    const std::vector<int64_t>& words = g.words;
     if (std::optional<ctree> t = appended_words(words, m, set, c)) return Coll_t(c, sa, Tree_c(std::move(*t)));
     const auto by_word = [&words](std::size_t i, std::size_t k) {
       return words[i] < words[k] ? -1 : words[i] > words[k] ? 1 : 0;
     };
     return Coll_t(c, sa,
                   Tree_c(two_runs(
-                      n, m, set, c, [&words](std::size_t i) { return held_element(words[i]); }, by_word,
-                      [&] { return sets_detail::tree_of(elements(), set, c); }, [](std::size_t) {})));
+                      n, m, set, c, [&words](std::size_t i) { return held_element(words[i]); }, by_word, fallback,
+                      [](std::size_t) {})));
   }
+  std::vector<Tabment>& owned = g.owned;
   const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
   const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
   const auto by_order = [&owned](std::size_t i, std::size_t k) {
     return Cmp_tab::cmp_tabment(owned[i], owned[k]);
   };
-  return Coll_t(c, sa, Tree_c(two_runs(n, m, set, c, elem, by_order,
-                                       [&] { return sets_detail::tree_of(elements(), set, c); }, ahead)));
+  return Coll_t(c, sa, Tree_c(two_runs(n, m, set, c, elem, by_order, fallback, ahead)));
+}
+
+std::optional<Tabment> pass_union(const union_plan& p, collsym c, const Tabment& a, const Tabment& b) {
+  const auto total = static_cast<std::size_t>(Cmp_tab::tabc_len(a.coll_contents()) +
+                                              Cmp_tab::tabc_len(b.coll_contents()));
+  const bool large = total >= (std::size_t{1} << 16);
+  const std::vector<stretch> stretches = stretches_of(a, b, large);
+  std::vector<checked> parts(stretches.size());
+  std::atomic<bool> given_up{false};
+  const auto check = [&](std::size_t k) { check_stretch(p, stretches[k], parts[k], given_up); };
+  if (large)
+    Util::parallel_for(stretches.size(), check);
+  else
+    for (std::size_t k = 0; k < stretches.size(); ++k) check(k);
+  std::optional<gathered> g = gather(p, parts, stretches, large);
+  if (!g) return Fast_path::give_up;
+  return union_of_gathered(c, *p.sa, *g);
+}
+
+std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
+  return Fast_path::run(plan_union(a, b), [&](union_plan& p) { return pass_union(p, c, a, b); });
 }
 
 // Both collections with element schemes of their own.
@@ -787,11 +878,12 @@ Tabment union_colls(collsym c, const Tabment& a, const Tabment& b) {
   const scheme& sa = a.coll_scheme();
   if (Scheme_util::comp_no(b.coll_scheme()) != Scheme_util::comp_no(sa))
     refuse("Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
-  if (std::optional<Tabment> r = union_of_plain_rows(c, a, b)) return std::move(*r);
-  std::vector<Tabment> l;
-  for (const Tabment& x : Scheme_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
-  for (const Tabment& x : untagged_elements(b)) l.push_back(newname_at(sa, x, 0));
-  return coll_of(c, sa, l);
+  return Fast_path::or_walk(union_of_plain_rows(c, a, b), [&] {
+    std::vector<Tabment> l;
+    for (const Tabment& x : Scheme_util::tbt2list(a)) l.push_back(newname_at(sa, x, 0));
+    for (const Tabment& x : untagged_elements(b)) l.push_back(newname_at(sa, x, 0));
+    return coll_of(c, sa, l);
+  });
 }
 
 // ------------------------------------------------------- plain chains
@@ -822,34 +914,44 @@ bool as_collection(const Tabment& x, scheme& s, std::vector<Tabment>& elems) {
   }
 }
 
-// The element lists of all operands when the chain is one of plain rows.
-std::optional<std::vector<std::vector<Tabment>>> plain_chain(const std::vector<const Tabment*>& xs,
-                                                             scheme& s0) {
-  std::vector<std::vector<Tabment>> lists(xs.size());
-  std::string kinds0, kinds;
-  bool first_row = true;
+// The plan of a chain: every operand a collection (or one element) of one
+// element scheme, the last one keeping its order when its tags come off;
+// the element lists of all operands.
+struct chain_plan {
+  scheme s;
+  std::vector<std::vector<Tabment>> lists;
+};
+
+std::optional<chain_plan> plan_chain(const std::vector<const Tabment*>& xs) {
+  chain_plan p;
+  p.lists.resize(xs.size());
   for (std::size_t i = 0; i < xs.size(); ++i) {
     scheme s;
-    if (!as_collection(*xs[i], s, lists[i])) return std::nullopt;
-    if (i + 1 == xs.size() && !untagging_keeps_order(*xs[i])) return std::nullopt;
+    if (!as_collection(*xs[i], s, p.lists[i])) return Fast_path::give_up;
+    if (i + 1 == xs.size() && !untagging_keeps_order(*xs[i])) return Fast_path::give_up;
     if (i == 0) {
-      s0 = s;
-      if (s0.kind() == scheme_kind::Empty_s) return std::nullopt;
-    } else if (!generic_equal(s, s0)) {
-      return std::nullopt;
-    }
-    for (const Tabment& row : lists[i]) {
-      kinds.clear();
-      if (!plain_row(s0, row, &kinds, 0)) return std::nullopt;
-      if (first_row) {
-        kinds0 = kinds;
-        first_row = false;
-      } else if (kinds != kinds0) {
-        return std::nullopt;
-      }
+      p.s = s;
+      if (p.s.kind() == scheme_kind::Empty_s) return Fast_path::give_up;
+    } else if (!generic_equal(s, p.s)) {
+      return Fast_path::give_up;
     }
   }
-  return lists;
+  return p;
+}
+
+// Whether every row of l is plain in s, each with the kinds of the values
+// of the first row met (kept in kinds0, which may hold them already).
+bool rows_of_kinds(const scheme& s, const std::vector<Tabment>& l, std::optional<std::string>& kinds0) {
+  std::string kinds;
+  for (const Tabment& row : l) {
+    kinds.clear();
+    if (!plain_row(s, row, &kinds, 0)) return false;
+    if (!kinds0)
+      kinds0 = kinds;
+    else if (kinds != *kinds0)
+      return false;
+  }
+  return true;
 }
 
 // The chain over plain rows in one pass (see the head of this file).
@@ -877,17 +979,8 @@ Tabment plain_union(collsym c, const scheme& s, std::vector<std::vector<Tabment>
 
 Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vector<Tabment>& l) {
   if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
-  std::string kinds0, kinds;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    kinds.clear();
-    if (!plain_row(s, l[i], &kinds, 0)) return coll_of(c, s, l);
-    if (i == 0) {
-      if (!orderly_kinds(kinds)) return coll_of(c, s, l);
-      kinds0 = kinds;
-    } else if (kinds != kinds0) {
-      return coll_of(c, s, l);
-    }
-  }
+  std::optional<std::string> kinds;
+  if (!rows_of_kinds(s, l, kinds) || !orderly_kinds(*kinds)) return coll_of(c, s, l);
   return Coll_t(c, s, Tree_c(tree_of_two_runs(l, l.size(), c == Set || c == Set_minus, c)));
 }
 
@@ -976,11 +1069,17 @@ Tabment union_fold_t(collsym c, const tabments& heads, const Tabment& last) {
   xs.reserve(heads.size() + 1);
   for (const Tabment& h : heads) xs.push_back(&h);
   xs.push_back(&last);
-  scheme s;
-  if (auto lists = plain_chain(xs, s)) return plain_union(c, s, *lists);
-  Tabment acc = last;
-  for (std::size_t i = heads.size(); i-- > 0;) acc = union_t_def1(c, heads[i], acc);
-  return acc;
+  const auto pass = [c](chain_plan& p) -> std::optional<Tabment> {
+    std::optional<std::string> kinds;
+    for (const std::vector<Tabment>& l : p.lists)
+      if (!rows_of_kinds(p.s, l, kinds)) return Fast_path::give_up;
+    return plain_union(c, p.s, p.lists);
+  };
+  return Fast_path::or_walk(Fast_path::run(plan_chain(xs), pass), [&] {
+    Tabment acc = last;
+    for (std::size_t i = heads.size(); i-- > 0;) acc = union_t_def1(c, heads[i], acc);
+    return acc;
+  });
 }
 
 Tabment flatten_t(const Tabment& t) {

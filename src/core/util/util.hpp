@@ -94,6 +94,8 @@ std::vector<std::string> splitoncharlist_utf8(const std::string& s, const std::v
 std::vector<std::string> splitonchar_utf8(const std::string& s, const std::string& sep);
 // The parts between commas outside parentheses, blanks dropped.
 std::vector<std::string> split(const std::string& s);
+// The texts of l one after the other, sep between each two.
+std::string join(const std::vector<std::string>& l, const std::string& sep);
 std::string string_end(const std::string& s, int64_t n);
 int64_t findsub(const std::string& p, const std::string& s, int64_t i);
 std::string minus_str(const std::string& s, const std::string& t);

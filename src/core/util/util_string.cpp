@@ -353,6 +353,15 @@ std::vector<std::string> split(const std::string& s) {
   return r;
 }
 
+std::string join(const std::vector<std::string>& l, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (i > 0) out += sep;
+    out += l[i];
+  }
+  return out;
+}
+
 std::string string_end(const std::string& s, int64_t n) {
   if (n < 0 || n > static_cast<int64_t>(s.size())) throw Velk::Invalid_argument(sub_failure);
   return s.substr(static_cast<std::size_t>(n));

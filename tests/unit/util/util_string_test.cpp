@@ -203,6 +203,10 @@ TEST(UtilString, Splitting) {
     EXPECT_EQ(Util::splitonchar_utf8(c.in, ","), c.utf8) << c.in;
     EXPECT_EQ(Util::split(c.in), c.commas) << c.in;
   }
+  // join puts the separator between each two parts, none at the ends.
+  EXPECT_EQ(Util::join({"a", "", "b"}, ";\n"), "a;\n;\nb");
+  EXPECT_EQ(Util::join({"a"}, ","), "a");
+  EXPECT_EQ(Util::join({}, ","), "");
   EXPECT_EQ(Util::splitoncharlist_utf8("a\xc3\xa4" "b;c", {"\xc3\xa4", ";"}), (S{"a", "b", "c"}));
   EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Util::splitonchar_utf8("a,\xe2\x82", ","); }), "String.sub / Bytes.sub");
 }
