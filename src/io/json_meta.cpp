@@ -75,6 +75,9 @@ Tabment plain(const Tabment& t, int depth) {
 value typed(const value& v, const std::string& type) {
   value_kind k{};
   if (!kind_of_type(type, k) || v.kind() == k) return v;
+  // PZAHL is the type of a column of integers among decimals: an integer
+  // stays one (a decimal is written with its point).
+  if (k == value_kind::Float_v && v.kind() == value_kind::Int_v) return v;
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v ||
                      v.kind() == value_kind::Onr_v;
   const std::string text = texty ? v.as_text() : Value_util::string_of_value(v);

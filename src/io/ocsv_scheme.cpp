@@ -200,13 +200,17 @@ class scheme_parts {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         p.k = part::kind::Leaf;
-        if (Value_util::is_value_name(n) || is_mixed(n)) {
+        // A name of a type is that type, unless a rule makes it a tag of
+        // its own (a tag named TEXT over words: TEXT ! WORT).
+        const scheme* own = rules_.find(n);
+        const bool tag_named_by_type = own != nullptr && (own->kind() != scheme_kind::Inj || own->inj_name() != n);
+        if ((Value_util::is_value_name(n) || is_mixed(n)) && !tag_named_by_type) {
           p.type = is_mixed(n) ? "MIXE" : n;
           ++col;
           break;
         }
         p.name = n;
-        const scheme* r = rules_.find(n);
+        const scheme* r = own;
         if (r == nullptr) {
           ++col;
           break;
@@ -299,6 +303,13 @@ std::string type_by_cells(const field_rows& f, size_t col, bool optional_head) {
   return boo ? "BOOL" : integ ? "ZAHL" : flt ? "PZAHL" : word ? "WORT" : "TEXT";
 }
 
+// An optional "-" and digits only.
+bool is_plain_integer(std::string_view c) {
+  const size_t from = !c.empty() && c.front() == '-' ? 1 : 0;
+  return c.size() > from && std::all_of(c.begin() + static_cast<std::ptrdiff_t>(from), c.end(),
+                                        [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 class builder {
  public:
   builder(const field_rows& f, const std::string& name) : f_(f), name_(name) {}
@@ -375,6 +386,9 @@ class builder {
       // "true"), then the strict reading of the type.
       if (p.type == "BOOL" && is_bool(c)) return Bool_v(get_bool(c));
       if (p.type == "ZAHL" && is_int(c)) return Int_v(get_int(c));
+      // PZAHL is the type of a column of integers among decimals: the form
+      // writes a decimal with its point, so an integer's text is an integer.
+      if (p.type == "PZAHL" && is_plain_integer(c)) return Value_util::suggest_El_tab(text).el();
       if (p.type == "PZAHL" && is_float(c)) return Float_v(get_float(c));
       return Value_util::text2value(text, p.type);
     } catch (const Velk::Exn& e) {
