@@ -320,6 +320,11 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
             Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})}),
        // The header names the words (Wl): the name comes back on them.
        "{[<N>'a';3{<Z>'7';};{<W>'u';<W>'v';};];[<N>'b';3{};{};];}"},
+      {"a tag named by a type and integers among decimals",
+       Lst(Tuple_s({Inj("TEXT"), Inj("P")}),
+           {Tup({Tg("TEXT", W("a")), Tg("P", I(1))}), Tup({Tg("TEXT", W("b")), Tg("P", F(2.5))})}),
+       // The header names the tag as a file's name is read (TEXT_).
+       "{[<TEXT_>'a';<P>'1';];[<TEXT_>'b';<P>'2.5';];}"},
   };
   for (const auto& c : cases) {
     for (const bool both : {true, false}) {

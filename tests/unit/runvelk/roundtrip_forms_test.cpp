@@ -23,10 +23,9 @@
 //   (json: its keys; csv: its header) give a name that is a base type name
 //   or TABMENT a trailing "_" (a tag TEXT reads back as TEXT_), the one
 //   rule of every reader of files;
-// - csv without META (meta mode "normal") types every column as one, by all
-//   its cells: integers in a column of decimals read back as decimals, and
-//   a column whose cells are all empty (an element that holds nothing)
-//   reads back as empty texts.
+// - csv without META (meta mode "normal") types a column of names by all
+//   its cells: a column whose cells are all empty (an element that holds
+//   nothing) reads back as empty texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,9 +345,6 @@ const std::set<std::string> expected_failures = {
 // The cases that read back as the expectations above say, with what they
 // read back as (the text of text_of in meta mode "normal").
 const std::map<std::string, std::string> reads_back_as = {
-    // csv without META: a column of integers among decimals is PZAHL.
-    {"integers among decimals / csv / normal", "{'1.';'2.5';'-3.';}"},
-    {"integers among decimals / csv / normal answer", "{'1.';'2.5';'-3.';}"},
     // csv without META: a column of empty cells is TEXT.
     {"entity holding an empty element / csv / normal", "{[<N>'Wil';<E>'';];[<N>'Bern';<E>'';];}"},
     {"entity holding an empty element / csv / normal answer", "{[<N>'Wil';<E>'';];[<N>'Bern';<E>'';];}"},

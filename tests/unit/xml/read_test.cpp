@@ -211,6 +211,13 @@ TEST(XmlReader, WrittenShapesReadBack) {
   expect_same(back(tag("L", coll(List, Tuple_s({}), {tup({}), tup({})}))),
               tag("L", coll(List, Tuple_s({}), {tup({}), tup({})})), "list of empty tuples");
   expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
+  // The ment form states the empty record as a META rule with an empty
+  // right side; inside other parts it has no scheme text and is refused.
+  const Tabment with_empty = tag("E", tup({tag("N", word("x")), tag("F", tup({}))}));
+  expect_same(Maketbt::mentstring2tbt(Tabment2table::ment_file_text(with_empty)), with_empty, "ment empty record");
+  EXPECT_EQ(failure_of([&] { Tabment2table::ment_file_text(tag("L", coll(List, Tuple_s({}), {tup({})}))); }),
+            "Types.Fehler: Die Form ment kann den Teil L (Regel L !  l) nicht tragen: er hat leere Tupel (leere "
+            "Records) unter anderen Teilen");
   EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
 }
 
