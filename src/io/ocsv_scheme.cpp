@@ -459,6 +459,36 @@ std::vector<std::string_view> header_cells(std::string_view h) {
   return cells;
 }
 
+// The header of one name over rows that end in ";" as the form writes
+// them: a record of one value (the form's rows end every cell with ";",
+// which the rows of another program's CSV of one column do not), read as a
+// tuple, so that its tag is not taken for the table's. `rows`: the text
+// after the header, as far as it is known.
+std::optional<scheme> one_name_over_written_rows(const std::vector<std::string_view>& h, std::string_view rows) {
+  if (h.size() != 1) return std::nullopt;
+  const std::string name(h.front());
+  if (name.empty() || name.find_first_of(" \t\"',;()|?!") != std::string::npos) return std::nullopt;
+  size_t lines = 0;
+  for (size_t from = 0; from < rows.size();) {
+    const size_t end = line_end(rows, from);
+    std::string_view line = rows.substr(from, end - from);
+    from = end;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.back() != ';') return std::nullopt;
+    ++lines;
+  }
+  if (lines == 0) return std::nullopt;
+  try {
+    const scheme s = Scheme_util::get_scheme(name);
+    if (s.kind() != scheme_kind::Inj || Value_util::is_value_name(s.inj_name()) || is_mixed(s.inj_name()))
+      return std::nullopt;
+    return Tuple_s({s});
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<scheme> written_header_scheme(const std::vector<std::string_view>& h) {
@@ -508,7 +538,9 @@ std::optional<Tabment> tabment_of_written_content(const std::string& content, co
   }
   // The header line: the scheme text of a csv answer in meta mode "normal".
   const size_t header_end = line_end(s, start);
-  const std::optional<scheme> root = written_header_scheme(header_cells(s.substr(start, header_end - start)));
+  const std::vector<std::string_view> cells = header_cells(s.substr(start, header_end - start));
+  std::optional<scheme> root = written_header_scheme(cells);
+  if (!root) root = one_name_over_written_rows(cells, s.substr(header_end));
   if (!root) return std::nullopt;
   return by_scheme(s.substr(header_end), lines_in(s.substr(0, header_end)) + 1, *root, {}, name, true);
 }
@@ -517,7 +549,9 @@ bool written_content_head(std::string_view head) {
   const size_t start = head.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
   if (head.compare(start, 6, "<META!") == 0) return true;
-  return written_header_scheme(header_cells(head.substr(start, line_end(head, start) - start))).has_value();
+  const size_t header_end = line_end(head, start);
+  const std::vector<std::string_view> cells = header_cells(head.substr(start, header_end - start));
+  return written_header_scheme(cells).has_value() || one_name_over_written_rows(cells, head.substr(header_end));
 }
 
 Tabment tabment_of_meta_content(const std::string& content, const std::string& name) {
