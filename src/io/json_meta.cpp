@@ -75,6 +75,9 @@ Tabment plain(const Tabment& t, int depth) {
 value typed(const value& v, const std::string& type) {
   value_kind k{};
   if (!kind_of_type(type, k) || v.kind() == k) return v;
+  // PZAHL is the type of a column of integers among decimals: an integer
+  // stays one (a decimal is written with its point).
+  if (k == value_kind::Float_v && v.kind() == value_kind::Int_v) return v;
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v ||
                      v.kind() == value_kind::Onr_v;
   const std::string text = texty ? v.as_text() : Value_util::string_of_value(v);
@@ -148,10 +151,32 @@ class walk {
     } else if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == 1 &&
                t.tuple().front().kind() == tbt_kind::Tag0 && t.tuple().front().tag_name() == n) {
       inner = &t.tuple().front().tag_tbt();
+    } else if (t.kind() == tbt_kind::Tuple_t) {
+      return beside_nothing(t, n, *r, depth);
     } else {
       throw no_fit{};
     }
     return Tag0(n, of(*inner, *r, depth + 1));
+  }
+
+  // A tuple of the tag n and members that are nothing (an element declared
+  // EMPTY beside an attribute: the rule's scheme text leaves its "()" out,
+  // so the rule names the tag alone): the tag read by its rule r, the
+  // nothing kept in its place.
+  Tabment beside_nothing(const Tabment& t, const std::string& n, const scheme& r, int depth) {
+    std::vector<Tabment> l;
+    size_t tags = 0;
+    for (const Tabment& c : t.tuple()) {
+      if (c.kind() == tbt_kind::Empty_t) {
+        l.push_back(c);
+      } else if (c.kind() == tbt_kind::Tag0 && c.tag_name() == n && tags++ == 0) {
+        l.push_back(Tag0(n, of(c.tag_tbt(), r, depth + 1)));
+      } else {
+        throw no_fit{};
+      }
+    }
+    if (tags != 1) throw no_fit{};
+    return Tuple_t(std::move(l));
   }
 
   Tabment collection(const Tabment& t, const scheme& s, int depth) {
@@ -178,6 +203,8 @@ class walk {
     std::vector<bool> used(m.size(), false);
     std::vector<Tabment> out;
     out.reserve(l.size());
+    std::vector<size_t> from;  // the member of each part, npos for an absent one
+    from.reserve(l.size());
     size_t i = 0;  // the next member in order
     const auto skip_used = [&] {
       while (i < m.size() && used[i]) ++i;
@@ -199,25 +226,58 @@ class walk {
         if (j == m.size()) {
           if (!optional) throw no_fit{};
           out.push_back(Coll_t(S1, c.coll_elem(), Empty_c));
+          from.push_back(npos);
           continue;
         }
         used[j] = true;
         out.push_back(of(m[j], c, depth + 1));
+        from.push_back(j);
         continue;
       }
       // An optional part without a name is null when it is empty (files
       // written before left it out).
       if (optional && (i >= m.size() || m[i].kind() == tbt_kind::Tag0)) {
         out.push_back(Coll_t(S1, c.coll_elem(), Empty_c));
+        from.push_back(npos);
         continue;
       }
       if (i >= m.size()) throw no_fit{};
       used[i] = true;
       out.push_back(of(m[i], c, depth + 1));
+      from.push_back(i);
     }
-    for (const bool u : used)
-      if (!u) throw no_fit{};
-    return Tuple_t(std::move(out));
+    return with_nothing_left(std::move(out), from, m, used);
+  }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // The parts with the members no rule took: a member that is nothing (an
+  // element declared EMPTY beside attributes, written as null) has no
+  // component in the rules, whose scheme text leaves "()" out of a tuple;
+  // it keeps its place after the part of the member before it. Any other
+  // member left does not fit.
+  static Tabment with_nothing_left(std::vector<Tabment> out, const std::vector<size_t>& from,
+                                   const tuple_members& m, const std::vector<bool>& used) {
+    bool all = true;
+    for (size_t k = 0; k < m.size(); ++k) {
+      if (used[k]) continue;
+      if (m[k].kind() != tbt_kind::Empty_t) throw no_fit{};
+      all = false;
+    }
+    if (all) return Tuple_t(std::move(out));
+    std::vector<Tabment> l;
+    l.reserve(m.size() + out.size());
+    size_t next = 0;  // the next member left to place
+    const auto place_left_before = [&](size_t limit) {
+      for (; next < limit && next < m.size(); ++next)
+        if (!used[next]) l.push_back(m[next]);
+    };
+    for (size_t k = 0; k < out.size(); ++k) {
+      if (from[k] != npos) place_left_before(from[k]);
+      l.push_back(std::move(out[k]));
+    }
+    place_left_before(m.size());
+    return Tuple_t(std::move(l));
   }
 
   Scheme_util::Rule_index rules_;

@@ -330,9 +330,10 @@ class parser {
       case tok::WORT: return El_tab(Stringi_v(t.text));
       case tok::SNR: return El_tab(Onr_v(t.text));
       case tok::NAME:
-        // A name stands alone only inside an array or object, and only in
-        // the plain dialect.
-        if (top || typed_) error(cur_, cur_.kind == tok::EOF_ ? "unexpected end of input" : "expected ':'");
+        // A name stands alone inside an array or object, or as the whole
+        // text (the json form of a single word), and only in the plain
+        // dialect.
+        if (typed_ || (top && cur_.kind != tok::EOF_)) error(cur_, "expected ':'");
         return verbatim_ ? El_tab(String_v(t.text)) : typed_string_value(t.text);
       case tok::STRING:
         if (typed_) error(t);

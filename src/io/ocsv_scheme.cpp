@@ -200,13 +200,17 @@ class scheme_parts {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         p.k = part::kind::Leaf;
-        if (Value_util::is_value_name(n) || is_mixed(n)) {
+        // A name of a type is that type, unless a rule makes it a tag of
+        // its own (a tag named TEXT over words: TEXT ! WORT).
+        const scheme* own = rules_.find(n);
+        const bool tag_named_by_type = own != nullptr && (own->kind() != scheme_kind::Inj || own->inj_name() != n);
+        if ((Value_util::is_value_name(n) || is_mixed(n)) && !tag_named_by_type) {
           p.type = is_mixed(n) ? "MIXE" : n;
           ++col;
           break;
         }
         p.name = n;
-        const scheme* r = rules_.find(n);
+        const scheme* r = own;
         if (r == nullptr) {
           ++col;
           break;
@@ -299,6 +303,13 @@ std::string type_by_cells(const field_rows& f, size_t col, bool optional_head) {
   return boo ? "BOOL" : integ ? "ZAHL" : flt ? "PZAHL" : word ? "WORT" : "TEXT";
 }
 
+// An optional "-" and digits only.
+bool is_plain_integer(std::string_view c) {
+  const size_t from = !c.empty() && c.front() == '-' ? 1 : 0;
+  return c.size() > from && std::all_of(c.begin() + static_cast<std::ptrdiff_t>(from), c.end(),
+                                        [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 class builder {
  public:
   builder(const field_rows& f, const std::string& name) : f_(f), name_(name) {}
@@ -375,6 +386,9 @@ class builder {
       // "true"), then the strict reading of the type.
       if (p.type == "BOOL" && is_bool(c)) return Bool_v(get_bool(c));
       if (p.type == "ZAHL" && is_int(c)) return Int_v(get_int(c));
+      // PZAHL is the type of a column of integers among decimals: the form
+      // writes a decimal with its point, so an integer's text is an integer.
+      if (p.type == "PZAHL" && is_plain_integer(c)) return Value_util::suggest_El_tab(text).el();
       if (p.type == "PZAHL" && is_float(c)) return Float_v(get_float(c));
       return Value_util::text2value(text, p.type);
     } catch (const Velk::Exn& e) {
@@ -445,6 +459,36 @@ std::vector<std::string_view> header_cells(std::string_view h) {
   return cells;
 }
 
+// The header of one name over rows that end in ";" as the form writes
+// them: a record of one value (the form's rows end every cell with ";",
+// which the rows of another program's CSV of one column do not), read as a
+// tuple, so that its tag is not taken for the table's. `rows`: the text
+// after the header, as far as it is known.
+std::optional<scheme> one_name_over_written_rows(const std::vector<std::string_view>& h, std::string_view rows) {
+  if (h.size() != 1) return std::nullopt;
+  const std::string name(h.front());
+  if (name.empty() || name.find_first_of(" \t\"',;()|?!") != std::string::npos) return std::nullopt;
+  size_t lines = 0;
+  for (size_t from = 0; from < rows.size();) {
+    const size_t end = line_end(rows, from);
+    std::string_view line = rows.substr(from, end - from);
+    from = end;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.back() != ';') return std::nullopt;
+    ++lines;
+  }
+  if (lines == 0) return std::nullopt;
+  try {
+    const scheme s = Scheme_util::get_scheme(name);
+    if (s.kind() != scheme_kind::Inj || Value_util::is_value_name(s.inj_name()) || is_mixed(s.inj_name()))
+      return std::nullopt;
+    return Tuple_s({s});
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<scheme> written_header_scheme(const std::vector<std::string_view>& h) {
@@ -494,7 +538,9 @@ std::optional<Tabment> tabment_of_written_content(const std::string& content, co
   }
   // The header line: the scheme text of a csv answer in meta mode "normal".
   const size_t header_end = line_end(s, start);
-  const std::optional<scheme> root = written_header_scheme(header_cells(s.substr(start, header_end - start)));
+  const std::vector<std::string_view> cells = header_cells(s.substr(start, header_end - start));
+  std::optional<scheme> root = written_header_scheme(cells);
+  if (!root) root = one_name_over_written_rows(cells, s.substr(header_end));
   if (!root) return std::nullopt;
   return by_scheme(s.substr(header_end), lines_in(s.substr(0, header_end)) + 1, *root, {}, name, true);
 }
@@ -503,7 +549,9 @@ bool written_content_head(std::string_view head) {
   const size_t start = head.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
   if (head.compare(start, 6, "<META!") == 0) return true;
-  return written_header_scheme(header_cells(head.substr(start, line_end(head, start) - start))).has_value();
+  const size_t header_end = line_end(head, start);
+  const std::vector<std::string_view> cells = header_cells(head.substr(start, header_end - start));
+  return written_header_scheme(cells).has_value() || one_name_over_written_rows(cells, head.substr(header_end));
 }
 
 Tabment tabment_of_meta_content(const std::string& content, const std::string& name) {

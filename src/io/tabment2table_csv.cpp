@@ -28,6 +28,7 @@
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
+#include "core/scheme/read_names.hpp"
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
@@ -89,6 +90,13 @@ bool is_leaf_rule(const scheme& r) {
          (r.kind() == scheme_kind::Inj && (Value_util::is_value_name(r.inj_name()) || r.inj_name() == "MIXE"));
 }
 
+// Whether the rule r of the tag n is that of a tag named by a type (TEXT,
+// MIXE, TABMENT, ...), not the type itself.
+bool names_a_type(const std::string& n, const scheme& r) {
+  if (!Read_names::is_reserved(n)) return false;
+  return r.kind() != scheme_kind::Inj || r.inj_name() != n;
+}
+
 // The scheme with the names of structures replaced by their rules, so that
 // the header shows the nesting of the columns: names of values stay (they
 // name the columns); a name met again on its own path stays too. A name of
@@ -99,6 +107,11 @@ scheme expanded(const scheme& s, const Scheme_util::Rule_index& d, std::vector<s
   switch (s.kind()) {
     case scheme_kind::Inj: {
       const std::string& n = s.inj_name();
+      if (const scheme* r = d.find(n); r != nullptr && names_a_type(n, *r)) {
+        // A tag named by a type is written as a reader of files names it
+        // (TEXT_): as it is, the header would say a value of that type.
+        return Inj(Read_names::outside_name(n, [&](std::string_view m) { return d.find(std::string(m)) != nullptr; }));
+      }
       if (Value_util::is_value_name(n) || std::find(path.begin(), path.end(), n) != path.end()) return s;
       const scheme* r = d.find(n);
       if (r == nullptr || r->kind() == scheme_kind::Empty_s || is_leaf_rule(*r)) return s;

@@ -12,6 +12,7 @@
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/value/value_text.hpp"
 #include "io/tab_meta.hpp"
 
@@ -153,8 +154,37 @@ struct ment_parts {
   std::string xml;
 };
 
+// Whether s holds the empty tuple below its top.
+bool holds_empty_tuple(const scheme& s, int depth) {
+  check_depth(depth, "ment");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      return (e.kind() == scheme_kind::Tuple_s && e.schemes().empty()) || holds_empty_tuple(e, depth + 1);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& x : s.schemes())
+        if ((x.kind() == scheme_kind::Tuple_s && x.schemes().empty()) || holds_empty_tuple(x, depth + 1)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// The META line of the empty tuple (an empty record) is a rule with an
+// empty right side; inside a scheme text it has no spelling (" l" is no
+// scheme), so the form refuses it there.
+void refuse_empty_tuples_inside(const dtd& d) {
+  for (const auto& [n, s] : d)
+    if (holds_empty_tuple(s, 0))
+      throw Fehler("Die Form ment kann den Teil " + n + " (Regel " + n + " ! " + Scheme_util::string_of_scheme(s) +
+                   ") nicht tragen: er hat leere Tupel (leere Records) unter anderen Teilen");
+}
+
 // readable: the text is to read back (a file, or an answer with its META
-// block), so names that XML does not take, and names of types, are refused.
+// block), so names that XML does not take, names of types and empty tuples
+// that the META lines cannot state are refused.
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Maketbt::refuse_structures_among_values(root, "ment");
   const dtd d = Scheme_util::dtd_t(root, true);
@@ -162,6 +192,7 @@ ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   if (readable) {
     Maketbt::refuse_names_xml_cannot_hold(d, "ment");
     Maketbt::refuse_type_names(root, d, "ment");
+    refuse_empty_tuples_inside(d);
   }
   Maketbt::element_text_kinds k;
   Xml::xml x = Maketbt::tbt2xml(root, d, k);

@@ -19,6 +19,7 @@
 #include "core/scheme/read_names.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_read.hpp"
+#include "core/scheme/segments.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
@@ -141,9 +142,11 @@ element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items) {
 
 namespace {
 
-// The kind a "velk-typ" value names: a base type, or "()" and a collection
-// symbol; nothing for any other text.
+// The kind a "velk-typ" value names: a base type, "()" and a collection
+// symbol, or the empty text for the empty record (a tuple of no parts,
+// whose scheme text is empty); nothing for any other text.
 std::optional<scheme> declared_kind(const std::string& v) {
+  if (v.empty()) return Types::Tuple_s({});
   if (Value_util::is_value_name(v)) return Types::Inj(v);
   if (v.size() > 2 && v.compare(0, 2, "()") == 0 && Scheme_util::iscollsym(v.substr(2)))
     return Types::Coll_s(Scheme_util::collsym_def1(v.substr(2)), Types::Empty_s);
@@ -696,9 +699,15 @@ class reader {
     if (content.has(r.rest))
       throw XML_Exception("handle_inj: something left in " + name + " " +
                           Xml::to_string(*content[r.rest]));
-    // An element declared EMPTY that holds a collection of nothing.
+    // An element that holds a collection of nothing: declared EMPTY (its
+    // elements were not written), or its elements parts of their own; or an
+    // element declared EMPTY that holds the empty record.
     if (kind != nullptr && kind->kind() == scheme_kind::Coll_s && e->second.kind() == scheme_kind::Empty_s)
       r.t = Types::Coll_t(kind->coll_sym(), kind->coll_elem(), Types::Empty_c);
+    else if (kind != nullptr && kind->kind() == scheme_kind::Coll_s && r.t.kind() == tbt_kind::Coll_t)
+      r.t = Scheme_util::tbtl2tbt(kind->coll_sym(), kind->coll_elem(), Types_util::tabc_to_list(r.t.coll_contents()));
+    if (kind != nullptr && kind->kind() == scheme_kind::Tuple_s && e->second.kind() == scheme_kind::Empty_s)
+      r.t = Types::Tuple_t({});
     // A part stands for its content.
     if (part) return {r.t, pos + 1};
     return {Types::Tag0(name, r.t), pos + 1};

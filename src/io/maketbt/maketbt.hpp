@@ -170,7 +170,8 @@ std::string dtd_of_ttd(const std::string& ttd);
 std::string xmlsch0(const std::string& scheme_text);
 // (META block or first line, rest) of a table text; carriage returns removed.
 std::pair<std::string, std::string> metacommaprim(const std::string& text);
-// The rules of a type description text.
+// The rules of a type description text; a rule with an empty right side is
+// the empty tuple (an empty record).
 Types::dtd meta2ttd(const std::string& ttd);
 std::vector<std::string> splitstr(const std::string& s, char c);
 std::pair<std::string, std::string> split2pair(char c, const std::string& s);

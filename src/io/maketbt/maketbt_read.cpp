@@ -305,6 +305,13 @@ struct ment_rules {
   std::string root;
 };
 
+// The scheme of a META line's right side; an empty one is the empty tuple
+// (an empty record), which the scheme text writes as nothing.
+scheme rule_scheme(const std::string& right) {
+  if (ment_trim(right).empty()) return Types::Tuple_s({});
+  return Scheme_util::get_scheme(right);
+}
+
 ment_rules ment_rules_of(const std::string& ttd) {
   const std::vector<std::pair<std::string, std::string>> pairs = ttd_pairs(ttd);
   ment_rules out;
@@ -319,7 +326,7 @@ ment_rules ment_rules_of(const std::string& ttd) {
   }
   for (const auto& [n, r] : pairs)
     if (n != "TABMENT" && !Types_util::is_format_tag(n))
-      out.rules.emplace_back(n, without_format_tags(Scheme_util::get_scheme(r), ftags, 0));
+      out.rules.emplace_back(n, without_format_tags(rule_scheme(r), ftags, 0));
   return out;
 }
 
@@ -459,7 +466,7 @@ Types::dtd meta2ttd(const std::string& ttd) {
     if (line.find('!') == std::string::npos) continue;
     const auto [left, right] = split2pair('!', line);
     for (const std::string& n : splitstr(left, ' '))
-      out.emplace_back(Util::trim(n), Scheme_util::get_scheme(right));
+      out.emplace_back(Util::trim(n), rule_scheme(right));
   }
   return out;
 }

@@ -374,10 +374,11 @@ class positions {
 
 // Rows carry attributes of the element they stand in, or they would run
 // together: a row may be written as nothing (all its places optional and
-// absent), or a row that ends before its last place is followed by one
-// whose first element would fill that place (rows of A?,B?: the row [A]
-// and the row [B] would read as the one row [A,B]). Each such row is a
-// part, so that the document says where it ends.
+// absent, or no place at all: nothing, an empty record), or a row that
+// ends before its last place is followed by one whose first element would
+// fill that place (rows of A?,B?: the row [A] and the row [B] would read as
+// the one row [A,B]). Each such row is a part, so that the document says
+// where it ends and how many rows there are.
 bool rows_are_parts(const scheme& c, bool wrap) {
   if (c.coll_sym() == Types::S1) return false;
   if (carries_attrs(c.coll_elem(), 0)) return true;
@@ -385,7 +386,7 @@ bool rows_are_parts(const scheme& c, bool wrap) {
   // any name serves for telling them apart.
   model_walk w;
   const content e = w.of(c.coll_elem(), place::coll, "row", wrap, 0);
-  return !e.particles.empty() && positions(e.particles.front()).run_together();
+  return e.particles.empty() || positions(e.particles.front()).run_together();
 }
 
 bool has_pcdata(const Xml::dtd_child& c) {
@@ -865,7 +866,8 @@ class writer {
       throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
                          value_scheme_name(keep));
     sink_->open(name);
-    piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1);
+    // A part of nothing is an empty element, as the DTD declares it.
+    if (t.kind() != tbt_kind::Empty_t) piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1);
     sink_->close();
   }
 
@@ -1177,16 +1179,20 @@ class declarations {
     items.push_back(element_decl(name, std::move(model)));
     for (const auto& [a, req] : c.attrs) items.push_back(make_attr(name, a, req));
     // The kind of what the document alone does not tell: the texts of the
-    // element, or the collection of nothing that an element declared EMPTY
-    // holds. Never where the element has an attribute of that name.
+    // element, the collection of nothing that it holds (its symbol, and
+    // that its elements are nothing where each is a part of its own), or the
+    // empty record that an element declared EMPTY holds (its scheme text is
+    // the empty text). Never where the element has an attribute of that
+    // name.
     const bool own_attr = std::any_of(c.attrs.begin(), c.attrs.end(),
                                       [](const auto& a) { return a.first == std::string("@") + kind_attribute; });
     if (!own_attr) {
       if (const char* k = kind_to_declare(kinds_, name)) {
         items.push_back(kind_decl(name, k));
-      } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Coll_s &&
-                 s.coll_elem().kind() == scheme_kind::Empty_s) {
+      } else if (c.attrs.empty() && s.kind() == scheme_kind::Coll_s && s.coll_elem().kind() == scheme_kind::Empty_s) {
         items.push_back(kind_decl(name, "()" + Scheme_util::string_of_coll_sym(s.coll_sym())));
+      } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) {
+        items.push_back(kind_decl(name, ""));
       }
     }
     for (const auto& [n, ps] : w.parts) element(n, ps, depth + 1);

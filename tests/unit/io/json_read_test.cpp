@@ -68,6 +68,8 @@ TEST(JsonRead, PlainValues) {
       {"false", B(false)},
       {"\"|\"", El_tab(Bar)},
       {"\"1.5\"", O("1.5")},
+      // A single word is the whole text (the json form of a word).
+      {"\"abc\"", W("abc")},
       // Words beside texts are texts.
       {"[\"abc\", \"x y\", \"0x1F\"]", Lst(Inj("TEXT"), {T("abc"), T("x y"), T("0x1F")})},
       {"[\"abc\", 1]", Lst(Mixe_s, {W("abc"), I(1)})},
@@ -290,7 +292,7 @@ TEST(JsonRead, FailuresNamePosition) {
       {"[1 2]", "Parser error> (Unspecified Source:1:4):2 expected ',' or ']'"},
       {"{\"a\": [1, 2", "Parser error> (Unspecified Source:1:11): unexpected end of input"},
       {"{\"a\": 1 \"b\"", "Parser error> (Unspecified Source:1:11):\"b\" expected ',' or '}'"},
-      {"\"abc\"", "Parser error> (Unspecified Source:1:5): unexpected end of input"},
+      {"\"abc\" 1", "Parser error> (Unspecified Source:1:7):1 expected ':'"},
       {"\"ab", "Syntax error> (Unspecified Source:1:3):ab <read_string0> String is not terminated"},
       {R"("a\x")", "Syntax error> (Unspecified Source:1:3):\\ <read_string0> Illegal string character: \\"},
       {R"("\ud800 x")",

@@ -140,6 +140,11 @@ TEST(JsonWrite, AnswerWithItsRulesReadsBack) {
       Lst(Mixe_s, {I(1), T("x y"), W("z")}),
       Lst(Tuple_s({Inj("TEXT"), Inj("ONR"), Inj("RATIO")}), {Tup({T("12"), O("1.2"), R(1, 3)})}),
       Lst(Coll_s(List, Inj("T")), {Lst(Inj("T"), {Tg("T", T("in ner"))}), Lst(Inj("T"), {})}),
+      // Integers among decimals (PZAHL), and elements declared EMPTY beside
+      // attributes, whose "()" the rules' scheme texts leave out.
+      Lst(Inj("PZAHL"), {I(1), F(2.5), I(-3)}),
+      Tg("S", Tup({Lst(Inj("E"), {Tg("E", Tup({Tg("@C", W("A")), Opt("@N", {Tg("@N", I(1))}), Empty_t}))}),
+                   Lst(Inj("H"), {Tg("H", Tup({Tg("@C", W("B")), Empty_t}))})})),
   };
   for (const Tabment& t : cases) {
     const std::string answer = Json::of_input("both", t, {});

@@ -320,6 +320,11 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
             Tup({Tg("N", W("b")), None("Z"), Tg("W", Lst(Inj("WORT"), {}))})}),
        // The header names the words (Wl): the name comes back on them.
        "{[<N>'a';3{<Z>'7';};{<W>'u';<W>'v';};];[<N>'b';3{};{};];}"},
+      {"a tag named by a type and integers among decimals",
+       Lst(Tuple_s({Inj("TEXT"), Inj("P")}),
+           {Tup({Tg("TEXT", W("a")), Tg("P", I(1))}), Tup({Tg("TEXT", W("b")), Tg("P", F(2.5))})}),
+       // The header names the tag as a file's name is read (TEXT_).
+       "{[<TEXT_>'a';<P>'1';];[<TEXT_>'b';<P>'2.5';];}"},
   };
   for (const auto& c : cases) {
     for (const bool both : {true, false}) {
@@ -348,6 +353,10 @@ TEST(Ocsv, WrittenHeaders) {
   // column of a CSV file (named as a base type name is, with "_").
   const Tabment t = Ocsv::tabment_of_csv1("ZAHL\n1\n2\n");
   EXPECT_EQ(parts_of(t, false), "2{[<ZAHL_>1'1';];[<ZAHL_>1'2';];}");
+  // A header of one name over a row that ends in ";" is the form's record
+  // of one value; without the ";" it is the header of a CSV file.
+  EXPECT_EQ(parts_of(Ocsv::tabment_of_csv1("N\n\nx;\n"), false), "[<N>6'x';]");
+  EXPECT_EQ(parts_of(Ocsv::tabment_of_csv1("Name\nAnna\n"), false), "2{[<NAME>6'Anna';];}");
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nAl\n1;\nx;\n"); },
                             "no failure"),
             "{csv_to_matrix}[ocsv] CSV: Zeile 7, Spalte 1: Fehler: x ist keine ganze Zahl");

@@ -200,9 +200,24 @@ TEST(XmlReader, WrittenShapesReadBack) {
   const Tabment cr = tag("R", tup({tag("A", El_tab(String_v("a\rb c"))), tag("B", num("1"))}));
   expect_same(back(cr), cr, "carriage return");
   expect_same(back(Coll_t(Set, Empty_s, Empty_c)), tag("TABM", Coll_t(Set, Empty_s, Empty_c)), "empty set");
-  // XML has no empty sequence: an element without content is EMPTY.
-  expect_same(back(tag("E", tup({}))), tag("E", Empty_t), "empty tuple");
+  // XML has no empty sequence: the empty tuple is an element declared
+  // EMPTY whose kind says so; a collection of nothing has an element per
+  // element, and its kind gives its symbol.
+  expect_same(back(tag("E", tup({}))), tag("E", tup({})), "empty tuple");
+  expect_same(back(tag("E", Empty_t)), tag("E", Empty_t), "nothing");
+  expect_same(back(coll(List, Empty_s, {Empty_t, Empty_t})), tag("TABM", coll(List, Empty_s, {Empty_t, Empty_t})),
+              "list of nothing");
+  expect_same(back(coll(Set, Empty_s, {Empty_t})), tag("TABM", coll(Set, Empty_s, {Empty_t})), "set of nothing");
+  expect_same(back(tag("L", coll(List, Tuple_s({}), {tup({}), tup({})}))),
+              tag("L", coll(List, Tuple_s({}), {tup({}), tup({})})), "list of empty tuples");
   expect_same(back(El_tab(String_v("x y"))), tag("TABM", El_tab(String_v("x y"))), "one text");
+  // The ment form states the empty record as a META rule with an empty
+  // right side; inside other parts it has no scheme text and is refused.
+  const Tabment with_empty = tag("E", tup({tag("N", word("x")), tag("F", tup({}))}));
+  expect_same(Maketbt::mentstring2tbt(Tabment2table::ment_file_text(with_empty)), with_empty, "ment empty record");
+  EXPECT_EQ(failure_of([&] { Tabment2table::ment_file_text(tag("L", coll(List, Tuple_s({}), {tup({})}))); }),
+            "Types.Fehler: Die Form ment kann den Teil L (Regel L !  l) nicht tragen: er hat leere Tupel (leere "
+            "Records) unter anderen Teilen");
   EXPECT_EQ(Maketbt::schemelist2dtd({{"TABMENT", sc::I("TEXT")}}), "<!ELEMENT TABM (#PCDATA)>");
 }
 
