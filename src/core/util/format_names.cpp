@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint8_t program_file = in_programs | in_requests | in_listings;
 
-constexpr std::array<format, 28> table{{
+constexpr std::array<format, count> table{{
     // The formats of the client's file requests, in the order its refusal
     // names them.
     {.kind = id::Velk, .name = "velk", .uses = in_requests | in_listings},

@@ -11,6 +11,7 @@
 // `id`; a new format is one entry here and one there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ enum class id : uint8_t {
   Velk, Tab, Tabh, Ment, Xml, Csv, Hsq, Hsqh, Txt, Html, Json, Jpg, Tabs,
   Tab2022, Hsq0, Hsqh0, Rel, Qry, Ram, Diagramm, Ocaml, Bild, Web, Edit, Js, Css, Png, Gif
 };
+// The number of formats.
+inline constexpr std::size_t count = static_cast<std::size_t>(id::Gif) + 1;
 
 // Where the ending of a format counts (a bit set).
 enum use : uint8_t {
