@@ -28,19 +28,19 @@ void wire_literals() {
 
 void attach_upper_formats() {
   Formats::attach_readers(
-      "jpg", [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
+      Formats::id::Jpg, [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
       [](const std::string&, const std::string& content) { return Jpg::jpg2tbt(content); });
   // The pages of "html", "bild" and "web" go into the answer row by row.
-  Formats::attach_writer("html", [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Html, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
     Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("bild", [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Bild, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
     Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("web", [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Web, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
     Htmlprint::web_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("edit", [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Edit, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
     o.take(Htmlprint::edit_of_tabment(m, t, d));
   });
 }

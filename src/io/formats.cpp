@@ -205,12 +205,6 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
     {.kind = id::Gif},
 }});
 
-format& entry(std::string_view name) {
-  for (format& f : table)
-    if (f.name == name) return f;
-  throw Velk::Never("Formats: no format " + std::string(name));
-}
-
 }  // namespace
 
 std::span<const format> all() { return table; }
@@ -230,12 +224,12 @@ const format* find_literal(std::string_view mark) {
   return nullptr;
 }
 
-void attach_readers(std::string_view name, file_reader read_file, content_reader read_content) {
-  format& f = entry(name);
+void attach_readers(id kind, file_reader read_file, content_reader read_content) {
+  format& f = table[static_cast<std::size_t>(kind)];
   f.read_file = read_file;
   f.read_content = read_content;
 }
 
-void attach_writer(std::string_view name, writer write) { entry(name).write = write; }
+void attach_writer(id kind, writer write) { table[static_cast<std::size_t>(kind)].write = write; }
 
 }  // namespace Formats

@@ -75,9 +75,9 @@ const format* find(std::string_view name);
 const format* find_literal(std::string_view mark);
 
 // Start-up: the readers and the writer of a format that a unit above this
-// one provides. A name outside the table fails with Never. Done once,
-// before the first run; the table is read-only afterwards.
-void attach_readers(std::string_view name, file_reader read_file, content_reader read_content);
-void attach_writer(std::string_view name, writer write);
+// one provides. Done once, before the first run; the table is read-only
+// afterwards.
+void attach_readers(id kind, file_reader read_file, content_reader read_content);
+void attach_writer(id kind, writer write);
 
 }  // namespace Formats

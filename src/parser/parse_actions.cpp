@@ -522,7 +522,7 @@ void register_literal_reader(Format_names::id f, reader r) {
 
 std::string reader_form_name(reader_form f) {
   switch (f) {
-    case reader_form::RAM: return ".ram";
+    case reader_form::RAM: return "." + std::string(Format_names::of(Format_names::id::Ram).name);
     case reader_form::WIKI_OPEN: return "wiki";
     case reader_form::WIKI_INIT: return "initwiki";
   }

@@ -157,7 +157,8 @@ void velk_direct_cgi(Server::request& r) {
   });
   Answer::sink& result = run.answer;
   cors_lines(r.outchan);
-  r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
+  // The editable table is an HTML page; the other pages are XHTML.
+  r.outchan.write(lines[0] == Format_names::of(Format_names::id::Edit).name ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");
   // A failure, or text after the page's last ">", is shown on the red
   // error page; any other answer is the page as it is.
