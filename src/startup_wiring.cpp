@@ -19,36 +19,29 @@ namespace {
 using Types::dtd;
 using Types::Tabment;
 
-// The parser's inline table literals, each read by the format whose
-// literal opens with the same mark.
+// The parser's inline table literals, each read by the literal reader of
+// its format.
 void wire_literals() {
-  using Velk_parser::reader_form;
-  for (const reader_form f : {reader_form::TAB, reader_form::TABH, reader_form::HSQ, reader_form::HSQH,
-                              reader_form::HSQ0, reader_form::HSQH0, reader_form::XML, reader_form::MENT,
-                              reader_form::JSON, reader_form::CSV, reader_form::TXT}) {
-    const std::string mark = Velk_parser::reader_form_name(f);
-    const Formats::format* format = Formats::find_literal(mark);
-    if (format == nullptr || format->read_literal == nullptr)
-      throw Velk::Never("Startup: no reader of the literal " + mark);
-    Velk_parser::register_reader(f, format->read_literal);
-  }
+  for (const Formats::format& f : Formats::all())
+    if (!f.literal_mark.empty()) Velk_parser::register_literal_reader(f.kind, f.read_literal);
 }
 
 void attach_upper_formats() {
   Formats::attach_readers(
-      "jpg", [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
+      Formats::id::Jpg, [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
       [](const std::string&, const std::string& content) { return Jpg::jpg2tbt(content); });
-  Formats::attach_writer("html", [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-    return Htmlprint::html_of_tabment(m, t, d);
+  // The pages of "html", "bild" and "web" go into the answer row by row.
+  Formats::attach_writer(Formats::id::Html, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+    Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("bild", [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-    return Htmlprint::html_of_tabment(m, t, d);
+  Formats::attach_writer(Formats::id::Bild, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+    Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("web", [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-    return Htmlprint::web_of_tabment(m, t, d);
+  Formats::attach_writer(Formats::id::Web, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+    Htmlprint::web_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer("edit", [](int64_t, const std::string& m, const Tabment& t, const dtd& d) {
-    return Htmlprint::edit_of_tabment(m, t, d);
+  Formats::attach_writer(Formats::id::Edit, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+    o.take(Htmlprint::edit_of_tabment(m, t, d));
   });
 }
 

@@ -1,10 +1,12 @@
 // The one table of table formats: readers by file ending, content text and
-// inline literal, writers by output form, and the two facts the runner
-// needs of a form. See formats.hpp.
+// inline literal, writers by output form and of saved files, and the two
+// facts the runner needs of a form. See formats.hpp.
 #include "io/formats.hpp"
 
 #include <array>
 
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "io/maketbt/maketbt.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
@@ -14,6 +16,7 @@
 #include "io/ocsv.hpp"
 #include "io/tab.hpp"
 #include "io/tab2tbt.hpp"
+#include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "io/tabment2table_csv.hpp"
 #include "io/tabment2table_hsq.hpp"
@@ -27,7 +30,8 @@ using Types::Tabment;
 
 namespace {
 
-// Every inline literal's result has its tag names brought to upper case.
+// Every inline literal's result has its tag names brought to upper case, as
+// those of the same table read from a file have.
 Tabment upper(const Tabment& t) { return Tab_oper::rebuild_uppercase_tags(t); }
 
 // The placeholders of the database endings: a warning and nothing read.
@@ -43,155 +47,169 @@ Tabment qry_placeholder(const std::string&) {
   return Types::Empty_t;
 }
 
+// The saved hierarchical sequence: refused for what its lines cannot carry.
+std::string hsq_save(const Tabment& t) {
+  const dtd d = Scheme_util::dtd_t(t);
+  Maketbt::refuse_type_names(t, d, "hsq");
+  if (Scheme_util::contains_alternate_dtd(d)) throw Velk::Fehler("Tabment enthaelt | Symbol");
+  if (Scheme_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Velk::Fehler("Tabment ist rekursiv");
+  return Tabment2table::hsq_file_text(false, t);
+}
+
+// The saved table file as the table reader reads it, a META block and the
+// aligned table; refused for what it cannot carry.
+std::string tab_save(const Tabment& t) {
+  Tabment2table::check_tab_file(t);
+  return Tabment2table::tab_of_tabment(false, 100, "both", t, Scheme_util::dtd_t(t)) + "\n";
+}
+
 // The slots of the units above this one until the start-up attaches them.
 Tabment unattached_file(const std::string&) { throw Velk::Never("Formats: reader not attached"); }
 Tabment unattached_content(const std::string&, const std::string&) {
   throw Velk::Never("Formats: reader not attached");
 }
-std::string unattached_writer(int64_t, const std::string&, const Tabment&, const dtd&) {
+void unattached_writer(Answer::sink&, int64_t, const std::string&, const Tabment&, const dtd&) {
   throw Velk::Never("Formats: writer not attached");
 }
 
-std::array<format, 21> table{{
+// The table with the names and literal marks of Format_names filled in; its
+// entries stand in the order of their ids.
+template <std::size_t N>
+std::array<format, N> with_names(std::array<format, N> t) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const Format_names::format& n = Format_names::of(t[i].kind);
+    if (static_cast<std::size_t>(t[i].kind) != i) throw Velk::Never("Formats: the table is out of order");
+    t[i].name = n.name;
+    t[i].literal_mark = n.literal_mark;
+  }
+  return t;
+}
+
+std::array<format, Format_names::count> table = with_names<Format_names::count>({{
+    // Programs of the language: no reader, no writer.
+    {.kind = id::Velk},
     {.kind = id::Tab,
-     .name = "tab",
-     .literal_mark = "<TAB!",
      .read_file = [](const std::string& n) { return Tab2tbt::tab2tbt_t(n, "", false); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, false); },
+     // The comma texts under RGB and TUP tags become tuples, once the tag
+     // names are in upper case.
      .read_literal = [](const std::string& b) { return Tab_oper::csv2tup_t(upper(Tab2tbt::tab2tbt_t("", b, false))); },
-     .write = [](int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tab_of_tabment(false, w, m, t, d); },
+     .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tab_of_tabment(false, w, m, t, d)); },
+     .save = tab_save,
      .keeps_tuples = true},
     {.kind = id::Tabh,
-     .name = "tabh",
-     .literal_mark = "<TABH!",
      .read_file = [](const std::string& n) { return Tab2tbt::tab2tbt_t(n, "", true); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::tab2tbt_t("", b, true)); },
-     .write = [](int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tab_of_tabment(true, w, m, t, d); },
+     .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tab_of_tabment(true, w, m, t, d)); },
      .keeps_tuples = true},
-    {.kind = id::Tab2022,
-     .name = "tab2022",
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd&) { return Tab::tab_fullstring_of_tbt(m, t); }},
+    {.kind = id::Ment,
+     .read_file = [](const std::string& n) { return Maketbt::tabment_of_ment(n); },
+     .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
+     .read_literal = [](const std::string& b) { return upper(Maketbt::mentstring2tbt(b)); },
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
+     .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); }},
+    {.kind = id::Xml,
+     .read_file = [](const std::string& n) { return Maketbt::tabment_of_xml(n); },
+     .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
+     .read_literal = [](const std::string& b) { return upper(Maketbt::xmlstring2tbt(b)); },
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd&) { o.take(Maketbt::xml_of_tabment(m, t)); },
+     // The declarations name the document's own root element (not the
+     // file's base name), so that the file is a valid document.
+     .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); }},
+    {.kind = id::Csv,
+     .read_file = [](const std::string& n) { return Ocsv::tabment_of_csv(n); },
+     .read_content = [](const std::string&, const std::string& c) { return Ocsv::tabment_of_csv1(c); },
+     .read_literal = [](const std::string& b) { return upper(Ocsv::tabment_of_csv1(b)); },
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tabment2csv(m, t, d)); }},
     {.kind = id::Hsq,
-     .name = "hsq",
-     .literal_mark = "<HSQ!",
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", false); },
      .read_content = [](const std::string& n,
                         const std::string& c) { return Tab2tbt::hsqfile2tbt(true, n, c, false); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, false)); },
-     .write = [](int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tabment2hsq(false, w, m, t, d); },
+     .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tabment2hsq(false, w, m, t, d)); },
+     .save = hsq_save,
      .keeps_tuples = true},
     {.kind = id::Hsqh,
-     .name = "hsqh",
-     .literal_mark = "<HSQH!",
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", true); },
      .read_content = [](const std::string& n,
                         const std::string& c) { return Tab2tbt::hsqfile2tbt(true, n, c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, true)); },
-     .write = [](int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tabment2hsq(true, w, m, t, d); },
+     .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tabment2hsq(true, w, m, t, d)); },
      .keeps_tuples = true},
-    // The two literals of the hierarchical sequence with its first level
-    // numbered from 0; no file ending and no output form.
-    {.kind = id::Hsq0,
-     .name = "hsq0",
-     .literal_mark = "<!",
-     .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "0", b, false)); }},
-    {.kind = id::Hsqh0,
-     .name = "hsqh0",
-     .literal_mark = "<1!",
-     .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "0", b, true)); }},
     {.kind = id::Txt,
-     .name = "txt",
-     .literal_mark = "<TXT!",
      .read_file = [](const std::string& n) { return Tab2tbt::txt2tbt(n, ""); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::txt2tbt("", c); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::txt2tbt("", b)); }},
-    {.kind = id::Csv,
-     .name = "csv",
-     .literal_mark = "<CSV!",
-     .read_file = [](const std::string& n) { return Ocsv::tabment_of_csv(n); },
-     .read_content = [](const std::string&, const std::string& c) { return Ocsv::tabment_of_csv1(c); },
-     .read_literal = [](const std::string& b) { return upper(Ocsv::tabment_of_csv1(b)); },
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tabment2csv(m, t, d); }},
-    {.kind = id::Xml,
-     .name = "xml",
-     .literal_mark = "<XML!",
-     .read_file = [](const std::string& n) { return Maketbt::tabment_of_xml(n); },
-     .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
-     .read_literal = [](const std::string& b) { return Maketbt::xmlstring2tbt(b); },
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd&) { return Maketbt::xml_of_tabment(m, t); }},
-    {.kind = id::Ment,
-     .name = "ment",
-     .literal_mark = "<MENT!",
-     .read_file = [](const std::string& n) { return Maketbt::tabment_of_ment(n); },
-     .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
-     .read_literal = [](const std::string& b) { return Maketbt::mentstring2tbt(b); },
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tabment2table::ment_of_tabment(m, t, d); }},
+    // The HTML forms: the writers are attached at start-up.
+    {.kind = id::Html,
+     .write = unattached_writer,
+     .keeps_tuples = true,
+     .needs_rules = true},
     {.kind = id::Json,
-     .name = "json",
-     .literal_mark = "<JSON!",
      .read_file = [](const std::string& n) { return Json::file_to_tbt(n); },
      .read_content = [](const std::string&, const std::string& c) { return Json::json2tbt(c); },
      .read_literal = [](const std::string& b) { return upper(Json::json2tbt(b)); },
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Json::of_input(m, t, d); },
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Json::of_input(m, t, d)); },
      .needs_rules = true},
     // Pictures: the decoder is attached at start-up.
     {.kind = id::Jpg,
-     .name = "jpg",
      .read_file = unattached_file,
      .read_content = unattached_content},
+    // Files of the web client's tables: no reader, no writer.
+    {.kind = id::Tabs},
+    {.kind = id::Tab2022,
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd&) { o.take(Tab::tab_fullstring_of_tbt(m, t)); }},
+    // The two literals of the hierarchical sequence with its first level
+    // numbered from 0; no file reader and no output form.
+    {.kind = id::Hsq0,
+     .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "0", b, false)); }},
+    {.kind = id::Hsqh0,
+     .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "0", b, true)); }},
     {.kind = id::Rel,
-     .name = "rel",
      .read_file = rel_placeholder,
      .read_content = [](const std::string&, const std::string&) -> Tabment {
        throw Velk::Fehler("<load_file_by_content> Doesn't support .rel-Files.");
      }},
     {.kind = id::Qry,
-     .name = "qry",
      .read_file = qry_placeholder,
      .read_content = [](const std::string& n, const std::string&) { return qry_placeholder(n); }},
+    // The registry's tables are read by the parser's start-up wiring (ram/).
+    {.kind = id::Ram},
     {.kind = id::Diagramm,
-     .name = "diagramm",
-     .write = [](int64_t, const std::string&, const Tabment& t,
-                 const dtd& d) { return Tabment2table::tabment2diagrdata(t, d); }},
+     .write = [](Answer::sink& o, int64_t, const std::string&, const Tabment& t,
+                 const dtd& d) { o.take(Tabment2table::tabment2diagrdata(t, d)); }},
     {.kind = id::Ocaml,
-     .name = "ocaml",
-     .write = [](int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { return Tree_text::of_input(m, t, d); },
-     .needs_rules = true},
-    // The HTML forms: the writers are attached at start-up.
-    {.kind = id::Html,
-     .name = "html",
-     .write = unattached_writer,
-     .keeps_tuples = true,
+     .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                 const dtd& d) { o.take(Tree_text::of_input(m, t, d)); },
      .needs_rules = true},
     {.kind = id::Bild,
-     .name = "bild",
      .write = unattached_writer,
      .keeps_tuples = true,
      .needs_rules = true},
-    {.kind = id::Web, .name = "web", .write = unattached_writer, .needs_rules = true},
-    {.kind = id::Edit, .name = "edit", .write = unattached_writer, .needs_rules = true},
-}};
-
-format& entry(std::string_view name) {
-  for (format& f : table)
-    if (f.name == name) return f;
-  throw Velk::Never("Formats: no format " + std::string(name));
-}
+    {.kind = id::Web, .write = unattached_writer, .needs_rules = true},
+    {.kind = id::Edit, .write = unattached_writer, .needs_rules = true},
+    // The files of the web client that the server sends.
+    {.kind = id::Js},
+    {.kind = id::Css},
+    {.kind = id::Png},
+    {.kind = id::Gif},
+}});
 
 }  // namespace
 
 std::span<const format> all() { return table; }
+
+const format& of(id kind) { return table[static_cast<std::size_t>(kind)]; }
 
 const format* find(std::string_view name) {
   for (const format& f : table)
@@ -206,12 +224,12 @@ const format* find_literal(std::string_view mark) {
   return nullptr;
 }
 
-void attach_readers(std::string_view name, file_reader read_file, content_reader read_content) {
-  format& f = entry(name);
+void attach_readers(id kind, file_reader read_file, content_reader read_content) {
+  format& f = table[static_cast<std::size_t>(kind)];
   f.read_file = read_file;
   f.read_content = read_content;
 }
 
-void attach_writer(std::string_view name, writer write) { entry(name).write = write; }
+void attach_writer(id kind, writer write) { table[static_cast<std::size_t>(kind)].write = write; }
 
 }  // namespace Formats

@@ -1,11 +1,13 @@
 // The keyword table of the command language and the classification of the
-// words that are no keywords: file names by extension, collection names,
-// column and tag names, and text words.
+// words that are no keywords: file names by the endings of the formats
+// (core/util/format_names), collection names, column and tag names, and
+// text words.
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/util/format_names.hpp"
 #include "core/util/utf8_util.hpp"
 #include "parser/velk_lexer.hpp"
 
@@ -114,12 +116,6 @@ const std::unordered_map<std::string, kw_entry>& kw_table() {
 
 bool is_upper_invariant(std::string_view w) { return Utf8_util::unicode_uppercase(w) == w; }
 
-bool ends_with_ic(std::string_view w, std::string_view ext) {
-  if (w.size() <= ext.size()) return false;  // a byte must precede the dot
-  const std::string tail = Utf8_util::unicode_lowercase(w.substr(w.size() - ext.size()));
-  return tail == ext;
-}
-
 bool is_coll_letter(char c) {
   return c == 'm' || c == 'b' || c == 'l' || c == 'a' || c == 's' || c == '?';
 }
@@ -206,21 +202,8 @@ name_class get_type(std::string_view w) {
   if (is_coll_letter(w.back()) && is_upper_invariant(rest1) &&
       !is_string_utf8_letter_dot(rest1) && w[0] >= 'A' && w[0] <= 'Z')
     return name_class::Namec;
-  if (ends_with_ic(w, ".hsqh0")) return name_class::HSQH0;
-  if (ends_with_ic(w, ".ment")) return name_class::MENT;
-  if (ends_with_ic(w, ".json")) return name_class::JSON;
-  if (ends_with_ic(w, ".tabh")) return name_class::TABH;
-  if (ends_with_ic(w, ".hsq0")) return name_class::HSQ0;
-  if (ends_with_ic(w, ".hsqh")) return name_class::HSQH;
-  if (w.size() >= 5 && w[w.size() - 4] == '.') {
-    static const std::vector<std::pair<std::string_view, name_class>> ext3{
-        {"tab", name_class::TAB}, {"jpg", name_class::JPG}, {"rel", name_class::Rel},
-        {"xml", name_class::XML}, {"ram", name_class::Ram}, {"hsq", name_class::HSQ},
-        {"txt", name_class::TXT}, {"csv", name_class::CSV}, {"qry", name_class::QRY}};
-    const std::string e = Utf8_util::unicode_lowercase(w.substr(w.size() - 3));
-    for (const auto& [x, c] : ext3)
-      if (e == x) return c;
-  }
+  if (const Format_names::format* f = Format_names::ending_of(w, Format_names::in_programs))
+    return f->kind == Format_names::id::Ram ? name_class::Ram : name_class::File;
   if (!is_string_utf8_letter_dot(w)) return name_class::Name;
   if (!is_upper_invariant(w)) return name_class::Str;
   return name_class::Name;
@@ -229,21 +212,8 @@ name_class get_type(std::string_view w) {
 tok handle_name(int kind, std::string_view word) {
   if (const tok* k = keyword(word)) return *k;
   switch (get_type(word)) {
-    case name_class::XML: return tok::XML;
-    case name_class::TAB: return tok::TAB;
-    case name_class::TABH: return tok::TABH;
-    case name_class::CSV: return tok::CSV;
-    case name_class::HSQ: return tok::HSQ;
-    case name_class::HSQH: return tok::HSQH;
-    case name_class::HSQ0: return tok::HSQ0;
-    case name_class::HSQH0: return tok::HSQH0;
-    case name_class::TXT: return tok::TXT;
-    case name_class::MENT: return tok::MENT;
-    case name_class::JSON: return tok::JSON;
-    case name_class::QRY: return tok::QRY;
-    case name_class::JPG: return tok::JPG;
+    case name_class::File: return tok::FILENAME;
     case name_class::Ram: return tok::RAM;
-    case name_class::Rel: return tok::FREL;
     case name_class::Str: return kind == 2 ? tok::STRING3 : tok::STRING2;
     case name_class::Name:
       return kind == 0 ? tok::NAME : kind == 1 ? tok::STRING2 : tok::STRING3;

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/types/tab_tree.hpp"
@@ -493,29 +492,21 @@ std::map<reader_form, reader>& readers() {
   static std::map<reader_form, reader> r;
   return r;
 }
+std::map<Format_names::id, reader>& literal_readers() {
+  static std::map<Format_names::id, reader> r;
+  return r;
+}
 
-reader find_reader(reader_form f) {
+// The reader under the key, or Fehler naming the form as it is written.
+template <class Key>
+reader find_in(const std::map<Key, reader>& m, Key k, const std::string& written) {
   std::lock_guard<std::mutex> lock(readers_mutex);
-  const auto it = readers().find(f);
-  if (it == readers().end() || !it->second)
-    throw Fehler("Kein Leser für " + reader_form_name(f) + " vorhanden");
+  const auto it = m.find(k);
+  if (it == m.end() || !it->second) throw Fehler("Kein Leser für " + written + " vorhanden");
   return it->second;
 }
 
-struct table_kind {
-  tok t;
-  reader_form f;
-  size_t mark;  // length of the opening mark
-};
-
-const std::vector<table_kind> table_kinds{
-    {tok::TABLE, reader_form::TAB, 5},        {tok::TABLEH, reader_form::TABH, 6},
-    {tok::XMLTABLE, reader_form::XML, 5},     {tok::MENTTABLE, reader_form::MENT, 6},
-    {tok::JSONTABLE, reader_form::JSON, 6},   {tok::CSVTABLE, reader_form::CSV, 5},
-    {tok::HSQTABLE, reader_form::HSQ, 5},     {tok::HSQTABLEH, reader_form::HSQH, 6},
-    {tok::HSQTABLE0, reader_form::HSQ0, 2},   {tok::HSQTABLEH0, reader_form::HSQH0, 3},
-    {tok::TXTTABLE, reader_form::TXT, 5},
-};
+reader find_reader(reader_form f) { return find_in(readers(), f, reader_form_name(f)); }
 
 }  // namespace
 
@@ -524,20 +515,14 @@ void register_reader(reader_form f, reader r) {
   readers()[f] = std::move(r);
 }
 
+void register_literal_reader(Format_names::id f, reader r) {
+  std::lock_guard<std::mutex> lock(readers_mutex);
+  literal_readers()[f] = std::move(r);
+}
+
 std::string reader_form_name(reader_form f) {
   switch (f) {
-    case reader_form::TAB: return "<TAB!";
-    case reader_form::TABH: return "<TABH!";
-    case reader_form::HSQ: return "<HSQ!";
-    case reader_form::HSQH: return "<HSQH!";
-    case reader_form::HSQ0: return "<!";
-    case reader_form::HSQH0: return "<1!";
-    case reader_form::XML: return "<XML!";
-    case reader_form::MENT: return "<MENT!";
-    case reader_form::JSON: return "<JSON!";
-    case reader_form::CSV: return "<CSV!";
-    case reader_form::TXT: return "<TXT!";
-    case reader_form::RAM: return ".ram";
+    case reader_form::RAM: return "." + std::string(Format_names::of(Format_names::id::Ram).name);
     case reader_form::WIKI_OPEN: return "wiki";
     case reader_form::WIKI_INIT: return "initwiki";
   }
@@ -575,15 +560,12 @@ std::string literal_body(std::string_view text, int64_t drop) {
 }  // namespace
 
 Tabment inline_table(const Velk_lexer::token& t) {
-  for (const table_kind& k : table_kinds) {
-    if (k.t != t.kind) continue;
-    // The body drops the marks and one character next to each of them.
-    const std::string body = literal_body(t.text, static_cast<int64_t>(k.mark) + 1);
-    // Whatever the form, the literal's tag names come out in upper case, as
-    // those of the same table read from a file do.
-    return Tab_oper::rebuild_uppercase_tags(find_reader(k.f)(body));
-  }
-  throw Never("Velk_parser: no inline table token");
+  const Format_names::format* f = Format_names::literal_at(t.text);
+  if (f == nullptr) throw Never("Velk_parser: no inline table token");
+  // The body drops the marks and one character next to each of them; the
+  // closing mark is as long as the opening one.
+  const std::string body = literal_body(t.text, static_cast<int64_t>(f->literal_mark.size()) + 1);
+  return find_in(literal_readers(), f->kind, std::string(f->literal_mark))(body);
 }
 
 Tabment ram_value(const std::string& name) { return find_reader(reader_form::RAM)(name); }

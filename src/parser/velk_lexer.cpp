@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types/velk_int.hpp"
+#include "core/util/format_names.hpp"
 #include "core/util/util.hpp"
 
 namespace Velk_lexer {
@@ -343,25 +344,27 @@ bool fixed_matches(std::string_view s, size_t p, const fixed_text& f) {
   return true;
 }
 
-// The inline table literals: opening mark, closing mark, token.
+// The inline table literals, one per format with a literal mark: opening
+// mark, closing mark, and whether a META block comes first.
 struct table_mark {
   std::string_view open;
-  std::string_view close;
-  tok t;
+  std::string close;
+  bool meta_first;
 };
 
-const std::array<table_mark, 10> table_marks{{
-    {"<TAB!", "!TAB>", tok::TABLE},
-    {"<TABH!", "!TABH>", tok::TABLEH},
-    {"<HSQ!", "!HSQ>", tok::HSQTABLE},
-    {"<HSQH!", "!HSQH>", tok::HSQTABLEH},
-    {"<!", "!>", tok::HSQTABLE0},
-    {"<1!", "!1>", tok::HSQTABLEH0},
-    {"<XML!", "!XML>", tok::XMLTABLE},
-    {"<JSON!", "!JSON>", tok::JSONTABLE},
-    {"<CSV!", "!CSV>", tok::CSVTABLE},
-    {"<TXT!", "!TXT>", tok::TXTTABLE},
-}};
+const std::vector<table_mark>& table_marks() {
+  static const std::vector<table_mark> marks = [] {
+    std::vector<table_mark> l;
+    for (const Format_names::format& f : Format_names::all())
+      if (!f.literal_mark.empty())
+        l.push_back({f.literal_mark, Format_names::closing_mark(f.literal_mark), f.literal_meta_first});
+    return l;
+  }();
+  return marks;
+}
+
+// The end of a META block in a literal that opens with one.
+constexpr std::string_view meta_close = "!META>";
 
 // The end of a body that runs from p to the closing mark, or 0: a "!" is
 // followed by the mark's second character only as part of the whole mark;
@@ -555,35 +558,24 @@ class lexer {
     offer(sc_.name(p), rule::name);
     offer(sc_.hyphen_name(p), rule::hyphen_name);
     offer(sc_.digit_name(p), rule::digit_name);
-    const table_mark* table = nullptr;
-    bool ment = false;
-    for (const table_mark& m : table_marks) {
+    for (const table_mark& m : table_marks()) {
       if (s.substr(p, m.open.size()) != m.open) continue;
-      const size_t e = table_body_end(s, p + m.open.size(), m.close, memo(m.close));
+      size_t from = p + m.open.size();
+      if (m.meta_first) from = table_body_end(s, from, meta_close, memo(meta_close));
+      const size_t e = from == 0 ? 0 : table_body_end(s, from, m.close, memo(m.close));
       if (e > best) {
         best = e;
         chosen = rule::table;
-        table = &m;
-      }
-    }
-    if (s.substr(p, 6) == "<MENT!") {
-      const size_t m1 = table_body_end(s, p + 6, "!META>", memo("!META>"));
-      const size_t e = m1 == 0 ? 0 : table_body_end(s, m1, "!MENT>", memo("!MENT>"));
-      if (e > best) {
-        best = e;
-        chosen = rule::table;
-        ment = true;
       }
     }
     if (best == 0) {
       const size_t n = sc_.multi(p);
       fail(p, p + (n == 0 ? 1 : n));
     }
-    return apply(chosen, p, best, fixed, table, ment);
+    return apply(chosen, p, best, fixed);
   }
 
-  std::optional<token> apply(rule r, size_t p, size_t e, const fixed_text* fixed,
-                             const table_mark* table, bool ment) {
+  std::optional<token> apply(rule r, size_t p, size_t e, const fixed_text* fixed) {
     const std::string_view s = sc_.s;
     const std::string_view text = s.substr(p, e - p);
     switch (r) {
@@ -664,7 +656,7 @@ class lexer {
       case rule::hyphen_name: return named(1, p, e);
       case rule::digit_name: return named(2, p, e);
       case rule::table: {
-        token t = with_text(ment ? tok::MENTTABLE : table->t, p, e);
+        token t = with_text(tok::TABLE, p, e);
         count_lines(p, e);
         return t;
       }

@@ -15,7 +15,10 @@
 namespace Velk_lexer {
 
 // The tokens: first those without argument, then those that carry one.
-// EOF_ is the end of the input (EOF is taken by the C library).
+// EOF_ is the end of the input (EOF is taken by the C library). A word that
+// ends in the ending of a format (core/util/format_names) is a FILENAME, or
+// RAM for the tables of the registry; an inline table literal of any format
+// is a TABLE, its format told by its opening mark.
 enum class tok : uint16_t {
   ABS, ALL, ALLSEGS, AND, APO3, APO4, ARCTAN, AREATRIANGLE, AT, ATOM, AUS, AUSRUFE, AVG, BARL,
   BEGIN, CART, CDDCOMMA, CNT, COMMA, COMP, CONTENT1, CONTENT2, COS, COUNTSTROKE, CREATE, CROSS,
@@ -40,9 +43,7 @@ enum class tok : uint16_t {
   UNTAGTOPEXCEPTFORMAT, UPDATE, UPPER, VALUECNT, VARIANCE, VLISTS, WAS, WEGE, WEGECYC, WHILE,
   WIKI, WIKIFAIL, WIKIMISS, WORT, WORTL, WORTM, ZAHL, ZAHL1DE, ZAHLRATIO, ZAHLTRIP, INTEGER,
   INTEGERE, INTEGERM, FLOAT, FLOATE, FLOATM, RATIOTYPE, ONR2, STRING, FUNNAME, PATHNAME, COLL,
-  NAME, NAMEC, NAMECMINUS, STRING2, STRING3, XML, TAB, TABH, CSV, HSQ, HSQH, HSQ0, HSQH0, TXT,
-  MENT, JSON, QRY, JPG, RAM, FREL, TABLE, TABLEH, HSQTABLE, HSQTABLEH, HSQTABLE0, HSQTABLEH0,
-  XMLTABLE, MENTTABLE, JSONTABLE, CSVTABLE, TXTTABLE, NINTEGER,
+  NAME, NAMEC, NAMECMINUS, STRING2, STRING3, FILENAME, RAM, TABLE, NINTEGER,
 };
 
 // The token's name as the grammar writes it ("PLUS", "EOF", "NAME").
@@ -117,10 +118,7 @@ token next_token(lexbuf& b);
 
 // ---------------------------------------------------- name classification
 
-enum class name_class : uint8_t {
-  XML, TAB, TABH, CSV, HSQ, HSQH, HSQ0, HSQH0, TXT, MENT, JSON, QRY, JPG,
-  Ram, Rel, Str, Name, Namec, Namecminus
-};
+enum class name_class : uint8_t { File, Ram, Str, Name, Namec, Namecminus };
 
 // The keyword token of a word, or nullptr when the word is no keyword.
 const tok* keyword(std::string_view word);

@@ -69,25 +69,9 @@ bool is_statement_end(tok t) {
   return t == tok::EOL || t == tok::DSEMI || t == tok::END || t == tok::EOF_;
 }
 
-bool is_filename(tok t) {
-  switch (t) {
-    case tok::TAB: case tok::TABH: case tok::CSV: case tok::HSQ: case tok::HSQ0:
-    case tok::HSQH: case tok::HSQH0: case tok::TXT: case tok::XML: case tok::MENT:
-    case tok::JSON: case tok::JPG: case tok::QRY: case tok::FREL:
-      return true;
-    default: return false;
-  }
-}
+bool is_filename(tok t) { return t == tok::FILENAME; }
 
-bool is_inline_table(tok t) {
-  switch (t) {
-    case tok::TABLE: case tok::TABLEH: case tok::HSQTABLE: case tok::HSQTABLEH:
-    case tok::HSQTABLE0: case tok::HSQTABLEH0: case tok::XMLTABLE: case tok::MENTTABLE:
-    case tok::JSONTABLE: case tok::CSVTABLE: case tok::TXTTABLE:
-      return true;
-    default: return false;
-  }
-}
+bool is_inline_table(tok t) { return t == tok::TABLE; }
 
 bool is_scheme_start(tok t) {
   return t == tok::NAME || t == tok::NAMEC || t == tok::NAMECMINUS || t == tok::LPAREN;

@@ -15,6 +15,7 @@
 #include "core/types/types.hpp"
 #include "core/syntax/par.hpp"
 #include "core/util/depth_guard.hpp"
+#include "core/util/format_names.hpp"
 #include "parser/velk_lexer.hpp"
 
 namespace Velk_parser {
@@ -52,22 +53,25 @@ inline int64_t line2(const Velk_lexer::position& p) { return p.line; }
 
 // ---------------------------------------- readers registered by later units
 
-// Forms whose reading belongs to other units: the inline table literals
-// (the argument is the body between the marks), .ram names (the name as
-// written) and the wiki objects (the RAM object name, "wiki.ram" ...).
-enum class reader_form : uint8_t {
-  TAB, TABH, HSQ, HSQH, HSQ0, HSQH0, XML, MENT, JSON, CSV, TXT, RAM, WIKI_OPEN, WIKI_INIT
-};
+// Forms whose reading belongs to other units: the inline table literals of
+// the formats (the argument is the body between the marks), .ram names (the
+// name as written) and the wiki objects (the RAM object name, "wiki.ram" ...).
+enum class reader_form : uint8_t { RAM, WIKI_OPEN, WIKI_INIT };
 using reader = std::function<Types::Tabment(const std::string&)>;
 
 // Installs the reader of a form; done once at start-up, before any parse.
-// A table reader returns the Tabment of the body (for TAB with its comma
-// texts split); the parser then brings the tag names of every inline table
-// to upper case. A form whose reader is missing fails with Fehler
+// A form whose reader is missing fails with Fehler
 // "Kein Leser für <form> vorhanden".
 void register_reader(reader_form f, reader r);
-// The name of a form as it is written ("<TAB!", ".ram", "wiki").
+// The name of a form as it is written (".ram", "wiki").
 std::string reader_form_name(reader_form f);
+// Installs the reader of the inline table literal of a format (those of
+// core/util/format_names with a literal mark); the start-up wiring gives
+// each the literal reader of the table of formats (io/formats), which
+// returns the literal's Tabment as it stands in the program (for TAB with
+// its comma texts split, tag names in upper case). A literal whose reader
+// is missing fails with Fehler "Kein Leser für <mark> vorhanden" ("<CSV!").
+void register_literal_reader(Format_names::id f, reader r);
 
 // --------------------------------------------------- aggregation schemes
 

@@ -53,20 +53,10 @@ bool without_tuples_under_tags(const Tabment& t) {
 }
 
 // The rules of the whole result, a walk over every row, are derived only
-// for the forms whose writers take them. The pages of "html", "bild" and
-// "web" go into the answer row by row; the other forms hand over their text.
+// for the forms whose writers take them.
 void render(Answer::sink& out, const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
   if (f == nullptr) throw Fehler("unbekanter Dateityp");
-  const dtd rules = f->needs_rules ? Scheme_util::dtd_t(t) : dtd{};
-  switch (f->kind) {
-    case Formats::id::Html:
-    case Formats::id::Bild:
-      return Htmlprint::html_of_tabment(out, meta, t, rules);
-    case Formats::id::Web:
-      return Htmlprint::web_of_tabment(out, meta, t, rules);
-    default:
-      out.take(f->write(width, meta, t, rules));
-  }
+  f->write(out, width, meta, t, f->needs_rules ? Scheme_util::dtd_t(t) : dtd{});
 }
 
 // ------------------------------------------------------------- driver

@@ -17,9 +17,10 @@
 #include "core/types/types.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/trace.hpp"
+#include "core/util/format_names.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
+#include "io/formats.hpp"
 #include "server/velk_cgi.hpp"
 
 namespace Velk_cgi_file {
@@ -39,11 +40,16 @@ struct counting_reader {
   }
 };
 
-const char* const dir_words[] = {"velk", "tab", "tabh", "csv", "xml", "hsq", "hsqh",
-                                 "txt",  "ment", "json", "jpg", "rel", "qry"};
+// "save", "exist" and "open" accept the same names (Util::isSaveFile, the
+// endings of the table of formats that count in requests), so every file
+// that can be saved can be opened again; "dir" lists the endings that count
+// in listings.
 
-// "save", "exist" and "open" accept the same names (Util::isSaveFile, one
-// list of suffixes), so every file that can be saved can be opened again.
+using Format_names::id;
+
+// The ending of a format as the requests compare it (no dot, letter case
+// as written).
+std::string ending(id kind) { return std::string(Format_names::of(kind).name); }
 
 bool ends_with(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -170,19 +176,16 @@ void cmd_open(counting_reader& in, Net::conn& o) {
   const std::string name = in.line();
   if (Util::isSaveFile(name)) {
     const std::string flag = in.line();
-    if (ends_with(name, "velk") || flag == "true") send_file(o, name);
+    if (ends_with(name, ending(id::Velk)) || flag == "true") send_file(o, name);
     else o.write(name + "\n");
     return;
   }
   // A name outside the working directory is never read; a database name
   // gets the placeholder answer, which reads no file.
-  if (ends_with(name, "rel")) {
+  if (ends_with(name, ending(id::Rel))) {
     const std::string flag = in.line();
     if (flag == "true") {
-      Trace::err(
-          "[WARNING] Tabment conversion from .rel-file not supported in vDB version. Returning "
-          "Empty_t instead.");
-      o.write(Types_print::pptbt(Types::Empty_t));
+      o.write(Types_print::pptbt(Formats::of(id::Rel).read_file(name)));
     } else {
       o.write(name + "\n");
     }
@@ -193,11 +196,12 @@ void cmd_open(counting_reader& in, Net::conn& o) {
 
 void cmd_dir(counting_reader& in, Net::conn& o) {
   const std::string word = in.line();
-  bool known = false;
-  for (const char* w : dir_words) known = known || word == w;
-  if (!known) throw Server::Refused("400 Bad Request", word + " is not an allowed suffix");
+  const Format_names::format* f = Format_names::find(word);
+  if (f == nullptr || (f->uses & Format_names::in_listings) == 0)
+    throw Server::Refused("400 Bad Request", word + " is not an allowed suffix");
   std::string body = "[";
-  if (word != "rel") {
+  // The database tables are no files of the folder.
+  if (f->kind != id::Rel) {
     const std::vector<std::string> names = getfiles(word);
     for (size_t i = 0; i < names.size(); ++i) body += (i > 0 ? ", \"" : "\"") + names[i] + "\"";
   }

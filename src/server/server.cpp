@@ -30,6 +30,7 @@
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
+#include "core/util/format_names.hpp"
 #include "core/util/util_files.hpp"
 #include "core/util/worker_stack.hpp"
 #include "runvelk/runvelk.hpp"
@@ -194,7 +195,7 @@ void route(request& r) {
 
 // ---- file answers ---------------------------------------------------------------------
 
-void header_200(request& r, const char* type_line, size_t len) {
+void header_200(request& r, const std::string& type_line, size_t len) {
   Net::conn& o = r.outchan;
   o.write("HTTP/1.1 200 OK\n");
   o.write("Server: Velk Webclient\n");
@@ -204,23 +205,9 @@ void header_200(request& r, const char* type_line, size_t len) {
   o.write("Content-Length: " + std::to_string(len) + "\n\n");
 }
 
-const char* embedded_type(const std::string& name) {
-  if (Util::check_suffix_ic(name, ".gif")) return "Content-type: image/gif\n";
-  if (Util::check_suffix_ic(name, ".js")) return "Content-type: text/plain\n";
-  if (Util::check_suffix_ic(name, ".css")) return "Content-type: text/css\n";
-  if (Util::check_suffix_ic(name, ".png")) return "Content-type: image/png\n";
-  return "Content-type: text/html; charset=UTF-8\n";
-}
-
-const char* disk_type(const std::string& name) {
-  if (Util::check_suffix_ic(name, ".gif")) return "Content-type: image/gif\n";
-  if (Util::check_suffix_ic(name, ".jpg") || Util::check_suffix_ic(name, ".jpeg"))
-    return "Content-type: image/jpg\n";
-  if (Util::check_suffix_ic(name, ".png")) return "Content-type: image/png\n";
-  if (Util::check_suffix_ic(name, ".xml")) return "Content-type: application/xml\n";
-  if (Util::check_suffix_ic(name, ".js")) return "Content-type: text/plain\n";
-  if (Util::check_suffix_ic(name, ".css")) return "Content-type: text/css\n";
-  return "Content-type: text/html; charset=UTF-8\n";
+// The content type line of a file the server sends, by its ending.
+std::string content_type_line(const std::string& name) {
+  return "Content-type: " + std::string(Format_names::content_type(name)) + "\n";
 }
 
 }  // namespace
@@ -235,7 +222,7 @@ void cgi_handler(const handler& h, request& r) {
 }
 
 void file_string_handler(const std::string& content, request& r) {
-  header_200(r, embedded_type(r.path), content.size());
+  header_200(r, content_type_line(r.path), content.size());
   r.outchan.write(content);
 }
 
@@ -259,7 +246,7 @@ void file_handler(request& r) {
     r.outchan.write(outside ? forbidden_text : not_found_text);
     return;
   }
-  header_200(r, disk_type(name), data.size());
+  header_200(r, content_type_line(name), data.size());
   r.outchan.write(data);
 }
 

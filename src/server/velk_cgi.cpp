@@ -10,6 +10,7 @@
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
+#include "core/util/format_names.hpp"
 #include "core/util/util_files.hpp"
 #include "core/util/util_decode.hpp"
 #include "runvelk/runvelk.hpp"
@@ -52,8 +53,10 @@ int64_t width_of(const std::string& text) {
 
 // The files a client may write with a table save: XML documents inside
 // the working directory, never the files that steer the server.
+const Format_names::format& table_save_format() { return Format_names::of(Format_names::id::Xml); }
+
 bool may_save_table(const std::string& name) {
-  return Util::isFileOK(name) && Util::check_suffix_ic(name, ".xml") && !Util::is_control_file(name);
+  return Util::isFileOK(name) && Format_names::has_ending(name, table_save_format()) && !Util::is_control_file(name);
 }
 
 void save_table(counting_reader& in, Net::conn& o) {
@@ -65,7 +68,7 @@ void save_table(counting_reader& in, Net::conn& o) {
     return;
   }
   if (!may_save_table(name)) {
-    o.write("this filename is not allowed (only .xml)");
+    o.write("this filename is not allowed (only ." + std::string(table_save_format().name) + ")");
     return;
   }
   o.write(save_editor_table(name, text));
@@ -154,7 +157,8 @@ void velk_direct_cgi(Server::request& r) {
   });
   Answer::sink& result = run.answer;
   cors_lines(r.outchan);
-  r.outchan.write(lines[0] == "edit" ? "Content-Type: text/html; charset=utf-8\n\n"
+  // The editable table is an HTML page; the other pages are XHTML.
+  r.outchan.write(lines[0] == Format_names::of(Format_names::id::Edit).name ? "Content-Type: text/html; charset=utf-8\n\n"
                                      : "Content-Type: application/xhtml+xml; charset=utf-8\n\n");
   // A failure, or text after the page's last ">", is shown on the red
   // error page; any other answer is the page as it is.

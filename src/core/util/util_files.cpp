@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/util/base/exn.hpp"
+#include "core/util/format_names.hpp"
 #include "core/util/util.hpp"
 
 namespace Util {
@@ -344,24 +345,13 @@ bool check_suffix_ic(const std::string& name, const std::string& suffix) {
   return true;
 }
 
-namespace H {
-
-bool h(const std::string& name, const std::string& suffix) { return check_suffix_ic(name, suffix) && isFileOK(name); }
-
-bool h2(const std::string& name, const std::string& suffix1, const std::string& suffix2) {
-  return (check_suffix_ic(name, suffix1) || check_suffix_ic(name, suffix2)) && isFileOK(name);
-}
-
-// The name passes the path check and ends in one of the suffixes.
-bool hs(const std::string& name, const std::vector<std::string>& suffixes) {
-  return isFileOK(name) && exists([&name](const std::string& s) { return check_suffix_ic(name, s); }, suffixes);
-}
-
-}  // namespace H
-
 const std::vector<std::string>& request_suffixes() {
-  static const std::vector<std::string> l = {".velk", ".tab",  ".tabh", ".ment", ".xml",  ".csv", ".hsq",
-                                             ".hsqh", ".txt",  ".html", ".json", ".jpg",  ".tabs"};
+  static const std::vector<std::string> l = [] {
+    std::vector<std::string> r;
+    for (const Format_names::format& f : Format_names::all())
+      if ((f.uses & Format_names::in_requests) != 0) r.push_back("." + std::string(f.name));
+    return r;
+  }();
   return l;
 }
 
@@ -377,25 +367,16 @@ bool is_control_file(const std::string& name) {
   return b == "workdir.txt" || b == "save_lock.txt" || b == "wiki.txt";
 }
 
-bool isSaveFile(const std::string& name) { return H::hs(name, request_suffixes()) && !is_control_file(name); }
+bool isSaveFile(const std::string& name) {
+  if (!isFileOK(name) || is_control_file(name)) return false;
+  for (const std::string& s : request_suffixes())
+    if (check_suffix_ic(name, s)) return true;
+  return false;
+}
 
 bool isNotRiskFile(const std::string& name) {
   return isFileOK(name) && !check_suffix_ic(name, ".exe") && !check_suffix_ic(name, ".ml");
 }
-
-bool isVelkFile(const std::string& name) { return H::h(name, ".velk"); }
-bool isiVelkFile(const std::string& name) { return H::h(name, ".ivelk"); }
-bool isXmlFile(const std::string& name) { return H::h(name, ".xml"); }
-bool isMentFile(const std::string& name) { return H::h(name, ".ment"); }
-bool isJsonFile(const std::string& name) { return H::h(name, ".json"); }
-bool isTabhFile(const std::string& name) { return H::h(name, ".tabh"); }
-bool isJsFile(const std::string& name) { return H::h(name, ".js"); }
-bool isCssFile(const std::string& name) { return H::h(name, ".css"); }
-bool isJpgFile(const std::string& name) { return H::h2(name, ".jpg", ".jpeg"); }
-bool isHtmlFile(const std::string& name) { return H::h2(name, ".html", ".htm"); }
-bool isGifFile(const std::string& name) { return H::h(name, ".gif"); }
-bool isPngFile(const std::string& name) { return H::h(name, ".png"); }
-bool isTabsFile(const std::string& name) { return H::h(name, ".tabs"); }
 
 int open_inside(const std::string& name, std::string* why) {
   const int fd = open_beneath(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -105,8 +105,10 @@ bool stat_inside(const std::string& name, struct stat& st);
 // "wiki.txt", in any letter case and any directory): never written
 // through a request.
 bool is_control_file(const std::string& name);
-// The suffixes of the files that the file request saves, tests and opens,
-// and the refusal text of "save" that names them.
+// The suffixes of the files that the file request saves, tests and opens
+// (".velk", ".tab", ...: the formats of the table in core/util/format_names
+// whose endings count in requests), and the refusal text of "save" that
+// names them.
 const std::vector<std::string>& request_suffixes();
 std::string save_refusal_text();
 // Removes the temporary files that saves killed half-way left in the
@@ -116,28 +118,11 @@ std::string save_refusal_text();
 int remove_stale_saves(const std::string& dir);
 bool check_suffix_ic(const std::string& name, const std::string& suffix);
 
-namespace H {
-bool h(const std::string& name, const std::string& suffix);
-bool h2(const std::string& name, const std::string& suffix1, const std::string& suffix2);
-bool hs(const std::string& name, const std::vector<std::string>& suffixes);
-}  // namespace H
-
 // The names the file request saves, tests and opens: isFileOK, one of the
 // request suffixes, and no control file.
 bool isSaveFile(const std::string& name);
+// A name the server may send from the working directory: isFileOK, and no
+// program or executable of another system.
 bool isNotRiskFile(const std::string& name);
-bool isVelkFile(const std::string& name);
-bool isiVelkFile(const std::string& name);
-bool isXmlFile(const std::string& name);
-bool isMentFile(const std::string& name);
-bool isJsonFile(const std::string& name);
-bool isTabhFile(const std::string& name);
-bool isJsFile(const std::string& name);
-bool isCssFile(const std::string& name);
-bool isJpgFile(const std::string& name);
-bool isHtmlFile(const std::string& name);
-bool isGifFile(const std::string& name);
-bool isPngFile(const std::string& name);
-bool isTabsFile(const std::string& name);
 
 }  // namespace Util

@@ -110,17 +110,17 @@ TEST(Lexer, TokensOfLiteralsNamesAndSigns) {
       {"PERSONa-", "STRING2 PERSONa- | EOF"},
       {"PERSON?", "NAMEC PERSON? | EOF"},
       {"PERSON?-", "NAME PERSON?- | EOF"},
-      {"data.tab", "TAB data.tab | EOF"},
-      {"DATA.TAB", "TAB DATA.TAB | EOF"},
-      {"a.tab", "TAB a.tab | EOF"},
-      {"x.hsqh0", "HSQH0 x.hsqh0 | EOF"},
+      {"data.tab", "FILENAME data.tab | EOF"},
+      {"DATA.TAB", "FILENAME DATA.TAB | EOF"},
+      {"a.tab", "FILENAME a.tab | EOF"},
+      {"x.hsqh0", "FILENAME x.hsqh0 | EOF"},
       {"tab", "STRING2 tab | EOF"},
       {"wiki.ram", "RAM wiki.ram | EOF"},
-      {"q.rel", "FREL q.rel | EOF"},
+      {"q.rel", "FILENAME q.rel | EOF"},
       {"a.b", "STRING2 a.b | EOF"},
       {"A.B", "NAME A.B | EOF"},
       {"DATA.TABm", "STRING2 DATA.TABm | EOF"},
-      {"my-data.tab", "TAB my-data.tab | EOF"},
+      {"my-data.tab", "FILENAME my-data.tab | EOF"},
       {"\xC3\x84RGER-X", "STRING2 \xC3\x84RGER-X | EOF"},
       {"\xC3\x84RGER", "NAME \xC3\x84RGER | EOF"},
       {"3abc", "STRING3 3abc | EOF"},
@@ -152,8 +152,8 @@ TEST(Lexer, TokensOfLiteralsNamesAndSigns) {
       {"<TAB!a!!!TAB>", "TABLE <TAB!a!!!TAB> | EOF"},
       {"<TAB!a!!TAB>",
        "LT | NAME TAB | AUSRUFE | COLL 4 | AUSRUFE | AUSRUFE | NAME TAB | GT | EOF"},
-      {"<MENT!x!META>y!MENT>", "MENTTABLE <MENT!x!META>y!MENT> | EOF"},
-      {"<!a b!>", "HSQTABLE0 <!a b!> | EOF"},
+      {"<MENT!x!META>y!MENT>", "TABLE <MENT!x!META>y!MENT> | EOF"},
+      {"<!a b!>", "TABLE <!a b!> | EOF"},
   };
   for (const lex_case& c : cases) EXPECT_EQ(lex_or_error(c.in), c.out) << c.in;
 }
@@ -249,7 +249,7 @@ TEST(Keywords, TableAndClassification) {
   EXPECT_EQ(get_type("X1?"), name_class::Namec);
   EXPECT_EQ(get_type("A_l"), name_class::Namec);
   EXPECT_EQ(get_type(".tab"), name_class::Str);
-  EXPECT_EQ(handle_name(1, "my-data.tab"), tok::TAB);
+  EXPECT_EQ(handle_name(1, "my-data.tab"), tok::FILENAME);
   EXPECT_EQ(handle_name(2, "3ABC"), tok::STRING3);
 }
 

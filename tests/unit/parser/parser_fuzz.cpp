@@ -69,12 +69,11 @@ void parse(const std::string& text) {
 // start-up: the parse goes on past inline tables and .ram names, and the
 // result is a plain text table.
 void register_stand_in_readers() {
+  const auto stand_in = [](const std::string& body) { return Types::El_tab(Types::String_v(body)); };
+  for (const Format_names::format& f : Format_names::all())
+    if (!f.literal_mark.empty()) Velk_parser::register_literal_reader(f.kind, stand_in);
   using F = Velk_parser::reader_form;
-  for (const F f : {F::TAB, F::TABH, F::HSQ, F::HSQH, F::HSQ0, F::HSQH0, F::XML, F::MENT,
-                    F::JSON, F::CSV, F::TXT, F::RAM, F::WIKI_OPEN, F::WIKI_INIT}) {
-    Velk_parser::register_reader(
-        f, [](const std::string& body) { return Types::El_tab(Types::String_v(body)); });
-  }
+  for (const F f : {F::RAM, F::WIKI_OPEN, F::WIKI_INIT}) Velk_parser::register_reader(f, stand_in);
 }
 
 }  // namespace

@@ -449,7 +449,7 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
   EXPECT_EQ(parsed("<CSV!\na\n!CSV>"), "Kein Leser für <CSV! vorhanden");
   EXPECT_EQ(parsed("wiki"), "Kein Leser für wiki vorhanden");
   std::string seen;
-  Velk_parser::register_reader(Velk_parser::reader_form::TAB, [&](const std::string& body) {
+  Velk_parser::register_literal_reader(Format_names::id::Tab, [&](const std::string& body) {
     seen = body;
     return El_tab(String_v(body));
   });
@@ -461,7 +461,7 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[1].line(), 5);
   EXPECT_EQ(str(s[1].as<tc_ex_r>().expr), "C_ex Tag0 (\"y.ram\", Empty_t )");
-  Velk_parser::register_reader(Velk_parser::reader_form::TAB, nullptr);
+  Velk_parser::register_literal_reader(Format_names::id::Tab, nullptr);
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, nullptr);
 }
 
@@ -472,7 +472,7 @@ TEST(Readers, InlineTablesAndRamNamesUseRegisteredReaders) {
 // marks.
 TEST(Readers, InlineTableBodiesAreCutAsCharacters) {
   std::string seen;
-  Velk_parser::register_reader(Velk_parser::reader_form::TAB, [&](const std::string& body) {
+  Velk_parser::register_literal_reader(Format_names::id::Tab, [&](const std::string& body) {
     seen = body;
     return Empty_t;
   });
@@ -496,27 +496,7 @@ TEST(Readers, InlineTableBodiesAreCutAsCharacters) {
     const std::string want = outcome([&] { return n > 12 ? Utf8_util::strUTF8sub(text, 6, n - 12) : std::string(); });
     EXPECT_EQ(got, want) << text;
   }
-  Velk_parser::register_reader(Velk_parser::reader_form::TAB, nullptr);
-}
-
-// Whatever a literal's reader gives, its tag names come out in upper case,
-// those in its schemes included.
-TEST(Readers, InlineTablesHaveUpperCaseTags) {
-  for (const auto f : {Velk_parser::reader_form::XML, Velk_parser::reader_form::JSON}) {
-    Velk_parser::register_reader(f, [](const std::string&) {
-      return Tag0("liste", Coll_t(List, Inj("stadt"), One_c(Tag0("stadt", El_tab(Stringi_v("Wil"))))));
-    });
-  }
-  for (const std::string p : {"<XML!\n<liste/>\n!XML>", "<JSON!\n{}\n!JSON>"}) {
-    const std::vector<tree_com> s = statements(p);
-    ASSERT_EQ(s.size(), 1u) << p;
-    EXPECT_EQ(str(s[0].as<tc_ex_r>().expr),
-              "C_ex Tag0 (\"LISTE\", Coll_t (List,Inj \"STADT\", "
-              "[ Tag0 (\"STADT\", El_tab (Stringi_v (\"Wil\")) ) ]) )")
-        << p;
-  }
-  Velk_parser::register_reader(Velk_parser::reader_form::XML, nullptr);
-  Velk_parser::register_reader(Velk_parser::reader_form::JSON, nullptr);
+  Velk_parser::register_literal_reader(Format_names::id::Tab, nullptr);
 }
 
 }  // namespace

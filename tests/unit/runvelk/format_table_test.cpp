@@ -12,7 +12,9 @@
 #include "../test_builders.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "core/syntax/syntax_print.hpp"
 #include "expression/expression.hpp"
+#include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
 #include "wired_suite.hpp"
@@ -59,6 +61,24 @@ TEST_F(Formats_test, NamesThatOnlyReadAreNoOutputForms) {
     EXPECT_EQ(test_builders::text_of_failure([&] { Runvelk::print_tbt(form, 100, "both", t); }, "no failure"),
               "Ausgabefehler2: unbekanter Dateityp")
         << form;
+}
+
+// Whatever the format, an inline literal's tag names come out in upper
+// case, those in its schemes included, as the parser hands the literal on.
+TEST_F(Formats_test, InlineLiteralsHaveUpperCaseTags) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<XML!\n<!DOCTYPE liste [<!ELEMENT liste (stadt*)><!ELEMENT stadt (#PCDATA)>]>"
+       "<liste><stadt>Wil</stadt></liste>\n!XML>",
+       "Tag0 (\"LISTE\""},
+      {"<JSON!\n{\"liste\": [{\"stadt\": \"Wil\"}]}\n!JSON>", "\"LISTE\""},
+  };
+  for (const auto& [program, upper] : cases) {
+    const Syntax::tree_com p = Velk_parser::parse_string(program);
+    const std::string text = Syntax_print::str_tree_com(p);
+    EXPECT_NE(text.find(upper), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"liste\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"stadt\""), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -199,12 +199,6 @@ TEST(UtilFileNames, SuffixTests) {
     bool ok;
   };
   const Case cases[] = {
-      {Util::isJpgFile, "x.JPEG", true},   {Util::isJpgFile, "x.jpg", true},    {Util::isJpgFile, "../x.jpg", false},
-      {Util::isHtmlFile, "x.htm", true},   {Util::isHtmlFile, "x.HTML", true},  {Util::isHtmlFile, "x.txt", false},
-      {Util::isVelkFile, "p.velk", true},  {Util::isiVelkFile, "p.ivelk", true}, {Util::isVelkFile, "p.ivelk", false},
-      {Util::isXmlFile, "a.xml", true},    {Util::isMentFile, "a.ment", true},  {Util::isJsonFile, "a.json", true},
-      {Util::isTabhFile, "a.tabh", true},  {Util::isJsFile, "a.js", true},      {Util::isCssFile, "a.css", true},
-      {Util::isGifFile, "a.gif", true},    {Util::isPngFile, "a.PNG", true},    {Util::isTabsFile, "a.tabs", true},
       {Util::isNotRiskFile, "tool.EXE", false}, {Util::isNotRiskFile, "code.ml", false},
       {Util::isNotRiskFile, "../x.html", false}, {Util::isNotRiskFile, "code.mli", true},
       {Util::isNotRiskFile, "x.exe.txt", true},
@@ -224,9 +218,6 @@ TEST(UtilFileNames, SuffixTests) {
     EXPECT_NE(refusal.find(" " + suffix), std::string::npos) << suffix;
     EXPECT_TRUE(Util::isSaveFile("a" + suffix)) << suffix;
   }
-  EXPECT_TRUE(Util::H::h2("x.b", ".a", ".b"));
-  EXPECT_FALSE(Util::H::hs("x.c", {".a", ".b"}));
-  EXPECT_TRUE(Util::H::hs("x.B", {".a", ".b"}));
 }
 
 }  // namespace
