@@ -432,18 +432,22 @@ std::optional<job> take_connection(int listen_fd, const settings& s) {
   }
   const Clock::time_point accepted = Clock::now();
   reading r;
+  std::string refused;
+  read_state st = read_state::partial;
   char buf[65536];
-  for (int round = 0; round < 16; ++round) {
+  // Read until the request is whole (most come in one piece), or nothing
+  // more has arrived.
+  for (int round = 0; round < 16 && st == read_state::partial; ++round) {
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n > 0) {
       r.buf.append(buf, static_cast<size_t>(n));
+      st = advance(r, s, refused);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     break;  // nothing more yet, or the end: the loop tells them apart
   }
-  std::string refused;
-  if (advance(r, s, refused) == read_state::whole) return job_of(fd, r);
+  if (st == read_state::whole) return job_of(fd, r);
   // The loop reads on (or answers the refusal) from the start, as if it
   // had accepted the connection itself.
   if (r.reserved > 0) g_reserved.fetch_sub(r.reserved);

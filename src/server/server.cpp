@@ -433,14 +433,21 @@ struct worker_setup {
 // is worked at once, with no hand-over between threads; the intake reads
 // every other.
 void worker(const worker_setup& w) {
+  // What the last wait reported ready; both, when nothing is known.
+  bool jobs = true;
+  bool conns = true;
   for (;;) {
-    std::optional<job> j = w.q->try_pop();
-    if (!j) j = take_connection(w.listen_fd, *w.s);
+    std::optional<job> j;
+    if (jobs) j = w.q->try_pop();
+    if (!j && conns) j = take_connection(w.listen_fd, *w.s);
     if (!j) {
       epoll_event ev[2];
-      (void)::epoll_wait(w.wait_set, ev, 2, -1);
+      const int n = ::epoll_wait(w.wait_set, ev, 2, -1);
+      jobs = conns = n <= 0;
+      for (int i = 0; i < n; ++i) (ev[i].data.fd == w.q->ready ? jobs : conns) = true;
       continue;
     }
+    jobs = conns = true;
     try {
       work(*j);
     } catch (...) {
