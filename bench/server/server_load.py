@@ -8,9 +8,12 @@ tests/e2e/golden/run that need no data files, posted exactly as the client
 posts them), a table read and restructured from a file, file saves and
 opens of each client's own file, static files of the working directory and
 embedded client files. Every fourth request shuts down its sending side
-after the request (as some tools do) and must get its whole answer too. Prints the time, requests per second, latency
-percentiles, the server's resident memory and the number of wrong answers
-(which must be 0; the exit status is 1 otherwise). With the mix "runs" every
+after the request (as some tools do) and must get its whole answer too.
+Prints the time, requests per second, latency percentiles, the server's
+processor time per request (user and system: what the requests cost it,
+independent of how busy the machine is), the load, the server's resident
+memory and the number of wrong answers (which must be 0; the exit status
+is 1 otherwise). With the mix "runs" every
 request is one of the golden programs: small runs only.
 
     bench/server/server_load.py [VELK [CLIENTS [REQUESTS [MIX]]]]   (build/velk, 8, 300, mixed)
@@ -100,6 +103,14 @@ def rss_kb(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    """User and system processor time of a process so far, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / tick, int(fields[12]) / tick
+
+
 def main():
     velk = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "velk"))
     clients = int(sys.argv[2]) if len(sys.argv) > 2 else 8
@@ -169,6 +180,7 @@ def main():
         procs = [ctx.Process(target=client, args=(i, out)) for i in range(clients)]
         for p in procs:
             p.start()
+        cpu_start = cpu_seconds(proc.pid)
         t0 = time.time()
         start.set()
         wrong, latencies = [], []
@@ -179,6 +191,7 @@ def main():
         elapsed = time.time() - t0
         for p in procs:
             p.join()
+        cpu_end = cpu_seconds(proc.pid)
         done[0] = True
         time.sleep(0.3)
         latencies.sort()
@@ -191,6 +204,10 @@ def main():
         print("latency         p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms" % (
             1000 * latencies[n // 2], 1000 * latencies[n * 9 // 10], 1000 * latencies[min(n - 1, n * 99 // 100)],
             1000 * latencies[-1]))
+        user, system = cpu_end[0] - cpu_start[0], cpu_end[1] - cpu_start[1]
+        print("server cpu      %.3f ms per request (user %.3f, system %.3f)" % (
+            1000 * (user + system) / n, 1000 * user / n, 1000 * system / n))
+        print("load            %s" % open("/proc/loadavg").read().strip())
         print("server memory   %d MB at start, %d MB peak, %d MB after" % (rss_start // 1024, peak[0] // 1024,
                                                                        rss_kb(proc.pid) // 1024))
         print("wrong answers   %d" % len(wrong))

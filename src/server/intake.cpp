@@ -1,5 +1,6 @@
-// The intake's event loop (epoll): accept, read heads and bodies without
-// blocking, enforce the head and receive time limits, hand complete
+// The intake's event loop (epoll): accept (when no worker waits), take the
+// connections the workers could not read whole, read heads and bodies
+// without blocking, enforce the head and receive time limits, hand complete
 // requests on, and send the workers' answers. An answered refusal closes
 // the connection gracefully: the sending side is shut, and what the client
 // still sends is read and dropped for a moment, so that the client gets to
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -42,14 +44,69 @@ constexpr size_t linger_bytes = 1 << 20;
 // end of their answers.
 std::atomic<int64_t> g_reserved{0};
 
-struct pending {
-  int fd = -1;
+// A request as far as it has arrived: its bytes, how far its head has been
+// looked through and, once the head is complete, the head and the bytes
+// the whole request takes.
+struct reading {
   std::string buf;
   head_scan scan;
   head h;
   bool head_done = false;
   size_t need = 0;
-  int64_t reserved = 0;
+  int64_t reserved = 0;  // body bytes counted against the bound
+};
+
+enum class read_state { partial, whole, refused };
+
+int64_t body_bound(const settings& s) { return std::max<int64_t>(4 * s.lim.max_body, int64_t{256} << 20); }
+
+// Looks at what has arrived of a request: a part of it; the whole request
+// (buf is cut to it, its body bytes are counted against the bound); or a
+// request that is refused, with the refusal in `answer`.
+read_state advance(reading& r, const settings& s, std::string& answer) {
+  const auto refuse = [&answer](std::string a) {
+    answer = std::move(a);
+    return read_state::refused;
+  };
+  if (!r.head_done) {
+    if (auto a = scan_head(r.buf, r.scan, s.lim)) return refuse(*a);
+    if (r.scan.end == std::string::npos) return read_state::partial;
+    if (auto a = parse_head(r.buf.substr(0, r.scan.end), r.h)) return refuse(*a);
+    if (auto a = check_head(r.h, s)) return refuse(*a);
+    const int64_t want = r.h.content_length;
+    if (g_reserved.fetch_add(want) + want > body_bound(s)) {
+      g_reserved.fetch_sub(want);
+      return refuse(refusal("503 Service Unavailable", "too many request bodies at once; try again"));
+    }
+    r.reserved = want;
+    r.head_done = true;
+    r.need = r.scan.end + static_cast<size_t>(want);
+  }
+  if (r.buf.size() < r.need) return read_state::partial;
+  if (r.buf.size() > r.need) {
+    // One stray line end after a body is an old client's habit; more is
+    // a body longer than announced.
+    if (r.buf.size() - r.need != 2 || r.buf.compare(r.need, 2, "\r\n") != 0)
+      return refuse(refusal("400 Bad Request", "the body is longer than its Content-Length"));
+    r.buf.resize(r.need);
+  }
+  return read_state::whole;
+}
+
+// The job of a whole request; the job takes the bytes and the counted body.
+job job_of(int fd, reading& r) {
+  job j;
+  j.fd = fd;
+  j.bytes = std::move(r.buf);
+  j.body_start = r.scan.end;
+  j.h = std::move(r.h);
+  j.reserved = r.reserved;
+  r.reserved = 0;
+  return j;
+}
+
+struct pending : reading {
+  int fd = -1;
   Clock::time_point accepted;
   Clock::time_point deadline;
   bool closing = false;  // answered; dropping input until the client closes
@@ -60,6 +117,14 @@ struct pending {
   size_t out_pos = 0;
 };
 
+// A connection a worker took but could not read whole at once, with what
+// it read of it.
+struct taken_over {
+  int fd;
+  std::string bytes;
+  Clock::time_point accepted;
+};
+
 // An answer a worker hands back, waiting for the loop to send it.
 struct handed_back {
   int fd;
@@ -67,10 +132,12 @@ struct handed_back {
   Run_limits::Aside aside;
 };
 
-// Answers the workers hand back, waiting for the loop to send them.
+// Answers the workers hand back, waiting for the loop to send them, and
+// connections whose requests the loop is to read on.
 struct outbox {
   std::mutex m;
   std::vector<handed_back> answers;
+  std::vector<taken_over> connections;
   int wake = -1;  // eventfd that wakes the loop
 };
 
@@ -88,17 +155,17 @@ size_t connection_bound() {
 class Loop {
  public:
   Loop(int listen_fd, const settings& s, const std::function<void(job&&)>& hand_off)
-      : listen_fd_(listen_fd), s_(s), hand_off_(hand_off), max_conns_(connection_bound()),
-        body_bound_(std::max<int64_t>(4 * s.lim.max_body, int64_t{256} << 20)) {
+      : listen_fd_(listen_fd), s_(s), hand_off_(hand_off), max_conns_(connection_bound()) {
     ep_ = ::epoll_create1(EPOLL_CLOEXEC);
     Net::set_nonblocking(listen_fd_, true);
+    // Woken for a new connection only when no idle worker waits for it
+    // (the workers wait on the socket too, and were there first).
     epoll_event ev{};
-    ev.events = EPOLLIN;
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
     ev.data.fd = listen_fd_;
     ::epoll_ctl(ep_, EPOLL_CTL_ADD, listen_fd_, &ev);
-    outbox& o = answers_to_send();
-    o.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    wake_fd_ = o.wake;
+    prepare_intake();
+    wake_fd_ = answers_to_send().wake;
     ev.data.fd = wake_fd_;
     ::epoll_ctl(ep_, EPOLL_CTL_ADD, wake_fd_, &ev);
   }
@@ -112,7 +179,7 @@ class Loop {
         if (fd == listen_fd_) {
           accept_all();
         } else if (fd == wake_fd_) {
-          take_answers();
+          take_handed_back();
         } else if (const auto it = conns_.find(fd); it != conns_.end()) {
           if (it->second.writing) {
             writable(it->second);
@@ -148,20 +215,29 @@ class Loop {
         if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return;
       }
-      if (conns_.size() >= max_conns_) {
-        const std::string a = refusal("503 Service Unavailable", "too many connections; try again");
-        (void)!::send(fd, a.data(), a.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::close(fd);
-        continue;
-      }
-      pending& p = conns_[fd];
-      p.fd = fd;
-      p.accepted = Clock::now();
-      epoll_event ev{};
-      ev.events = EPOLLIN | EPOLLRDHUP;
-      ev.data.fd = fd;
-      ::epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);
+      add_conn(fd, Clock::now(), {});
     }
+  }
+
+  // Starts reading a connection's request (with what arrived of it so far);
+  // the address of its record, or null when it was refused at once.
+  pending* add_conn(int fd, Clock::time_point accepted, std::string bytes) {
+    if (conns_.size() >= max_conns_) {
+      const std::string a = refusal("503 Service Unavailable", "too many connections; try again");
+      (void)!::send(fd, a.data(), a.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::close(fd);
+      return nullptr;
+    }
+    pending& p = conns_[fd];
+    p = pending{};
+    p.fd = fd;
+    p.accepted = accepted;
+    p.buf = std::move(bytes);
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = fd;
+    ::epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);
+    return &p;
   }
 
   void readable(pending& p) {
@@ -201,37 +277,15 @@ class Loop {
   }
 
   void progress(pending& p) {
-    if (!p.head_done) {
-      if (auto a = scan_head(p.buf, p.scan, s_.lim)) return answer(p, *a);
-      if (p.scan.end == std::string::npos) return;
-      if (auto a = parse_head(p.buf.substr(0, p.scan.end), p.h)) return answer(p, *a);
-      if (auto a = check_head(p.h, s_)) return answer(p, *a);
-      const int64_t want = p.h.content_length;
-      if (g_reserved.fetch_add(want) + want > body_bound_) {
-        g_reserved.fetch_sub(want);
-        return answer(p, refusal("503 Service Unavailable", "too many request bodies at once; try again"));
-      }
-      p.reserved = want;
-      p.head_done = true;
-      p.need = p.scan.end + static_cast<size_t>(want);
-      p.deadline = p.accepted + s_.lim.receive_time;
-    }
-    if (p.buf.size() < p.need) return;
-    if (p.buf.size() > p.need) {
-      // One stray line end after a body is an old client's habit; more is
-      // a body longer than announced.
-      if (p.buf.size() - p.need != 2 || p.buf.compare(p.need, 2, "\r\n") != 0)
-        return answer(p, refusal("400 Bad Request", "the body is longer than its Content-Length"));
-      p.buf.resize(p.need);
-    }
+    const bool had_head = p.head_done;
+    std::string refused;
+    const read_state st = advance(p, s_, refused);
+    if (st == read_state::refused) return answer(p, refused);
+    if (p.head_done && !had_head) p.deadline = p.accepted + s_.lim.receive_time;
+    if (st == read_state::partial) return;
     ::epoll_ctl(ep_, EPOLL_CTL_DEL, p.fd, nullptr);
-    job j;
-    j.fd = p.fd;
-    j.bytes = std::move(p.buf);
-    j.body_start = p.scan.end;
-    j.h = std::move(p.h);
-    j.reserved = p.reserved;
-    conns_.erase(p.fd);
+    job j = job_of(p.fd, p);
+    conns_.erase(j.fd);
     hand_off_(std::move(j));
   }
 
@@ -257,16 +311,21 @@ class Loop {
     ::epoll_ctl(ep_, EPOLL_CTL_MOD, p.fd, &ev);
   }
 
-  // Takes the answers the workers finished and starts sending them.
-  void take_answers() {
+  // Takes the answers the workers finished and starts sending them, and
+  // reads on the connections they passed on.
+  void take_handed_back() {
     uint64_t count = 0;
     (void)!::read(wake_fd_, &count, sizeof count);
     std::vector<handed_back> batch;
+    std::vector<taken_over> conns;
     {
       outbox& o = answers_to_send();
       const std::lock_guard lk(o.m);
       batch.swap(o.answers);
+      conns.swap(o.connections);
     }
+    for (taken_over& c : conns)
+      if (pending* p = add_conn(c.fd, c.accepted, std::move(c.bytes))) progress(*p);
     for (handed_back& a : batch) {
       const int fd = a.fd;
       Net::set_nonblocking(fd, true);
@@ -344,7 +403,6 @@ class Loop {
   const settings& s_;
   const std::function<void(job&&)>& hand_off_;
   size_t max_conns_;
-  int64_t body_bound_;
   int ep_ = -1;
   int wake_fd_ = -1;
   std::unordered_map<int, pending> conns_;
@@ -352,9 +410,59 @@ class Loop {
 
 }  // namespace
 
+void prepare_intake() {
+  outbox& o = answers_to_send();
+  const std::lock_guard lk(o.m);
+  if (o.wake < 0) o.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
 void run_intake(int listen_fd, const settings& s, const std::function<void(job&&)>& hand_off) {
   Loop loop(listen_fd, s, hand_off);
   loop.run();
+}
+
+std::optional<job> take_connection(int listen_fd, const settings& s) {
+  const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) {
+    // Out of descriptors: the connection waits until runs have ended, and
+    // the worker does not ask again at once. Otherwise none waits, or
+    // another took it.
+    if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::nullopt;
+  }
+  const Clock::time_point accepted = Clock::now();
+  reading r;
+  std::string refused;
+  read_state st = read_state::partial;
+  char buf[65536];
+  // Read until the request is whole (most come in one piece), or nothing
+  // more has arrived.
+  for (int round = 0; round < 16 && st == read_state::partial; ++round) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      r.buf.append(buf, static_cast<size_t>(n));
+      st = advance(r, s, refused);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // nothing more yet, or the end: the loop tells them apart
+  }
+  if (st == read_state::whole) return job_of(fd, r);
+  // The loop reads on (or answers the refusal) from the start, as if it
+  // had accepted the connection itself.
+  if (r.reserved > 0) g_reserved.fetch_sub(r.reserved);
+  outbox& o = answers_to_send();
+  {
+    const std::lock_guard lk(o.m);
+    if (o.wake < 0) {
+      ::close(fd);  // no loop runs
+      return std::nullopt;
+    }
+    o.connections.push_back(taken_over{fd, std::move(r.buf), accepted});
+  }
+  const uint64_t one = 1;
+  (void)!::write(o.wake, &one, sizeof one);
+  return std::nullopt;
 }
 
 void release_job(const job& j) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -32,6 +33,11 @@ int listen_tcp(bool any, int port) {
     ::close(fd);
     sys_fail("setsockopt");
   }
+  // A connection is taken only once its first bytes have arrived (or, from
+  // a client that sends nothing, after a second): whoever takes it then
+  // mostly finds its request whole, and need not wait for it again.
+  const int defer_seconds = 1;
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));

@@ -1,20 +1,22 @@
 // The HTTP server: command line, settings, start lines, listening socket,
-// workers, routing and the two file answers. The intake (intake.cpp) reads
-// every request whole; a worker takes a request only once it is complete in
-// memory. Workers run their requests side by side: a run keeps its state to
-// itself (its environment, its working directory, its limits), and what
-// runs share (the .ram registry, the wiki corpus, the timing totals, the
-// random generator) guards itself.
+// workers, routing and the two file answers. A worker takes a request only
+// once it is complete in memory: a connection whose request has arrived
+// whole when it is taken, or a request the intake (intake.cpp) has read.
+// Workers run their requests side by side: a run keeps its state to itself
+// (its environment, its working directory, its limits), and what runs share
+// (the .ram registry, the wiki corpus, the timing totals, the random
+// generator) guards itself.
 #include "server/server.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,21 +279,30 @@ Workdir::Workdir() : dir_(resolve_workdir()), in_(dir_.fd()) {}
 
 namespace {
 
-// The jobs the intake has read whole, waiting for a worker.
+// The jobs the intake has read whole, waiting for a worker. The intake
+// never waits here: the lock is held only to add or take one job, and
+// `ready` (an eventfd that counts the jobs) wakes one idle worker; its
+// write never blocks, where a condition variable's signal can wait for
+// earlier waiters to leave, and every request would pay for it on the one
+// intake thread.
 struct work_queue {
+  work_queue() : ready(::eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC)) {}
   std::mutex m;
-  std::condition_variable ready;
   std::deque<job> jobs;
+  int ready;
   void push(job&& j) {
     {
       const std::lock_guard lk(m);
       jobs.push_back(std::move(j));
     }
-    ready.notify_one();
+    const uint64_t one = 1;
+    (void)!::write(ready, &one, sizeof one);
   }
-  job pop() {
-    std::unique_lock lk(m);
-    ready.wait(lk, [&] { return !jobs.empty(); });
+  // The oldest job, when one waits.
+  std::optional<job> try_pop() {
+    uint64_t one = 0;
+    if (::read(ready, &one, sizeof one) != sizeof one) return std::nullopt;
+    const std::lock_guard lk(m);
     job j = std::move(jobs.front());
     jobs.pop_front();
     return j;
@@ -379,11 +390,53 @@ void work(job& j) {
   if (Run_limits::last_run_peak() > large_run) Run_limits::give_back_thread_memory();
 }
 
-void worker(work_queue& q) {
+// Where an idle worker waits: for a job of the intake or a new connection,
+// whichever comes first. Both are waited for exclusively, so that one event
+// wakes one idle worker, not all of them.
+int worker_wait_set(const work_queue& q, int listen_fd) {
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  if (ep < 0) return -1;
+  for (const int fd : {q.ready, listen_fd}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.fd = fd;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) != 0) {
+      ::close(ep);
+      return -1;
+    }
+  }
+  return ep;
+}
+
+struct worker_setup {
+  work_queue* q;
+  int listen_fd;
+  const settings* s;
+  int wait_set;
+};
+
+// A worker takes the requests the intake has read first, then a connection
+// of its own: a request that has arrived whole when its connection is taken
+// is worked at once, with no hand-over between threads; the intake reads
+// every other.
+void worker(const worker_setup& w) {
+  // What the last wait reported ready; both, when nothing is known.
+  bool jobs = true;
+  bool conns = true;
   for (;;) {
-    job j = q.pop();
+    std::optional<job> j;
+    if (jobs) j = w.q->try_pop();
+    if (!j && conns) j = take_connection(w.listen_fd, *w.s);
+    if (!j) {
+      epoll_event ev[2];
+      const int n = ::epoll_wait(w.wait_set, ev, 2, -1);
+      jobs = conns = n <= 0;
+      for (int i = 0; i < n; ++i) (ev[i].data.fd == w.q->ready ? jobs : conns) = true;
+      continue;
+    }
+    jobs = conns = true;
     try {
-      work(j);
+      work(*j);
     } catch (...) {
       // work ends every failure of its request; nothing may end the worker.
     }
@@ -397,8 +450,15 @@ void worker(work_queue& q) {
 void serve(int listen_fd, const settings& s, int workers) {
   static work_queue q;
   g_send_time = s.lim.receive_time;
+  Net::set_nonblocking(listen_fd, true);
+  prepare_intake();
   int started = 0;
   for (int i = 0; i < workers; ++i) {
+    // The workers wait on the listening socket before the intake does, so
+    // that a new connection wakes an idle worker before the intake.
+    const int wait_set = worker_wait_set(q, listen_fd);
+    if (wait_set < 0) continue;
+    auto* w = new worker_setup{&q, listen_fd, &s, wait_set};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, Util::worker_stack_bytes);
@@ -406,12 +466,16 @@ void serve(int listen_fd, const settings& s, int workers) {
     const int rc = pthread_create(
         &t, &attr,
         [](void* p) -> void* {
-          worker(*static_cast<work_queue*>(p));
+          worker(*static_cast<const worker_setup*>(p));
           return nullptr;
         },
-        &q);
+        w);
     pthread_attr_destroy(&attr);
-    if (rc != 0) continue;
+    if (rc != 0) {
+      ::close(wait_set);
+      delete w;
+      continue;
+    }
     pthread_detach(t);
     ++started;
   }

@@ -50,6 +50,9 @@ struct limits {
   size_t max_headers = 100;
   int64_t max_body = 64LL * 1024 * 1024;
   // From the connection to the end of the head, and to the end of the body.
+  // (The system hands a connection over once its first bytes are there; one
+  // that sends nothing is handed over about a second after it was made, and
+  // is counted from then.)
   std::chrono::milliseconds head_time{10000};
   std::chrono::milliseconds receive_time{30000};
 };
