@@ -18,6 +18,9 @@
 // collection and named by the rules' names above it, as restructuring the
 // general reader's table into the rules gives them. Where this reader might
 // differ (an empty cell, a failure) it leaves the text to the general reader.
+// A row test (row_test_scope) drops rows there after their cells are typed
+// (so what is known of the columns is that of every row) and before they
+// are kept.
 #include "io/tab2tbt_flat.hpp"
 
 #include <algorithm>
@@ -172,11 +175,16 @@ text_survey survey_of(std::string_view body) {
   return out;
 }
 
+// The row test of the reads of this thread (row_test_scope).
+thread_local const row_test* current_row_test = nullptr;
+
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
-  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {})
-      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()) {
+  // test: the rows kept of a typed reading (all when none).
+  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
+         const row_test* test = nullptr)
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(typed_ ? test : nullptr) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -377,6 +385,10 @@ class reader {
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
+    if (test_ != nullptr && !rows_.empty() && !(*test_)(row)) {
+      row.clear();
+      return;
+    }
     rows_.push_back(row_of(row));
   }
 
@@ -442,6 +454,7 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
+  const row_test* test_;  // the rows kept after the first (typed only)
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   std::vector<Tabment> rows_;
@@ -514,6 +527,10 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
+
+row_test_scope::row_test_scope(const row_test& t) : before_(current_row_test) { current_row_test = &t; }
+
+row_test_scope::~row_test_scope() { current_row_test = before_; }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
   if (!takes(s, tabh)) return std::nullopt;
@@ -742,7 +759,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   // under a tag of their own are no rows of single values.
   uint8_t facts = 0;
   {
-    reader r(p.line.coll_elem(), z, p.types);
+    reader r(p.line.coll_elem(), z, p.types, current_row_test);
     Value_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     rows = std::move(r.rows());

@@ -1,0 +1,131 @@
+// A file read and then selected with its rows tested as they are read
+// gives the answer of the general way (the whole table read, then the
+// selection), for sets with duplicates, bags, lists, named rows, columns
+// of every type, tables the one-pass reader leaves to the general reader,
+// and failures with their lines; and which programs stream at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/velk_parser.hpp"
+#include "runvelk/streamed.hpp"
+#include "../scratch_dir.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+using namespace Syntax;
+
+class Streamed : public runvelk_test::Wired_suite {};
+
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+
+std::string run_general(const std::string& program) {
+  const Runvelk::Streamed::general_only general;
+  return run(program);
+}
+
+// The cells of a line at the places of their columns: each but the last
+// padded to 22 characters.
+std::string aligned(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t k = 0; k < cells.size(); ++k)
+    line += k + 1 < cells.size() ? cells[k] + std::string(22 - cells[k].size(), ' ') : cells[k];
+  return line;
+}
+
+// A table text under META rules: the rows' scheme, the names and symbol of
+// the scheme line, the body's rows and the rules below the root (A and C
+// are integers, B a word, T a text, P a decimal).
+std::string table(const std::string& root, const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::vector<std::string>>& rows,
+                  const std::string& rules = "A ! ZAHL\nB ! WORT\nC ! ZAHL\n") {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = "<META!\nTABMENT ! " + root + "\n" + rules + "!META>\n" + aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+const std::vector<std::string> abc{"A", "B", "C"};
+const std::vector<std::vector<std::string>> abc_rows{{"3", "x", "7"},  {"1", "y", "5"},  {"3", "x", "7"},
+                                                     {"2", "z", "9"},  {"1", "y", "5"},  {"5", "x", "-2"},
+                                                     {"4", "w", "5"},  {"12345678901234567890", "v", "1"}};
+
+}  // namespace
+
+TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"set with duplicates", table("A,B,C m", abc, "m", abc_rows)},
+      {"bag with duplicates", table("A,B,C b", abc, "b", abc_rows)},
+      {"list", table("A,B,C l", abc, "l", abc_rows)},
+      {"named rows", table("ROW m\nROW ! A,B,C", abc, "m", abc_rows)},
+      {"one column", table("A m", {"A"}, "m", {{"4"}, {"2"}, {"4"}, {"9"}}, "A ! ZAHL\n")},
+      {"a text and a decimal",
+       table("A,T,P m", {"A", "T", "P"}, "m", {{"1", "ab", "2.5"}, {"2", "Ab", "2"}, {"1", "ab", "2.5"}, {"7", "c", "0.1"}},
+             "A ! ZAHL\nT ! TEXT\nP ! PZAHL\n")},
+      {"lower-case columns", table("a,B,c m", {"a", "B", "c"}, "m", abc_rows, "a ! ZAHL\nB ! WORT\nc ! ZAHL\n")},
+      {"an empty cell: the general reader", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"2", "", "6"}, {"3", "y", "7"}})},
+      {"a cell not of its type", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"zwei", "y", "6"}})},
+      {"no rows", table("A,B,C m", abc, "m", {})},
+      {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
+      {"no META", "A  ,B  ,C m\n\n3   x   7\n1   y   5\n3   x   7\n"},
+  };
+  const char* conditions[] = {"A = 3",          "A < 3",          "3 < A",    "(A >= 2) & (C < 7)", "(A = 1) or (C = 9)",
+                              "A = 99",         "C <= -2",        "B = 3",    "(A = 1) & (B = y)",  "X = 1",
+                              "(A = 3) or (B = x)", "A > 1000",   "A = 12345678901234567890", "c = 5", "P < 2",
+                              "A + 1 = 2",      "C = 5"};
+  for (const auto& t : tables) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* c : conditions)
+      for (const std::string& rest : {std::string(), std::string("++1\n"), std::string("sel A > 1\n")}) {
+        const std::string program = "rows.tab\nsel " + std::string(c) + "\n" + rest;
+        EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+      }
+  }
+}
+
+TEST_F(Streamed, FailuresKeepTheirLines) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("rows.tab", table("A,B,C m", abc, "m", abc_rows));
+  test_builders::write_file("bad.tab", "<META!\nTABMENT ! A,B m\nA ! ZAHL\n!META>\nA  ,B m\n\n1 x\n");
+  for (const char* program : {"1\nmissing.tab\nsel A = 1\n", "rows.tab\nsel X = 1\n", "bad.tab\nsel A = 1\n",
+                              "rows.tab\nsel A = 1\n1 / 0\n"}) {
+    const std::string answer = run(program);
+    EXPECT_EQ(answer, run_general(program)) << program;
+    EXPECT_NE(answer.find("Zeile"), std::string::npos) << program << answer;
+  }
+}
+
+// The programs whose read of the file drops rows, and those read whole.
+TEST_F(Streamed, WhichProgramsStream) {
+  const struct {
+    const char* program;
+    bool streams;
+  } cases[] = {
+      {"rows.tab\nsel A = 4711\n", true},
+      {"rows.tab\nsel C < 50\n++1\n", true},
+      {"rows.tab\nsel ((A >= 1) & (C = 2)) or (7 > A)\n", true},
+      {"ROWS.TAB\nsel A = 1\n", true},
+      {"rows.tab\nsel A = B\n", false},             // two columns
+      {"rows.tab\nsel A = 1.5\n", false},           // not an integer
+      {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
+      {"rows.tab\nsel ./A = 1\n", false},           // a path
+      {"rows.csv\nsel A = 1\n", false},             // another reader
+      {"rows.tab\ngib A m\n", false},               // no selection
+      {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
+      {"rows.tab\nsel A = 1\nrows1.tab,..,rows3.tab\n", false},  // maybe again
+  };
+  for (const auto& c : cases) {
+    const tree_com p = Velk_parser::parse_string(c.program);
+    const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
+    EXPECT_EQ(Runvelk::Streamed::file_then_selection(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
+        << c.program;
+  }
+}
