@@ -18,7 +18,7 @@
 // collection and named by the rules' names above it, as restructuring the
 // general reader's table into the rules gives them. Where this reader might
 // differ (an empty cell, a failure) it leaves the text to the general reader.
-// A row test (row_test_scope) drops rows there after their cells are typed
+// A row test (row_test_scope) drops rows in both readings after their cells are typed
 // (so what is known of the columns is that of every row) and before they
 // are kept.
 #include "io/tab2tbt_flat.hpp"
@@ -176,15 +176,15 @@ text_survey survey_of(std::string_view body) {
 }
 
 // The row test of the reads of this thread (row_test_scope).
-thread_local const row_test* current_row_test = nullptr;
+thread_local row_test_scope* current_row_test = nullptr;
 
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
-  // test: the rows kept of a typed reading (all when none).
+  // test: the rows kept (all when none).
   reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
-         const row_test* test = nullptr)
-      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(typed_ ? test : nullptr) {
+         row_test_scope* test = nullptr)
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(test) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -344,6 +344,11 @@ class reader {
         }
         row.push_back(cell(k, txt));
       }
+      if (dropped(row)) {
+        // The first cell's text noted for this row goes with it.
+        if (!written_first_.empty() && written_first_.back().first == rows_.size()) written_first_.pop_back();
+        return;
+      }
       rows_.push_back(row_of(row));
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
@@ -385,11 +390,15 @@ class reader {
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
-    if (test_ != nullptr && !rows_.empty() && !(*test_)(row)) {
-      row.clear();
-      return;
-    }
+    if (dropped(row)) return;
     rows_.push_back(row_of(row));
+  }
+
+  // Whether the row test drops the row of the cells (cleared then).
+  bool dropped(std::vector<Tabment>& cells) {
+    if (test_ == nullptr || test_->test()(cells) || rows_.empty()) return false;
+    cells.clear();
+    return true;
   }
 
   // The row of the cells of a line: the one cell, or their tuple. The
@@ -454,7 +463,7 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
-  const row_test* test_;  // the rows kept after the first (typed only)
+  row_test_scope* test_;  // the rows kept (all when none)
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   std::vector<Tabment> rows_;
@@ -483,10 +492,13 @@ bool takes(const scheme& s, bool tabh) {
 }
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
-  reader r(s.coll_elem(), z);
+  reader r(s.coll_elem(), z, {}, current_row_test);
   Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
+  // Rows of bare columns of several kinds take the scheme of every row.
+  if (current_row_test != nullptr && !r.uniform()) return std::nullopt;
+  if (current_row_test != nullptr) current_row_test->note_used();
   scheme e;
   if (r.uniform()) {
     e = Tab_tree::type_t(rows.front());
@@ -528,7 +540,7 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
-row_test_scope::row_test_scope(const row_test& t) : before_(current_row_test) { current_row_test = &t; }
+row_test_scope::row_test_scope(const row_test& t) : test_(t), before_(current_row_test) { current_row_test = this; }
 
 row_test_scope::~row_test_scope() { current_row_test = before_; }
 
@@ -762,6 +774,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     reader r(p.line.coll_elem(), z, p.types, current_row_test);
     Value_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
+    if (current_row_test != nullptr) current_row_test->note_used();
     rows = std::move(r.rows());
     facts = r.facts();
   }

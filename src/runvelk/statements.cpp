@@ -138,11 +138,11 @@ struct Evaluator {
   }
 
   // The statement i of the program's own block, or the same read of a
-  // file that drops the rows the statement after it would drop
+  // file that keeps of its rows what the statement after it needs
   // (Streamed): run the same way, under the same line.
   tree_com streamed_or_as_is(const tc_block_r& b, size_t i) const {
     if (!program || trace || Util::debug_verbose) return b.body[i];
-    std::optional<std::function<Tabment(const Tabment&)>> read = Streamed::file_then_selection(e, b.body, i);
+    std::optional<std::function<Tabment(const Tabment&)>> read = Streamed::file_read_for_next(e, b.body, i);
     if (!read) return b.body[i];
     return TC(tc_r{b.body[i].line(), std::move(*read)});
   }

@@ -5,6 +5,7 @@
 // and failures with their lines; and which programs stream at all.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ std::string table(const std::string& root, const std::vector<std::string>& names
   return t;
 }
 
+// n rows whose cells are made from the row's number.
+std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(row(i));
+  return rows;
+}
+
 const std::vector<std::string> abc{"A", "B", "C"};
 const std::vector<std::vector<std::string>> abc_rows{{"3", "x", "7"},  {"1", "y", "5"},  {"3", "x", "7"},
                                                      {"2", "z", "9"},  {"1", "y", "5"},  {"5", "x", "-2"},
@@ -75,6 +83,11 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
       {"a cell not of its type", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"zwei", "y", "6"}})},
       {"no rows", table("A,B,C m", abc, "m", {})},
       {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
+      {"many rows",
+       table("A,B,C m", abc, "m", generated(500, [](int i) {
+               return std::vector<std::string>{std::to_string(i * 37 % 101), "w" + std::to_string(i % 7),
+                                               std::to_string(i % 13 - 4)};
+             }))},
       {"no META", "A  ,B  ,C m\n\n3   x   7\n1   y   5\n3   x   7\n"},
   };
   const char* conditions[] = {"A = 3",          "A < 3",          "3 < A",    "(A >= 2) & (C < 7)", "(A = 1) or (C = 9)",
@@ -88,6 +101,62 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
         const std::string program = "rows.tab\nsel " + std::string(c) + "\n" + rest;
         EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
       }
+  }
+}
+
+// A table text without META rules: its scheme line and rows, aligned.
+std::string plain_table(const std::vector<std::string>& names, const std::string& sym,
+                        const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> kv{"KEY", "VAL"};
+  const std::vector<std::vector<std::string>> words{{"k2", "5"}, {"k1", "7"}, {"k2", "5"}, {"k3", "-4"},
+                                                    {"k1", "1"}, {"k2", "0"}, {"k9", "3"}, {"k1", "7"}};
+  const std::string big = "4611686018427387903";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"a list of word keys", plain_table(kv, "l", words)},
+      {"a bag", plain_table(kv, "b", words)},
+      {"a set with duplicates", plain_table(kv, "m", words)},
+      {"integer and word keys", plain_table(kv, "l", {{"10", "1"}, {"k", "2"}, {"10", "3"}, {"3", "4"}, {"k", "5"}})},
+      {"order numbers among numbers", plain_table(kv, "l", {{"1.2.3", "1"}, {"4", "2"}, {"1.2.3", "3"}, {"2.5", "4"}})},
+      {"a decimal value", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "2.5"}, {"b", "3"}})},
+      {"sums beyond machine integers", plain_table(kv, "l", {{"a", big}, {"a", big}, {"b", "1"}, {"a", big}})},
+      {"one key", plain_table(kv, "l", {{"a", "1"}, {"a", "2"}, {"a", "3"}})},
+      {"many keys", plain_table(kv, "l", generated(2000, [](int i) {
+                                  return std::vector<std::string>{"k" + std::to_string(i * 7919 % 389),
+                                                                  std::to_string(i * 31 % 1000 - 300)};
+                                }))},
+      {"many integer keys", plain_table(kv, "l", generated(1000, [](int i) {
+                                          return std::vector<std::string>{std::to_string(i * 7919 % 211), "1"};
+                                        }))},
+      {"one row", plain_table(kv, "l", {{"a", "1"}})},
+      {"no rows", plain_table(kv, "l", {})},
+      {"lower-case names", plain_table({"key", "VAL"}, "l", words)},
+      {"a third column", plain_table({"KEY", "VAL", "X"}, "l", {{"a", "1", "x"}, {"a", "2", "y"}, {"b", "3", "x"}})},
+      {"a quoted text", plain_table(kv, "l", {{"a", "1"}, {"\"b c\"", "2"}, {"a", "3"}})},
+      {"under META rules", table("KEY,VAL l", kv, "l", words, "KEY ! WORT\nVAL ! ZAHL\n")},
+      {"a META set", table("KEY,VAL m", kv, "m", words, "KEY ! WORT\nVAL ! ZAHL\n")},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n",     "t.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n",
+      "t.tab\ngib (KEY, VAL) b VAL := VAL ! ++\n++1\n", "t.tab\ngib (VAL, KEY) m VAL := VAL ! ++\n",
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++max\n",   "t.tab\ngib (KEY, X) m X := X ! ++\n",
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++\nsel VAL > 4\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
   }
 }
 
@@ -118,14 +187,20 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
       {"rows.tab\nsel ./A = 1\n", false},           // a path
       {"rows.csv\nsel A = 1\n", false},             // another reader
-      {"rows.tab\ngib A m\n", false},               // no selection
+      {"rows.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},
+      {"rows.tab\ngib (KEY, A, VAL) m VAL := VAL ! ++ A := A ! ++\n", true},
+      {"rows.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n", false},  // no grouping
+      {"rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n", false},  // counts, averages
+      {"rows.tab\ngib (KEY, VAL) m VAL := X ! ++\n", false},  // another column's sum
+      {"rows.tab\ngib (KEY, VAL) m\n", false},      // no sum
+      {"rows.tab\ngib A m\n", false},
       {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
       {"rows.tab\nsel A = 1\nrows1.tab,..,rows3.tab\n", false},  // maybe again
   };
   for (const auto& c : cases) {
     const tree_com p = Velk_parser::parse_string(c.program);
     const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
-    EXPECT_EQ(Runvelk::Streamed::file_then_selection(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
+    EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
         << c.program;
   }
 }
