@@ -496,8 +496,9 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
-  // Rows of bare columns of several kinds take the scheme of every row.
-  if (current_row_test != nullptr && !r.uniform()) return std::nullopt;
+  // Rows of bare columns of several kinds take the scheme of every row; a
+  // first column made order numbers holds values other than those tested.
+  if (current_row_test != nullptr && (!r.uniform() || r.first_column_onr())) return std::nullopt;
   if (current_row_test != nullptr) current_row_test->note_used();
   scheme e;
   if (r.uniform()) {

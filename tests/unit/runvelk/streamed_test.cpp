@@ -50,6 +50,17 @@ std::string table(const std::string& root, const std::vector<std::string>& names
   return t;
 }
 
+// A table text without META rules: its scheme line and rows, aligned.
+std::string plain_table(const std::vector<std::string>& names, const std::string& sym,
+                        const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
 // n rows whose cells are made from the row's number.
 std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
   std::vector<std::vector<std::string>> rows;
@@ -89,6 +100,8 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
                                                std::to_string(i % 13 - 4)};
              }))},
       {"no META", "A  ,B  ,C m\n\n3   x   7\n1   y   5\n3   x   7\n"},
+      {"no META, order numbers first", plain_table(abc, "l", {{"1.2", "x", "7"}, {"3", "y", "5"}, {"03", "x", "3"}})},
+      {"no META, a column of two kinds", plain_table(abc, "m", {{"1", "x", "7"}, {"2", "3", "5"}, {"1", "x", "7"}})},
   };
   const char* conditions[] = {"A = 3",          "A < 3",          "3 < A",    "(A >= 2) & (C < 7)", "(A = 1) or (C = 9)",
                               "A = 99",         "C <= -2",        "B = 3",    "(A = 1) & (B = y)",  "X = 1",
@@ -102,17 +115,6 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
         EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
       }
   }
-}
-
-// A table text without META rules: its scheme line and rows, aligned.
-std::string plain_table(const std::vector<std::string>& names, const std::string& sym,
-                        const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::string> head = names;
-  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
-  head.back() += " " + sym;
-  std::string t = aligned(head) + "\n\n";
-  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
-  return t;
 }
 
 TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
@@ -129,7 +131,8 @@ TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
       {"a bag", plain_table(kv, "b", words)},
       {"a set with duplicates", plain_table(kv, "m", words)},
       {"integer and word keys", plain_table(kv, "l", {{"10", "1"}, {"k", "2"}, {"10", "3"}, {"3", "4"}, {"k", "5"}})},
-      {"order numbers among numbers", plain_table(kv, "l", {{"1.2.3", "1"}, {"4", "2"}, {"1.2.3", "3"}, {"2.5", "4"}})},
+      {"order numbers among numbers",
+       plain_table(kv, "l", {{"1.2.3", "1"}, {"4", "2"}, {"1.2.3", "3"}, {"04", "4"}, {"4", "5"}})},
       {"a decimal value", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "2.5"}, {"b", "3"}})},
       {"sums beyond machine integers", plain_table(kv, "l", {{"a", big}, {"a", big}, {"b", "1"}, {"a", big}})},
       {"one key", plain_table(kv, "l", {{"a", "1"}, {"a", "2"}, {"a", "3"}})},
