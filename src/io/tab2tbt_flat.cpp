@@ -18,6 +18,9 @@
 // collection and named by the rules' names above it, as restructuring the
 // general reader's table into the rules gives them. Where this reader might
 // differ (an empty cell, a failure) it leaves the text to the general reader.
+// A row test (row_test_scope) drops rows in both readings after their cells are typed
+// (so what is known of the columns is that of every row) and before they
+// are kept.
 #include "io/tab2tbt_flat.hpp"
 
 #include <algorithm>
@@ -172,11 +175,16 @@ text_survey survey_of(std::string_view body) {
   return out;
 }
 
+// The row test of the reads of this thread (row_test_scope).
+thread_local row_test_scope* current_row_test = nullptr;
+
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
-  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {})
-      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()) {
+  // test: the rows kept (all when none).
+  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
+         row_test_scope* test = nullptr)
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(test) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -336,6 +344,11 @@ class reader {
         }
         row.push_back(cell(k, txt));
       }
+      if (dropped(row)) {
+        // The first cell's text noted for this row goes with it.
+        if (!written_first_.empty() && written_first_.back().first == rows_.size()) written_first_.pop_back();
+        return;
+      }
       rows_.push_back(row_of(row));
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
@@ -377,7 +390,15 @@ class reader {
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
+    if (dropped(row)) return;
     rows_.push_back(row_of(row));
+  }
+
+  // Whether the row test drops the row of the cells (cleared then).
+  bool dropped(std::vector<Tabment>& cells) {
+    if (test_ == nullptr || test_->test()(cells) || rows_.empty()) return false;
+    cells.clear();
+    return true;
   }
 
   // The row of the cells of a line: the one cell, or their tuple. The
@@ -442,6 +463,7 @@ class reader {
   // nodes.
   bool share_cells_;
   bool typed_;            // by META rules
+  row_test_scope* test_;  // the rows kept (all when none)
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   std::vector<Tabment> rows_;
@@ -470,10 +492,14 @@ bool takes(const scheme& s, bool tabh) {
 }
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
-  reader r(s.coll_elem(), z);
+  reader r(s.coll_elem(), z, {}, current_row_test);
   Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
+  // Rows of bare columns of several kinds take the scheme of every row; a
+  // first column made order numbers holds values other than those tested.
+  if (current_row_test != nullptr && (!r.uniform() || r.first_column_onr())) return std::nullopt;
+  if (current_row_test != nullptr) current_row_test->note_used();
   scheme e;
   if (r.uniform()) {
     e = Tab_tree::type_t(rows.front());
@@ -514,6 +540,10 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
+
+row_test_scope::row_test_scope(const row_test& t) : test_(t), before_(current_row_test) { current_row_test = this; }
+
+row_test_scope::~row_test_scope() { current_row_test = before_; }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
   if (!takes(s, tabh)) return std::nullopt;
@@ -742,9 +772,10 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   // under a tag of their own are no rows of single values.
   uint8_t facts = 0;
   {
-    reader r(p.line.coll_elem(), z, p.types);
+    reader r(p.line.coll_elem(), z, p.types, current_row_test);
     Value_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
+    if (current_row_test != nullptr) current_row_test->note_used();
     rows = std::move(r.rows());
     facts = r.facts();
   }

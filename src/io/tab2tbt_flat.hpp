@@ -6,6 +6,7 @@
 // which this reader builds straight away, each cell's text read once.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,33 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 // then on a failure is no longer one the general reader could answer.
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
                                         std::string* text = nullptr);
+
+// A test of the rows that read and read_meta keep, for a reader of the
+// table that needs only some of them: it is asked for every row (the row's
+// cells, typed and tagged, in the scheme line's order, as the rows come)
+// and a row it answers false for is not kept, except the first, which is
+// always kept, so that the table's scheme and rules stay those of the whole
+// text; what the reader knows of the columns is that of every row. While a
+// scope lives, the reads of its thread use its test; the other readers and
+// the general reader keep every row. used(): a table was read with the
+// test (else the table read has every row).
+using row_test = std::function<bool(const std::vector<Types::Tabment>& cells)>;
+class row_test_scope {
+ public:
+  explicit row_test_scope(const row_test& t);
+  ~row_test_scope();
+  row_test_scope(const row_test_scope&) = delete;
+  row_test_scope& operator=(const row_test_scope&) = delete;
+
+  const row_test& test() const { return test_; }
+  bool used() const { return used_; }
+  void note_used() { used_ = true; }
+
+ private:
+  const row_test& test_;
+  row_test_scope* before_;
+  bool used_ = false;
+};
 
 // Rows read in one pass by another reader (the .hsq reader), under the plan
 // p: each row its cells, in the plan's column order, each cell typed as its

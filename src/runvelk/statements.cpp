@@ -36,6 +36,7 @@
 #include "recext/reconrext1.hpp"
 #include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
+#include "runvelk/streamed.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "syntree/forget_statement.hpp"
 #include "syntree/selection_statement.hpp"
@@ -121,7 +122,7 @@ struct Evaluator {
   result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
     result r{known, cur};
     for (size_t i = 0; i < b.body.size(); ++i) {
-      result next = sub(b.body[i], r.second, r.first);
+      result next = sub(streamed_or_as_is(b, i), r.second, r.first);
       if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
       r = std::move(next);
       if (Util::debug_verbose)
@@ -134,6 +135,16 @@ struct Evaluator {
       r.first = d;
     }
     return r;
+  }
+
+  // The statement i of the program's own block, or the same read of a
+  // file that keeps of its rows what the statement after it needs
+  // (Streamed): run the same way, under the same line.
+  tree_com streamed_or_as_is(const tc_block_r& b, size_t i) const {
+    if (!program || trace || Util::debug_verbose) return b.body[i];
+    std::optional<std::function<Tabment(const Tabment&)>> read = Streamed::file_read_for_next(e, b.body, i);
+    if (!read) return b.body[i];
+    return TC(tc_r{b.body[i].line(), std::move(*read)});
   }
 
   result foreach_(const tc_foreach_r& f, const Tabment& cur) const {

@@ -1,0 +1,209 @@
+// A file read and then selected with its rows tested as they are read
+// gives the answer of the general way (the whole table read, then the
+// selection), for sets with duplicates, bags, lists, named rows, columns
+// of every type, tables the one-pass reader leaves to the general reader,
+// and failures with their lines; and which programs stream at all.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "parser/velk_parser.hpp"
+#include "runvelk/streamed.hpp"
+#include "../scratch_dir.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+using namespace Syntax;
+
+class Streamed : public runvelk_test::Wired_suite {};
+
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+
+std::string run_general(const std::string& program) {
+  const Runvelk::Streamed::general_only general;
+  return run(program);
+}
+
+// The cells of a line at the places of their columns: each but the last
+// padded to 22 characters.
+std::string aligned(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t k = 0; k < cells.size(); ++k)
+    line += k + 1 < cells.size() ? cells[k] + std::string(22 - cells[k].size(), ' ') : cells[k];
+  return line;
+}
+
+// A table text under META rules: the rows' scheme, the names and symbol of
+// the scheme line, the body's rows and the rules below the root (A and C
+// are integers, B a word, T a text, P a decimal).
+std::string table(const std::string& root, const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::vector<std::string>>& rows,
+                  const std::string& rules = "A ! ZAHL\nB ! WORT\nC ! ZAHL\n") {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = "<META!\nTABMENT ! " + root + "\n" + rules + "!META>\n" + aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+// A table text without META rules: its scheme line and rows, aligned.
+std::string plain_table(const std::vector<std::string>& names, const std::string& sym,
+                        const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+// n rows whose cells are made from the row's number.
+std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(row(i));
+  return rows;
+}
+
+const std::vector<std::string> abc{"A", "B", "C"};
+const std::vector<std::vector<std::string>> abc_rows{{"3", "x", "7"},  {"1", "y", "5"},  {"3", "x", "7"},
+                                                     {"2", "z", "9"},  {"1", "y", "5"},  {"5", "x", "-2"},
+                                                     {"4", "w", "5"},  {"12345678901234567890", "v", "1"}};
+
+}  // namespace
+
+TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"set with duplicates", table("A,B,C m", abc, "m", abc_rows)},
+      {"bag with duplicates", table("A,B,C b", abc, "b", abc_rows)},
+      {"list", table("A,B,C l", abc, "l", abc_rows)},
+      {"named rows", table("ROW m\nROW ! A,B,C", abc, "m", abc_rows)},
+      {"one column", table("A m", {"A"}, "m", {{"4"}, {"2"}, {"4"}, {"9"}}, "A ! ZAHL\n")},
+      {"a text and a decimal",
+       table("A,T,P m", {"A", "T", "P"}, "m", {{"1", "ab", "2.5"}, {"2", "Ab", "2"}, {"1", "ab", "2.5"}, {"7", "c", "0.1"}},
+             "A ! ZAHL\nT ! TEXT\nP ! PZAHL\n")},
+      {"lower-case columns", table("a,B,c m", {"a", "B", "c"}, "m", abc_rows, "a ! ZAHL\nB ! WORT\nc ! ZAHL\n")},
+      {"an empty cell: the general reader", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"2", "", "6"}, {"3", "y", "7"}})},
+      {"a cell not of its type", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"zwei", "y", "6"}})},
+      {"no rows", table("A,B,C m", abc, "m", {})},
+      {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
+      {"many rows",
+       table("A,B,C m", abc, "m", generated(500, [](int i) {
+               return std::vector<std::string>{std::to_string(i * 37 % 101), "w" + std::to_string(i % 7),
+                                               std::to_string(i % 13 - 4)};
+             }))},
+      {"no META", "A  ,B  ,C m\n\n3   x   7\n1   y   5\n3   x   7\n"},
+      {"no META, order numbers first", plain_table(abc, "l", {{"1.2", "x", "7"}, {"3", "y", "5"}, {"03", "x", "3"}})},
+      {"no META, a column of two kinds", plain_table(abc, "m", {{"1", "x", "7"}, {"2", "3", "5"}, {"1", "x", "7"}})},
+  };
+  const char* conditions[] = {"A = 3",          "A < 3",          "3 < A",    "(A >= 2) & (C < 7)", "(A = 1) or (C = 9)",
+                              "A = 99",         "C <= -2",        "B = 3",    "(A = 1) & (B = y)",  "X = 1",
+                              "(A = 3) or (B = x)", "A > 1000",   "A = 12345678901234567890", "c = 5", "P < 2",
+                              "A + 1 = 2",      "C = 5"};
+  for (const auto& t : tables) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* c : conditions)
+      for (const std::string& rest : {std::string(), std::string("++1\n"), std::string("sel A > 1\n")}) {
+        const std::string program = "rows.tab\nsel " + std::string(c) + "\n" + rest;
+        EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+      }
+  }
+}
+
+TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> kv{"KEY", "VAL"};
+  const std::vector<std::vector<std::string>> words{{"k2", "5"}, {"k1", "7"}, {"k2", "5"}, {"k3", "-4"},
+                                                    {"k1", "1"}, {"k2", "0"}, {"k9", "3"}, {"k1", "7"}};
+  const std::string big = "4611686018427387903";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"a list of word keys", plain_table(kv, "l", words)},
+      {"a bag", plain_table(kv, "b", words)},
+      {"a set with duplicates", plain_table(kv, "m", words)},
+      {"integer and word keys", plain_table(kv, "l", {{"10", "1"}, {"k", "2"}, {"10", "3"}, {"3", "4"}, {"k", "5"}})},
+      {"order numbers among numbers",
+       plain_table(kv, "l", {{"1.2.3", "1"}, {"4", "2"}, {"1.2.3", "3"}, {"04", "4"}, {"4", "5"}})},
+      {"a decimal value", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "2.5"}, {"b", "3"}})},
+      {"sums beyond machine integers", plain_table(kv, "l", {{"a", big}, {"a", big}, {"b", "1"}, {"a", big}})},
+      {"one key", plain_table(kv, "l", {{"a", "1"}, {"a", "2"}, {"a", "3"}})},
+      {"many keys", plain_table(kv, "l", generated(2000, [](int i) {
+                                  return std::vector<std::string>{"k" + std::to_string(i * 7919 % 389),
+                                                                  std::to_string(i * 31 % 1000 - 300)};
+                                }))},
+      {"many integer keys", plain_table(kv, "l", generated(1000, [](int i) {
+                                          return std::vector<std::string>{std::to_string(i * 7919 % 211), "1"};
+                                        }))},
+      {"one row", plain_table(kv, "l", {{"a", "1"}})},
+      {"no rows", plain_table(kv, "l", {})},
+      {"lower-case names", plain_table({"key", "VAL"}, "l", words)},
+      {"a third column", plain_table({"KEY", "VAL", "X"}, "l", {{"a", "1", "x"}, {"a", "2", "y"}, {"b", "3", "x"}})},
+      {"a quoted text", plain_table(kv, "l", {{"a", "1"}, {"\"b c\"", "2"}, {"a", "3"}})},
+      {"under META rules", table("KEY,VAL l", kv, "l", words, "KEY ! WORT\nVAL ! ZAHL\n")},
+      {"a META set", table("KEY,VAL m", kv, "m", words, "KEY ! WORT\nVAL ! ZAHL\n")},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n",     "t.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n",
+      "t.tab\ngib (KEY, VAL) b VAL := VAL ! ++\n++1\n", "t.tab\ngib (VAL, KEY) m VAL := VAL ! ++\n",
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++max\n",   "t.tab\ngib (KEY, X) m X := X ! ++\n",
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++\nsel VAL > 4\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+  }
+}
+
+TEST_F(Streamed, FailuresKeepTheirLines) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("rows.tab", table("A,B,C m", abc, "m", abc_rows));
+  test_builders::write_file("bad.tab", "<META!\nTABMENT ! A,B m\nA ! ZAHL\n!META>\nA  ,B m\n\n1 x\n");
+  for (const char* program : {"1\nmissing.tab\nsel A = 1\n", "rows.tab\nsel X = 1\n", "bad.tab\nsel A = 1\n",
+                              "rows.tab\nsel A = 1\n1 / 0\n"}) {
+    const std::string answer = run(program);
+    EXPECT_EQ(answer, run_general(program)) << program;
+    EXPECT_NE(answer.find("Zeile"), std::string::npos) << program << answer;
+  }
+}
+
+// The programs whose read of the file drops rows, and those read whole.
+TEST_F(Streamed, WhichProgramsStream) {
+  const struct {
+    const char* program;
+    bool streams;
+  } cases[] = {
+      {"rows.tab\nsel A = 4711\n", true},
+      {"rows.tab\nsel C < 50\n++1\n", true},
+      {"rows.tab\nsel ((A >= 1) & (C = 2)) or (7 > A)\n", true},
+      {"ROWS.TAB\nsel A = 1\n", true},
+      {"rows.tab\nsel A = B\n", false},             // two columns
+      {"rows.tab\nsel A = 1.5\n", false},           // not an integer
+      {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
+      {"rows.tab\nsel ./A = 1\n", false},           // a path
+      {"rows.csv\nsel A = 1\n", false},             // another reader
+      {"rows.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},
+      {"rows.tab\ngib (KEY, A, VAL) m VAL := VAL ! ++ A := A ! ++\n", true},
+      {"rows.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n", false},  // no grouping
+      {"rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n", false},  // counts, averages
+      {"rows.tab\ngib (KEY, VAL) m VAL := X ! ++\n", false},  // another column's sum
+      {"rows.tab\ngib (KEY, VAL) m\n", false},      // no sum
+      {"rows.tab\ngib A m\n", false},
+      {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
+      {"rows.tab\nsel A = 1\nrows1.tab,..,rows3.tab\n", false},  // maybe again
+  };
+  for (const auto& c : cases) {
+    const tree_com p = Velk_parser::parse_string(c.program);
+    const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
+    EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
+        << c.program;
+  }
+}
