@@ -42,6 +42,15 @@ void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rul
 // das leere Element E nicht tragen" for the first rule of d after the root
 // that says nothing (unless its tag is the whole table).
 void refuse_empty_elements(const Types::dtd& d, const std::string& form);
+// The table texts write an element of a collection as the values of its
+// row (tab, tabh) or of its line (hsq, hsqh): an element without any value
+// (nothing, an empty record: "[null, null]", "[{}, {}]") has no cell, and
+// its reader passes its row over. Fehler "Die Form F kann die Kollektion C
+// mit Elementen ohne Werte nicht tragen: ..." for the first collection of
+// t (its tag, or its scheme where it has none) that holds such an element;
+// rules: the rules of t, which tell without a walk over the rows whether
+// any collection of it can hold one.
+void refuse_elements_without_values(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
 // The readers of the table texts refuse META rules that give a scheme too
 // large to read (Tab2tbt::text::check_meta_size): Fehler "Die Form F kann
 // die META-Regeln nicht tragen: ..." for such rules, before they are

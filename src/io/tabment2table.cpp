@@ -26,6 +26,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
@@ -217,6 +218,23 @@ constexpr size_t gathered_cells_at_most = size_t{1} << 22;
 
 namespace {
 
+// The reader refuses the rows of a collection that holds collections only
+// (its elements' elements have no key column that tells them apart): a
+// header line that says so is refused before anything is written.
+void refuse_collections_of_collections(const std::string& head, bool tabh) {
+  scheme s;
+  try {
+    s = Scheme_util::get_scheme(Util::trim(head));
+  } catch (const Velk::Exn&) {
+    return;  // a header line its reader does not read at all
+  }
+  if (!Tab2tbt::line_holds_coll_coll(s)) return;
+  const std::string form = tabh ? "tabh" : "tab";
+  throw Fehler("Die Form " + form + " kann die Kollektion von Kollektionen " + Scheme_util::string_of_scheme(s) +
+               " nicht tragen: ihr Leser nimmt sie nicht zurueck (die Formen hsq und json tragen sie; die Form " +
+               form + " zeigt sie mit meta no)");
+}
+
 std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
@@ -296,6 +314,8 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
     refuse_empty_elements(sd, tabh ? "tabh" : "tab");
   }
+  // The forms that are saved as files write only rows that read back.
+  if (meta == "normal" || meta == "both") refuse_elements_without_values(t, sd, tabh ? "tabh" : "tab");
   if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
   if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
@@ -325,6 +345,7 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
     body = body_kind::tagged;
   }
+  if (meta == "normal" || meta == "both") refuse_collections_of_collections(head, tabh);
   // The body is the bulk of the answer: it is written behind the rest, in
   // the one text.
   const auto write_body = [&](std::string& out) {

@@ -337,3 +337,66 @@ TEST(RoundTrip, TablesOfBareValuesReadBack) {
     }
   }
 }
+
+TEST(RoundTrip, TableTextsRefuseWhatTheirReadersPassOver) {
+  // A row or line without any value has nothing its reader takes back, and
+  // the table text reader refuses collections of collections: the forms
+  // saved as files (meta "normal" and "both", save) refuse such tables
+  // before writing, naming the collection; meta "no" still shows the rows.
+  const scheme nothing = Tuple_s({});
+  const scheme al = Tuple_s({Inj("A"), Inj("L")});
+  const Tabment list_of_nothing = coll(List, Empty_s, {Empty_t, Empty_t});
+  const Tabment empty_records =
+      coll(List, al, {Tuple_t({zahl("A", 1), Tag0("L", coll(List, nothing, {Tuple_t({}), Tuple_t({})}))}),
+                      Tuple_t({zahl("A", 2), Tag0("L", coll(List, nothing, {}))})});
+  const Tabment set_of_lists = as_set(coll(List, Coll_s(List, Inj("ZAHL")),
+                                           {coll(List, Inj("ZAHL"), {zahl("ZAHL", 3), zahl("ZAHL", 4)}),
+                                            coll(List, Inj("ZAHL"), {zahl("ZAHL", 1)})}));
+  struct refused_case {
+    const char* what;
+    Tabment t;
+    const char* tab_says;  // what the refusal of tab and tabh says
+    const char* hsq_says;  // that of hsq and hsqh; nullptr: they write it
+  };
+  const refused_case cases[] = {
+      {"list of nothing", list_of_nothing, "Kollektion ()l mit Elementen ohne Werte",
+       "Kollektion ()l mit Elementen ohne Werte"},
+      {"lists of empty records", empty_records, "Kollektion L mit Elementen ohne Werte",
+       "Kollektion L mit Elementen ohne Werte"},
+      {"set of lists", set_of_lists, "Kollektion von Kollektionen ZAHLl m", nullptr},
+  };
+  for (const refused_case& c : cases) {
+    for (const bool h : {false, true}) {
+      const std::string tab = h ? "tabh" : "tab";
+      const std::string hsq = h ? "hsqh" : "hsq";
+      for (const char* meta : {"normal", "both"}) {
+        const std::string answer = test_builders::result_or_failure(
+            [&] { return Tabment2table::tab_of_tabment(h, 0, meta, c.t, {}); });
+        EXPECT_NE(answer.find("Die Form " + tab + " kann die " + c.tab_says), std::string::npos)
+            << c.what << " " << tab << " " << meta << "\n" << answer;
+        const std::string lines = test_builders::result_or_failure(
+            [&] { return Tabment2table::tabment2hsq(h, 0, meta, c.t, {}); });
+        const size_t said = lines.find(c.hsq_says != nullptr ? "Die Form " + hsq + " kann die " + c.hsq_says
+                                                             : std::string("Die Form"));
+        EXPECT_EQ(said != std::string::npos, c.hsq_says != nullptr) << c.what << " " << hsq << " " << meta << "\n"
+                                                                    << lines;
+      }
+      // Not a file: the rows are shown.
+      EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "no", c.t, {})) << c.what << " " << tab;
+      const std::string file =
+          test_builders::result_or_failure([&] { return Tabment2table::hsq_file_text(h, c.t); });
+      if (c.hsq_says != nullptr) {
+        EXPECT_NE(file.find("Die Form " + hsq + " kann die " + c.hsq_says), std::string::npos) << c.what << "\n" << file;
+      }
+    }
+  }
+  // Collections of nothing without elements, and records whose optional
+  // values are all absent, are written as before.
+  const Tabment no_elements =
+      coll(List, al, {Tuple_t({zahl("A", 1), Tag0("L", coll(List, nothing, {}))})});
+  for (const bool h : {false, true}) {
+    EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "both", coll(List, Empty_s, {}), {}));
+    EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "both", no_elements, {}));
+    EXPECT_NO_THROW(Tabment2table::tabment2hsq(h, 0, "both", no_elements, {}));
+  }
+}
