@@ -7,6 +7,8 @@
 //   values come back typed by their texts, under the structure they had;
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
+// - an answer that its run marks as not read back as a file (not_saveable)
+//   is shown, and the client refuses to save it: no loss either;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
@@ -464,14 +466,22 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
+        std::string not_saveable;
         const std::string answer = test_builders::result_or<Velk::Exn>(
-            [&] { return Runvelk::print_tbt(f.name, 100, meta, t); },
+            [&] { return Runvelk::print_tbt(f.name, 100, meta, t, &not_saveable); },
             [](const Velk::Exn& e) { return "VelkFehler: " + e.text(); });  // as the run answers it
         if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
           // Refused before anything is saved: the refusal names what it
           // cannot carry.
           if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos)
             check(key, "refused without naming the cell: " + answer);
+          continue;
+        }
+        if (!not_saveable.empty()) {
+          // Shown, but marked: the client refuses to save it, saying what
+          // the answer cannot carry.
+          if (not_saveable.find("Zelle") == std::string::npos && not_saveable.find("Form") == std::string::npos)
+            check(key, "marked without naming the cell: " + not_saveable);
           continue;
         }
         check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), written, f.keeps_kinds,
