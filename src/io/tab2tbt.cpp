@@ -1146,6 +1146,12 @@ scheme reading_scheme(const scheme& s) {
   return s;
 }
 
+}  // namespace
+
+bool line_holds_coll_coll(const scheme& s) { return is_coll_coll(to_l(reading_scheme(s))); }
+
+namespace {
+
 // The column of an unnamed value is named by the value's type ("ZAHL",
 // "TEXT", ..., or "MIXE" for a column of mixed values). Taking off the column
 // numbers drops such a name, and with it the only hint of the cell's type, so

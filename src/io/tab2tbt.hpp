@@ -71,6 +71,10 @@ Types::scheme scheme_hl(int n, const Types::scheme& s);
 int first_feld(const Types::scheme& s);
 // Whether a collection directly holds collections only.
 bool is_coll_coll(const Types::scheme& s);
+// Whether the rows of the scheme line s have a collection that holds
+// collections only ("ZAHLl m", "(Al,Bl) l"), which the reader refuses
+// ("Das Tabment enthaelt eine Kollektion von einer Kollektion ...").
+bool line_holds_coll_coll(const Types::scheme& s);
 // The part of a row that belongs to a level.
 Types::Tabment occupy_hl(const Types::scheme& s, const std::vector<Types::Tabment>& row);
 // The level value x merged into the table under construction.

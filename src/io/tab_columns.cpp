@@ -26,6 +26,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "io/tab2tbt_text.hpp"
+#include "io/tab_meta.hpp"
 
 namespace Tabment2table {
 
@@ -53,8 +54,9 @@ std::string shown_text(const std::string& s) {
 
 // The table text cuts its rows at line ends: a text holding one cannot
 // stand in a cell that is to read back (the modes with a header, which the
-// client saves as a file). The writer refuses it, naming the cell; the
-// display without a header ("no") writes it as it is.
+// client saves as a file). The writer refuses it, naming the cell, or
+// writes it as it is where the answer notes the refusal (Unsaveable_notes);
+// the display without a header ("no") writes it as it is.
 void check_one_line(const colu_table& ct, int64_t col, const value& v) {
   if (quoted_texts == quoting::none) return;
   if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
@@ -62,8 +64,8 @@ void check_one_line(const colu_table& ct, int64_t col, const value& v) {
   if (s.find_first_of("\n\r") == std::string::npos) return;
   const bool named = col >= 1 && col <= static_cast<int64_t>(ct.names.size());
   const std::string cell = named ? ct.names[static_cast<size_t>(col - 1)] : Tab_tree::type_v(v);
-  throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
-               (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
+  refuse_read_back("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
+                   (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
 }
 
 // A text as its cell in column col shows it: in double quotes (its double

@@ -30,6 +30,23 @@ namespace Tabment2table {
 
 using namespace Types;
 
+namespace {
+
+thread_local Unsaveable_notes* unsaveable_notes = nullptr;
+
+}  // namespace
+
+Unsaveable_notes::Unsaveable_notes() : outer_(unsaveable_notes) { unsaveable_notes = this; }
+Unsaveable_notes::~Unsaveable_notes() { unsaveable_notes = outer_; }
+
+Unsaveable_pause::Unsaveable_pause() : paused_(unsaveable_notes) { unsaveable_notes = nullptr; }
+Unsaveable_pause::~Unsaveable_pause() { unsaveable_notes = paused_; }
+
+void refuse_read_back(const std::string& why) {
+  if (unsaveable_notes == nullptr) throw Fehler(why);
+  if (unsaveable_notes->reason_.empty()) unsaveable_notes->reason_ = why;
+}
+
 std::string dtd2str(const dtd& d) {
   std::string out;
   for (const rule& r : d) {
@@ -276,6 +293,88 @@ void refuse_empty_elements(const dtd& d, const std::string& form) {
         !(root->kind() == scheme_kind::Inj && root->inj_name() == d[k].first))
       throw Fehler("Die Form " + form + " kann das leere Element " + d[k].first + " (Regel " + d[k].first +
                    " ! ()) nicht tragen");
+}
+
+namespace {
+
+// A scheme without any value: nothing, or a tuple of such schemes (the
+// empty record).
+bool says_nothing(const scheme& s) {
+  if (s.kind() == scheme_kind::Empty_s) return true;
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), says_nothing);
+}
+
+// Finds the collections of a Tabment whose elements say nothing; a
+// collection whose scheme (its names looked up in the rules) holds none is
+// not walked.
+class valueless_check {
+ public:
+  valueless_check(const dtd& rules, const std::string& form) : form_(form) {
+    for (const rule& r : rules) rules_.emplace(r.first, r.second);
+  }
+
+  // Whether s holds a collection whose elements say nothing.
+  bool holds(const scheme& s, int depth) {
+    check_depth(depth, "tab");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const auto known = holding_.find(s.inj_name());
+        if (known != holding_.end()) return known->second;
+        const auto r = rules_.find(s.inj_name());
+        holding_[s.inj_name()] = false;  // a name met again inside its own rule
+        const bool h = r != rules_.end() && holds(r->second, depth + 1);
+        holding_[s.inj_name()] = h;
+        return h;
+      }
+      case scheme_kind::Coll_s:
+        return says_nothing(s.coll_elem()) || holds(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return std::any_of(s.schemes().begin(), s.schemes().end(),
+                           [&](const scheme& x) { return holds(x, depth + 1); });
+      default: return false;
+    }
+  }
+
+  void walk(const Tabment& t, const std::string& name, int depth) {
+    check_depth(depth, "tab");
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple()) walk(c, "", depth + 1);
+        return;
+      case tbt_kind::Tag0:
+        walk(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
+        return;
+      case tbt_kind::Alternate_t:
+        walk(t.alt_tbt(), name, depth + 1);
+        return;
+      case tbt_kind::Coll_t: {
+        if (t.coll_contents().kind() != tabc_kind::Empty_c && says_nothing(t.coll_scheme()))
+          throw Fehler("Die Form " + form_ + " kann die Kollektion " +
+                       (name.empty() ? Scheme_util::string_of_scheme(Tab_tree::type_t(t)) : name) +
+                       " mit Elementen ohne Werte nicht tragen: eine Zeile ohne Werte wird beim Lesen uebergangen");
+        if (!holds(t.coll_scheme(), depth + 1)) return;
+        Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", depth + 1); }, t.coll_contents());
+        return;
+      }
+      default: return;
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, scheme> rules_;
+  std::unordered_map<std::string, bool> holding_;
+  const std::string& form_;
+};
+
+}  // namespace
+
+void refuse_elements_without_values(const Tabment& t, const dtd& rules, const std::string& form) {
+  valueless_check c(rules, form);
+  bool any = false;
+  for (const rule& r : rules) any = any || c.holds(r.second, 0);
+  if (any || c.holds(Tab_tree::type_t(t), 0)) c.walk(t, "", 0);
 }
 
 void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {

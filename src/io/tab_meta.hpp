@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/types/types.hpp"
+#include "core/util/base/exn.hpp"
 #include "io/tab_columns.hpp"
 
 namespace Tabment2table {
@@ -18,6 +19,55 @@ std::string dtd2str(const Types::dtd& d);
 // rule names the base type, not itself: it makes no Tabment recursive, and
 // the values read back as the values of their type.
 Types::dtd without_type_named_values(const Types::dtd& d);
+
+// The answers of the table texts in the meta modes "normal" and "both" are
+// what the client saves as a table file, but they are first of all what the
+// user sees: where their text would not read back as a file (a cell with a
+// line end, a collection of collections, ...), the answer is written all the
+// same, and the refusal that save would give goes with it as its mark. While
+// an Unsaveable_notes is in force on the thread (the run renders its answer
+// under one), such refusals are noted in it, the first one kept, and the
+// writer goes on; elsewhere (save) they fail as before. A failure of a
+// layout that has no text at all is never noted.
+class Unsaveable_notes {
+ public:
+  Unsaveable_notes();
+  ~Unsaveable_notes();
+  Unsaveable_notes(const Unsaveable_notes&) = delete;
+  Unsaveable_notes& operator=(const Unsaveable_notes&) = delete;
+  // The first refusal noted, or empty.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  friend void refuse_read_back(const std::string& why);
+  friend class Unsaveable_pause;
+  std::string reason_;
+  Unsaveable_notes* outer_;
+};
+// Where the writing fails after all (a table without a layout), its
+// failure is its own: the notes are out of force while one is in scope.
+class Unsaveable_pause {
+ public:
+  Unsaveable_pause();
+  ~Unsaveable_pause();
+  Unsaveable_pause(const Unsaveable_pause&) = delete;
+  Unsaveable_pause& operator=(const Unsaveable_pause&) = delete;
+
+ private:
+  Unsaveable_notes* paused_;
+};
+// Fehler why, or why noted where an Unsaveable_notes is in force.
+void refuse_read_back(const std::string& why);
+// Runs check, a refusal of a text that would not read back: a Fehler it
+// throws is noted instead where an Unsaveable_notes is in force.
+template <class F>
+void unless_noted(F&& check) {
+  try {
+    check();
+  } catch (const Velk::Fehler& x) {
+    refuse_read_back(x.text());
+  }
+}
 
 // The table file forms lay a Tabment out by its rules (one rule per name),
 // and their readers build it back by them: a part that its rule does not
@@ -42,6 +92,15 @@ void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rul
 // das leere Element E nicht tragen" for the first rule of d after the root
 // that says nothing (unless its tag is the whole table).
 void refuse_empty_elements(const Types::dtd& d, const std::string& form);
+// The table texts write an element of a collection as the values of its
+// row (tab, tabh) or of its line (hsq, hsqh): an element without any value
+// (nothing, an empty record: "[null, null]", "[{}, {}]") has no cell, and
+// its reader passes its row over. Fehler "Die Form F kann die Kollektion C
+// mit Elementen ohne Werte nicht tragen: ..." for the first collection of
+// t (its tag, or its scheme where it has none) that holds such an element;
+// rules: the rules of t, which tell without a walk over the rows whether
+// any collection of it can hold one.
+void refuse_elements_without_values(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
 // The readers of the table texts refuse META rules that give a scheme too
 // large to read (Tab2tbt::text::check_meta_size): Fehler "Die Form F kann
 // die META-Regeln nicht tragen: ..." for such rules, before they are

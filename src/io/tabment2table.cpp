@@ -26,6 +26,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_read.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
@@ -217,6 +218,23 @@ constexpr size_t gathered_cells_at_most = size_t{1} << 22;
 
 namespace {
 
+// The reader refuses the rows of a collection that holds collections only
+// (its elements' elements have no key column that tells them apart): a
+// header line that says so is refused before anything is written.
+void refuse_collections_of_collections(const std::string& head, bool tabh) {
+  scheme s;
+  try {
+    s = Scheme_util::get_scheme(Util::trim(head));
+  } catch (const Velk::Exn&) {
+    return;  // a header line its reader does not read at all
+  }
+  if (!Tab2tbt::line_holds_coll_coll(s)) return;
+  const std::string form = tabh ? "tabh" : "tab";
+  throw Fehler("Die Form " + form + " kann die Kollektion von Kollektionen " + Scheme_util::string_of_scheme(s) +
+               " nicht tragen: ihr Leser nimmt sie nicht zurueck (die Formen hsq und json tragen sie; die Form " +
+               form + " zeigt sie mit meta no)");
+}
+
 std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
@@ -228,7 +246,8 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
                                                : quoting::none);
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
-  if (meta == "both" || meta == "normal") Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab");
+  if (meta == "both" || meta == "normal")
+    unless_noted([&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
   // A name kept by the table and one of its columns has one rule; without
   // META the header alone names the columns.
   const Tabment named = Maketbt::without_name_of_a_column(table);
@@ -276,10 +295,10 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     // The META block gives the rules the reader builds the table back by:
     // a part they do not describe would not read back.
     dtd rules = Scheme_util::dtd_t(t, true);
-    if (meta == "both") refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab");
+    if (meta == "both") unless_noted([&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
     // Its cells are typed by the rules: a value of another kind would read
     // back converted. (Rows of single values hold one kind per column.)
-    if (meta == "both") refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab");
+    if (meta == "both") unless_noted([&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
     Tab_oper::oper_ctx ctx;
     work = Tab_oper::omit_inner_tags_t(ctx, t);
     flat = Tab_oper::untag01_t(work);
@@ -296,6 +315,10 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
     refuse_empty_elements(sd, tabh ? "tabh" : "tab");
   }
+  // The forms that are saved as files write only rows that read back (an
+  // answer is written all the same, marked: see Unsaveable_notes).
+  if (meta == "normal" || meta == "both")
+    unless_noted([&] { refuse_elements_without_values(t, sd, tabh ? "tabh" : "tab"); });
   if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
   if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
@@ -325,6 +348,7 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
     head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
     body = body_kind::tagged;
   }
+  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_collections_of_collections(head, tabh); });
   // The body is the bulk of the answer: it is written behind the rest, in
   // the one text.
   const auto write_body = [&](std::string& out) {
@@ -370,7 +394,9 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   } catch (const Velk::Exn&) {
     // The columns are counted by the rules (one per name): a name that
     // tags a value at one place and a structure at another leaves the
-    // table without the columns its rows need. Said so, where it is that.
+    // table without the columns its rows need. Said so, where it is that:
+    // there is no text, so this is the answer's failure, not its mark.
+    const Unsaveable_pause no_text;
     const std::string form = tabh ? "tabh" : "tab";
     refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
     // Otherwise no width helps either: the parts have no layout side by

@@ -736,6 +736,7 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   hsq_parts p = rules_of(t);
   Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
   refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
+  refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq");
   // The reader types the cells by the META rules, or by the type names of
   // the scheme line (the others by their texts): a value of another kind
   // would read back converted.
@@ -782,10 +783,14 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
     Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
     refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
   }
-  // The reader types the cells by the META rules, or by the type names of
-  // the scheme line.
+  // The forms that are saved as files write only lines that read back (an
+  // answer is written all the same, marked: see Unsaveable_notes). The
+  // reader types the cells by the META rules, or by the type names of the
+  // scheme line.
+  if (meta == "both" || meta == "normal")
+    unless_noted([&] { refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq"); });
   if ((meta == "both" || meta == "normal") && !p.rows)
-    refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq");
+    unless_noted([&] { refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq"); });
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its

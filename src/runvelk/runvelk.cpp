@@ -19,6 +19,7 @@
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"
 #include "io/tab_columns.hpp"
+#include "io/tab_meta.hpp"
 #include "io/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "core/syntax/syntax_print.hpp"
@@ -146,8 +147,9 @@ Tabment run_public_fresh(const std::optional<files_map>& files, const tree_com& 
       "Runvelk.run (public)", false, true);
 }
 
-void run_driver(Answer::sink& out, const std::optional<files_map>& files, const std::string& output_type,
+void run_driver(run_answer& r, const std::optional<files_map>& files, const std::string& output_type,
                 int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
+  Answer::sink& out = r.answer;
   release_leftovers();
   const tree_com program = Velk_parser::main(b);
   leftovers().programs.push_back(program);
@@ -159,7 +161,7 @@ void run_driver(Answer::sink& out, const std::optional<files_map>& files, const 
   }
   const Tabment result = run_public_fresh(files, program, Empty_t);
   leftovers().results.push_back(result);
-  print_tbt_to(out, output_type, width, meta, result);
+  print_tbt_to(out, output_type, width, meta, result, &r.not_saveable);
 }
 
 // Parses, runs and renders into r.answer; a failure's answer replaces
@@ -168,11 +170,12 @@ void answer_program(run_answer& r, const std::optional<files_map>& files, const 
                     int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
   Answer::sink& out = r.answer;
   try {
-    run_driver(out, files, output_type, width, meta, b);
+    run_driver(r, files, output_type, width, meta, b);
     out.finish();
   } catch (...) {
     // Nothing of an answer that failed half-way is given out.
     out.clear();
+    r.not_saveable.clear();
     // A run past its memory budget lets go of its tables before it
     // answers: the answer needs memory that they would hold.
     if (Run_limits::current_stop() == Run_limits::stop_kind::memory) release_leftovers();
@@ -188,6 +191,7 @@ void answer_program(run_answer& r, const std::optional<files_map>& files, const 
 // The answer of a run that its limits stopped.
 void stopped(run_answer& r, const std::string& stop) {
   r.answer.clear();
+  r.not_saveable.clear();
   r.answer.append("* [" + stop + "]\n");
   r.kind = answer_kind::stopped;
   r.line = 0;
@@ -220,14 +224,16 @@ std::shared_ptr<void> take_leftovers() { return std::move(leftovers_); }
 
 void keep_until_answered(Tabment t) { leftovers().results.push_back(std::move(t)); }
 
-std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result) {
+std::string print_tbt(const std::string& form, int64_t width, const std::string& meta, const Tabment& result,
+                      std::string* not_saveable) {
   Answer::sink out(Answer::unbounded);
-  print_tbt_to(out, form, width, meta, result);
+  print_tbt_to(out, form, width, meta, result, not_saveable);
   return std::move(out).text();
 }
 
 void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, const std::string& meta,
-                  const Tabment& result) {
+                  const Tabment& result, std::string* not_saveable) {
+  if (not_saveable != nullptr) not_saveable->clear();
   // Forms that do not keep tuples, known or not, get the tuples of their
   // RGB and TUP tags joined into words first.
   const Formats::format* f = output_form(form);
@@ -238,8 +244,12 @@ void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, con
     return;
   }
   try {
+    // The table texts note what would not read back as a file instead of
+    // refusing the answer.
+    const Tabment2table::Unsaveable_notes notes;
     render(out, f, width, meta, t);
     out.finish();
+    if (not_saveable != nullptr) *not_saveable = notes.reason();
     return;
   } catch (const Velk::Fehler& x) {
     out.clear();

@@ -133,13 +133,15 @@ inline constexpr int max_call_depth = 1000;
 
 // ------------------------------------------------------------- output
 
-// The answer text of the result t in the output form.
+// The answer text of the result t in the output form. A table text that
+// would not read back as a file is written all the same; not_saveable, where
+// given, gets the refusal that save would give (see run_answer), or empty.
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta,
-                      const Types::Tabment& t);
+                      const Types::Tabment& t, std::string* not_saveable = nullptr);
 // The same written into out, the pages of the HTML forms row by row. A
 // failure leaves out empty and passes on.
 void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, const std::string& meta,
-                  const Types::Tabment& t);
+                  const Types::Tabment& t, std::string* not_saveable = nullptr);
 // The text of an empty result, whatever the form.
 inline constexpr const char* empty_result_text = "empty_s \n\nempty_t";
 
@@ -158,10 +160,15 @@ enum class answer_kind {
 // place), its kind and the program line that a syntax or run error names,
 // or the line of the statement that a stop ended (0 for the other
 // answers). Callers tell a failure by its kind, never by its text.
+// not_saveable: where the result is a table text that would not read back
+// as a file (a cell with a line end, a collection of collections, ...), the
+// refusal that save would give, naming the cell: the answer is shown, and
+// the client refuses to save it; empty otherwise.
 struct run_answer {
   Answer::sink answer;
   answer_kind kind = answer_kind::result;
   int64_t line = 0;
+  std::string not_saveable;
   bool failed() const { return kind != answer_kind::result; }
 };
 

@@ -2,6 +2,7 @@
 #include "server/velk_cgi.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +99,24 @@ void write_answer(Net::conn& o, Answer::sink&& answer) {
   }
 }
 
+// The text as a header value: every byte but letters, digits and "-_.~"
+// as %XX (decodeURIComponent gives it back).
+std::string percent_encoded(const std::string& s) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string r;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      r += c;
+    } else {
+      r += '%';
+      r += hex[u >> 4];
+      r += hex[u & 15];
+    }
+  }
+  return r;
+}
+
 // The message as HTML text: markup characters become entities.
 std::string html_escape(const std::string& s) {
   std::string r;
@@ -124,10 +143,13 @@ void velk_cgi(Server::request& r) {
   if (output_type == "save") return save_table(in, r.outchan);
   const int64_t width = width_of(in.line());
   const std::string meta = in.line();
+  Runvelk::run_answer run =
+      run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; });
+  // A table text shown though it would not read back as a file: the client
+  // refuses to save it, saying why.
+  if (!run.not_saveable.empty()) r.outchan.write("X-Velk-Not-Saveable: " + percent_encoded(run.not_saveable) + "\n");
   r.outchan.write("Content-Type: text/plain; charset=utf-8\n\n");
-  write_answer(r.outchan,
-               run_limited(output_type, width, meta, [&in] { return Util::normal_linebreak(in.rest()) + "\n"; })
-                   .answer);
+  write_answer(r.outchan, std::move(run.answer));
 }
 
 std::string error_html(const std::string& message) {

@@ -521,6 +521,31 @@ async function runChecks(context, base, workdir) {
     await page.setChecked("#autoclear", true);
   });
 
+  await check("a table that would not read back is shown, and its save is refused with the reason", async () => {
+    const posts = [];
+    const onRequest = (r) => { if (r.url().endsWith("/file.cgi")) posts.push(r.postData()); };
+    page.on("request", onRequest);
+    // A set of lists of pairs: the table text reader does not read it back.
+    await runProgram(page, "[1, 2 1, 3 2, 5]\n=: (A, B) m\ngib (A, B l) m", { output: "tab", meta: "normal" });
+    expectEq((await page.inputValue("#outputmeta")).trim(), "(A ,B  l) m", "header line");
+    expectEq(await page.inputValue("#output"), "1  2\n1  3\n2  5", "rows");
+    await page.fill("#filename", "pairs.tab");
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 0, "the refusal");
+    expectEq(dialogs.join("|"), 'Not saved: "pairs.tab" would not read back: Die Form tab kann die Kollektion von ' +
+             "Kollektionen A,B l m nicht tragen: ihr Leser nimmt sie nicht zurueck (die Formen hsq und json " +
+             "tragen sie; die Form tab zeigt sie mit meta no)", "refusal");
+    expectEq(posts.length, 0, "nothing posted");
+    // The next run's table reads back: its save is asked for.
+    await runProgram(page, COUNTRIES_PROGRAM, { output: "tab", meta: "normal" });
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 0, "the save answer");
+    expect(posts.length > 0 && fs.existsSync(path.join(workdir, "pairs.tab")), "saved after a table that reads back");
+    page.off("request", onRequest);
+  });
+
   await check("a table file opened for edit is saved with the editor's text", async () => {
     const xml = '<?xml version="1.0" encoding="UTF-8" ?>\n<!DOCTYPE STAEDTE [<!ELEMENT STAEDTE (NAME*)>\n' +
                 "<!ELEMENT NAME (#PCDATA)>\n]>\n<STAEDTE><NAME>Wil</NAME></STAEDTE>\n";

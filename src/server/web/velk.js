@@ -16,6 +16,8 @@ var velkState = {
                         // answer, "failure" for a failure text, "" for appended runs of
                         // different forms
   outputMetaMode: null, // meta mode of the runs in the output area ("" when they differ)
+  outputNotSaveable: null, // why the table text in the output area would not read back as a
+                        // file (the server's X-Velk-Not-Saveable), or null
   editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit");
                         // it stays so until another file is loaded, whatever runs meanwhile
   longOutput: false,    // the output text has too many lines for the text area: the view shows it
@@ -44,6 +46,12 @@ var TABLE_SUFFIXES4 = ["hsqh", "tabh", "json", "ment"];
 // The body for the file request and the run request is a set of plain lines;
 // the server reads it line by line although it is declared form-encoded.
 function post(url, body) {
+  return post_answer(url, body).then(function (a) { return a.text; });
+}
+
+// The same, with the reason the server gives why the answer would not read
+// back as a file (null where it gives none).
+function post_answer(url, body) {
   return fetch(url, {
     method: "POST",
     headers: { "Content-type": "application/x-www-form-urlencoded" },
@@ -52,7 +60,10 @@ function post(url, body) {
     cache: "no-store"
   }).then(function (resp) {
     if (resp.status !== 200) throw new Error("status " + resp.status);
-    return resp.text();
+    var mark = resp.headers.get("X-Velk-Not-Saveable");
+    return resp.text().then(function (text) {
+      return { text: text, notSaveable: mark === null ? null : decodeURIComponent(mark) };
+    });
   });
 }
 
@@ -167,9 +178,9 @@ function velkrun(outputType, width, meta, program, view) {
     velkState.diagramWindow = window.open("", "_blank");
   }
   var body = outputType + "\n" + width + "\n" + meta + "\n" + program;
-  return post("calc.cgi", body).then(function (answer) {
+  return post_answer("calc.cgi", body).then(function (a) {
     try {
-      show_answer(answer, view, outputType);
+      show_answer(a.text, view, outputType, a.notSaveable);
     } catch (e) {
       alert(e);
       alert("There was an SERVER error with the request");
@@ -188,7 +199,7 @@ function is_failure_text(answer) {
          answer.startsWith("VelkFehler");
 }
 
-function show_answer(answer, view, outputType) {
+function show_answer(answer, view, outputType, notSaveable) {
   var parts = split_answer(answer);
   var failure = is_failure_text(answer);
   var metaArea = $("outputmeta");
@@ -202,6 +213,9 @@ function show_answer(answer, view, outputType) {
   var metaMode = $("meta").value;
   if (!append) velkState.outputMetaMode = metaMode;
   else if (velkState.outputMetaMode !== metaMode) velkState.outputMetaMode = "";
+  // Runs appended to one that does not read back do not read back either.
+  var mark = notSaveable === undefined ? null : notSaveable;
+  if (!append || velkState.outputNotSaveable === null) velkState.outputNotSaveable = mark;
   set_busy(false);
   // A "web" page and a multi-diagram go into the frame: the text areas are
   // hidden before they get the text, so that it is not laid out.
@@ -712,7 +726,12 @@ function form_refusal(name, form) {
     // Without its scheme ("no") or without its rows ("only") an answer is
     // no table file that reads back.
     var meta = velkState.outputMetaMode;
-    if (meta !== "no" && meta !== "only") return null;
+    // The server shows a table text that would not read back as a file,
+    // and says why.
+    if (meta !== "no" && meta !== "only") {
+      var mark = velkState.outputNotSaveable;
+      return mark === null ? null : "Not saved: \"" + name + "\" would not read back: " + mark;
+    }
     return "Not saved: \"" + name + "\" would not read back with the meta mode \"" + meta +
            "\". Run the program with the meta mode \"both\" or \"normal\" first.";
   }

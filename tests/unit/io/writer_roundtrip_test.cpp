@@ -12,6 +12,7 @@
 #include "core/types/velk_int.hpp"
 #include "io/tab2tbt.hpp"
 #include "io/tabment2table.hpp"
+#include "io/tab_meta.hpp"
 #include "io/tabment2table_hsq.hpp"
 #include "core/util/trace.hpp"
 
@@ -335,5 +336,101 @@ TEST(RoundTrip, TablesOfBareValuesReadBack) {
             << c.what << " meta " << meta << (tabh ? " (tabh)\n" : "\n") << written;
       }
     }
+  }
+}
+
+TEST(RoundTrip, TableTextsMarkWhatTheirReadersPassOver) {
+  // A row or line without any value has nothing its reader takes back, the
+  // table text reader refuses collections of collections, and it cuts rows
+  // at line ends: save refuses such tables before writing, naming the
+  // collection or cell. The answers (meta "normal" and "both", written
+  // under the run's notes) show them all the same, marked with that
+  // refusal, which the client gives when it is asked to save them.
+  const scheme nothing = Tuple_s({});
+  const scheme al = Tuple_s({Inj("A"), Inj("L")});
+  const Tabment list_of_nothing = coll(List, Empty_s, {Empty_t, Empty_t});
+  const Tabment empty_records =
+      coll(List, al, {Tuple_t({zahl("A", 1), Tag0("L", coll(List, nothing, {Tuple_t({}), Tuple_t({})}))}),
+                      Tuple_t({zahl("A", 2), Tag0("L", coll(List, nothing, {}))})});
+  const Tabment set_of_lists = as_set(coll(List, Coll_s(List, Inj("ZAHL")),
+                                           {coll(List, Inj("ZAHL"), {zahl("ZAHL", 3), zahl("ZAHL", 4)}),
+                                            coll(List, Inj("ZAHL"), {zahl("ZAHL", 1)})}));
+  const Tabment line_end = coll(List, Inj("V"), {text("V", "zwei\nZeilen"), text("V", "eine")});
+  struct refused_case {
+    const char* what;
+    Tabment t;
+    const char* tab_says;  // what the refusal of tab and tabh says
+    const char* hsq_says;  // that of hsq and hsqh; nullptr: they write it unmarked
+    const char* shown;     // a text in the answers of tab and tabh
+  };
+  const refused_case cases[] = {
+      {"list of nothing", list_of_nothing, "Die Form @ kann die Kollektion ()l mit Elementen ohne Werte",
+       "Die Form @ kann die Kollektion ()l mit Elementen ohne Werte", "()l"},
+      {"lists of empty records", empty_records, "Die Form @ kann die Kollektion L mit Elementen ohne Werte",
+       "Die Form @ kann die Kollektion L mit Elementen ohne Werte", "2"},
+      {"set of lists", set_of_lists, "Die Form @ kann die Kollektion von Kollektionen ZAHLl m", nullptr, "4"},
+      {"text with a line end", line_end,
+       "Der Text der Zelle V enthaelt einen Zeilenumbruch, den die Form @ nicht tragen kann: \"zwei\\nZeilen\"",
+       nullptr, "Zeilen"},
+  };
+  // The text with the form's name for "@".
+  const auto said = [](const char* says, const std::string& form) {
+    std::string s = says;
+    return s.replace(s.find('@'), 1, form);
+  };
+  for (const refused_case& c : cases) {
+    for (const bool h : {false, true}) {
+      const std::string tab = h ? "tabh" : "tab";
+      const std::string hsq = h ? "hsqh" : "hsq";
+      for (const char* meta : {"normal", "both"}) {
+        const std::string where = std::string(c.what) + " " + meta + " ";
+        {
+          const Tabment2table::Unsaveable_notes notes;
+          const std::string answer = test_builders::result_or_failure(
+              [&] { return Tabment2table::tab_of_tabment(h, 0, meta, c.t, {}); });
+          EXPECT_NE(answer.find(c.shown), std::string::npos) << where << tab << "\n" << answer;
+          EXPECT_NE(notes.reason().find(said(c.tab_says, tab)), std::string::npos) << where << tab << "\n"
+                                                                                   << notes.reason();
+        }
+        // Without the notes (as save writes it): refused.
+        EXPECT_NE(test_builders::result_or_failure([&] { return Tabment2table::tab_of_tabment(h, 0, meta, c.t, {}); })
+                      .find(said(c.tab_says, tab)),
+                  std::string::npos)
+            << where << tab;
+        if (std::string(c.what) == "text with a line end") continue;  // hsq refuses line ends in every answer
+        const Tabment2table::Unsaveable_notes notes;
+        const std::string lines =
+            test_builders::result_or_failure([&] { return Tabment2table::tabment2hsq(h, 0, meta, c.t, {}); });
+        EXPECT_EQ(lines.find("Die Form"), std::string::npos) << where << hsq << "\n" << lines;
+        if (c.hsq_says != nullptr)
+          EXPECT_NE(notes.reason().find(said(c.hsq_says, hsq)), std::string::npos) << where << hsq << "\n"
+                                                                                   << notes.reason();
+        else
+          EXPECT_EQ(notes.reason(), "") << where << hsq;
+      }
+      // Not a file: the rows are shown, unmarked.
+      {
+        const Tabment2table::Unsaveable_notes notes;
+        EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "no", c.t, {})) << c.what << " " << tab;
+        EXPECT_EQ(notes.reason(), "") << c.what << " " << tab;
+      }
+      // save's .hsq file: refused, even where notes are in force (.tab:
+      // as tab "both" without them, above).
+      const Tabment2table::Unsaveable_notes notes;
+      if (c.hsq_says != nullptr) {
+        const std::string file =
+            test_builders::result_or_failure([&] { return Tabment2table::hsq_file_text(h, c.t); });
+        EXPECT_NE(file.find(said(c.hsq_says, hsq)), std::string::npos) << c.what << "\n" << file;
+      }
+    }
+  }
+  // Collections of nothing without elements, and records whose optional
+  // values are all absent, are written as before.
+  const Tabment no_elements =
+      coll(List, al, {Tuple_t({zahl("A", 1), Tag0("L", coll(List, nothing, {}))})});
+  for (const bool h : {false, true}) {
+    EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "both", coll(List, Empty_s, {}), {}));
+    EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "both", no_elements, {}));
+    EXPECT_NO_THROW(Tabment2table::tabment2hsq(h, 0, "both", no_elements, {}));
   }
 }

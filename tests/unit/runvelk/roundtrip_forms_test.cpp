@@ -7,6 +7,8 @@
 //   values come back typed by their texts, under the structure they had;
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
+// - an answer that its run marks as not read back as a file (not_saveable)
+//   is shown, and the client refuses to save it: no loss either;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
@@ -268,73 +270,8 @@ const form forms[] = {{"tab", true},  {"tabh", true}, {"hsq", true},  {"hsqh", t
 // The cases that do not read back today, "shape / form / how" with how the
 // meta mode or "save": one list, to be emptied as the forms are mended.
 const std::set<std::string> expected_failures = {
-    // Elements that hold nothing (null, an empty record) are dropped by the
-    // table text and hsq forms; xml and ment give each an element of its
-    // own (ment refuses empty records inside other parts, which its META
-    // lines cannot state), json keeps them and csv refuses them.
-    // In hsq an element stands on a line by its values, and a line without
-    // any is passed over: such an element has no line to stand on.
-    "list of nothing / tab / normal",
-    "list of nothing / tab / normal answer",
-    "list of nothing / tab / both",
-    "list of nothing / tab / both answer",
-    "list of nothing / tabh / normal",
-    "list of nothing / tabh / normal answer",
-    "list of nothing / tabh / both",
-    "list of nothing / tabh / both answer",
-    "list of nothing / hsq / normal",
-    "list of nothing / hsq / both",
-    "list of nothing / hsqh / normal",
-    "list of nothing / hsqh / both",
-    "list of nothing / hsq / save",
-    "lists of empty records in records / tab / normal",
-    "lists of empty records in records / tab / normal answer",
-    "lists of empty records in records / tab / both",
-    "lists of empty records in records / tab / both answer",
-    "lists of empty records in records / tabh / normal",
-    "lists of empty records in records / tabh / normal answer",
-    "lists of empty records in records / tabh / both",
-    "lists of empty records in records / tabh / both answer",
-    "lists of empty records in records / hsq / normal",
-    "lists of empty records in records / hsq / both",
-    "lists of empty records in records / hsqh / normal",
-    "lists of empty records in records / hsqh / both",
-    "lists of empty records in records / tab / save",
-    "lists of empty records in records / hsq / save",
-    // The table text reader does not read collections of collections ("noch
-    // nicht ausgewertet"), which the answers of tab and tabh show.
-    "lists of records in a list / tab / normal",
-    "lists of records in a list / tab / normal answer",
-    "lists of records in a list / tab / both",
-    "lists of records in a list / tab / both answer",
-    "lists of records in a list / tabh / normal",
-    "lists of records in a list / tabh / normal answer",
-    "lists of records in a list / tabh / both",
-    "lists of records in a list / tabh / both answer",
-    "set of lists / tab / normal",
-    "set of lists / tab / normal answer",
-    "set of lists / tab / both",
-    "set of lists / tab / both answer",
-    "set of lists / tabh / normal",
-    "set of lists / tabh / normal answer",
-    "set of lists / tabh / both",
-    "set of lists / tabh / both answer",
-    "lists of lists of nothing in records / tab / normal",
-    "lists of lists of nothing in records / tab / normal answer",
-    "lists of lists of nothing in records / tab / both",
-    "lists of lists of nothing in records / tab / both answer",
-    "lists of lists of nothing in records / tabh / normal",
-    "lists of lists of nothing in records / tabh / normal answer",
-    "lists of lists of nothing in records / tabh / both",
-    "lists of lists of nothing in records / tabh / both answer",
-    "lists with an empty list / tab / normal",
-    "lists with an empty list / tab / normal answer",
-    "lists with an empty list / tab / both",
-    "lists with an empty list / tab / both answer",
-    "lists with an empty list / tabh / normal",
-    "lists with an empty list / tabh / normal answer",
-    "lists with an empty list / tabh / both",
-    "lists with an empty list / tabh / both answer",
+    // Every shape reads back, or its answer is refused or marked naming what
+    // the form cannot carry.
 };
 
 // The cases that read back as the expectations above say, with what they
@@ -489,14 +426,22 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
+        std::string not_saveable;
         const std::string answer = test_builders::result_or<Velk::Exn>(
-            [&] { return Runvelk::print_tbt(f.name, 100, meta, t); },
+            [&] { return Runvelk::print_tbt(f.name, 100, meta, t, &not_saveable); },
             [](const Velk::Exn& e) { return "VelkFehler: " + e.text(); });  // as the run answers it
         if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
           // Refused before anything is saved: the refusal names what it
           // cannot carry.
           if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos)
             check(key, "refused without naming the cell: " + answer);
+          continue;
+        }
+        if (!not_saveable.empty()) {
+          // Shown, but marked: the client refuses to save it, saying what
+          // the answer cannot carry.
+          if (not_saveable.find("Zelle") == std::string::npos && not_saveable.find("Form") == std::string::npos)
+            check(key, "marked without naming the cell: " + not_saveable);
           continue;
         }
         const bool names_of_files = std::string(f.name) == "json" || std::string(f.name) == "csv";
