@@ -74,6 +74,22 @@ struct uninitialised_allocator : std::allocator<T> {
   }
 };
 
+// A buffer of n elements of a trivial type, not initialised, given back
+// with its size: the run's count of its memory then gets back exactly what
+// the buffer took (an array given back without its size counts what the
+// heap rounded it up to).
+template <class T>
+struct sized_delete {
+  std::size_t n = 0;
+  void operator()(T* p) const noexcept { ::operator delete(static_cast<void*>(p), n * sizeof(T)); }
+};
+template <class T>
+using buffer = std::unique_ptr<T[], sized_delete<T>>;
+template <class T>
+buffer<T> make_buffer(std::size_t n) {
+  return buffer<T>(static_cast<T*>(::operator new(n * sizeof(T))), sized_delete<T>{n});
+}
+
 // The decoded picture: width x height pixels, line by line from the top and
 // each line from the left, three bytes (red, green, blue) per pixel.
 struct picture {
@@ -108,8 +124,8 @@ struct plane {
   int strips_total = 0;                 // strips of the frame
   int strips_kept = 0;                  // strips the samples hold (ring of strips)
   bool bytes = false;                   // 8-bit samples (subsampled) or doubles
-  std::unique_ptr<double[]> samples;
-  std::unique_ptr<uint8_t[]> samples8;
+  buffer<double> samples;
+  buffer<uint8_t> samples8;
   // The coefficients as read, per block: the dequantised DC, the mask of
   // the coefficients that are non-zero once dequantised (bit k for zigzag
   // position k, bit 0 the DC) and the dequantised non-zero AC values in
@@ -119,8 +135,8 @@ struct plane {
     int64_t dc;
     const int32_t* ac;
   };
-  std::unique_ptr<block_coefs[]> blocks;
-  std::vector<std::unique_ptr<int32_t[]>> ac_chunks;
+  buffer<block_coefs> blocks;
+  std::vector<buffer<int32_t>> ac_chunks;
   int32_t* ac_free = nullptr;  // the free part of the newest chunk
   int32_t* ac_end = nullptr;
   bool scanned = false;                 // a scan of it has begun
@@ -185,6 +201,10 @@ struct jpegdata {
   // size.
   int64_t parallel_from = parallel_pixels;
   int band_rows = 0;
+  // The picture is made on request (Jpg_jpeg::make_picture of the coded
+  // stream), not once its last block is read: until then the state holds
+  // the blocks' coefficients and no pixels.
+  bool defer = false;
 };
 
 // A fresh state: no tables, no components, width and height 0, a picture of

@@ -1,8 +1,9 @@
 // Jpg: pictures as Tabments (see jpg.hpp). The element nodes share what
 // repeats: one channel value node per value 0 to 255, one X node per
 // column, one Y node per line, one RGB node per colour, and the three tag
-// names. The elements are made on first use (core/types/lazy_list.hpp):
-// a program that only counts the pixels never makes them.
+// names. The elements are made on first use (core/types/lazy_list.hpp),
+// and the pixels with them from the coefficients that reading the file
+// left: a program that only counts the pixels makes neither.
 #include "io/jpg/jpg.hpp"
 
 #include <algorithm>
@@ -55,7 +56,6 @@ std::string make_sample() {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-const std::string sample = make_sample();
 
 Tabment float_tab(double x) { return El_tab(Float_v(x)); }
 
@@ -273,11 +273,11 @@ class colour_nodes {
 // are made at once, the rest when a reader first asks for the elements.
 class pixel_list final : public Lazy_list {
  public:
-  explicit pixel_list(Jpegdata::picture pic) : pic_(std::move(pic)) {
+  explicit pixel_list(Jpg_jpeg::coded pic) : coded_(std::move(pic)) {
     for (int i = 0; i < 256; ++i) channel_[static_cast<std::size_t>(i)] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
     // 0.01 beyond the last column's X, and 0.02 more.
     double x = 0.0;
-    for (int col = 1; col < pic_.width; ++col) x += 0.01;
+    for (int col = 1; col < coded_.width; ++col) x += 0.01;
     x += 0.01;
     x += 0.02;
     closing_ = Tuple_t({Tag0(x_, float_tab(x)), Tag0(rgb_, tuple3(channel_[254], channel_[254], channel_[254])),
@@ -287,14 +287,15 @@ class pixel_list final : public Lazy_list {
   std::vector<Tabment> make() override;
 
  private:
-  const Jpegdata::picture pic_;
+  // The picture as read: its pixels are made with the elements.
+  Jpg_jpeg::coded coded_;
   const shared_name x_{"X"}, rgb_{"RGB"}, y_{"Y"};
   std::array<Tabment, 256> channel_;
   Tabment closing_;
 };
 
 std::vector<Tabment> pixel_list::make() {
-  const Jpegdata::picture& pic = pic_;
+  const Jpegdata::picture pic = Jpg_jpeg::make_picture(coded_);
   const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
   const std::size_t n = w * h;
   const colour_ranks ranks(pic);
@@ -364,9 +365,9 @@ std::vector<Tabment> pixel_list::make() {
   return elements;
 }
 
-Jpegdata::picture decode_named(const std::string& source, std::string_view bytes) {
+Jpg_jpeg::coded read_named(const std::string& source, std::string_view bytes) {
   try {
-    return Jpg_jpeg::decode(bytes);
+    return Jpg_jpeg::read_coded(bytes);
   } catch (const Fehler& e) {
     const std::string& t = e.text();
     if (source == unspecified_source || t.rfind("JPEG: ", 0) != 0) throw;
@@ -376,12 +377,17 @@ Jpegdata::picture decode_named(const std::string& source, std::string_view bytes
 
 }  // namespace
 
-const std::string& hacksample() { return sample; }
+const std::string& hacksample() {
+  static const std::string sample = make_sample();
+  return sample;
+}
 
 Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, bytes); }
 
 Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
-  Jpegdata::picture pic = decode_named(source, bytes);
+  // The stream is read and checked now; its pixels are made when the
+  // elements are, so a program that only counts them never makes them.
+  Jpg_jpeg::coded pic = read_named(source, bytes);
   if (pic.width <= 0 || pic.height <= 0) Raise::hd();
   const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
   auto list = std::make_unique<pixel_list>(std::move(pic));
@@ -391,7 +397,7 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
 }
 
 std::string readfile(const std::string& name) {
-  if (name == "hacksample.jpg") return sample;
+  if (name == "hacksample.jpg") return hacksample();
   return Util::read_file_inside(name);
 }
 

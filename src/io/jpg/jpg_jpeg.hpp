@@ -183,6 +183,19 @@ struct decode_plan {
 
 // The picture of a JPEG stream.
 Jpegdata::picture decode(std::string_view data, const decode_plan& plan = {});
+// A stream read and checked to its last block, its picture not yet made:
+// the blocks' coefficients (a few bytes per pixel of a photo, where the
+// picture takes three), without the stream's bytes. A failure of the stream
+// comes from read_coded; make_picture then only makes the pixels.
+struct coded {
+  int width = 0, height = 0;
+  std::unique_ptr<Jpegdata::jpegdata> d;
+};
+coded read_coded(std::string_view data, const decode_plan& plan = {});
+// The picture of a coded stream (as decode gives it). The coefficients
+// stay: a picture stopped midway (the run's limits) can be made again, and
+// nothing of it is left behind.
+Jpegdata::picture make_picture(const coded& c);
 // Receives lines of the picture as they are made: the picture's width and
 // height, the first and the end line, and their pixels (three bytes each,
 // line by line).

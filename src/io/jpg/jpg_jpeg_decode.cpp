@@ -133,7 +133,11 @@ rgb_line_fn pick_rgb_line() {
   return __builtin_cpu_supports("avx") ? rgb_line_v4 : rgb_line_v2;
 }
 
-const rgb_line_fn rgb_line_best = pick_rgb_line();
+// The variant is picked on first use, not at start.
+void rgb_line_best(const double* l, const double* cr, const double* cb, int w, uint8_t* out) {
+  static const rgb_line_fn best = pick_rgb_line();
+  best(l, cr, cb, w, out);
+}
 #else
 const auto rgb_line_best = rgb_line_v2;
 #endif
@@ -237,9 +241,9 @@ plane strip_copy(const plane& p, int strips) {
   c.bytes = p.bytes;
   const std::size_t n = static_cast<std::size_t>(strips) * p.strip_rows * p.width;
   if (p.bytes)
-    c.samples8 = std::make_unique_for_overwrite<uint8_t[]>(n);
+    c.samples8 = Jpegdata::make_buffer<uint8_t>(n);
   else
-    c.samples = std::make_unique_for_overwrite<double[]>(n);
+    c.samples = Jpegdata::make_buffer<double>(n);
   return c;
 }
 
@@ -370,8 +374,10 @@ void release(jpegdata& d) {
 // Makes the picture of the planes' coefficients band by band (bands of MCU
 // rows), side by side on helper threads when the picture is large. With a
 // sink the bands are handed over in order, as many at a time as threads
-// make them.
-void make_picture(jpegdata& d) {
+// make them. The coefficients are given back unless they are to be kept
+// (a coded stream's, which may be made again after a failure).
+void make_picture(jpegdata& d, bool keep = false) {
+  if (!d.sink) d.pixels.rgb.resize(static_cast<std::size_t>(d.width) * d.height * 3);
   band_plan plan(d);
   const int group = d.sink ? static_cast<int>(plan.threads) : plan.bands;
   std::vector<uint8_t, Jpegdata::uninitialised_allocator<uint8_t>> held;
@@ -393,7 +399,7 @@ void make_picture(jpegdata& d) {
                held.data() + static_cast<std::size_t>(b - g0) * plan.band_lines * plan.line_bytes);
       }
   }
-  release(d);
+  if (!keep) release(d);
 }
 
 // The tables, the quantisation values and the plane of one scan component.
@@ -438,7 +444,7 @@ constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
 
 inline void read_block_of(Bitstream::bitstream& bits, block_source& src, int64_t& pred, int64_t bx, int64_t by) {
   if (src.ac_end - src.ac_free < 63) {
-    src.p->ac_chunks.push_back(std::make_unique_for_overwrite<int32_t[]>(ac_chunk));
+    src.p->ac_chunks.push_back(Jpegdata::make_buffer<int32_t>(ac_chunk));
     src.ac_free = src.p->ac_chunks.back().get();
     src.ac_end = src.ac_free + ac_chunk;
   }
@@ -511,14 +517,15 @@ void processImgData(jpegdata& d, std::string_view content) {
   if (s.next_mcu < total) return;
   for (const block_source& src : srcs) src.p->complete = true;
   s.active = false;
-  if (std::all_of(d.planes.begin(), d.planes.end(), [](const plane& p) { return p.complete; })) make_picture(d);
+  if (!d.defer && std::all_of(d.planes.begin(), d.planes.end(), [](const plane& p) { return p.complete; }))
+    make_picture(d);
 }
 
 void finish_picture(jpegdata& d) {
   if (d.width == 0) bad_jpeg("no frame header: not a baseline JPEG picture");
   for (const plane& p : d.planes)
     if (!p.complete) cut_short();
-  if (!d.made) make_picture(d);
+  if (!d.made && !d.defer) make_picture(d);
 }
 
 processed_segment process_segment(jpegdata& d, const segment& s) {
@@ -577,6 +584,33 @@ Jpegdata::picture decode(std::string_view data, const decode_plan& plan) {
   d.band_rows = plan.band_rows;
   run(d, data);
   return std::move(d.pixels);
+}
+
+coded read_coded(std::string_view data, const decode_plan& plan) {
+  coded c;
+  c.d = std::make_unique<jpegdata>(Jpegdata::newJPEGdata());
+  c.d->parallel_from = plan.parallel_from;
+  c.d->band_rows = plan.band_rows;
+  c.d->defer = true;
+  run(*c.d, data);
+  c.width = c.d->width;
+  c.height = c.d->height;
+  return c;
+}
+
+Jpegdata::picture make_picture(const coded& c) {
+  jpegdata& d = *c.d;
+  Jpegdata::picture p{d.width, d.height, {}};
+  d.pixels.rgb = {};
+  try {
+    make_picture(d, true);
+  } catch (...) {
+    d.pixels.rgb = {};
+    throw;
+  }
+  p.rgb = std::move(d.pixels.rgb);
+  d.pixels.rgb = {};
+  return p;
 }
 
 void decode_lines(std::string_view data, const line_sink& sink, const decode_plan& plan) {

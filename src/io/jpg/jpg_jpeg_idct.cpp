@@ -42,7 +42,11 @@ matrix8 make_cosine_table() {
   return t;
 }
 
-const matrix8 cosines = make_cosine_table();
+// Made on first use: a run that reads no picture never computes it.
+const matrix8& cosines() {
+  static const matrix8 t = make_cosine_table();
+  return t;
+}
 
 std::array<int, 64> make_natural() {
   std::array<int, 64> nat{};
@@ -51,7 +55,10 @@ std::array<int, 64> make_natural() {
   return nat;
 }
 
-const std::array<int, 64> natural = make_natural();
+const std::array<int, 64>& natural() {
+  static const std::array<int, 64> n = make_natural();
+  return n;
+}
 
 // The sums of the non-zero terms, line by line. Each lane of the vector
 // types does the same operations in the same order as the plain double
@@ -60,14 +67,15 @@ const std::array<int, 64> natural = make_natural();
 template <class VEC, int N>
 __attribute__((always_inline)) inline void sparse_sums(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride) {
   constexpr int parts = 8 / N;
+  const matrix8& cos = cosines();
   VEC acc[8][parts] = {};
   while (mask != 0) {
     const int i = __builtin_ctzll(mask);
     mask &= mask - 1;
     const double fi = f[i];
-    const double* tu = cosines[i >> 3].data();
+    const double* tu = cos[i >> 3].data();
     VEC tv[parts];
-    std::memcpy(tv, cosines[i & 7].data(), sizeof tv);
+    std::memcpy(tv, cos[i & 7].data(), sizeof tv);
     for (int b = 0; b < 8; ++b) {
       const double p = fi * tu[b];
       VEC pv;
@@ -111,7 +119,11 @@ sums_fn pick_sparse_sums() {
   return __builtin_cpu_supports("avx") ? sparse_sums_v4 : sparse_sums_v2;
 }
 
-const sums_fn sparse_sums_best = pick_sparse_sums();
+// The variant is picked on first use, not at start.
+void sparse_sums_best(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride) {
+  static const sums_fn best = pick_sparse_sums();
+  best(f, mask, out, stride);
+}
 #else
 const auto sparse_sums_best = sparse_sums_v2;
 #endif
@@ -119,7 +131,7 @@ const auto sparse_sums_best = sparse_sums_v2;
 }  // namespace
 
 const std::array<std::array<int, 8>, 8>& zigzag() { return zigzag_rows; }
-const matrix8& cosine_table() { return cosines; }
+const matrix8& cosine_table() { return cosines(); }
 double normcoeff(int k) { return k == 0 ? inv_sqrt2 : 1.0; }
 
 coeff_store newidct() { return coeff_store{}; }
@@ -148,11 +160,11 @@ matrix8 perform_idct(const matrix8& f) {
 
 namespace detail {
 
-const std::array<int, 64>& natural_of_zigzag() { return natural; }
+const std::array<int, 64>& natural_of_zigzag() { return natural(); }
 
 void idct_into(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride) {
   if (mask <= 1) {  // at most the DC term: one value everywhere
-    const double c0 = cosines[0][0];
+    const double c0 = cosines()[0][0];
     const double v = mask == 0 ? 0.0 : ((0.0 + (f[0] * c0) * c0) / 4.0);
     for (int b = 0; b < 8; ++b)
       for (int a = 0; a < 8; ++a) out[b * stride + a] = v;

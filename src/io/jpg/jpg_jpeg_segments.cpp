@@ -26,12 +26,14 @@ bool without_length(uint8_t m) { return m == 0x01 || (m >= 0xd0 && m <= 0xd9); }
 // The entropy-coded bytes from pos on, stuffing removed; pos ends at the
 // 0xFF that begins the next marker, or at the end of the data. A 0xFF as
 // the last byte of the data is dropped.
-std::string scan_image_data(std::string_view data, std::size_t& pos) {
-  std::string out;
+// The entropy-coded bytes from pos on, each FF 00 as one 0xFF, handing
+// each stretch to put (from, count); pos ends after them.
+template <class PUT>
+void walk_image_data(std::string_view data, std::size_t& pos, PUT&& put) {
   while (pos < data.size()) {
     const void* ff = std::memchr(data.data() + pos, 0xff, data.size() - pos);
     const std::size_t at = ff ? static_cast<std::size_t>(static_cast<const char*>(ff) - data.data()) : data.size();
-    out.append(data.data() + pos, at - pos);
+    put(data.data() + pos, at - pos);
     pos = at;
     if (at >= data.size()) break;
     if (at + 1 >= data.size()) {
@@ -39,9 +41,21 @@ std::string scan_image_data(std::string_view data, std::size_t& pos) {
       break;
     }
     if (static_cast<uint8_t>(data[at + 1]) != 0x00) break;
-    out += '\xff';
+    put(data.data() + at, 1);
     pos = at + 2;
   }
+}
+
+// The bytes are counted first and then copied once: appending them as they
+// come would copy a picture's data several times over into ever larger
+// blocks, each a fresh stretch of memory.
+std::string scan_image_data(std::string_view data, std::size_t& pos) {
+  std::size_t n = 0;
+  std::size_t end = pos;
+  walk_image_data(data, end, [&n](const char*, std::size_t k) { n += k; });
+  std::string out;
+  out.reserve(n);
+  walk_image_data(data, pos, [&out](const char* p, std::size_t k) { out.append(p, k); });
   return out;
 }
 

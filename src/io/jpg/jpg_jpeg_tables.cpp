@@ -68,7 +68,7 @@ void make_planes(jpegdata& d, const std::vector<component>& comps) {
 // Holds the coefficients of every block of the plane's MCU grid.
 void allocate(Jpegdata::plane& p) {
   const std::size_t n = p.blocks_per_line() * static_cast<std::size_t>(p.strips_total) * p.v;
-  p.blocks = std::make_unique_for_overwrite<Jpegdata::plane::block_coefs[]>(n);
+  p.blocks = Jpegdata::make_buffer<Jpegdata::plane::block_coefs>(n);
 }
 
 // Fills the eight-bit look-up below the node reached by the prefix of
@@ -135,7 +135,7 @@ frame_header processSOF(jpegdata& d, const std::string& content) {
   d.scan = Jpegdata::scan_state{};
   make_planes(d, comps);
   d.pixels = Jpegdata::picture{width, height, {}};
-  if (!d.sink) d.pixels.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  if (!d.sink && !d.defer) d.pixels.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   d.quant_mapping = comps;
   return frame_header{height, width, std::move(comps)};
 }
