@@ -6,6 +6,7 @@
 
 #include "core/stroke/driver.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/util/format_names.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
@@ -245,7 +246,7 @@ int64_t cnt_int(const Tabment& t) {
 
 ram_index index2ram(const std::string& name) {
   if (name.size() < 4) Raise::sub();
-  return tab2ramstruct(name.substr(0, name.size() - 4) + ".ram")->index;
+  return tab2ramstruct(name.substr(0, name.size() - 4) + "." + std::string(Format_names::of(Format_names::id::Ram).name))->index;
 }
 
 // ------------------------------------------------------ keyed helpers

@@ -18,6 +18,7 @@
 #include "io/maketbt/xml_lib.hpp"
 #include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/util.hpp"
 
 namespace Xml {
 
@@ -475,15 +476,6 @@ bool valid_utf8_without_nul(const std::string& s) {
 
 namespace {
 
-std::string join(const std::vector<std::string>& l, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < l.size(); ++i) {
-    if (i > 0) out += sep;
-    out += l[i];
-  }
-  return out;
-}
-
 // Parses a document safely. Texts whose bytes are UTF-8 are read as UTF-8
 // whatever their declaration says (earlier versions declared ISO-8859-1 and
 // wrote UTF-8); other texts are read as their declaration says. Internal
@@ -510,7 +502,7 @@ doc_ptr read_doc(const std::string& text) {
   ctxt->_private = nullptr;
   if (!ok) {
     if (log.messages.empty()) raise("document not well formed");
-    raise("document not well formed: " + join(log.messages, "; "));
+    raise("document not well formed: " + Util::join(log.messages, "; "));
   }
   return doc;
 }
