@@ -231,8 +231,16 @@ class column_pass {
     width_ = names.size();
     if (sample_row_.kind() != tbt_kind::Tuple_t || sample_row_.tuple().size() != width_ + columns_.size())
       return false;
+    // The row's own cells kept (in a row of tags, a cell is its name and
+    // element).
+    const auto kept = [](const Tabment& a, const Tabment& b) {
+      if (a.node() == b.node()) return true;
+      return (a.is_member_tag() || b.is_member_tag()) && a.kind() == tbt_kind::Tag0 && b.kind() == tbt_kind::Tag0 &&
+             a.tag_tbt().node() == b.tag_tbt().node() &&
+             a.tag_name() == b.tag_name();
+    };
     for (size_t i = 0; i < width_; ++i)
-      if (sample_row_.tuple()[i].node() != first.tuple()[i].node()) return false;
+      if (!kept(sample_row_.tuple()[i], first.tuple()[i])) return false;
     return true;
   }
 

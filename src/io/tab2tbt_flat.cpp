@@ -196,6 +196,17 @@ class reader {
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
     }
+    // Rows of two named cells are rows of tags (one node a row) where both
+    // names are numbered; the cells are then their elements. (Wider rows
+    // keep tag nodes, which rows of repeated values share.) A row test
+    // reads the cells as tags, so a read with one keeps them.
+    tag_row_ = share_cells_ && cols_.size() == 2 && test_ == nullptr;
+    for (const column& c : cols_) {
+      if (!tag_row_) break;
+      const uint16_t no = c.bare ? 0 : c.tag.number();
+      tag_row_ = no != 0;
+      names_.push_back(no);
+    }
   }
 
   // Reads the lines of the body (the first is the rest of the scheme line's
@@ -386,7 +397,7 @@ class reader {
       }
       const value_kind kind = v.kind();
       c.kinds |= bit(kind);
-      Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+      Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
       if (share_cells_) c.cache.keep(txt, t, kind);
       row.push_back(std::move(t));
     }
@@ -401,9 +412,11 @@ class reader {
     return true;
   }
 
-  // The row of the cells of a line: the one cell, or their tuple. The
-  // buffer keeps its room for the next line.
-  static Tabment row_of(std::vector<Tabment>& cells) {
+  // The row of the cells of a line: the one cell, or their tuple (a row of
+  // tags of the cells' elements). The buffer keeps its room for the next
+  // line.
+  Tabment row_of(std::vector<Tabment>& cells) const {
+    if (tag_row_) return Tag_row_moved(names_.data(), cells);
     if (cells.size() != 1) return Tuple_t_moved(cells);
     Tabment t = std::move(cells.front());
     cells.clear();
@@ -429,7 +442,7 @@ class reader {
     const value_kind kind = v.kind();
     note(k, kind);
     if (k == 0) note_written(kind, txt);
-    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+    Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
     if (share_cells_) c.cache.keep(txt, t, kind);
     return t;
   }
@@ -462,6 +475,10 @@ class reader {
   // row is the cell itself, and elements of a collection keep their own
   // nodes.
   bool share_cells_;
+  // Rows are rows of tags (Tag_row_moved) under the columns' numbered
+  // names: the cells made and kept are the elements.
+  bool tag_row_ = false;
+  std::vector<uint16_t> names_;
   bool typed_;            // by META rules
   row_test_scope* test_;  // the rows kept (all when none)
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it

@@ -159,6 +159,15 @@ uint16_t number_of(const Name_node& name) {
   return no == Name_node::no_number ? 0 : static_cast<uint16_t>(no);
 }
 
+// The number of the name of the member of a row of tags whose word is w:
+// the row's head lies the distance that w holds before the element, the
+// names behind the row's elements.
+uint16_t member_name_no(uintptr_t w) {
+  const uintptr_t distance = w >> tbt_word::distance_shift;
+  const auto* const row = reinterpret_cast<const Tuple_node*>((w & tbt_word::address_bits) - distance * sizeof(Tabment));
+  return row->tag_names()[distance - sizeof(Tuple_node) / sizeof(Tabment) - row->m.size()];
+}
+
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
 static_assert(sizeof(El_node) % alignof(Tag_shared_node) == 0 && sizeof(Tbt_node) == 8);
@@ -277,11 +286,52 @@ scheme Alternate_s(std::vector<scheme> l) {
 
 // --------------------------------------------------------------- Tabments
 
+Tabment numbered_tag_node(uint16_t no, Tabment t);
+
 // Builds a tuple node: one block for the head and n members, the members
 // made by the caller's filler in order. A filler that throws leaves no node
 // behind (the members made so far are destroyed and the block freed).
 struct Tuple_build {
   static std::size_t bytes(std::size_t n) { return sizeof(Tuple_node) + n * sizeof(Tabment); }
+  // A row of tags: its elements and names behind the members.
+  static std::size_t tag_row_bytes(std::size_t n) {
+    if (n <= 2) return bytes(2 * n);  // the names beside the count
+    return bytes(2 * n) + (n * sizeof(uint16_t) + sizeof(Tabment) - 1) / sizeof(Tabment) * sizeof(Tabment);
+  }
+
+  // A row of n tags: the names' numbers and the elements, made by the
+  // caller's filler in order. Each member's word is its element's address
+  // and distance (see Tabment); the members count nothing, as the row's
+  // own count keeps them.
+  template <class Fill>
+  static Tabment make_tag_row(std::size_t n, const uint16_t* names, Fill&& fill) {
+    void* const block = ::operator new(tag_row_bytes(n));
+    if ((reinterpret_cast<uintptr_t>(block) + tag_row_bytes(n)) > tbt_word::address_bits) {
+      // An address beyond what a member's word holds: tag nodes instead.
+      ::operator delete(block, tag_row_bytes(n));
+      return make(n, [&](std::size_t i) { return numbered_tag_node(names[i], fill(i)); });
+    }
+    auto* const t = ::new (block) Tuple_node(static_cast<uint32_t>(n));
+    t->bits = Tbt_node::layout::tag_row;
+    Tabment* const e = t->members() + n;
+    std::size_t made = 0;
+    try {
+      for (; made < n; ++made) ::new (static_cast<void*>(e + made)) Tabment(fill(made));
+    } catch (...) {
+      while (made > 0) e[--made].~Tabment();
+      ::operator delete(block, tag_row_bytes(n));
+      throw;
+    }
+    uint16_t* const nm = t->tag_names();
+    Tabment* const m = t->members();
+    for (std::size_t i = 0; i < n; ++i) {
+      nm[i] = names[i];
+      const auto at = reinterpret_cast<uintptr_t>(e + i);
+      const uintptr_t distance = (at - reinterpret_cast<uintptr_t>(t)) / sizeof(Tabment);
+      ::new (static_cast<void*>(m + i)) Tabment(Tabment::adopt(at | tbt_word::member_tag | (distance << tbt_word::distance_shift)));
+    }
+    return Tabment(Rc<const Tbt_node>(t));
+  }
 
   template <class Fill>
   static Tabment make(std::size_t n, Fill&& fill) {
@@ -301,7 +351,7 @@ struct Tuple_build {
   }
 
   static void free(Tuple_node* t) {
-    const std::size_t b = bytes(t->m.size());
+    const std::size_t b = t->has(Tbt_node::layout::tag_row) ? tag_row_bytes(t->m.size()) : bytes(t->m.size());
     t->~Tuple_node();
     ::operator delete(static_cast<void*>(t), b);
   }
@@ -310,8 +360,20 @@ struct Tuple_build {
 // Members that their tuple alone holds go to the reclaim loop first, so that
 // a deep chain of tuples is freed in bounded stack.
 Tuple_node::~Tuple_node() {
-  Tabment* const x = members();
   const std::size_t n = m.size();
+  if (has(layout::tag_row)) {
+    // The members are the row's own words and count nothing: only the
+    // elements are released.
+    Tabment* const e = members() + n;
+    for (std::size_t i = 0; i < n; ++i) release_child(e[i]);
+    for (std::size_t i = n; i > 0; --i) e[i - 1].~Tabment();
+    for (std::size_t i = 0; i < n; ++i) {
+      (void)members()[i].release();
+      members()[i].~Tabment();
+    }
+    return;
+  }
+  Tabment* const x = members();
   for (std::size_t i = 0; i < n; ++i) release_child(x[i]);
   for (std::size_t i = n; i > 0; --i) x[i - 1].~Tabment();
 }
@@ -347,12 +409,13 @@ const std::vector<scheme>& Tabment::alt_schemes() const {
 }
 const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
 const std::string& Tabment::tag_name() const {
+  if (tbt_word::is_member_tag(w_)) return numbered_name(member_name_no(w_));
   const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
   if (b.name_no != 0) return numbered_name(b.name_no);
   return b.has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node&>(b).name->s
                                     : static_cast<const Tag_node&>(b).name;
 }
-const Tabment& Tabment::tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
+const Tabment& Tabment::node_tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
 
 namespace {
 // A Tabment of a fresh node of type N, held by its first handle.
@@ -380,20 +443,73 @@ const Tabment& truth_el(bool b) {
   static const Tabment no = El_tab(Bool_v(false));
   return b ? yes : no;
 }
-Tabment Tuple_t(std::vector<Tabment> l) {
-  return Tuple_build::make(l.size(), [&l](std::size_t i) { return std::move(l[i]); });
+namespace {
+// The number of the name of a tag that a row of tags can hold (a member of
+// one, a tag of a numbered name), else 0.
+uint16_t numbered_tag(const Tabment& t) {
+  const uintptr_t w = t.word();
+  if (tbt_word::is_member_tag(w)) {
+    return member_name_no(w);
+  }
+  if (!Tabment::is_node(w)) return 0;
+  const auto* const n = reinterpret_cast<const Tbt_node*>(w);
+  if (n->kind != tbt_kind::Tag0) return 0;
+  if (n->name_no != 0) return n->name_no;
+  if (n->has(Tbt_node::layout::name_shared)) return number_of(*static_cast<const Tag_shared_node*>(n)->name);
+  return 0;
 }
+
+// The tuple of the members p[0 .. n): a pair of tags of numbered names is
+// made a row of tags, so that rows made from rows keep the lean layout. (A
+// longer row of tags keeps a copy of every element where tags of repeated
+// values would share their nodes: it is made only where asked for.)
+// Members handed over (a list of the caller's) are moved into the tuple.
+template <bool move, class Members>
+Tabment tuple_of(std::size_t n, Members& p) {
+  if (n == 2) {
+    uint16_t names[2];
+    std::size_t i = 0;
+    for (; i < n; ++i)
+      if ((names[i] = numbered_tag(p[i])) == 0) break;
+    if (i == n) return Tuple_build::make_tag_row(n, names, [&p](std::size_t k) -> const Tabment& { return p[k].tag_tbt(); });
+  }
+  if constexpr (move)
+    return Tuple_build::make(n, [&p](std::size_t i) { return std::move(p[i]); });
+  else
+    return Tuple_build::make(n, [&p](std::size_t i) -> const Tabment& { return p[i]; });
+}
+}  // namespace
+
+Tabment Tuple_t(std::vector<Tabment> l) { return tuple_of<true>(l.size(), l); }
 Tabment Tuple_t(std::initializer_list<Tabment> l) {
   const Tabment* const p = l.begin();
-  return Tuple_build::make(l.size(), [p](std::size_t i) -> const Tabment& { return p[i]; });
+  return tuple_of<false>(l.size(), p);
 }
 Tabment Tuple_t_moved(std::vector<Tabment>& l) {
-  Tabment t = Tuple_build::make(l.size(), [&l](std::size_t i) { return std::move(l[i]); });
+  Tabment t = tuple_of<true>(l.size(), l);
   l.clear();
   return t;
 }
-Tabment Tuple_t(const tuple_members& l) {
-  return Tuple_build::make(l.size(), [&l](std::size_t i) -> const Tabment& { return l[i]; });
+Tabment Tuple_t(const tuple_members& l) { return tuple_of<false>(l.size(), l); }
+
+Tabment Tag_row_moved(const uint16_t* names, std::vector<Tabment>& elems) {
+  const std::size_t n = elems.size();
+  if (n < 2 || n > max_tag_row) throw Invalid_argument("Types.Tag_row_moved: row size");
+  Tabment t = Tuple_build::make_tag_row(n, names, [&elems](std::size_t i) { return std::move(elems[i]); });
+  elems.clear();
+  return t;
+}
+
+uint16_t shared_name::number() const { return number_of(*n_); }
+
+// A tag node of the numbered name no.
+Tabment numbered_tag_node(uint16_t no, Tabment t) {
+  if (t.is_held()) {
+    auto* const n = new Tag_base(std::move(t));
+    n->name_no = no;
+    return Tabment(Rc<const Tbt_node>(n));
+  }
+  return made<Tag_node>(numbered_name(no), std::move(t));
 }
 Tabment Coll_t(collsym c, scheme s, tabc contents) {
   return made<Coll_node>(c, std::move(s), std::move(contents));

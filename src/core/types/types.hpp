@@ -312,11 +312,30 @@ struct Tbt_node;
 class tabc;
 class tuple_members;
 
-// A Tabment is one word: 0 (Empty_t), a pointer to its node, or, for an
+// A Tabment is one word: 0 (Empty_t), a pointer to its node, for an
 // element whose value needs no record (an integer held in the word, a truth
-// value), the value's word itself: such an element takes no node, and its
-// handles count nothing. Node pointers are 8-aligned and above 15, so they
-// are told from those words (low bit set, or 6 and 14).
+// value) the value's word itself, or a member of a row of tags (below).
+// Such an element takes no node, and its handles count nothing. Node
+// pointers are 8-aligned and above 15, so they are told from those words
+// (low bit set, or 6 and 14).
+//
+// A row of tags (Tag_row_moved: a tuple whose members are all tags of
+// numbered names, the common row of a table) keeps its members' elements
+// and names in its own node, behind the members. Each member's word is the
+// address of its element in that node with the low bits 010 and, in the
+// top 16 bits, the element's distance from the node's head in words: a
+// handle of the member counts the row's node.
+namespace tbt_word {
+inline constexpr uintptr_t low_bits = 7;
+inline constexpr uintptr_t member_tag = 2;
+inline constexpr uintptr_t address_bits = 0x0000FFFFFFFFFFF8ULL;
+inline constexpr unsigned distance_shift = 48;
+// A member tag's word.
+constexpr bool is_member_tag(uintptr_t w) { return (w & low_bits) == member_tag; }
+// A node's word or a member tag's: the words that count a node.
+constexpr bool is_counted(uintptr_t w) { return (w & 5) == 0 && w != 0; }
+}  // namespace tbt_word
+
 class Tabment {
  public:
   Tabment() noexcept : w_(0) {}  // Empty_t
@@ -375,13 +394,18 @@ class Tabment {
 
   // The handle's word: its identity, as node() is.
   uintptr_t word() const noexcept { return w_; }
-  // Whether the word is a node's (the other words need no counts).
-  static bool is_node(uintptr_t w) noexcept { return (w & 1) == 0 && w > 15; }
+  // Whether the word is a node's.
+  static bool is_node(uintptr_t w) noexcept { return (w & tbt_word::low_bits) == 0 && w != 0; }
+  // Whether the word counts a node: a node's or a member tag's (the other
+  // words need no counts).
+  static bool needs_counts(uintptr_t w) noexcept { return tbt_word::is_counted(w); }
   // Whether the element is held in the handle itself, without a node.
-  bool is_held() const noexcept { return w_ != 0 && !is_node(w_); }
+  bool is_held() const noexcept { return w_ != 0 && (w_ & 5) != 0; }
+  // Whether this is a member of a row of tags (a Tag0 without a node).
+  bool is_member_tag() const noexcept { return tbt_word::is_member_tag(w_); }
   // n counts more of the word's node.
   static void add_counts(uintptr_t w, uint32_t n) noexcept {
-    if (is_node(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
+    if (tbt_word::is_counted(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
   }
   // Gives back n counts of the word's node; the last one frees it.
   static void drop_counts(uintptr_t w, uint32_t n) noexcept;
@@ -407,21 +431,22 @@ class Tabment {
     return is_node(w_) ? counted(w_)->rc_.load(std::memory_order_acquire) : 0;
   }
   // Asks the processor early for the node, if there is one.
-  void prefetch() const noexcept {
-    if (is_node(w_)) __builtin_prefetch(reinterpret_cast<const void*>(w_));
-  }
+  void prefetch() const noexcept { prefetch(w_); }
   // The same for a word kept by hand.
   static void prefetch(uintptr_t w, bool for_write = false) noexcept {
-    if (!is_node(w)) return;
+    if (!tbt_word::is_counted(w)) return;
+    const auto* const p = reinterpret_cast<const void*>(w & tbt_word::address_bits);
     if (for_write)
-      __builtin_prefetch(reinterpret_cast<const void*>(w), 1);
+      __builtin_prefetch(p, 1);
     else
-      __builtin_prefetch(reinterpret_cast<const void*>(w));
+      __builtin_prefetch(p);
   }
 
  private:
   [[noreturn]] static void wrong_constructor();
+  // The node a counted word counts: the node itself, or a member tag's row.
   static const Rc_base* counted(uintptr_t w) noexcept;
+  const Tabment& node_tag_tbt() const;
   // The node, or nullptr for Empty_t and a held element.
   const Tbt_node* np() const noexcept { return is_node(w_) ? reinterpret_cast<const Tbt_node*>(w_) : nullptr; }
   friend Tabment El_tab(value v);
@@ -478,6 +503,9 @@ class tuple_members {
  private:
   explicit tuple_members(uint32_t n) : n_(n) {}
   alignas(void*) uint32_t n_;
+  // The names' numbers of a row of tags of two members (in the room the
+  // count leaves before the members).
+  uint16_t pair_names_[2] = {0, 0};
   friend struct Tuple_node;
 };
 
@@ -493,6 +521,9 @@ struct Name_node;
 class shared_name {
  public:
   explicit shared_name(std::string s);
+  // The name's number, given on first asking; 0 when it has none (too
+  // long, or every number taken).
+  uint16_t number() const;
 
  private:
   Rc<const Name_node> n_;
@@ -529,6 +560,15 @@ Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
 Tabment Alternate_t(std::vector<scheme> l, Tabment t);
 Tabment Tag0(std::string name, Tabment t);
 Tabment Tag0(const shared_name& name, Tabment t);
+// The most members a row of tags holds.
+inline constexpr std::size_t max_tag_row = 64;
+// Tuple_t of the tags Tag0(name i, elems[i]), made as a row of tags (see
+// Tabment): one node for the row, its members' names and elements. names
+// holds the numbers of shared names (shared_name::number, none 0), one per
+// element; there are 2 to max_tag_row elements. The elements are moved out
+// of elems, which is left empty with its room (a reader's buffer of one
+// row).
+Tabment Tag_row_moved(const uint16_t* names, std::vector<Tabment>& elems);
 // Tag0(name, El_tab(v)), what a reader makes of each cell of a column: a tag
 // node holding the element when that is held in its handle, else the tag and
 // the element's node in one block instead of two.
@@ -748,6 +788,9 @@ struct Tbt_node : Rc_base {
     // the tag right behind it; the block is freed when the last of the two
     // goes.
     static constexpr uint8_t one_block = 2;
+    // A tuple that is a row of tags: behind its members come their
+    // elements and then their names' numbers (Tag_row_moved).
+    static constexpr uint8_t tag_row = 4;
   };
   bool has(uint8_t layout_bit) const { return (bits & layout_bit) != 0; }
 
@@ -797,6 +840,13 @@ static_assert(sizeof(El_node) == 16);
 struct Tuple_node : Tbt_node {
   tuple_members m;
   Tabment* members() { return const_cast<Tabment*>(m.data()); }
+  // A row of tags: its members' elements and their names' numbers (behind
+  // the elements, or beside the count for a pair).
+  const Tabment* tag_elems() const { return m.data() + m.size(); }
+  const uint16_t* tag_names() const {
+    return m.size() <= 2 ? m.pair_names_ : reinterpret_cast<const uint16_t*>(tag_elems() + m.size());
+  }
+  uint16_t* tag_names() { return const_cast<uint16_t*>(static_cast<const Tuple_node*>(this)->tag_names()); }
 
  private:
   explicit Tuple_node(uint32_t count) : Tbt_node(tbt_kind::Tuple_t), m(count) {}
@@ -804,7 +854,7 @@ struct Tuple_node : Tbt_node {
   friend struct Tuple_build;
   friend struct Tbt_node;
 };
-static_assert(sizeof(Tuple_node) == sizeof(Tbt_node) + sizeof(tuple_members) &&
+static_assert(sizeof(tuple_members) == 8 && sizeof(Tuple_node) == sizeof(Tbt_node) + sizeof(tuple_members) &&
               sizeof(tuple_members) % alignof(Tabment) == 0);
 
 inline const clist& tabc::list() const {
@@ -813,15 +863,20 @@ inline const clist& tabc::list() const {
   return n.l;
 }
 inline int64_t tabc::list_count() const { return std::get<2>(v_)->l.count; }
-inline const Rc_base* Tabment::counted(uintptr_t w) noexcept { return reinterpret_cast<const Tbt_node*>(w); }
+// A node's word is its address (top bits 0); a member tag's is its element's
+// address with its distance from the row's head above.
+inline const Rc_base* Tabment::counted(uintptr_t w) noexcept {
+  return reinterpret_cast<const Tbt_node*>((w & tbt_word::address_bits) -
+                                           ((w >> tbt_word::distance_shift) << 3));
+}
 inline void Tabment::drop_counts(uintptr_t w, uint32_t n) noexcept {
-  if (!is_node(w)) return;
-  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w);
+  if (!tbt_word::is_counted(w)) return;
+  const Tbt_node* const p = static_cast<const Tbt_node*>(counted(w));
   if (p->rc_.fetch_sub(n, std::memory_order_acq_rel) == n) delete p;
 }
 inline const value& Tabment::el() const {
   if (!is_node(w_)) {
-    if (w_ == 0) wrong_constructor();
+    if (w_ == 0 || tbt_word::is_member_tag(w_)) wrong_constructor();
     return v_;
   }
   const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
@@ -834,7 +889,12 @@ inline const tuple_members& Tabment::tuple() const {
 }
 inline tbt_kind Tabment::kind() const {
   if (is_node(w_)) return reinterpret_cast<const Tbt_node*>(w_)->kind;
-  return w_ != 0 ? tbt_kind::El_tab : tbt_kind::Empty_t;
+  if (w_ == 0) return tbt_kind::Empty_t;
+  return tbt_word::is_member_tag(w_) ? tbt_kind::Tag0 : tbt_kind::El_tab;
+}
+inline const Tabment& Tabment::tag_tbt() const {
+  if (tbt_word::is_member_tag(w_)) return *reinterpret_cast<const Tabment*>(w_ & tbt_word::address_bits);
+  return node_tag_tbt();
 }
 inline bool Tabment::coll_knows(uint8_t fact) const {
   const Tbt_node* const p = np();

@@ -559,12 +559,13 @@ TEST(Tab2tbt, OnePassRowsAreTheGeneralReadersRows) {
   }
 }
 
-// Cells that repeat share one node; the rows stay apart.
+// Cells that repeat share one node (in a row of tags, the element's); the
+// rows stay apart.
 TEST(Tab2tbt, RepeatedCellsShareTheirNode) {
   const Tabment t = Tab2tbt::tab2tbt_t("", "K,V l\na 1\na 2\n", false);
   const auto& rows = t.coll_contents().list().elems;
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].tuple()[0].node(), rows[1].tuple()[0].node());
+  EXPECT_EQ(rows[0].tuple()[0].tag_tbt().node(), rows[1].tuple()[0].tag_tbt().node());
   EXPECT_NE(rows[0].node(), rows[1].node());
 }
 

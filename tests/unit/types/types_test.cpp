@@ -552,3 +552,94 @@ TEST(HeldElements, CountsByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of tags keeps its members' names and elements in its own node: its
+// members read, compare and print as the tags they stand for, a member held
+// past its row keeps the row's node (and so its element) alive, and the
+// elements' own nodes are let go with the last of them.
+TEST(RowsOfTags, ReadAsTagsAndLiveAsLongAsAMember) {
+  const shared_name a("ROW_A"), b("ROW_B"), c("ROW_C");
+  const uint16_t names[] = {a.number(), b.number(), c.number()};
+  ASSERT_NE(names[0], 0);
+  const Tabment text = S("a text long enough to live on the heap");
+  const auto text_holders = [&] { return text.node()->rc_.load(); };
+  const Tabment plain = Tuple_t({Tag0("ROW_A", I(-7)), Tag0("ROW_B", text), Tag0("ROW_C", truth_el(false))});
+  Tabment kept;
+  {
+    std::vector<Tabment> elems{I(-7), text, truth_el(false)};
+    const Tabment row = Tag_row_moved(names, elems);
+    EXPECT_TRUE(elems.empty());
+    ASSERT_EQ(row.kind(), tbt_kind::Tuple_t);
+    ASSERT_EQ(row.tuple().size(), 3u);
+    for (const Tabment& m : row.tuple()) {
+      EXPECT_TRUE(m.is_member_tag());
+      EXPECT_FALSE(m.is_held());
+      EXPECT_EQ(m.kind(), tbt_kind::Tag0);
+      EXPECT_THROW(m.el(), Never);
+      EXPECT_THROW(m.coll_sym(), Never);
+    }
+    EXPECT_EQ(row.tuple()[1].tag_name(), "ROW_B");
+    EXPECT_EQ(row.tuple()[1].tag_tbt().node(), text.node());
+    EXPECT_TRUE(generic_equal(row, plain));
+    EXPECT_EQ(Cmp_tab::cmp_tabment(row, plain), 0);
+    EXPECT_EQ(Cmp_tab::cmp_tabment(row.tuple()[0], Tag0("ROW_A", I(-6))), -1);
+    EXPECT_EQ(text_holders(), 3u);
+    kept = row.tuple()[1];  // a member outlives its row
+    const Tabment again = Tuple_t(row.tuple());
+    EXPECT_TRUE(again.tuple()[0].is_member_tag());
+    EXPECT_TRUE(generic_equal(again, row));
+  }
+  EXPECT_EQ(kept.tag_name(), "ROW_B");
+  EXPECT_EQ(kept.tag_tbt().el().as_text(), text.el().as_text());
+  EXPECT_EQ(text_holders(), 3u);
+  kept = Tabment();
+  EXPECT_EQ(text_holders(), 2u);
+}
+
+// Pairs of tags of numbered names (made by readers, or members of rows of
+// tags) become rows of tags; a pair with any other member stays a tuple of
+// its members.
+TEST(RowsOfTags, MadeFromNumberedTags) {
+  const shared_name a("ROW_A"), b("ROW_B");
+  const Tabment x = Tag0_el(a, Int_v(Velk_int::big_int_of_int(1)));
+  const Tabment y = Tag0_el(b, String_v("a text long enough to live on the heap"));
+  const Tabment row = Tuple_t({x, y});
+  EXPECT_TRUE(row.tuple()[0].is_member_tag() && row.tuple()[1].is_member_tag());
+  EXPECT_TRUE(generic_equal(row, Tuple_t({Tag0("ROW_A", I(1)), y})));
+  const Tabment mixed = Tuple_t({row.tuple()[0], Tag0("OTHER", I(2))});
+  EXPECT_TRUE(mixed.tuple()[0].is_member_tag());  // a member kept as it is
+  EXPECT_FALSE(mixed.tuple()[1].is_member_tag());
+  EXPECT_EQ(mixed.tuple()[0].node(), row.tuple()[0].node());
+  // Many rows in a list, freed with it (under the sanitizers: no leak).
+  const uint16_t names[] = {a.number(), b.number()};
+  std::vector<Tabment> rows, elems;
+  for (int i = 0; i < 100000; ++i) {
+    elems.push_back(I(i));
+    elems.push_back(y.tag_tbt());
+    rows.push_back(Tag_row_moved(names, elems));
+  }
+  const Tabment list = Coll_t(List, Empty_s, List_c(clist{100000, std::move(rows)}));
+  EXPECT_EQ(list.coll_contents().list().elems[99999].tuple()[0].tag_tbt().el().as_int(),
+            Velk_int::big_int_of_int(99999));
+}
+
+// Counts taken by hand on a member's word count its row.
+TEST(RowsOfTags, CountsByHand) {
+  const shared_name a("ROW_A"), b("ROW_B");
+  const uint16_t names[] = {a.number(), b.number()};
+  std::vector<Tabment> elems{I(1), I(2)};
+  Tabment row = Tag_row_moved(names, elems);
+  const uintptr_t w = row.tuple()[1].word();
+  Tabment::add_counts(w, 2);
+  EXPECT_EQ(row.handles(), 3u);
+  Tabment::prefetch(w);
+  row = Tabment();  // the counts by hand keep the row
+  Tabment m = Tabment::adopt(w);
+  EXPECT_EQ(m.tag_name(), "ROW_B");
+  EXPECT_TRUE(generic_equal(m.tag_tbt(), I(2)));
+  Tabment::drop_counts(w, 1);
+}
+
+}  // namespace
