@@ -54,6 +54,14 @@ def get(port, path):
     return exchange(port, b"GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (path.encode(), port))
 
 
+def without_mark(answer):
+    """The answer without the line that marks a table text answer as not
+    readable back as a file (its reason depends on the table, not the run)."""
+    head, sep, rest = answer.partition(b"\n\n")
+    lines = [l for l in head.split(b"\n") if not l.lower().startswith(b"x-velk-not-saveable:")]
+    return b"\n".join(lines) + sep + rest
+
+
 def golden_cases():
     """(body, expected answer) of every golden case without data files whose
     answer does not depend on what the process ran before."""
@@ -127,7 +135,7 @@ def main():
             pick = rnd.random() if mix == "mixed" else 0.0
             if pick < 0.6:
                 name, body, expected = rnd.choice(goldens)
-                check("run " + name, post(port, "/web/calc.cgi", body) == expected, name)
+                check("run " + name, without_mark(post(port, "/web/calc.cgi", body)) == expected, name)
             elif pick < 0.7:
                 r = post(port, "/web/calc.cgi", table_body)
                 got = sorted(" ".join(l.split()) for l in r[len(RUN_HEAD):].decode().split("\n") if l.strip())

@@ -212,9 +212,8 @@ std::span<const format> all() { return table; }
 const format& of(id kind) { return table[static_cast<std::size_t>(kind)]; }
 
 const format* find(std::string_view name) {
-  for (const format& f : table)
-    if (f.name == name) return &f;
-  return nullptr;
+  const Format_names::format* n = Format_names::find(name);
+  return n == nullptr ? nullptr : &Formats::of(n->kind);
 }
 
 const format* find_literal(std::string_view mark) {
