@@ -7,6 +7,7 @@
 
 #include "io/maketbt/maketbt.hpp"
 #include "io/maketbt/xml.hpp"
+#include "core/scheme/scheme_parts.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
@@ -154,22 +155,9 @@ struct ment_parts {
   std::string xml;
 };
 
-// Whether s holds the empty tuple below its top.
-bool holds_empty_tuple(const scheme& s, int depth) {
-  check_depth(depth, "ment");
-  switch (s.kind()) {
-    case scheme_kind::Coll_s: {
-      const scheme& e = s.coll_elem();
-      return (e.kind() == scheme_kind::Tuple_s && e.schemes().empty()) || holds_empty_tuple(e, depth + 1);
-    }
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& x : s.schemes())
-        if ((x.kind() == scheme_kind::Tuple_s && x.schemes().empty()) || holds_empty_tuple(x, depth + 1)) return true;
-      return false;
-    default:
-      return false;
-  }
+// Whether the part is the empty tuple below the top of its scheme.
+bool empty_tuple_below(const scheme& x, int depth) {
+  return depth > 0 && x.kind() == scheme_kind::Tuple_s && x.schemes().empty();
 }
 
 // The META line of the empty tuple (an empty record) is a rule with an
@@ -177,7 +165,7 @@ bool holds_empty_tuple(const scheme& s, int depth) {
 // scheme), so the form refuses it there.
 void refuse_empty_tuples_inside(const dtd& d) {
   for (const auto& [n, s] : d)
-    if (holds_empty_tuple(s, 0))
+    if (Scheme_util::any_part(s, empty_tuple_below, "ment"))
       throw Fehler("Die Form ment kann den Teil " + n + " (Regel " + n + " ! " + Scheme_util::string_of_scheme(s) +
                    ") nicht tragen: er hat leere Tupel (leere Records) unter anderen Teilen");
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "io/maketbt/maketbt.hpp"
+#include "core/scheme/scheme_parts.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -1325,53 +1326,19 @@ void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) 
   }
 }
 
-namespace {
-
-bool holds_mix(const scheme& s, int depth) {
-  Depth_guard::check(depth, "xml");
-  switch (s.kind()) {
-    case scheme_kind::Mix_s:
-      return true;
-    case scheme_kind::Coll_s:
-      return holds_mix(s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& c : s.schemes())
-        if (holds_mix(c, depth + 1)) return true;
-      return false;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 void refuse_mixed_structures(const Types::dtd& d, const std::string& form) {
   for (const auto& [n, s] : d)
-    if (holds_mix(s, 0))
+    if (Scheme_util::any_part(
+            s, [](const scheme& x, int) { return x.kind() == scheme_kind::Mix_s; }, "xml"))
       throw Velk::Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n + " ! " +
                          Scheme_util::string_of_scheme(s) + ") nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
 }
 
 namespace {
 
-// Whether s names the tag TABMENT: its rule is the root's, which it widens.
-bool names_root(const scheme& s, int depth) {
-  Depth_guard::check(depth, "xml");
-  switch (s.kind()) {
-    case scheme_kind::Inj:
-      return s.inj_name() == "TABMENT";
-    case scheme_kind::Coll_s:
-      return names_root(s.coll_elem(), depth + 1);
-    case scheme_kind::Tuple_s:
-    case scheme_kind::Alternate_s:
-      for (const scheme& c : s.schemes())
-        if (names_root(c, depth + 1)) return true;
-      return false;
-    default:
-      return false;
-  }
-}
+// Whether the part names the tag TABMENT: its rule is the root's, which it
+// widens.
+bool names_root(const scheme& x, int) { return x.kind() == scheme_kind::Inj && x.inj_name() == "TABMENT"; }
 
 }  // namespace
 
@@ -1379,7 +1346,7 @@ void refuse_type_names(const Tabment& t, const Types::dtd& d, const std::string&
   // The tag shows in the scheme of what holds it: t, or the rule of a tag.
   const scheme top = Tab_tree::type_t(t);
   const auto root = [&](const std::string& n, const scheme& s) {
-    if (names_root(s, 0))
+    if (Scheme_util::any_part(s, names_root, "xml"))
       throw Velk::Fehler("Die Form " + form +
                          " kann den Namen \"TABMENT\" nicht tragen: er ist der Name der Wurzel jeder Tabelle (" + n +
                          " ! " + Scheme_util::string_of_scheme(s) + ")");
