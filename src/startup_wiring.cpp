@@ -49,7 +49,7 @@ void attach_upper_formats() {
 
 void wire() {
   // libxml2 is not touched here: it is loaded, initialised and secured
-  // when the first XML is read (io/maketbt/xml_lib.hpp).
+  // when the first XML is read (io/xml/xml_lib.hpp).
   wire_literals();
   Velk_parser::register_reader(Velk_parser::reader_form::RAM, Update::tab2ram);
   Velk_parser::register_reader(Velk_parser::reader_form::WIKI_OPEN, Wiki::open_keyword);

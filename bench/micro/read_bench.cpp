@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <string>
 
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 
 namespace {
 

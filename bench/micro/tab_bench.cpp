@@ -9,8 +9,8 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types.hpp"
 #include "core/types/contents.hpp"
-#include "io/tab.hpp"
-#include "io/tabment2table.hpp"
+#include "io/tab/tab.hpp"
+#include "io/tab/tabment2table.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "html/htmlprint.hpp"
-#include "io/tab_meta.hpp"
+#include "io/text/tab_meta.hpp"
 
 namespace Htmlprint {
 

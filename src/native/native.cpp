@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"

@@ -18,9 +18,9 @@
 #include "expression/expression.hpp"
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"
-#include "io/tab_columns.hpp"
-#include "io/tab_meta.hpp"
-#include "io/tabment2table.hpp"
+#include "io/text/tab_columns.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/tab/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "core/syntax/syntax_print.hpp"
 

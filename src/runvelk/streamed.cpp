@@ -40,7 +40,7 @@
 #include "core/value/numbers.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
-#include "io/tab2tbt_flat.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
 
 namespace Runvelk::Streamed {
 

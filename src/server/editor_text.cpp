@@ -19,7 +19,7 @@
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 
 namespace Velk_cgi {
 

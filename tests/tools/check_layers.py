@@ -8,6 +8,8 @@ and fails.
 Every layer is one folder with its own library (velk_<last part of the
 folder>); two folders that use each other are no layering, so the list
 joins none ("+" between folders is refused).
+A folder inside a layer's folder that is no layer itself belongs to that
+layer, with its library (core/stroke to core, io/tab to io).
 
     check_layers.py SRC_DIR
 """

@@ -22,7 +22,7 @@
 #include "core/util/util_files.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
-#include "io/tab_meta.hpp"
+#include "io/text/tab_meta.hpp"
 
 namespace Jpg {
 

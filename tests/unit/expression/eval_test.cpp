@@ -22,7 +22,7 @@
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"

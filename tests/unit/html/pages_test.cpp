@@ -3,7 +3,7 @@
 
 #include "core/scheme/dtd.hpp"
 #include "html_builders.hpp"
-#include "io/tab_meta.hpp"
+#include "io/text/tab_meta.hpp"
 #include "../test_builders.hpp"
 
 namespace {

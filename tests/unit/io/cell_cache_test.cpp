@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "io/cell_cache.hpp"
+#include "io/text/cell_cache.hpp"
 
 namespace {
 

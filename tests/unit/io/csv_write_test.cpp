@@ -8,8 +8,8 @@
 
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
-#include "io/ocsv.hpp"
-#include "io/tabment2table_csv.hpp"
+#include "io/csv/ocsv.hpp"
+#include "io/csv/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "../thread_time.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
-#include "io/tabment2table.hpp"
+#include "io/tab/tabment2table.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;

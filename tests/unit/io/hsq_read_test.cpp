@@ -11,7 +11,7 @@
 #include "core/types/types_print.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/util.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 #include "core/util/trace.hpp"
 
 using namespace Types;

@@ -9,13 +9,13 @@
 #include <regex>
 
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt_coltypes.hpp"
+#include "io/text/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 
 using namespace Types;
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/types/types_print.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tabment2table.hpp"
-#include "io/tabment2table_hsq.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tabment2table.hpp"
+#include "io/hsq/tabment2table_hsq.hpp"
 #include "tab_fixture.hpp"
 #include "../test_builders.hpp"
 

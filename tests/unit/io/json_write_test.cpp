@@ -11,7 +11,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
-#include "io/json.hpp"
+#include "io/json/json.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

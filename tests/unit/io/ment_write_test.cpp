@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "io/tabment2table_ment.hpp"
+#include "io/xml/tabment2table_ment.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

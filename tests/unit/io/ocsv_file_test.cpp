@@ -14,7 +14,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
-#include "io/ocsv.hpp"
+#include "io/csv/ocsv.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

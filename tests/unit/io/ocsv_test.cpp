@@ -12,8 +12,8 @@
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
-#include "io/ocsv.hpp"
-#include "io/tabment2table_csv.hpp"
+#include "io/csv/ocsv.hpp"
+#include "io/csv/tabment2table_csv.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tab2tbt_flat.hpp"
-#include "io/tabment2table_hsq.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
+#include "io/hsq/tabment2table_hsq.hpp"
 
 namespace fs = std::filesystem;
 

@@ -24,11 +24,11 @@
 #include <functional>
 #include <string>
 
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/util/base/exn.hpp"
-#include "io/json.hpp"
-#include "io/ocsv.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/json/json.hpp"
+#include "io/csv/ocsv.hpp"
+#include "io/tab/tab2tbt.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/shared_cells.hpp"
+#include "io/text/shared_cells.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "../test_builders.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "io/tab.hpp"
+#include "io/tab/tab.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;

@@ -10,7 +10,7 @@
 
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt_coltypes.hpp"
+#include "io/text/maketbt_coltypes.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/scheme/scheme_norm.hpp"
@@ -20,8 +20,8 @@
 #include "core/types/contents.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/value/value_text.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tab2tbt_flat.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
 
 using namespace Types;
 using namespace Syntax;

@@ -19,10 +19,10 @@
 #include "core/value/value_text.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/util.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tab2tbt_flat.hpp"
-#include "io/tab2tbt_text.hpp"
-#include "io/tab_columns.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
+#include "io/text/tab2tbt_text.hpp"
+#include "io/text/tab_columns.hpp"
 
 using namespace Types;
 

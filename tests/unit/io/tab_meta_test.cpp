@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "io/tab_meta.hpp"
+#include "io/text/tab_meta.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;

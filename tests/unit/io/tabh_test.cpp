@@ -12,9 +12,9 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/util.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tab_meta.hpp"
-#include "io/tabment2table.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/tab/tabment2table.hpp"
 #include "tab_fixture.hpp"
 
 using namespace tabfix;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/types/types_print.hpp"
-#include "io/str_of_xxx.hpp"
-#include "io/str_to_str.hpp"
-#include "io/tree_text.hpp"
+#include "io/jpg/str_of_xxx.hpp"
+#include "io/jpg/str_to_str.hpp"
+#include "io/text/tree_text.hpp"
 #include "tab_fixture.hpp"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/velk_int.hpp"
-#include "io/tab2tbt.hpp"
-#include "io/tabment2table.hpp"
-#include "io/tab_meta.hpp"
-#include "io/tabment2table_hsq.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tabment2table.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/hsq/tabment2table_hsq.hpp"
 #include "core/util/trace.hpp"
 
 using namespace Types;

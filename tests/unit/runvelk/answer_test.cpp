@@ -20,7 +20,7 @@
 #include "core/util/util.hpp"
 #include "html/htmlprint.hpp"
 #include "io/answer.hpp"
-#include "io/ocsv.hpp"
+#include "io/csv/ocsv.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"
 #include "wired_suite.hpp"

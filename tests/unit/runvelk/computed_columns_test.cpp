@@ -22,7 +22,7 @@
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/util/base/exn.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"
 #include "ext/ext.hpp"
 #include "runvelk/params.hpp"

@@ -25,7 +25,7 @@
 #include "core/util/util_array.hpp"
 #include "core/util/timed_func.hpp"
 #include "html/htmlprint.hpp"
-#include "io/tabment2table.hpp"
+#include "io/tab/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"

@@ -12,7 +12,7 @@
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/util/base/exn.hpp"
-#include "io/tab2tbt.hpp"
+#include "io/tab/tab2tbt.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/runvelk.hpp"
 #include "startup_wiring.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"

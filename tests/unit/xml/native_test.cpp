@@ -12,7 +12,7 @@
 
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/util/trace.hpp"

@@ -9,12 +9,12 @@
 
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
-#include "io/tab_meta.hpp"
-#include "io/tabment2table_ment.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/xml/tabment2table_ment.hpp"
 
 namespace {
 

@@ -6,15 +6,15 @@
 // kinds back from its META block.
 #include <gtest/gtest.h>
 
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/types/velk_int.hpp"
-#include "io/tab_meta.hpp"
-#include "io/tabment2table_ment.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/xml/tabment2table_ment.hpp"
 
 namespace {
 

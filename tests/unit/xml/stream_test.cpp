@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt.hpp"
-#include "io/maketbt/xml_stream.hpp"
+#include "io/xml/maketbt.hpp"
+#include "io/xml/xml_stream.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/base/exn.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_builders.hpp"
-#include "io/maketbt/maketbt.hpp"
+#include "io/xml/maketbt.hpp"
 #include "core/types/contents.hpp"
 
 namespace {

@@ -1,0 +1,1015 @@
+// The CSV import: splitting CSV text, the matrix of header and cells, the
+// cell readings, the typing of the columns and the entry points. The .csv
+// file reading through libcsv is in ocsv_file.cpp.
+//
+// Empty cells are known by being empty, never by a stand-in value: a cell
+// that holds the largest integer or float is an ordinary value.
+#include "io/csv/ocsv.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "io/xml/maketbt.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/read_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/utf8_util.hpp"
+#include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
+#include "core/util/run_limits.hpp"
+#include "io/text/shared_cells.hpp"
+
+namespace Ocsv {
+
+using namespace Types;
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+[[noreturn]] void invalid_argument_in(const std::string& step, const std::string& text, const std::string& line) {
+  throw Fehler("{" + step + "}[ocsv] \"Invalid argument: " + text + "\" in line " + line + ".");
+}
+
+}  // namespace
+
+// ------------------------------------------------------- text to matrix
+
+std::string_view without_bom(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::optional<char> separator_in(std::string_view text, bool complete) {
+  bool quoted = false;
+  size_t commas = 0;
+  size_t tabs = 0;
+  // The first line is the first that holds more than blanks.
+  size_t from = 0;
+  size_t i = 0;
+  for (; i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'); ++i)
+    if (text[i] == '\n') from = i + 1;
+  if (i == text.size() && !complete) return std::nullopt;
+  bool line_ended = false;
+  for (const char c : text.substr(from)) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') {
+      line_ended = true;
+      break;
+    }
+    if (c == ';') return ';';
+    if (c == ',') ++commas;
+    if (c == '\t') ++tabs;
+  }
+  if (!complete && !line_ended) return std::nullopt;
+  // Tab-separated files (as statistics packages write them, also named
+  // .csv): the tab where it separates more fields than the comma.
+  if (tabs > commas) return '\t';
+  return commas > 0 ? ',' : no_separator;
+}
+
+char separator_of(const std::string& text) { return *separator_in(text, true); }
+
+csv_rows double_split(const std::string& s, char sep_char) {
+  const int sep = sep_char == no_separator ? -1 : static_cast<unsigned char>(sep_char);
+  const size_t n = s.size();
+  csv_rows rows;
+  csv_row row;
+  size_t i = 0;
+  bool row_quoted = false;  // some field of the row was quoted
+  const auto line_end = [&](size_t k) { return k >= n || s[k] == '\n' || s[k] == '\r'; };
+  while (true) {
+    // One field, starting at i.
+    size_t k = i;
+    while (k < n && is_blank(s[k]) && s[k] != sep_char) ++k;
+    std::string field;
+    if (k < n && s[k] == '"') {
+      row_quoted = true;
+      ++k;
+      while (k < n) {
+        const size_t q = s.find('"', k);
+        if (q == std::string::npos) {
+          field.append(s, k, std::string::npos);
+          k = n;
+          break;
+        }
+        field.append(s, k, q - k);
+        if (q + 1 < n && s[q + 1] == '"') {
+          field += '"';
+          k = q + 2;
+        } else {
+          k = q + 1;
+          break;
+        }
+      }
+      // Whatever follows the closing quote up to the separator is ignored.
+      while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
+    } else {
+      const size_t start = k;
+      while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
+      size_t end = k;
+      while (end > start && is_blank(s[end - 1]) && s[end - 1] != sep_char) --end;
+      field.assign(s, start, end - start);
+    }
+    row.push_back(std::move(field));
+    if (k < n && static_cast<unsigned char>(s[k]) == sep) {
+      i = k + 1;
+      continue;
+    }
+    // The end of the line: a line of one empty unquoted field is blank, but
+    // for a text of one column, where it is an empty cell.
+    if (row.size() > 1 || !row.front().empty() || row_quoted || sep < 0) rows.push_back(std::move(row));
+    row = csv_row();
+    row_quoted = false;
+    if (k >= n) break;
+    i = k + (s[k] == '\r' && k + 1 < n && s[k + 1] == '\n' ? 2 : 1);
+    if (i >= n) break;
+  }
+  return rows;
+}
+
+std::string norm_header_string(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      r += static_cast<char>(c);
+    } else if (c >= '0' && c <= '9') {
+      if (i == 0) r += '_';
+      r += static_cast<char>(c);
+    } else if (c == ',' || c == '|') {
+    } else if (c == 0xE4) {
+      r += "ae";
+    } else if (c == 0xF6) {
+      r += "oe";
+    } else if (c == 0xFC) {
+      r += "ue";
+    } else if (c == 0xC4) {
+      r += "Ae";
+    } else if (c == 0xD6) {
+      r += "Oe";
+    } else if (c == 0xDC) {
+      r += "Ue";
+    } else {
+      r += '_';
+    }
+  }
+  return r;
+}
+
+std::string norm_float(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (const char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n') continue;
+    r += c == ',' ? '.' : c;
+  }
+  return r;
+}
+
+// ------------------------------------------------------------- the cells
+
+csv_cells::csv_cells(const csv_rows& rows) : k_(rows.empty() ? 0 : rows[0].size()) {
+  for (const csv_row& r : rows) {
+    std::vector<std::string_view> v(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(std::min(r.size(), k_)));
+    add(v);
+  }
+}
+
+void csv_cells::add(const std::vector<std::string_view>& row) {
+  for (size_t j = 0; j < k_; ++j) {
+    if (j < row.size()) bytes_.append(row[j]);
+    ends_.push_back(bytes_.size());
+  }
+  ++rows_;
+}
+
+void csv_cells::truncate(size_t n) {
+  if (n >= rows_) return;
+  rows_ = n;
+  ends_.resize(n * k_);
+  bytes_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
+csv_rows csv_cells::to_rows() const {
+  csv_rows r(rows_);
+  for (size_t i = 0; i < rows_; ++i)
+    for (size_t j = 0; j < k_; ++j) r[i].emplace_back(at(i, j));
+  return r;
+}
+
+// ------------------------------------------------------ rows to the matrix
+
+namespace {
+
+// The collection symbols as the header of the csv form writes them.
+bool is_coll_sym_text(std::string_view s) {
+  static constexpr std::string_view syms[] = {"m", "b", "l", "?", "a", "s", "m-", "b-", "l-"};
+  return std::find(std::begin(syms), std::end(syms), s) != std::end(syms);
+}
+
+// The names of a header as the csv form writes it for a table of rows,
+// "(NAME,;MENGE,;PREIS l)": the cells without the parentheses, the commas
+// that end them and the collection symbol; nothing for other headers.
+std::optional<std::vector<std::string>> names_of_written_header(const std::vector<std::string_view>& h) {
+  if (h.empty() || h.front().size() < 2 || h.front().front() != '(' || h.back().back() != ')') return std::nullopt;
+  std::vector<std::string> names;
+  for (size_t j = 0; j < h.size(); ++j) {
+    std::string_view c = h[j];
+    if (j == 0) c.remove_prefix(1);
+    if (j + 1 < h.size()) {
+      if (c.empty() || c.back() != ',') return std::nullopt;
+      c.remove_suffix(1);
+    } else {
+      c.remove_suffix(1);
+      const size_t blank = c.rfind(' ');
+      if (blank == std::string_view::npos || !is_coll_sym_text(c.substr(blank + 1))) return std::nullopt;
+      c = c.substr(0, blank);
+      const size_t inner = c.rfind(' ');
+      if (inner != std::string_view::npos && is_coll_sym_text(c.substr(inner + 1)))
+        throw Fehler("{csv_to_matrix0}[ocsv] the header \"" + std::string(h.back()) +
+                     "\" is that of a nested table, which reads back only with its META block (meta mode \"both\")");
+    }
+    if (c.empty() || c.find_first_of(" (),") != std::string_view::npos) return std::nullopt;
+    names.emplace_back(c);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named) {
+  std::vector<std::string> names;
+  named = 0;
+  if (std::optional<std::vector<std::string>> written = names_of_written_header(fields)) {
+    for (const std::string& n : *written) names.push_back(norm_header_string(n));
+    named = names.size();
+    return Read_names::outside_names(std::move(names));
+  }
+  // An empty header cell names its column by its place ("_7"); the
+  // columns after the last name are kept where a row fills them.
+  for (size_t j = 0; j < fields.size(); ++j) {
+    if (fields[j].empty()) {
+      names.push_back("_" + std::to_string(j + 1));
+    } else {
+      names.push_back(norm_header_string(fields[j]));
+      named = j + 1;
+    }
+  }
+  return Read_names::outside_names(std::move(names));
+}
+
+namespace {
+
+// Reads rows as the matrix sees them: the first row is the header (without
+// empty cells at its end). A first row whose first cell is empty is the
+// header where the next row has as many cells (the header of a table with
+// row names, as R's write.csv writes it, whose first column header_names
+// names "_1"); otherwise it is dropped and the next row is the header.
+// Every later row is a data row, handed on with its cells in UTF-8 (Latin-1
+// converted) and padded with empty texts to the header's length. A data row
+// with a cell that is not empty past the header's length fails, naming its
+// line (the header is line 1). Blank rows are held back until a row that is
+// not blank follows, so blank rows at the end are dropped (and their length
+// is never looked at).
+class row_reader {
+ public:
+  using header_fn = std::function<void(const std::vector<std::string>&)>;
+  using data_fn = std::function<void(const std::vector<std::string_view>&)>;
+  row_reader(header_fn header, data_fn data) : header_(std::move(header)), data_(std::move(data)) {}
+
+  void row(const std::vector<std::string_view>& fields) {
+    const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
+      return c.find_first_not_of(" \t\n") == std::string_view::npos;
+    });
+    any_nonblank_ = any_nonblank_ || !blank;
+    if (!have_header_) {
+      // Blank lines before the header (empty lines of a text of one column).
+      if (blank && fields.size() <= 1 && !maybe_header_) return;
+      if (first_) {
+        first_ = false;
+        if (fields.size() > 1 && fields[0].empty() && !blank) {
+          maybe_header_ = csv_row(fields.begin(), fields.end());
+          return;
+        }
+        if (fields.empty() || fields[0].empty()) return;
+      } else if (maybe_header_) {
+        const csv_row first = std::move(*maybe_header_);
+        maybe_header_.reset();
+        if (first.size() == fields.size()) {
+          take_header(std::vector<std::string_view>(first.begin(), first.end()));
+          row(fields);
+          return;
+        }
+      }
+      take_header(fields);
+      return;
+    }
+    ++line_;
+    if (blank) {
+      held_.push_back({line_, csv_row(fields.begin(), fields.end())});
+      return;
+    }
+    for (const auto& [line, r] : held_) {
+      std::vector<std::string_view> v(r.begin(), r.end());
+      emit(line, v);
+    }
+    held_.clear();
+    emit(line_, fields);
+  }
+
+  // The end of the rows: a first row held back with no row after it is the
+  // header.
+  void finish() {
+    if (!maybe_header_) return;
+    const csv_row first = std::move(*maybe_header_);
+    maybe_header_.reset();
+    take_header(std::vector<std::string_view>(first.begin(), first.end()));
+  }
+
+  bool any_nonblank() const { return any_nonblank_; }
+  const std::vector<std::string>& names() const { return names_; }
+  // The columns up to the last one that the header names.
+  size_t named() const { return named_; }
+
+ private:
+  void take_header(const std::vector<std::string_view>& fields) {
+    have_header_ = true;
+    names_ = header_names(fields, named_);
+    header_(names_);
+  }
+
+  void emit(size_t line, const std::vector<std::string_view>& fields) {
+    // Empty cells past the last column (a separator at the end of the row)
+    // are no cells; others are a fault of the row.
+    for (size_t j = names_.size(); j < fields.size(); ++j)
+      if (!fields[j].empty()) invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
+    converted_.clear();
+    converted_.reserve(fields.size());  // the views below point into it
+    cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
+    for (std::string_view& c : cells_)
+      if (!ascii(c) && !Utf8_util::is_utf8_string(c)) {
+        converted_.push_back(Utf8_util::utf8string_from_ansi_string(c));
+        c = converted_.back();
+      }
+    cells_.resize(names_.size());
+    data_(cells_);
+  }
+
+  static bool ascii(std::string_view c) {
+    return std::all_of(c.begin(), c.end(), [](char x) { return static_cast<unsigned char>(x) < 0x80; });
+  }
+
+  header_fn header_;
+  data_fn data_;
+  bool first_ = true;
+  std::optional<csv_row> maybe_header_;  // a first row whose first cell is empty
+  bool have_header_ = false;
+  bool any_nonblank_ = false;
+  size_t line_ = 1;
+  size_t named_ = 0;
+  std::vector<std::string> names_;
+  std::vector<std::pair<size_t, csv_row>> held_;
+  std::vector<std::string> converted_;
+  std::vector<std::string_view> cells_;
+};
+
+// The matrix of rows, the cells kept in one buffer of about `bytes` bytes.
+template <class Rows>
+csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
+  csv_matrix m;
+  row_reader r([&](const std::vector<std::string>& names) {
+        m.names = names;
+        m.named = names.size();
+        m.cells = csv_cells(names.size());
+        m.cells.reserve(bytes);
+      },
+      [&](const std::vector<std::string_view>& cells) { m.cells.add(cells); });
+  rows_of([&r](const std::vector<std::string_view>& fields) { r.row(fields); });
+  r.finish();
+  any_nonblank = r.any_nonblank();
+  m.named = r.named();
+  return m;
+}
+
+}  // namespace
+
+csv_matrix csv_to_matrix0(const csv_rows& rows) {
+  bool any = false;
+  return matrix_of(
+      [&rows](const auto& consume) {
+        std::vector<std::string_view> v;
+        for (const csv_row& r : rows) {
+          v.assign(r.begin(), r.end());
+          consume(v);
+        }
+      },
+      0, any);
+}
+
+csv_matrix file_matrix(const std::string& content, const std::string& name) {
+  bool any = false;
+  csv_matrix m =
+      matrix_of([&](const auto& consume) { file_parse(content, consume, name); }, content.size(), any);
+  if (!any) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  return m;
+}
+
+csv_rows file_rows(const std::string& content) {
+  csv_rows rows;
+  file_parse(content, [&rows](const std::vector<std::string_view>& r) { rows.emplace_back(r.begin(), r.end()); });
+  while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(),
+                                      [](const std::string& c) { return Util::trim(c).empty(); }))
+    rows.pop_back();
+  return rows;
+}
+
+csv_matrix csv_to_matrix(const std::string& name) {
+  try {
+    return file_matrix(Util::read_file_inside(name), name);
+  } catch (const Invalid_argument& e) {
+    invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
+  }
+}
+
+// ----------------------------------------------------------- cell readings
+
+namespace {
+
+// Whether a text writes a number in decimal notation: an optional sign,
+// digits with one decimal point or comma, an optional exponent; digit
+// grouping by apostrophes, underscores and blanks aside. Hexadecimal forms
+// (0x12), infinities and NaN are texts.
+bool decimal_notation(std::string_view s) {
+  size_t i = 0;
+  const auto skip_grouping = [&] {
+    while (i < s.size() && (s[i] == '\'' || s[i] == '_' || s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  };
+  const auto digits = [&] {
+    size_t n = 0;
+    for (;;) {
+      skip_grouping();
+      if (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++n;
+      } else {
+        return n;
+      }
+    }
+  };
+  skip_grouping();
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  size_t n = digits();
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    ++i;
+    n += digits();
+  }
+  if (n == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (digits() == 0) return false;
+  }
+  skip_grouping();
+  return i == s.size();
+}
+
+// Util::float_of_string of the text, and where that fails of the text with
+// a decimal comma and without inner blanks. A text holding a comma or a
+// blank goes to the second reading at once: the first reads it only with
+// blanks in front, and to the same number.
+std::optional<double> read_float(std::string_view s) {
+  if (!decimal_notation(s)) return std::nullopt;
+  if (s.find_first_of(", \t\n") == std::string_view::npos) {
+    try {
+      return Util::float_of_string(std::string(s));
+    } catch (const Velk::Exn&) {
+    }
+  }
+  try {
+    return Util::float_of_string(norm_float(s));
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+}
+
+// An optional sign, digits and digit-grouping apostrophes, one digit at
+// least: the texts the integer reading takes.
+bool looks_int(std::string_view s) {
+  bool digit = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (!(c == '\'' || (i == 0 && (c == '-' || c == '+')))) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+constexpr std::string_view true_words[] = {"true", "True", "TRUE", "wahr", "Wahr", "si", "1"};
+constexpr std::string_view false_words[] = {"false", "False", "FALSE", "falsch", "Falsch", "no", "0"};
+
+}  // namespace
+
+bool is_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
+    if (s == w) return true;
+  for (const std::string_view w : false_words)
+    if (s == w) return true;
+  return false;
+}
+
+bool get_bool(std::string_view s) {
+  for (const std::string_view w : true_words)
+    if (s == w) return true;
+  if (is_bool(s)) return false;
+  throw Failure("get_bool");
+}
+
+bool is_int(std::string_view s) {
+  if (!looks_int(s)) return false;
+  try {
+    Velk_int::big_int_of_string(s);
+    return true;
+  } catch (const Velk::Exn&) {
+    return false;
+  }
+}
+
+Strint::t get_int(std::string_view s) {
+  if (!looks_int(s)) Raise::int_of_string();
+  return Velk_int::big_int_of_string(s);
+}
+
+bool is_float(std::string_view s) { return read_float(s).has_value(); }
+
+double get_float(std::string_view s) {
+  const std::optional<double> f = read_float(s);
+  if (!f) Raise::float_of_string();
+  return *f;
+}
+
+bool is_wort(std::string_view s) { return s.find(' ') == std::string_view::npos; }
+
+std::string get_wort(std::string_view s) {
+  if (!is_wort(s)) throw Cant_determine_position();
+  return std::string(s);
+}
+
+scheme scheme_of_names(const std::vector<std::string>& names) {
+  if (names.empty()) return Empty_s;
+  if (names.size() == 1) return Inj(names[0]);
+  std::vector<scheme> l;
+  l.reserve(names.size());
+  for (const std::string& n : names) l.push_back(Inj(n));
+  return Tuple_s(std::move(l));
+}
+
+// ------------------------------------------------------- matrix to Tabment
+
+namespace {
+
+enum class column_type : uint8_t { Bool, Zahl, Pzahl, Wort, Text };
+
+std::vector<std::string> named_only(const std::vector<std::string>& names, size_t named) {
+  return std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                      names.size(), std::max<size_t>(named, 1))));
+}
+
+// The table of a header without rows, its names in upper case as the rows'
+// tags are.
+Tabment table_without_rows(const std::vector<std::string>& names, size_t named) {
+  std::vector<std::string> upper = named_only(names, named);
+  for (std::string& n : upper) n = upper_ascii(std::move(n));
+  return Coll_t(List, scheme_of_names(upper), Empty_c);
+}
+
+// An optional minus and digits (an integer and a float to both readings,
+// and a word), digits around one point (a float and a word, no integer), or
+// another text.
+enum class plain_number : uint8_t { integer, decimal, other };
+
+plain_number plain_number_of(std::string_view s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first) return plain_number::other;
+  if (i == s.size()) return plain_number::integer;
+  if (s[i] != '.') return plain_number::other;
+  const size_t point = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > point && i == s.size() ? plain_number::decimal : plain_number::other;
+}
+
+struct column {
+  bool word = true, flt = true, boo = true, integ = true;
+  bool has_empty = false;
+  bool filled = false;
+  column_type type = column_type::Text;
+  bool optional = false;
+  std::string name;
+  shared_name tag{std::string()};  // the name, shared by the column's tags
+  scheme inj;  // Inj of the name, for the cells of an optional column
+  Shared_cells::table shared;  // equal cells share their node
+  size_t rows = 0;             // how many cells the column gets
+
+  void see(std::string_view c) {
+    if (c.empty()) {
+      boo = false;
+      has_empty = true;
+      return;
+    }
+    filled = true;
+    if (boo && !is_bool(c)) boo = false;
+    // Most number cells are plain digits, or digits around one point: both
+    // readings are known from the text, without reading the number.
+    switch (plain_number_of(c)) {
+      case plain_number::integer: return;
+      case plain_number::decimal: integ = false; return;
+      case plain_number::other: break;
+    }
+    if (word && !is_wort(c)) word = false;
+    if (flt && !is_float(c)) flt = false;
+    if (integ && !is_int(c)) integ = false;
+  }
+  // The type that the cells seen so far give the column.
+  column_type type_seen() const {
+    return boo     ? column_type::Bool
+           : integ ? column_type::Zahl
+           : flt   ? column_type::Pzahl
+           : word  ? column_type::Wort
+                   : column_type::Text;
+  }
+  void settle() { type = type_seen(); }
+  bool numeric() const { return type == column_type::Zahl || type == column_type::Pzahl; }
+
+  value read(std::string_view c) const {
+    switch (type) {
+      case column_type::Bool: return Bool_v(get_bool(c));
+      case column_type::Zahl: return Int_v(get_int(c));
+      case column_type::Pzahl: return Float_v(get_float(c));
+      case column_type::Wort: return Stringi_v(std::string(c));
+      case column_type::Text: return String_v(std::string(c));
+    }
+    return String_v(std::string(c));
+  }
+
+  Tabment make(std::string_view cell) const {
+    if (!optional) return Tag0_el(tag, read(cell));
+    if (cell.empty()) return Coll_t(S1, inj, Empty_c);
+    return Coll_t(S1, inj, One_c(Tag0_el(tag, read(cell))));
+  }
+
+  // The component of a row for the cell; for the one column of a table, the
+  // row itself (equal rows then share one node, as equal cells do: a large
+  // file of one column costs little more than a slot per row).
+  Tabment component(std::string_view cell) {
+    if (std::optional<Tabment> kept = shared.take(cell)) return std::move(*kept);
+    Tabment t = whole_row ? Tuple_t({make(cell)}) : make(cell);
+    shared.keep(cell, t, rows);
+    return t;
+  }
+  bool whole_row = false;  // the column is the table's only one
+};
+
+// The Tabment of the data rows: every row is seen once for the column
+// types, then added once.
+class table_builder {
+ public:
+  table_builder(const std::vector<std::string>& names, size_t k) : cols_(k) {
+    if (names.size() < k) invalid_argument_in("tabment_of_matrix", "index out of bounds", "<unknown>");
+    // The tags are upper case, as every program sees them: the table is
+    // then not built a second time to make them so.
+    for (size_t j = 0; j < k; ++j) {
+      cols_[j].name = upper_ascii(names[j]);
+      cols_[j].tag = shared_name(cols_[j].name);
+    }
+  }
+
+  void see(size_t j, std::string_view cell) { cols_[j].see(cell); }
+
+  // Leaves out the columns after the last one the header names where no row
+  // fills them (a separator ending every line).
+  void drop_unnamed_empty(size_t named) {
+    kept_ = cols_.size();
+    while (kept_ > std::max<size_t>(named, 1) && !cols_[kept_ - 1].filled) --kept_;
+  }
+
+  // The column types; a numeric column with an empty cell makes its name
+  // optional, and with it every numeric column of that name.
+  void settle() {
+    std::set<std::string> optional_names;
+    for (size_t j = 0; j < kept_; ++j) {
+      column& c = cols_[j];
+      c.settle();
+      if (c.numeric() && c.has_empty) optional_names.insert(c.name);
+    }
+    for (size_t j = 0; j < kept_; ++j) {
+      column& c = cols_[j];
+      c.optional = c.numeric() && optional_names.count(c.name) > 0;
+      if (c.optional) c.inj = Inj(c.name);
+      c.whole_row = kept_ == 1;
+    }
+  }
+
+  // What the rows seen so far give the table: the columns kept, each one's
+  // type and whether it is optional. The rows are built by it once it holds
+  // for every row.
+  struct plan {
+    size_t kept = 0;
+    std::vector<std::pair<column_type, bool>> cols;
+    bool operator==(const plan&) const = default;
+  };
+  plan planned(size_t named) {
+    drop_unnamed_empty(named);
+    settle();
+    plan p;
+    p.kept = kept_;
+    for (size_t j = 0; j < kept_; ++j) p.cols.emplace_back(cols_[j].type, cols_[j].optional);
+    return p;
+  }
+
+  // Whether the cells of a row, seen already, leave the plan the columns
+  // were settled by as it is, as far as the row alone tells: no cell in a
+  // column left out, every kept cell of its column's type, no empty cell in
+  // a numeric column that is not optional.
+  bool keeps_plan(const std::vector<std::string_view>& cells) const {
+    for (size_t j = kept_; j < cells.size(); ++j)
+      if (!cells[j].empty()) return false;
+    for (size_t j = 0; j < kept_; ++j) {
+      const column& c = cols_[j];
+      if (c.type_seen() != c.type || (c.has_empty && c.numeric() && !c.optional)) return false;
+    }
+    return true;
+  }
+
+  template <class Cell>
+  void add(Cell cell_at) {
+    if (kept_ == 1) {
+      rows_.push_back(cols_[0].component(cell_at(0)));
+      return;
+    }
+    comps_.clear();
+    for (size_t j = 0; j < kept_; ++j) comps_.push_back(cols_[j].component(cell_at(j)));
+    rows_.push_back(Tuple_t_moved(comps_));
+  }
+  // Room for n rows; lookups: how many cells each column is expected to
+  // have (n unless only guessed).
+  void reserve(size_t n, size_t lookups = 0) {
+    rows_.reserve(n);
+    for (column& c : cols_) c.rows = lookups == 0 ? n : lookups;
+  }
+
+  Tabment finish() {
+    const size_t n = rows_.size();
+    scheme s = Tab_tree::type_t(rows_.front());
+    if (n == 1) return Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper);
+    return Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
+                        coll_facts::names_upper);
+  }
+
+ private:
+  std::vector<column> cols_;
+  size_t kept_ = cols_.size();  // the columns the rows hold
+  std::vector<Tabment> rows_;
+  std::vector<Tabment> comps_;  // the components of the row being built
+};
+
+}  // namespace
+
+namespace {
+
+// Counts the cells a reading has gone through and checks the run's limits
+// every few thousand of them, whatever the shape of the rows.
+class cell_steps {
+ public:
+  void add(size_t cells) {
+    done_ += cells;
+    if (done_ < next_) return;
+    next_ = done_ + 4096;
+    Run_limits::safe_point();
+  }
+
+ private:
+  size_t done_ = 0;
+  size_t next_ = 4096;
+};
+
+}  // namespace
+
+Tabment tabment_of_matrix(const csv_matrix& m) {
+  const csv_cells& cells = m.cells;
+  const size_t n = cells.rows();
+  if (n == 0) return m.names.empty() ? Empty_t : table_without_rows(m.names, m.named);
+  const size_t k = cells.columns();
+  table_builder b(m.names, k);
+  cell_steps cells_read;
+  for (size_t i = 0; i < n; ++i) {
+    cells_read.add(k);
+    for (size_t j = 0; j < k; ++j) b.see(j, cells.at(i, j));
+  }
+  b.drop_unnamed_empty(m.named);
+  b.settle();
+  b.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    cells_read.add(k);
+    b.add([&](size_t j) { return cells.at(i, j); });
+  }
+  return b.finish();
+}
+
+namespace {
+
+// The content read twice: once for the header and the column types, once
+// to build the rows.
+Tabment two_readings(const csv_content& content, const std::string& name) {
+  // First reading: the header and the column types.
+  std::optional<table_builder> b;
+  std::vector<std::string> names;
+  size_t n = 0;
+  cell_steps cells_read;
+  row_reader first(
+      [&](const std::vector<std::string>& h) {
+        names = h;
+        b.emplace(h, h.size());
+      },
+      [&](const std::vector<std::string_view>& cells) {
+        cells_read.add(cells.size());
+        for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
+        ++n;
+      });
+  content.rows([&first](const std::vector<std::string_view>& f) { first.row(f); });
+  first.finish();
+  if (!first.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  if (!b) return Empty_t;
+  if (n == 0) return table_without_rows(names, first.named());
+  b->drop_unnamed_empty(first.named());
+  b->settle();
+  b->reserve(n);
+  // Second reading: the same rows again, built.
+  size_t built = 0;
+  row_reader second([](const std::vector<std::string>&) {},
+                    [&](const std::vector<std::string_view>& cells) {
+                      cells_read.add(cells.size());
+                      if (built++ < n) b->add([&cells](size_t j) { return cells[j]; });
+                    });
+  content.rows([&second](const std::vector<std::string_view>& f) { second.row(f); });
+  second.finish();
+  return b->finish();
+}
+
+// Rows whose texts are kept before any row is built: the column types they
+// give are taken for the rows of the whole content.
+constexpr size_t rows_typed_ahead = 4096;
+
+}  // namespace
+
+// One reading: the first rows are kept as texts until they tell the column
+// types, then every row is built as it comes. Where a later row changes what
+// they told (a column's type, an empty cell that makes a column optional, a
+// cell past the kept columns), the rows built are let go and the content is
+// read twice, as the column types of all rows require.
+Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
+  csv_content c;
+  c.bytes = content.size();
+  c.rows = [&](const row_consumer& consume) { file_parse(content, consume, name); };
+  c.lines = [&] { return static_cast<size_t>(std::count(content.begin(), content.end(), '\n')); };
+  return tabment_of_content(c, name);
+}
+
+Tabment tabment_of_content(const csv_content& content, const std::string& name) {
+  std::optional<table_builder> b;
+  std::vector<std::string> names;
+  size_t n = 0;
+  cell_steps cells_read;
+  csv_cells ahead;  // the first rows, until the plan is made
+  table_builder::plan plan;
+  bool building = false;
+  bool changed = false;
+  size_t ahead_bytes = 0;
+  row_reader reader(
+      [&](const std::vector<std::string>& h) {
+        names = h;
+        b.emplace(h, h.size());
+        ahead = csv_cells(h.size());
+      },
+      [&](const std::vector<std::string_view>& cells) {
+        cells_read.add(cells.size());
+        if (changed) return;
+        for (size_t j = 0; j < cells.size(); ++j) b->see(j, cells[j]);
+        ++n;
+        if (building) {
+          if (!b->keeps_plan(cells)) {
+            changed = true;
+            b.reset();
+            return;
+          }
+          b->add([&cells](size_t j) { return cells[j]; });
+          return;
+        }
+        ahead.add(cells);
+        for (const std::string_view c : cells) ahead_bytes += c.size() + 1;
+        if (ahead.rows() < rows_typed_ahead) return;
+        // The rows to come: about as many as the content has line ends (a
+        // quoted cell may hold some), else guessed from the size of those
+        // kept.
+        plan = b->planned(reader.named());
+        size_t expected = content.lines();
+        if (expected < n) expected = n * std::max<size_t>(content.bytes / std::max<size_t>(ahead_bytes, 1), 1);
+        b->reserve(expected + expected / 64, expected);
+        for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
+        ahead = csv_cells();
+        building = true;
+      });
+  content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
+  reader.finish();
+  if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+  if (changed) return two_readings(content, name);
+  if (!b) return Empty_t;
+  if (n == 0) return table_without_rows(names, reader.named());
+  if (!building) {
+    // Every row is kept: their types are the final ones.
+    b->planned(reader.named());
+    b->reserve(n);
+    for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
+    return b->finish();
+  }
+  if (!(b->planned(reader.named()) == plan)) {
+    b.reset();
+    return two_readings(content, name);
+  }
+  return b->finish();
+}
+
+// ------------------------------------------------------------ entry points
+
+Tabment tabment_of_csv1(const std::string& text) {
+  const std::string t = Util::left_trim(std::string(without_bom(text)));
+  if (t.empty()) return Empty_t;
+  if (std::optional<Tabment> w = tabment_of_written_content(t, "CSV")) return *w;
+  return tabment_of_matrix(csv_to_matrix0(double_split(t, separator_of(t))));
+}
+
+Tabment tabment_of_csv(const std::string& name) {
+  if (name.size() < 4) Raise::sub();
+  // The kind of file goes by its last suffix alone: every name ending in
+  // "csv" is read as CSV, also "daten.tabh.csv" (tagged DATEN.TABH).
+  return Tag0(upper_ascii(name.substr(0, name.size() - 4)), tabment_of_csv0(name));
+}
+
+Tabment tabment_of_csv0(const std::string& name) {
+  try {
+    return tabment_of_file(name);
+  } catch (const Invalid_argument& e) {
+    invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
+  }
+}
+
+std::string blancs(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
+
+std::string matrix_to_tabh(const csv_rows& rows) {
+  const size_t cols = rows.empty() ? 0 : rows[0].size();
+  std::vector<int64_t> width(cols, 0);
+  for (const csv_row& row : rows) {
+    if (row.size() < cols) Raise::nth();
+    for (size_t j = 0; j < cols; ++j) width[j] = std::max(width[j], Utf8_util::length_unicode(row[j]));
+  }
+  std::string out;
+  for (const csv_row& row : rows) {
+    for (size_t j = 0; j < cols; ++j) {
+      out += row[j];
+      out += blancs(width[j] - Utf8_util::length_unicode(row[j]) + 1);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+char get_separator(const std::string& name) { return separator_of(Util::read_file_inside(name)); }
+
+bool identify_encoding(const std::string& s) { return Utf8_util::is_utf8_string(s); }
+
+std::string apply_encoding(bool is_utf8, const std::string& s) {
+  return is_utf8 ? s : Utf8_util::utf8string_from_ansi_string(s);
+}
+
+}  // namespace Ocsv

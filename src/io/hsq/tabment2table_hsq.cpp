@@ -1,0 +1,826 @@
+// Writer of the hierarchical sequence text.
+//
+// Every record of every nesting level becomes one line: a line feed, as many
+// blanks as the record's level, then its values separated by blanks. The
+// first component that is a true collection (not "?") opens the next level;
+// sibling collections of one record stand on successive levels.
+#include "io/hsq/tabment2table_hsq.hpp"
+
+#include <iostream>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/value/value_text.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/util.hpp"
+#include "io/xml/maketbt.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/text/tab_columns.hpp"
+#include "io/text/tab_meta.hpp"
+#include "io/tab/tabment2table.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+// The format f extended by the format tag, leaving f itself untouched (the
+// extension changes the record it is given).
+fmt_opt extended(const fmt_opt& f, const std::string& tag) {
+  fmt_opt c = f ? std::make_shared<Ftag::format_config>(*f) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// Writes the scheme of the piece that a walk cannot write as one console
+// line, then fails with the walk's message.
+[[noreturn]] void refuse(const Tabment& t, const char* msg) {
+  Trace::out_text() << Scheme_util::string_of_scheme(Tab_tree::type_t(t)) << std::endl;
+  throw Fehler(msg);
+}
+
+// The text of a value as a cell's message shows it: line ends visible.
+std::string shown_text(const std::string& s) {
+  std::string shown;
+  for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  return shown;
+}
+
+// Every value is written on its record's line, and the reader takes the
+// line ends and carriage returns out of the text: a text holding one would
+// come back as another. The writer refuses it, naming the cell (its tag, or
+// its type when it has none).
+void check_one_line(const value& v, const std::string& name) {
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+  const std::string& s = v.as_text();
+  if (s.find_first_of("\n\r") == std::string::npos) return;
+  const std::string cell = name.empty() ? Tab_tree::type_v(v) : name;
+  throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"" +
+               shown_text(s) + "\"");
+}
+
+// A value under number-format tags, or null.
+const Tabment* value_under_formats(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab ? x : nullptr;
+}
+
+bool is_mixed_values(const scheme& s) {
+  return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
+}
+
+// What the lines cannot hold, found before anything is written: the reader
+// builds the table back by its rules from the lines, so every part must be
+// what its rule says it is. The form refuses, naming the part or cell:
+// - a text with a line end (see check_one_line);
+// - a part whose rule is MIX (parts of different structures);
+// - a cell whose rule is a value (a base type, MIXE) holding a collection or
+//   a tuple (data whose scheme contradicts its content);
+// - a collection of mixed values below the top of the table, whose values
+//   the reader cannot give back their kinds;
+// - in a collection of mixed values, an element that is not a value or a
+//   tuple of values (in "hsqh" not a value: its values stand on one line).
+class carried_check {
+ public:
+  // line_ends_only: only the texts with line ends are looked for.
+  carried_check(const dtd& rules, bool horizontal, const char* form, bool line_ends_only = false)
+      : horizontal_(horizontal), form_(form), line_ends_only_(line_ends_only) {
+    for (const auto& r : rules) rules_.emplace(r.first, r.second);
+  }
+
+  void walk(const Tabment& t, const std::string& name, bool top, int depth) {
+    check_depth(depth, "hsq");
+    switch (t.kind()) {
+      case tbt_kind::El_tab:
+        check_one_line(t.el(), name);
+        return;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple()) walk(c, "", false, depth + 1);
+        return;
+      case tbt_kind::Coll_t:
+        if (!line_ends_only_ && is_mixed_values(t.coll_scheme())) {
+          mixed_values(t, name, top, depth);
+          return;
+        }
+        // Elements of different structures ("[[1 2] [3] []]") have no one
+        // form for their lines.
+        if (!line_ends_only_ && t.coll_scheme().kind() == scheme_kind::Mix_s)
+          refuse("die Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t)) +
+                 " (Elemente verschiedener Gestalt)");
+        Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", false, depth + 1); }, t.coll_contents());
+        return;
+      case tbt_kind::Tag0: {
+        const std::string& n = t.tag_name();
+        if (Types_util::is_format_tag(n)) {
+          walk(t.tag_tbt(), name, top, depth + 1);
+          return;
+        }
+        const auto it = rules_.find(n);
+        if (it != rules_.end()) check_tagged_part(form_, n, it->second, t.tag_tbt());
+        walk(t.tag_tbt(), n, top, depth + 1);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+ private:
+  void mixed_values(const Tabment& t, const std::string& name, bool top, int depth) {
+    const std::string coll = name.empty() ? std::string("MIXE") : name;
+    if (!top) refuse("die Kollektion gemischter Werte " + coll + " innerhalb einer Zeile");
+    Types_util::tabc_iter(
+        [&](const Tabment& e) {
+          if (const Tabment* v = value_under_formats(e)) {
+            check_one_line(v->el(), name);
+            return;
+          }
+          bool values = !horizontal_ && e.kind() == tbt_kind::Tuple_t && e.tuple().size() > 1;
+          if (values)
+            for (const Tabment& c : e.tuple()) values = values && c.kind() == tbt_kind::El_tab;
+          if (!values) refuse("das Element (" + what(e) + ") der Kollektion gemischter Werte " + coll);
+          for (const Tabment& c : e.tuple()) check_one_line(c.el(), name);
+        },
+        t.coll_contents());
+    (void)depth;
+  }
+
+  static std::string what(const Tabment& t) {
+    switch (t.kind()) {
+      case tbt_kind::Coll_t: return "Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+      case tbt_kind::Tuple_t: return "Tupel " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+      default: return Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    }
+  }
+
+  [[noreturn]] void refuse(const std::string& part) const {
+    throw Fehler(std::string("Die Form ") + form_ + " kann " + part + " nicht tragen");
+  }
+
+  std::unordered_map<std::string, scheme> rules_;
+  bool horizontal_;
+  const char* form_;
+  bool line_ends_only_;
+};
+
+// The text of a record line that holds a single simple component: its
+// values joined by blanks, tags passed over.
+std::string seg1(const fmt_opt& f, const Tabment& t, int depth) {
+  check_depth(depth, "seg1");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      return tupel(t, f);
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ' ';
+        out += seg1(f, t.tuple()[k], depth + 1);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) break;
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "";
+      if (c.kind() == tabc_kind::One_c) return seg1(f, c.one(), depth + 1);
+      break;
+    }
+    case tbt_kind::Tag0:
+      return seg1(f, t.tag_tbt(), depth + 1);
+    case tbt_kind::Empty_t:
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  refuse(t, "seg1 nicht definiert *");
+}
+
+// The one-line text of a collection of single values (form "hsqh"): every
+// element's text followed by one blank.
+void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
+  check_depth(depth, "seg_hori");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      out += tupel(t, f);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            seg_hori(out, f, e, depth + 1);
+            out += ' ';
+          },
+          t.coll_contents());
+      return;
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (!Types_util::is_format_tag(t.tag_name())) {
+        seg_hori(out, f, x, depth + 1);
+        return;
+      }
+      const fmt_opt g = extended(f, t.tag_name());
+      if (x.kind() == tbt_kind::El_tab) {
+        out += tupel(x, g);
+        return;
+      }
+      seg_hori(out, g, x, depth + 1);
+      return;
+    }
+    case tbt_kind::Empty_t:
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  refuse(t, "seg_hori nicht definiert");
+}
+
+// Whether t (under tags) is a true collection, or a record that begins
+// with one: as an element of a collection it has no value of its own for a
+// line.
+// (Told from its first component that is not Empty_t, without building the
+// simple part, as this is asked for every element of a collection.)
+bool opens_with_collection(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::Coll_t) return x->coll_sym() != S1;
+  if (x->kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x->tuple()) {
+    switch (c.kind()) {
+      case tbt_kind::Empty_t: continue;
+      case tbt_kind::Coll_t: return c.coll_sym() != S1;
+      case tbt_kind::Tuple_t: return Tab_oper::first_ele_comps_t(*x).kind() == tbt_kind::Empty_t;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+struct Writer {
+  bool horizontal;
+  std::string out;
+
+  // An element of a collection that is a true collection, or a record that
+  // begins with one, has no value of its own for a line: "_" stands on the
+  // element's line, and its components (its elements) follow one level
+  // deeper, the first collection's elements first. Without that line
+  // nothing would tell where one element's collection ends and the next
+  // one's begins.
+  void record_line(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    addhl(level);
+    out += '_';
+    segments(f, level + 1, t, depth + 1);
+  }
+
+  void addhl(int64_t level) {
+    out += '\n';
+    out.append(static_cast<size_t>(level), ' ');
+  }
+
+  void segments(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    check_depth(depth, "segments");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        return;
+      case tbt_kind::El_tab:
+        addhl(level);
+        out += tupel(t, f);
+        out += ' ';
+        return;
+      case tbt_kind::Coll_t:
+        collection(f, level, t, depth);
+        return;
+      case tbt_kind::Tuple_t:
+        record(f, level, t, depth);
+        return;
+      case tbt_kind::Tag0:
+        tag(f, level, t, depth);
+        return;
+      case tbt_kind::Alternate_t:
+        refuse(t, "segments nicht definiert");
+    }
+  }
+
+  void collection(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const scheme& e = t.coll_scheme();
+    if (horizontal && Scheme_util::comp_no(e) == 1 && e.kind() != scheme_kind::Coll_s) {
+      addhl(level);
+      seg_hori(out, f, t, depth + 1);
+      return;
+    }
+    Types_util::tabc_iter(
+        [&](const Tabment& x) {
+          if (opens_with_collection(x)) record_line(f, level, x, depth + 1);
+          else segments(f, level, x, depth + 1);
+        },
+        t.coll_contents());
+  }
+
+  void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const auto& comps = t.tuple();
+    if (comps.empty()) return;
+    const Tabment p = Tab_oper::first_ele_comps_t(t);
+    if (p.kind() == tbt_kind::Empty_t) {
+      // The record begins with a true collection: its elements stay on this
+      // level, the other components go below all of its levels (a group of
+      // values after a collection inside it is one of them, so that no two
+      // parts share a level).
+      const Tabment& h = comps.front();
+      segments(f, level, h, depth + 1);
+      out += ' ';
+      const scheme hs = Tab_tree::type_t(h);
+      (void)Scheme_util::collsno(hs);  // fails for an alternate, as it always did
+      const int64_t n = Tab2tbt::hsq_levels(hs);
+      segments(f, level + n, Tuple_t({comps.begin() + 1, comps.end()}), depth + 1);
+      return;
+    }
+    addhl(level);
+    if (p.kind() == tbt_kind::Tuple_t) {
+      out += record_segment(p);
+      out += ' ';
+    } else {
+      // An absent optional value alone on its line is written "_", as in a
+      // line of several values: an empty line would be passed over by the
+      // reader, and the record's nested lines would go to the record before.
+      const std::string one = seg1(f, p, depth + 1);
+      out += one.empty() ? std::string("_") : one;
+    }
+    segments(f, level + 1, Tab_oper::rest_comps_t(t), depth + 1);
+  }
+
+  void tag(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const Tabment& x = t.tag_tbt();
+    if (!Types_util::is_format_tag(t.tag_name())) {
+      segments(f, level, x, depth + 1);
+      return;
+    }
+    const fmt_opt g = extended(f, t.tag_name());
+    if (x.kind() == tbt_kind::El_tab) {
+      addhl(level);
+      out += tupel(x, g);
+      out += ' ';
+      return;
+    }
+    segments(g, level, x, depth + 1);
+  }
+};
+
+bool names_a_value(const scheme& s) {
+  for (const std::string& n : Scheme_util::names_s(s))
+    for (const std::string& b : mixe_base_types)
+      if (n == b) return true;
+  return false;
+}
+
+scheme root_scheme(const dtd& d) { return d.empty() ? Empty_s : d.front().second; }
+
+}  // namespace
+
+namespace {
+
+// The data lines of t, which the caller has checked.
+std::string lines_of(bool horizontal, const Tabment& t) {
+  Writer w{horizontal, {}};
+  w.segments(nullptr, 0, t, 0);
+  return std::move(w.out);
+}
+
+}  // namespace
+
+std::string segmentsstr(bool horizontal, const Tabment& t) {
+  const Exact_decimals exact(true);
+  carried_check({}, horizontal, "hsq", true).walk(t, "", true, 0);
+  return lines_of(horizontal, t);
+}
+
+namespace {
+
+// Whether the file scheme holds a part of mixed structures (MIX), which the
+// lines cannot hold.
+bool holds_mix(const scheme& s, const dtd& rules, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Mix_s: return true;
+    case scheme_kind::Inj: {
+      const scheme r = Scheme_util::type_n(s.inj_name(), rules);
+      return r.kind() == scheme_kind::Mix_s;
+    }
+    case scheme_kind::Coll_s: return holds_mix(s.coll_elem(), rules, depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (holds_mix(c, rules, depth + 1)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+// The parts of the hierarchical sequence text of t.
+struct hsq_parts {
+  const Tabment* rows = nullptr;  // t's rows of single values under tags, if it is such
+  dtd rules;        // the rules of t, its tags of structures included
+  scheme file;      // the scheme the lines follow
+  dtd line_rules;   // the rules of the table as the lines hold it
+  Tabment lines_t;  // that table (not set for rows written straight)
+};
+
+// Whether s is a tuple of single values, each optional or not.
+bool values_tuple(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), [](const scheme& c) {
+    return c.kind() == scheme_kind::Inj ||
+           (c.kind() == scheme_kind::Coll_s && c.coll_sym() == S1 && c.coll_elem().kind() == scheme_kind::Inj);
+  });
+}
+
+// The scheme whose form the lines follow: the normal form in which an
+// optional value that is optional twice is one optional value, and an
+// optional tuple is spread into optional components, except an optional
+// tuple of single values: its values stand on its record's line, or "_"
+// when it is absent, and it reads back as one optional record (spread, a
+// record with a pair would come back with two values absent or present
+// each on its own).
+scheme line_form(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Coll_s && e.coll_sym() == S1 &&
+          e.coll_elem().kind() == scheme_kind::Inj)
+        return e;
+      if (s.coll_sym() == S1 && e.kind() == scheme_kind::Tuple_s && !values_tuple(e)) {
+        std::vector<scheme> l;
+        l.reserve(e.schemes().size());
+        for (const scheme& m : e.schemes()) l.push_back(Coll_s(S1, line_form(m, depth + 1)));
+        return Tuple_s(std::move(l));
+      }
+      return Coll_s(s.coll_sym(), line_form(e, depth + 1));
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(line_form(m, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+// The rules and the file scheme of t, derived once for the whole text: the
+// rules of rows of single values come from their first row (every row
+// repeats them). The file scheme spells out the structures that tags name
+// (a tag over a list of names or of values): the lines hold their values,
+// and the META rules give the tags back.
+hsq_parts rules_of(const Tabment& t) {
+  hsq_parts p;
+  p.rows = value_rows_under_tags(t);
+  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Scheme_util::dtd_t(t, true));
+  p.file = Scheme_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
+  return p;
+}
+
+// Whether the rows of single values are written straight from their cells:
+// their scheme is the file scheme (and, for hsqh, a row is a tuple, as a
+// collection of single values stands on one line). Each row is then one
+// line of level 0, its cells each followed by one blank, as the walk over
+// records writes them. Sets the lines' rules.
+bool straight_rows(hsq_parts& p, bool horizontal) {
+  if (!p.rows) return false;
+  const Tabment first = Types_util::tabc_first(p.rows->coll_contents());
+  if (horizontal && first.kind() != tbt_kind::Tuple_t) return false;
+  if (!Types_util::equal_s(Tab_tree::type_t(*p.rows), p.file) ||
+      !Types_util::equal_s(Coll_s(p.rows->coll_sym(), Tab_tree::type_t(first)), p.file))
+    return false;
+  p.line_rules = dtd_of_value_rows(*p.rows, *p.rows);
+  return true;
+}
+
+// Whether a name of a column stands at two places of the scheme.
+bool name_on_two_places(const scheme& s) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& n : Scheme_util::names_s(s))
+    if (!Value_util::is_value_name(n) && n != "MIXE" && !seen.insert(n).second) return true;
+  return false;
+}
+
+// t, whose structure is the file scheme s up to the element schemes of its
+// collections (they named the tags of structures, now gone), with those
+// taken from s: place by place, not by names. Nothing where t does not
+// follow s member for member.
+std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      if (t.kind() == tbt_kind::Empty_t) return t;
+      return std::nullopt;
+    case scheme_kind::Inj:
+      // A value under its name, or a bare value named by its type.
+      if (t.kind() == tbt_kind::Tag0 && t.tag_name() == s.inj_name()) return t;
+      if (t.kind() == tbt_kind::El_tab && Tab_tree::type_v(t.el()) == s.inj_name()) return t;
+      return std::nullopt;
+    case scheme_kind::Coll_s: {
+      if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
+      const scheme& e = s.coll_elem();
+      bool fits = true;
+      bool same = true;
+      const tabc k = Types_util::tabc_map_cont(
+          [&](const Tabment& x) {
+            std::optional<Tabment> y = fits ? in_file_scheme(x, e, depth + 1) : std::nullopt;
+            fits = fits && y.has_value();
+            same = same && fits && y->node() == x.node();
+            return y ? std::move(*y) : x;
+          },
+          s.coll_sym(), t.coll_contents());
+      if (!fits) return std::nullopt;
+      // Unchanged where its elements and its element scheme are.
+      if (same && Types_util::equal_s(t.coll_scheme(), e)) return t;
+      return Coll_t(s.coll_sym(), e, k);
+    }
+    case scheme_kind::Tuple_s: {
+      const std::vector<scheme>& l = s.schemes();
+      if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
+      std::vector<Tabment> out;
+      out.reserve(l.size());
+      bool same = true;
+      for (size_t i = 0; i < l.size(); ++i) {
+        std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
+        if (!y) return std::nullopt;
+        same = same && y->node() == t.tuple()[i].node();
+        out.push_back(std::move(*y));
+      }
+      if (same) return t;
+      return Tuple_t(std::move(out));
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool is_optional_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+bool optional_keyed(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s) {
+        const auto& m = e.schemes();
+        if (std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+            std::any_of(m.begin(), m.end(), is_optional_name))
+          return true;
+      }
+      return optional_keyed(e, depth + 1);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return optional_keyed(c, depth + 1); });
+    default: return false;
+  }
+}
+
+bool collections_of_collections(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (Scheme_util::is_true_coll(s) && Scheme_util::is_true_coll(s.coll_elem())) return true;
+      return collections_of_collections(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& c) { return collections_of_collections(c, depth + 1); });
+    default: return false;
+  }
+}
+
+// The lines of t and their rules, after checking that the lines carry every
+// part of it (carried_check).
+void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
+  carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
+  const Tabment t1 = Scheme_util::untag_all_but_colu_t(t);
+  // Rebuilt by its names only where its structure is not yet the file
+  // scheme and its names tell its rows and columns apart: a name that
+  // stands on two levels ("TYPE" of a record and of its nested records)
+  // would take the outer values into the inner records, rows keyed by an
+  // optional value would become one, and the inner collections of a
+  // collection of collections would each hold one element.
+  const bool in_form = Types_util::equal_s(Tab_tree::type_t(t1), p.file);
+  if (in_form) {
+    p.lines_t = t1;
+  } else if (names_a_value(p.file)) {
+    // Its collections get the element schemes of the file scheme where it
+    // follows it place by place: an element scheme that names a tag of a
+    // structure, now gone ("C" of a list of values), hides the levels
+    // below it, and the parts after it would share their lines' level.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : t1;
+  } else if (name_on_two_places(p.file) || optional_keyed(p.file, 0) ||
+             holds_collections_of_collections(p.file)) {
+    // Its tuples inside tuples (the tags of structures are gone) spliced,
+    // the table follows the file scheme place by place unless a part has
+    // to be spread.
+    std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
+  } else {
+    p.lines_t = Stroke::gib_s(t1, p.file);
+  }
+  p.line_rules = Scheme_util::dtd_t(p.lines_t, true);
+}
+
+void append_cell(std::string& out, const Tabment& c) {
+  const bool tagged = c.kind() == tbt_kind::Tag0;
+  const value& v = tagged ? c.tag_tbt().el() : c.el();
+  check_one_line(v, tagged ? c.tag_name() : std::string());
+  append_record_value(out, v);
+  out += ' ';
+}
+
+// Appends the data lines of the rows; trimmed: without their leading white
+// space, as the answer's data part holds them.
+void append_value_rows(std::string& out, const Tabment& rows, bool trimmed = false) {
+  const size_t start = out.size();
+  bool leading = trimmed;
+  bool sized = false;
+  Types_util::tabc_iter_rows(
+      [&](const Tabment& e) {
+        out += '\n';
+        if (e.kind() != tbt_kind::Tuple_t) {
+          append_cell(out, e);
+        } else {
+          for (const Tabment& c : e.tuple()) append_cell(out, c);
+        }
+        if (!sized) {
+          // Room for rows twice as long as the first: the text is not
+          // copied as it grows (room not written to costs nothing).
+          sized = true;
+          const tabc& c = rows.coll_contents();
+          const int64_t n0 = c.kind() == tabc_kind::List_c   ? c.list().count
+                             : c.kind() == tabc_kind::Tree_c ? c.tree().count
+                                                             : 1;
+          const auto n = static_cast<size_t>(std::max<int64_t>(n0, 1));
+          out.reserve(out.size() + 2 * (out.size() - start) * n);
+        }
+        if (leading) {
+          size_t k = start;
+          while (k < out.size() && Util::is_whitespace(out[k])) ++k;
+          out.erase(start, k - start);
+          leading = out.size() == start;
+        }
+      },
+      rows.coll_contents());
+}
+
+void append_trimmed_value_rows(std::string& out, const Tabment& rows) { append_value_rows(out, rows, true); }
+
+}  // namespace
+
+namespace {
+
+// Whether every value of t reads back from its text without rules: a text
+// that is written in quotes, a word whose text is guessed a word, and the
+// values of the other kinds (their texts are guessed their kinds).
+bool values_read_back(const Tabment& t, int depth) {
+  check_depth(depth, "hsq");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
+      if (v.kind() == value_kind::Stringi_v) {
+        // A word written in quotes (the word "_") reads back as a text.
+        if (v.as_text().empty()) return true;
+        return record_value_text(nullptr, v).front() != '"' &&
+               Value_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+      }
+      return true;
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (!values_read_back(c, depth + 1)) return false;
+      return true;
+    case tbt_kind::Coll_t: {
+      bool all = true;
+      Types_util::tabc_iter([&](const Tabment& e) { all = all && values_read_back(e, depth + 1); },
+                            t.coll_contents());
+      return all;
+    }
+    case tbt_kind::Tag0:
+      return values_read_back(t.tag_tbt(), depth + 1);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
+bool holds_collections_of_collections(const scheme& s) { return collections_of_collections(s, 0); }
+
+std::string hsq_file_text(bool horizontal, const Tabment& t) {
+  const Exact_decimals exact(true);
+  hsq_parts p = rules_of(t);
+  Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
+  refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
+  refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq");
+  // The reader types the cells by the META rules, or by the type names of
+  // the scheme line (the others by their texts): a value of another kind
+  // would read back converted.
+  const auto check_meta = [&] {
+    check_meta_readable(p.rules, horizontal ? "hsqh" : "hsq");
+    if (!p.rows) refuse_values_of_other_kinds(t, p.rules, horizontal ? "hsqh" : "hsq");
+  };
+  // The scheme line where it carries the table (no tags of structures, no
+  // value that needs its type), as files were always written; the META
+  // block otherwise.
+  const auto scheme_line = [&] {
+    std::string line = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    const bool carries = line == Scheme_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    if (carries && !p.rows) refuse_values_of_other_kinds(t, {}, horizontal ? "hsqh" : "hsq");
+    return carries ? line : std::string();
+  };
+  if (straight_rows(p, horizontal)) {
+    std::string out = scheme_line();
+    if (!out.empty()) {
+      append_value_rows(out, *p.rows);
+      return out;
+    }
+    check_meta();
+    out = "<META!\n" + dtd2str(p.rules) + "!META>\n";
+    append_trimmed_value_rows(out, *p.rows);
+    return out;
+  }
+  add_lines(p, t, horizontal);
+  const std::string line = scheme_line();
+  if (!line.empty()) return line + lines_of(horizontal, t);
+  check_meta();
+  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
+}
+
+std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
+                        const dtd&) {
+  const Exact_decimals exact(true);
+  // A name kept by the table and one of its columns has one rule; without
+  // META the scheme line alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
+  hsq_parts p = rules_of(t);
+  if (meta != "no") {
+    Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
+    refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
+  }
+  // The forms that are saved as files write only lines that read back (an
+  // answer is written all the same, marked: see Unsaveable_notes). The
+  // reader types the cells by the META rules, or by the type names of the
+  // scheme line.
+  if (meta == "both" || meta == "normal")
+    unless_noted([&] { refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq"); });
+  if ((meta == "both" || meta == "normal") && !p.rows)
+    unless_noted([&] { refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq"); });
+  if (meta == "only") {
+    // The rules alone; the lines are not made. A table with a part of
+    // mixed structures, which the lines cannot hold, shows the rules of its
+    // rows, as the lines' rules always were.
+    if (!holds_mix(p.file, p.rules, 0)) return dtd2str(p.rules) + "\n\n";
+    return dtd2str(Scheme_util::dtd_t(Scheme_util::untag_all_but_colu_t(t), true)) + "\n\n";
+  }
+  const bool straight = straight_rows(p, horizontal);
+  std::string lines;
+  if (!straight) {
+    add_lines(p, t, horizontal);
+    lines = Util::left_trim(lines_of(horizontal, p.lines_t));
+  }
+  std::string out;
+  if (meta == "no") {
+    out = "\n\n";
+  } else {
+    if (meta != "normal") check_meta_readable(p.rules, horizontal ? "hsqh" : "hsq");
+    // The level name lines follow the lines' rules; the META block gives
+    // the rules of the table as it is, its tags of structures included:
+    // the reader builds it back from the lines by them.
+    const std::string names = scheme2segstrs(root_scheme(p.line_rules));
+    out = meta == "normal" ? Scheme_util::string_of_scheme(p.file) + " \n" + names + "\n\n"
+                           : "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n";
+  }
+  if (straight) {
+    append_trimmed_value_rows(out, *p.rows);
+    return out;
+  }
+  return out + lines;
+}
+
+}  // namespace Tabment2table

@@ -1,0 +1,346 @@
+// The token rules of the JSON reader. See json_lexer.hpp for the position
+// kept for messages. Both rules take the longest match; a double-quoted
+// piece that reads whole as one of the fixed patterns (bar, integer, true,
+// false, identifier, and in the typed dialect a decimal or a ratio) is that
+// token, any other quoted piece goes to the string rules.
+#include "io/json/json_lexer.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace Json_lexer {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
+bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
+
+size_t digits_from(std::string_view s, size_t i) {
+  size_t n = 0;
+  while (i + n < s.size() && is_digit(s[i + n])) ++n;
+  return n;
+}
+
+bool is_identifier(std::string_view s) {
+  if (s.empty() || !is_ident_start(s[0])) return false;
+  for (const char c : s)
+    if (!is_ident_char(c)) return false;
+  return true;
+}
+
+// An optional minus and one or more digits.
+bool is_integer_text(std::string_view s) {
+  const size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  return i < s.size() && digits_from(s, i) == s.size() - i;
+}
+
+// Two integer texts around a slash.
+bool is_ratio_text(std::string_view s) {
+  const size_t slash = s.find('/');
+  return slash != std::string_view::npos && is_integer_text(s.substr(0, slash)) &&
+         is_integer_text(s.substr(slash + 1));
+}
+
+// The bytes of one character starting at i: a whole UTF-8 sequence when it
+// is one, else the single byte.
+size_t char_length(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const size_t n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
+  if (n == 1 || i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hexadecimal digits after "\u" at i, or -1.
+int32_t hex4(std::string_view s, size_t i) {
+  if (i + 4 > s.size()) return -1;
+  int32_t v = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    const int h = hex_value(s[i + k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+int64_t count_return(std::string_view s) {
+  int64_t n = 0;
+  for (const char c : s) n += c == '\n' ? 1 : 0;
+  return n;
+}
+
+std::string sub(int64_t a, int64_t b, std::string_view s) {
+  const auto n = static_cast<int64_t>(s.size());
+  if (a < 0 || b < 0 || n < a + b) return {};
+  return std::string(s.substr(static_cast<size_t>(a), static_cast<size_t>(n - a - b)));
+}
+
+// ------------------------------------------------------------ positions
+
+void lexer::skip_blanks_and_lines() {
+  if (pos_ == 0 && s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = line_start_ = 3;  // a byte order mark
+  while (pos_ < s_.size()) {
+    const char c = s_[pos_];
+    if (c == ' ' || c == '\t') {
+      ++pos_;
+    } else if (c == '\n' || c == '\r') {
+      pos_ += c == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n' ? 2 : 1;
+      ++line_;
+      line_start_ = pos_;
+    } else {
+      return;
+    }
+  }
+}
+
+void lexer::skip_meta_block() {
+  skip_blanks_and_lines();
+  if (s_.substr(pos_, 6) != "<META!") return;
+  const size_t end = s_.find("!META>", pos_ + 6);
+  if (end == std::string_view::npos) return;
+  for (size_t i = pos_; i < end; ++i)
+    if (s_[i] == '\n') {
+      ++line_;
+      line_start_ = i + 1;
+    }
+  pos_ = end + 6;
+}
+
+token lexer::make(tok k, std::string text, bool quoted) const {
+  token t;
+  t.kind = k;
+  t.text = std::move(text);
+  t.quoted = quoted;
+  t.line = line_;
+  t.col = column();
+  t.lexeme = last_matched();
+  return t;
+}
+
+void lexer::unexpected(const char* rule, size_t at) {
+  last_ = at;
+  pos_ = at + char_length(s_, at);
+  throw Syntax_error{std::string(rule) + " Unexpected char: " + std::string(last_matched())};
+}
+
+size_t lexer::number_end(size_t from, bool& is_int) const {
+  size_t i = from;
+  if (i < s_.size() && s_[i] == '-') ++i;
+  const size_t d1 = digits_from(s_, i);
+  i += d1;
+  is_int = true;
+  if (i < s_.size() && s_[i] == '.') {
+    const size_t d2 = digits_from(s_, i + 1);
+    if (d1 + d2 == 0) return std::string_view::npos;
+    i += 1 + d2;
+    is_int = false;
+  } else if (d1 == 0) {
+    return std::string_view::npos;
+  }
+  if (i < s_.size() && (s_[i] == 'e' || s_[i] == 'E')) {
+    size_t k = i + 1;
+    if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
+    const size_t d3 = digits_from(s_, k);
+    if (d3 > 0) {
+      i = k + d3;
+      is_int = false;
+    }
+  }
+  return i;
+}
+
+// ------------------------------------------------------------- strings
+
+std::string lexer::read_string(const char* rule) {
+  std::string body;
+  while (true) {
+    size_t q = pos_;
+    while (q < s_.size() && s_[q] != '"' && s_[q] != '\\') ++q;
+    body.append(s_.data() + pos_, q - pos_);
+    if (q > pos_) last_ = pos_;
+    pos_ = q;
+    if (q >= s_.size() || (s_[q] == '\\' && q + 1 >= s_.size()))
+      throw Syntax_error{std::string(rule) + " String is not terminated"};
+    if (s_[q] == '"') {
+      ++pos_;
+      return body;
+    }
+    last_ = q;
+    const char e = s_[q + 1];
+    pos_ = q + 2;
+    switch (e) {
+      case '/': body += '/'; continue;
+      case '\\': body += '\\'; continue;
+      case '"': body += '"'; continue;
+      case 'b': body += '\b'; continue;
+      case 'f': body += '\f'; continue;
+      case 'n': body += '\n'; continue;
+      case 'r': body += '\r'; continue;
+      case 't': body += '\t'; continue;
+      case 'u': break;
+      default:
+        pos_ = q + 1;
+        throw Syntax_error{std::string(rule) + " Illegal string character: \\"};
+    }
+    // \uXXXX, a high surrogate only with its low surrogate after it.
+    const int32_t hi = hex4(s_, q + 2);
+    int32_t cp = hi;
+    size_t end = q + 6;
+    if (hi >= 0xD800 && hi <= 0xDBFF && s_.substr(end, 2) == "\\u") {
+      const int32_t lo = hex4(s_, end + 2);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        cp = 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
+        end += 6;
+      }
+    }
+    if (cp < 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      pos_ = std::min(s_.size(), q + 6);
+      throw Syntax_error{std::string(rule) + " Illegal string character: " + std::string(last_matched())};
+    }
+    append_utf8(body, static_cast<uint32_t>(cp));
+    pos_ = end;
+  }
+}
+
+bool lexer::quoted_pattern(bool typed, token& out) {
+  const size_t close = s_.find('"', pos_ + 1);
+  if (close == std::string_view::npos) return false;
+  const std::string_view in = s_.substr(pos_ + 1, close - pos_ - 1);
+  tok k;
+  if (in == "|") {
+    k = tok::BAR;
+  } else if (is_integer_text(in)) {
+    k = tok::INT;
+  } else if (in == "true" || in == "false") {
+    k = tok::BOOLEAN;
+  } else if (is_identifier(in)) {
+    k = tok::NAME;
+  } else if (typed && is_ratio_text(in)) {
+    k = tok::RATIO;
+  } else if (typed) {
+    bool is_int = false;
+    if (in.empty() || in[0] == 'e' || in[0] == 'E') return false;
+    const size_t end = number_end(pos_ + 1, is_int);
+    if (end != close) return false;
+    k = tok::FLOAT;
+  } else {
+    return false;
+  }
+  pos_ = close + 1;
+  out = make(k, std::string(in), true);
+  return true;
+}
+
+// --------------------------------------------------------------- tokens
+
+token lexer::read(bool typed) {
+  const char* rule = typed ? "<read1>" : "<read0>";
+  skip_blanks_and_lines();
+  last_ = pos_;
+  if (pos_ >= s_.size()) return make(tok::EOF_);
+  const char c = s_[pos_];
+  switch (c) {
+    case '{': ++pos_; return make(tok::L_BRACE);
+    case '}': ++pos_; return make(tok::R_BRACE);
+    case '[': ++pos_; return make(tok::L_BRACK);
+    case ']': ++pos_; return make(tok::R_BRACK);
+    case ':': ++pos_; return make(tok::COLON);
+    case ',': ++pos_; return make(tok::COMMA);
+    default: break;
+  }
+  if (c == '"') {
+    token t;
+    if (quoted_pattern(typed, t)) return t;
+    const size_t start = pos_;
+    return typed ? marked_string(start) : plain_string(start);
+  }
+  if (c == '-' || c == '.' || is_digit(c)) {
+    bool is_int = false;
+    const size_t end = number_end(pos_, is_int);
+    if (end == std::string_view::npos) unexpected(rule, pos_);
+    const size_t start = pos_;
+    pos_ = end;
+    return make(is_int ? tok::INT : tok::FLOAT, std::string(s_.substr(start, end - start)));
+  }
+  for (const auto& [word, k] : {std::pair<std::string_view, tok>{"true", tok::BOOLEAN},
+                                {"false", tok::BOOLEAN},
+                                {"null", tok::NULL_}}) {
+    if (s_.substr(pos_, word.size()) == word) {
+      pos_ += word.size();
+      return make(k, std::string(k == tok::BOOLEAN ? word : std::string_view()));
+    }
+  }
+  unexpected(rule, pos_);
+}
+
+token lexer::plain_string(size_t start) {
+  ++pos_;
+  std::string body = read_string("<read_string0>");
+  last_ = start;
+  return make(tok::STRING, std::move(body), true);
+}
+
+// A string value of the typed dialect: its opening mark says whether it is
+// a text (quote, backslash, quote), a word (quote, apostrophe) or an order
+// number (quote, dollar sign). A quoted piece without a mark can only be a
+// member name.
+token lexer::marked_string(size_t start) {
+  const std::string_view rest = s_.substr(pos_);
+  tok k = tok::STRING;
+  size_t mark = 1;
+  if (rest.substr(0, 3) == "\"\\\"") {
+    k = tok::TEXT;
+    mark = 3;
+  } else if (rest.substr(0, 2) == "\"'") {
+    k = tok::WORT;
+    mark = 2;
+  } else if (rest.substr(0, 2) == "\"$") {
+    k = tok::SNR;
+    mark = 2;
+  }
+  pos_ += mark;
+  std::string body = read_string("<read_string1>");
+  if (k == tok::WORT || k == tok::TEXT) {
+    const char end = k == tok::WORT ? '\'' : '"';
+    last_ = start;
+    if (body.empty() || body.back() != end)
+      throw Syntax_error{k == tok::WORT ? "<read_string1> String '" + body + " contains nonterminated WORT-value."
+                                        : "<read_string1> String " + body + " contains nonterminated TEXT-value."};
+    body.pop_back();
+  }
+  last_ = start;
+  return make(k, std::move(body), true);
+}
+
+}  // namespace Json_lexer

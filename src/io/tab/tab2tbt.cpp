@@ -1,0 +1,1616 @@
+// The table text reader: .tab and .tabh files and the inline table literals
+// of that form. The scheme line fixes the columns; every row is cut into
+// cells at the column starts and fed level by level into the table under
+// construction; then the column numbers are taken off, the cells typed and
+// the result shaped and named.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "io/text/maketbt_coltypes.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/tagging.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/scheme/columns.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_convert.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_read.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/value/value_text.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/util.hpp"
+#include "core/util/util_files.hpp"
+#include "io/tab/tab2tbt.hpp"
+
+#include "io/tab/tab2tbt_build.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
+#include "io/text/tab2tbt_text.hpp"
+
+namespace Tab2tbt {
+
+using namespace Types;
+using namespace Syntax;
+using build::node;
+using kind_t = build::node::kind_t;
+
+// ------------------------------------------------------------ text helpers
+
+namespace text {
+
+std::string file2string(const std::string& name) { return Util::read_file_inside(name); }
+
+std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
+  std::string x = x0;
+  std::string header = take_header(x);
+  return {std::move(header), std::move(x)};
+}
+
+std::string take_header(std::string& x) {
+  std::erase(x, '\r');
+  const size_t m = x.find("<META!");
+  std::string header;
+  size_t body = 0;
+  if (m != std::string::npos) {
+    const size_t e = x.find("!META>", m);
+    if (e == std::string::npos) Raise::index_out_of_bounds();
+    body = e + 6 + 1;
+    if (body > x.size()) Raise::sub();
+    header = x.substr(m + 6, e - m - 6);
+  } else {
+    const size_t nl = x.find('\n');
+    if (nl == std::string::npos) Raise::index_out_of_bounds();
+    header = x.substr(0, nl);
+    body = nl + 1;
+  }
+  x.erase(0, body);
+  return header;
+}
+
+dtd meta2ttd(const std::string& header) {
+  dtd d;
+  size_t pos = 0;
+  while (pos <= header.size()) {
+    size_t nl = header.find('\n', pos);
+    if (nl == std::string::npos) nl = header.size();
+    const std::string line = header.substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t bang = line.find('!');
+    if (line.empty() || bang == std::string::npos) continue;
+    const scheme s = Scheme_util::get_scheme(line.substr(bang + 1));
+    std::istringstream names(line.substr(0, bang));
+    for (std::string w; std::getline(names, w, ' ');) {
+      const std::string n = Util::trim(w);
+      if (!n.empty()) d.emplace_back(n, s);
+    }
+  }
+  return d;
+}
+
+namespace {
+
+// Parts of the scheme a rule gives when every name is replaced by its rule,
+// counted up to the limit; a name met again inside its own rule counts one.
+constexpr int64_t max_meta_size = int64_t{1} << 12;
+
+struct meta_sizes {
+  explicit meta_sizes(const dtd& d) : rules(d) {}
+  // The rules by name: a file may hold many thousands of them.
+  Scheme_util::Rule_finder rules;
+  std::map<std::string, int64_t> done;
+  std::set<std::string> open;
+
+  int64_t of_name(const std::string& n, int depth) {
+    if (const auto it = done.find(n); it != done.end()) return it->second;
+    const scheme r = rules.type_n(n);
+    if (r.kind() == scheme_kind::Empty_s || !open.insert(n).second) return 1;
+    const int64_t k = std::min(max_meta_size + 1, 1 + of(r, depth + 1));
+    open.erase(n);
+    done.emplace(n, k);
+    return k;
+  }
+
+  int64_t of(const scheme& s, int depth) {
+    check_depth(depth, "META");
+    switch (s.kind()) {
+      case scheme_kind::Inj: return of_name(s.inj_name(), depth + 1);
+      case scheme_kind::Coll_s: return std::min(max_meta_size + 1, 1 + of(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        int64_t k = 1;
+        for (const scheme& m : s.schemes()) k = std::min(max_meta_size + 1, k + of(m, depth + 1));
+        return k;
+      }
+      default: return 1;
+    }
+  }
+};
+
+}  // namespace
+
+void check_meta_size(const dtd& d, const std::string& header, const place* at) {
+  meta_sizes m(d);
+  for (const rule& r : d)
+    if (m.of_name(r.first, 0) > max_meta_size) {
+      const std::optional<place> p = rule_place(at, header, r.first);
+      throw Fehler(refusal(p ? &*p : nullptr, "Die META-Regeln ergeben ein zu grosses Schema (" + r.first + ")"));
+    }
+}
+
+std::string refusal(const place* at, const std::string& cause) {
+  if (at == nullptr) return cause;
+  return at->source + ", Zeile " + std::to_string(at->line) + ": " + cause;
+}
+
+std::optional<place> rule_place(const place* at, const std::string& header, const std::string& n) {
+  if (at == nullptr) return std::nullopt;
+  place p = *at;
+  size_t pos = 0;
+  for (int64_t k = 0; pos <= header.size(); ++k) {
+    size_t nl = header.find('\n', pos);
+    if (nl == std::string::npos) nl = header.size();
+    const std::string_view line = std::string_view(header).substr(pos, nl - pos);
+    pos = nl + 1;
+    const size_t bang = line.find('!');
+    if (bang == std::string_view::npos) continue;
+    // The names before "!", separated by blanks.
+    std::string_view names = line.substr(0, bang);
+    while (!names.empty()) {
+      const size_t b = names.find_first_not_of(" \t");
+      if (b == std::string_view::npos) break;
+      names.remove_prefix(b);
+      const size_t e = std::min(names.find_first_of(" \t"), names.size());
+      if (names.substr(0, e) == n) {
+        p.line += k;
+        return p;
+      }
+      names.remove_prefix(e);
+    }
+  }
+  return p;
+}
+
+int64_t line_ends(std::string_view s) { return static_cast<int64_t>(std::count(s.begin(), s.end(), '\n')); }
+
+namespace {
+
+bool is_cell_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+}  // namespace
+
+std::string_view trim_cell(std::string_view s) {
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool cell_needs_quotes(std::string_view text) {
+  return text.empty() || is_cell_blank(static_cast<unsigned char>(text.front())) ||
+         is_cell_blank(static_cast<unsigned char>(text.back())) || text.front() == '"' || text == "_";
+}
+
+bool quoted_cell(std::string_view cell, std::string& inner) {
+  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
+  std::string out;
+  out.reserve(cell.size() - 2);
+  for (size_t i = 1; i + 1 < cell.size(); ++i) {
+    if (cell[i] == '"') {
+      if (i + 2 >= cell.size() || cell[i + 1] != '"') return false;
+      ++i;
+    }
+    out += cell[i];
+  }
+  if (!cell_needs_quotes(out)) return false;
+  inner = std::move(out);
+  return true;
+}
+
+value cell_value(const std::string& text, const std::string& type) {
+  if (type == "WORT" && std::all_of(text.begin(), text.end(), [](char c) {
+        return is_cell_blank(static_cast<unsigned char>(c));
+      }))
+    return Stringi_v(text);
+  return Value_util::text2value(text, type);
+}
+
+void check_utf8(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    size_t len = 1;
+    if (b >= 0x80) {
+      if (b >= 0xF0 && b < 0xF8) len = 4;
+      else if (b >= 0xE0) len = 3;
+      else if (b >= 0xC0) len = 2;
+      else len = 0;
+      bool ok = len > 0 && b < 0xF8 && i + len <= line.size();
+      for (size_t j = 1; ok && j < len; ++j)
+        ok = (static_cast<unsigned char>(line[i + j]) & 0xC0) == 0x80;
+      if (!ok)
+        throw Failure("[UTF8_Util] Error: \"" + std::string(line) + "\" is not a valid UTF8 String.");
+    }
+    i += len;
+  }
+}
+
+std::vector<size_t> char_offsets(std::string_view s) {
+  std::vector<size_t> o;
+  o.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) o.push_back(i);
+  o.push_back(s.size());
+  return o;
+}
+
+std::vector<size_t> column_starts(const std::string& z, const std::vector<std::string>& headers,
+                                  const place* at) {
+  const std::vector<size_t> offs = char_offsets(z);
+  std::vector<size_t> starts;
+  size_t pbyte = 0;
+  size_t lead = 0;
+  for (const std::string& h : headers) {
+    const size_t q = z.find(h, pbyte);
+    if (q == std::string::npos)
+      throw Fehler(refusal(at, "Spaltenname " + h + " fehlt in der Schemazeile"));
+    const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
+    // What stands before the first name opens groups ("(A ,B  l),C  l",
+    // "(X ,Y  ?),Bl l") and belongs to no column: the header line is wider
+    // by it, and the rows begin their first column at the line's start.
+    if (starts.empty()) lead = qchar;
+    starts.push_back(qchar - lead);
+    pbyte = q + h.size();
+  }
+  return starts;
+}
+
+std::vector<std::string> cell_words(std::string_view txt) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < txt.size()) {
+    if (txt[p] == ' ') {
+      ++p;
+      continue;
+    }
+    if (txt[p] == '"') {
+      // A quoted word: up to the next single double quote; a doubled one
+      // stands for itself.
+      std::string w;
+      size_t q = p + 1;
+      bool closed = false;
+      for (; q < txt.size(); ++q) {
+        if (txt[q] != '"') {
+          w += txt[q];
+        } else if (q + 1 < txt.size() && txt[q + 1] == '"') {
+          w += '"';
+          ++q;
+        } else {
+          closed = true;
+          break;
+        }
+      }
+      if (closed && (q + 1 == txt.size() || txt[q + 1] == ' ')) {
+        out.push_back(std::move(w));
+        p = q + 1;
+        continue;
+      }
+    }
+    size_t q = txt.find(' ', p);
+    if (q == std::string_view::npos) q = txt.size();
+    out.emplace_back(txt.substr(p, q - p));
+    p = q;
+  }
+  return out;
+}
+
+int64_t char_count(const std::string& s) {
+  int64_t n = 0;
+  for (const char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string drop_last_chars(const std::string& s, int64_t n) {
+  const int64_t len = char_count(s);
+  if (len < n) Raise::sub();
+  // Position of the first byte of character len - n.
+  int64_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) == 0x80) continue;
+    if (chars == len - n) return s.substr(0, i);
+    ++chars;
+  }
+  return s;
+}
+
+
+}  // namespace text
+
+// ------------------------------------------------------- level rules (rows)
+
+scheme to_l(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym() == S1 ? S1 : List, to_l(s.coll_elem()));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& x : s.schemes()) l.push_back(to_l(x));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+int coll_cnt(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: return 1 + coll_cnt(s.coll_elem());
+    case scheme_kind::Tuple_s: {
+      int n = 0;
+      for (const scheme& x : s.schemes()) n += coll_cnt(x);
+      return n;
+    }
+    case scheme_kind::Alternate_s: {
+      int n = 0;
+      for (const scheme& x : s.schemes()) n += coll_cnt(x) + 1;
+      return n;
+    }
+    default: return 0;
+  }
+}
+
+scheme scheme_hl(int n, const scheme& s0) {
+  scheme s = s0;
+  size_t from = 0;  // members of a tuple or alternate before this one are passed
+  while (n > 0) {
+    if (s.kind() == scheme_kind::Coll_s) {
+      --n;
+      s = scheme(s.coll_elem());
+      from = 0;
+      continue;
+    }
+    const bool tup = s.kind() == scheme_kind::Tuple_s;
+    const bool alt = s.kind() == scheme_kind::Alternate_s;
+    if ((!tup && !alt) || from >= s.schemes().size()) throw Fehler("Fehler in scheme_hl");
+    const scheme h = s.schemes()[from];
+    const int c = coll_cnt(h);
+    if (tup && n <= c) {
+      s = h;
+      from = 0;
+    } else if (alt && n <= c + 1) {
+      --n;
+      s = h;
+      from = 0;
+    } else {
+      n -= tup ? c : c + 1;
+      ++from;
+      if (from >= s.schemes().size()) throw Fehler("Fehler in scheme_hl");
+    }
+  }
+  if (from == 0) return s;
+  // The rest of a tuple or alternate, from the member reached on.
+  std::vector<scheme> rest(s.schemes().begin() + static_cast<std::ptrdiff_t>(from), s.schemes().end());
+  return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(rest)) : Alternate_s(std::move(rest));
+}
+
+int first_feld(const scheme& s) {
+  if (s.kind() == scheme_kind::Inj) return static_cast<int>(Scheme_util::int_of_colu(s.inj_name()));
+  if (s.kind() != scheme_kind::Tuple_s) return 0;
+  for (const scheme& m : s.schemes())
+    if (m.kind() == scheme_kind::Inj) return static_cast<int>(Scheme_util::int_of_colu(m.inj_name()));
+  return 0;
+}
+
+namespace {
+
+// An optional part that its first value may key: an optional single value
+// ("A?"), or an optional tuple whose first member is a value ("(X,Y)?",
+// a pair named by a rule).
+bool is_optional_name(const scheme& s) {
+  if (s.kind() != scheme_kind::Coll_s || s.coll_sym() != S1) return false;
+  const scheme& e = s.coll_elem();
+  return e.kind() == scheme_kind::Inj ||
+         (e.kind() == scheme_kind::Tuple_s && !e.schemes().empty() && e.schemes().front().kind() == scheme_kind::Inj);
+}
+
+// The column of the first value of such an optional part.
+int optional_value_column(const scheme& s) {
+  const scheme& e = s.coll_elem();
+  const scheme& v = e.kind() == scheme_kind::Inj ? e : e.schemes().front();
+  return static_cast<int>(Scheme_util::int_of_colu(v.inj_name()));
+}
+
+// A collection, or a tuple of such schemes (the empty tuple included).
+bool only_colls(const scheme& s) {
+  if (s.kind() == scheme_kind::Coll_s) return true;
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), only_colls);
+}
+
+// A row of collections only, an optional single value or optional pair
+// among them ("A?,Bl", "Bl,A?", "P?,Bl" with P a pair): as no value keys it,
+// the first value of its first such optional part does. The table text
+// marks the start of a row whose optional key is absent with "_" in that
+// value's cell (the text "_" itself stands in double quotes), since a line
+// with an empty key continues the row before.
+bool is_optional_keyed(const scheme& s) {
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  const auto& m = s.schemes();
+  return std::all_of(m.begin(), m.end(), [](const scheme& x) { return x.kind() == scheme_kind::Coll_s; }) &&
+         std::any_of(m.begin(), m.end(), is_optional_name);
+}
+
+// The column of the optional value that keys such a row; 0 for any other
+// scheme.
+int optional_key(const scheme& s) {
+  if (!is_optional_keyed(s)) return 0;
+  const auto k = std::find_if(s.schemes().begin(), s.schemes().end(), is_optional_name);
+  return optional_value_column(*k);
+}
+
+// The key column of a level s of the column scheme c (0 for none), and
+// whether it is an optional value's: a row of collections that is an
+// element of a list (not of an optional collection) is keyed by its optional
+// single value.
+struct level_key {
+  int column = 0;
+  bool optional = false;
+};
+
+level_key key_of_level(const scheme& s, const scheme& c, size_t columns) {
+  const int first = first_feld(s);
+  int opt = first == 0 && Scheme_util::is_inn_coll_s(Coll_s(List, s), c) ? optional_key(s) : 0;
+  if (opt < 0 || static_cast<size_t>(opt) > columns) opt = 0;
+  return opt > 0 ? level_key{opt, true} : level_key{first, false};
+}
+
+// Whether some collection in s holds rows keyed by an optional value.
+bool holds_optional_keyed(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return is_optional_keyed(s.coll_elem()) || holds_optional_keyed(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), holds_optional_keyed);
+    default: return false;
+  }
+}
+
+// Whether a collection of nothing ("()l") stands anywhere in s.
+bool holds_coll_of_nothing(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s || holds_coll_of_nothing(s.coll_elem());
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), holds_coll_of_nothing);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool is_coll_coll(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Coll_s: {
+      // Rows of collections with an optional single value among them
+      // ("A?,Bl l") are keyed by that value (optional_key); in an optional
+      // collection they make no rows of their own and key nothing.
+      const scheme& e = s.coll_elem();
+      const bool keyed = s.coll_sym() != S1 && e.kind() == scheme_kind::Tuple_s &&
+                         std::any_of(e.schemes().begin(), e.schemes().end(), is_optional_name);
+      return (only_colls(e) && !keyed) || is_coll_coll(e);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(), is_coll_coll);
+    default: return false;
+  }
+}
+
+Tabment occupy_hl(const scheme& s, const std::vector<Tabment>& row) {
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return Empty_t;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s: throw Fehler("occupy_hl");
+    case scheme_kind::Inj:
+      for (const Tabment& c : row) {
+        if (c.kind() != tbt_kind::Tag0 || c.tag_name() != s.inj_name()) continue;
+        if (c.tag_tbt().kind() == tbt_kind::Empty_t) return Tag0(s.inj_name(), El_tab(String_v("")));
+        return c;
+      }
+      return Empty_t;
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (s.coll_sym() == List && e.kind() == scheme_kind::Inj) {
+        for (const Tabment& c : row)
+          if (c.kind() == tbt_kind::Coll_t && c.coll_sym() == List &&
+              c.coll_scheme().kind() == scheme_kind::Inj && c.coll_scheme().inj_name() == e.inj_name())
+            return c;
+        return Coll_t(List, e, Empty_c);
+      }
+      return Coll_t(s.coll_sym() == S1 ? S1 : List, e, Empty_c);
+    }
+    case scheme_kind::Tuple_s: {
+      std::vector<Tabment> out;
+      out.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) {
+        if (m.kind() == scheme_kind::Coll_s && m.coll_sym() == List &&
+            m.coll_elem().kind() == scheme_kind::Inj)
+          out.push_back(Coll_t(List, m.coll_elem(), Empty_c));
+        else
+          out.push_back(occupy_hl(m, row));
+      }
+      return Tuple_t(std::move(out));
+    }
+    case scheme_kind::Alternate_s: return Alternate_t(s.schemes(), Empty_t);
+  }
+  return Empty_t;
+}
+
+Tabment sub_to_alternate(const std::vector<scheme>& l, const Tabment& x) {
+  const scheme sx = Tab_tree::type_t(x);
+  for (const scheme& a : l)
+    if (generic_equal(a, sx)) return x;
+  for (const scheme& a : l)
+    if (a.kind() == scheme_kind::Coll_s && generic_equal(a.coll_elem(), sx))
+      return Coll_t(a.coll_sym(), a.coll_elem(), One_c(x));
+  Trace::err_text() << "error in sub_to_alternate" << std::endl;
+  return Empty_t;
+}
+
+// ------------------------------------------------ the table under construction
+
+namespace build {
+
+node thaw(const Tabment& t, int depth) {
+  check_depth(depth, "tab2tbt");
+  node n;
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      n.kind = kind_t::Tuple;
+      for (const Tabment& m : t.tuple()) n.members.push_back(thaw(m, depth + 1));
+      return n;
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Tree_c) break;
+      n.kind = kind_t::Coll;
+      n.sym = t.coll_sym();
+      n.s = t.coll_scheme();
+      const std::vector<Tabment> elems = Types_util::tabc_to_list(t.coll_contents());
+      // Bare values under a two-name element scheme: a horizontal value list.
+      const scheme& s = n.s;
+      n.line_order = !elems.empty() && elems.front().kind() == tbt_kind::Tag0 &&
+                     s.kind() == scheme_kind::Tuple_s && s.schemes().size() == 2 &&
+                     s.schemes()[0].kind() == scheme_kind::Inj && s.schemes()[1].kind() == scheme_kind::Inj;
+      if (n.line_order) {
+        for (const Tabment& e : elems) n.members.push_back(thaw(e, depth + 1));
+      } else {
+        for (auto it = elems.rbegin(); it != elems.rend(); ++it) n.members.push_back(thaw(*it, depth + 1));
+      }
+      return n;
+    }
+    case tbt_kind::Alternate_t:
+      n.kind = kind_t::Alt;
+      n.alts = t.alt_schemes();
+      n.members.push_back(thaw(t.alt_tbt(), depth + 1));
+      return n;
+    default: break;
+  }
+  n.leaf = t;
+  return n;
+}
+
+Tabment freeze(const node& n, bool newest_first, int depth) {
+  check_depth(depth, "tab2tbt");
+  switch (n.kind) {
+    case kind_t::Leaf: return n.leaf;
+    case kind_t::Tuple: {
+      std::vector<Tabment> l;
+      l.reserve(n.members.size());
+      for (const node& m : n.members) l.push_back(freeze(m, newest_first, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case kind_t::Coll: {
+      std::vector<Tabment> l;
+      l.reserve(n.count());
+      l.insert(l.end(), n.settled.begin(), n.settled.end());
+      for (const node& m : n.members) l.push_back(freeze(m, newest_first, depth + 1));
+      if (newest_first && !n.line_order) std::reverse(l.begin(), l.end());
+      if (l.empty()) return Coll_t(n.sym, n.s, Empty_c);
+      if (l.size() == 1) return Coll_t(n.sym, n.s, One_c(l.front()));
+      const auto k = static_cast<int64_t>(l.size());
+      return Coll_t(n.sym, n.s, List_c(clist{k, std::move(l)}));
+    }
+    case kind_t::Alt: return Alternate_t(n.alts, freeze(n.members.front(), newest_first, depth + 1));
+  }
+  return Empty_t;
+}
+
+void append(node& coll, node elem, bool settle) {
+  if (!settle) {
+    coll.members.push_back(std::move(elem));
+    return;
+  }
+  for (const node& m : coll.members) coll.settled.push_back(freeze(m, false));
+  coll.members.clear();
+  if (elem.kind == kind_t::Leaf) coll.settled.push_back(elem.leaf);
+  else coll.members.push_back(std::move(elem));
+}
+
+node* newest(node& coll) { return coll.members.empty() ? nullptr : &coll.members.back(); }
+
+}  // namespace build
+
+namespace {
+
+// The column number of the first name of a scheme's names; Failure "hd"
+// when there is none.
+int64_t first_col(const std::vector<std::string>& names) {
+  if (names.empty()) Raise::hd();
+  return Scheme_util::int_of_colu(names.front());
+}
+
+// The first leaf name of a node (the first name of its scheme).
+bool first_name(const node& n, std::string& out) {
+  switch (n.kind) {
+    case kind_t::Leaf: {
+      const std::vector<std::string> l = Scheme_util::names_s(Tab_tree::type_t(n.leaf));
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+    case kind_t::Tuple:
+      for (const node& m : n.members)
+        if (first_name(m, out)) return true;
+      return false;
+    case kind_t::Coll: {
+      const std::vector<std::string> l = Scheme_util::names_s(n.s);
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+    case kind_t::Alt: {
+      const std::vector<std::string> l = Scheme_util::names_s(Alternate_s(n.alts));
+      if (l.empty()) return false;
+      out = l.front();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_inj_list(const node& n, const std::string& name) {
+  return n.kind == kind_t::Coll && n.sym == List && n.s.kind() == scheme_kind::Inj &&
+         n.s.inj_name() == name;
+}
+
+// Adds the level value x (its scheme sx) into acc, in place; the rules of
+// add_hl with the lists held oldest first.
+void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
+  check_depth(depth, "add_hl");
+  if (x.kind() == tbt_kind::Empty_t) return;
+  // A one-column list joins the list of the same name.
+  if (x.kind() == tbt_kind::Coll_t && x.coll_sym() == List &&
+      x.coll_scheme().kind() == scheme_kind::Inj && is_inj_list(acc, x.coll_scheme().inj_name())) {
+    const std::vector<Tabment> xs = Types_util::tabc_to_list(x.coll_contents());
+    for (auto it = xs.rbegin(); it != xs.rend(); ++it) build::append(acc, build::thaw(*it, depth + 1), settle);
+    return;
+  }
+  switch (acc.kind) {
+    case kind_t::Tuple: {
+      std::vector<node>& l = acc.members;
+      if (l.empty()) return;
+      const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
+      size_t i = 0;
+      for (; i + 1 < l.size(); ++i) {
+        std::string n;
+        bool found = false;
+        for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
+        // No later member has a column of its own (a list of nothing
+        // ends the row): the value belongs to this one.
+        if (!found) break;
+        if (k < Scheme_util::int_of_colu(n)) break;
+      }
+      add_into(x, sx, l[i], settle, depth + 1);
+      return;
+    }
+    case kind_t::Coll: {
+      const size_t n = acc.count();
+      const bool same = generic_equal(sx, acc.s);
+      if (acc.sym == S1) {
+        if (n == 1) {
+          if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
+          if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+        } else if (n == 0 && same) {
+          acc.members.push_back(build::thaw(x, depth + 1));
+        }
+        return;
+      }
+      if (acc.sym != List) return;
+      const bool list_of_lists =
+          acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
+      if (list_of_lists && n == 1) {
+        if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+        return;
+      }
+      if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
+        node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
+        add_into(x, sx, inner, settle, depth + 1);
+        acc.members.push_back(std::move(inner));
+        return;
+      }
+      if (n == 0 || same) {
+        if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+        return;
+      }
+      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+      return;
+    }
+    case kind_t::Alt: {
+      node& t = acc.members.front();
+      if (t.is_empty_leaf()) {
+        t = build::thaw(x, depth + 1);
+      } else if (t.kind == kind_t::Coll && t.count() == 0) {
+        t = build::thaw(sub_to_alternate(acc.alts, x), depth + 1);
+      } else {
+        add_into(x, sx, t, settle, depth + 1);
+      }
+      return;
+    }
+    case kind_t::Leaf: return;
+  }
+}
+
+}  // namespace
+
+Tabment add_hl(const Tabment& x, const Tabment& acc) {
+  node n = build::thaw(acc);
+  add_into(x, Tab_tree::type_t(x), n, false, 0);
+  return build::freeze(n, true);
+}
+
+// ------------------------------------------------------------- row reading
+
+namespace {
+
+struct column {
+  std::string name;   // column name, with its number
+  size_t start = 0;   // first character
+  bool multi = false; // a one-name list of the .tabh form
+  bool optional = false; // an optional value of the .tabh form
+  bool optional_key = false;  // the optional value that keys its row
+};
+
+// Cuts one line into its cells. starts are in characters; the last column
+// runs to the end of the line.
+// started: per column, whether an optional key's cell holds "_", the start
+// of a row whose key is absent.
+std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols,
+                             std::vector<char>& started) {
+  text::check_utf8(line);
+  // Byte offset of character c, clipped to the end of the line.
+  const bool ascii = std::all_of(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::vector<size_t> offs;
+  if (!ascii) offs = text::char_offsets(line);
+  const size_t nchars = ascii ? line.size() : offs.size() - 1;
+  const auto byte_at = [&](size_t c) {
+    if (c >= nchars) return line.size();
+    return ascii ? c : offs[c];
+  };
+  std::vector<Tabment> row;
+  row.reserve(cols.size());
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const size_t a = byte_at(cols[k].start);
+    const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
+    std::string txt(text::trim_cell(line.substr(a, b - a)));
+    const std::string& c = cols[k].name;
+    started[k] = cols[k].optional_key && txt == "_";
+    if (started[k]) {
+      row.push_back(Tag0(c, Empty_t));
+      continue;
+    }
+    if (!cols[k].multi) {
+      // A text in double quotes is the text inside, even an empty one.
+      bool quoted = text::quoted_cell(txt, txt);
+      if (!quoted && cols[k].optional && !txt.empty() && txt.front() == '"') {
+        // The .tabh form writes an optional value as the word of a
+        // collection: a text with blanks stands in double quotes.
+        std::vector<std::string> words = text::cell_words(txt);
+        if (words.size() == 1) {
+          txt = std::move(words.front());
+          quoted = true;
+        }
+      }
+      row.push_back(txt.empty() && !quoted ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
+      continue;
+    }
+    std::vector<Tabment> words;  // newest first: the last word leads
+    for (std::string& w : text::cell_words(txt)) words.push_back(Tag0(c, El_tab(String_v(std::move(w)))));
+    std::reverse(words.begin(), words.end());
+    if (words.empty()) row.push_back(Tag0(c, Empty_t));
+    else if (words.size() == 1) row.push_back(Coll_t(List, Inj(c), One_c(words.front())));
+    else {
+      const auto m = static_cast<int64_t>(words.size());
+      row.push_back(Coll_t(List, Inj(c), List_c(clist{m, std::move(words)})));
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = c.coll_elem();
+  if (is_coll_coll(x))
+    throw Fehler(
+        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
+        "noch nicht ausgewertet werden");
+  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
+                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
+                             : Coll_t(List, x, Empty_c));
+  const std::vector<std::string> names = Scheme_util::names_s(c);
+  const std::vector<std::string> headers = Scheme_util::names_s(r);
+  const std::vector<size_t> starts = text::column_starts(z, headers);
+  std::vector<column> cols(names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    cols[k].name = names[k];
+    cols[k].start = starts[k];
+    cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
+    cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
+  }
+  const int n_levels = coll_cnt(c);
+  struct level {
+    scheme s;
+    int key;
+    scheme s_multi;  // the scheme occupied in the .tabh form
+    bool optional_key = false;  // key is an optional value ("_" starts a row)
+  };
+  std::vector<level> levels;
+  for (int l = 2; l <= n_levels; ++l) {
+    const scheme s = scheme_hl(l, c);
+    // (A row beside a collection of nothing has one name too, and is no
+    // list of single values.)
+    const bool multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, s), c) &&
+                       Scheme_util::names_s(s).size() == 1 && !holds_coll_of_nothing(s);
+    const level_key k = key_of_level(s, c, cols.size());
+    if (k.optional) cols[static_cast<size_t>(k.column - 1)].optional_key = true;
+    levels.push_back({s, k.column, multi ? Coll_s(List, s) : s, k.optional});
+  }
+  const auto line_at = [&](size_t pos) {
+    const size_t nl = b.find('\n', pos);
+    return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
+  };
+  std::vector<char> started(cols.size(), 0);
+  {
+    const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols, started));
+    add_into(v, Tab_tree::type_t(v), acc, true, 0);
+  }
+  size_t pos = 0;
+  while (b.size() - pos > 1) {
+    const std::string_view line = line_at(pos);
+    const std::vector<Tabment> row = cut_row(line, cols, started);
+    for (const level& lv : levels) {
+      if (lv.key > 0) {
+        const auto k = static_cast<size_t>(lv.key - 1);
+        if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
+      }
+      const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
+      add_into(v, Tab_tree::type_t(v), acc, true, 0);
+    }
+    pos += line.size();
+    if (pos < b.size()) ++pos;  // the line end
+  }
+  // The lists are held oldest first, so freezing them gives the order of the
+  // lines, as normalising and reversing the newest-first lists would.
+  return Tab_oper::norm_t(build::freeze(acc, false));
+}
+
+// ------------------------------------------------------------- table text
+
+namespace {
+
+// META content, scheme line and body of a table text without carriage
+// returns, as views into it (see meta_schema_prim).
+struct table_text {
+  std::string_view meta;
+  std::string_view line;
+  std::string_view body;
+};
+
+table_text split_table_text(std::string_view x) {
+  table_text out;
+  std::string_view rest = x;
+  if (x.size() > 5 && x.compare(0, 6, "<META!") == 0) {
+    // The META block starts the text; its content ends at the first
+    // "!META>", and one more character is dropped after that.
+    const size_t e = x.find("!META>");
+    if (e == std::string_view::npos) Raise::index_out_of_bounds();
+    const size_t body = e + 6 + 1;
+    if (body > x.size()) Raise::sub();
+    out.meta = x.substr(6, e - 6);
+    rest = x.substr(body);
+  }
+  size_t p = 0;
+  while (p < rest.size() && (rest[p] == ' ' || rest[p] == '\t' || rest[p] == '\n')) ++p;
+  const size_t nl = rest.find('\n', p);
+  if (nl == std::string_view::npos) Raise::not_found();
+  out.line = rest.substr(p, nl - p);
+  out.body = rest.substr(nl);
+  return out;
+}
+
+}  // namespace
+
+std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::string& x0) {
+  const std::string x = Util::char_omit(x0, '\r');
+  const table_text t = split_table_text(x);
+  return {std::string(t.meta), std::string(t.line), std::string(t.body)};
+}
+
+namespace {
+
+Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
+  check_depth(depth, "fix_el_type");
+  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        return Tag0(t.tag_name(), rec(u));
+      const scheme s = Scheme_util::type_n(t.tag_name(), d);
+      if (s.kind() == scheme_kind::Inj)
+        return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
+      if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
+      throw Fehler("fix_el_type 0");
+    }
+  }
+  return t;
+}
+
+Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
+  check_depth(depth, "correct_type0_t");
+  const auto rec = [&](const Tabment& x) { return correct_type0(f, x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        throw Fehler(":correct_type0_t:");
+      const std::string& txt = u.el().as_text();
+      if (f(t.tag_name()) == "MIXE") return Tag0(t.tag_name(), Value_util::suggest_El_tab(txt));
+      return Tag0(t.tag_name(), El_tab(Value_util::string2value(f(t.tag_name()), txt)));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+// The typings below are each timed as one typing step (see timed_typing).
+Tabment fix_el_type(const Tabment& t, const dtd& d) {
+  return Value_util::timed_typing([&] { return fix_el(t, d, 0); });
+}
+Tabment correct_type0_t(const type_fun& f, const Tabment& t) {
+  return Value_util::timed_typing([&] { return correct_type0(f, t, 0); });
+}
+
+Tabment empty_tup(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Empty_s: return Empty_t;
+    case scheme_kind::Inj: return Tag0(s.inj_name(), Empty_t);
+    case scheme_kind::Coll_s: return Coll_t(s.coll_sym(), s.coll_elem(), Empty_c);
+    case scheme_kind::Tuple_s: {
+      std::vector<Tabment> l;
+      l.reserve(s.schemes().size());
+      for (const scheme& m : s.schemes()) l.push_back(empty_tup(m));
+      return Tuple_t(std::move(l));
+    }
+    default: throw Fehler("empty_tup");
+  }
+}
+
+namespace {
+
+// The lists of values of every column: t restructured into one list per
+// name, in name order.
+std::vector<std::vector<Tabment>> column_lists(const Tabment& t, const std::vector<std::string>& names) {
+  std::vector<scheme> cols;
+  for (const std::string& n : names) cols.push_back(Coll_s(List, Inj(n)));
+  const std::vector<Tabment> parts = Scheme_util::elim_tup_t(Stroke::gib_s(t, Tuple_s(cols)));
+  std::vector<std::vector<Tabment>> out;
+  for (const Tabment& p : parts) {
+    if (p.kind() != tbt_kind::Coll_t) throw Fehler(":ctoftab:");
+    out.push_back(Types_util::tabc_to_list(p.coll_contents()));
+  }
+  return out;
+}
+
+}  // namespace
+
+Tabment text2final_type_tab(const Tabment& t) {
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t));
+  std::vector<std::string> types;
+  for (const auto& l : column_lists(t, names)) types.push_back(Maketbt::final_typ(Maketbt::ele_types(l)));
+  return correct_type0_t(
+      [&](const std::string& n) {
+        const int64_t k = Util::int_of_string(n.substr(0, 3));
+        if (k < 1 || static_cast<size_t>(k) > types.size()) Raise::index_out_of_bounds();
+        return types[static_cast<size_t>(k - 1)];
+      },
+      t);
+}
+
+Tabment text2final_type_tab_meta(const Tabment& t, const dtd& d) {
+  return correct_type0_t(
+      [&](const std::string& n) -> std::string {
+        const scheme s = Scheme_util::type_n(n.size() < 3 ? "" : n.substr(3), d);
+        if (s.kind() == scheme_kind::Mixe_s) return "MIXE";
+        if (s.kind() == scheme_kind::Inj) return s.inj_name();
+        throw Fehler("Donnerwetter");
+      },
+      t);
+}
+
+std::string read_tag(const std::string& x) {
+  if (x.empty()) Raise::index_out_of_bounds();
+  if (x[0] != '<') return "";
+  const size_t bang = x.find('!');
+  if (bang == std::string::npos) Raise::not_found();
+  return x.substr(1, bang - 1);
+}
+
+std::vector<std::pair<std::string, std::string>> tag_string_pairs(const std::string& x0) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string x = x0;
+  for (;;) {
+    const std::string g = read_tag(x);
+    if (g.empty()) {
+      out.emplace_back("", x);
+      return out;
+    }
+    const std::string close = "!" + g + ">";
+    const size_t l = g.size();
+    // The ">" of the first closing mark of g.
+    size_t j = std::string::npos;
+    for (size_t p = x.find('>'); p != std::string::npos; p = x.find('>', p + 1)) {
+      if (p + 1 >= l + 2 && x.compare(p + 1 - (l + 2), l + 2, close) == 0) {
+        j = p;
+        break;
+      }
+    }
+    if (j == std::string::npos) Raise::not_found();
+    if (j < 2 * l + 5) Raise::sub();
+    out.emplace_back(g, x.substr(l + 3, j - 2 * l - 5));
+    const size_t lt = x.find('<', j);
+    if (lt == std::string::npos) return out;
+    x = x.substr(lt);
+  }
+}
+
+namespace {
+
+// The reading scheme of the scheme line.
+bool is_opt_name(const scheme& s) {
+  return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// The scheme the rows of a scheme line s are read against: a list of its
+// one optional value, a list of the rows where s has values at its top (of
+// which there must be one), else s itself.
+scheme reading_scheme(const scheme& s) {
+  if (is_opt_name(s)) return Coll_s(List, s.coll_elem());
+  if (!Scheme_util::ele_comps_s(s).empty()) return Coll_s(List, s);
+  return s;
+}
+
+}  // namespace
+
+bool line_holds_coll_coll(const scheme& s) { return is_coll_coll(to_l(reading_scheme(s))); }
+
+namespace {
+
+// The column of an unnamed value is named by the value's type ("ZAHL",
+// "TEXT", ..., or "MIXE" for a column of mixed values). Taking off the column
+// numbers drops such a name, and with it the only hint of the cell's type, so
+// under META rules these cells are typed here, while they still carry it:
+// by their type name, or, for MIXE, by what the text suggests.
+Tabment type_unnamed_cells(const Tabment& t, int depth) {
+  check_depth(depth, "tab2tbt");
+  const auto rec = [depth](const Tabment& x) { return type_unnamed_cells(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Alternate_t: return Tab_oper::detail::with_alt(t, rec(t.alt_tbt()));
+    case tbt_kind::Coll_t:
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      return Tab_oper::detail::map_coll(t, t.coll_scheme(), rec);
+    case tbt_kind::Tag0: {
+      const Tabment& u = t.tag_tbt();
+      if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
+        return Tag0(t.tag_name(), rec(u));
+      const std::string& n = t.tag_name();
+      const std::string b = n.size() < 3 ? std::string() : n.substr(3);
+      if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
+      if (std::find(base_types.begin(), base_types.end(), b) == base_types.end()) return t;
+      return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
+    }
+  }
+  return t;
+}
+
+// The scheme with the name MIXE read as the scheme of mixed values: the
+// META block writes a collection of values of several types as "MIXE l",
+// and the rows read under that name are bare values of any type.
+scheme mixed_values(const scheme& s) {
+  switch (s.kind()) {
+    case scheme_kind::Inj: return s.inj_name() == "MIXE" ? Mixe_s : s;
+    case scheme_kind::Coll_s: {
+      const scheme e = mixed_values(s.coll_elem());
+      return e.node() == s.coll_elem().node() ? s : Coll_s(s.coll_sym(), e);
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      bool changed = false;
+      for (const scheme& m : s.schemes()) {
+        l.push_back(mixed_values(m));
+        changed = changed || l.back().node() != m.node();
+      }
+      if (!changed) return s;
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default: return s;
+  }
+}
+
+// A table of mixed values ("MIXE l" in the META rules, named or not): its
+// bare values of several types match no name, so the restructuring would
+// find none of them; the values read are the collection, with the symbol
+// the rules give it.
+std::optional<Tabment> mixed_table(const Tabment& t, const dtd& target) {
+  std::vector<std::string> names;
+  scheme root = Scheme_util::type_n("TABMENT", target);
+  while (root.kind() == scheme_kind::Inj && names.size() <= target.size()) {
+    names.push_back(root.inj_name());
+    root = Scheme_util::type_n(root.inj_name(), target);
+  }
+  if (root.kind() != scheme_kind::Coll_s || root.coll_elem().kind() != scheme_kind::Mixe_s) return std::nullopt;
+  // The rows: one list of values, in the column of the scheme line.
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& rows = t.coll_contents().one();
+  if (rows.kind() != tbt_kind::Coll_t || rows.coll_scheme().kind() != scheme_kind::Inj ||
+      rows.coll_scheme().inj_name() != "MIXE")
+    return std::nullopt;
+  const collsym c = root.coll_sym();
+  Tabment r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont([](const Tabment& x) { return x; }, c, rows.coll_contents()));
+  for (auto it = names.rbegin(); it != names.rend(); ++it) r = Tag0(*it, r);
+  return r;
+}
+
+// The collection symbols of the reading scheme, where it has sets or bags:
+// renaming by the scheme line names every value, the unnamed ones by their
+// type name; those names are taken off again.
+Tabment with_symbols(const scheme& r, Tabment t) {
+  if (!Scheme_util::contains_m_or_b_s(r)) return t;
+  return Maketbt::removeTag0(Tab_oper::rename_scheme_t(t, Coll_t(S1, r, Empty_c)));
+}
+
+// Whether the restructuring by names cannot give the rows back and the rows
+// are tagged by place instead (tagged_by_place): a name on two levels (an
+// inner column named like an outer one would take the outer values), or a
+// collection of nothing beside columns (restructured, it would gain an
+// element), or rows keyed by an optional value (restructured, a row whose
+// values are all absent would go). Columns of unnamed values are named by
+// their type ("A ,ZAHL ,ZAHL ,ZAHL l" of "P ! ZAHL,ZAHL,ZAHL"): two of
+// them are two columns of one name, which only their places tell apart.
+bool tag_by_place(const scheme& line) {
+  std::vector<std::string> names = Scheme_util::names_s(line);
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end() ||
+         holds_coll_of_nothing(line) || holds_optional_keyed(line);
+}
+
+// The number of components a member of a tuple of the rules spreads over
+// in a row: a tuple (named or not) its members', anything else one; 0 for
+// an empty tuple.
+size_t flat_width(const scheme& s, const dtd& target, int depth) {
+  check_depth(depth, "tab2tbt");
+  scheme m = s;
+  if (m.kind() == scheme_kind::Inj) {
+    const scheme r = Scheme_util::type_n(m.inj_name(), target);
+    if (r.kind() != scheme_kind::Empty_s) m = r;
+  }
+  if (m.kind() == scheme_kind::Inj && m.node() != s.node()) return flat_width(m, target, depth + 1);
+  if (m.kind() != scheme_kind::Tuple_s) return 1;
+  size_t w = 0;
+  for (const scheme& c : m.schemes()) w += flat_width(c, target, depth + 1);
+  return w;
+}
+
+// The table read (column numbers off, cells typed) tagged by the rules
+// place by place: the rules' scheme s, its structure names spelled out,
+// must be the scheme the rows were read under with the tags of structures
+// left out, as the table text writes it. A name of a structure becomes its
+// tag, every collection gets the rules' symbol and element scheme. Nothing
+// where the two differ: the restructuring by names then reads the rows.
+std::optional<Tabment> tagged_by_place(const Tabment& t, const scheme& s, const dtd& target, int depth) {
+  check_depth(depth, "tab2tbt");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      if (t.kind() == tbt_kind::Empty_t) return t;
+      return std::nullopt;
+    case scheme_kind::Mixe_s:
+      if (t.kind() == tbt_kind::El_tab) return t;
+      return std::nullopt;
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      const scheme r = Scheme_util::type_n(n, target);
+      if (r.kind() != scheme_kind::Empty_s) {
+        std::optional<Tabment> in = tagged_by_place(t, r, target, depth + 1);
+        if (!in) return std::nullopt;
+        return Tag0(n, std::move(*in));
+      }
+      // A value: named by its rule, or bare under its type's name.
+      if (t.kind() == tbt_kind::Tag0 && t.tag_name() == n) return t;
+      if (t.kind() == tbt_kind::El_tab && Tab_tree::type_v(t.el()) == n) return t;
+      return std::nullopt;
+    }
+    case scheme_kind::Coll_s: {
+      if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() == tabc_kind::Tree_c) return std::nullopt;
+      const collsym c = s.coll_sym();
+      if ((c == S1) != (t.coll_sym() == S1)) return std::nullopt;
+      bool fits = true;
+      const tabc k = Types_util::tabc_map_cont(
+          [&](const Tabment& e) {
+            std::optional<Tabment> x = fits ? tagged_by_place(e, s.coll_elem(), target, depth + 1) : std::nullopt;
+            fits = fits && x.has_value();
+            return x ? std::move(*x) : e;
+          },
+          c, t.coll_contents());
+      if (!fits) return std::nullopt;
+      return Coll_t(c, s.coll_elem(), k);
+    }
+    case scheme_kind::Tuple_s: {
+      // The rows hold a tuple inside a tuple flattened (its tag left out):
+      // a member of the rules takes as many components as it spreads over.
+      if (t.kind() != tbt_kind::Tuple_t) return std::nullopt;
+      const auto& comps = t.tuple();
+      std::vector<Tabment> l;
+      l.reserve(s.schemes().size());
+      size_t i = 0;
+      for (const scheme& m : s.schemes()) {
+        const size_t w = flat_width(m, target, depth + 1);
+        if (w == 0 || i + w > comps.size()) return std::nullopt;
+        const auto from = comps.begin() + static_cast<std::ptrdiff_t>(i);
+        const Tabment part = w == 1 ? comps[i] : Tuple_t(std::vector<Tabment>(from, from + static_cast<std::ptrdiff_t>(w)));
+        std::optional<Tabment> x = tagged_by_place(part, m, target, depth + 1);
+        if (!x) return std::nullopt;
+        l.push_back(std::move(*x));
+        i += w;
+      }
+      if (i != comps.size()) return std::nullopt;
+      return Tuple_t(std::move(l));
+    }
+    default: return std::nullopt;
+  }
+}
+
+// A file's table is named after the file without its extension.
+Tabment named(const std::string& f, bool h, Tabment t) {
+  if (f.empty()) return t;
+  if (t.kind() == tbt_kind::Tag0) t = Tabment(t.tag_tbt());
+  return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
+}
+
+// one_pass: the forms the one-pass reader takes are read by it.
+Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
+  if (!Util::isFileOK(f)) Raise::file_not_allowed();
+  std::string txt = f.empty() ? x : text::file2string(f);
+  size_t lead = 0;
+  while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
+  // The refusals of the reading name the file (or the text given) and the
+  // line: the lines trimmed off count.
+  const text::place first{f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f,
+                          text::line_ends(std::string_view(txt).substr(0, lead)) + 1};
+  txt.erase(0, lead);
+  txt += '\n';
+  const bool has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
+  std::erase(txt, '\r');
+  const table_text parts = split_table_text(txt);
+  const std::string meta = Util::trim(std::string(parts.meta));
+  const std::string line = Util::trim(std::string(parts.line));
+  const text::place scheme_line{
+      first.source, first.line + text::line_ends(std::string_view(txt).substr(0, parts.line.data() - txt.data()))};
+  const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
+  text::check_meta_size(d, std::string(parts.meta), &first);
+  dtd target;
+  for (const rule& r : d) {
+    // A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
+    scheme m = mixed_values(r.second);
+    if (!Scheme_util::type_is_value(m)) target.emplace_back(r.first, std::move(m));
+  }
+  const scheme s = Scheme_util::get_scheme(line);
+  const bool opt_name = is_opt_name(s);
+  // A top of values: a tuple of values, or, under META rules, one value
+  // (the header of a table of rows names a collection).
+  const bool has_ele = !opt_name && (!Scheme_util::ele_comps_s(s).empty() ||
+                                     (has_meta && s.kind() == scheme_kind::Inj));
+  const scheme r = reading_scheme(s);
+  const std::vector<std::string> headers = Scheme_util::names_s(r);
+  (void)text::column_starts(line, headers, &scheme_line);
+
+  // The commonest form, without META rules, in one pass.
+  if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
+    bool symbol_given = false;
+    if (std::optional<Tabment> rows = flat::read(s, line, parts.body, &symbol_given)) {
+      txt = std::string();
+      return named(f, h, symbol_given ? std::move(*rows) : with_symbols(r, std::move(*rows)));
+    }
+  }
+  // The same form under META rules that type each column by a base type;
+  // whatever it does not answer, or fails on, the general reader answers.
+  if (one_pass && has_meta && !opt_name && !has_ele) {
+    if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
+      std::optional<Tabment> t;
+      try {
+        t = flat::read_meta(*p, line, parts.body, &txt);
+      } catch (const Velk::Exn&) {
+        // Once the text is let go, the failure is the reading's own.
+        if (txt.empty()) throw;
+      }
+      if (t) return named(f, h, std::move(*t));
+    }
+  }
+
+  // The cells are told apart by column numbers of three digits.
+  if (headers.size() > 999)
+    throw Fehler(text::refusal(&scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + headers[999] + ")"));
+  Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
+  txt = std::string();
+  if (has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
+  t = Maketbt::ohne3_t(t);
+  bool built = false;
+  if (has_meta) {
+    t = fix_el_type(t, d);
+    // A top of values (a tuple or one value) is one row: exactly one, as
+    // without rules; the rules then build the row itself.
+    if (has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
+      throw Fehler("tab lesen");
+    std::optional<Tabment> mixed = mixed_table(t, target);
+    std::optional<Tabment> placed;
+    if (!mixed && !target.empty() && tag_by_place(s) && !Scheme_util::recursive_dtd(target)) {
+      // The rows are read as the one element of a list: the table, or the
+      // list of the one row of a top of values.
+      const auto one = [](const Tabment& x) -> const Tabment* {
+        if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
+        return &x.coll_contents().one();
+      };
+      const Tabment* table = one(t);
+      if (table && has_ele) table = one(*table);
+      if (table) placed = tagged_by_place(*table, Scheme_util::type_n("TABMENT", target), target, 0);
+    }
+    if (mixed) {
+      t = std::move(*mixed);
+    } else if (placed) {
+      t = std::move(*placed);
+      built = has_ele;
+    } else if (!target.empty()) {
+      t = Stroke::stroke(t, Stroke::empty_par(), target);
+      built = has_ele && t.kind() != tbt_kind::Coll_t;
+    }
+  } else {
+    // Typed in one walk over the cells as read, so that an order number of
+    // a first column keeps its cell's text.
+    t = Value_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
+    if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
+    const tabc& k = t.coll_contents();
+    if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
+    else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
+    t = with_symbols(r, t);
+  }
+  if (opt_name) {
+    if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
+        t.coll_contents().kind() == tabc_kind::Tree_c) {
+      Trace::out_text() << Types_print::pptbt(t) << std::endl;
+      throw Fehler("yyyy");
+    }
+    const tabc& k = t.coll_contents();
+    t = k.kind() == tabc_kind::Empty_c
+            ? Coll_t(S1, t.coll_scheme(), Empty_c)
+            : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
+  } else if (has_ele && !built) {
+    if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c)
+      throw Fehler("tab lesen");
+    t = Tabment(t.coll_contents().one());
+    // One value is read as the one row of a list of its values.
+    if (s.kind() == scheme_kind::Inj && t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == tabc_kind::One_c)
+      t = Tabment(t.coll_contents().one());
+  }
+  return named(f, h, t);
+}
+
+}  // namespace
+
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_table(f, x, h, true); }
+
+std::vector<char> text::key_columns(const scheme& line) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
+  const size_t columns = Scheme_util::names_s(c).size();
+  std::vector<char> keys(columns + 1, 0);
+  const int n_levels = coll_cnt(c);
+  for (int l = 2; l <= n_levels; ++l) {
+    const int k = key_of_level(scheme_hl(l, c), c, columns).column;
+    if (k > 0 && static_cast<size_t>(k) <= columns) keys[static_cast<size_t>(k)] = 1;
+  }
+  return keys;
+}
+
+Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
+  return read_table(f, x, h, false);
+}
+
+// ------------------------------------------------------ unused conversions
+
+namespace {
+
+bool is_base_name(const std::string& n) {
+  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+}
+
+bool all_base(const std::vector<std::string>& l) { return std::all_of(l.begin(), l.end(), is_base_name); }
+
+std::vector<Tabment> name_members(const scheme& r1, const Tabment& t) {
+  if (r1.kind() != scheme_kind::Tuple_s || t.kind() != tbt_kind::Tuple_t ||
+      r1.schemes().size() != t.tuple().size())
+    throw Fehler("hilf9 not defined");
+  std::vector<Tabment> out;
+  for (size_t i = 0; i < t.tuple().size(); ++i) {
+    if (r1.schemes()[i].kind() != scheme_kind::Inj) throw Fehler("hilf9 not defined");
+    out.push_back(Tag0(r1.schemes()[i].inj_name(), t.tuple()[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+Tabment taggi(const Tabment& t, const dtd& d) {
+  const scheme r = Scheme_util::type_n("TABMENT", d);
+  const scheme r1 = Scheme_util::replace_s(r, d);
+  if (all_base(Scheme_util::names_s(r1))) return t;
+  if (all_base(Scheme_util::names_s(Scheme_util::replace_s(r1, d)))) {
+    if (r.kind() == scheme_kind::Inj) return Tag0(r.inj_name(), t);
+    if (r.kind() == scheme_kind::Tuple_s) {
+      if (t.kind() != tbt_kind::Tuple_t) throw Fehler("taggi not defined");
+      return Tuple_t(name_members(r, t));
+    }
+    throw Fehler("taggi not defined 2 ");
+  }
+  if (r.kind() != scheme_kind::Inj) throw Fehler("taggi not defined4");
+  if (r1.kind() != scheme_kind::Tuple_s || t.kind() != tbt_kind::Tuple_t) throw Fehler("taggi not defined3");
+  return Tag0(r.inj_name(), Tuple_t(name_members(r1, t)));
+}
+
+bool is_b(const std::string& s) {
+  if (s.empty()) Raise::index_out_of_bounds();
+  const char c = s[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+value string_to_v(const std::string& s, const std::string& typ) {
+  if (typ == "ZAHL") return Int_v(Velk_int::big_int_of_string(s));
+  if (typ == "PZAHL") return Float_v(Util::f_of_str(s));
+  if (typ == "RATIO") {
+    const size_t sl = s.find('/');
+    if (sl == std::string::npos) Raise::not_found();
+    return Ratio_v(Velk_int::big_int_of_string(s.substr(0, sl)), Velk_int::big_int_of_string(s.substr(sl + 1)));
+  }
+  if (typ == "BOOL") return Bool_v(s == "si");
+  if (typ == "WORT") return Stringi_v(s);
+  if (typ == "TEXT") return String_v(s);
+  if (typ == "ONR") return Onr_v(s);
+  if (typ == "BAR") return Bar;
+  throw Fehler("string_to_v");
+}
+
+namespace {
+
+void blank_pieces(const Tabment& t, std::vector<std::string>& out, int depth) {
+  check_depth(depth, "eli_blank_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return;
+    case tbt_kind::El_tab: {
+      if (t.el().kind() != value_kind::String_v) throw Fehler("{eli_blank_t.strings}[tab2tbt]");
+      const std::string& s = t.el().as_text();
+      size_t p = 0;
+      for (;;) {
+        const size_t q = s.find(' ', p);
+        out.push_back(s.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) return;
+        p = q + 1;
+      }
+    }
+    case tbt_kind::Tag0: blank_pieces(t.tag_tbt(), out, depth + 1); return;
+    case tbt_kind::Coll_t:
+      for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) blank_pieces(e, out, depth + 1);
+      return;
+    default: throw Fehler("{eli_blank_t.strings}[tab2tbt]");
+  }
+}
+
+Tabment eli_blank(const Tabment& t, int depth) {
+  check_depth(depth, "eli_blank_t");
+  const auto rec = [depth](const Tabment& x) { return eli_blank(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return t;
+    case tbt_kind::Tuple_t: return Tab_oper::detail::map_tuple(t, rec);
+    case tbt_kind::Tag0: return Tag0(t.tag_name(), rec(t.tag_tbt()));
+    case tbt_kind::Alternate_t: throw Fehler("eli:");
+    case tbt_kind::Coll_t: {
+      if (t.coll_scheme().kind() != scheme_kind::Inj)
+        return Coll_t(t.coll_sym(), t.coll_scheme(),
+                      Types_util::tabc_map_cont(rec, t.coll_sym(), t.coll_contents()));
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const std::string& n = t.coll_scheme().inj_name();
+      std::vector<std::string> pieces;
+      for (const Tabment& e : Types_util::tabc_to_list(t.coll_contents())) blank_pieces(e, pieces, depth + 1);
+      std::vector<Tabment> l;
+      for (const std::string& p : pieces) l.push_back(Tag0(n, El_tab(String_v(p))));
+      if (l.empty()) return Coll_t(List, Inj(n), Empty_c);
+      if (l.size() == 1) return Coll_t(List, Inj(n), One_c(l.front()));
+      const auto k = static_cast<int64_t>(l.size());
+      return Coll_t(List, Inj(n), List_c(clist{k, std::move(l)}));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment eli_blank_t(const Tabment& t) { return eli_blank(t, 0); }
+
+}  // namespace Tab2tbt

@@ -1,0 +1,814 @@
+// The one-pass reader of a collection of rows of single values. What it
+// builds is, node for node in content, what the general reader gives before
+// the collection symbols are set:
+// - a line whose first column is blank adds no row (its key cell is empty);
+// - every other line gives one row: a cell per column, its text trimmed and
+//   typed as the text suggests (an empty text is the empty word), named by
+//   its column, or bare when the column is named by a base type;
+// - the list's element scheme is the one scheme of its rows (or, when the
+//   rows of bare columns differ, the scheme the typing gives the list);
+// - when the first column holds order numbers among integers and decimal
+//   numbers, those become order numbers too.
+// Failures come in the order the general reader meets them: the lines are
+// all cut (and checked for UTF-8) before any cell is typed. A text that the
+// writer put in double quotes leaves the whole text to the general reader.
+//
+// Under META rules that give the table as such a collection, each cell is
+// read as its column's base type, the rows are gathered into the rules'
+// collection and named by the rules' names above it, as restructuring the
+// general reader's table into the rules gives them. Where this reader might
+// differ (an empty cell, a failure) it leaves the text to the general reader.
+// A row test (row_test_scope) drops rows in both readings after their cells are typed
+// (so what is known of the columns is that of every row) and before they
+// are kept.
+#include "io/tab/tab2tbt_flat.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/names.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/value_convert.hpp"
+#include "core/scheme/columns.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/base/exn.hpp"
+#include "core/util/parallel.hpp"
+#include "io/text/cell_cache.hpp"
+#include "io/text/tab2tbt_text.hpp"
+#include "io/text/maketbt_coltypes.hpp"
+
+namespace Tab2tbt::flat {
+
+using namespace Types;
+
+namespace {
+
+// A column named by a base type (or MIXE) holds bare values: taking the
+// column numbers off drops such a name.
+bool is_base_name(const std::string& n) {
+  for (const std::string& b : mixe_base_types)
+    if (b == n) return true;
+  return false;
+}
+
+struct column {
+  std::string name;
+  shared_name tag{std::string()};  // the name the column's tags share
+  bool bare = false;  // named by a base type: the cell is the value alone
+  std::string type;   // the base type of the META rules; empty: as suggested
+  size_t start = 0;   // first character
+  unsigned kinds = 0;  // the kinds of its values met so far, a bit each
+  cell_cache cache;
+};
+
+// The columns of the scheme, in order.
+std::vector<scheme> leaves(const scheme& e) {
+  if (e.kind() == scheme_kind::Inj) return {e};
+  return e.schemes();
+}
+
+// The place of a row in the order of Tabments, as far as its first two
+// cells tell it cheaply. A cell gives its key by its type: a word by its
+// first eight bytes, a text by its first eight bytes folded as the text
+// order folds them, an integer by its value, a truth value by itself. Cells
+// whose keys differ are in the order of their keys; cells of equal keys are
+// equal when both keys are exact, and need the full comparison otherwise.
+struct order_key {
+  uint64_t k[2] = {0, 0};
+  uint32_t row = 0;
+  // Per cell: its key is exact; bit 2: the row has no further cells.
+  uint8_t exact = 0;
+};
+
+// The column types whose values a sort may order: each is ordered totally
+// by the Tabment order among values of its own type.
+bool sortable_type(const std::string& t) {
+  return t == "WORT" || t == "TEXT" || t == "ZAHL" || t == "PZAHL" || t == "BOOL" || t == "BAR";
+}
+
+char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key of a cell of the value v (txt: its text, for a text value);
+// false when it is not exact.
+bool cell_key(const std::string& type, std::string_view txt, const value& v, uint64_t& key) {
+  if (type == "WORT" || type == "TEXT") {
+    const bool fold = type == "TEXT";
+    key = 0;
+    bool exact = txt.size() <= 8;
+    for (size_t i = 0; i < 8; ++i) {
+      const char c = i < txt.size() ? (fold ? folded(txt[i]) : txt[i]) : '\0';
+      if (i < txt.size() && c == '\0') exact = false;  // a zero byte pads too
+      key = (key << 8) | static_cast<unsigned char>(c);
+    }
+    return exact;
+  }
+  if (type == "ZAHL") {
+    // A machine integer held in the value itself is its key; any other goes
+    // the long way.
+    int64_t n = 0;
+    if (!Strint::inline_value(v.as_int(), n) || n < Velk_int::min_int || n > Velk_int::max_int) {
+      try {
+        n = Velk_int::int_of_big_int(v.as_int());
+      } catch (const std::exception&) {
+        key = Strint::sign(v.as_int()) ? UINT64_MAX : 0;
+        return false;
+      }
+    }
+    key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
+    return true;
+  }
+  if (type == "BOOL") {
+    key = v.as_bool() ? 1 : 0;
+    return true;
+  }
+  if (type == "BAR") {
+    key = 0;
+    return true;
+  }
+  key = 0;
+  return false;
+}
+
+// The line ends of a text and whether all of it is ASCII, in one pass of
+// eight bytes at a time.
+struct text_survey {
+  size_t lines = 0;
+  bool ascii = true;
+};
+
+text_survey survey_of(std::string_view body) {
+  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t nl = 0x0a0a0a0a0a0a0a0aULL;
+  text_survey out;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= body.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, body.data() + i, 8);
+    high |= w;
+    // A byte of x is zero exactly where w holds a line end: the top bit of
+    // each byte of z is set for those bytes alone.
+    const uint64_t x = w ^ nl;
+    const uint64_t z = ~(((x & low7) + low7) | x | low7);
+    out.lines += static_cast<size_t>(__builtin_popcountll(z));
+  }
+  for (; i < body.size(); ++i) {
+    high |= static_cast<unsigned char>(body[i]);
+    out.lines += body[i] == '\n';
+  }
+  out.ascii = (high & ~low7) == 0;
+  return out;
+}
+
+// The row test of the reads of this thread (row_test_scope).
+thread_local row_test_scope* current_row_test = nullptr;
+
+class reader {
+ public:
+  // types: each column's base type, or none (as the texts suggest).
+  // test: the rows kept (all when none).
+  reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
+         row_test_scope* test = nullptr)
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(test) {
+    std::vector<std::string> headers;
+    for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
+    const std::vector<size_t> starts = text::column_starts(z, headers);
+    cols_.resize(headers.size());
+    for (size_t k = 0; k < headers.size(); ++k) {
+      cols_[k].name = headers[k];
+      cols_[k].tag = shared_name(headers[k]);
+      cols_[k].bare = is_base_name(headers[k]);
+      cols_[k].start = starts[k];
+      if (typed_) cols_[k].type = types.at(k);
+    }
+    // Rows of two named cells are rows of tags (one node a row) where both
+    // names are numbered; the cells are then their elements. (Wider rows
+    // keep tag nodes, which rows of repeated values share.) A row test
+    // reads the cells as tags, so a read with one keeps them.
+    tag_row_ = share_cells_ && cols_.size() == 2 && test_ == nullptr;
+    for (const column& c : cols_) {
+      if (!tag_row_) break;
+      const uint16_t no = c.bare ? 0 : c.tag.number();
+      tag_row_ = no != 0;
+      names_.push_back(no);
+    }
+  }
+
+  // Reads the lines of the body (the first is the rest of the scheme line's
+  // line, which adds no row).
+  void read(std::string_view body) {
+    const text_survey survey = survey_of(body);
+    const size_t lines = survey.lines;
+    all_ascii_ = survey.ascii;
+    rows_.reserve(lines);
+    for (column& c : cols_) c.cache = cell_cache(lines);
+    // The kept cells of the lines a little ahead are asked for early: with
+    // many distinct keys the kept cells lie anywhere in the cache's table.
+    // Once no column keeps cells, nothing is looked ahead at.
+    const auto keeping = [this] {
+      return std::any_of(cols_.begin(), cols_.end(), [](const column& c) { return c.cache.active(); });
+    };
+    bool looking = share_cells_;
+    size_t ahead = 0;
+    for (size_t i = 0; looking && i < lines_ahead && ahead < body.size(); ++i) ahead = next_line(body, ahead);
+    size_t pos = 0;
+    while (body.size() - pos > 1 && !gave_up_) {
+      if (looking && !keeping()) looking = false;
+      if (looking && ahead < body.size()) {
+        const size_t next = next_line(body, ahead);
+        look_ahead(body.substr(ahead, next - ahead));
+        ahead = next;
+      }
+      size_t nl = body.find('\n', pos);
+      if (nl == std::string_view::npos) nl = body.size();
+      line(body.substr(pos, nl - pos));
+      pos = nl;
+      if (pos < body.size()) ++pos;
+    }
+    if (failed_) std::rethrow_exception(failed_);
+  }
+
+  std::vector<Tabment>& rows() { return rows_; }
+
+  // What the rows are known to be (coll_facts): names upper case when no
+  // column name has a lower-case letter; rows of single values when every
+  // column held values of one kind and its name is no number-format tag.
+  uint8_t facts() const {
+    uint8_t f = 0;
+    if (std::none_of(cols_.begin(), cols_.end(), [](const column& c) { return Tab_oper::name_has_lower(c.name); }))
+      f |= coll_facts::names_upper;
+    const bool one_kind = std::all_of(cols_.begin(), cols_.end(), [](const column& c) {
+      return c.kinds != 0 && (c.kinds & (c.kinds - 1)) == 0 && (c.bare || !Types_util::is_format_tag(c.name));
+    });
+    if (one_kind && !first_column_onr()) f |= coll_facts::value_rows;
+    return f;
+  }
+
+  // Whether a line was left to the general reader.
+  bool gave_up() const { return gave_up_; }
+
+  // Whether every column is named by a name of its own: no base type, no
+  // number format.
+  bool named_columns() const {
+    return std::none_of(cols_.begin(), cols_.end(), [](const column& c) {
+      return c.bare || c.name == "MIXE" || Types_util::is_format_tag(c.name);
+    });
+  }
+
+  // Whether every bare column held values of one kind only.
+  bool uniform() const { return uniform_; }
+
+  // The first column's values are order numbers among integers and
+  // decimal numbers.
+  const std::vector<std::pair<size_t, std::string_view>>& written_first() const { return written_first_; }
+
+  bool first_column_onr() const {
+    const bool onr = (first_kinds_ & bit(value_kind::Onr_v)) != 0;
+    const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
+    return onr && (first_kinds_ & ~numbers) == 0;
+  }
+
+ private:
+  static unsigned bit(value_kind k) { return 1u << static_cast<unsigned>(k); }
+
+  static constexpr size_t lines_ahead = 8;
+
+  // Where the line after the one at pos begins (the end of the body after
+  // the last line).
+  static size_t next_line(std::string_view body, size_t pos) {
+    const size_t nl = body.find('\n', pos);
+    return nl == std::string_view::npos ? body.size() : nl + 1;
+  }
+
+  // Asks for the kept cells of a line ahead. Its columns are cut as in a
+  // line of one-byte characters; for any other line the guess is only
+  // wasted.
+  void look_ahead(std::string_view l) const {
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const size_t a = std::min(cols_[k].start, l.size());
+      const size_t b = k + 1 < cols_.size() ? std::max(a, std::min(cols_[k + 1].start, l.size())) : l.size();
+      cols_[k].cache.prefetch(text::trim_cell(l.substr(a, b - a)));
+    }
+  }
+
+  void line(std::string_view l) {
+    bool ascii = all_ascii_;
+    if (!ascii) {
+      ascii = true;
+      for (const char c : l)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          ascii = false;
+          break;
+        }
+    }
+    if (!ascii) {
+      if (typed_) {
+        try {
+          text::check_utf8(l);
+        } catch (const Velk::Exn&) {
+          gave_up_ = true;
+          return;
+        }
+      } else {
+        text::check_utf8(l);
+      }
+      offs_ = text::char_offsets(l);
+    }
+    const size_t nchars = ascii ? l.size() : offs_.size() - 1;
+    const auto byte_at = [&](size_t c) {
+      if (c >= nchars) return l.size();
+      return ascii ? c : offs_[c];
+    };
+    const auto cell_text = [&](size_t k) {
+      const size_t a = byte_at(cols_[k].start);
+      const size_t b = k + 1 < cols_.size() ? std::max(a, byte_at(cols_[k + 1].start)) : l.size();
+      return text::trim_cell(l.substr(a, b - a));
+    };
+    if (failed_ || cell_text(0).empty()) return;
+    if (typed_) {
+      typed_line(cell_text);
+      return;
+    }
+    try {
+      std::vector<Tabment>& row = row_;
+      row.clear();
+      for (size_t k = 0; k < cols_.size(); ++k) {
+        const std::string_view txt = cell_text(k);
+        if (quoted(txt)) {
+          gave_up_ = true;
+          return;
+        }
+        row.push_back(cell(k, txt));
+      }
+      if (dropped(row)) {
+        // The first cell's text noted for this row goes with it.
+        if (!written_first_.empty() && written_first_.back().first == rows_.size()) written_first_.pop_back();
+        return;
+      }
+      rows_.push_back(row_of(row));
+    } catch (...) {
+      // The general reader cuts every line before it types a cell: a later
+      // line that is not UTF-8 is the failure it reports.
+      failed_ = std::current_exception();
+    }
+  }
+
+  // A row of cells of their columns' base types. The general reader keeps an
+  // empty cell as an empty tag, and reports a cell of the wrong type only
+  // after typing the cells of every unnamed column: such lines are left to it.
+  template <class Text>
+  void typed_line(const Text& cell_text) {
+    std::vector<Tabment>& row = row_;
+    row.clear();
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const std::string_view txt = cell_text(k);
+      if (txt.empty() || quoted(txt)) {
+        gave_up_ = true;
+        return;
+      }
+      column& c = cols_[k];
+      if (share_cells_)
+        if (auto kept = c.cache.find(txt)) {
+          c.kinds |= bit(kept->kind);
+          row.push_back(std::move(kept->cell));
+          continue;
+        }
+      value v;
+      try {
+        v = Value_util::text2value(std::string(txt), c.type);
+      } catch (const Velk::Exn&) {
+        gave_up_ = true;
+        return;
+      }
+      const value_kind kind = v.kind();
+      c.kinds |= bit(kind);
+      Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+      if (share_cells_) c.cache.keep(txt, t, kind);
+      row.push_back(std::move(t));
+    }
+    if (dropped(row)) return;
+    rows_.push_back(row_of(row));
+  }
+
+  // Whether the row test drops the row of the cells (cleared then).
+  bool dropped(std::vector<Tabment>& cells) {
+    if (test_ == nullptr || test_->test()(cells) || rows_.empty()) return false;
+    cells.clear();
+    return true;
+  }
+
+  // The row of the cells of a line: the one cell, or their tuple (a row of
+  // tags of the cells' elements). The buffer keeps its room for the next
+  // line.
+  Tabment row_of(std::vector<Tabment>& cells) const {
+    if (tag_row_) return Tag_row_moved(names_.data(), cells);
+    if (cells.size() != 1) return Tuple_t_moved(cells);
+    Tabment t = std::move(cells.front());
+    cells.clear();
+    return t;
+  }
+
+  // A text in double quotes, which the general reader unquotes.
+  static bool quoted(std::string_view txt) {
+    if (txt.empty() || txt.front() != '"') return false;
+    std::string inner;
+    return text::quoted_cell(txt, inner);
+  }
+
+  Tabment cell(size_t k, std::string_view txt) {
+    column& c = cols_[k];
+    if (share_cells_)
+      if (auto kept = c.cache.find(txt)) {
+        note(k, kept->kind);
+        if (k == 0) note_written(kept->kind, txt);
+        return std::move(kept->cell);
+      }
+    value v = Value_util::suggested_value(txt);
+    const value_kind kind = v.kind();
+    note(k, kind);
+    if (k == 0) note_written(kind, txt);
+    Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+    if (share_cells_) c.cache.keep(txt, t, kind);
+    return t;
+  }
+
+  // Keeps the text of a first cell read as a number whose order number, were
+  // the column to hold order numbers, would not be the text as written. Only
+  // while the column may still hold order numbers among numbers.
+  void note_written(value_kind kind, std::string_view txt) {
+    const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
+    if ((first_kinds_ & ~numbers) != 0) {
+      if (!written_first_.empty()) std::vector<std::pair<size_t, std::string_view>>().swap(written_first_);
+      return;
+    }
+    if ((kind == value_kind::Int_v || kind == value_kind::Float_v) && Tab_oper::onr_text_differs(txt))
+      written_first_.emplace_back(rows_.size(), txt);
+  }
+
+  void note(size_t k, value_kind kind) {
+    const unsigned b = bit(kind);
+    cols_[k].kinds |= b;
+    if (k == 0) first_kinds_ |= b;
+    if (!cols_[k].bare) return;
+    if (kinds_.size() < cols_.size()) kinds_.resize(cols_.size(), 0);
+    if (kinds_[k] != 0 && kinds_[k] != b) uniform_ = false;
+    kinds_[k] = b;
+  }
+
+  std::vector<column> cols_;
+  // Rows are tuples: a cell node may stand in several rows. A one-column
+  // row is the cell itself, and elements of a collection keep their own
+  // nodes.
+  bool share_cells_;
+  // Rows are rows of tags (Tag_row_moved) under the columns' numbered
+  // names: the cells made and kept are the elements.
+  bool tag_row_ = false;
+  std::vector<uint16_t> names_;
+  bool typed_;            // by META rules
+  row_test_scope* test_;  // the rows kept (all when none)
+  bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
+  bool gave_up_ = false;  // a line left to the general reader
+  std::vector<Tabment> rows_;
+  std::vector<Tabment> row_;  // the cells of the line being read
+  std::vector<size_t> offs_;
+  std::vector<unsigned> kinds_;
+  unsigned first_kinds_ = 0;
+  // The rows (by index) whose first cell keeps its text when the first
+  // column is made order numbers, and those texts (views into the body).
+  std::vector<std::pair<size_t, std::string_view>> written_first_;
+  bool uniform_ = true;
+  std::exception_ptr failed_;
+};
+
+}  // namespace
+
+bool takes(const scheme& s, bool tabh) {
+  if (s.kind() != scheme_kind::Coll_s || s.coll_sym() == S1) return false;
+  const scheme& e = s.coll_elem();
+  // A one-name list of the .tabh form holds several words per cell.
+  if (e.kind() == scheme_kind::Inj) return !tabh;
+  if (e.kind() != scheme_kind::Tuple_s || e.schemes().size() < 2) return false;
+  for (const scheme& m : e.schemes())
+    if (m.kind() != scheme_kind::Inj) return false;
+  return true;
+}
+
+std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
+  reader r(s.coll_elem(), z, {}, current_row_test);
+  Value_util::timed_typing([&] { r.read(body); });
+  std::vector<Tabment>& rows = r.rows();
+  if (r.gave_up() || rows.empty()) return std::nullopt;
+  // Rows of bare columns of several kinds take the scheme of every row; a
+  // first column made order numbers holds values other than those tested.
+  if (current_row_test != nullptr && (!r.uniform() || r.first_column_onr())) return std::nullopt;
+  if (current_row_test != nullptr) current_row_test->note_used();
+  scheme e;
+  if (r.uniform()) {
+    e = Tab_tree::type_t(rows.front());
+  } else {
+    std::vector<scheme> sl;
+    sl.reserve(rows.size());
+    for (const Tabment& x : rows) sl.push_back(Tab_tree::type_t(x));
+    e = Tab_oper::scheme_of_schemelist_sl(sl);
+  }
+  if (r.first_column_onr()) {
+    // Each first value becomes an order number, as written in its cell.
+    const auto& written = r.written_first();
+    size_t j = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (j < written.size() && written[j].first == i) {
+        rows[i] = Tab_oper::onrs1_written_t(rows[i], written[j++].second);
+      } else {
+        rows[i] = Tab_oper::onrs1_t(rows[i]);
+      }
+    }
+  }
+  // The names are the columns' and the base types'.
+  const uint8_t facts = r.facts();
+  if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);
+  const auto n = static_cast<int64_t>(rows.size());
+  // A set or bag of named columns: giving the list the scheme's symbol
+  // renames every cell by the name it has and takes off no tag, so the rows
+  // stay as they are under the symbol when the lines are in its order, and
+  // are ordered by it otherwise (a set's duplicates merged).
+  const collsym sym = s.coll_sym();
+  if (symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns()) {
+    *symbol_given = true;
+    if (Maketbt::in_collection_order(sym, rows))
+      return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
+    return Coll_t_known(sym, s.coll_elem(),
+                        Types_util::tabc_map_cont([](const Tabment& x) { return x; }, sym, List_c(clist{n, std::move(rows)})),
+                        facts);
+  }
+  return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
+}
+
+row_test_scope::row_test_scope(const row_test& t) : test_(t), before_(current_row_test) { current_row_test = this; }
+
+row_test_scope::~row_test_scope() { current_row_test = before_; }
+
+std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
+  if (!takes(s, tabh)) return std::nullopt;
+  // Rules that the restructuring of the general reader refuses or reads in
+  // its own way, also where the table's own rules do not reach them (a
+  // cycle of rules, ".." names, any-collections): the general reader
+  // answers, so that both fail alike.
+  if (Scheme_util::recursive_dtd(target) || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
+    return std::nullopt;
+  meta_plan p;
+  p.line = s;
+  scheme root = Scheme_util::type_n("TABMENT", target);
+  while (root.kind() == scheme_kind::Inj && p.tags.size() <= target.size()) {
+    p.tags.push_back(root.inj_name());
+    root = Scheme_util::type_n(root.inj_name(), target);
+  }
+  if (root.kind() != scheme_kind::Coll_s) return std::nullopt;
+  p.sym = root.coll_sym();
+  if (p.sym != List && p.sym != Set && p.sym != Bag) return std::nullopt;
+  p.elem = root.coll_elem();
+  // The rows may be named: "ROW l", "ROW ! A,B".
+  scheme row = p.elem;
+  if (row.kind() == scheme_kind::Inj) {
+    const scheme r = Scheme_util::type_n(row.inj_name(), target);
+    if (r.kind() == scheme_kind::Tuple_s) {
+      p.row_tag = row.inj_name();
+      row = r;
+    } else if (r.kind() != scheme_kind::Empty_s) {
+      return std::nullopt;
+    }
+  }
+  if (row.kind() == scheme_kind::Tuple_s && row.schemes().size() < 2) return std::nullopt;
+  if (row.kind() != scheme_kind::Inj && row.kind() != scheme_kind::Tuple_s) return std::nullopt;
+  // The columns of the scheme line are the rules' names, in their order,
+  // each once, each a base type or a name whose rule is one.
+  const std::vector<scheme> want = leaves(row);
+  const std::vector<scheme> have = leaves(s.coll_elem());
+  if (want.size() != have.size()) return std::nullopt;
+  for (size_t k = 0; k < want.size(); ++k) {
+    if (want[k].kind() != scheme_kind::Inj) return std::nullopt;
+    const std::string& n = want[k].inj_name();
+    if (n != have[k].inj_name()) return std::nullopt;
+    for (size_t j = 0; j < k; ++j)
+      if (want[j].inj_name() == n) return std::nullopt;
+    for (const std::string& t : p.tags)
+      if (t == n) return std::nullopt;
+    if (n == p.row_tag) return std::nullopt;
+    if (n == "MIXE") return std::nullopt;
+    if (is_base_name(n)) {
+      p.types.push_back(n);
+      continue;
+    }
+    const scheme r = Scheme_util::type_n(n, d);
+    if (r.kind() != scheme_kind::Inj || n == "TABMENT" ||
+        Scheme_util::type_n(n, target).kind() != scheme_kind::Empty_s)
+      return std::nullopt;
+    const std::string& b = r.inj_name();
+    if (b == "MIXE" || !is_base_name(b)) return std::nullopt;
+    p.types.push_back(b);
+  }
+  return p;
+}
+
+namespace {
+
+// The balanced tree of the rows of a sorted range of row numbers, the rows
+// moved into it.
+tab_tree balanced(std::vector<Tabment>& rows, const std::vector<uint32_t>& order, size_t a, size_t b) {
+  if (a >= b) return tab_tree();
+  const size_t m = a + (b - a) / 2;
+  tab_tree l = balanced(rows, order, a, m);
+  tab_tree r = balanced(rows, order, m + 1, b);
+  const int h = std::max(Tab_tree::height(l), Tab_tree::height(r)) + 1;
+  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[order[m]]), std::move(r), h);
+}
+
+// A tree of at least this many rows is made by several threads: its
+// subtrees `split_depth` levels down are made apart, then joined.
+constexpr size_t parallel_rows = size_t{1} << 16;
+constexpr int split_depth = 6;
+
+// The ranges of the subtrees `depth` levels below the range [a, b), in order.
+void split_ranges(size_t a, size_t b, int depth, std::vector<std::pair<size_t, size_t>>& out) {
+  if (depth == 0 || a >= b) {
+    out.push_back({a, b});
+    return;
+  }
+  const size_t m = a + (b - a) / 2;
+  split_ranges(a, m, depth - 1, out);
+  split_ranges(m + 1, b, depth - 1, out);
+}
+
+// The tree of [a, b) around the subtrees made apart, taken in order.
+tab_tree joined(std::vector<Tabment>& rows, const std::vector<uint32_t>& order, size_t a, size_t b,
+                int depth, std::vector<tab_tree>& made, size_t& next) {
+  if (depth == 0 || a >= b) return std::move(made[next++]);
+  const size_t m = a + (b - a) / 2;
+  tab_tree l = joined(rows, order, a, m, depth - 1, made, next);
+  tab_tree r = joined(rows, order, m + 1, b, depth - 1, made, next);
+  const int h = std::max(Tab_tree::height(l), Tab_tree::height(r)) + 1;
+  return Velk::make_rc<const tree_detail::Node>(std::move(l), std::move(rows[order[m]]), std::move(r), h);
+}
+
+// The balanced tree of all the sorted rows, the same shape however made.
+tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& order) {
+  if (order.size() < parallel_rows) return balanced(rows, order, 0, order.size());
+  std::vector<std::pair<size_t, size_t>> ranges;
+  split_ranges(0, order.size(), split_depth, ranges);
+  std::vector<tab_tree> made(ranges.size());
+  Util::parallel_for(ranges.size(),
+                     [&](size_t k) { made[k] = balanced(rows, order, ranges[k].first, ranges[k].second); });
+  size_t next = 0;
+  return joined(rows, order, 0, order.size(), split_depth, made, next);
+}
+
+// The set or bag of the rows: as inserting them in line order gives it. The
+// column types order the rows totally, so they are sorted (equal rows in
+// line order), a set keeps the first of equal rows, and the tree is built
+// from the sorted rows at once.
+tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys) {
+  const auto cmp = [&rows](const order_key& x, const order_key& y) {
+    const unsigned both = x.exact & y.exact;
+    for (int i = 0; i < 2; ++i) {
+      if (x.k[i] != y.k[i]) return x.k[i] < y.k[i] ? -1 : 1;
+      if ((both & (1u << i)) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+    }
+    if ((both & 4) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+    return 0;
+  };
+  // Equal rows in line order; sorting in place needs no second array.
+  std::sort(keys.begin(), keys.end(), [&cmp](const order_key& x, const order_key& y) {
+    const int c = cmp(x, y);
+    return c != 0 ? c < 0 : x.row < y.row;
+  });
+  if (sym == Set) {
+    size_t n = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (n == 0 || cmp(keys[n - 1], keys[i]) != 0) keys[n++] = keys[i];
+    keys.resize(n);
+  }
+  if (keys.size() == 1) return One_c(rows[keys.front().row]);
+  // The keys are let go before the tree grows.
+  std::vector<uint32_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+  std::vector<order_key>().swap(keys);
+  const auto count = static_cast<int64_t>(order.size());
+  return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
+}
+
+}  // namespace
+
+namespace {
+
+// The order keys of the first two cells of every row of single values
+// typed by the plan, as the cells' values give them (a text's key is its
+// text, a number's its value).
+std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabment>& rows) {
+  std::vector<order_key> keys(rows.size());
+  const auto key_of = [&](size_t i) {
+    const Tabment& r = rows[i];
+    const bool tuple = r.kind() == tbt_kind::Tuple_t;
+    const size_t m = tuple ? r.tuple().size() : 1;
+    order_key& key = keys[i];
+    key.row = static_cast<uint32_t>(i);
+    if (m == 1) key.exact = 2 | 4;
+    if (m == 2) key.exact = 4;
+    for (size_t k = 0; k < m && k < 2; ++k) {
+      const Tabment& c = tuple ? r.tuple()[k] : r;
+      const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+      const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+      if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
+        key.exact |= static_cast<uint8_t>(1 << k);
+    }
+  };
+  // Many rows are keyed in blocks by several threads (the walk waits on
+  // memory: the rows' nodes lie anywhere).
+  constexpr size_t block = size_t{1} << 15;
+  const size_t blocks = (rows.size() + block - 1) / block;
+  const auto key_block = [&](size_t b) {
+    for (size_t i = b * block; i < std::min(rows.size(), (b + 1) * block); ++i) key_of(i);
+  };
+  if (rows.size() >= parallel_rows)
+    Util::parallel_for(blocks, key_block);
+  else
+    for (size_t b = 0; b < blocks; ++b) key_block(b);
+  return keys;
+}
+
+// The rows, typed and named by the plan, with their order keys when sorted
+// and what is known of them, gathered and named by the rules.
+Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::vector<order_key>& keys,
+              uint8_t facts) {
+  if (Tab_oper::name_has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
+  if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
+  const auto coll = [facts](collsym c, scheme s, tabc contents) {
+    return Coll_t_known(c, std::move(s), std::move(contents), facts);
+  };
+  if (!p.row_tag.empty())
+    for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
+  if (sort && rows.size() > 1) {
+    Tabment t = coll(p.sym, p.elem, sorted_contents(p.sym, rows, keys));
+    std::vector<order_key>().swap(keys);
+    std::vector<Tabment>().swap(rows);
+    for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
+    return t;
+  }
+  const auto n = static_cast<int64_t>(rows.size());
+  const tabc lines = rows.size() == 1 ? One_c(rows.front()) : List_c(clist{n, std::move(rows)});
+  Tabment t = p.sym == List ? coll(List, p.elem, lines)
+                            : coll(p.sym, p.elem,
+                                     Types_util::tabc_map_cont([](const Tabment& x) { return x; }, p.sym, lines));
+  for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
+  return t;
+}
+
+}  // namespace
+
+std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
+                                 std::string* text) {
+  // (A row takes two bytes at least: its number fits the key.)
+  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
+                    body.size() < UINT32_MAX;
+  std::vector<Tabment> rows;
+  std::vector<order_key> keys;
+  // The rules' names for the rows are the columns' and the rows' own; rows
+  // under a tag of their own are no rows of single values.
+  uint8_t facts = 0;
+  {
+    reader r(p.line.coll_elem(), z, p.types, current_row_test);
+    Value_util::timed_typing([&] { r.read(body); });
+    if (r.gave_up() || r.rows().empty()) return std::nullopt;
+    if (current_row_test != nullptr) current_row_test->note_used();
+    rows = std::move(r.rows());
+    facts = r.facts();
+  }
+  // The text goes before the keys come: both at once would be the peak of
+  // the reading.
+  if (text != nullptr) std::string().swap(*text);
+  if (sort) keys = keys_of_rows(p, rows);
+  return shape(p, sort, rows, keys, facts);
+}
+
+Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows) {
+  const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
+                    rows.size() < UINT32_MAX;
+  std::vector<order_key> keys;
+  if (sort) keys = keys_of_rows(p, rows);
+  return shape(p, sort, rows, keys, 0);
+}
+
+}  // namespace Tab2tbt::flat

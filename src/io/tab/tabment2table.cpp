@@ -1,0 +1,1330 @@
+// The aligned text table, segment texts and chart data of a result Tabment.
+#include "io/tab/tabment2table.hpp"
+
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "core/stroke/driver.hpp"
+#include "core/tab_oper/aggregates.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/norm_map.hpp"
+#include "core/tab_oper/seq.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/tab_oper/untag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/tab_oper/chart_meta.hpp"
+#include "core/scheme/columns.hpp"
+#include "io/xml/maketbt.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_read.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/scheme/segments.hpp"
+#include "core/value/value_text.hpp"
+#include "core/scheme/scheme_comp.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/utf8_util.hpp"
+#include "core/util/util.hpp"
+#include "core/util/util_array.hpp"
+#include "core/util/util_list.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// ------------------------------------------------------------ header line
+
+struct Header {
+  const colu_table& ct;
+  const scheme& root;
+
+  // The element scheme written without brackets for a collection of e.
+  scheme first_coll(const scheme& e) const {
+    if (root.kind() == scheme_kind::Coll_s && Types_util::equal_s(root.coll_elem(), e))
+      return root.coll_elem();
+    if (root.kind() == scheme_kind::Tuple_s && !root.schemes().empty()) {
+      const scheme& c = root.schemes().front();
+      if (c.kind() == scheme_kind::Coll_s && Types_util::equal_s(c.coll_elem(), e))
+        return c.coll_elem();
+    }
+    return Empty_s;
+  }
+
+  std::string fill(const std::string& numbered) const {
+    const int64_t i = Scheme_util::int_of_colu(numbered);
+    return spaces(at(ct.colu_width, i) - at(ct.name_width, i) + 2);
+  }
+
+  static std::string bare(const std::string& numbered) {
+    return Utf8_util::strUTF8sub(numbered, 3, Utf8_util::length_unicode(numbered));
+  }
+
+  static std::string del_last(const std::string& s) {
+    if (!s.empty() && s.back() == ' ') return s.substr(0, s.size() - 1);
+    return s;
+  }
+
+  std::string text(const scheme& s, int depth) const {
+    check_depth(depth, "open_tag2");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return "";
+      case scheme_kind::Mixe_s:
+        return "MIXE";
+      case scheme_kind::Mix_s:
+        return "MIX";
+      case scheme_kind::Inj:
+        return bare(s.inj_name()) + fill(s.inj_name());
+      case scheme_kind::Coll_s: {
+        const scheme& e = s.coll_elem();
+        const std::string sym = Scheme_util::string_of_coll_sym(s.coll_sym());
+        if (e.kind() == scheme_kind::Inj) return bare(e.inj_name()) + sym + fill(e.inj_name());
+        // A collection of nothing has no column; its text is the scheme
+        // text, which the reader reads back ("A,(() l),B l").
+        if (e.kind() == scheme_kind::Empty_s) return "(() " + sym + ")";
+        const std::string inner = text(e, depth + 1);
+        if (Types_util::equal_s(e, first_coll(e))) return inner + " " + sym;
+        return "(" + inner + " " + sym + ")";
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        const bool tup = s.kind() == scheme_kind::Tuple_s;
+        std::string out;
+        for (size_t k = 0; k < s.schemes().size(); ++k) {
+          if (k > 0) out += tup ? "," : "|";
+          // A tuple inside the tuple has taken the blank off its own last
+          // name already: taking another would shift every column after it
+          // (at the end of the tuple there is none).
+          const scheme& c = s.schemes()[k];
+          const std::string p = text(c, depth + 1);
+          const bool last = k + 1 == s.schemes().size();
+          out += tup && (last || c.kind() != scheme_kind::Tuple_s) ? del_last(p) : p;
+        }
+        return tup ? out : "(" + out + ")";
+      }
+    }
+    return "";
+  }
+};
+
+bool contains_empty_coll_h(const scheme& s, int depth) {
+  check_depth(depth, "contains_empty_coll_s");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      return s.coll_elem().kind() == scheme_kind::Empty_s ||
+             contains_empty_coll_h(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (contains_empty_coll_h(c, depth + 1)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------ tab and tabh
+
+std::string open_tag2(const colu_table& ct, const scheme& root) {
+  return Header{ct, root}.text(root, 0);
+}
+
+bool contains_empty_coll_s(const scheme& s) { return contains_empty_coll_h(s, 0); }
+
+namespace {
+
+// The reason a text cannot stand in a cell of the table text and read back
+// as itself, or nullptr: the reader cuts the rows at line ends. (An empty
+// text and one with blanks at its ends are written in double quotes.)
+const char* uncarried(const std::string& s) {
+  if (s.find_first_of("\n\r") != std::string::npos) return "enthaelt einen Zeilenumbruch";
+  return nullptr;
+}
+
+void check_tab_file(const Tabment& t, const std::string& name, int depth) {
+  check_depth(depth, "tab");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
+      const char* why = uncarried(v.as_text());
+      if (!why) return;
+      std::string shown;
+      for (const char c : v.as_text())
+        shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+      throw Fehler("Der Text der Zelle " + (name.empty() ? Tab_tree::type_v(v) : name) + " " + why +
+                   ", was die Form tab nicht tragen kann: \"" + shown + "\"");
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) check_tab_file(c, "", depth + 1);
+      return;
+    case tbt_kind::Coll_t: {
+      // Also where the collections stand among other parts of mixed
+      // structure (MIX): "[[1 2] [3] []]".
+      bool of_collections = t.coll_scheme().kind() == scheme_kind::Coll_s;
+      if (!of_collections && t.coll_scheme().kind() == scheme_kind::Mix_s)
+        Types_util::tabc_iter([&](const Tabment& e) { of_collections = of_collections || e.kind() == tbt_kind::Coll_t; },
+                              t.coll_contents());
+      if (of_collections)
+        throw Fehler("Die Form tab kann keine Kollektion von einer Kollektion tragen: " +
+                     Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
+      // A collection of nothing has no cell: its rows show no element.
+      if (t.coll_scheme().kind() == scheme_kind::Empty_s && t.coll_contents().kind() != tabc_kind::Empty_c)
+        throw Fehler("Die Form tab kann keine Elemente einer Kollektion ohne Elementtyp tragen: " +
+                     Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
+      Types_util::tabc_iter([&](const Tabment& e) { check_tab_file(e, "", depth + 1); }, t.coll_contents());
+      return;
+    }
+    case tbt_kind::Alternate_t:
+      check_tab_file(t.alt_tbt(), name, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      check_tab_file(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
+      return;
+    case tbt_kind::Empty_t:
+      return;
+  }
+}
+
+}  // namespace
+
+void check_tab_file(const Tabment& t) {
+  Maketbt::refuse_structures_among_values(t, "tab");
+  check_tab_file(t, "", 0);
+  refuse_values_of_other_kinds(t, Scheme_util::dtd_t(t, true), "tab");
+}
+
+// The most cells whose values the tab form gathers (8 bytes each) before
+// it writes rows of single values; larger tables are walked again instead.
+constexpr size_t gathered_cells_at_most = size_t{1} << 22;
+
+namespace {
+
+// The reader refuses the rows of a collection that holds collections only
+// (its elements' elements have no key column that tells them apart): a
+// header line that says so is refused before anything is written.
+void refuse_collections_of_collections(const std::string& head, bool tabh) {
+  scheme s;
+  try {
+    s = Scheme_util::get_scheme(Util::trim(head));
+  } catch (const Velk::Exn&) {
+    return;  // a header line its reader does not read at all
+  }
+  if (!Tab2tbt::line_holds_coll_coll(s)) return;
+  const std::string form = tabh ? "tabh" : "tab";
+  throw Fehler("Die Form " + form + " kann die Kollektion von Kollektionen " + Scheme_util::string_of_scheme(s) +
+               " nicht tragen: ihr Leser nimmt sie nicht zurueck (die Formen hsq und json tragen sie; die Form " +
+               form + " zeigt sie mit meta no)");
+}
+
+std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
+  // With its META rules the table is the file form: every digit of its
+  // decimals.
+  const Exact_decimals exact(meta == "both");
+  // The answer of both modes with a header is saved as a file by the client:
+  // texts that the reader would not take back as they are stand in quotes.
+  const Quoted_texts quoted(meta == "both" ? quoting::all_needed
+                            : meta == "normal" ? quoting::where_lost
+                                               : quoting::none);
+  // A file of the table text types a column of mixed values by the look of
+  // each cell: a tuple among them has no cell.
+  if (meta == "both" || meta == "normal")
+    unless_noted([&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
+  // A name kept by the table and one of its columns has one rule; without
+  // META the header alone names the columns.
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  const Tabment t = meta == "normal" ? names_on_values(named) : named;
+  Tabment work;
+  Tabment flat;
+  bool value_rows = false;
+  dtd sd;
+  // The values of the rows, where they are rows of single values: one walk
+  // checks them and gathers their values for measuring and writing.
+  std::optional<value_cells> cells;
+  const Tabment* rows = rows_under_tags(t);
+  if (rows != nullptr) {
+    cells = gather_value_rows(*rows, gathered_cells_at_most);
+    if (!cells && !rows_of_single_values(*rows)) rows = nullptr;
+  }
+  if (rows != nullptr) {
+    // What omit_inner_tags_t makes of rows of single values under grouping
+    // tags: the collection without those tags, its elements as they are,
+    // the scheme of its first row, and its contents built again by both of
+    // its walks where that changes their form or order (a list with a set
+    // or bag symbol becomes a tree, a tree is built anew). A list keeps its
+    // rows: nothing walks them here. Nor is a set's tree built anew when it
+    // was built as a set: its elements differ from each other, so a new
+    // tree of them holds them in the same order (equal elements of a bag
+    // could change places, and a set symbol over a bag's tree loses them).
+    const collsym sym = rows->coll_sym();
+    const auto same = [](const Tabment& x) { return x; };
+    const tabc walked = contents_keep_form(sym, rows->coll_contents())
+                            ? rows->coll_contents()
+                            : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+    const bool kept = walked.kind() == tabc_kind::One_c ||
+                      (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
+                      (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set);
+    const scheme& cs = rows->coll_scheme();
+    const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
+    work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
+    // Contents built anew may hold the rows in another order.
+    if (!kept || !contents_keep_form(sym, rows->coll_contents())) cells.reset();
+    flat = work;
+    value_rows = true;
+    check_column_count(first_row_only(flat), tabh);
+    sd = dtd_of_value_rows(t, *rows);
+  } else {
+    // The META block gives the rules the reader builds the table back by:
+    // a part they do not describe would not read back.
+    dtd rules = Scheme_util::dtd_t(t, true);
+    if (meta == "both") unless_noted([&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
+    // Its cells are typed by the rules: a value of another kind would read
+    // back converted. (Rows of single values hold one kind per column.)
+    if (meta == "both") unless_noted([&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
+    Tab_oper::oper_ctx ctx;
+    work = Tab_oper::omit_inner_tags_t(ctx, t);
+    flat = Tab_oper::untag01_t(work);
+    cells = gather_value_rows(flat, gathered_cells_at_most);
+    value_rows = cells.has_value() || rows_of_single_values(flat);
+    // The columns are counted before the rules are worked out, which takes
+    // long for very many columns.
+    check_column_count(value_rows ? first_row_only(flat) : work, tabh);
+    sd = value_rows ? dtd_of_value_rows(t, flat) : std::move(rules);
+  }
+  const scheme ws = Tab_tree::type_t(work);
+  // Every mode that shows the names says what a name is.
+  if (meta == "normal" || meta == "both" || meta == "only") {
+    Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
+    refuse_empty_elements(sd, tabh ? "tabh" : "tab");
+  }
+  // The forms that are saved as files write only rows that read back (an
+  // answer is written all the same, marked: see Unsaveable_notes).
+  if (meta == "normal" || meta == "both")
+    unless_noted([&] { refuse_elements_without_values(t, sd, tabh ? "tabh" : "tab"); });
+  if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
+  if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
+  if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
+  std::string head;
+  colu_table ct;
+  Tabment tagged;
+  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
+  if (ws.kind() == scheme_kind::Empty_s) {
+    head = "()";
+  } else if (contains_empty_coll_s(ws) && Scheme_util::names_s(ws).empty()) {
+    // A table without a single column (a collection of nothing, or
+    // collections of such) has no rows to show: its scheme says it all.
+    // Where some collection of nothing stands beside columns ("A,F,B l"
+    // with F ! ()l), the rows are written, the collection of nothing
+    // without a cell of its own.
+    head = Scheme_util::string_of_scheme(ws);
+  } else if (value_rows) {
+    // Every element is one row of single values: the rows come out the
+    // same from the Tabment itself as from its column-tagged copy, which
+    // is then only measured, not built.
+    colu_tab(ct, tabh, first_row_only(flat), true, &flat, cells ? &*cells : nullptr);
+    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+    const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
+    body = one_cell ? body_kind::one_cell : body_kind::value_rows;
+  } else {
+    tagged = colu_tab(ct, tabh, work);
+    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
+    body = body_kind::tagged;
+  }
+  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_collections_of_collections(head, tabh); });
+  // The body is the bulk of the answer: it is written behind the rest, in
+  // the one text.
+  const auto write_body = [&](std::string& out) {
+    switch (body) {
+      case body_kind::none:
+        return;
+      case body_kind::value_rows:
+        if (cells) append_value_cells(out, ct, *cells);
+        else append_rows_of_values(out, ct, flat);
+        return;
+      case body_kind::one_cell:
+        append_tabstr(out, ct, tabh, flat);
+        return;
+      case body_kind::tagged:
+        append_tabstr(out, ct, tabh, tagged);
+        return;
+    }
+  };
+  if (meta == "normal" || meta == "both") {
+    const std::string meta_text = Util::trim(dtd2str(sd));
+    std::string out = meta == "both" ? "<META!\n" + meta_text + "\n!META>\n" + head + "\n\n" : head + "\n\n";
+    write_body(out);
+    return out;
+  }
+  std::string out = meta == "no" ? "\n\n" : "";
+  // Every mode writes the body, and fails where it fails.
+  write_body(out);
+  const std::string meta_text = Util::trim(dtd2str(sd));
+  if (meta == "no") return out;
+  if (meta == "only") return meta_text + "\n\n";
+  return "FEHLER tab_of_tabment";
+}
+
+}  // namespace
+
+std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
+  try {
+    return tab_text(tabh, meta, t);
+  } catch (const Velk::Fehler&) {
+    throw;
+  } catch (const Velk::Stack_overflow&) {
+    throw;
+  } catch (const Velk::Exn&) {
+    // The columns are counted by the rules (one per name): a name that
+    // tags a value at one place and a structure at another leaves the
+    // table without the columns its rows need. Said so, where it is that:
+    // there is no text, so this is the answer's failure, not its mark.
+    const Unsaveable_pause no_text;
+    const std::string form = tabh ? "tabh" : "tab";
+    refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
+    // Otherwise no width helps either: the parts have no layout side by
+    // side (an optional record beside a record in a record).
+    std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    if (what.size() > 200) {
+      size_t n = 200;
+      while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+      what = what.substr(0, n) + " ...";
+    }
+    throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+                 " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
+                 "schreiben sie");
+  }
+}
+
+// ------------------------------------------------------ segment text
+
+namespace {
+
+// The text of a value in a segment; in a record line of the hierarchical
+// sequence text (record) as its reader takes it back.
+std::string seg_value(const value& v, const fmt_opt& fmt, bool record) {
+  if (record) return record_value_text(fmt, v);
+  if (v.kind() == value_kind::String_v) {
+    const std::string& s = v.as_text();
+    if (s.empty()) return "_";
+    if (s.find(' ') != std::string::npos) return "\"" + s + "\"";
+    return s;
+  }
+  if (v.kind() == value_kind::Stringi_v) return v.as_text().empty() ? "_" : v.as_text();
+  return value_text(fmt, v);
+}
+
+bool is_texty(const Tabment& x) {
+  return x.kind() == tbt_kind::El_tab && (x.el().kind() == value_kind::String_v ||
+                                          x.el().kind() == value_kind::Stringi_v);
+}
+
+std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool record) {
+  check_depth(depth, "segment");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return "";
+    case tbt_kind::El_tab:
+      return seg_value(t.el(), fmt, record);
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ' ';
+        out += segment_h(t.tuple()[k], fmt, depth + 1, record);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) return "";
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "_";
+      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record);
+    }
+    case tbt_kind::Alternate_t:
+      return segment_h(t.alt_tbt(), nullptr, depth + 1, record);
+    case tbt_kind::Tag0: {
+      const Tabment& x = t.tag_tbt();
+      if (is_texty(x)) return seg_value(x.el(), nullptr, record);
+      if (Types_util::is_format_tag(t.tag_name()))
+        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1, record);
+      return segment_h(x, nullptr, depth + 1, record);
+    }
+  }
+  return "";
+}
+
+[[noreturn]] void segments_failure(const Tabment& t) {
+  throw Fehler("{segmentsstr2} Funktion segments nicht definiert f\xC3\xBCr Schema: " +
+               Scheme_util::string_of_scheme(Tab_tree::type_t(t)));
+}
+
+void seg_walk(std::string& out, int64_t level, const Tabment& t, int depth, Limit_check& limits) {
+  check_depth(depth, "segmentsstr2");
+  limits.step();
+  const auto group = [&](const Tabment& g) {
+    out += "#" + std::to_string(level) + " " + segment(g) + " ";
+  };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      group(t);
+      return;
+    case tbt_kind::Tuple_t: {
+      if (t.tuple().empty()) return;
+      const Tabment g = Tab_oper::first_ele_comps_t(t);
+      if (g.kind() == tbt_kind::Empty_t) {
+        const Tabment& c = t.tuple().front();
+        seg_walk(out, level, c, depth + 1, limits);
+        out += ' ';
+        const int64_t k = Scheme_util::collsno(Tab_tree::type_t(c));
+        seg_walk(out, level + k, Tuple_t({t.tuple().begin() + 1, t.tuple().end()}), depth + 1, limits);
+        return;
+      }
+      group(g);
+      seg_walk(out, level + 1, Tab_oper::rest_comps_t(t), depth + 1, limits);
+      return;
+    }
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { seg_walk(out, level, e, depth + 1, limits); },
+                            t.coll_contents());
+      return;
+    case tbt_kind::Tag0:
+      if (Types_util::is_format_tag(t.tag_name())) {
+        seg_walk(out, level, t.tag_tbt(), depth + 1, limits);
+        return;
+      }
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) {
+        group(t);
+        return;
+      }
+      segments_failure(t);
+    case tbt_kind::Alternate_t:
+      segments_failure(t);
+  }
+}
+
+// Whether the elements of scheme s, as elements of a collection, have no
+// simple part: true collections, and records that begin with one.
+bool opens_with_collection(const scheme& s) {
+  if (Scheme_util::is_true_coll(s)) return true;
+  return s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+         Scheme_util::first_ele_comps_s(s).kind() == scheme_kind::Empty_s;
+}
+
+void scheme_walk(std::string& out, int64_t level, const scheme& s, int depth) {
+  check_depth(depth, "scheme2segstrs");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return;
+    case scheme_kind::Mixe_s:
+      out += "MIXE";
+      return;
+    case scheme_kind::Mix_s:
+      out += "MIX";
+      return;
+    case scheme_kind::Inj:
+      out += s.inj_name();
+      return;
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (opens_with_collection(e)) {
+        // Each element of the collection stands on a line "_" of its own,
+        // its components (or elements) one level deeper (the data lines of
+        // the hsq writer): the names follow.
+        out += "_\n";
+        out.append(static_cast<size_t>(level + 1), ' ');
+        scheme_walk(out, level + 1, e, depth + 1);
+        return;
+      }
+      scheme_walk(out, level, e, depth + 1);
+      return;
+    }
+    case scheme_kind::Tuple_s: {
+      if (s.schemes().empty()) return;
+      const scheme g = Scheme_util::first_ele_comps_s(s);
+      if (g.kind() == scheme_kind::Empty_s) {
+        const scheme& c = s.schemes().front();
+        scheme_walk(out, level, c, depth + 1);
+        out += '\n';
+        (void)Scheme_util::collsno(c);  // fails for an alternate, as it always did
+        const int64_t k = Tab2tbt::hsq_levels(c);
+        out.append(static_cast<size_t>(level + k), ' ');
+        scheme_walk(out, level + k, Tuple_s({s.schemes().begin() + 1, s.schemes().end()}),
+                    depth + 1);
+        return;
+      }
+      const std::vector<scheme> parts =
+          g.kind() == scheme_kind::Tuple_s ? g.schemes() : std::vector<scheme>{g};
+      for (const scheme& p : parts) {
+        scheme_walk(out, level, p, depth + 1);
+        out += ' ';
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(level + 1), ' ');
+      scheme_walk(out, level + 1, Scheme_util::rest_comps_s(s), depth + 1);
+      return;
+    }
+    case scheme_kind::Alternate_s:
+      Trace::out_text() << Scheme_util::string_of_scheme(s) << std::flush;
+      throw Fehler("scheme2segstrs nicht definiert");
+  }
+}
+
+bool blank_line(const std::string& l) {
+  for (char c : l)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0, false); }
+std::string record_segment(const Tabment& t) { return segment_h(t, nullptr, 0, true); }
+
+std::string segmentsstr2(const Tabment& t) {
+  std::string out;
+  out.reserve(10);
+  Limit_check limits;
+  seg_walk(out, 0, t, 0, limits);
+  return out;
+}
+
+std::string scheme2segstrs(const scheme& s) {
+  std::string buf;
+  buf.reserve(1024);
+  scheme_walk(buf, 0, s, 0);
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = buf.find('\n', start);
+    const std::string line = buf.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!blank_line(line)) {
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+// ------------------------------------------------------ chart data
+
+namespace {
+
+bool is_colour_name(const std::string& n) { return Util::is_rgb(n); }
+
+std::string suffix3(int64_t n) { return Scheme_util::str_of_int3(n); }
+
+[[noreturn]] void print_and_fail(const Tabment& t, const char* msg) {
+  Trace::out_text() << Types_print::pptbt(t) << std::flush;
+  throw Fehler(msg);
+}
+
+Tabment map_coll(const Tabment& t, const scheme& es, const std::function<Tabment(const Tabment&)>& f) {
+  return Tab_oper::detail::map_coll(t, es, f);
+}
+
+Tabment omit_ftags_h(const Tabment& t, int depth) {
+  check_depth(depth, "omit_formattags_t");
+  const auto f = [depth](const Tabment& x) { return omit_ftags_h(x, depth + 1); };
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(f(x));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c)
+        return Coll_t(t.coll_sym(), Empty_s, Empty_c);
+      const tabc c = Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(t.alt_schemes(), f(t.alt_tbt()));
+    case tbt_kind::Tag0:
+      if (Types_util::is_format_tag(t.tag_name())) return f(t.tag_tbt());
+      return Tag0(t.tag_name(), f(t.tag_tbt()));
+  }
+  return t;
+}
+
+// The parts joined as pairing them from the right (pair_s and pair_t) joins
+// them, in one pass: the empty parts drop out, one part left stays as it
+// is, and two or more give the tuple of their components (a tuple's
+// components spliced in).
+scheme pair_all_s(std::vector<scheme> parts) {
+  std::erase_if(parts, [](const scheme& x) { return x.kind() == scheme_kind::Empty_s; });
+  if (parts.empty()) return Empty_s;
+  if (parts.size() == 1) return parts.front();
+  std::vector<scheme> l;
+  for (scheme& x : parts) {
+    if (x.kind() == scheme_kind::Tuple_s)
+      l.insert(l.end(), x.schemes().begin(), x.schemes().end());
+    else
+      l.push_back(std::move(x));
+  }
+  return Tuple_s(std::move(l));
+}
+
+Tabment pair_all_t(std::vector<Tabment> parts) {
+  std::erase_if(parts, [](const Tabment& x) { return x.kind() == tbt_kind::Empty_t; });
+  if (parts.empty()) return Empty_t;
+  if (parts.size() == 1) return parts.front();
+  std::vector<Tabment> l;
+  for (Tabment& x : parts) {
+    if (x.kind() == tbt_kind::Tuple_t)
+      l.insert(l.end(), x.tuple().begin(), x.tuple().end());
+    else
+      l.push_back(std::move(x));
+  }
+  return Tuple_t(std::move(l));
+}
+
+scheme unique_s(int64_t n, const scheme& s, const char* msg, int depth) {
+  check_depth(depth, "unique_cols");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Inj:
+      return Inj(s.inj_name() + suffix3(n));
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), unique_s(n, s.coll_elem(), msg, depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> parts;
+      const auto& l = s.schemes();
+      parts.reserve(l.size());
+      for (size_t k = 0; k < l.size(); ++k) parts.push_back(unique_s(n + static_cast<int64_t>(k), l[k], msg, depth + 1));
+      return pair_all_s(std::move(parts));
+    }
+    default:
+      throw Fehler(msg);
+  }
+}
+
+Tabment unique_t(int64_t n, const Tabment& t, int depth) {
+  check_depth(depth, "unique_cols_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return t;
+    case tbt_kind::El_tab:
+      return Tag0(Tab_tree::type_v(t.el()) + suffix3(n), t);
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> parts;
+      const auto& l = t.tuple();
+      parts.reserve(l.size());
+      for (size_t k = 0; k < l.size(); ++k) parts.push_back(unique_t(n + static_cast<int64_t>(k), l[k], depth + 1));
+      return pair_all_t(std::move(parts));
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, unique_s(n, t.coll_scheme(), "unique_hilf_s nicht definiert", depth + 1),
+                      [n, depth](const Tabment& x) { return unique_t(n, x, depth + 1); });
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name() + suffix3(n), t.tag_tbt());
+    case tbt_kind::Alternate_t:
+      print_and_fail(t, "unique_cols_t nicht definiert");
+  }
+  return t;
+}
+
+bool is_text_name(const std::string& n) { return n == "WORT" || n == "TEXT" || n == "ONR"; }
+
+// is_text with the rules looked up through a finder of the walk: a walk over
+// the columns of a wide table asks once per column.
+bool is_text_in(const scheme& s, Scheme_util::Rule_finder& rules) {
+  if (s.kind() != scheme_kind::Inj) return false;
+  if (is_text_name(s.inj_name())) return true;
+  const scheme r = rules.type_n(s.inj_name());
+  return r.kind() == scheme_kind::Inj && is_text_name(r.inj_name());
+}
+
+std::string first_rgb(const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (is_colour_name(n)) return n;
+  return "";
+}
+
+bool is_s1_name(const scheme& x) {
+  return x.kind() == scheme_kind::Coll_s && x.coll_sym() == S1 && x.coll_elem().kind() == scheme_kind::Inj;
+}
+
+// put_rgb_s's walk over a scheme, with the rules of its dtd found by name.
+struct Place {
+  Scheme_util::Rule_finder rules;
+  Limit_check limits;
+
+  bool text(const std::string& n) { return is_text_in(Inj(n), rules); }
+
+  scheme at(const std::string& r, const scheme& s, int depth) {
+    check_depth(depth, "put_rgb_s");
+    if (r.empty()) return s;
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return s;
+      case scheme_kind::Inj:
+      case scheme_kind::Coll_s: {
+        if (s.kind() == scheme_kind::Inj || is_s1_name(s)) {
+          const std::string& n = s.kind() == scheme_kind::Inj ? s.inj_name() : s.coll_elem().inj_name();
+          if (text(n) || is_colour_name(n)) return s;
+          return Scheme_util::pair_s(Inj(r), s);
+        }
+        return Coll_s(s.coll_sym(), at(r, s.coll_elem(), depth + 1));
+      }
+      case scheme_kind::Tuple_s:
+        return tuple(r, s.schemes(), depth);
+      default:
+        break;
+    }
+    Trace::out_text() << Types_print::ppscheme(s) << std::flush;
+    throw Fehler("place nicht definiert");
+  }
+
+  // The components from the first on, each placed with the colour the
+  // components before it leave (the first colour column colours what stands
+  // before it, and each colours what follows it), paired from the right as
+  // the component-by-component walk pairs them.
+  scheme tuple(std::string r, const std::vector<scheme>& l, int depth) {
+    std::vector<scheme> parts;
+    for (size_t k = 0; k < l.size(); ++k) {
+      limits.step();
+      const scheme& x = l[k];
+      if (x.kind() == scheme_kind::Inj || is_s1_name(x)) {
+        const std::string& n = x.kind() == scheme_kind::Inj ? x.inj_name() : x.coll_elem().inj_name();
+        if (is_colour_name(n)) {
+          // The column itself is dropped, an optional one stays; n colours
+          // what follows.
+          if (x.kind() != scheme_kind::Inj) parts.push_back(x);
+          r = n;
+        } else if (text(n)) {
+          parts.push_back(x);
+        } else {
+          parts.push_back(Scheme_util::pair_s(Inj(r), x));
+        }
+        continue;
+      }
+      if (k + 1 == l.size()) {
+        parts.push_back(at(r, x, depth + 1));
+        break;
+      }
+      if (x.kind() != scheme_kind::Coll_s) {
+        const scheme rest = Tuple_s({l.begin() + static_cast<std::ptrdiff_t>(k), l.end()});
+        Trace::out_text() << Types_print::ppscheme(rest) << std::flush;
+        throw Fehler("place nicht definiert");
+      }
+      parts.push_back(at(r, x, depth + 1));
+    }
+    return pair_all_s(std::move(parts));
+  }
+};
+
+std::string drop_last3(const std::string& n) {
+  const int64_t len = Utf8_util::length_unicode(n);
+  return len <= 3 ? "" : Utf8_util::strUTF8sub(n, 0, len - 3);
+}
+
+scheme omitend3_h(const scheme& s, int depth) {
+  check_depth(depth, "omitend3_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return s;
+    case scheme_kind::Inj:
+      return Inj(drop_last3(s.inj_name()));
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), omitend3_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(omitend3_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    default:
+      throw Fehler("omitend3_s nicht definiert");
+  }
+}
+
+Tabment omitend3_h(const Tabment& t, int depth) {
+  check_depth(depth, "omitend3_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(omitend3_h(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, omitend3_h(t.coll_scheme(), depth + 1),
+                      [depth](const Tabment& x) { return omitend3_h(x, depth + 1); });
+    case tbt_kind::Tag0: {
+      const std::string n = drop_last3(t.tag_name());
+      if (Value_util::is_value_name(n)) return t.tag_tbt();
+      return Tag0(n, t.tag_tbt());
+    }
+    default:
+      throw Fehler("omitend3_t nicht definiert");
+  }
+}
+
+// The walk of reorder_t: the rules of its dtd found by name, and the run's
+// limits checked as it goes.
+struct Reorder {
+  Scheme_util::Rule_finder rules;
+  Limit_check limits;
+};
+
+Tabment reorder_h(const Tabment& t, Reorder& d, int depth) {
+  check_depth(depth, "reorder_t");
+  d.limits.step();
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      const auto& l = t.tuple();
+      if (l.empty()) return Empty_t;
+      const Tabment g = Tab_oper::first_ele_comps_t(t);
+      if (g.kind() == tbt_kind::Empty_t)
+        return Scheme_util::pair_t(reorder_h(l.front(), d, depth + 1),
+                                  reorder_h(Tuple_t({l.begin() + 1, l.end()}), d, depth + 1));
+      const std::vector<Tabment> comps =
+          g.kind() == tbt_kind::Tuple_t ? g.tuple().vec() : std::vector<Tabment>{g};
+      std::vector<Tabment> values;
+      Tabment label = Empty_t;
+      bool have_label = false;
+      for (const Tabment& c : comps) {
+        d.limits.step();
+        if (!is_text_in(Tab_tree::type_t(c), d.rules)) {
+          values.push_back(c);
+        } else if (!have_label) {
+          label = c;
+          have_label = true;
+        }
+      }
+      const Tabment v = values.empty()       ? Empty_t
+                        : values.size() == 1 ? values.front()
+                                             : Tuple_t(std::move(values));
+      return Scheme_util::pair_t(Scheme_util::pair_t(label, v),
+                                reorder_h(Tab_oper::rest_comps_t(t), d, depth + 1));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() == S1 || t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      std::vector<Tabment> l;
+      Types_util::tabc_iter([&](const Tabment& e) { l.push_back(reorder_h(e, d, depth + 1)); },
+                            t.coll_contents());
+      const scheme es = Tab_tree::type_t(l.front());
+      return Coll_t(List, es, Types_util::tablist_to_tabcontainer(std::move(l)));
+    }
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
+      if (t.tag_tbt().kind() == tbt_kind::Coll_t) return reorder_h(t.tag_tbt(), d, depth + 1);
+      break;
+    case tbt_kind::Alternate_t:
+      break;
+  }
+  print_and_fail(t, "reorder2");
+}
+
+// Every tag at every depth removed; collections take the scheme of their new
+// first element.
+Tabment untag_all(const Tabment& t, int depth) {
+  check_depth(depth, "untagall");
+  switch (t.kind()) {
+    case tbt_kind::Tag0:
+      return untag_all(t.tag_tbt(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(untag_all(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+      const tabc c = Types_util::tabc_map_cont(
+          [depth](const Tabment& x) { return untag_all(x, depth + 1); }, t.coll_sym(), t.coll_contents());
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+    }
+    case tbt_kind::Alternate_t:
+      return untag_all(t.alt_tbt(), depth + 1);
+    default:
+      return t;
+  }
+}
+
+std::string colour_suffix(const std::string& n) { return n.substr(3); }
+
+scheme rgb2ele_h(const scheme& s, int depth) {
+  check_depth(depth, "rgb2ele_s");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      return s;
+    case scheme_kind::Inj: {
+      const std::string& n = s.inj_name();
+      if (!is_colour_name(n)) return s;
+      const std::string x = colour_suffix(n);
+      return Tuple_s({Inj("RED" + x), Inj("GREEN" + x), Inj("BLUE" + x)});
+    }
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), rgb2ele_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(rgb2ele_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    case scheme_kind::Alternate_s:
+      throw Fehler("<rgb2ele_s> : " + Scheme_util::string_of_scheme(s));
+  }
+  return s;
+}
+
+Tabment rgb2ele_h(const Tabment& t, int depth) {
+  check_depth(depth, "rgb2ele_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const Tabment& x : t.tuple()) l.push_back(rgb2ele_h(x, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Coll_t:
+      return map_coll(t, rgb2ele_s(t.coll_scheme()),
+                      [depth](const Tabment& x) { return rgb2ele_h(x, depth + 1); });
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      const Tabment& y = t.tag_tbt();
+      if (is_colour_name(n) && y.kind() == tbt_kind::Tuple_t && y.tuple().size() == 3) {
+        const std::string x = colour_suffix(n);
+        return Tuple_t({Tag0("RED" + x, untag_all(y.tuple()[0], depth + 1)),
+                        Tag0("GREEN" + x, untag_all(y.tuple()[1], depth + 1)),
+                        Tag0("BLUE" + x, untag_all(y.tuple()[2], depth + 1))});
+      }
+      return Tag0(n, rgb2ele_h(y, depth + 1));
+    }
+    case tbt_kind::Alternate_t:
+      throw Fehler("rgb2ele_t");
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment omit_formattags_t(const Tabment& t) { return omit_ftags_h(t, 0); }
+
+Tabment unique_cols_t(const Tabment& t) { return unique_t(1, t, 0); }
+
+scheme unique_cols_s(const scheme& s) { return unique_s(1, s, "unique_cols_s nicht definiert", 0); }
+
+bool is_text(const scheme& s, const dtd& d) {
+  if (s.kind() != scheme_kind::Inj) return false;
+  if (is_text_name(s.inj_name())) return true;
+  const scheme r = Scheme_util::type_n(s.inj_name(), d);
+  return r.kind() == scheme_kind::Inj && is_text_name(r.inj_name());
+}
+
+scheme put_rgb_s(const scheme& s, const dtd& d) {
+  Place walk{Scheme_util::Rule_finder(d), {}};
+  return walk.at(first_rgb(Scheme_util::names_s(s)), s, 0);
+}
+
+Tabment omitend3_t(const Tabment& t) { return omitend3_h(t, 0); }
+
+scheme omitend3_s(const scheme& s) { return omitend3_h(s, 0); }
+
+Tabment reorder_t(const Tabment& t, const dtd& d) {
+  Reorder walk{Scheme_util::Rule_finder(d), {}};
+  return reorder_h(t, walk, 0);
+}
+
+Tabment rgb2ele_t(const Tabment& t) { return rgb2ele_h(t, 0); }
+
+scheme rgb2ele_s(const scheme& s) { return Scheme_util::normal_s(rgb2ele_h(s, 0)); }
+
+std::string tabment2diagrdata(const Tabment& t0, const dtd&) {
+  Tabment t = t0;
+  if (t.kind() == tbt_kind::Tag0 && t.tag_tbt().kind() != tbt_kind::El_tab) t = t.tag_tbt();
+  const scheme s0 = Tab_tree::type_t(t);
+  t = omit_formattags_t(t);
+  std::optional<value> title;
+  if (t.kind() == tbt_kind::Tuple_t && !t.tuple().empty()) {
+    const Tabment& f = t.tuple().front();
+    if (f.kind() == tbt_kind::Tag0 && f.tag_name() == "TITEL" &&
+        f.tag_tbt().kind() == tbt_kind::El_tab) {
+      title = f.tag_tbt().el();
+      t = Tab_oper::norm_t(Tuple_t({t.tuple().begin() + 1, t.tuple().end()}));
+    }
+  }
+  const dtd d = Scheme_util::dtd_t(t, true);
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t));
+  if (!Scheme_util::all_distinct({names.begin(), names.end()})) {
+    const Tabment u = unique_cols_t(t);
+    const scheme target = put_rgb_s(Tab_tree::type_t(u), Scheme_util::dtd_t(u, true));
+    t = omitend3_t(Stroke::gib_s(u, target));
+  }
+  t = reorder_t(t, d);
+  t = rgb2ele_t(t);
+  t = Scheme_util::untagele2_t(t);
+  t = Tab_oper::textratio_t(t);
+  const std::string title_text =
+      title ? Value_util::string_of_value(*title) : Scheme_util::string_of_scheme(s0);
+  const dtd cd = Scheme_util::dtd_t(t, true);
+  const scheme chart = rgb2ele_s(Tab_oper::norm_frag_s(cd.front().second));
+  const scheme title_s = title_text.empty() ? s0 : Inj(title_text);
+  return " " + Chart_meta::write_meta(title_s, chart, cd) + "$ " + segmentsstr2(t);
+}
+
+// ------------------------------------------- operations without a caller
+
+namespace {
+
+Tabment quote_elem(const Tabment& t, int depth) {
+  check_depth(depth, "add_anfuehrungszeichen_t");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      if (t.el().kind() == value_kind::String_v) return El_tab(Stringi_v(t.el().as_text()));
+      return t;
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), quote_elem(t.tag_tbt(), depth + 1));
+    default:
+      throw Fehler("hilf1");
+  }
+}
+
+Tabment quote_walk(const Tabment& t, int depth) {
+  check_depth(depth, "add_anfuehrungszeichen_t");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return quote_walk(x, depth + 1); });
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), quote_walk(t.tag_tbt(), depth + 1));
+    case tbt_kind::Coll_t:
+      if (t.coll_scheme().kind() == scheme_kind::Inj)
+        return map_coll(t, t.coll_scheme(), [depth](const Tabment& x) { return quote_elem(x, depth + 1); });
+      return map_coll(t, t.coll_scheme(), [depth](const Tabment& x) { return quote_walk(x, depth + 1); });
+    case tbt_kind::Alternate_t:
+      throw Fehler("add_anfuehrungszeichen");
+    default:
+      return t;
+  }
+}
+
+void texts_of(const Tabment& t, std::string& out, int depth) {
+  check_depth(depth, "any2string");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      out += Value_util::string_of_value(t.el());
+      return;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple()) texts_of(x, out, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& x) { texts_of(x, out, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      texts_of(t.alt_tbt(), out, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      texts_of(t.tag_tbt(), out, depth + 1);
+      return;
+    case tbt_kind::Empty_t:
+      return;
+  }
+}
+
+scheme any2_h(const scheme& s, int depth) {
+  check_depth(depth, "any2_s");
+  switch (s.kind()) {
+    case scheme_kind::Coll_s:
+      if (s.coll_sym() == Any || s.coll_sym() == AnySet) return Coll_s(s.coll_sym(), Inj("ANYTEXT"));
+      return Coll_s(s.coll_sym(), any2_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(any2_h(c, depth + 1));
+      return s.kind() == scheme_kind::Tuple_s ? Tuple_s(std::move(l)) : Alternate_s(std::move(l));
+    }
+    default:
+      return s;
+  }
+}
+
+Tabment any2_t(const Tabment& t, int depth) {
+  check_depth(depth, "any2string");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return any2_t(x, depth + 1); });
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), any2_t(t.tag_tbt(), depth + 1));
+    case tbt_kind::Alternate_t: {
+      std::vector<scheme> l;
+      for (const scheme& c : t.alt_schemes()) l.push_back(any2_s(c));
+      return Alternate_t(std::move(l), any2_t(t.alt_tbt(), depth + 1));
+    }
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() == Any)
+        return map_coll(t, Inj("ANYTEXT"), [depth](const Tabment& x) {
+          std::string text;
+          texts_of(x, text, depth + 1);
+          return Tag0("ANYTEXT", El_tab(String_v(text)));
+        });
+      return map_coll(t, any2_s(t.coll_scheme()), [depth](const Tabment& x) { return any2_t(x, depth + 1); });
+    default:
+      return t;
+  }
+}
+
+scheme replace_mixe_h(const scheme& s, int depth) {
+  check_depth(depth, "replace_mixe_s");
+  switch (s.kind()) {
+    case scheme_kind::Mixe_s:
+      return Inj("MIXE");
+    case scheme_kind::Coll_s:
+      return Coll_s(s.coll_sym(), replace_mixe_h(s.coll_elem(), depth + 1));
+    case scheme_kind::Tuple_s: {
+      std::vector<scheme> l;
+      for (const scheme& c : s.schemes()) l.push_back(replace_mixe_h(c, depth + 1));
+      return Tuple_s(std::move(l));
+    }
+    case scheme_kind::Alternate_s:
+      throw Fehler("replace_mixe_s");
+    default:
+      return s;
+  }
+}
+
+Tabment replace_mixe_h(const Tabment& t, int depth) {
+  check_depth(depth, "replace_mixe_t");
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); });
+    case tbt_kind::Tag0:
+      return Tag0(t.tag_name(), replace_mixe_h(t.tag_tbt(), depth + 1));
+    case tbt_kind::Coll_t:
+      return map_coll(t, replace_mixe_s(t.coll_scheme()),
+                      [depth](const Tabment& x) { return replace_mixe_h(x, depth + 1); });
+    case tbt_kind::Alternate_t:
+      throw Fehler("replace_mixe_t");
+    default:
+      return t;
+  }
+}
+
+Tabment colls_h(const Tabment& t, int depth) {
+  check_depth(depth, "colls_t");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return Empty_t;
+    case tbt_kind::Tuple_t:
+      return Tab_oper::detail::map_tuple(t, [depth](const Tabment& x) { return colls_h(x, depth + 1); });
+    case tbt_kind::Coll_t:
+      if (t.coll_sym() != S1) return t;
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) return Empty_t;
+      return colls_h(Types_util::tabc_first(t.coll_contents()), depth + 1);
+    case tbt_kind::Alternate_t:
+      return colls_h(t.alt_tbt(), depth + 1);
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return Empty_t;
+      return colls_h(t.tag_tbt(), depth + 1);
+  }
+  return Empty_t;
+}
+
+bool existstoplevel_h(const scheme& s, int depth) {
+  check_depth(depth, "existstoplevel");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return false;
+    case scheme_kind::Inj:
+      return true;
+    case scheme_kind::Coll_s:
+      return s.coll_sym() == S1 && existstoplevel_h(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : s.schemes())
+        if (existstoplevel_h(c, depth + 1)) return true;
+      return false;
+    default:
+      throw Fehler("existstoplevel nicht definiert");
+  }
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> tab_of_tabment1(bool, int64_t, const std::string&, const Tabment&,
+                                                    const dtd&) {
+  return {"", ""};
+}
+
+Tabment add_anfuehrungszeichen_t(const Tabment& t) { return quote_walk(t, 0); }
+
+Tabment any2string(const Tabment& t, const dtd& d) {
+  return Scheme_util::any_in_dtd(d) ? any2_t(t, 0) : t;
+}
+
+scheme any2_s(const scheme& s) { return any2_h(s, 0); }
+
+scheme replace_mixe_s(const scheme& s) { return replace_mixe_h(s, 0); }
+
+Tabment replace_mixe_t(const Tabment& t) { return replace_mixe_h(t, 0); }
+
+int64_t levelsno(const scheme& s) {
+  return Scheme_util::collsno(s) + (s.kind() == scheme_kind::Coll_s ? 0 : 1);
+}
+
+bool existstoplevel(const scheme& s) { return existstoplevel_h(s, 0); }
+
+Tabment colls_t(const Tabment& t) { return colls_h(t, 0); }
+
+std::vector<Tabment> eli_empty_ts(const std::vector<Tabment>& l) {
+  std::vector<Tabment> out;
+  for (const Tabment& x : l)
+    if (x.kind() != tbt_kind::Empty_t) out.push_back(x);
+  return out;
+}
+
+Tabment colls2_t(const Tabment& t) {
+  const Tabment c = colls_t(t);
+  if (c.kind() != tbt_kind::Tuple_t) return c;
+  std::vector<Tabment> l = eli_empty_ts(c.tuple().vec());
+  if (l.empty()) return Empty_t;
+  if (l.size() == 1) return l.front();
+  return Tuple_t(std::move(l));
+}
+
+std::string omitDoubleBlank(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+std::string ohnefirsts(const std::string& s, int64_t n) {
+  return Utf8_util::strUTF8sub(s, n, Utf8_util::length_unicode(s));
+}
+
+std::string onlyfirsts(const std::string& s, int64_t n) { return Utf8_util::strUTF8sub(s, 0, n); }
+
+std::string ohne_inj(const scheme& s) { return s.kind() == scheme_kind::Inj ? s.inj_name() : ""; }
+
+}  // namespace Tabment2table

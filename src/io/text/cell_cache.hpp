@@ -1,0 +1,189 @@
+// The typed cells of one column of a table being read, kept by their text so
+// that a text met again (a key, a category, a flag) gives the same immutable
+// cell instead of a new one. The texts are views into the text being
+// read, which outlives the cache. A column whose texts rarely repeat stops
+// keeping cells, so that the cache never costs more than it saves.
+//
+// The estimate and the hand-out of kept cells without touching their nodes
+// are the ones the CSV and JSON readers' table uses (cell_reuse.hpp).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/types/types.hpp"
+#include "core/util/base/prefetch.hpp"
+#include "io/text/cell_reuse.hpp"
+
+namespace Tab2tbt {
+
+class cell_cache {
+ public:
+  // rows: how many cells the column will have at most.
+  explicit cell_cache(size_t rows = 0) : rows_(rows) {}
+  cell_cache(const cell_cache&) = delete;
+  cell_cache& operator=(const cell_cache&) = delete;
+  cell_cache(cell_cache&& o) noexcept = default;
+  cell_cache& operator=(cell_cache&& o) noexcept {
+    if (this != &o) {
+      settle();
+      slots_ = std::move(o.slots_);
+      o.slots_.clear();
+      rows_ = o.rows_;
+      count_ = o.count_;
+      asked_ = o.asked_;
+      hits_ = o.hits_;
+      next_check_ = o.next_check_;
+      active_ = o.active_;
+    }
+    return *this;
+  }
+  ~cell_cache() { settle(); }
+
+  // A kept cell and the kind of its value.
+  struct hit {
+    Types::Tabment cell;
+    Types::value_kind kind;
+  };
+
+  // The cell kept for the text, if any. Its node is not touched: a row
+  // that shares a key of many keys would miss the processor's cache on it
+  // (the count of references is taken ahead, in batches).
+  std::optional<hit> find(std::string_view text) {
+    if (!active_) return std::nullopt;
+    ++asked_;
+    if (slots_.empty()) return std::nullopt;
+    const size_t mask = slots_.size() - 1;
+    const uint64_t h = head(text);
+    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.cell == 0) return std::nullopt;
+      // A short text is compared by its head alone, without a look into the
+      // text being read (where the kept texts lie scattered).
+      if (s.head == h && s.len == text.size() &&
+          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
+        ++hits_;
+        return hit{Cell_reuse::hand_out(s.cell, s.ahead), s.kind};
+      }
+    }
+  }
+
+  // Whether the cache still keeps cells (it gives up for good).
+  bool active() const { return active_; }
+
+  // Asks early for the place where find will look for the text.
+  void prefetch(std::string_view text) const {
+    if (active_ && !slots_.empty()) Velk::prefetch(&slots_[hash(text) & (slots_.size() - 1)]);
+  }
+
+  // Keeps the cell of a text that find did not know; kind: its value's.
+  void keep(std::string_view text, const Types::Tabment& cell, Types::value_kind kind) {
+    if (!active_ || text.size() > longest) return;
+    if (asked_ >= next_check_) {
+      next_check_ = asked_ + check_every;
+      if (!worth_it()) {
+        active_ = false;
+        settle();
+        std::vector<slot>().swap(slots_);
+        return;
+      }
+    }
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    Types::Tabment::add_counts(cell.word(), 1);  // the cache's own
+    insert(slot{head(text), text.data(), cell.word(), static_cast<uint16_t>(text.size()), 0, kind});
+  }
+
+ private:
+  static constexpr uint64_t check_every = 8192;
+  // Longer texts are not kept: a slot holds their length in 16 bits.
+  static constexpr size_t longest = 0xffff;
+
+  // Whether the column's distinct texts look few enough against its rows
+  // that kept cells will be met again: while most texts repeat already, or
+  // while the distinct ones, as estimated, stay below half the rows.
+  bool worth_it() const { return Cell_reuse::worth_keeping(asked_, hits_, 2, 0.5 * static_cast<double>(rows_)); }
+
+  // 32 bytes: the table of a column of many keys stays small.
+  struct slot {
+    uint64_t head = 0;  // the text's first bytes
+    const char* text = nullptr;
+    uintptr_t cell = 0;  // the cell's handle word, one count of it the cache's
+    uint16_t len = 0;
+    uint16_t ahead = 0;  // references taken ahead and not yet handed out
+    Types::value_kind kind{};
+  };
+  static_assert(sizeof(slot) == 32);
+
+  static uint64_t head(std::string_view s) {
+    uint64_t h = 0;
+    std::memcpy(&h, s.data(), std::min(s.size(), sizeof h));
+    return h;
+  }
+
+  // Eight bytes at a time: the cells of a column are mostly short texts.
+  static size_t hash(std::string_view s) {
+    constexpr uint64_t mul = 0x9E3779B97F4A7C15ULL;
+    uint64_t h = (s.size() + 1) * mul;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * mul;
+      h ^= h >> 32;
+    }
+    if (i < s.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, s.size() - i);
+      h ^= w;
+    }
+    // Every byte reaches the low bits that pick the slot.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<size_t>(h ^ (h >> 33));
+  }
+
+  void insert(const slot& x) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash(std::string_view(x.text, x.len)) & mask;
+    while (slots_[i].cell != 0) i = (i + 1) & mask;
+    slots_[i] = x;
+    ++count_;
+  }
+
+  void grow() {
+    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const slot& s : old)
+      if (s.cell != 0) insert(s);
+  }
+
+  // Gives back the references taken ahead and the cache's own.
+  void settle() noexcept {
+    for (slot& s : slots_)
+      if (s.cell != 0) {
+        // The cache's own count goes with them, freeing the node if no row
+        // kept it.
+        Cell_reuse::give_back(s.cell, s.ahead, 1);
+        s = slot{};
+      }
+    count_ = 0;
+  }
+
+  std::vector<slot> slots_;
+  size_t rows_;
+  size_t count_ = 0;
+  uint64_t asked_ = 0;
+  uint64_t hits_ = 0;
+  uint64_t next_check_ = check_every;
+  bool active_ = true;
+};
+
+}  // namespace Tab2tbt

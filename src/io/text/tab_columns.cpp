@@ -1,0 +1,1089 @@
+// Column table and cell texts of the aligned text table.
+#include "io/text/tab_columns.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+
+#include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/untag.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/scheme/columns.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/rule_index.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/scheme/segments.hpp"
+#include "core/value/value_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/utf8_util.hpp"
+#include "io/text/tab2tbt_text.hpp"
+#include "io/text/tab_meta.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+std::string text_of(const fmt_opt& fmt, const value& v) { return value_text(fmt, v); }
+
+thread_local bool exact_decimals = false;
+
+thread_local quoting quoted_texts = quoting::none;
+
+bool quotable(const value& v) {
+  return (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) &&
+         v.as_text().find_first_of("\n\r") == std::string::npos;
+}
+
+// The text of a cell as a refusal shows it: line ends visible.
+std::string shown_text(const std::string& s) {
+  std::string shown;
+  for (const char c : s) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+  return shown;
+}
+
+// The table text cuts its rows at line ends: a text holding one cannot
+// stand in a cell that is to read back (the modes with a header, which the
+// client saves as a file). The writer refuses it, naming the cell, or
+// writes it as it is where the answer notes the refusal (Unsaveable_notes);
+// the display without a header ("no") writes it as it is.
+void check_one_line(const colu_table& ct, int64_t col, const value& v) {
+  if (quoted_texts == quoting::none) return;
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
+  const std::string& s = v.as_text();
+  if (s.find_first_of("\n\r") == std::string::npos) return;
+  const bool named = col >= 1 && col <= static_cast<int64_t>(ct.names.size());
+  const std::string cell = named ? ct.names[static_cast<size_t>(col - 1)] : Tab_tree::type_v(v);
+  refuse_read_back("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
+                   (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
+}
+
+// A text as its cell in column col shows it: in double quotes (its double
+// quotes doubled) where the quoting in force asks for it (see quoting);
+// else as it is. A text with a line end cannot stand in a row at all: the
+// measuring refused it (check_one_line), or it is a display without a
+// header, written as it is.
+bool quoted_in_cell(const colu_table& ct, int64_t col, const value& v) {
+  if (quoted_texts == quoting::none || !quotable(v)) return false;
+  const std::string& s = v.as_text();
+  if (!Tab2tbt::text::cell_needs_quotes(s)) return false;
+  if (quoted_texts == quoting::all_needed) return true;
+  if (Tab2tbt::text::trim_cell(s).size() != s.size()) return true;  // a blank at an end
+  if (s.empty() || s == "_")
+    return col >= 0 && col < static_cast<int64_t>(ct.key_column.size()) && ct.key_column[static_cast<size_t>(col)];
+  // A text that begins with a double quote: only where the reader would
+  // take it for a quoted one.
+  std::string inner;
+  return Tab2tbt::text::quoted_cell(s, inner);
+}
+
+// An element of a collection written into one cell.
+bool quoted_in_horizontal_cell(const value& v) {
+  return quoted_texts != quoting::none && quotable(v) && Tab2tbt::text::cell_needs_quotes(v.as_text());
+}
+
+std::string quoted_text(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
+
+// Appends the text of an integer under no format tag, as the number
+// formatter writes it: the sign when negative, then the digits without
+// leading zeros; "0" for zero ("-0" for a zero written negative).
+void append_plain_int(std::string& out, const Strint::t& n) {
+  // An integer held in the machine word: its digits without a text between.
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, static_cast<size_t>(r.ptr - digits));
+    return;
+  }
+  const std::string t = Strint::string_of_strint(n);
+  const size_t b = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const bool neg = b == 1 && t[0] == '-';
+  const size_t z = t.find_first_not_of('0', b);
+  if (z == std::string::npos) {
+    out += neg ? "-0" : "0";
+    return;
+  }
+  if (neg) out += '-';
+  out.append(t, z, std::string::npos);
+}
+
+int64_t plain_int_length(const Strint::t& n) {
+  int64_t v = 0;
+  if (Strint::inline_value(n, v)) {
+    char digits[24];
+    return std::to_chars(digits, digits + sizeof digits, v).ptr - digits;
+  }
+  std::string s;
+  append_plain_int(s, n);
+  return static_cast<int64_t>(s.size());
+}
+
+// The format option for what a format tag wraps; the outer option is copied
+// so that its other users keep their settings.
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+// Byte position of the first c in s, or -1.
+int64_t find_byte(const std::string& s, char c) {
+  const auto p = s.find(c);
+  return p == std::string::npos ? -1 : static_cast<int64_t>(p);
+}
+
+// The lead width of a number split at sep: bytes up to and including sep,
+// or code points plus one without it.
+int64_t lead_at(const std::string& s, char sep) {
+  const int64_t k = find_byte(s, sep);
+  return k < 0 ? ulen(s) + 1 : k + 1;
+}
+
+void widen(colu_table& ct, int64_t i, int64_t lead, int64_t tail) {
+  width_pair& w = at(ct.value_width, i);
+  w.first = std::max(w.first, lead);
+  w.second = std::max(w.second, tail);
+  int64_t& mt = at(ct.max_tail, i);
+  mt = std::max(mt, tail);
+}
+
+// Widens the widths of column i by the value v under fmt.
+void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
+  width_pair& w = at(ct.value_width, i);
+  switch (v.kind()) {
+    case value_kind::Int_v:
+      w.first = std::max(w.first, length_int(fmt, v));
+      w.second = 0;
+      return;
+    case value_kind::Float_v: {
+      // length_float1 and length_float2 of one text.
+      const std::string s = text_of(fmt, v);
+      const int64_t lead = lead_at(s, '.');
+      widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
+      return;
+    }
+    case value_kind::Ratio_v:
+      widen(ct, i, length_ratio1(fmt, v), length_ratio2(fmt, v));
+      return;
+    case value_kind::Bar:
+      w = {20, 0};
+      return;
+    default: {
+      check_one_line(ct, i, v);
+      const int64_t n = quoted_in_cell(ct, i, v) ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
+      if (n > w.first) w = {n, 0};
+      return;
+    }
+  }
+}
+
+// The text of a collection written into column col as one cell.
+std::string horizontal_text(const colu_table& ct, int64_t col, const tabc& c) {
+  std::string out;
+  bool first = true;
+  Limit_check limits;
+  for (const Tabment& e : Types_util::tabc_to_list(c)) {
+    limits.step();
+    const Tabment* x = &e;
+    while (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+    if (x->kind() == tbt_kind::El_tab) check_one_line(ct, col, x->el());
+    if (!first) out += ' ';
+    first = false;
+    out += horizontal_element(e);
+  }
+  return out;
+}
+
+struct Walk {
+  colu_table& ct;
+  bool tabh;
+  const dtd& d;
+  column_counter count;
+  int coll_level = 0;
+  static constexpr int repeated_levels = 2;
+  // Only measure: the same walk and the same measurements, without the
+  // column-tagged Tabment (every walk then answers Empty_t).
+  bool measure_only = false;
+  Limit_check limits;
+  // The element scheme numbered last, from its first column, and its
+  // numbering (numbered_scheme).
+  struct numbered {
+    int64_t first;
+    scheme s;
+    scheme es;
+  };
+  std::optional<numbered> last;
+};
+
+// The numbered element scheme of a collection whose first column is i. The
+// numbering of a collection scheme is the collection of its element's
+// numbering; when the element is the scheme numbered last (that of the
+// collections inside, walked just before), that numbering is taken, so
+// that lists nested n deep cost n steps, not n * n.
+scheme numbered_scheme(Walk& w, int64_t i, const scheme& s) {
+  const bool inner_known = s.kind() == scheme_kind::Coll_s && w.last && w.last->first == i &&
+                           w.last->s.node() == s.coll_elem().node();
+  scheme es = inner_known ? Coll_s(s.coll_sym(), w.last->es)
+                          : Tab_oper::colu_scheme1(i, Scheme_util::replace2_s(s, w.d));
+  w.last = Walk::numbered{i, s, es};
+  return es;
+}
+
+Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
+
+Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  colu_table& ct = w.ct;
+  const tabc& c = x.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return x;
+  if (is_horizontal(w.tabh, x.coll_scheme())) {
+    const int64_t n = ulen(horizontal_text(ct, i, c));
+    width_pair& vw = at(ct.value_width, i);
+    if (n > vw.first) vw = {n, 0};
+    return x;
+  }
+  const auto f = [&](const Tabment& e) { return walk(w, i, fmt, e, depth + 1); };
+  const auto measure = [&] {
+    const bool was = w.measure_only;
+    w.measure_only = true;
+    // In the order the contents builders visit the elements (lists in
+    // order, trees ascending), as the measuring of the built walk.
+    Types_util::tabc_fold_left(
+        [&](int acc, const Tabment& e) {
+          walk(w, i, fmt, e, depth + 1);
+          return acc;
+        },
+        0, c);
+    w.measure_only = was;
+  };
+  // The contents are measured twice, so that a value met late in the first
+  // round widens the tail of values met before it. The lead widths and the
+  // widest tails, which set the columns and the cells, are the same after
+  // one more round; below the outer collection levels one round is taken, so
+  // that nested collections do not cost 2 to the power of their depth.
+  ++w.coll_level;
+  if (w.coll_level <= Walk::repeated_levels) measure();
+  if (w.measure_only) {
+    measure();
+    --w.coll_level;
+    return Empty_t;
+  }
+  const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
+  const scheme es = numbered_scheme(w, i, x.coll_scheme());
+  --w.coll_level;
+  return Coll_t(x.coll_sym(), es, walked);
+}
+
+Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  const dtd& d = w.d;
+  std::vector<scheme> numbered;
+  int64_t start = i;
+  int64_t chosen = 0;
+  const scheme ys = Scheme_util::replace2_s(Tab_tree::type_t(x.alt_tbt()), d);
+  for (const scheme& s : x.alt_schemes()) {
+    const scheme r = Scheme_util::replace2_s(s, d);
+    const scheme n = Tab_oper::colu_scheme1(start, r);
+    numbered.push_back(n);
+    if (Types_util::equal_s(Scheme_util::ohnenum(n), ys)) chosen = Scheme_util::deepnum(n);
+    start += static_cast<int64_t>(Scheme_util::names_s(r).size());
+  }
+  Tabment y = walk(w, chosen, fmt, x.alt_tbt(), depth + 1);
+  if (w.measure_only) return Empty_t;
+  return Alternate_t(numbered, std::move(y));
+}
+
+Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
+  check_depth(depth, "colu_tab0");
+  w.limits.step();
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return x;
+    case tbt_kind::El_tab:
+      measure(w.ct, i, fmt, x.el());
+      if (w.measure_only) return Empty_t;
+      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> out;
+      if (!w.measure_only) out.reserve(x.tuple().size());
+      int64_t c = i;
+      for (const Tabment& y : x.tuple()) {
+        Tabment r = walk(w, c, fmt, y, depth + 1);
+        if (!w.measure_only) out.push_back(std::move(r));
+        c += w.count(y);
+      }
+      if (w.measure_only) return Empty_t;
+      return Tuple_t(std::move(out));
+    }
+    case tbt_kind::Coll_t:
+      return walk_coll(w, i, fmt, x, depth);
+    case tbt_kind::Alternate_t:
+      return walk_alt(w, i, fmt, x, depth);
+    case tbt_kind::Tag0: {
+      const std::string& n = x.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      Tabment r = walk(w, i, f, x.tag_tbt(), depth + 1);
+      if (w.measure_only) return Empty_t;
+      return Tag0(n, std::move(r));
+    }
+  }
+  return x;
+}
+
+std::string coll_text(collsym c) { return Scheme_util::string_of_coll_sym(c); }
+
+// The walk S of the header pieces text.
+std::string pieces(const scheme& s, int depth) {
+  check_depth(depth, "string_of_scheme2");
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return "()";
+    case scheme_kind::Mixe_s:
+      return "~MIXE";
+    case scheme_kind::Mix_s:
+      return "~MIX";
+    case scheme_kind::Inj:
+      return Types_util::is_format_tag(s.inj_name()) ? "" : "~" + s.inj_name();
+    case scheme_kind::Coll_s: {
+      const scheme& e = s.coll_elem();
+      if (e.kind() == scheme_kind::Mixe_s) return "~MIXE" + coll_text(s.coll_sym());
+      if (e.kind() == scheme_kind::Inj) return "~" + e.inj_name() + coll_text(s.coll_sym());
+      return "(" + pieces(e, depth + 1) + " " + coll_text(s.coll_sym()) + ")";
+    }
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      const bool tup = s.kind() == scheme_kind::Tuple_s;
+      std::string out;
+      bool first = true;
+      for (const scheme& c : s.schemes()) {
+        const std::string p = pieces(c, depth + 1);
+        if (p.empty()) continue;
+        if (!first) out += tup ? "," : "|";
+        first = false;
+        out += p;
+      }
+      return tup ? out : "(" + out + ")";
+    }
+  }
+  return "";
+}
+
+// The head of a root collection of element e: the name with its symbol, or
+// the element's pieces, a blank and the symbol.
+std::string coll_head(const scheme& c) {
+  const scheme& e = c.coll_elem();
+  if (e.kind() == scheme_kind::Inj) return "~" + e.inj_name() + coll_text(c.coll_sym());
+  return pieces(e, 1) + " " + coll_text(c.coll_sym());
+}
+
+bool more_rows_h(bool tabh, const Tabment& t, int depth);
+
+bool more_rows_coll(bool tabh, const Tabment& t, int depth) {
+  const tabc& c = t.coll_contents();
+  const int64_t n = Cmp_tab::tabc_len(c);
+  if (n == 0) return false;
+  if (t.coll_scheme().kind() == scheme_kind::Inj) return !tabh && n > 1;
+  if (n > 1) return true;
+  return Types_util::tabc_exists([&](const Tabment& e) { return more_rows_h(tabh, e, depth + 1); }, c);
+}
+
+bool more_rows_h(bool tabh, const Tabment& t, int depth) {
+  check_depth(depth, "more_rows");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return false;
+    case tbt_kind::Tuple_t:
+      return std::any_of(t.tuple().begin(), t.tuple().end(),
+                         [&](const Tabment& y) { return more_rows_h(tabh, y, depth + 1); });
+    case tbt_kind::Alternate_t:
+      return more_rows_h(tabh, t.alt_tbt(), depth + 1);
+    case tbt_kind::Coll_t:
+      return more_rows_coll(tabh, t, depth);
+    case tbt_kind::Tag0: {
+      const Tabment& y = t.tag_tbt();
+      if (y.kind() == tbt_kind::Coll_t && y.coll_scheme().kind() == scheme_kind::Inj) {
+        const tabc& c = y.coll_contents();
+        const int64_t n = Cmp_tab::tabc_len(c);
+        if (n == 0) return false;
+        if (Types_util::tabc_first(c).kind() == tbt_kind::El_tab) return n > 1;
+        return !tabh && n > 1;
+      }
+      return more_rows_h(tabh, y, depth + 1);
+    }
+  }
+  return false;
+}
+
+std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
+  check_depth(depth, "format_string_of_tbt");
+  if (t.kind() == tbt_kind::El_tab) return text_of(fmt, t.el());
+  if (t.kind() == tbt_kind::Tag0) {
+    const std::string& n = t.tag_name();
+    return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), depth + 1);
+  }
+  Trace::out_text() << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
+  throw Fehler("format_string_of_tbt *");
+}
+
+std::string tupel_value(const fmt_opt& fmt, const value& v) { return record_value_text(fmt, v); }
+
+std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "tupel");
+  switch (t.kind()) {
+    case tbt_kind::El_tab:
+      return tupel_value(fmt, t.el());
+    case tbt_kind::Tag0:
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return tupel_value(fmt, t.tag_tbt().el());
+      break;
+    case tbt_kind::Tuple_t: {
+      std::string out;
+      for (size_t k = 0; k < t.tuple().size(); ++k) {
+        if (k > 0) out += ';';
+        out += tupel_h(t.tuple()[k], fmt, depth + 1);
+      }
+      return out;
+    }
+    case tbt_kind::Coll_t: {
+      if (t.coll_sym() != S1) break;
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::Empty_c) return "_";
+      if (c.kind() == tabc_kind::One_c) return tupel_h(c.one(), fmt, depth + 1);
+      break;
+    }
+    default:
+      break;
+  }
+  throw Fehler("tupel not defined ");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ column table
+
+bool is_horizontal(bool tabh, const scheme& s) { return tabh && s.kind() == scheme_kind::Inj; }
+
+int64_t column_count(const Tabment& x, const dtd& d) {
+  return static_cast<int64_t>(
+      Scheme_util::names_s(Scheme_util::replace2_s(Tab_tree::type_t(x), d)).size());
+}
+
+int64_t column_counter::operator()(const Tabment& x) {
+  std::string name;
+  if (x.kind() == tbt_kind::Empty_t) return 0;
+  if (x.kind() == tbt_kind::El_tab) name = Tab_tree::type_v(x.el());
+  else if (x.kind() == tbt_kind::Tag0) name = x.tag_name();
+  else return column_count(x, d_);
+  const auto it = by_name_.find(name);
+  if (it != by_name_.end()) return it->second;
+  const int64_t n = column_count(x, d_);
+  by_name_.emplace(std::move(name), n);
+  return n;
+}
+
+Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const dtd& d, const fmt_opt& fmt,
+                  const Tabment& x) {
+  Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
+  return walk(w, i, fmt, x, 0);
+}
+
+std::string string_of_scheme2(const scheme& s) {
+  std::string head;
+  const auto rest_of = [](const std::vector<scheme>& l) {
+    return pieces(Tuple_s(std::vector<scheme>(l.begin() + 1, l.end())), 1);
+  };
+  if (s.kind() == scheme_kind::Coll_s) {
+    head = coll_head(s);
+  } else if (s.kind() == scheme_kind::Tuple_s && !s.schemes().empty() &&
+             s.schemes().front().kind() == scheme_kind::Coll_s) {
+    const scheme& c = s.schemes().front();
+    const scheme& e = c.coll_elem();
+    const std::string first = e.kind() == scheme_kind::Inj
+                                  ? pieces(e, 1) + coll_text(c.coll_sym())
+                                  : pieces(e, 1) + " " + coll_text(c.coll_sym());
+    head = first + "," + rest_of(s.schemes());
+  } else {
+    head = pieces(s, 0);
+  }
+  return head + ",~";
+}
+
+void set_arrays(colu_table& ct, const scheme& cs) {
+  const std::string text = string_of_scheme2(cs);
+  int64_t k = 0;
+  at(ct.name_width, 0) = 0;
+  // Every header piece begins after a "~"; the brackets before the first one
+  // open collections and belong to no column.
+  const size_t first = text.find('~');
+  size_t start = first == std::string::npos ? text.size() : first + 1;
+  while (start <= text.size()) {
+    const size_t tilde = text.find('~', start);
+    const size_t end = tilde == std::string::npos ? text.size() : tilde;
+    const std::string piece = text.substr(start, end - start);
+    if (ulen(piece) > 1) {
+      ++k;
+      at(ct.name_width, k) = ulen(piece) - 3;
+    }
+    if (tilde == std::string::npos) break;
+    start = tilde + 1;
+  }
+  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+    const width_pair& w = at(ct.value_width, i);
+    const int64_t values = w.first + std::max(w.second, at(ct.max_tail, i));
+    at(ct.colu_width, i) = std::max(at(ct.name_width, i), values);
+  }
+  if (ct.colu_anz >= 1) at(ct.colu_begin, 1) = 0;
+  for (int64_t i = 1; i < ct.colu_anz; ++i)
+    at(ct.colu_begin, i + 1) = at(ct.colu_begin, i) + at(ct.colu_width, i) + 1;
+}
+
+namespace {
+
+const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
+
+// Measures rows of single values (rows_of_single_values) as the column walk
+// does, straight from their values: every component of a row is a column of
+// its own, and the values of a column are of one kind, whose widths do not
+// depend on the order they are met in, so one round over the rows gives the
+// walk's widths. False, with nothing measured, when a component would not
+// be one column (the walk then measures).
+bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& rows, const value_cells* cells) {
+  if (rows.kind() != tbt_kind::Coll_t || is_horizontal(tabh, rows.coll_scheme())) return false;
+  const tabc& c = rows.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c) return false;
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (static_cast<int64_t>(m) > ct.colu_anz) return false;
+  column_counter count(d);
+  if (tuples) {
+    for (const Tabment& x : first.tuple())
+      if (count(x) != 1) return false;
+  } else if (count(first) != 1) {
+    return false;
+  }
+  Limit_check limits;
+  if (cells != nullptr && cells->columns == m) {
+    const std::vector<const value*>& v = cells->values;
+    for (size_t i = 0; i < v.size(); i += m) {
+      limits.steps(m);
+      for (size_t k = 0; k < m; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+    }
+    return true;
+  }
+  const auto row = [&ct, &limits, m](const Tabment& e) {
+    limits.steps(m);
+    if (e.kind() != tbt_kind::Tuple_t) {
+      measure(ct, 1, nullptr, value_of(e));
+      return;
+    }
+    int64_t col = 1;
+    for (const Tabment& x : e.tuple()) measure(ct, col++, nullptr, value_of(x));
+  };
+  Types_util::tabc_iter_rows(row, c);
+  return true;
+}
+
+}  // namespace
+
+void check_column_count(const std::vector<std::string>& names, bool tabh) {
+  if (static_cast<int64_t>(names.size()) <= max_columns) return;
+  throw Fehler("Tabelle hat mehr als " + std::to_string(max_columns) + " Spalten (Spalte " +
+               std::to_string(max_columns + 1) + ": " + names[static_cast<size_t>(max_columns)] + "), mehr als die Form " +
+               (tabh ? "tabh" : "tab") + " tragen kann");
+}
+
+void check_column_count(const Tabment& t, bool tabh) {
+  check_column_count(Scheme_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
+}
+
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
+                 const value_cells* cells) {
+  const Tabment t1 = Tab_oper::untag01_t(t);
+  const scheme s = Tab_tree::type_t(t1);
+  const std::vector<std::string> names = Scheme_util::names_s(s);
+  // The columns are counted before the rules are worked out, which takes
+  // long for very many names.
+  check_column_count(names, tabh);
+  const dtd d = Scheme_util::dtd_t(t1, false);
+  // The column walk looks up the rules of d name by name.
+  const Scheme_util::Indexed_dtd indexed(d);
+  const scheme cs = Tab_oper::colu_scheme1(1, s);
+  ct = colu_table{};
+  ct.names = names;
+  ct.tabh = tabh;
+  ct.colu_anz = static_cast<int64_t>(names.size());
+  ct.hl_anz = Scheme_util::anz_hl(s);
+  const auto n = static_cast<size_t>(ct.colu_anz + 1);
+  ct.value_width.assign(n, {0, 0});
+  ct.max_tail.assign(n, 0);
+  ct.colu_width.assign(n, 0);
+  ct.colu_begin.assign(n, 0);
+  ct.name_width.assign(n, 0);
+  ct.hl_begin.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
+  ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
+  // The key columns of the rows as the reader finds them in the header line
+  // of s; only the quoting of the meta mode "normal" asks for them.
+  if (quoted_texts == quoting::where_lost) ct.key_column = Tab2tbt::text::key_columns(s);
+  Tabment r;
+  if (measure_only) {
+    if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
+      Walk w{ct, tabh, d, column_counter(d), 0, true, {}, {}};
+      walk(w, 1, nullptr, rows ? *rows : t1, 0);
+    }
+  } else {
+    r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+  }
+  set_arrays(ct, cs);
+  int64_t j = 1;
+  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+    at(ct.hl_width, j) += at(ct.colu_width, i);
+    // Names repeated at several levels can make the pairwise test split
+    // more often than the scheme has segments; the last segment then takes
+    // the remaining columns.
+    if (i < ct.colu_anz && j < ct.hl_anz &&
+        !Scheme_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
+      ++j;
+  }
+  int64_t sum = 0;
+  for (int64_t k = 1; k <= ct.hl_anz; ++k) {
+    at(ct.hl_begin, k) = sum;
+    sum += at(ct.hl_width, k);
+  }
+  return r;
+}
+
+// ------------------------------------------------ rows of single values
+
+bool rows_of_single_values(const Tabment& t) { return Types_util::rows_of_single_values(t); }
+
+const Tabment* rows_under_tags(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) {
+    const Tabment& in = x->tag_tbt();
+    const bool groups = in.kind() == tbt_kind::Coll_t ||
+                        (in.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(in.tag_name()));
+    if (!groups) return nullptr;
+    x = &in;
+  }
+  return x->kind() == tbt_kind::Coll_t ? x : nullptr;
+}
+
+const Tabment* value_rows_under_tags(const Tabment& t) {
+  const Tabment* x = rows_under_tags(t);
+  return x != nullptr && rows_of_single_values(*x) ? x : nullptr;
+}
+
+namespace {
+
+// A value, or a value under one tag that is not a number-format tag.
+bool single_value(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+         !Types_util::is_format_tag(x.tag_name());
+}
+
+// The form of a column as its first row shows it: bare or under a tag name,
+// over a value of one kind (the test of rows_of_single_values).
+struct cell_form {
+  bool tagged;
+  const std::string* name;
+  value_kind kind;
+
+  explicit cell_form(const Tabment& x0)
+      : tagged(x0.kind() == tbt_kind::Tag0),
+        name(tagged ? &x0.tag_name() : nullptr),
+        kind(tagged ? x0.tag_tbt().el().kind() : x0.el().kind()) {}
+
+  // The value of x where x is a cell of this form, else null. Tags of one
+  // shared name hold the same text, which spares comparing the names.
+  const value* fits(const Tabment& x) const {
+    if (!tagged) return x.kind() == tbt_kind::El_tab && x.el().kind() == kind ? &x.el() : nullptr;
+    if (x.kind() != tbt_kind::Tag0) return nullptr;
+    const Tabment& v = x.tag_tbt();
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != kind) return nullptr;
+    const std::string& n = x.tag_name();
+    return &n == name || n == *name ? &v.el() : nullptr;
+  }
+};
+
+}  // namespace
+
+std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
+  if (t.kind() != tbt_kind::Coll_t) return std::nullopt;
+  const tabc& c = t.coll_contents();
+  const collsym sym = t.coll_sym();
+  // Only the rows of a tree are worth gathering: the walks over a list
+  // read its rows in order, each asked for a few rows ahead.
+  if (c.kind() != tabc_kind::Tree_c || sym == Set_minus || sym == Bag_minus) return std::nullopt;
+  const Tabment first = Types_util::tabc_first(c);
+  const bool tuples = first.kind() == tbt_kind::Tuple_t;
+  const size_t m = tuples ? first.tuple().size() : 1;
+  if (tuples && m < 2) return std::nullopt;
+  const auto n = static_cast<size_t>(Cmp_tab::tabc_len(c));
+  if (n == 0 || n > most / m) return std::nullopt;
+  std::vector<cell_form> forms;
+  forms.reserve(m);
+  for (size_t k = 0; k < m; ++k) {
+    const Tabment& x = tuples ? first.tuple()[k] : first;
+    if (!single_value(x)) return std::nullopt;
+    forms.emplace_back(x);
+  }
+  value_cells cells{m, {}};
+  cells.values.reserve(n * m);
+  bool ok = true;
+  Limit_check limits;
+  const auto row = [&](const Tabment& e) {
+    if (!ok) return;
+    limits.steps(m);
+    if (!tuples) {
+      const value* v = forms[0].fits(e);
+      ok = v != nullptr;
+      cells.values.push_back(v);
+      return;
+    }
+    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != m) {
+      ok = false;
+      return;
+    }
+    const Tabment* const cols = e.tuple().data();
+    for (size_t k = 0; k < m && ok; ++k) {
+      const value* v = forms[k].fits(cols[k]);
+      ok = v != nullptr;
+      cells.values.push_back(v);
+    }
+  };
+  // Where the rows are, first (the walk reads only the tree's nodes); then
+  // the rows in that order, the cells of the rows a little ahead asked for
+  // early, as the walk over a list of rows does.
+  std::vector<const Tabment*> order;
+  order.reserve(n);
+  Tab_tree::iter([&order](const Tabment& e) { order.push_back(&e); }, c.tree().tree);
+  namespace ahead = Types_util::detail;
+  constexpr size_t step = ahead::rows_ahead;
+  for (size_t i = 0; i < order.size() && ok; ++i) {
+    if (i + 4 * step < order.size()) ahead::prefetch_row(*order[i + 4 * step]);
+    if (i + 3 * step < order.size()) ahead::prefetch_components(*order[i + 3 * step]);
+    if (i + 2 * step < order.size()) ahead::prefetch_cells(*order[i + 2 * step]);
+    if (i + step < order.size()) ahead::prefetch_tagged(*order[i + step]);
+    row(*order[i]);
+  }
+  if (!ok) return std::nullopt;
+  return cells;
+}
+
+void append_value_cells(std::string& out, colu_table& ct, const value_cells& cells) {
+  const size_t m = cells.columns;
+  const std::vector<const value*>& v = cells.values;
+  const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
+  out.reserve(out.size() + std::max<size_t>(v.size() / std::max<size_t>(m, 1), 1) * static_cast<size_t>(width + 1));
+  Limit_check limits;
+  for (size_t i = 0; i < v.size(); i += m) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
+    if (i > 0) out += '\n';
+    ct.akt_pos = 0;
+    for (size_t k = 0; k < m; ++k) {
+      const auto col = static_cast<int64_t>(k) + 1;
+      const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+      if (gap < 0) Raise::string_make();
+      out.append(static_cast<size_t>(gap), ' ');
+      ct.akt_pos += gap;
+      ct.akt_pos += append_value2(out, ct, col, nullptr, *v[i + k]);
+    }
+  }
+}
+
+bool contents_keep_form(collsym s, const tabc& c) {
+  switch (c.kind()) {
+    case tabc_kind::Empty_c:
+    case tabc_kind::One_c:
+      return true;
+    case tabc_kind::List_c:
+      return s != Set && s != Bag;
+    case tabc_kind::Tree_c:
+      return s != List && s != S1 && s != Any && s != List_minus;
+  }
+  return true;
+}
+
+Tabment first_row_only(const Tabment& rows) {
+  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(Types_util::tabc_first(rows.coll_contents())));
+}
+
+dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
+  std::vector<std::string> tags;
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) {
+    tags.push_back(x->tag_name());
+    x = &x->tag_tbt();
+  }
+  if (x->node() != rows.node()) return Scheme_util::dtd_t(t, no_ftags);
+  // A name met twice in a row may be widened again by every further row,
+  // which moves its rule behind the others.
+  const Tabment& first = Types_util::tabc_first(rows.coll_contents());
+  if (first.kind() == tbt_kind::Tuple_t) {
+    std::vector<std::string_view> names;
+    names.reserve(first.tuple().size());
+    for (const Tabment& c : first.tuple())
+      if (c.kind() == tbt_kind::Tag0) names.push_back(c.tag_name());
+    if (!Scheme_util::all_distinct(names)) return Scheme_util::dtd_t(t, no_ftags);
+  }
+  Tabment one = first_row_only(rows);
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) one = Tag0(*it, one);
+  return Scheme_util::dtd_t(one, no_ftags);
+}
+
+
+// ---------------------------------------------------- cell texts, widths
+
+Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decimals = before_ || on; }
+Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
+bool Exact_decimals::on() { return exact_decimals; }
+
+Quoted_texts::Quoted_texts(quoting q) : before_(quoted_texts) { quoted_texts = std::max(before_, q); }
+Quoted_texts::~Quoted_texts() { quoted_texts = before_; }
+
+std::string record_value_text(const fmt_opt& fmt, const value& v) {
+  const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
+  if (!texty) {
+    const std::string s = text_of(fmt, v);
+    return Value_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
+  }
+  const std::string& s = v.as_text();
+  if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void append_record_value(std::string& out, const value& v) {
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v: {
+      const std::string& s = v.as_text();
+      if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) {
+        out += s;
+        return;
+      }
+      break;
+    }
+    case value_kind::Int_v:
+      append_plain_int(out, v.as_int());
+      return;
+    default:
+      break;
+  }
+  out += record_value_text(nullptr, v);
+}
+
+std::string value_text(const fmt_opt& fmt, const value& v) {
+  if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Value_util::str_of_f_shortest(v.as_float());
+  return Types_util::get_string_by_fmt_opt(fmt.get(), v);
+}
+
+void append_plain_text(std::string& out, const value& v) {
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      out += v.as_text();
+      return;
+    case value_kind::Int_v:
+      append_plain_int(out, v.as_int());
+      return;
+    default:
+      out += text_of(nullptr, v);
+  }
+}
+
+int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+  if (quoted_in_cell(ct, col, v)) {
+    const std::string q = quoted_text(v.as_text());
+    out += q;
+    return ulen(q);
+  }
+  if (!fmt) {
+    // Texts and integers without format tags, written without a copy of
+    // their text: the same cells as below.
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v:
+        out += v.as_text();
+        return ulen(v.as_text());
+      case value_kind::Int_v: {
+        std::string s;
+        append_plain_int(s, v.as_int());
+        const int64_t pad = at(ct.value_width, col).first - static_cast<int64_t>(s.size());
+        if (pad < 0) Raise::string_make();
+        out.append(static_cast<size_t>(pad), ' ');
+        out += s;
+        return pad + static_cast<int64_t>(s.size());
+      }
+      default:
+        break;
+    }
+  }
+  const std::string s = text_of(fmt, v);
+  const int64_t lead = at(ct.value_width, col).first;
+  int64_t pad = 0;
+  if (v.kind() == value_kind::Int_v) {
+    pad = lead - ulen(s);
+  } else if (v.kind() == value_kind::Float_v || v.kind() == value_kind::Ratio_v) {
+    const int64_t k0 = find_byte(s, v.kind() == value_kind::Float_v ? '.' : '/');
+    pad = lead - (k0 < 0 ? ulen(s) : k0) - 1;
+  }
+  if (pad < 0) Raise::string_make();
+  out.append(static_cast<size_t>(pad), ' ');
+  out += s;
+  return pad + ulen(s);
+}
+
+std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
+                             const value& v) {
+  std::string out;
+  append_value2(out, ct, col, fmt, v);
+  return out;
+}
+
+int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+  return ulen(string_of_value2(ct, col, fmt, v));
+}
+
+int64_t length_int(const fmt_opt& fmt, const value& n) {
+  if (!fmt && n.kind() == value_kind::Int_v) return plain_int_length(n.as_int());
+  return ulen(text_of(fmt, n));
+}
+
+int64_t length_float1(const fmt_opt& fmt, const value& f) { return lead_at(text_of(fmt, f), '.'); }
+
+int64_t length_float2(const fmt_opt& fmt, const value& f) {
+  const std::string s = text_of(fmt, f);
+  if (find_byte(s, '.') < 0) return 1;
+  return ulen(s) - lead_at(s, '.');
+}
+
+int64_t length_ratio1(const fmt_opt& fmt, const value& r) {
+  return ulen(text_of(fmt, Int_v(r.as_ratio().num))) + 1;
+}
+
+int64_t length_ratio2(const fmt_opt& fmt, const value& r) {
+  return ulen(text_of(fmt, Int_v(r.as_ratio().den)));
+}
+
+int64_t length_v(const fmt_opt& fmt, const value& v) {
+  switch (v.kind()) {
+    case value_kind::Bar:
+      return 1;
+    case value_kind::Bool_v:
+      return 2;
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      return ulen(v.as_text());
+    default:
+      return static_cast<int64_t>(text_of(fmt, v).size());
+  }
+}
+
+width_pair max2(const width_pair& a, const width_pair& b) {
+  return {std::max(a.first, b.first), std::max(a.second, b.second)};
+}
+
+width_pair max2s(const std::string&, const tabc& c) {
+  width_pair w{0, 0};
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (e.kind() != tbt_kind::El_tab) throw Fehler("max2s");
+        const value& v = e.el();
+        if (v.kind() == value_kind::Float_v) {
+          w = max2(w, {length_float1(nullptr, v), length_float2(nullptr, v)});
+        } else if (v.kind() == value_kind::Ratio_v) {
+          w = max2(w, {length_ratio1(nullptr, v), length_ratio2(nullptr, v)});
+        } else {
+          const int64_t n = length_v(nullptr, v);
+          w = {n > w.first ? n : w.first, 0};
+        }
+      },
+      c);
+  return w;
+}
+
+std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t, 0); }
+
+std::string horizontal_element(const Tabment& e) {
+  const Tabment* x = &e;
+  while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  if (x->kind() == tbt_kind::El_tab && quoted_in_horizontal_cell(x->el())) {
+    // In a file, an empty word among the words stays a word.
+    return quoted_text(x->el().as_text());
+  }
+  // A decimal as every other cell writes it: in a file, every digit.
+  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::Float_v) return text_of(nullptr, x->el());
+  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
+    const std::string& s = x->el().as_text();
+    if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {
+      // The cell's words are cut at blanks when it is read: a text with
+      // blanks or tabs (or one that starts with a double quote) is quoted,
+      // its double quotes doubled; line ends become '_' as in a word.
+      std::string out = "\"";
+      for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c == '\n' ? '_' : c;
+      }
+      return out + "\"";
+    }
+  }
+  return format_string_of_tbt(Tab_oper::wort_t(e));
+}
+
+std::string tupel(const Tabment& t, const fmt_opt& fmt) { return tupel_h(t, fmt, 0); }
+
+bool more_rows(bool tabh, const Tabment& t) { return more_rows_h(tabh, t, 0); }
+
+std::string tbt2string(const Tabment& t) {
+  const Tabment* p = &t;
+  for (int depth = 0; p->kind() == tbt_kind::Tag0; ++depth) {
+    check_depth(depth, "tbt2string");
+    p = &p->tag_tbt();
+  }
+  if (p->kind() == tbt_kind::El_tab) return Value_util::string_of_value(p->el());
+  if (p->kind() == tbt_kind::Empty_t) return "";
+  throw Fehler("tbt2string *");
+}
+
+std::string string_begin(const std::string& s, char c) {
+  const auto p = s.find(c);
+  if (p == std::string::npos) throw Velk::Not_found();
+  return s.substr(0, p);
+}
+
+std::string string_rest(const std::string& s) {
+  const auto p = s.find('~');
+  if (p == std::string::npos) throw Velk::Not_found();
+  return p + 3 <= s.size() ? s.substr(p + 3) : "";
+}
+
+std::string spaces(int64_t n) { return std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), ' '); }
+
+}  // namespace Tabment2table

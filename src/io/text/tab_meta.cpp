@@ -1,0 +1,982 @@
+// META rule lines and the body rows of the aligned text table.
+//
+// The rows are written from a cursor over the Tabment: every collection
+// remembers how far its elements have been written, and a value that has been
+// shown in its row is remembered as shown (written as one blank afterwards).
+// This gives the same rows as rebuilding the remaining Tabment after each row,
+// without copying the Tabment per row. Collections held as search trees
+// (sets, bags) take an element with further rows back by the Tabment order,
+// as the remaining Tabment would, so their rows come in the same order.
+#include "io/text/tab_meta.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "core/tab_oper/convert.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/value/value_text.hpp"
+#include "core/types/contents.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/utf8_util.hpp"
+#include "io/text/tab2tbt_text.hpp"
+
+namespace Tabment2table {
+
+using namespace Types;
+
+namespace {
+
+thread_local Unsaveable_notes* unsaveable_notes = nullptr;
+
+}  // namespace
+
+Unsaveable_notes::Unsaveable_notes() : outer_(unsaveable_notes) { unsaveable_notes = this; }
+Unsaveable_notes::~Unsaveable_notes() { unsaveable_notes = outer_; }
+
+Unsaveable_pause::Unsaveable_pause() : paused_(unsaveable_notes) { unsaveable_notes = nullptr; }
+Unsaveable_pause::~Unsaveable_pause() { unsaveable_notes = paused_; }
+
+void refuse_read_back(const std::string& why) {
+  if (unsaveable_notes == nullptr) throw Fehler(why);
+  if (unsaveable_notes->reason_.empty()) unsaveable_notes->reason_ = why;
+}
+
+std::string dtd2str(const dtd& d) {
+  std::string out;
+  for (const rule& r : d) {
+    out += r.first;
+    out += " ! ";
+    out += Scheme_util::string_of_scheme(r.second);
+    out += '\n';
+  }
+  return out;
+}
+
+dtd without_type_named_values(const dtd& d) {
+  dtd out;
+  out.reserve(d.size());
+  for (const rule& r : d) {
+    const bool self = r.second.kind() == scheme_kind::Inj && r.second.inj_name() == r.first &&
+                      Value_util::is_value_name(r.first);
+    if (!self) out.push_back(r);
+  }
+  return out;
+}
+
+namespace {
+
+// A value under number-format tags, or null.
+const Tabment* value_under_formats(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab ? x : nullptr;
+}
+
+std::string part_text(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Coll_t: return "Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    case tbt_kind::Tuple_t: return "Tupel " + Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    default: return Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+  }
+}
+
+bool names_values(const scheme& r) {
+  return Scheme_util::type_is_value(r) || r.kind() == scheme_kind::Mixe_s ||
+         (r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
+}
+
+void refuse_parts(const Tabment& t, const std::unordered_map<std::string, scheme>& rules, const std::string& form,
+                  int depth) {
+  check_depth(depth, form.c_str());
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) refuse_parts(c, rules, form, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { refuse_parts(e, rules, form, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      refuse_parts(t.alt_tbt(), rules, form, depth + 1);
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = t.tag_name();
+      if (!Types_util::is_format_tag(n))
+        if (const auto it = rules.find(n); it != rules.end()) check_tagged_part(form, n, it->second, t.tag_tbt());
+      refuse_parts(t.tag_tbt(), rules, form, depth + 1);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+struct kind_check {
+  std::unordered_map<std::string, scheme> rules;
+  const std::string& form;
+
+  // s, where it names a rule, that rule.
+  const scheme* resolved(const scheme* s) const {
+    if (s == nullptr || s->kind() != scheme_kind::Inj || Value_util::is_value_name(s->inj_name())) return s;
+    const auto it = rules.find(s->inj_name());
+    return it == rules.end() ? nullptr : &it->second;
+  }
+
+  void walk(const Tabment& t, const scheme* expected, const std::string& cell, int depth) {
+    check_depth(depth, form.c_str());
+    const scheme* e = resolved(expected);
+    switch (t.kind()) {
+      case tbt_kind::El_tab: {
+        if (e == nullptr || e->kind() != scheme_kind::Inj) return;
+        const std::string& b = e->inj_name();
+        const value& v = t.el();
+        // A TEXT rule takes a word as the text of its characters.
+        const std::string k = Tab_tree::type_v(v);
+        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        throw Fehler("Die Form " + form + " kann den Wert " + Value_util::string_of_value(v) + " (" + k +
+                     ") der Zelle " + (cell.empty() ? b : cell) +
+                     " nicht tragen: gelesen wird er als " + b);
+      }
+      case tbt_kind::Tuple_t: {
+        const bool fits = e != nullptr && e->kind() == scheme_kind::Tuple_s && e->schemes().size() == t.tuple().size();
+        for (size_t k = 0; k < t.tuple().size(); ++k)
+          walk(t.tuple()[k], fits ? &e->schemes()[k] : nullptr, "", depth + 1);
+        return;
+      }
+      case tbt_kind::Coll_t: {
+        const scheme& es = t.coll_scheme();
+        Types_util::tabc_iter([&](const Tabment& x) { walk(x, &es, "", depth + 1); }, t.coll_contents());
+        return;
+      }
+      case tbt_kind::Alternate_t:
+        walk(t.alt_tbt(), nullptr, cell, depth + 1);
+        return;
+      case tbt_kind::Tag0: {
+        const std::string& n = t.tag_name();
+        if (Types_util::is_format_tag(n)) {
+          walk(t.tag_tbt(), expected, cell, depth + 1);
+          return;
+        }
+        const auto it = rules.find(n);
+        walk(t.tag_tbt(), it == rules.end() ? nullptr : &it->second, n, depth + 1);
+        return;
+      }
+      case tbt_kind::Empty_t:
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// The collection of values under the tag t names, or null.
+const Tabment* named_values(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Value_util::is_value_name(t.tag_name()) ||
+      Types_util::is_format_tag(t.tag_name()))
+    return nullptr;
+  const Tabment& c = t.tag_tbt();
+  if (c.kind() != tbt_kind::Coll_t || c.coll_scheme().kind() != scheme_kind::Inj ||
+      !Value_util::is_value_name(c.coll_scheme().inj_name()))
+    return nullptr;
+  return &c;
+}
+
+struct name_mover {
+  // The names moved onto their values, with their collection symbol.
+  std::unordered_map<std::string, collsym> moved;
+
+  void find(const Tabment& t, bool top, int depth) {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      moved.emplace(t.tag_name(), c->coll_sym());
+      return;
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& m : t.tuple()) find(m, false, depth + 1);
+        return;
+      case tbt_kind::Coll_t:
+        Types_util::tabc_iter([&](const Tabment& e) { find(e, false, depth + 1); }, t.coll_contents());
+        return;
+      case tbt_kind::Tag0:
+        find(t.tag_tbt(), false, depth + 1);
+        return;
+      default:
+        return;
+    }
+  }
+
+  scheme moved_scheme(const scheme& s, int depth) const {
+    check_depth(depth, "tab");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const auto it = moved.find(s.inj_name());
+        return it == moved.end() ? s : Coll_s(it->second, s);
+      }
+      case scheme_kind::Coll_s:
+        return Coll_s(s.coll_sym(), moved_scheme(s.coll_elem(), depth + 1));
+      case scheme_kind::Tuple_s: {
+        std::vector<scheme> l;
+        for (const scheme& c : s.schemes()) l.push_back(moved_scheme(c, depth + 1));
+        return Tuple_s(std::move(l));
+      }
+      default:
+        return s;
+    }
+  }
+
+  Tabment moved_tbt(const Tabment& t, bool top, int depth) const {
+    check_depth(depth, "tab");
+    if (const Tabment* c = top ? nullptr : named_values(t)) {
+      const Tabment name = t;  // keeps the name alive while the values are tagged
+      const std::string& n = name.tag_name();
+      return Coll_t(c->coll_sym(), Inj(n),
+                    Types_util::tabc_map_cont([&](const Tabment& v) { return Tag0(n, v); }, c->coll_sym(),
+                                              c->coll_contents()));
+    }
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t: {
+        std::vector<Tabment> l;
+        for (const Tabment& m : t.tuple()) l.push_back(moved_tbt(m, false, depth + 1));
+        return Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t:
+        return Coll_t(t.coll_sym(), moved_scheme(t.coll_scheme(), depth + 1),
+                      Types_util::tabc_map_cont([&](const Tabment& e) { return moved_tbt(e, false, depth + 1); },
+                                                t.coll_sym(), t.coll_contents()));
+      case tbt_kind::Tag0:
+        return Tag0(t.tag_name(), moved_tbt(t.tag_tbt(), false, depth + 1));
+      default:
+        return t;
+    }
+  }
+};
+
+}  // namespace
+
+Tabment names_on_values(const Tabment& t) {
+  name_mover m;
+  m.find(t, true, 0);
+  if (m.moved.empty()) return t;
+  return m.moved_tbt(t, true, 0);
+}
+
+void refuse_values_of_other_kinds(const Tabment& t, const dtd& rules, const std::string& form) {
+  kind_check k{{}, form};
+  for (size_t i = 1; i < rules.size(); ++i) k.rules.emplace(rules[i].first, rules[i].second);
+  k.walk(t, nullptr, "", 0);
+}
+
+void check_meta_readable(const dtd& d, const std::string& form) {
+  try {
+    Tab2tbt::text::check_meta_size(d);
+  } catch (const Velk::Fehler& e) {
+    throw Fehler("Die Form " + form + " kann die META-Regeln nicht tragen: " + e.text());
+  }
+}
+
+void refuse_empty_elements(const dtd& d, const std::string& form) {
+  // A tag around nothing that is the whole table reads back as nothing.
+  const scheme* root = d.empty() ? nullptr : &d.front().second;
+  const auto says_nothing = [](const scheme& s) {
+    return s.kind() == scheme_kind::Empty_s || (s.kind() == scheme_kind::Tuple_s && s.schemes().empty());
+  };
+  for (size_t k = 1; k < d.size(); ++k)
+    if (says_nothing(d[k].second) &&
+        !(root->kind() == scheme_kind::Inj && root->inj_name() == d[k].first))
+      throw Fehler("Die Form " + form + " kann das leere Element " + d[k].first + " (Regel " + d[k].first +
+                   " ! ()) nicht tragen");
+}
+
+namespace {
+
+// A scheme without any value: nothing, or a tuple of such schemes (the
+// empty record).
+bool says_nothing(const scheme& s) {
+  if (s.kind() == scheme_kind::Empty_s) return true;
+  if (s.kind() != scheme_kind::Tuple_s) return false;
+  return std::all_of(s.schemes().begin(), s.schemes().end(), says_nothing);
+}
+
+// Finds the collections of a Tabment whose elements say nothing; a
+// collection whose scheme (its names looked up in the rules) holds none is
+// not walked.
+class valueless_check {
+ public:
+  valueless_check(const dtd& rules, const std::string& form) : form_(form) {
+    for (const rule& r : rules) rules_.emplace(r.first, r.second);
+  }
+
+  // Whether s holds a collection whose elements say nothing.
+  bool holds(const scheme& s, int depth) {
+    check_depth(depth, "tab");
+    switch (s.kind()) {
+      case scheme_kind::Inj: {
+        const auto known = holding_.find(s.inj_name());
+        if (known != holding_.end()) return known->second;
+        const auto r = rules_.find(s.inj_name());
+        holding_[s.inj_name()] = false;  // a name met again inside its own rule
+        const bool h = r != rules_.end() && holds(r->second, depth + 1);
+        holding_[s.inj_name()] = h;
+        return h;
+      }
+      case scheme_kind::Coll_s:
+        return says_nothing(s.coll_elem()) || holds(s.coll_elem(), depth + 1);
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s:
+        return std::any_of(s.schemes().begin(), s.schemes().end(),
+                           [&](const scheme& x) { return holds(x, depth + 1); });
+      default: return false;
+    }
+  }
+
+  void walk(const Tabment& t, const std::string& name, int depth) {
+    check_depth(depth, "tab");
+    switch (t.kind()) {
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple()) walk(c, "", depth + 1);
+        return;
+      case tbt_kind::Tag0:
+        walk(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), depth + 1);
+        return;
+      case tbt_kind::Alternate_t:
+        walk(t.alt_tbt(), name, depth + 1);
+        return;
+      case tbt_kind::Coll_t: {
+        if (t.coll_contents().kind() != tabc_kind::Empty_c && says_nothing(t.coll_scheme()))
+          throw Fehler("Die Form " + form_ + " kann die Kollektion " +
+                       (name.empty() ? Scheme_util::string_of_scheme(Tab_tree::type_t(t)) : name) +
+                       " mit Elementen ohne Werte nicht tragen: eine Zeile ohne Werte wird beim Lesen uebergangen");
+        if (!holds(t.coll_scheme(), depth + 1)) return;
+        Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", depth + 1); }, t.coll_contents());
+        return;
+      }
+      default: return;
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, scheme> rules_;
+  std::unordered_map<std::string, bool> holding_;
+  const std::string& form_;
+};
+
+}  // namespace
+
+void refuse_elements_without_values(const Tabment& t, const dtd& rules, const std::string& form) {
+  valueless_check c(rules, form);
+  bool any = false;
+  for (const rule& r : rules) any = any || c.holds(r.second, 0);
+  if (any || c.holds(Tab_tree::type_t(t), 0)) c.walk(t, "", 0);
+}
+
+void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {
+  if (r.kind() == scheme_kind::Mix_s)
+    throw Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n +
+                 " ! MIX: Teile verschiedener Gestalt) nicht tragen");
+  if (names_values(r) && !value_under_formats(x) && x.kind() != tbt_kind::Empty_t)
+    throw Fehler("Die Form " + form + " kann die Zelle " + n + " (" + part_text(x) + "; Regel " + n + " ! " +
+                 Scheme_util::string_of_scheme(r) + ") nicht tragen");
+}
+
+void refuse_parts_rules_do_not_describe(const Tabment& t, const dtd& rules, const std::string& form) {
+  std::unordered_map<std::string, scheme> by_name;
+  bool any = false;
+  for (size_t k = 1; k < rules.size(); ++k) {
+    const scheme& r = rules[k].second;
+    if (r.kind() != scheme_kind::Mix_s && !names_values(r)) continue;
+    by_name.emplace(rules[k].first, r);
+    any = true;
+  }
+  // Only names whose rule is MIX or a value can be met at a wrong place.
+  if (any) refuse_parts(t, by_name, form, 0);
+}
+
+namespace {
+
+const Tabment& blank_value() {
+  static const Tabment b = El_tab(String_v(" "));
+  return b;
+}
+
+fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
+  fmt_opt c = fmt ? std::make_shared<Ftag::format_config>(*fmt) : nullptr;
+  return Types_util::add_ftag_to_format_opt(c, tag);
+}
+
+bool is_minus(collsym c) { return c == Set_minus || c == Bag_minus; }
+
+// The remaining part of a Tabment while its rows are written.
+struct Cur {
+  tbt_kind kind = tbt_kind::Empty_t;
+  Tabment src;                      // the Tabment as it was when the cursor was made
+  bool value_tag = false;           // Tag0 directly around a value
+  bool shown = false;               // that value has had its row
+  std::vector<std::unique_ptr<Cur>> kids;  // tuple components; tag, alternate content
+  std::vector<int64_t> counts;      // column counts of the tuple components
+  // Collections.
+  bool horizontal = false;
+  bool emptied = false;
+  bool tree_mode = false;
+  tabc remaining;                                 // tree mode: the elements left
+  std::shared_ptr<const std::vector<Tabment>> elems;  // list mode
+  size_t idx = 0;
+  std::unique_ptr<Cur> first;  // the cursor of the first element left
+  // An optional single value that keys its row (the first one of a row of
+  // collections only, "A?,Bl"): the first line of the row writes "_" in its
+  // cell when the value is absent, so that the reader starts a row there.
+  bool optional_key = false;
+  bool key_written = false;
+  // A tree's first element keyed so, with further rows: it keeps its place
+  // until its last row, as a row's lines must stand together.
+  bool first_in_place = false;
+};
+
+using CurP = std::unique_ptr<Cur>;
+
+// A row whose key is an optional value (see Cur::optional_key).
+bool keyed_by_optional(const Cur& c) {
+  return c.kind == tbt_kind::Tuple_t &&
+         std::any_of(c.kids.begin(), c.kids.end(), [](const CurP& k) { return k->optional_key; });
+}
+
+struct Rows {
+  Rows(colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {}
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+
+  colu_table& ct;
+  bool tabh;
+  dtd d;
+  std::string out;
+  column_counter counter;
+
+  // A collection, or a collection under tags (a list named by a rule).
+  static bool is_coll(const Cur& c) {
+    const Cur* x = &c;
+    while (x->kind == tbt_kind::Tag0 && !x->value_tag && !x->kids.empty()) x = x->kids.front().get();
+    return x->kind == tbt_kind::Coll_t;
+  }
+  // Whether a scheme is one column of values: a base type, or a name whose
+  // rule is one (a name without a rule stands for its values).
+  bool value_column(const scheme& s) const;
+  // Whether the elements of an optional part of scheme e begin with a value
+  // that may key its row: e is a value, or a tuple (also one named by a
+  // rule, a pair "P ! X,Y") whose first member is a value.
+  bool value_first(const scheme& e) const;
+
+  // row: x is a row (the whole Tabment, or an element of a collection
+  // other than an optional one), which an optional value may key.
+  CurP make(const Tabment& x, int depth, bool row = true);
+  void make_coll(Cur& c, const Tabment& x);
+  int64_t count(const Cur& c) const;
+  Cur& first_of(Cur& c, int depth);
+  tbt_kind first_kind(const Cur& c) const;
+  bool more(Cur& c, int depth);
+  void next(Cur& c, int depth);
+  Tabment materialize(const Cur& c, int depth) const;
+  void first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth);
+  void pad_to(int64_t col);
+  void cell(int64_t col, const fmt_opt& fmt, const value& v);
+  void horizontal_cell(const Cur& c, int64_t col);
+};
+
+bool Rows::value_column(const scheme& s) const {
+  scheme x = s;
+  for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
+    const std::string& n = x.inj_name();
+    if (n == "MIXE" || Value_util::is_value_name(n)) return true;
+    const scheme r = Scheme_util::type_n(n, d);
+    if (r.kind() == scheme_kind::Empty_s) return true;
+    check_depth(depth, "tabstr");
+    x = r;
+  }
+  return x.kind() == scheme_kind::Mixe_s;
+}
+
+bool Rows::value_first(const scheme& e) const {
+  if (value_column(e)) return true;
+  scheme x = e;
+  for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
+    check_depth(depth, "tabstr");
+    x = Scheme_util::type_n(x.inj_name(), d);
+  }
+  return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
+}
+
+CurP Rows::make(const Tabment& x, int depth, bool row) {
+  check_depth(depth, "tabstr");
+  auto c = std::make_unique<Cur>();
+  c->kind = x.kind();
+  c->src = x;
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      break;
+    case tbt_kind::Tuple_t: {
+      for (const Tabment& y : x.tuple()) {
+        c->kids.push_back(make(y, depth + 1));
+        c->counts.push_back(counter(y));
+      }
+      if (row && std::all_of(c->kids.begin(), c->kids.end(), [](const CurP& k) { return is_coll(*k); })) {
+        const auto key = std::find_if(c->kids.begin(), c->kids.end(), [&](const CurP& k) {
+          return k->kind == tbt_kind::Coll_t && k->src.coll_sym() == S1 && value_first(k->src.coll_scheme());
+        });
+        if (key != c->kids.end()) (*key)->optional_key = true;
+      }
+      break;
+    }
+    case tbt_kind::Alternate_t:
+      c->kids.push_back(make(x.alt_tbt(), depth + 1));
+      break;
+    case tbt_kind::Tag0:
+      c->value_tag = x.tag_tbt().kind() == tbt_kind::El_tab;
+      if (!c->value_tag) c->kids.push_back(make(x.tag_tbt(), depth + 1));
+      break;
+    case tbt_kind::Coll_t:
+      make_coll(*c, x);
+      break;
+  }
+  return c;
+}
+
+void Rows::make_coll(Cur& c, const Tabment& x) {
+  c.horizontal = is_horizontal(tabh, x.coll_scheme());
+  const tabc& cont = x.coll_contents();
+  c.tree_mode =
+      !c.horizontal && cont.kind() == tabc_kind::Tree_c && !is_minus(x.coll_sym());
+  if (c.tree_mode)
+    c.remaining = cont;
+  else
+    c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(cont));
+}
+
+int64_t Rows::count(const Cur& c) const {
+  if (c.emptied) return 0;
+  if (c.tree_mode) return Cmp_tab::tabc_len(c.remaining);
+  return static_cast<int64_t>(c.elems->size() - c.idx);
+}
+
+Cur& Rows::first_of(Cur& c, int depth) {
+  if (!c.first) {
+    const Tabment e = c.tree_mode ? Types_util::tabc_first(c.remaining) : (*c.elems)[c.idx];
+    c.first = make(e, depth + 1, c.src.coll_sym() != S1);
+  }
+  return *c.first;
+}
+
+tbt_kind Rows::first_kind(const Cur& c) const {
+  if (c.first) return c.first->kind;
+  return c.tree_mode ? Types_util::tabc_first(c.remaining).kind() : (*c.elems)[c.idx].kind();
+}
+
+bool Rows::more(Cur& c, int depth) {
+  check_depth(depth, "more_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return false;
+    case tbt_kind::Tuple_t:
+      for (const CurP& k : c.kids)
+        if (more(*k, depth + 1)) return true;
+      return false;
+    case tbt_kind::Alternate_t:
+      return more(*c.kids[0], depth + 1);
+    case tbt_kind::Tag0: {
+      if (c.value_tag) return false;
+      Cur& y = *c.kids[0];
+      if (y.kind == tbt_kind::Coll_t && y.src.coll_scheme().kind() == scheme_kind::Inj) {
+        const int64_t n = count(y);
+        if (n == 0) return false;
+        if (first_kind(y) == tbt_kind::El_tab) return n > 1;
+        return !tabh && n > 1;
+      }
+      return more(y, depth + 1);
+    }
+    case tbt_kind::Coll_t: {
+      const int64_t n = count(c);
+      if (n == 0) return false;
+      if (c.src.coll_scheme().kind() == scheme_kind::Inj) return !tabh && n > 1;
+      if (n > 1) return true;
+      return more(first_of(c, depth), depth + 1);
+    }
+  }
+  return false;
+}
+
+void Rows::next(Cur& c, int depth) {
+  check_depth(depth, "next_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return;
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Alternate_t:
+      for (CurP& k : c.kids) next(*k, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      if (c.value_tag)
+        c.shown = true;
+      else
+        next(*c.kids[0], depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  if (c.horizontal) {
+    c.emptied = true;
+    return;
+  }
+  const int64_t n = count(c);
+  if (n == 0) return;
+  if (n == 1 && c.src.coll_sym() == S1) {
+    c.emptied = true;
+    c.first.reset();
+    return;
+  }
+  Cur& e = first_of(c, depth);
+  const bool again = more(e, depth + 1);
+  if (!c.tree_mode) {
+    if (again) {
+      next(e, depth + 1);
+    } else {
+      ++c.idx;
+      c.first.reset();
+    }
+    return;
+  }
+  if (again && keyed_by_optional(e)) {
+    next(e, depth + 1);
+    c.first_in_place = true;
+    return;
+  }
+  c.first_in_place = false;
+  const tabc rest = Types_util::tabc_rest(c.remaining);
+  if (again) {
+    next(e, depth + 1);
+    c.remaining =
+        Types_util::tabc_append_cont(c.src.coll_sym(), One_c(materialize(e, depth + 1)), rest);
+  } else {
+    c.remaining = rest;
+  }
+  c.first.reset();
+  if (c.remaining.kind() != tabc_kind::Tree_c) {
+    c.tree_mode = false;
+    c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(c.remaining));
+    c.idx = 0;
+  }
+}
+
+Tabment Rows::materialize(const Cur& c, int depth) const {
+  check_depth(depth, "next_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return c.src;
+    case tbt_kind::Tuple_t: {
+      std::vector<Tabment> l;
+      for (const CurP& k : c.kids) l.push_back(materialize(*k, depth + 1));
+      return Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t:
+      return Alternate_t(c.src.alt_schemes(), materialize(*c.kids[0], depth + 1));
+    case tbt_kind::Tag0:
+      if (c.value_tag) return c.shown ? Tag0(c.src.tag_name(), blank_value()) : c.src;
+      return Tag0(c.src.tag_name(), materialize(*c.kids[0], depth + 1));
+    case tbt_kind::Coll_t:
+      break;
+  }
+  const collsym sym = c.src.coll_sym();
+  const scheme& s = c.src.coll_scheme();
+  if (c.optional_key && c.key_written && count(c) == 0)
+    // The key's cell has had its row: a blank in the lines below it.
+    return Coll_t(sym, s, One_c(s.kind() == scheme_kind::Inj ? Tag0(s.inj_name(), blank_value()) : blank_value()));
+  if (c.emptied) return Coll_t(sym, s, Empty_c);
+  if (c.tree_mode && c.first_in_place && c.first)
+    return Coll_t(sym, s,
+                  Types_util::tabc_append_cont(sym, One_c(materialize(*c.first, depth + 1)),
+                                               Types_util::tabc_rest(c.remaining)));
+  if (c.tree_mode) return Coll_t(sym, s, c.remaining);
+  std::vector<Tabment> l;
+  for (size_t k = c.idx; k < c.elems->size(); ++k)
+    l.push_back(k == c.idx && c.first ? materialize(*c.first, depth + 1) : (*c.elems)[k]);
+  return Coll_t(sym, s, Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+void Rows::pad_to(int64_t col) {
+  const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+  if (gap < 0) Raise::string_make();
+  out.append(static_cast<size_t>(gap), ' ');
+  ct.akt_pos += gap;
+}
+
+void Rows::cell(int64_t col, const fmt_opt& fmt, const value& v) {
+  pad_to(col);
+  if (&v == &blank_value().el()) {
+    // A value already shown leaves its cell blank in the rows below it.
+    out += ' ';
+    ct.akt_pos += 1;
+    return;
+  }
+  ct.akt_pos += append_value2(out, ct, col, fmt, v);
+}
+
+void Rows::horizontal_cell(const Cur& c, int64_t col) {
+  std::string text;
+  if (!c.emptied) {
+    bool first = true;
+    Limit_check limits;
+    for (const Tabment& e : *c.elems) {
+      limits.step();
+      if (!first) text += ' ';
+      first = false;
+      text += horizontal_element(e);
+    }
+  }
+  pad_to(col);
+  out += text;
+  ct.akt_pos += Utf8_util::length_unicode(text);
+}
+
+void Rows::first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "first_row");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      cell(col, fmt, c.src.el());
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = c.src.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      if (c.value_tag)
+        cell(col, f, c.shown ? blank_value().el() : c.src.tag_tbt().el());
+      else
+        first_row(*c.kids[0], col, f, depth + 1);
+      return;
+    }
+    case tbt_kind::Tuple_t: {
+      int64_t k = col;
+      for (size_t m = 0; m < c.kids.size(); ++m) {
+        first_row(*c.kids[m], k, fmt, depth + 1);
+        k += c.counts[m];
+      }
+      return;
+    }
+    case tbt_kind::Alternate_t:
+      first_row(*c.kids[0], col, fmt, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  const int64_t n = count(c);
+  if (c.optional_key && !c.key_written) {
+    c.key_written = true;
+    if (n == 0) {
+      pad_to(col);
+      out += '_';
+      ct.akt_pos += 1;
+      return;
+    }
+  }
+  if (c.horizontal) {
+    horizontal_cell(c, col);
+    return;
+  }
+  if (n == 0) return;
+  if (n >= 2 && c.src.coll_sym() == S1)
+    throw Fehler("<first_row> es gibt hoechstens einen optionalen Wert");
+  first_row(first_of(c, depth), col, fmt, depth + 1);
+}
+
+// The segment layout: one walk over the Tabment, carrying the column number
+// of the part being written as the row writer does.
+struct Segs {
+  Segs(const colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {
+    int64_t seg = 1;
+    int64_t sum = 0;
+    seg_of_col.assign(static_cast<size_t>(ct.colu_anz) + 1, 1);
+    for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+      while (seg < ct.hl_anz && sum >= at(ct.hl_begin, seg + 1)) ++seg;
+      seg_of_col[static_cast<size_t>(i)] = seg;
+      sum += at(ct.colu_width, i);
+    }
+  }
+  Segs(const Segs&) = delete;
+  Segs& operator=(const Segs&) = delete;
+
+  const colu_table& ct;
+  bool tabh;
+  dtd d;
+  std::string out;
+  column_counter counter;
+  std::vector<int64_t> seg_of_col;  // header segment of every column
+  Limit_check limits;
+
+  void addhl(int64_t col);
+  void cell(int64_t col, const std::string& text);
+  void seg_hori(const Tabment& x, int64_t col);
+  void segtup(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth);
+  void seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth);
+};
+
+// Starts a new line indented to the header segment of column col. The first
+// line of the layout needs no line feed before it.
+void Segs::addhl(int64_t col) {
+  if (!out.empty()) out += '\n';
+  const int64_t seg = col >= 1 && col <= ct.colu_anz ? seg_of_col[static_cast<size_t>(col)] : 1;
+  if (seg <= ct.hl_anz) out.append(static_cast<size_t>(at(ct.hl_begin, seg)), ' ');
+}
+
+void Segs::cell(int64_t col, const std::string& text) {
+  out += text;
+  const int64_t gap = at(ct.colu_width, col) - Utf8_util::length_unicode(text);
+  if (gap > 0) out.append(static_cast<size_t>(gap), ' ');
+  out += ',';
+}
+
+void Segs::seg_hori(const Tabment& x, int64_t col) {
+  std::string text;
+  bool first = true;
+  Limit_check limits;
+  for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    limits.step();
+    if (!first) text += ' ';
+    first = false;
+    text += horizontal_element(e);
+  }
+  cell(col, text);
+}
+
+void Segs::segtup(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
+  const auto& parts = x.tuple();
+  int64_t k = col;
+  for (size_t m = 0; m < parts.size(); ++m) {
+    if (m > 0) out += '!';
+    seg1(parts[m], k, fmt, depth + 1);
+    k += counter(parts[m]);
+  }
+}
+
+void Segs::seg1(const Tabment& x, int64_t col, const fmt_opt& fmt, int depth) {
+  check_depth(depth, "segments");
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return;
+    case tbt_kind::El_tab:
+      cell(col, string_of_value2(ct, col, fmt, x.el()));
+      return;
+    case tbt_kind::Tag0: {
+      const std::string& n = x.tag_name();
+      const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
+      seg1(x.tag_tbt(), col, f, depth + 1);
+      return;
+    }
+    case tbt_kind::Tuple_t:
+      segtup(x, col, fmt, depth);
+      return;
+    case tbt_kind::Alternate_t:
+      seg1(x.alt_tbt(), col, fmt, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      break;
+  }
+  if (is_horizontal(tabh, x.coll_scheme())) {
+    seg_hori(x, col);
+    return;
+  }
+  for (const Tabment& e : Types_util::tabc_to_list(x.coll_contents())) {
+    limits.step();
+    addhl(col);
+    seg1(e, col, fmt, depth + 1);
+  }
+}
+
+}  // namespace
+
+std::string segments(const colu_table& ct, bool tabh, const Tabment& t) {
+  Segs s(ct, tabh, Scheme_util::dtd_t(t, false));
+  s.out.reserve(1024);
+  s.seg1(t, 1, nullptr, 0);
+  return s.out;
+}
+
+std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
+  std::string out;
+  out.reserve(1024);
+  append_tabstr(out, ct, tabh, t);
+  return out;
+}
+
+void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t) {
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
+  CurP c = r.make(t, 0);
+  r.out = std::move(out);
+  Limit_check limits;
+  for (;;) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
+    ct.akt_pos = 0;
+    r.first_row(*c, 1, nullptr, 0);
+    if (!r.more(*c, 0)) break;
+    r.out += '\n';
+    r.next(*c, 0);
+  }
+  out = std::move(r.out);
+}
+
+std::string rows_of_values(colu_table& ct, const Tabment& t) {
+  std::string out;
+  append_rows_of_values(out, ct, t);
+  return out;
+}
+
+void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
+  const int64_t n = Cmp_tab::tabc_len(t.coll_contents());
+  const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
+  out.reserve(out.size() + static_cast<size_t>(std::max<int64_t>(n, 1) * (width + 1)));
+  bool first = true;
+  Limit_check limits;
+  const auto row = [&](const Tabment& e) {
+    limits.steps(static_cast<size_t>(ct.colu_anz));
+    if (!first) out += '\n';
+    first = false;
+    ct.akt_pos = 0;
+    const auto cell = [&](int64_t col, const Tabment& x) {
+      const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
+      const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+      if (gap < 0) Raise::string_make();
+      out.append(static_cast<size_t>(gap), ' ');
+      ct.akt_pos += gap;
+      ct.akt_pos += append_value2(out, ct, col, nullptr, v);
+    };
+    if (e.kind() != tbt_kind::Tuple_t) {
+      cell(1, e);
+      return;
+    }
+    int64_t col = 1;
+    for (const Tabment& x : e.tuple()) cell(col++, x);
+  };
+  const tabc& c = t.coll_contents();
+  // The order the rows take: a tree ascending (descending for the minus
+  // symbols, as its list is), a list in order.
+  if (c.kind() == tabc_kind::Tree_c && !is_minus(t.coll_sym())) Tab_tree::iter(row, c.tree().tree);
+  else if (c.kind() == tabc_kind::List_c) Types_util::list_iter_rows(row, c.list().elems);
+  else for (const Tabment& e : Types_util::tabc_to_list(c)) row(e);
+}
+
+Tabment next_rows(bool tabh, const Tabment& t) {
+  colu_table ct;
+  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
+  CurP c = r.make(t, 0);
+  r.next(*c, 0);
+  return r.materialize(*c, 0);
+}
+
+}  // namespace Tabment2table

@@ -1,0 +1,146 @@
+// The rule lines of a written Tabment's META block, and the body rows of the
+// aligned text table ("tab", "tabh").
+#pragma once
+
+#include <string>
+
+#include "core/types/types.hpp"
+#include "core/util/base/exn.hpp"
+#include "io/text/tab_columns.hpp"
+
+namespace Tabment2table {
+
+// The rule text of a dtd: per rule its name, " ! ", its scheme text and a
+// line feed, root rule first. The empty dtd gives the empty text.
+std::string dtd2str(const Types::dtd& d);
+
+// The rules without those of values tagged by their own base type (as the
+// matrix writer tags the cells of a RATIO column: "RATIO ! RATIO"). Such a
+// rule names the base type, not itself: it makes no Tabment recursive, and
+// the values read back as the values of their type.
+Types::dtd without_type_named_values(const Types::dtd& d);
+
+// The answers of the table texts in the meta modes "normal" and "both" are
+// what the client saves as a table file, but they are first of all what the
+// user sees: where their text would not read back as a file (a cell with a
+// line end, a collection of collections, ...), the answer is written all the
+// same, and the refusal that save would give goes with it as its mark. While
+// an Unsaveable_notes is in force on the thread (the run renders its answer
+// under one), such refusals are noted in it, the first one kept, and the
+// writer goes on; elsewhere (save) they fail as before. A failure of a
+// layout that has no text at all is never noted.
+class Unsaveable_notes {
+ public:
+  Unsaveable_notes();
+  ~Unsaveable_notes();
+  Unsaveable_notes(const Unsaveable_notes&) = delete;
+  Unsaveable_notes& operator=(const Unsaveable_notes&) = delete;
+  // The first refusal noted, or empty.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  friend void refuse_read_back(const std::string& why);
+  friend class Unsaveable_pause;
+  std::string reason_;
+  Unsaveable_notes* outer_;
+};
+// Where the writing fails after all (a table without a layout), its
+// failure is its own: the notes are out of force while one is in scope.
+class Unsaveable_pause {
+ public:
+  Unsaveable_pause();
+  ~Unsaveable_pause();
+  Unsaveable_pause(const Unsaveable_pause&) = delete;
+  Unsaveable_pause& operator=(const Unsaveable_pause&) = delete;
+
+ private:
+  Unsaveable_notes* paused_;
+};
+// Fehler why, or why noted where an Unsaveable_notes is in force.
+void refuse_read_back(const std::string& why);
+// Runs check, a refusal of a text that would not read back: a Fehler it
+// throws is noted instead where an Unsaveable_notes is in force.
+template <class F>
+void unless_noted(F&& check) {
+  try {
+    check();
+  } catch (const Velk::Fehler& x) {
+    refuse_read_back(x.text());
+  }
+}
+
+// The table file forms lay a Tabment out by its rules (one rule per name),
+// and their readers build it back by them: a part that its rule does not
+// describe has no place. Fehler "Die Form F kann ... nicht tragen", naming
+// the part, for the tag n over x whose rule r says
+// - MIX: the name tags parts of different structures;
+// - a value (a base type, MIXE), where x is a structure (a tuple, a
+//   collection): the name tags a value at one place and a structure at
+//   another.
+void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
+                       const Types::Tabment& x);
+// The table file forms type the cells of a column by its rule or its
+// element scheme (a base type): a value of another kind there (an integer
+// among the decimals of a PZAHL list, a number under a TEXT rule) would
+// read back converted, or not at all. (A TEXT rule takes a word as the
+// text of its characters.) Fehler "Die Form F kann den Wert ... nicht
+// tragen", naming the value, its cell and the type it would be read as.
+void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
+// The table texts write the values of a row side by side: a tag over
+// nothing (an empty XML element, "E ! ()") has no cell, and its reader
+// gives the rows back without it, or none at all. Fehler "Die Form F kann
+// das leere Element E nicht tragen" for the first rule of d after the root
+// that says nothing (unless its tag is the whole table).
+void refuse_empty_elements(const Types::dtd& d, const std::string& form);
+// The table texts write an element of a collection as the values of its
+// row (tab, tabh) or of its line (hsq, hsqh): an element without any value
+// (nothing, an empty record: "[null, null]", "[{}, {}]") has no cell, and
+// its reader passes its row over. Fehler "Die Form F kann die Kollektion C
+// mit Elementen ohne Werte nicht tragen: ..." for the first collection of
+// t (its tag, or its scheme where it has none) that holds such an element;
+// rules: the rules of t, which tell without a walk over the rows whether
+// any collection of it can hold one.
+void refuse_elements_without_values(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
+// The readers of the table texts refuse META rules that give a scheme too
+// large to read (Tab2tbt::text::check_meta_size): Fehler "Die Form F kann
+// die META-Regeln nicht tragen: ..." for such rules, before they are
+// written.
+void check_meta_readable(const Types::dtd& d, const std::string& form);
+// Without its META block a table text names only the columns of values: a
+// name over a collection of values without names of their own ("KINDER !
+// WORTl") would be written as their type (WORTl) and read back without
+// the name. t with every such collection holding its values under the name
+// instead (a list KINDERl of values tagged KINDER), so that the header
+// keeps it; t itself where it holds none (its own tag, the table's name,
+// stays).
+Types::Tabment names_on_values(const Types::Tabment& t);
+// check_tagged_part for every tag of t under the rules of t.
+void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
+                                        const std::string& form);
+
+// The body of the aligned table: the rows of t (as colu_tab returned it for
+// the same flag and column table) joined by line feeds, none after the last.
+// The rows advance through the Tabment in one pass, so the time grows with
+// the number of rows, not with rows times the size of the Tabment.
+std::string tabstr(colu_table& ct, bool tabh, const Types::Tabment& t);
+// tabstr appended to out.
+void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Types::Tabment& t);
+// tabstr of a collection whose every element is one row of single values
+// (a value, a value under a tag that is no number-format tag, or a tuple of
+// those), written straight from the elements: the same rows, the cells at
+// their column starts.
+std::string rows_of_values(colu_table& ct, const Types::Tabment& t);
+// rows_of_values appended to out.
+void append_rows_of_values(std::string& out, colu_table& ct, const Types::Tabment& t);
+// What remains of t once its first row is written.
+Types::Tabment next_rows(bool tabh, const Types::Tabment& t);
+
+// The segment layout of t (as colu_tab returned it for the same flag and
+// column table): the elements of every collection that is not written into
+// one cell stand on lines of their own, indented to the start of their header
+// segment; the parts of a tuple are joined by "!"; a value (or the words of a
+// horizontal collection) is padded with blanks to its column width and
+// followed by ",". Lines are joined by line feeds, none after the last.
+std::string segments(const colu_table& ct, bool tabh, const Types::Tabment& t);
+
+}  // namespace Tabment2table

@@ -1,0 +1,1423 @@
+// The XML and DTD writer.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <algorithm>
+
+#include "io/xml/maketbt.hpp"
+#include "core/scheme/scheme_parts.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "core/types/contents.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/value/numbers.hpp"
+#include "core/scheme/scheme_forget.hpp"
+#include "core/scheme/scheme_norm.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/util/depth_guard.hpp"
+#include "core/util/raisers.hpp"
+#include "core/util/trace.hpp"
+#include "core/util/run_limits.hpp"
+
+namespace Maketbt {
+
+using Types::scheme;
+using Types::scheme_kind;
+using Types::Tabment;
+using Types::tbt_kind;
+using Types::value_kind;
+using pk = xml_piece::kind_t;
+
+namespace {
+
+xml_piece piece_text(std::string s) {
+  xml_piece p;
+  p.kind = pk::Piece_text;
+  p.text = std::move(s);
+  return p;
+}
+xml_piece piece_attr(std::string n, std::string v) {
+  xml_piece p;
+  p.kind = pk::Piece_attr;
+  p.name = std::move(n);
+  p.text = std::move(v);
+  return p;
+}
+xml_piece piece_node(Xml::xml n) {
+  xml_piece p;
+  p.kind = pk::Piece_node;
+  p.node = std::move(n);
+  return p;
+}
+xml_piece piece_list(std::vector<xml_piece> l) {
+  xml_piece p;
+  p.kind = pk::Piece_list;
+  p.list = std::move(l);
+  return p;
+}
+
+[[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
+
+bool default_format(const Ftag::format_config& f) {
+  return !f.apo && !f.round_mant && !f.trunc_precision && !f.float_style;
+}
+
+std::string value_text(const Ftag::format_config& f, const Types::value& v) {
+  switch (v.kind()) {
+    case value_kind::Bar:
+      return "|";
+    case value_kind::Float_v:
+      if (default_format(f)) return float_text_all_digits(v.as_float());
+      return Ftag::string_of_fmt_val(f, v);
+    case value_kind::Int_v:
+      return Ftag::string_of_fmt_val(f, v);
+    case value_kind::Ratio_v:
+      return Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().num)) + "/" +
+             Ftag::string_of_fmt_val(f, Types::Int_v(v.as_ratio().den));
+    case value_kind::Bool_v:
+      return v.as_bool() ? "si" : "no";
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      return v.as_text();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string float_text_all_digits(double d) {
+  const std::string twelve = Ftag::string_of_fmt_val(Ftag::empty_format_config(), Types::Float_v(d));
+  if (!std::isfinite(d) || std::strtod(twelve.c_str(), nullptr) == d) return twelve;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  const std::string t(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = t.find('e');
+  std::string mant = t.substr(0, e);
+  if (mant.find('.') == std::string::npos) mant += '.';
+  if (e == std::string::npos) return mant;
+  // The exponent as the system writes it: a sign and three digits at least.
+  std::string exp = t.substr(e + 1);
+  const char sign = exp.front() == '-' ? '-' : '+';
+  if (exp.front() == '-' || exp.front() == '+') exp.erase(0, 1);
+  while (exp.size() < 3) exp.insert(0, "0");
+  return mant + "e" + sign + exp;
+}
+
+namespace {
+
+// ------------------------------------------------------ content models
+//
+// An element's content is the scheme of its Tabment. Within it a place is
+// the whole content, a component of a sequence, an element of a repetition
+// or an alternative of a choice. The writer and the DTD writer walk the
+// same scheme in the same way, so that the document and its declarations
+// agree:
+// - a value that is the whole content is the element's text; a value
+//   anywhere else is an element of its own, named by its base type (the
+//   type the scheme gives the place, MIXE for a mixture), so that no text
+//   stands between elements;
+// - a collection that is an element of a collection is an element of its
+//   own (a part), else the two would run together; so is every collection
+//   of a sequence or choice when the content model would otherwise not be
+//   deterministic (two lists of numbers side by side);
+// - the elements of a collection whose elements carry attributes are
+//   elements of their own, so that each keeps its attributes;
+// - a part is named by the place it holds: the name of the element it
+//   stands in, then for each step a dot and the number of the component or
+//   alternative (from 1), or 0 for an element of a collection.
+// The reader takes a value element as its value and a part as its content.
+
+enum class place { whole, tuple, coll, choice };
+
+using ck = Xml::dtd_child::kind_t;
+
+std::string sub_path(const std::string& path, size_t seg) { return path + "." + std::to_string(seg); }
+
+bool is_mixe(const scheme& s) {
+  return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
+}
+
+// The name of the element of a value that is not the whole content: the
+// base type the scheme gives its place, else the value's own.
+std::string value_element(const scheme* ex, const Types::value& v) {
+  if (ex != nullptr) {
+    if (is_mixe(*ex)) return "MIXE";
+    if (ex->kind() == scheme_kind::Inj && Value_util::is_value_name(ex->inj_name())) return ex->inj_name();
+  }
+  return Types_util::type_v(v);
+}
+
+// An optional attribute (how the reader takes "#IMPLIED"): kept as an
+// attribute, never made a part.
+bool is_attr_inj(const scheme& s) {
+  return s.kind() == scheme_kind::Inj && !s.inj_name().empty() && s.inj_name().front() == '@';
+}
+
+// Whether the elements of a collection of e carry attributes of the
+// enclosing element (through sequences and optional parts).
+bool carries_attrs(const scheme& e, int depth) {
+  Types::check_depth(depth, "scheme2dtd");
+  switch (e.kind()) {
+    case scheme_kind::Inj:
+      return is_attr_inj(e);
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : e.schemes())
+        if (carries_attrs(c, depth + 1)) return true;
+      return false;
+    case scheme_kind::Coll_s:
+      return e.coll_sym() == Types::S1 && carries_attrs(e.coll_elem(), depth + 1);
+    default:
+      return false;
+  }
+}
+
+// Whether a collection at a place is written as a part of its own.
+bool collection_is_part(place p, bool wrap, const scheme& c) {
+  if (p == place::whole) return false;
+  if (c.coll_sym() == Types::S1 && is_attr_inj(c.coll_elem())) return false;
+  return p == place::coll || wrap;
+}
+
+// Whether the elements of a collection are written as parts of their own
+// (wrap: the collections of sequences are parts, see parts_needed).
+bool rows_are_parts(const scheme& c, bool wrap);
+
+// The particles and attributes (name with "@", required) of a scheme.
+struct content {
+  std::vector<Xml::dtd_child> particles;
+  std::vector<std::pair<std::string, bool>> attrs;
+};
+
+// The content model of a scheme at a place; collects the parts and value
+// elements it names.
+class model_walk {
+ public:
+  std::vector<std::pair<std::string, scheme>> parts;  // name, content scheme
+  std::vector<std::string> values;
+
+  content of(const scheme& s, place p, const std::string& path, bool wrap, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    switch (s.kind()) {
+      case scheme_kind::Empty_s:
+        return {};
+      case scheme_kind::Mixe_s:
+        return value("MIXE", p);
+      case scheme_kind::Mix_s:
+        throw Velk::Fehler("Das XML kann den Teil " + (path.empty() ? std::string("TABMENT") : path) +
+                           " nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
+      case scheme_kind::Inj: {
+        const std::string& n = s.inj_name();
+        if (n.empty()) bad_name();
+        if (n.front() == '@') return {{}, {{n, true}}};
+        if (n.back() == '@') return {{Xml::DTDPCData()}, {}};
+        if (n == "MIXE" || Value_util::is_value_name(n)) return value(n, p);
+        return {{Xml::DTDTag(n)}, {}};
+      }
+      case scheme_kind::Coll_s: {
+        if (collection_is_part(p, wrap, s)) {
+          parts.emplace_back(path, s);
+          return {{Xml::DTDTag(path)}, {}};
+        }
+        const std::string elems = sub_path(path, 0);
+        if (rows_are_parts(s, wrap)) {
+          parts.emplace_back(elems, s.coll_elem());
+          return {{Xml::DTDZeroOrMore(Xml::DTDTag(elems))}, {}};
+        }
+        content e = of(s.coll_elem(), place::coll, elems, wrap, depth + 1);
+        if (s.coll_sym() == Types::S1) {
+          // An optional part: its attributes may be missing.
+          for (auto& a : e.attrs) a.second = false;
+          if (e.particles.empty()) return e;
+          return {{Xml::DTDOptional(std::move(e.particles.front()))}, std::move(e.attrs)};
+        }
+        if (e.particles.empty()) return {{}, std::move(e.attrs)};
+        return {{Xml::DTDZeroOrMore(std::move(e.particles.front()))}, std::move(e.attrs)};
+      }
+      case scheme_kind::Tuple_s:
+      case scheme_kind::Alternate_s: {
+        const bool tuple = s.kind() == scheme_kind::Tuple_s;
+        std::vector<Xml::dtd_child> l;
+        std::vector<std::pair<std::string, bool>> attrs;
+        for (size_t i = 0; i < s.schemes().size(); ++i) {
+          content cc = of(s.schemes()[i], tuple ? place::tuple : place::choice, sub_path(path, i + 1),
+                          wrap, depth + 1);
+          for (auto& x : cc.particles) l.push_back(std::move(x));
+          // Attributes inside alternates are dropped.
+          if (tuple)
+            for (auto& a : cc.attrs) attrs.push_back(std::move(a));
+        }
+        if (l.empty()) return {{}, std::move(attrs)};
+        if (tuple) return {{Xml::DTDChildren(std::move(l))}, std::move(attrs)};
+        return {{Xml::DTDChoice(std::move(l))}, {}};
+      }
+    }
+    return {};
+  }
+
+ private:
+  content value(const std::string& n, place p) {
+    if (p == place::whole) return {{Xml::DTDPCData()}, {}};
+    if (std::find(values.begin(), values.end(), n) == values.end()) values.push_back(n);
+    return {{Xml::DTDTag(n)}, {}};
+  }
+};
+
+// -------------------------------------------- determinism of a model
+//
+// A content model is deterministic when, at every point of a document, the
+// next element name says which name of the model it matches (XML requires
+// it). Checked on the model's positions: no two positions of one name may
+// begin it, and none may both follow the same position.
+
+class positions {
+ public:
+  explicit positions(const Xml::dtd_child& c) {
+    top_ = walk(c, 0);
+    ok_ = distinct(top_.first);
+    for (size_t i = 0; ok_ && i < follow_.size(); ++i) ok_ = distinct(follow_[i]);
+  }
+  bool deterministic() const { return ok_; }
+  // Whether words of the model, written one after the other, do not tell
+  // where each ends: the model takes the empty word, or a word that may end
+  // can go on with a name that may also begin one.
+  bool run_together() const {
+    if (top_.nullable) return true;
+    std::vector<const std::string*> begin;
+    for (const size_t p : top_.first) begin.push_back(names_[p]);
+    for (const size_t a : top_.last)
+      for (const size_t b : follow_[a])
+        for (const std::string* n : begin)
+          if (*names_[b] == *n) return true;
+    return false;
+  }
+
+ private:
+  struct r {
+    bool nullable = true;
+    std::vector<size_t> first, last;
+  };
+  r top_;
+  std::vector<const std::string*> names_;
+  std::vector<std::vector<size_t>> follow_;
+  bool ok_ = true;
+  static inline const std::string pcdata = "#PCDATA";
+
+  void link(const std::vector<size_t>& from, const std::vector<size_t>& to) {
+    for (const size_t a : from) follow_[a].insert(follow_[a].end(), to.begin(), to.end());
+  }
+
+  r walk(const Xml::dtd_child& c, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    switch (c.kind) {
+      case ck::Tag:
+      case ck::PCData: {
+        const size_t p = names_.size();
+        names_.push_back(c.kind == ck::Tag ? &c.name : &pcdata);
+        follow_.emplace_back();
+        return {false, {p}, {p}};
+      }
+      case ck::Optional:
+      case ck::ZeroOrMore:
+      case ck::OneOrMore: {
+        r x = walk(c.parts.front(), depth + 1);
+        if (c.kind != ck::Optional) link(x.last, x.first);
+        if (c.kind != ck::OneOrMore) x.nullable = true;
+        return x;
+      }
+      case ck::Choice: {
+        r out;
+        out.nullable = c.parts.empty();
+        for (const auto& m : c.parts) {
+          r x = walk(m, depth + 1);
+          out.nullable = out.nullable || x.nullable;
+          out.first.insert(out.first.end(), x.first.begin(), x.first.end());
+          out.last.insert(out.last.end(), x.last.begin(), x.last.end());
+        }
+        return out;
+      }
+      case ck::Children: {
+        r out;
+        for (const auto& m : c.parts) {
+          r x = walk(m, depth + 1);
+          link(out.last, x.first);
+          if (out.nullable) out.first.insert(out.first.end(), x.first.begin(), x.first.end());
+          if (x.nullable)
+            out.last.insert(out.last.end(), x.last.begin(), x.last.end());
+          else
+            out.last = std::move(x.last);
+          out.nullable = out.nullable && x.nullable;
+        }
+        return out;
+      }
+    }
+    return {};
+  }
+
+  bool distinct(std::vector<size_t> l) const {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+    std::vector<const std::string*> n;
+    n.reserve(l.size());
+    for (const size_t p : l) n.push_back(names_[p]);
+    std::sort(n.begin(), n.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    return std::adjacent_find(n.begin(), n.end(), [](const std::string* a, const std::string* b) {
+             return *a == *b;
+           }) == n.end();
+  }
+};
+
+// Rows carry attributes of the element they stand in, or they would run
+// together: a row may be written as nothing (all its places optional and
+// absent, or no place at all: nothing, an empty record), or a row that
+// ends before its last place is followed by one whose first element would
+// fill that place (rows of A?,B?: the row [A] and the row [B] would read as
+// the one row [A,B]). Each such row is a part, so that the document says
+// where it ends and how many rows there are.
+bool rows_are_parts(const scheme& c, bool wrap) {
+  if (c.coll_sym() == Types::S1) return false;
+  if (carries_attrs(c.coll_elem(), 0)) return true;
+  // The names of parts inside a row are spelled from the row's own name;
+  // any name serves for telling them apart.
+  model_walk w;
+  const content e = w.of(c.coll_elem(), place::coll, "row", wrap, 0);
+  return e.particles.empty() || positions(e.particles.front()).run_together();
+}
+
+bool has_pcdata(const Xml::dtd_child& c) {
+  if (c.kind == ck::PCData) return true;
+  for (const auto& p : c.parts)
+    if (has_pcdata(p)) return true;
+  return false;
+}
+
+void names_into(const Xml::dtd_child& c, std::vector<std::string>& out) {
+  if (c.kind == ck::Tag && std::find(out.begin(), out.end(), c.name) == out.end()) out.push_back(c.name);
+  for (const auto& p : c.parts) names_into(p, out);
+}
+
+// A model where text stands between elements (a name ending in "@"): XML
+// allows text among elements only as mixed content, text and the names in
+// any order.
+Xml::dtd_child mixed(const Xml::dtd_child& c) {
+  std::vector<std::string> names;
+  names_into(c, names);
+  if (names.empty()) return Xml::DTDPCData();
+  std::vector<Xml::dtd_child> l{Xml::DTDPCData()};
+  for (auto& n : names) l.push_back(Xml::DTDTag(std::move(n)));
+  return Xml::DTDZeroOrMore(Xml::DTDChoice(std::move(l)));
+}
+
+bool needs_mixed(const content& c) {
+  return !c.particles.empty() && c.particles.front().kind != ck::PCData && has_pcdata(c.particles.front());
+}
+
+// Whether the collections of sequences and choices in the content of
+// element `name` (scheme s) are written as parts: exactly when the content
+// model is not deterministic without.
+bool parts_needed(const std::string& name, const scheme& s) {
+  model_walk w;
+  const content c = w.of(s, place::whole, name, false, 0);
+  if (c.particles.empty() || needs_mixed(c)) return false;
+  return !positions(c.particles.front()).deterministic();
+}
+
+// A name that XML takes for an element or attribute: a letter, "_" or ":"
+// first (bytes of characters beyond ASCII count as letters), then also
+// digits, "-" and ".".
+bool xml_name(const std::string& n) {
+  if (n.empty()) return false;
+  const auto start = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+  };
+  if (!start(static_cast<unsigned char>(n.front()))) return false;
+  for (const char ch : n) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+void check_xml_name(const std::string& n) {
+  if (!xml_name(n)) throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
+}
+
+// ------------------------------------------------------------ the writer
+
+// An element whose texts would read as values of another kind, its values
+// of one kind, gets its kind declared.
+using text_kind = element_text_kind;
+using text_kinds = element_text_kinds;
+
+// The kinds whose texts may read as another kind, and their names.
+const char* declarable(value_kind k) {
+  switch (k) {
+    case value_kind::String_v: return "TEXT";
+    case value_kind::Stringi_v: return "WORT";
+    case value_kind::Onr_v: return "ONR";
+    default: return nullptr;
+  }
+}
+
+// The declared kind of an element: its one kind, where its texts need it.
+const char* kind_to_declare(const text_kinds* k, const std::string& name) {
+  if (k == nullptr) return nullptr;
+  const auto it = k->find(name);
+  if (it == k->end() || it->second.several || !it->second.misread) return nullptr;
+  return declarable(it->second.kind);
+}
+
+// Where the writer puts a document: elements opened and closed, their
+// attributes and their texts, in document order. An attribute may come
+// after children of its element (a tuple whose "@" component follows
+// others); it still belongs to the start tag.
+class xml_sink {
+ public:
+  virtual ~xml_sink() = default;
+  virtual void open(const std::string& name) = 0;
+  virtual void attr(const std::string& name, const std::string& value) = 0;
+  virtual void text(const std::string& s) = 0;
+  virtual void close() = 0;
+};
+
+// Keeps nothing: a walk for the kinds of the texts alone, or for the
+// failures of a content whose text is not written.
+class discard_sink final : public xml_sink {
+ public:
+  void open(const std::string&) override {}
+  void attr(const std::string&, const std::string&) override {}
+  void text(const std::string&) override {}
+  void close() override {}
+};
+
+// Keeps the last text written: the value of a content that is one text.
+class capture_sink final : public xml_sink {
+ public:
+  std::string got;
+  void open(const std::string&) override {}
+  void attr(const std::string&, const std::string&) override {}
+  void text(const std::string& s) override { got = s; }
+  void close() override {}
+};
+
+// Builds the element tree. The items outside every element are gathered
+// in a holder element.
+class tree_sink final : public xml_sink {
+ public:
+  tree_sink() { open_.push_back(Xml::Element("TABM", {}, {})); }
+  void open(const std::string& name) override { open_.push_back(Xml::Element(name, {}, {})); }
+  void attr(const std::string& name, const std::string& value) override {
+    open_.back().attrs.emplace_back(name, value);
+  }
+  void text(const std::string& s) override { open_.back().children.push_back(Xml::PCData(s)); }
+  void close() override {
+    Xml::xml e = std::move(open_.back());
+    open_.pop_back();
+    open_.back().children.push_back(std::move(e));
+  }
+  Xml::xml& holder() { return open_.front(); }
+
+ private:
+  std::vector<Xml::xml> open_;
+};
+
+// Writes the document as the indented printer (Xml::to_string_fmt) prints
+// its tree, straight into the text: an element without children as
+// "<n/>", one with a single text child on one line, any other with its
+// children on lines of their own, indented by two more blanks. Only what
+// decides the layout is held back: the first text of an element until the
+// next child or its end.
+class text_sink final : public xml_sink {
+ public:
+  explicit text_sink(std::string& out) : out_(out) {}
+
+  void open(const std::string& name) override {
+    if (!open_.empty()) child_starts();
+    out_.append(2 * open_.size(), ' ');
+    out_ += '<';
+    out_ += name;
+    open_.push_back(element{name, out_.size()});
+  }
+
+  void attr(const std::string& name, const std::string& value) override {
+    if (open_.empty()) return;  // the writer puts attributes into an element only
+    element& e = open_.back();
+    if (out_.size() == e.tag_end) {
+      Xml::append_attr(out_, name, value);
+      e.tag_end = out_.size();
+      return;
+    }
+    std::string a;
+    Xml::append_attr(a, name, value);
+    out_.insert(e.tag_end, a);
+    e.tag_end += a.size();
+  }
+
+  void text(const std::string& s) override {
+    if (open_.empty()) {  // a document that is a text
+      Xml::append_escaped(out_, s);
+      return;
+    }
+    element& e = open_.back();
+    if (e.children++ == 0) {
+      held_ = s;
+      e.held = true;
+      return;
+    }
+    put_held(e);
+    Xml::append_escaped(out_, s);
+    out_ += '\n';
+  }
+
+  void close() override {
+    element& e = open_.back();
+    if (e.children == 0) {
+      out_ += "/>";
+    } else if (e.held) {
+      out_ += '>';
+      Xml::append_escaped(out_, held_);
+      out_ += "</";
+      out_ += e.name;
+      out_ += '>';
+    } else {
+      out_.append(2 * (open_.size() - 1), ' ');
+      out_ += "</";
+      out_ += e.name;
+      out_ += '>';
+    }
+    open_.pop_back();
+    if (!open_.empty()) out_ += '\n';
+    if ((++closed_ & 0xFFF) == 0) Run_limits::safe_point();
+  }
+
+ private:
+  struct element {
+    std::string name;
+    size_t tag_end;  // where the start tag's attributes end so far
+    size_t children = 0;
+    bool held = false;  // its only child so far is the text held_
+  };
+
+  void put_held(element& e) {
+    if (!e.held) return;
+    out_ += ">\n";
+    Xml::append_escaped(out_, held_);
+    out_ += '\n';
+    e.held = false;
+  }
+
+  void child_starts() {
+    element& e = open_.back();
+    if (e.children++ == 0) {
+      out_ += ">\n";
+      return;
+    }
+    put_held(e);
+  }
+
+  std::string& out_;
+  std::vector<element> open_;
+  std::string held_;
+  size_t closed_ = 0;
+};
+
+// What the walk of a content gives the element it stands in: nothing but
+// its children and attributes (a list), one text, one attribute or one
+// node (an element, or a text standing for an element).
+enum class yield { list, text, attr, node };
+
+// A place in the content of an element: the element's name, or the place
+// above and the step from it. Its name (the name of a part standing there)
+// is spelled out only when a part needs it.
+struct where {
+  const where* up;
+  const std::string* name;
+  size_t seg;
+  // The name lives as long as the Tabment written (a tag's own name).
+  bool lasting = false;
+};
+
+std::string name_of(const where& w) {
+  if (w.name != nullptr) return *w.name;
+  return sub_path(name_of(*w.up), w.seg);
+}
+
+// A Tabment that is a value (or nothing) below format tags.
+bool value_like(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t;
+}
+
+// The scheme the dtd gives a collection: Coll_s of its symbol and element
+// scheme, the latter taken from the first element where format tags stand
+// in it.
+scheme coll_scheme_of(const Tabment& t) {
+  if (!Scheme_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
+  return Types::Coll_s(t.coll_sym(), Scheme_util::type_c_noftags(t.coll_contents()));
+}
+
+class writer {
+ public:
+  // d: the rules the DTD was written from (without format tags); out: where
+  // the document goes.
+  writer(const Types::dtd& d, xml_sink& out) : sink_(&out) {
+    for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
+  }
+
+  // The kinds of the texts written, by element name.
+  const text_kinds& kinds() const { return kinds_; }
+
+  // A whole Tabment; its element (unless it is one element) is TABM.
+  void top(const Tabment& t) {
+    static const std::string tabm = "TABM";
+    const where at{nullptr, &tabm, 0, true};
+    if (value_like(t)) {
+      sink_->open(tabm);
+      piece(Ftag::empty_format_config(), t, nullptr, place::whole, at, false, 0);
+      sink_->close();
+      return;
+    }
+    const scheme s = top_scheme(t);
+    const bool wrap = parts_needed(tabm, s);
+    const bool one = yield_of(t, &s, place::whole, wrap) == yield::node;
+    if (!one) sink_->open(tabm);
+    piece(Ftag::empty_format_config(), t, &s, place::whole, at, wrap, 0);
+    if (!one) sink_->close();
+  }
+
+  // What the walk of a whole Tabment gives.
+  yield top_yield(const Tabment& t) const {
+    if (value_like(t)) return yield::text;
+    const scheme s = top_scheme(t);
+    return yield_of(t, &s, place::whole, parts_needed("TABM", s));
+  }
+
+  // What the walk of t at a place gives (see piece).
+  static yield yield_of(const Tabment& t, const scheme* ex, place p, bool wrap) {
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        return p == place::whole ? yield::text : t.kind() == tbt_kind::El_tab ? yield::node : yield::list;
+      case tbt_kind::Tuple_t:
+        return yield::list;
+      case tbt_kind::Coll_t: {
+        if (p == place::whole) return yield::list;
+        scheme own;
+        if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
+          own = coll_scheme_of(t);
+          ex = &own;
+        }
+        return collection_is_part(p, wrap, *ex) ? yield::node : yield::list;
+      }
+      case tbt_kind::Alternate_t: {
+        const std::vector<scheme>& alts =
+            ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
+        const size_t j = chosen(alts, t.alt_tbt());
+        return yield_of(t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice, wrap);
+      }
+      case tbt_kind::Tag0: {
+        const std::string& name = t.tag_name();
+        if (Types_util::is_format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
+        return !name.empty() && name.front() == '@' ? yield::attr : yield::node;
+      }
+    }
+    return yield::list;
+  }
+
+ private:
+  struct element_info {
+    scheme s;
+    bool parts;
+  };
+
+  // The scheme of a whole Tabment that is no value.
+  scheme top_scheme(const Tabment& t) const {
+    const auto it = rules_.find("TABMENT");
+    return it != rules_.end() ? it->second : Scheme_util::type_t_no_ftags(t);
+  }
+
+  xml_sink* sink_;
+  std::unordered_map<std::string, scheme> rules_;
+  // By element name: its content scheme (the rule, or the scheme of the
+  // first content met) and whether its collections are parts.
+  std::unordered_map<std::string, element_info> elements_;
+  text_kinds kinds_;
+
+  // The entries of the names met, by the address of a lasting name (a tag's
+  // own): most cells are found here without hashing their name. Tags that
+  // do not share their name have an address each; the table stops growing
+  // after a few thousand of them, and the rest are found by their name.
+  std::unordered_map<const std::string*, text_kind*> by_address_;
+  static constexpr size_t addresses_kept = 4096;
+
+  // A value written as the text of the element `name`; stable: the name
+  // lasts as long as the Tabment written.
+  void note(const std::string& name, const Types::value& v, bool stable) {
+    text_kind* k = nullptr;
+    if (stable) {
+      const auto a = by_address_.find(&name);
+      if (a != by_address_.end()) k = a->second;
+    }
+    if (k == nullptr) {
+      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
+      k = &it->second;
+      if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
+    }
+    if (k->kind != v.kind()) k->several = true;
+    if (k->several || k->misread || declarable(v.kind()) == nullptr) return;
+    k->misread = !reads_as_itself(v);
+  }
+
+  // Whether the text of a text, word or order number reads back as that
+  // kind by its look (the kind the reader's typing gives it, without
+  // making the value).
+  static bool reads_as_itself(const Types::value& v) {
+    const std::string& s = v.as_text();
+    if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
+    return Value_util::suggestType(s).kind() == v.kind();
+  }
+
+  // rows_are_parts by the collection scheme met: most collections share
+  // their scheme with many others (the rows of a table). The entry keeps its
+  // scheme, so that no other scheme takes its address while it stands; the
+  // table stops growing after a few thousand schemes.
+  struct rows_entry {
+    scheme kept;
+    signed char parts[2] = {-1, -1};  // by wrap; -1: not known yet
+  };
+  std::unordered_map<const void*, rows_entry> rows_;
+
+  bool rows_written_as_parts(const scheme& c, bool wrap) {
+    const void* key = c.node();
+    auto it = rows_.find(key);
+    if (it == rows_.end()) {
+      if (rows_.size() >= addresses_kept) return rows_are_parts(c, wrap);
+      it = rows_.emplace(key, rows_entry{c}).first;
+    }
+    signed char& known = it->second.parts[wrap ? 1 : 0];
+    if (known < 0) known = rows_are_parts(c, wrap) ? 1 : 0;
+    return known == 1;
+  }
+
+  // own: the scheme of the content met, where no rule names the element.
+  const element_info& info(const std::string& name, const scheme* own, const Tabment& t) {
+    auto it = elements_.find(name);
+    if (it == elements_.end()) {
+      const auto r = rules_.find(name);
+      const scheme s = r != rules_.end() ? r->second : own != nullptr ? *own : Scheme_util::type_t_no_ftags(t);
+      it = elements_.emplace(name, element_info{s, parts_needed(name, s)}).first;
+    }
+    return it->second;
+  }
+
+  // The chosen alternative: the first whose scheme is the content's.
+  static size_t chosen(const std::vector<scheme>& alts, const Tabment& t) {
+    const scheme own = Scheme_util::type_t_no_ftags(t);
+    for (size_t j = 0; j < alts.size(); ++j)
+      if (Types_util::equal_s(alts[j], own)) return j;
+    return 0;
+  }
+
+  static bool is_value_scheme(const scheme& s) {
+    return is_mixe(s) || (s.kind() == scheme_kind::Inj && Value_util::is_value_name(s.inj_name()));
+  }
+  static std::string value_scheme_name(const scheme& s) { return is_mixe(s) ? std::string("MIXE") : s.inj_name(); }
+
+  // A place whose scheme is a value holds no structure: the DTD declares a
+  // value there (a collection whose scheme says MIXE may hold a tuple).
+  static void refuse_structure(const scheme* ex, const where& at) {
+    if (ex != nullptr && is_value_scheme(*ex))
+      throw Velk::Fehler("xml: " + name_of(at) + " holds a structure where its scheme says " +
+                         value_scheme_name(*ex));
+  }
+
+  // The content c of a tag written as one text (an attribute's value): its
+  // text where it is a value, else "ERROR". The content is walked either
+  // way, for the kinds of its texts and its failures.
+  std::string text_of(const Tabment& c, const where& self, int depth) {
+    xml_sink* const out = sink_;
+    capture_sink captured;
+    discard_sink discarded;
+    const bool text = value_like(c);
+    sink_ = text ? static_cast<xml_sink*>(&captured) : &discarded;
+    try {
+      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+    } catch (...) {
+      sink_ = out;
+      throw;
+    }
+    sink_ = out;
+    return text ? std::move(captured.got) : std::string("ERROR");
+  }
+
+  void part(const Ftag::format_config& f, const Tabment& t, const std::string& name, const scheme* s, int depth) {
+    const element_info& in = info(name, s, t);
+    const scheme keep = in.s;
+    const bool parts = in.parts;
+    // An element whose scheme is a value (a name met with a structure and
+    // with a value is widened to MIXE or TEXT) holds text only.
+    if (is_value_scheme(keep) && !value_like(t))
+      throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
+                         value_scheme_name(keep));
+    sink_->open(name);
+    // A part of nothing is an empty element, as the DTD declares it.
+    if (t.kind() != tbt_kind::Empty_t) piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1);
+    sink_->close();
+  }
+
+  void collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
+                  bool wrap, int depth) {
+    scheme own;
+    if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
+      own = coll_scheme_of(t);
+      ex = &own;
+    }
+    if (collection_is_part(p, wrap, *ex)) return part(f, t, name_of(at), ex, depth);
+    const scheme& e = ex->coll_elem();
+    const where elems{&at, nullptr, 0};
+    // Trees ascending for every symbol, as the elements were always listed.
+    if (rows_written_as_parts(*ex, wrap)) {
+      const std::string name = name_of(elems);
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& x) {
+            part(f, x, name, &e, depth);
+            return acc;
+          },
+          0, t.coll_contents());
+      return;
+    }
+    Types_util::tabc_fold_left(
+        [&](int acc, const Tabment& x) {
+          piece(f, x, &e, place::coll, elems, wrap, depth + 1);
+          return acc;
+        },
+        0, t.coll_contents());
+  }
+
+ public:
+  // Writes t at a place: what yield_of says it gives.
+  void piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
+             int depth) {
+    Types::check_depth(depth, "tbt2xml");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        // Nothing between elements: no blank text.
+        if (p == place::whole) sink_->text("");
+        return;
+      case tbt_kind::El_tab: {
+        if (p == place::whole) {
+          if (at.name != nullptr) note(*at.name, t.el(), at.lasting);
+          sink_->text(value_text(f, t.el()));
+          return;
+        }
+        const std::string name = value_element(ex, t.el());
+        note(name, t.el(), false);
+        sink_->open(name);
+        sink_->text(value_text(f, t.el()));
+        sink_->close();
+        return;
+      }
+      case tbt_kind::Tuple_t: {
+        refuse_structure(ex, at);
+        const size_t n = t.tuple().size();
+        const scheme* te =
+            ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
+        for (size_t i = 0; i < n; ++i)
+          piece(f, t.tuple()[i], te != nullptr ? &te->schemes()[i] : nullptr, place::tuple, {&at, nullptr, i + 1},
+                wrap, depth + 1);
+        return;
+      }
+      case tbt_kind::Coll_t:
+        refuse_structure(ex, at);
+        return collection(f, t, ex, p, at, wrap, depth);
+      case tbt_kind::Alternate_t: {
+        const std::vector<scheme>& alts =
+            ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
+        const size_t j = chosen(alts, t.alt_tbt());
+        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
+                     {&at, nullptr, j + 1}, wrap, depth + 1);
+      }
+      case tbt_kind::Tag0:
+        return tag(f, t, ex, p, at, wrap, depth);
+    }
+  }
+
+ private:
+  void tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
+           int depth) {
+    const std::string& name = t.tag_name();
+    const Tabment& c = t.tag_tbt();
+    if (Types_util::is_format_tag(name)) {
+      // The format applies below this tag only; siblings keep theirs.
+      Ftag::format_config g = Ftag::clone_fmt(f);
+      Ftag::adjust_fmt_ftag(g, name);
+      return piece(g, c, ex, p, at, wrap, depth + 1);
+    }
+    if (name.empty()) bad_name();
+    const where self{nullptr, &name, 0, true};
+    if (name.front() == '@') {
+      const std::string v = text_of(c, self, depth);
+      if (value_like(c)) return sink_->attr(name.substr(1), v);
+      return sink_->attr(name, v);
+    }
+    if (name.back() == '@') return sink_->text(text_of(c, self, depth));
+    if (value_like(c)) {
+      sink_->open(name);
+      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      sink_->close();
+      return;
+    }
+    part(Ftag::empty_format_config(), c, name, nullptr, depth);
+  }
+};
+
+}  // namespace
+
+mix handle_mix(const std::vector<xml_piece>& l) {
+  mix m;
+  // A stack of (list, position): nested piece lists are walked in place.
+  std::vector<std::pair<const std::vector<xml_piece>*, size_t>> work{{&l, 0}};
+  while (!work.empty()) {
+    auto& [list, i] = work.back();
+    if (i >= list->size()) {
+      work.pop_back();
+      continue;
+    }
+    const xml_piece& p = (*list)[i++];
+    switch (p.kind) {
+      case pk::Piece_attr:
+        m.attrs.emplace_back(p.name, p.text);
+        break;
+      case pk::Piece_node:
+        m.children.push_back(p.node);
+        break;
+      case pk::Piece_text:
+        m.children.push_back(Xml::PCData(p.text));
+        break;
+      case pk::Piece_list:
+        work.emplace_back(&p.list, 0);
+        break;
+    }
+  }
+  return m;
+}
+
+namespace {
+
+// The tree of a document written under the rules d, and the kinds of the
+// texts it holds.
+Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds) {
+  tree_sink tree;
+  writer w(d, tree);
+  w.top(t);
+  if (kinds != nullptr) *kinds = w.kinds();
+  Xml::xml& holder = tree.holder();
+  return std::move(holder.children.front());
+}
+
+// The document written under the rules d into out, as the indented
+// printer prints it; the kinds of the texts it holds.
+text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out) {
+  text_sink text(out);
+  writer w(d, text);
+  w.top(t);
+  return w.kinds();
+}
+
+// The kinds of the texts of the document, nothing written.
+text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
+  discard_sink none;
+  writer w(d, none);
+  w.top(t);
+  return w.kinds();
+}
+
+// The document written after a head that depends on the kinds of its texts:
+// the document goes first into out behind room for the head (its
+// declarations without kinds, twice over, and some more), the head then
+// into the room before it, and the room left is cut off in place, so that
+// the document is never copied into a second text.
+template <class Head>
+std::string headed_document(const Tabment& t, const Types::dtd& d, const std::string& plain_head,
+                            const Head& head_of) {
+  const size_t room = 2 * plain_head.size() + 1024;
+  std::string out(room, ' ');
+  const text_kinds kinds = write_document(t, d, out);
+  const std::string head = head_of(kinds);
+  if (head.size() > room) {
+    out.replace(0, room, head);
+    return out;
+  }
+  out.replace(room - head.size(), head.size(), head);
+  out.erase(0, room - head.size());
+  return out;
+}
+
+}  // namespace
+
+xml_piece tbt2pieces(const Tabment& t) {
+  const Types::dtd d = Scheme_util::dtd_t(t, true);
+  tree_sink tree;
+  writer w(d, tree);
+  w.top(t);
+  Xml::xml& written = tree.holder().children.front();
+  switch (w.top_yield(t)) {
+    case yield::node:
+      return piece_node(std::move(written));
+    case yield::text:
+      return piece_text(written.children.front().text());
+    case yield::attr:
+      return piece_attr(written.attrs.front().first, written.attrs.front().second);
+    case yield::list:
+      break;
+  }
+  std::vector<xml_piece> l;
+  for (auto& [n, v] : written.attrs) l.push_back(piece_attr(n, v));
+  for (Xml::xml& c : written.children) l.push_back(piece_node(std::move(c)));
+  return piece_list(std::move(l));
+}
+
+Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Scheme_util::dtd_t(t, true)); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_tree(t, d, nullptr); }
+
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds) {
+  return document_tree(t, d, &kinds);
+}
+
+std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Scheme_util::dtd_t(t, true)); }
+
+std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) {
+  std::string out;
+  write_document(t, d, out);
+  return out;
+}
+
+std::string get_root(const Tabment& t) {
+  const Tabment* x = &t;
+  while (x->kind() == tbt_kind::Tag0) {
+    if (!Types_util::is_format_tag(x->tag_name())) return x->tag_name();
+    x = &x->tag_tbt();
+  }
+  return "TABM";
+}
+
+// ------------------------------------------------------------ DTD writer
+
+namespace {
+
+// The attribute declaration of an "@" name.
+Xml::dtd_item make_attr(const std::string& element, const std::string& at, bool required) {
+  Xml::dtd_item d;
+  d.kind = Xml::dtd_item::kind_t::Attribute;
+  d.element = element;
+  d.attribute = at.substr(1);
+  check_xml_name(d.attribute);
+  d.attr_type = "CDATA";
+  d.def.kind =
+      required ? Xml::dtd_attr_default::kind_t::Required : Xml::dtd_attr_default::kind_t::Implied;
+  return d;
+}
+
+// The declaration of the kind of an element (see kind_attribute).
+Xml::dtd_item kind_decl(const std::string& element, const std::string& kind) {
+  Xml::dtd_item d;
+  d.kind = Xml::dtd_item::kind_t::Attribute;
+  d.element = element;
+  d.attribute = kind_attribute;
+  d.attr_type = "CDATA";
+  d.def.kind = Xml::dtd_attr_default::kind_t::Fixed;
+  d.def.value = kind;
+  return d;
+}
+
+Xml::dtd_item element_decl(const std::string& name, std::optional<Xml::dtd_child> model) {
+  Xml::dtd_item e;
+  e.kind = Xml::dtd_item::kind_t::Element;
+  e.element = name;
+  if (!model) {
+    e.content.kind = Xml::dtd_element_type::kind_t::Empty;
+  } else {
+    e.content.kind = Xml::dtd_element_type::kind_t::Child;
+    e.content.child = std::move(*model);
+  }
+  return e;
+}
+
+// The declarations of element `name` whose content has the scheme s, of
+// the parts inside it, and of the value elements it names.
+class declarations {
+ public:
+  // k: the kinds of the texts written, where the document is known.
+  explicit declarations(const text_kinds* k = nullptr) : kinds_(k) {}
+
+  std::vector<Xml::dtd_item> items;
+
+  void element(const std::string& name, const scheme& s, int depth) {
+    Types::check_depth(depth, "scheme2dtd");
+    if (!declared_.insert(name).second) return;
+    check_xml_name(name);
+    model_walk w;
+    content c = w.of(s, place::whole, name, parts_needed(name, s), 0);
+    std::optional<Xml::dtd_child> model;
+    if (!c.particles.empty()) {
+      model = std::move(c.particles.front());
+      if (has_pcdata(*model) && model->kind != ck::PCData) {
+        model = mixed(*model);
+      } else if (!positions(*model).deterministic()) {
+        throw Velk::Fehler("xml: the content of element " + name +
+                           " has no deterministic content model: " + Xml::to_string_child(*model));
+      }
+    }
+    const bool empty = !model;
+    items.push_back(element_decl(name, std::move(model)));
+    for (const auto& [a, req] : c.attrs) items.push_back(make_attr(name, a, req));
+    // The kind of what the document alone does not tell: the texts of the
+    // element, the collection of nothing that it holds (its symbol, and
+    // that its elements are nothing where each is a part of its own), or the
+    // empty record that an element declared EMPTY holds (its scheme text is
+    // the empty text). Never where the element has an attribute of that
+    // name.
+    const bool own_attr = std::any_of(c.attrs.begin(), c.attrs.end(),
+                                      [](const auto& a) { return a.first == std::string("@") + kind_attribute; });
+    if (!own_attr) {
+      if (const char* k = kind_to_declare(kinds_, name)) {
+        items.push_back(kind_decl(name, k));
+      } else if (c.attrs.empty() && s.kind() == scheme_kind::Coll_s && s.coll_elem().kind() == scheme_kind::Empty_s) {
+        items.push_back(kind_decl(name, "()" + Scheme_util::string_of_coll_sym(s.coll_sym())));
+      } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) {
+        items.push_back(kind_decl(name, ""));
+      }
+    }
+    for (const auto& [n, ps] : w.parts) element(n, ps, depth + 1);
+    for (const std::string& v : w.values) values_.push_back(v);
+  }
+
+  // The value elements met, each declared once, after everything else.
+  void value_elements() {
+    for (const std::string& v : values_) {
+      if (!declared_.insert(v).second) continue;
+      items.push_back(element_decl(v, Xml::DTDPCData()));
+      if (const char* k = kind_to_declare(kinds_, v)) items.push_back(kind_decl(v, k));
+    }
+    values_.clear();
+  }
+
+ private:
+  const text_kinds* kinds_;
+  std::set<std::string> declared_;
+  std::vector<std::string> values_;
+};
+
+// The rule as the element it declares: the root rule TABMENT declares
+// TABM, unless it names the document element (a tag's name).
+std::optional<std::string> declared_name(const Types::rule& r) {
+  const std::string& name = r.first;
+  if (name.empty()) bad_name();
+  if (name.front() == '@' || name.back() == '@') return std::nullopt;
+  if (name != "TABMENT") return name;
+  const scheme& s = r.second;
+  if (s.kind() == scheme_kind::Inj && !Value_util::is_value_name(s.inj_name()) && s.inj_name() != "MIXE") {
+    const std::string& n = s.inj_name();
+    // A root that is an attribute or a bare text stands in TABM.
+    if (n.empty() || (n.front() != '@' && n.back() != '@')) return std::nullopt;
+  }
+  return "TABM";
+}
+
+}  // namespace
+
+std::vector<Xml::dtd_item> scheme2dtd(const Types::rule& r) {
+  const std::optional<std::string> name = declared_name(r);
+  if (!name) return {};
+  declarations d;
+  d.element(*name, r.second, 0);
+  d.value_elements();
+  return std::move(d.items);
+}
+
+namespace {
+
+std::string declarations_text(const Types::dtd& dt, const text_kinds* k) {
+  declarations d(k);
+  for (const Types::rule& r : dt)
+    if (const std::optional<std::string> name = declared_name(r)) d.element(*name, r.second, 0);
+  d.value_elements();
+  std::string out;
+  for (const Xml::dtd_item& item : d.items) {
+    if (!out.empty()) out += '\n';
+    out += Xml::to_string_dtd_item(item);
+  }
+  return out;
+}
+
+std::string doctype(const Types::dtd& d, const std::string& root, const text_kinds* k) {
+  return "<!DOCTYPE " + root + " [" + declarations_text(d, k) + "\n]>\n";
+}
+
+}  // namespace
+
+std::string schemelist2dtd(const Types::dtd& dt) { return declarations_text(dt, nullptr); }
+
+std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root) { return doctype(d, root, nullptr); }
+
+// The XML declaration names the encoding of the bytes written: UTF-8.
+static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+
+namespace {
+
+void refuse_structures_among_values(const Tabment& t, const std::string& form, int depth) {
+  Depth_guard::check(depth, "tbt2xml");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return;
+    case tbt_kind::Tag0:
+      refuse_structures_among_values(t.tag_tbt(), form, depth + 1);
+      return;
+    case tbt_kind::Alternate_t:
+      refuse_structures_among_values(t.alt_tbt(), form, depth + 1);
+      return;
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) refuse_structures_among_values(c, form, depth + 1);
+      return;
+    case tbt_kind::Coll_t: {
+      const bool values = is_mixe(t.coll_scheme());
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            if (values && !value_like(e)) {
+              const std::string what = e.kind() == tbt_kind::Tuple_t ? "Tupel " : "";
+              throw Velk::Fehler("Die Form " + form + " kann das Element (" + what +
+                                 Scheme_util::string_of_scheme(Tab_tree::type_t(e)) +
+                                 ") der Kollektion gemischter Werte " +
+                                 Scheme_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
+            }
+            refuse_structures_among_values(e, form, depth + 1);
+          },
+          t.coll_contents());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void refuse_structures_among_values(const Tabment& t, const std::string& form) {
+  refuse_structures_among_values(t, form, 0);
+}
+
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) {
+  for (const auto& [n, s] : d) {
+    // The root rule, format tags and bare texts ("n@") name no element.
+    if (n == "TABMENT" || n.empty() || Types_util::is_format_tag(n)) continue;
+    if (n.front() != '@' && n.back() == '@') continue;
+    const std::string name = n.front() == '@' ? n.substr(1) : n;
+    if (!xml_name(name))
+      throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
+                         "\" nicht tragen: ein Name in XML beginnt mit einem Buchstaben, \"_\" oder \":\" und "
+                         "enthaelt sonst nur Buchstaben, Ziffern, \"_\", \":\", \"-\" und \".\"");
+  }
+}
+
+void refuse_mixed_structures(const Types::dtd& d, const std::string& form) {
+  for (const auto& [n, s] : d)
+    if (Scheme_util::any_part(
+            s, [](const scheme& x, int) { return x.kind() == scheme_kind::Mix_s; }, "xml"))
+      throw Velk::Fehler("Die Form " + form + " kann den Teil " + n + " (Regel " + n + " ! " +
+                         Scheme_util::string_of_scheme(s) + ") nicht tragen: er hat Teile verschiedener Gestalt (MIX)");
+}
+
+namespace {
+
+// Whether the part names the tag TABMENT: its rule is the root's, which it
+// widens.
+bool names_root(const scheme& x, int) { return x.kind() == scheme_kind::Inj && x.inj_name() == "TABMENT"; }
+
+}  // namespace
+
+void refuse_type_names(const Tabment& t, const Types::dtd& d, const std::string& form) {
+  // The tag shows in the scheme of what holds it: t, or the rule of a tag.
+  const scheme top = Tab_tree::type_t(t);
+  const auto root = [&](const std::string& n, const scheme& s) {
+    if (Scheme_util::any_part(s, names_root, "xml"))
+      throw Velk::Fehler("Die Form " + form +
+                         " kann den Namen \"TABMENT\" nicht tragen: er ist der Name der Wurzel jeder Tabelle (" + n +
+                         " ! " + Scheme_util::string_of_scheme(s) + ")");
+  };
+  root("TABMENT", top);
+  for (size_t k = 1; k < d.size(); ++k) root(d[k].first, d[k].second);
+  for (size_t k = 1; k < d.size(); ++k) {
+    const auto& [n, s] = d[k];
+    const bool value_type = Value_util::is_value_name(n);
+    if (!value_type && n != "MIXE" && n != "MIX" && n != "TABMENT") continue;
+    if (value_type && s.kind() == scheme_kind::Inj && s.inj_name() == n) continue;
+    throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
+                       "\" nicht tragen: er ist der Name eines Typs, als den ihn das Lesen nimmt (Regel " + n +
+                       " ! " + Scheme_util::string_of_scheme(s) + ")");
+  }
+}
+
+Tabment without_name_of_a_column(const Tabment& t) {
+  if (t.kind() != tbt_kind::Tag0 || Types_util::is_format_tag(t.tag_name())) return t;
+  const std::vector<std::string> names = Scheme_util::names_s(Tab_tree::type_t(t.tag_tbt()));
+  return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
+}
+
+std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
+  const Tabment t = without_name_of_a_column(table);
+  if (mode == "no") {
+    std::string out = "\n\n";
+    write_document(t, Scheme_util::dtd_t(t, true), out);
+    return out;
+  }
+  refuse_structures_among_values(t, "xml");
+  const Types::dtd d = t.kind() == tbt_kind::El_tab
+                           ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
+                           : Scheme_util::dtd_t(t, true);
+  refuse_names_xml_cannot_hold(d, "xml");
+  refuse_type_names(t, d, "xml");
+  refuse_mixed_structures(d, "xml");
+  // The declarations depend on the texts written (their kinds).
+  const std::string root = get_root(t);
+  if (mode == "only") {
+    const text_kinds kinds = kinds_of_document(t, d);
+    return xml_head + doctype(d, root, &kinds) + "\n\n";
+  }
+  return headed_document(t, d, xml_head + doctype(d, root, nullptr) + "\n", [&](const text_kinds& kinds) {
+    return xml_head + doctype(d, root, &kinds) + "\n";
+  });
+}
+
+// An untagged Tabment is written under the root TABM, which its dtd's root
+// rule describes (declaring TABM as text alone would write a table the
+// reader cannot take back). The cells of the table editor are texts that
+// the reader types by their look, so no kinds are declared for them.
+std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
+  const std::string root = t.kind() == tbt_kind::Tag0 ? t.tag_name() : "TABM";
+  Types::dtd used = d;
+  if (root == "TABM") {
+    if (used.empty()) used = {{"TABM", Types::Inj("TEXT")}};
+    else used.front().first = "TABM";
+  }
+  return xmldtd_of_dtd(used, root) + tbt2xml_string(t, d);
+}
+
+std::string xml_file_text(const Tabment& t) {
+  refuse_structures_among_values(t, "xml");
+  const Types::dtd rules = Scheme_util::dtd_t(t, true);
+  refuse_names_xml_cannot_hold(rules, "xml");
+  refuse_type_names(t, rules, "xml");
+  refuse_mixed_structures(rules, "xml");
+  const std::string root = get_root(t);
+  return headed_document(t, rules, doctype(rules, root, nullptr),
+                         [&](const text_kinds& kinds) { return doctype(rules, root, &kinds); });
+}
+
+}  // namespace Maketbt
