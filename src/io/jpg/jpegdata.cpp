@@ -2,32 +2,12 @@
 #include "core/util/trace.hpp"
 #include "io/jpg/jpegdata.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
 namespace Jpegdata {
 
 jpegdata newJPEGdata() { return jpegdata{}; }
-
-void map_now(void* p, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  // Small buffers share pages that are mapped already; the pages inside
-  // the buffer alone are asked for, and a system without the call maps
-  // them on first use as before.
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (bytes < 16 * page) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
 
 std::string bytechar(int byte) {
   static const char digits[] = "0123456789abcdef";

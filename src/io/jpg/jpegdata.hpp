@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/heap_setup.hpp"
 #include "io/jpg/mbintree.hpp"
 
 namespace Jpegdata {
@@ -85,15 +86,12 @@ struct sized_delete {
 };
 template <class T>
 using buffer = std::unique_ptr<T[], sized_delete<T>>;
-// Maps the pages of [p, p + bytes) now, in one call, where the system can:
-// a buffer that is about to be written whole otherwise takes one page
-// fault per page, and on a virtual machine each fault costs several times
-// what mapping the page does.
-void map_now(void* p, std::size_t bytes);
+// Every buffer is written whole soon after it is made: its pages are
+// mapped at once (Heap_setup::map_now).
 template <class T>
 buffer<T> make_buffer(std::size_t n) {
   buffer<T> b(static_cast<T*>(::operator new(n * sizeof(T))), sized_delete<T>{n});
-  map_now(b.get(), n * sizeof(T));
+  Heap_setup::map_now(b.get(), n * sizeof(T));
   return b;
 }
 

@@ -74,11 +74,30 @@ constexpr uint64_t most_block_bits = 16 + 11 + 63 * (16 + 10);
 // codes longer than the tables, each symbol and value is read as
 // decode_symbol and take_short read it, so that running out of data is
 // told as such.
+//
+// `far`, the reader is a copy of the caller's that nothing else can reach,
+// so that the compiler keeps it in registers: the stores of the
+// coefficients could otherwise be stores into the reader, and each would
+// make it load the reader again. The rare codes longer than the tables
+// are read through the caller's reader (the copy goes there and back).
 template <bool far>
-int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_table& dc,
                     const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
                     Jpegdata::plane::block_coefs& rec, int32_t* values) {
   constexpr int fb = Jpegdata::huffman_table::fast_bits;
+  Bitstream::bitstream own = caller_bits;
+  Bitstream::bitstream& bits = far ? own : caller_bits;
+  // decode_symbol through the caller's reader.
+  const auto slow_symbol = [&](const Jpegdata::huffman_table& t) {
+    if constexpr (!far) {
+      return decode_symbol(t, bits);
+    } else {
+      caller_bits = own;
+      const int sym = decode_symbol(t, caller_bits);
+      own = caller_bits;
+      return sym;
+    }
+  };
   const auto value_bits = [&bits](int n) -> int64_t {
     if constexpr (far) {
       bits.ready32();
@@ -98,10 +117,10 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
       bits.drop(static_cast<int>(e >> 8));
       s = static_cast<int>(e & 0xff);
     } else {
-      s = decode_symbol(dc, bits);
+      s = slow_symbol(dc);
     }
   } else {
-    s = decode_symbol(dc, bits);
+    s = slow_symbol(dc);
   }
   if (s > 11) bad_jpeg("a DC difference of " + std::to_string(s) + " bits (at most 11)");
   const int64_t diff = s == 0 ? 0 : decodenumber(s, value_bits(s));
@@ -134,10 +153,10 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
         bits.drop(static_cast<int>(f >> 8));
         r = static_cast<int>(f & 0xff);
       } else {
-        r = decode_symbol(ac, bits);
+        r = slow_symbol(ac);
       }
     } else {
-      r = decode_symbol(ac, bits);
+      r = slow_symbol(ac);
     }
     if (r == 0) break;
     int size = r;
@@ -157,6 +176,7 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
     ++k;
   }
   rec.mask = mask;
+  if constexpr (far) caller_bits = own;
   return static_cast<int>(out - values);
 }
 

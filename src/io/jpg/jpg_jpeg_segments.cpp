@@ -8,6 +8,7 @@
 // data. The cut stops after the end-of-image marker.
 #include <cstring>
 
+#include "core/util/heap_setup.hpp"
 #include "core/util/raisers.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 
@@ -48,13 +49,15 @@ void walk_image_data(std::string_view data, std::size_t& pos, PUT&& put) {
 
 // The bytes are counted first and then copied once: appending them as they
 // come would copy a picture's data several times over into ever larger
-// blocks, each a fresh stretch of memory.
+// blocks, each a fresh stretch of memory. The block's pages are mapped at
+// once (Heap_setup::map_now).
 std::string scan_image_data(std::string_view data, std::size_t& pos) {
   std::size_t n = 0;
   std::size_t end = pos;
   walk_image_data(data, end, [&n](const char*, std::size_t k) { n += k; });
   std::string out;
   out.reserve(n);
+  Heap_setup::map_now(out.data(), n);
   walk_image_data(data, pos, [&out](const char* p, std::size_t k) { out.append(p, k); });
   return out;
 }
