@@ -83,7 +83,7 @@ constexpr uint64_t most_block_bits = 16 + 11 + 63 * (16 + 10);
 template <bool far>
 int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_table& dc,
                     const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
-                    Jpegdata::plane::block_coefs& rec, int32_t* values) {
+                    Jpegdata::plane::block_coefs& rec, int16_t* values) {
   constexpr int fb = Jpegdata::huffman_table::fast_bits;
   Bitstream::bitstream own = caller_bits;
   Bitstream::bitstream& bits = far ? own : caller_bits;
@@ -127,7 +127,7 @@ int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_t
   d += diff;
   rec.dc = d * q[0];
   uint64_t mask = rec.dc != 0 ? 1 : 0;
-  int32_t* out = values;
+  int16_t* out = values;
   int k = 1;
   while (k < 64) {
     int r;
@@ -140,9 +140,9 @@ int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_t
         bits.drop(e & 31);
         k += (e >> 8) & 15;
         if (k >= 64) break;
-        const int64_t c = int64_t{e >> 16} * q[k];
-        if (c != 0) {
-          *out++ = static_cast<int32_t>(c);
+        const int32_t v = e >> 16;
+        if (v != 0 && q[k] != 0) {
+          *out++ = static_cast<int16_t>(v);
           mask |= uint64_t{1} << k;
         }
         ++k;
@@ -167,10 +167,10 @@ int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_t
     if (size > 10) bad_jpeg("an AC coefficient of " + std::to_string(size) + " bits (at most 10)");
     const int64_t v = size == 0 ? 0 : value_bits(size);
     if (k >= 64) break;
-    // At most 1023 times at most 65535: an int32 holds it.
-    const int64_t c = decodenumber(size, v) * q[k];
-    if (c != 0) {
-      *out++ = static_cast<int32_t>(c);
+    // At most 10 bits: -1023 to 1023.
+    const int64_t c = decodenumber(size, v);
+    if (c != 0 && q[k] != 0) {
+      *out++ = static_cast<int16_t>(c);
       mask |= uint64_t{1} << k;
     }
     ++k;
@@ -183,22 +183,24 @@ int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_t
 }  // namespace
 
 int read_block(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc, const Jpegdata::huffman_table& ac,
-               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int32_t* values) {
+               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int16_t* values) {
   if (bits.bits_left() >= most_block_bits) return read_block_from<true>(bits, dc, ac, q, d, rec, values);
   return read_block_from<false>(bits, dc, ac, q, d, rec, values);
 }
 
-void coefficients_of(const Jpegdata::plane::block_coefs& rec, double* f, uint64_t& mask) {
+void coefficients_of(const Jpegdata::plane::block_coefs& rec, const std::array<int, 64>& q, double* f,
+                     uint64_t& mask) {
   const std::array<int, 64>& nat = natural_of_zigzag();
   mask = 0;
   if (rec.mask & 1) {
     f[0] = static_cast<double>(rec.dc);
     mask = 1;
   }
-  const int32_t* v = rec.ac;
+  const int16_t* v = rec.ac;
   for (uint64_t m = rec.mask & ~uint64_t{1}; m != 0; m &= m - 1) {
-    const int n = nat[__builtin_ctzll(m)];
-    f[n] = static_cast<double>(*v++);
+    const int k = __builtin_ctzll(m);
+    const int n = nat[k];
+    f[n] = static_cast<double>(int64_t{*v++} * q[k]);
     mask |= uint64_t{1} << n;
   }
 }
@@ -207,9 +209,9 @@ void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_tab
                          const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
                          double* f, uint64_t& mask) {
   Jpegdata::plane::block_coefs rec{};
-  int32_t values[63];
+  int16_t values[63];
   read_block(bits, dc, ac, q, d, rec, values);
-  coefficients_of(rec, f, mask);
+  coefficients_of(rec, q, f, mask);
 }
 
 }  // namespace detail

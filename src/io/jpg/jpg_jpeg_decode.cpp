@@ -256,7 +256,7 @@ void transform_rows(const plane& from, const plane& to, int by0, int by1) {
   for (int by = by0; by < by1; ++by)
     for (int bx = 0; bx < from.blocks_x; ++bx) {
       uint64_t mask = 0;
-      detail::coefficients_of(from.block(bx, by), f, mask);
+      detail::coefficients_of(from.block(bx, by), from.q, f, mask);
       if (to.bytes) {
         detail::idct_into(f, mask, block, 8);
         for (int b = 0; b < 8; ++b) {
@@ -411,8 +411,8 @@ struct block_source {
   const Jpegdata::huffman_table* ac;
   std::array<int, 64> q;
   plane* p;
-  int32_t* ac_free;
-  int32_t* ac_end;
+  int16_t* ac_free;
+  int16_t* ac_end;
 };
 
 // The newest table of an id, or none.
@@ -444,7 +444,7 @@ constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
 
 inline void read_block_of(Bitstream::bitstream& bits, block_source& src, int64_t& pred, int64_t bx, int64_t by) {
   if (src.ac_end - src.ac_free < 63) {
-    src.p->ac_chunks.push_back(Jpegdata::make_buffer<int32_t>(ac_chunk));
+    src.p->ac_chunks.push_back(Jpegdata::make_buffer<int16_t>(ac_chunk));
     src.ac_free = src.p->ac_chunks.back().get();
     src.ac_end = src.ac_free + ac_chunk;
   }
@@ -477,6 +477,7 @@ void processImgData(jpegdata& d, std::string_view content) {
     plane& p = d.planes[static_cast<std::size_t>(sc.comp)];
     srcs.push_back(block_source{&huffman_table_of(d, c, sc.dc_id), &huffman_table_of(d, c, sc.ac_id),
                                 detail::quant_vector(quant_table_of(d, c)), &p, p.ac_free, p.ac_end});
+    p.q = srcs.back().q;
   }
   Bitstream::bitstream bits(content);
   const bool single = srcs.size() == 1;

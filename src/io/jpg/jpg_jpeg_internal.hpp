@@ -22,15 +22,17 @@ const std::array<int, 64>& natural_of_zigzag();
 void idct_into(const double* f, uint64_t mask, double* out, std::ptrdiff_t stride);
 
 // Reads one block's coefficients into rec: the DC difference added to the
-// prediction d (updated), the AC coefficients, each dequantised by q
-// (zigzag order); the non-zero AC values go to values (room for 63), whose
-// count it returns.
+// prediction d (updated) and dequantised by q[0], the AC coefficients that
+// are non-zero once dequantised by q (zigzag order), whose values as coded
+// go to values (room for 63); returns their count.
 int read_block(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc, const Jpegdata::huffman_table& ac,
-               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int32_t* values);
+               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int16_t* values);
 
-// The coefficients of a block as read: f receives them in natural order,
-// mask the non-zero ones (bit 8u + v); f is written only where mask is set.
-void coefficients_of(const Jpegdata::plane::block_coefs& rec, double* f, uint64_t& mask);
+// The coefficients of a block as read, dequantised by q (zigzag order): f
+// receives them in natural order, mask the non-zero ones (bit 8u + v); f is
+// written only where mask is set.
+void coefficients_of(const Jpegdata::plane::block_coefs& rec, const std::array<int, 64>& q, double* f,
+                     uint64_t& mask);
 
 // read_block and coefficients_of of one block.
 void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
