@@ -465,7 +465,9 @@ std::array<int, 3> rgb_of_lcrcb(double l, double cr, double cb) {
   return {px[0], px[1], px[2]};
 }
 
-void processImgData(jpegdata& d, std::string_view content) {
+void processImgData(jpegdata& d, std::string_view content) { detail::read_image_data(d, Bitstream::bitstream(content)); }
+
+void detail::read_image_data(jpegdata& d, Bitstream::bitstream bits) {
   Jpegdata::scan_state& s = d.scan;
   const int64_t total = s.mcus_x * s.mcus_y;
   if (!s.active || s.next_mcu >= total) return;
@@ -479,7 +481,6 @@ void processImgData(jpegdata& d, std::string_view content) {
                                 detail::quant_vector(quant_table_of(d, c)), &p, p.ac_free, p.ac_end});
     p.q = srcs.back().q;
   }
-  Bitstream::bitstream bits(content);
   const bool single = srcs.size() == 1;
   const int64_t mcus_x = s.mcus_x;
   int64_t next = s.next_mcu;
@@ -572,8 +573,14 @@ namespace {
 
 void run(jpegdata& d, std::string_view data) {
   d.stream_bytes = data.size();
-  const std::vector<segment> segments = segmentize(data);
-  for (const segment& s : segments) process_segment(d, s);
+  // The image data is read as the stream holds it, stuffed: a copy without
+  // the stuffing would be a picture's compressed size in fresh memory.
+  for (const detail::piece& p : detail::cut_pieces(data)) {
+    if (p.image)
+      detail::read_image_data(d, Bitstream::bitstream::stuffed(p.stuffed, p.size));
+    else
+      process_segment(d, p.seg);
+  }
   finish_picture(d);
 }
 

@@ -1,16 +1,34 @@
 // Jpg_jpeg internals shared by the block decoder and the inverse transform:
 // the natural position of each zigzag position and the inverse transform
-// of a block's non-zero coefficients written straight into a sample plane.
+// of a block's non-zero coefficients written straight into a sample plane;
+// and the stream cut into pieces as the decoder reads them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "io/jpg/bitstream.hpp"
 #include "io/jpg/jpegdata.hpp"
+#include "io/jpg/jpg_jpeg.hpp"
 
 namespace Jpg_jpeg::detail {
+
+// A piece of the stream: a marker segment (`seg`), or entropy-coded bytes
+// as the stream holds them, still stuffed (`image`: `stuffed`, a view of
+// the stream, and `size`, their count without the stuffing; never 0).
+struct piece {
+  segment seg;
+  bool image = false;
+  std::string_view stuffed;
+  std::size_t size = 0;
+};
+// The pieces of the stream, cut and checked as segmentize cuts it.
+std::vector<piece> cut_pieces(std::string_view data);
+// Reads entropy-coded bytes as processImgData does, through the reader.
+void read_image_data(Jpegdata::jpegdata& d, Bitstream::bitstream bits);
 
 // natural[k] = 8 r + c for the (r, c) with Z[r][c] = k.
 const std::array<int, 64>& natural_of_zigzag();
