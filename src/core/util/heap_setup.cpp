@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,6 +56,20 @@ int64_t resident_bytes() {
   long long resident = 0;
   if (std::sscanf(buf, "%lld %lld", &size, &resident) != 2) return -1;
   return static_cast<int64_t>(resident) * page;
+}
+
+void map_now(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // A system without the call maps the pages on first use, as before.
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (bytes < 16 * page) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 #ifdef VELK_HEAP_JEMALLOC

@@ -11,6 +11,7 @@
 // A build with a sanitizer keeps the sanitizer's own allocator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,5 +32,11 @@ void give_back();
 // The same for the calling thread's own arena and cache only: what a run
 // freed on its worker, without touching the arenas of runs beside it.
 void give_back_own();
+
+// Maps the pages inside [p, p + bytes) now, in one call, where the system
+// can (blocks under 64 KiB are left alone): a block that is about to be
+// written whole otherwise takes one page fault per page, and on a virtual
+// machine each fault costs several times what mapping the page does.
+void map_now(void* p, std::size_t bytes);
 
 }  // namespace Heap_setup

@@ -25,6 +25,7 @@
 
 #include "core/util/base/exn.hpp"
 #include "core/util/format_names.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 
 namespace Util {
@@ -401,7 +402,10 @@ bool read_file_inside(const std::string& name, std::string& out, std::string* wh
   if (fd < 0) return false;
   struct stat st {};
   out.clear();
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size) + 1);  // readers may append a line end
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(st.st_size) + 1);  // readers may append a line end
+    Heap_setup::map_now(out.data(), out.capacity());
+  }
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/heap_setup.hpp"
 #include "io/jpg/mbintree.hpp"
 
 namespace Jpegdata {
@@ -85,9 +86,13 @@ struct sized_delete {
 };
 template <class T>
 using buffer = std::unique_ptr<T[], sized_delete<T>>;
+// Every buffer is written whole soon after it is made: its pages are
+// mapped at once (Heap_setup::map_now).
 template <class T>
 buffer<T> make_buffer(std::size_t n) {
-  return buffer<T>(static_cast<T*>(::operator new(n * sizeof(T))), sized_delete<T>{n});
+  buffer<T> b(static_cast<T*>(::operator new(n * sizeof(T))), sized_delete<T>{n});
+  Heap_setup::map_now(b.get(), n * sizeof(T));
+  return b;
 }
 
 // The decoded picture: width x height pixels, line by line from the top and
@@ -128,17 +133,22 @@ struct plane {
   buffer<uint8_t> samples8;
   // The coefficients as read, per block: the dequantised DC, the mask of
   // the coefficients that are non-zero once dequantised (bit k for zigzag
-  // position k, bit 0 the DC) and the dequantised non-zero AC values in
-  // zigzag order, held in chunks that never move.
+  // position k, bit 0 the DC) and the AC values of the mask in zigzag
+  // order as coded (-1023 to 1023, two bytes each where the dequantised
+  // ones took four: a picture's coefficients are most of the memory its
+  // reading writes), held in chunks that never move. `q` holds the
+  // quantisation values (zigzag order) that dequantise them: those of the
+  // scan that read the plane.
   struct block_coefs {
     uint64_t mask;
     int64_t dc;
-    const int32_t* ac;
+    const int16_t* ac;
   };
   buffer<block_coefs> blocks;
-  std::vector<buffer<int32_t>> ac_chunks;
-  int32_t* ac_free = nullptr;  // the free part of the newest chunk
-  int32_t* ac_end = nullptr;
+  std::array<int, 64> q{};
+  std::vector<buffer<int16_t>> ac_chunks;
+  int16_t* ac_free = nullptr;  // the free part of the newest chunk
+  int16_t* ac_end = nullptr;
   bool scanned = false;                 // a scan of it has begun
   bool complete = false;                // a scan has filled all its blocks
 

@@ -74,11 +74,30 @@ constexpr uint64_t most_block_bits = 16 + 11 + 63 * (16 + 10);
 // codes longer than the tables, each symbol and value is read as
 // decode_symbol and take_short read it, so that running out of data is
 // told as such.
+//
+// `far`, the reader is a copy of the caller's that nothing else can reach,
+// so that the compiler keeps it in registers: the stores of the
+// coefficients could otherwise be stores into the reader, and each would
+// make it load the reader again. The rare codes longer than the tables
+// are read through the caller's reader (the copy goes there and back).
 template <bool far>
-int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc,
+int read_block_from(Bitstream::bitstream& caller_bits, const Jpegdata::huffman_table& dc,
                     const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
-                    Jpegdata::plane::block_coefs& rec, int32_t* values) {
+                    Jpegdata::plane::block_coefs& rec, int16_t* values) {
   constexpr int fb = Jpegdata::huffman_table::fast_bits;
+  Bitstream::bitstream own = caller_bits;
+  Bitstream::bitstream& bits = far ? own : caller_bits;
+  // decode_symbol through the caller's reader.
+  const auto slow_symbol = [&](const Jpegdata::huffman_table& t) {
+    if constexpr (!far) {
+      return decode_symbol(t, bits);
+    } else {
+      caller_bits = own;
+      const int sym = decode_symbol(t, caller_bits);
+      own = caller_bits;
+      return sym;
+    }
+  };
   const auto value_bits = [&bits](int n) -> int64_t {
     if constexpr (far) {
       bits.ready32();
@@ -98,17 +117,17 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
       bits.drop(static_cast<int>(e >> 8));
       s = static_cast<int>(e & 0xff);
     } else {
-      s = decode_symbol(dc, bits);
+      s = slow_symbol(dc);
     }
   } else {
-    s = decode_symbol(dc, bits);
+    s = slow_symbol(dc);
   }
   if (s > 11) bad_jpeg("a DC difference of " + std::to_string(s) + " bits (at most 11)");
   const int64_t diff = s == 0 ? 0 : decodenumber(s, value_bits(s));
   d += diff;
   rec.dc = d * q[0];
   uint64_t mask = rec.dc != 0 ? 1 : 0;
-  int32_t* out = values;
+  int16_t* out = values;
   int k = 1;
   while (k < 64) {
     int r;
@@ -121,9 +140,9 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
         bits.drop(e & 31);
         k += (e >> 8) & 15;
         if (k >= 64) break;
-        const int64_t c = int64_t{e >> 16} * q[k];
-        if (c != 0) {
-          *out++ = static_cast<int32_t>(c);
+        const int32_t v = e >> 16;
+        if (v != 0 && q[k] != 0) {
+          *out++ = static_cast<int16_t>(v);
           mask |= uint64_t{1} << k;
         }
         ++k;
@@ -134,10 +153,10 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
         bits.drop(static_cast<int>(f >> 8));
         r = static_cast<int>(f & 0xff);
       } else {
-        r = decode_symbol(ac, bits);
+        r = slow_symbol(ac);
       }
     } else {
-      r = decode_symbol(ac, bits);
+      r = slow_symbol(ac);
     }
     if (r == 0) break;
     int size = r;
@@ -148,37 +167,40 @@ int read_block_from(Bitstream::bitstream& bits, const Jpegdata::huffman_table& d
     if (size > 10) bad_jpeg("an AC coefficient of " + std::to_string(size) + " bits (at most 10)");
     const int64_t v = size == 0 ? 0 : value_bits(size);
     if (k >= 64) break;
-    // At most 1023 times at most 65535: an int32 holds it.
-    const int64_t c = decodenumber(size, v) * q[k];
-    if (c != 0) {
-      *out++ = static_cast<int32_t>(c);
+    // At most 10 bits: -1023 to 1023.
+    const int64_t c = decodenumber(size, v);
+    if (c != 0 && q[k] != 0) {
+      *out++ = static_cast<int16_t>(c);
       mask |= uint64_t{1} << k;
     }
     ++k;
   }
   rec.mask = mask;
+  if constexpr (far) caller_bits = own;
   return static_cast<int>(out - values);
 }
 
 }  // namespace
 
 int read_block(Bitstream::bitstream& bits, const Jpegdata::huffman_table& dc, const Jpegdata::huffman_table& ac,
-               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int32_t* values) {
+               const std::array<int, 64>& q, int64_t& d, Jpegdata::plane::block_coefs& rec, int16_t* values) {
   if (bits.bits_left() >= most_block_bits) return read_block_from<true>(bits, dc, ac, q, d, rec, values);
   return read_block_from<false>(bits, dc, ac, q, d, rec, values);
 }
 
-void coefficients_of(const Jpegdata::plane::block_coefs& rec, double* f, uint64_t& mask) {
+void coefficients_of(const Jpegdata::plane::block_coefs& rec, const std::array<int, 64>& q, double* f,
+                     uint64_t& mask) {
   const std::array<int, 64>& nat = natural_of_zigzag();
   mask = 0;
   if (rec.mask & 1) {
     f[0] = static_cast<double>(rec.dc);
     mask = 1;
   }
-  const int32_t* v = rec.ac;
+  const int16_t* v = rec.ac;
   for (uint64_t m = rec.mask & ~uint64_t{1}; m != 0; m &= m - 1) {
-    const int n = nat[__builtin_ctzll(m)];
-    f[n] = static_cast<double>(*v++);
+    const int k = __builtin_ctzll(m);
+    const int n = nat[k];
+    f[n] = static_cast<double>(int64_t{*v++} * q[k]);
     mask |= uint64_t{1} << n;
   }
 }
@@ -187,9 +209,9 @@ void decode_coefficients(Bitstream::bitstream& bits, const Jpegdata::huffman_tab
                          const Jpegdata::huffman_table& ac, const std::array<int, 64>& q, int64_t& d,
                          double* f, uint64_t& mask) {
   Jpegdata::plane::block_coefs rec{};
-  int32_t values[63];
+  int16_t values[63];
   read_block(bits, dc, ac, q, d, rec, values);
-  coefficients_of(rec, f, mask);
+  coefficients_of(rec, q, f, mask);
 }
 
 }  // namespace detail

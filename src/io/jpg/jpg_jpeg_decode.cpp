@@ -256,7 +256,7 @@ void transform_rows(const plane& from, const plane& to, int by0, int by1) {
   for (int by = by0; by < by1; ++by)
     for (int bx = 0; bx < from.blocks_x; ++bx) {
       uint64_t mask = 0;
-      detail::coefficients_of(from.block(bx, by), f, mask);
+      detail::coefficients_of(from.block(bx, by), from.q, f, mask);
       if (to.bytes) {
         detail::idct_into(f, mask, block, 8);
         for (int b = 0; b < 8; ++b) {
@@ -411,8 +411,8 @@ struct block_source {
   const Jpegdata::huffman_table* ac;
   std::array<int, 64> q;
   plane* p;
-  int32_t* ac_free;
-  int32_t* ac_end;
+  int16_t* ac_free;
+  int16_t* ac_end;
 };
 
 // The newest table of an id, or none.
@@ -444,7 +444,7 @@ constexpr std::ptrdiff_t ac_chunk = 64 * 1024;
 
 inline void read_block_of(Bitstream::bitstream& bits, block_source& src, int64_t& pred, int64_t bx, int64_t by) {
   if (src.ac_end - src.ac_free < 63) {
-    src.p->ac_chunks.push_back(Jpegdata::make_buffer<int32_t>(ac_chunk));
+    src.p->ac_chunks.push_back(Jpegdata::make_buffer<int16_t>(ac_chunk));
     src.ac_free = src.p->ac_chunks.back().get();
     src.ac_end = src.ac_free + ac_chunk;
   }
@@ -465,7 +465,9 @@ std::array<int, 3> rgb_of_lcrcb(double l, double cr, double cb) {
   return {px[0], px[1], px[2]};
 }
 
-void processImgData(jpegdata& d, std::string_view content) {
+void processImgData(jpegdata& d, std::string_view content) { detail::read_image_data(d, Bitstream::bitstream(content)); }
+
+void detail::read_image_data(jpegdata& d, Bitstream::bitstream bits) {
   Jpegdata::scan_state& s = d.scan;
   const int64_t total = s.mcus_x * s.mcus_y;
   if (!s.active || s.next_mcu >= total) return;
@@ -477,8 +479,8 @@ void processImgData(jpegdata& d, std::string_view content) {
     plane& p = d.planes[static_cast<std::size_t>(sc.comp)];
     srcs.push_back(block_source{&huffman_table_of(d, c, sc.dc_id), &huffman_table_of(d, c, sc.ac_id),
                                 detail::quant_vector(quant_table_of(d, c)), &p, p.ac_free, p.ac_end});
+    p.q = srcs.back().q;
   }
-  Bitstream::bitstream bits(content);
   const bool single = srcs.size() == 1;
   const int64_t mcus_x = s.mcus_x;
   int64_t next = s.next_mcu;
@@ -571,8 +573,14 @@ namespace {
 
 void run(jpegdata& d, std::string_view data) {
   d.stream_bytes = data.size();
-  const std::vector<segment> segments = segmentize(data);
-  for (const segment& s : segments) process_segment(d, s);
+  // The image data is read as the stream holds it, stuffed: a copy without
+  // the stuffing would be a picture's compressed size in fresh memory.
+  for (const detail::piece& p : detail::cut_pieces(data)) {
+    if (p.image)
+      detail::read_image_data(d, Bitstream::bitstream::stuffed(p.stuffed, p.size));
+    else
+      process_segment(d, p.seg);
+  }
   finish_picture(d);
 }
 

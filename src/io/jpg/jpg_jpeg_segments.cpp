@@ -8,8 +8,10 @@
 // data. The cut stops after the end-of-image marker.
 #include <cstring>
 
+#include "core/util/heap_setup.hpp"
 #include "core/util/raisers.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
+#include "io/jpg/jpg_jpeg_internal.hpp"
 
 namespace Jpg_jpeg {
 
@@ -46,16 +48,26 @@ void walk_image_data(std::string_view data, std::size_t& pos, PUT&& put) {
   }
 }
 
-// The bytes are counted first and then copied once: appending them as they
-// come would copy a picture's data several times over into ever larger
-// blocks, each a fresh stretch of memory.
-std::string scan_image_data(std::string_view data, std::size_t& pos) {
+// The entropy-coded bytes from pos on as the stream holds them (a 0xFF as
+// the last byte of the data left out) and their count without the
+// stuffing; pos ends after them.
+std::pair<std::string_view, std::size_t> stuffed_image_data(std::string_view data, std::size_t& pos) {
+  const std::size_t start = pos;
   std::size_t n = 0;
-  std::size_t end = pos;
-  walk_image_data(data, end, [&n](const char*, std::size_t k) { n += k; });
+  walk_image_data(data, pos, [&n](const char*, std::size_t k) { n += k; });
+  std::size_t stop = pos;
+  if (stop == data.size() && stop > start && static_cast<uint8_t>(data[stop - 1]) == 0xff) --stop;
+  return {data.substr(start, stop - start), n};
+}
+
+// The bytes without the stuffing, copied once into a block of their size
+// whose pages are mapped at once (Heap_setup::map_now).
+std::string unstuffed(std::string_view stuffed, std::size_t n) {
   std::string out;
   out.reserve(n);
-  walk_image_data(data, pos, [&out](const char* p, std::size_t k) { out.append(p, k); });
+  Heap_setup::map_now(out.data(), n);
+  std::size_t pos = 0;
+  walk_image_data(stuffed, pos, [&out](const char* p, std::size_t k) { out.append(p, k); });
   return out;
 }
 
@@ -90,16 +102,16 @@ int64_t int_of_segwidth(std::string_view s) {
   return acc;
 }
 
-std::vector<segment> segmentize(std::string_view data) {
-  std::vector<segment> out;
+std::vector<detail::piece> detail::cut_pieces(std::string_view data) {
+  std::vector<piece> out;
   std::size_t pos = 0;
   while (pos < data.size()) {
     const auto a = static_cast<uint8_t>(data[pos]);
     const auto b = pos + 1 < data.size() ? static_cast<uint8_t>(data[pos + 1]) : 0x00;
     const bool marker = a == 0xff && pos + 1 < data.size() && b != 0x00;
     if (!marker) {
-      std::string bytes = scan_image_data(data, pos);
-      if (!bytes.empty()) out.push_back(segment{"", "", std::move(bytes)});
+      const auto [bytes, n] = stuffed_image_data(data, pos);
+      if (n > 0) out.push_back(piece{{}, true, bytes, n});
       continue;
     }
     if (b == 0xff) {  // a fill byte before a marker
@@ -109,7 +121,7 @@ std::vector<segment> segmentize(std::string_view data) {
     std::string m(data.substr(pos, 2));
     pos += 2;
     if (without_length(b)) {
-      out.push_back(segment{std::move(m), two_blanks, ""});
+      out.push_back(piece{segment{std::move(m), two_blanks, ""}, false, {}, 0});
       if (b == 0xd9) break;
       continue;
     }
@@ -122,9 +134,16 @@ std::vector<segment> segmentize(std::string_view data) {
     if (n > data.size() - pos)
       bad_jpeg("segment " + hex2(a, b) + " is cut short: " + std::to_string(n) + " bytes announced, " +
                std::to_string(data.size() - pos) + " left");
-    out.push_back(segment{std::move(m), std::move(len), std::string(data.substr(pos, n))});
+    out.push_back(piece{segment{std::move(m), std::move(len), std::string(data.substr(pos, n))}, false, {}, 0});
     pos += n;
   }
+  return out;
+}
+
+std::vector<segment> segmentize(std::string_view data) {
+  std::vector<segment> out;
+  for (detail::piece& p : detail::cut_pieces(data))
+    out.push_back(p.image ? segment{"", "", unstuffed(p.stuffed, p.size)} : std::move(p.seg));
   return out;
 }
 

@@ -274,16 +274,25 @@ TEST(JpgReaders, BitsMostSignificantFirst) {
 }
 
 TEST(JpgReaders, BitsTakenInAnyPiecesAreTheBitsOfTheBytes) {
-  // Random bytes of many lengths, taken in pieces of 0 to 32 bits, by
-  // take_bitstream and, while 32 bits are left, by the quick look and
-  // drop: every piece is the bits at its place, and the last bit past the
-  // end fails.
+  // Random bytes of many lengths (a quarter of them 0xFF), taken in pieces
+  // of 0 to 32 bits, by take_bitstream and, while 32 bits are left, by the
+  // quick look and drop, from the bytes themselves and from the bytes
+  // stuffed as a stream holds them (a 00 after each FF): every piece is the
+  // bits at its place, and the last bit past the end fails.
   std::mt19937_64 rng(5);
-  for (int len = 0; len < 80; ++len) {
+  for (int round = 0; round < 160; ++round) {
+    const int len = round / 2;
+    const bool stuffed = round % 2 == 1;
     std::string data;
-    for (int i = 0; i < len; ++i) data += static_cast<char>(rng() & 0xff);
+    for (int i = 0; i < len; ++i) data += static_cast<char>(rng() % 4 == 0 ? 0xff : rng() & 0xff);
+    std::string in_stream;
+    for (const char c : data) {
+      in_stream += c;
+      if (static_cast<uint8_t>(c) == 0xff) in_stream += '\0';
+    }
     const auto bit_at = [&](uint64_t i) { return static_cast<uint8_t>(data[i / 8]) >> (7 - i % 8) & 1; };
-    Bitstream::bitstream r(data);
+    Bitstream::bitstream r =
+        stuffed ? Bitstream::bitstream::stuffed(in_stream, data.size()) : Bitstream::bitstream(data);
     uint64_t at = 0;
     while (true) {
       const int n = static_cast<int>(rng() % 33);
