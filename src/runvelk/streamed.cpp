@@ -44,10 +44,10 @@
 #include "core/syntax/syntax_walk.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/stroke/aggcols.hpp"
-#include "core/stroke/insert.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/types/strint.hpp"
 #include "core/value/numbers.hpp"
 #include "expression/expression.hpp"
@@ -272,18 +272,18 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
 class string_index {
  public:
   std::pair<size_t, bool> find_or_add(std::string_view s) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if ((starts_.size() + 1) * 2 > slots_.size()) grow();
     const uint64_t h = hash(s);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots_[i];
-      if (e.len == 0) {
-        e = slot{h, arena_.size(), static_cast<uint32_t>(s.size()) + 1, count_};
+      if (e.number == 0) {
+        e = slot{h, static_cast<uint32_t>(starts_.size()) + 1, static_cast<uint32_t>(s.size())};
+        starts_.push_back(arena_.size());
         arena_.append(s);
-        return {count_++, true};
+        return {starts_.size() - 1, true};
       }
-      if (e.hash == h && e.len == s.size() + 1 && std::string_view(arena_).substr(e.at, s.size()) == s)
-        return {e.number, false};
+      if (same(e, h, s)) return {e.number - 1, false};
     }
   }
 
@@ -294,39 +294,43 @@ class string_index {
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const slot& e = slots_[i];
-      if (e.len == 0) return std::nullopt;
-      if (e.hash == h && e.len == s.size() + 1 && std::string_view(arena_).substr(e.at, s.size()) == s)
-        return e.number;
+      if (e.number == 0) return std::nullopt;
+      if (same(e, h, s)) return e.number - 1;
     }
   }
 
-  size_t size() const { return count_; }
+  size_t size() const { return starts_.size(); }
+  // Whether another string of this length may be added.
+  bool takes(size_t len) const { return len < UINT32_MAX && starts_.size() + 1 < UINT32_MAX; }
 
  private:
   struct slot {
     uint64_t hash = 0;
-    size_t at = 0;
-    uint32_t len = 0;  // the string's length plus one (0: free)
-    size_t number = 0;
+    uint32_t number = 0;  // the string's number plus one (0: free)
+    uint32_t len = 0;
   };
 
   static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+  bool same(const slot& e, uint64_t h, std::string_view s) const {
+    return e.hash == h && e.len == s.size() && std::string_view(arena_).substr(starts_[e.number - 1], s.size()) == s;
+  }
 
   void grow() {
     std::vector<slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, slot{});
     const size_t mask = slots_.size() - 1;
     for (const slot& e : old) {
-      if (e.len == 0) continue;
+      if (e.number == 0) continue;
       size_t i = e.hash & mask;
-      while (slots_[i].len != 0) i = (i + 1) & mask;
+      while (slots_[i].number != 0) i = (i + 1) & mask;
       slots_[i] = e;
     }
   }
 
   std::vector<slot> slots_;
+  std::vector<size_t> starts_;  // where each string begins in the arena
   std::string arena_;
-  size_t count_ = 0;
 };
 
 // The identity of a value, appended to id: values of one kind and one text
@@ -383,6 +387,7 @@ bool same_number(const value& a, const value& b) {
 class groups {
  public:
   explicit groups(group_plan p) : plan_(std::move(p)) {
+    for (const std::string& n : plan_.columns) tag_names_.emplace_back(n);
     for (size_t k = 0; k < plan_.columns.size(); ++k)
       if (plan_.roles[k] == role::sum || plan_.roles[k] == role::average) numbers_.push_back(k);
   }
@@ -406,6 +411,7 @@ class groups {
       if (last_row_.kind() != tbt_kind::Empty_t && Cmp_tab::cmp_tabment(last_row_, row) >= 0) return spoil();
       last_row_ = std::move(row);
     }
+    if (!index_.takes(key_id_.size())) return spoil();
     const auto [g, fresh] = index_.find_or_add(key_id_);
     if (fresh) {
       counts_.push_back(0);
@@ -428,6 +434,15 @@ class groups {
   // The gib's answer r over the rows kept, with every key's aggregates;
   // nothing where r is not the set of elements this expects.
   std::optional<Tabment> finish(const Tabment& r) {
+    try {
+      return finished(r);
+    } catch (const Types::Fehler&) {
+      return std::nullopt;  // the general way meets what this met
+    }
+  }
+
+ private:
+  std::optional<Tabment> finished(const Tabment& r) {
     if (spoiled_ || r.kind() != tbt_kind::Coll_t || r.coll_sym() != Set) return std::nullopt;
     const tabc& c = r.coll_contents();
     if (static_cast<size_t>(Cmp_tab::tabc_len(c)) != index_.size()) return std::nullopt;
@@ -456,7 +471,6 @@ class groups {
     return Coll_t_known(Set, r.coll_scheme(), std::move(out), facts);
   }
 
- private:
   bool spoil() {
     spoiled_ = true;
     return true;
@@ -530,6 +544,7 @@ class groups {
   // order.
   Tabment element(const Tabment& x) {
     if (!ok_) return x;
+    if ((++elements_ & 0xFFF) == 0) Run_limits::safe_point();
     ok_ = false;
     if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != plan_.columns.size()) return x;
     id_.clear();
@@ -559,17 +574,17 @@ class groups {
         now = plan_.roles[k] == role::sum ? Int_v(sums_[at]) : Stroke::div_v(Int_v(sums_[at]), Int_v(n));
       }
       if (!same_number(one, *was) || now->kind() != one.kind()) return x;
-      cells[k] = Tag0_el(shared_name(plan_.columns[k]), std::move(*now));
+      cells[k] = Tag0_el(tag_names_[k], std::move(*now));
     }
     Tabment e = Tuple_t(std::move(cells));
-    if (last_.kind() != tbt_kind::Empty_t && (Cmp_tab::cmp_tabment(last_, e) >= 0 || Stroke::le_tabment2(last_, e) >= 0))
-      return x;
+    if (last_.kind() != tbt_kind::Empty_t && Cmp_tab::cmp_tabment(last_, e) >= 0) return x;
     last_ = e;
     ok_ = true;
     return e;
   }
 
   group_plan plan_;
+  std::vector<shared_name> tag_names_;  // the target's columns
   bool spoiled_ = false;
   bool set_known_ = false;
   bool set_ = false;
@@ -587,6 +602,7 @@ class groups {
   std::vector<const Strint::t*> addends_;
   std::vector<bool> met_;
   bool ok_ = true;
+  size_t elements_ = 0;
   Tabment last_;
 };
 

@@ -190,6 +190,10 @@ TEST_F(Streamed, GroupCountsAndAveragesAnswerAsTheGeneralWay) {
       {"text keys equal but for case",
        table("A,T,C l", {"A", "T", "C"}, "l", {{"1", "ab", "5"}, {"2", "Ab", "6"}, {"3", "ab", "7"}},
              "A ! ZAHL\nT ! TEXT\nC ! ZAHL\n")},
+      {"many keys", table("A,B,C l", abc, "l", generated(3000, [](int i) {
+                            return std::vector<std::string>{std::to_string(i * 31 % 1000 - 300), "w" + std::to_string(i % 3),
+                                                            std::to_string(i * 7919 % 1499)};
+                          }))},
       {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
       {"no rows", table("A,B,C m", abc, "m", {})},
   };
