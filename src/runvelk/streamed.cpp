@@ -404,32 +404,25 @@ class groups {
       set_ = *sym == Set;
     }
     if (!read(cells)) return spoil();
-    if (set_) {
-      // Lines in the set's order hold no row twice; others are left to the
-      // set itself.
-      Tabment row = Tuple_t(cells);
-      if (last_row_.kind() != tbt_kind::Empty_t && Cmp_tab::cmp_tabment(last_row_, row) >= 0) return spoil();
-      last_row_ = std::move(row);
-    }
+    if (set_ && !ascending(cells)) return spoil();
     if (!index_.takes(key_id_.size())) return spoil();
     const auto [g, fresh] = index_.find_or_add(key_id_);
+    const size_t m = numbers_.size();
     if (fresh) {
-      counts_.push_back(0);
-      for (const Strint::t* x : addends_) {
-        firsts_.push_back(*x);
-        sums_.push_back(Strint::zero());
-      }
+      state_.push_back(Strint::zero());
+      for (const Strint::t* x : addends_) state_.push_back(*x);
+      state_.resize(state_.size() + m, Strint::zero());
     }
-    ++counts_[g];
-    Strint::t* s = sums_.data() + g * numbers_.size();
-    for (size_t k = 0; k < addends_.size(); ++k) s[k] = Strint::add(s[k], *addends_[k]);
+    Strint::t* st = state_.data() + g * (1 + 2 * m);
+    st[0] = Strint::add(st[0], Strint::one());
+    for (size_t k = 0; k < m; ++k) st[1 + m + k] = Strint::add(st[1 + m + k], *addends_[k]);
     return fresh;
   }
 
   bool spoiled() const { return spoiled_; }
 
   // The last row is no longer asked for.
-  void read_done() { last_row_ = Tabment(); }
+  void read_done() { last_cells_.clear(); }
 
   // The gib's answer r over the rows kept, with every key's aggregates;
   // nothing where r is not the set of elements this expects.
@@ -474,6 +467,23 @@ class groups {
   bool spoil() {
     spoiled_ = true;
     return true;
+  }
+
+  // Whether the row comes after the row before in the set's order: lines
+  // in that order hold no row twice (others are left to the set itself).
+  // Rows whose first cells hold integers in rising order are; others are
+  // compared whole.
+  bool ascending(const std::vector<Tabment>& cells) {
+    int64_t first = 0;
+    const value& v = cells.front().tag_tbt().el();
+    const bool rising = v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), first);
+    bool after = last_cells_.empty();
+    if (!after && rising && last_rising_) after = last_first_ < first;
+    if (!after) after = Cmp_tab::cmp_tabment(Tuple_t(last_cells_), Tuple_t(cells)) < 0;
+    last_cells_ = cells;
+    last_rising_ = rising;
+    last_first_ = first;
+    return after;
   }
 
   // The key of the row (key_id_: its key values in the target's order) and
@@ -537,6 +547,7 @@ class groups {
     Tab_tree::t l = tree(t->left);
     Tabment e = element(t->elem);
     Tab_tree::t r = tree(t->right);
+    if (l == t->left && e.node() == t->elem.node() && r == t->right) return t;
     return Tab_tree::create(l, e, r);
   }
 
@@ -557,26 +568,32 @@ class groups {
     const std::optional<size_t> g = index_.find(id_);
     if (!g || met_[*g]) return x;
     met_[*g] = true;
-    std::vector<Tabment> cells(x.tuple().begin(), x.tuple().end());
+    // A key of one row keeps its element as it is.
+    const size_t m = numbers_.size();
+    const Strint::t* st = state_.data() + *g * (1 + 2 * m);
+    const bool one_row = Strint::compare(st[0], Strint::one()) == 0;
+    std::vector<Tabment> cells;
+    if (!one_row) cells.assign(x.tuple().begin(), x.tuple().end());
     size_t number = 0;
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
       if (plan_.roles[k] == role::key) continue;
-      const value& one = cells[k].tag_tbt().el();
+      const value& one = x.tuple()[k].tag_tbt().el();
       std::optional<value> was;
       std::optional<value> now;
       if (plan_.roles[k] == role::count) {
         was = Int_v(Strint::one());
-        now = Int_v(Strint::of_int(static_cast<int64_t>(counts_[*g])));
+        now = Int_v(st[0]);
       } else {
-        const size_t at = *g * numbers_.size() + number++;
-        const Strint::t n = Strint::of_int(static_cast<int64_t>(counts_[*g]));
-        was = plan_.roles[k] == role::sum ? Int_v(firsts_[at]) : Stroke::div_v(Int_v(firsts_[at]), Int_v(Strint::one()));
-        now = plan_.roles[k] == role::sum ? Int_v(sums_[at]) : Stroke::div_v(Int_v(sums_[at]), Int_v(n));
+        const Strint::t& first = st[1 + number];
+        const Strint::t& sum = st[1 + m + number];
+        ++number;
+        was = plan_.roles[k] == role::sum ? Int_v(first) : Stroke::div_v(Int_v(first), Int_v(Strint::one()));
+        now = plan_.roles[k] == role::sum ? Int_v(sum) : Stroke::div_v(Int_v(sum), Int_v(st[0]));
       }
       if (!same_number(one, *was) || now->kind() != one.kind()) return x;
-      cells[k] = Tag0_el(tag_names_[k], std::move(*now));
+      if (!one_row) cells[k] = Tag0_el(tag_names_[k], std::move(*now));
     }
-    Tabment e = Tuple_t(std::move(cells));
+    Tabment e = one_row ? x : Tuple_t(std::move(cells));
     if (last_.kind() != tbt_kind::Empty_t && Cmp_tab::cmp_tabment(last_, e) >= 0) return x;
     last_ = e;
     ok_ = true;
@@ -595,9 +612,13 @@ class groups {
   std::vector<size_t> keys_;     // the key columns
   std::vector<size_t> numbers_;  // the sum and average columns
   string_index index_;           // the keys
-  Tabment last_row_;             // a set's row before
-  std::vector<size_t> counts_;
-  std::vector<Strint::t> firsts_, sums_;  // per key, per column of numbers_
+  // A set's row before, and its first integer where it has one.
+  std::vector<Tabment> last_cells_;
+  bool last_rising_ = false;
+  int64_t last_first_ = 0;
+  // Per key: its row count, then per column of numbers_ the first row's
+  // integer, then per column of numbers_ the sum.
+  std::vector<Strint::t> state_;
   std::string key_id_, id_;
   std::vector<const Strint::t*> addends_;
   std::vector<bool> met_;
