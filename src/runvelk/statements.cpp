@@ -121,8 +121,9 @@ struct Evaluator {
   // the answer back, and only the rendering comes after it.
   result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
     result r{known, cur};
+    Streamed_then then;
     for (size_t i = 0; i < b.body.size(); ++i) {
-      result next = sub(streamed_or_as_is(b, i), r.second, r.first);
+      result next = sub(streamed_or_as_is(b, i, then), r.second, r.first);
       if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
       r = std::move(next);
       if (Util::debug_verbose)
@@ -139,12 +140,22 @@ struct Evaluator {
 
   // The statement i of the program's own block, or the same read of a
   // file that keeps of its rows what the statement after it needs
-  // (Streamed): run the same way, under the same line.
-  tree_com streamed_or_as_is(const tc_block_r& b, size_t i) const {
+  // (Streamed): run the same way, under the same line. then: what the read
+  // before asks of this statement's run; what this read asks of the next.
+  using Streamed_then = decltype(Streamed::streamed_read::then);
+  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, Streamed_then& then) const {
+    if (then) {
+      Streamed_then before = std::move(then);
+      then = nullptr;
+      return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i]](const Tabment& cur) {
+                       return before(cur, [&](const Tabment& t) { return sub(s, t, std::nullopt).second; });
+                     }});
+    }
     if (!program || trace || Util::debug_verbose) return b.body[i];
-    std::optional<std::function<Tabment(const Tabment&)>> read = Streamed::file_read_for_next(e, b.body, i);
+    std::optional<Streamed::streamed_read> read = Streamed::file_read_for_next(e, b.body, i);
     if (!read) return b.body[i];
-    return TC(tc_r{b.body[i].line(), std::move(*read)});
+    then = std::move(read->then);
+    return TC(tc_r{b.body[i].line(), std::move(read->read)});
   }
 
   result foreach_(const tc_foreach_r& f, const Tabment& cur) const {

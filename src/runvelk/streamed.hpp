@@ -1,7 +1,8 @@
 // Statements over a file's rows as they are read: a program that reads a
-// table file and then selects its rows, or groups them summing columns, has
-// the rows that cannot change the answer dropped while the file is read, so
-// that the table is never built whole.
+// table file and then selects its rows, or groups them into sums, counts
+// and averages, has the rows that cannot change the answer dropped while
+// the file is read (their counts and sums kept aside), so that the table is
+// never built whole.
 //
 // One shape: plan (the two statements, the file and the condition of the
 // selection or the target of the gib are of a form the pass may take), pass
@@ -21,16 +22,28 @@
 
 namespace Runvelk::Streamed {
 
+// A read of a file that keeps of its rows what the statement after it
+// needs: read, the statement `read` as it is run; then, where set, the way
+// the statement after it is run: from the statement's own run (next) over
+// a table, which it asks once over the table read or, where it gives up,
+// again over the whole table.
+struct streamed_read {
+  std::function<Types::Tabment(const Types::Tabment&)> read;
+  std::function<Types::Tabment(const Types::Tabment& cur, const std::function<Types::Tabment(const Types::Tabment&)>& next)>
+      then;
+};
+
 // The file read by the statement `read` when the statement after it, next,
 // is a selection whose rows may be tested as they are read, or a gib that
-// sums the rows of each key: the table as `read` gives it with the rows
-// dropped that the selection would drop, or with the rows of each key
-// summed into its first one. Nothing when the pair is not of that form (the
-// caller runs `read` the ordinary way). block: the program's statements, of
-// which `read` is one; the file must be read nowhere else in them, as the
-// table read here is not kept for later reads.
-std::optional<std::function<Types::Tabment(const Types::Tabment&)>> file_read_for_next(
-    const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read);
+// groups the rows by key columns into sums, counts and averages: the table
+// as `read` gives it with the rows dropped that the selection would drop,
+// or with the first row of each key (the gib over it then gets each key's
+// aggregates of all its rows). Nothing when the pair is not of that form
+// (the caller runs both the ordinary way). block: the program's
+// statements, of which `read` is one; the file must be read nowhere else in
+// them, as the table read here is not kept for later reads.
+std::optional<streamed_read> file_read_for_next(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
+                                                size_t read);
 
 // While one lives, no statement streams on this thread (for comparing both
 // ways).

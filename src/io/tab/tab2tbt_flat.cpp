@@ -510,6 +510,7 @@ bool takes(const scheme& s, bool tabh) {
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
   reader r(s.coll_elem(), z, {}, current_row_test);
+  if (current_row_test != nullptr) current_row_test->note_symbol(s.coll_sym());
   Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
@@ -790,6 +791,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   uint8_t facts = 0;
   {
     reader r(p.line.coll_elem(), z, p.types, current_row_test);
+    if (current_row_test != nullptr) current_row_test->note_symbol(p.sym);
     Value_util::timed_typing([&] { r.read(body); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     if (current_row_test != nullptr) current_row_test->note_used();

@@ -66,7 +66,9 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 // text; what the reader knows of the columns is that of every row. While a
 // scope lives, the reads of its thread use its test; the other readers and
 // the general reader keep every row. used(): a table was read with the
-// test (else the table read has every row).
+// test (else the table read has every row). symbol(): the symbol of the
+// collection the rows go into, told before the first row is tested (a test
+// that counts rows must know whether equal rows are one).
 using row_test = std::function<bool(const std::vector<Types::Tabment>& cells)>;
 class row_test_scope {
  public:
@@ -78,11 +80,14 @@ class row_test_scope {
   const row_test& test() const { return test_; }
   bool used() const { return used_; }
   void note_used() { used_ = true; }
+  std::optional<Types::collsym> symbol() const { return symbol_; }
+  void note_symbol(Types::collsym c) { symbol_ = c; }
 
  private:
   const row_test& test_;
   row_test_scope* before_;
   bool used_ = false;
+  std::optional<Types::collsym> symbol_;
 };
 
 // Rows read in one pass by another reader (the .hsq reader), under the plan

@@ -1,8 +1,9 @@
-// A file read and then selected with its rows tested as they are read
-// gives the answer of the general way (the whole table read, then the
-// selection), for sets with duplicates, bags, lists, named rows, columns
-// of every type, tables the one-pass reader leaves to the general reader,
-// and failures with their lines; and which programs stream at all.
+// A file read and then selected, or grouped into sums, counts and
+// averages, with its rows tested as they are read gives the answer of the
+// general way (the whole table read, then the statement), for sets with
+// duplicates or out of order, bags, lists, named rows, columns of every
+// type, tables the one-pass reader leaves to the general reader, and
+// failures with their lines; and which programs stream at all.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -163,6 +164,55 @@ TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
   }
 }
 
+TEST_F(Streamed, GroupCountsAndAveragesAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::string big = "4611686018427387903";
+  // Rows in the order of a set of (A, B, C): ascending A.
+  const auto ascending = [](int n) {
+    return generated(n, [](int i) {
+      return std::vector<std::string>{std::to_string(i * 3 - 40), "w" + std::to_string(i * 7 % 5),
+                                      std::to_string(i * 13 % 7)};
+    });
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"a set in order", table("A,B,C m", abc, "m", ascending(300))},
+      {"a set out of order", table("A,B,C m", abc, "m", abc_rows)},
+      {"a set with duplicates in order", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"1", "x", "5"}, {"2", "x", "5"}})},
+      {"a bag with duplicates", table("A,B,C b", abc, "b", abc_rows)},
+      {"a list", table("A,B,C l", abc, "l", abc_rows)},
+      {"a list without META", plain_table(abc, "l", abc_rows)},
+      {"a set without META", plain_table(abc, "m", {{"1", "x", "5"}, {"2", "y", "5"}, {"3", "x", "6"}})},
+      {"sums beyond machine integers", table("A,B,C l", abc, "l", {{big, "x", "1"}, {big, "x", "1"}, {"3", "y", "1"}})},
+      {"a decimal to average", table("A,B,C l", abc, "l", {{"1", "x", "5"}, {"2", "x", "2.5"}}, "A ! ZAHL\nB ! WORT\nC ! PZAHL\n")},
+      {"text keys equal but for case",
+       table("A,T,C l", {"A", "T", "C"}, "l", {{"1", "ab", "5"}, {"2", "Ab", "6"}, {"3", "ab", "7"}},
+             "A ! ZAHL\nT ! TEXT\nC ! ZAHL\n")},
+      {"many keys", table("A,B,C l", abc, "l", generated(3000, [](int i) {
+                            return std::vector<std::string>{std::to_string(i * 31 % 1000 - 300), "w" + std::to_string(i % 3),
+                                                            std::to_string(i * 7919 % 1499)};
+                          }))},
+      {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
+      {"no rows", table("A,B,C m", abc, "m", {})},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n",
+      "t.tab\ngib (B, N) m N := A ! ++1\n",
+      "t.tab\ngib (B, S, D) m S := A ! ++ D := C ! ++:\n",
+      "t.tab\ngib (B, C, N, S) m N := A ! ++1 S := A ! ++\n",
+      "t.tab\ngib (T, N, D) m N := C ! ++1 D := C ! ++:\n",
+      "t.tab\ngib (C, A) m A := A ! ++:\n++1\n",
+      "t.tab\ngib (N, C) m N := C ! ++1\n",
+      "t.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\nsel N > 1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+  }
+}
+
 TEST_F(Streamed, FailuresKeepTheirLines) {
   const test_builders::Scratch_dir tmp;
   test_builders::write_file("rows.tab", table("A,B,C m", abc, "m", abc_rows));
@@ -193,8 +243,10 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},
       {"rows.tab\ngib (KEY, A, VAL) m VAL := VAL ! ++ A := A ! ++\n", true},
       {"rows.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n", false},  // no grouping
-      {"rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n", false},  // counts, averages
-      {"rows.tab\ngib (KEY, VAL) m VAL := X ! ++\n", false},  // another column's sum
+      {"rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n", true},  // counts, averages
+      {"rows.tab\ngib (KEY, VAL) m VAL := X ! ++\n", true},  // another column's sum
+      {"rows.tab\ngib (N, C) m N := C ! ++1\n", false},  // an aggregate before a key
+      {"rows.tab\ngib (C, N, M) m N := C ! ++1 M := N ! ++\n", false},  // an aggregate of an aggregate
       {"rows.tab\ngib (KEY, VAL) m\n", false},      // no sum
       {"rows.tab\ngib A m\n", false},
       {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
