@@ -48,12 +48,19 @@ Tabment qry_placeholder(const std::string&) {
 }
 
 // The saved hierarchical sequence: refused for what its lines cannot carry.
-std::string hsq_save(const Tabment& t) {
+void hsq_refusals(const Tabment& t) {
   const dtd d = Scheme_util::dtd_t(t);
   Maketbt::refuse_type_names(t, d, "hsq");
   if (Scheme_util::contains_alternate_dtd(d)) throw Velk::Fehler("Tabment enthaelt | Symbol");
   if (Scheme_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Velk::Fehler("Tabment ist rekursiv");
+}
+std::string hsq_save(const Tabment& t) {
+  hsq_refusals(t);
   return Tabment2table::hsq_file_text(false, t);
+}
+void hsq_save_pieces(const Tabment& t, const std::function<void(std::string_view)>& put) {
+  hsq_refusals(t);
+  Tabment2table::hsq_file_write(false, t, put);
 }
 
 // The saved table file as the table reader reads it, a META block and the
@@ -135,6 +142,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tabment2hsq(false, w, m, t, d)); },
      .save = hsq_save,
+     .save_pieces = hsq_save_pieces,
      .keeps_tuples = true},
     {.kind = id::Hsqh,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", true); },

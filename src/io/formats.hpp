@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ using writer = void (*)(Answer::sink& out, int64_t width, const std::string& met
 // The text of a file of the format that a program saves, or Fehler for
 // what the form cannot carry.
 using save_writer = std::string (*)(const Types::Tabment& t);
+// The same text handed on in pieces as it is made, for a format whose files
+// can be large; a failure may come after the first pieces.
+using save_streamer = void (*)(const Types::Tabment& t, const std::function<void(std::string_view)>& put);
 
 // The formats, as core/util/format_names names them.
 using id = Format_names::id;
@@ -57,6 +61,8 @@ struct format {
   literal_reader read_literal = nullptr;
   writer write = nullptr;
   save_writer save = nullptr;
+  // Where the format has one, what `save` writes in pieces.
+  save_streamer save_pieces = nullptr;
   // The output form gets the Tabment as it is; every other form gets the
   // tuples of its RGB and TUP tags joined into words first.
   bool keeps_tuples = false;

@@ -54,9 +54,16 @@ Tabment save_t(const Tabment& data, const Tabment& name_operand) {
   if (!Util::isFileOK(file) || Util::is_control_file(file)) throw Fehler(wrong_name);
   if (Util::locked()) throw Fehler("saving files is disabled on this server");
   const Tabment& saved = data.kind() == tbt_kind::Tag0 ? data.tag_tbt() : data;
-  std::string text;
+  // A large file is written while it is made, in pieces; a refusal then
+  // leaves the older file as it was all the same.
   try {
-    text = format.save(saved);
+    if (format.save_pieces != nullptr) {
+      if (Util::write_file_atomically(file, [&](const Util::piece_writer& put) { format.save_pieces(saved, put); }))
+        throw Fehler(wrong_name);
+    } else {
+      const std::string text = format.save(saved);
+      if (Util::write_file_atomically(file, text)) throw Fehler(wrong_name);
+    }
   } catch (const Velk::Fehler& e) {
     // A form's refusal names the part it cannot carry and the cell; the
     // file too. (The texts of the recursive and alternative schemes stay.)
@@ -64,7 +71,6 @@ Tabment save_t(const Tabment& data, const Tabment& name_operand) {
       throw Fehler("Die Datei " + file + " wird nicht geschrieben: " + e.text());
     throw;
   }
-  if (Util::write_file_atomically(file, text)) throw Fehler(wrong_name);
   return Empty_t;
 }
 

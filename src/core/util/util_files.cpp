@@ -438,6 +438,11 @@ bool stat_inside(const std::string& name, struct stat& st) {
 }
 
 std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data) {
+  return write_file_atomically(name, [&data](const piece_writer& put) { put(data); });
+}
+
+std::optional<std::string> write_file_atomically(const std::string& name,
+                                                 const std::function<void(const piece_writer&)>& produce) {
   std::string why;
   const int dir = open_dir_inside(name, &why);
   if (dir < 0) return name + ": " + why;
@@ -464,12 +469,28 @@ std::optional<std::string> write_file_atomically(const std::string& name, const 
     ::unlinkat(dir, tmp.c_str(), 0);
     return fail(e);
   };
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return give_up(fd);
-    done += static_cast<size_t>(n);
+  // A failed write keeps its errno; the pieces after it are not written.
+  int write_error = 0;
+  const piece_writer put = [&](std::string_view piece) {
+    size_t done = 0;
+    while (write_error == 0 && done < piece.size()) {
+      const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) write_error = n < 0 ? errno : EIO;
+      else done += static_cast<size_t>(n);
+    }
+  };
+  try {
+    produce(put);
+  } catch (...) {
+    ::close(fd);
+    ::unlinkat(dir, tmp.c_str(), 0);
+    ::close(dir);
+    throw;
+  }
+  if (write_error != 0) {
+    errno = write_error;
+    return give_up(fd);
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -5,8 +5,10 @@
 // that directory.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct stat;
@@ -83,6 +85,13 @@ bool isFileOK(const std::string& name);
 // process removes what saves killed half-way left there. The text of the
 // failure ("name: reason"), or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& name, const std::string& data);
+// The same with the data made while it is written: produce is called once
+// with a function that writes one piece after the other to the temporary
+// file, so that a large text need not be held whole. A failure that
+// produce raises removes the temporary file and goes on to the caller.
+using piece_writer = std::function<void(std::string_view)>;
+std::optional<std::string> write_file_atomically(const std::string& name,
+                                                 const std::function<void(const piece_writer&)>& produce);
 // Opens a file of the working directory for reading, the one safe way every
 // file named by a request or a program is opened: no step of the name may
 // leave the working directory, also not through a symbolic link (checked by

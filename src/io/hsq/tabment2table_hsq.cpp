@@ -6,8 +6,10 @@
 // sibling collections of one record stand on successive levels.
 #include "io/hsq/tabment2table_hsq.hpp"
 
-#include <iostream>
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -643,72 +645,26 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   p.line_rules = Scheme_util::dtd_t(p.lines_t, true);
 }
 
-void append_cell(std::string& out, const Tabment& c) {
-  const bool tagged = c.kind() == tbt_kind::Tag0;
-  const value& v = tagged ? c.tag_tbt().el() : c.el();
-  check_one_line(v, tagged ? c.tag_name() : std::string());
-  append_record_value(out, v);
-  out += ' ';
+// Whether the value v reads back from its text without rules: a text that
+// is written in quotes, a word whose text is guessed a word, and the values
+// of the other kinds (their texts are guessed their kinds).
+bool value_reads_back(const value& v) {
+  if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
+  if (v.kind() == value_kind::Stringi_v) {
+    // A word written in quotes (the word "_") reads back as a text.
+    if (v.as_text().empty()) return true;
+    return record_value_text(nullptr, v).front() != '"' &&
+           Value_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
+  }
+  return true;
 }
 
-// Appends the data lines of the rows; trimmed: without their leading white
-// space, as the answer's data part holds them.
-void append_value_rows(std::string& out, const Tabment& rows, bool trimmed = false) {
-  const size_t start = out.size();
-  bool leading = trimmed;
-  bool sized = false;
-  Types_util::tabc_iter_rows(
-      [&](const Tabment& e) {
-        out += '\n';
-        if (e.kind() != tbt_kind::Tuple_t) {
-          append_cell(out, e);
-        } else {
-          for (const Tabment& c : e.tuple()) append_cell(out, c);
-        }
-        if (!sized) {
-          // Room for rows twice as long as the first: the text is not
-          // copied as it grows (room not written to costs nothing).
-          sized = true;
-          const tabc& c = rows.coll_contents();
-          const int64_t n0 = c.kind() == tabc_kind::List_c   ? c.list().count
-                             : c.kind() == tabc_kind::Tree_c ? c.tree().count
-                                                             : 1;
-          const auto n = static_cast<size_t>(std::max<int64_t>(n0, 1));
-          out.reserve(out.size() + 2 * (out.size() - start) * n);
-        }
-        if (leading) {
-          size_t k = start;
-          while (k < out.size() && Util::is_whitespace(out[k])) ++k;
-          out.erase(start, k - start);
-          leading = out.size() == start;
-        }
-      },
-      rows.coll_contents());
-}
-
-void append_trimmed_value_rows(std::string& out, const Tabment& rows) { append_value_rows(out, rows, true); }
-
-}  // namespace
-
-namespace {
-
-// Whether every value of t reads back from its text without rules: a text
-// that is written in quotes, a word whose text is guessed a word, and the
-// values of the other kinds (their texts are guessed their kinds).
+// Whether every value of t reads back from its text without rules.
 bool values_read_back(const Tabment& t, int depth) {
   check_depth(depth, "hsq");
   switch (t.kind()) {
-    case tbt_kind::El_tab: {
-      const value& v = t.el();
-      if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
-      if (v.kind() == value_kind::Stringi_v) {
-        // A word written in quotes (the word "_") reads back as a text.
-        if (v.as_text().empty()) return true;
-        return record_value_text(nullptr, v).front() != '"' &&
-               Value_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
-      }
-      return true;
-    }
+    case tbt_kind::El_tab:
+      return value_reads_back(t.el());
     case tbt_kind::Tuple_t:
       for (const Tabment& c : t.tuple())
         if (!values_read_back(c, depth + 1)) return false;
@@ -726,12 +682,152 @@ bool values_read_back(const Tabment& t, int depth) {
   }
 }
 
+// The text records that a walk over many rows has found to pass a test: a
+// large table's cells share few texts (the keys of its rows), so a test of
+// a text is made once per record. A small table indexed by the records'
+// addresses, which the rows being walked keep alive.
+class passed_texts {
+ public:
+  bool has(const Rc_base* box) const { return seen_[slot(box)] == box; }
+  void add(const Rc_base* box) { seen_[slot(box)] = box; }
+
+ private:
+  static constexpr size_t slots = 4096;
+  static size_t slot(const Rc_base* box) { return (reinterpret_cast<uintptr_t>(box) >> 4) & (slots - 1); }
+  std::array<const Rc_base*, slots> seen_{};
+};
+
+const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
+
+// values_read_back for rows of single values, each text record asked once.
+bool cells_read_back(const Tabment& rows) {
+  passed_texts passed;
+  const auto reads_back = [&passed](const Tabment& c) {
+    const value& v = cell_value(c);
+    if ((v.word() & value_word::tag_mask) != value_word::text_tag) return value_reads_back(v);
+    if (passed.has(v.box())) return true;
+    if (!value_reads_back(v)) return false;
+    passed.add(v.box());
+    return true;
+  };
+  bool all = true;
+  Types_util::tabc_iter_rows(
+      [&](const Tabment& e) {
+        if (!all) return;
+        if (e.kind() != tbt_kind::Tuple_t) {
+          all = reads_back(e);
+          return;
+        }
+        for (const Tabment& c : e.tuple()) all = all && reads_back(c);
+      },
+      rows.coll_contents());
+  return all;
+}
+
+// The text of a file going out in pieces: the writer appends to `text`,
+// which is handed to `put` whenever it has grown past a piece's size, and
+// kept whole where there is no `put`.
+struct text_out {
+  std::string text;
+  const std::function<void(std::string_view)>* put = nullptr;
+  static constexpr size_t piece_bytes = 256 * 1024;
+
+  // After a whole line.
+  void line_done() {
+    if (put != nullptr && text.size() >= piece_bytes) hand_on();
+  }
+  // At the end.
+  void hand_on() {
+    if (put == nullptr) return;
+    (*put)(text);
+    text.clear();
+  }
+};
+
+// Appends the cell c as its line holds it, followed by one blank: an integer
+// held in the word by its digits, a text that stands as it is (known by its
+// record after its first row) as it is, every other value as
+// append_record_value writes it, a text with a line end refused.
+void append_cell(std::string& out, const Tabment& c, passed_texts& bare) {
+  const value& v = cell_value(c);
+  const uintptr_t w = v.word();
+  if ((w & 1) != 0) {
+    int64_t n = 0;
+    Strint::inline_value(v.as_int(), n);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits - 1, n).ptr;
+    *end++ = ' ';
+    out.append(digits, static_cast<size_t>(end - digits));
+    return;
+  }
+  if ((w & value_word::tag_mask) == value_word::text_tag && v.kind() != value_kind::Onr_v) {
+    const std::string& s = v.as_text();
+    if (bare.has(v.box()) ||
+        (!s.empty() && s != "_" && s[0] != '"' && s.find_first_of(" \n\r") == std::string::npos)) {
+      bare.add(v.box());
+      out.append(s);
+      out += ' ';
+      return;
+    }
+  }
+  check_one_line(v, c.kind() == tbt_kind::Tag0 ? c.tag_name() : std::string());
+  append_record_value(out, v);
+  out += ' ';
+}
+
+// Appends the data lines of the rows; trimmed: without their leading white
+// space, as the answer's data part holds them.
+void append_value_rows(text_out& out, const Tabment& rows, bool trimmed) {
+  std::string& text = out.text;
+  const size_t start = text.size();
+  const tabc& contents = rows.coll_contents();
+  passed_texts bare;
+  bool leading = trimmed;
+  bool sized = false;
+  Types_util::tabc_iter_rows(
+      [&](const Tabment& e) {
+        text += '\n';
+        if (e.kind() != tbt_kind::Tuple_t) {
+          append_cell(text, e, bare);
+        } else {
+          for (const Tabment& c : e.tuple()) append_cell(text, c, bare);
+        }
+        if (!sized && out.put == nullptr) {
+          // Room for rows twice as long as the first: the text is not
+          // copied as it grows (room not written to costs nothing).
+          sized = true;
+          const int64_t n0 = contents.kind() == tabc_kind::List_c   ? contents.list().count
+                             : contents.kind() == tabc_kind::Tree_c ? contents.tree().count
+                                                                    : 1;
+          const auto n = static_cast<size_t>(std::max<int64_t>(n0, 1));
+          text.reserve(text.size() + 2 * (text.size() - start) * n);
+        }
+        if (leading) {
+          size_t k = start;
+          while (k < text.size() && Util::is_whitespace(text[k])) ++k;
+          text.erase(start, k - start);
+          leading = text.size() == start;
+        }
+        if (!leading) out.line_done();
+      },
+      contents);
+}
+
+void append_value_rows(std::string& out, const Tabment& rows, bool trimmed) {
+  text_out o{std::move(out)};
+  append_value_rows(o, rows, trimmed);
+  out = std::move(o.text);
+}
+
 }  // namespace
 
 bool holds_optional_keyed(const scheme& s) { return optional_keyed(s, 0); }
 bool holds_collections_of_collections(const scheme& s) { return collections_of_collections(s, 0); }
 
-std::string hsq_file_text(bool horizontal, const Tabment& t) {
+namespace {
+
+// The file text of t (hsq_file_text) into out.
+void write_file_text(text_out& out, bool horizontal, const Tabment& t) {
   const Exact_decimals exact(true);
   hsq_parts p = rules_of(t);
   Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
@@ -749,26 +845,43 @@ std::string hsq_file_text(bool horizontal, const Tabment& t) {
   // block otherwise.
   const auto scheme_line = [&] {
     std::string line = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
-    const bool carries = line == Scheme_util::string_of_scheme(p.file) && values_read_back(t, 0);
+    const bool carries = line == Scheme_util::string_of_scheme(p.file) &&
+                         (p.rows ? cells_read_back(*p.rows) : values_read_back(t, 0));
     if (carries && !p.rows) refuse_values_of_other_kinds(t, {}, horizontal ? "hsqh" : "hsq");
     return carries ? line : std::string();
   };
   if (straight_rows(p, horizontal)) {
-    std::string out = scheme_line();
-    if (!out.empty()) {
-      append_value_rows(out, *p.rows);
-      return out;
+    out.text = scheme_line();
+    const bool meta = out.text.empty();
+    if (meta) {
+      check_meta();
+      out.text = "<META!\n" + dtd2str(p.rules) + "!META>\n";
     }
-    check_meta();
-    out = "<META!\n" + dtd2str(p.rules) + "!META>\n";
-    append_trimmed_value_rows(out, *p.rows);
-    return out;
+    append_value_rows(out, *p.rows, meta);
+    return;
   }
   add_lines(p, t, horizontal);
   const std::string line = scheme_line();
-  if (!line.empty()) return line + lines_of(horizontal, t);
+  if (!line.empty()) {
+    out.text = line + lines_of(horizontal, t);
+    return;
+  }
   check_meta();
-  return "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
+  out.text = "<META!\n" + dtd2str(p.rules) + "!META>\n" + Util::left_trim(lines_of(horizontal, p.lines_t));
+}
+
+}  // namespace
+
+std::string hsq_file_text(bool horizontal, const Tabment& t) {
+  text_out out;
+  write_file_text(out, horizontal, t);
+  return std::move(out.text);
+}
+
+void hsq_file_write(bool horizontal, const Tabment& t, const std::function<void(std::string_view)>& put) {
+  text_out out{{}, &put};
+  write_file_text(out, horizontal, t);
+  out.hand_on();
 }
 
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
@@ -817,7 +930,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
                            : "<META!\n" + dtd2str(p.rules) + "!META>\n" + names + "\n\n";
   }
   if (straight) {
-    append_trimmed_value_rows(out, *p.rows);
+    append_value_rows(out, *p.rows, true);
     return out;
   }
   return out + lines;

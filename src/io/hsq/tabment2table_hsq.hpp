@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/types/types.hpp"
 
@@ -25,6 +27,11 @@ std::string segmentsstr(bool horizontal, const Types::Tabment& t);
 // lines, from which the reader builds t with the types and the tags of
 // its rules.
 std::string hsq_file_text(bool horizontal, const Types::Tabment& t);
+// The same text handed to put piece by piece as it is made (a large table's
+// rows in pieces of a few hundred kilobytes), so that it need not be held
+// whole. A refusal may come after the first pieces (a text with a line
+// end in a later row): the caller then drops what it was given.
+void hsq_file_write(bool horizontal, const Types::Tabment& t, const std::function<void(std::string_view)>& put);
 
 // Whether some true collection in the scheme s holds rows of collections
 // only, an optional single value among them ("A?,Bl m"): such rows are told

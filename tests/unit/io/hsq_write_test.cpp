@@ -269,4 +269,73 @@ TEST(HsqWrite, Refusals) {
             "no failure");
 }
 
+// A saved file of rows of single values is written straight from the
+// cells: the scheme line where every value reads back by its text, else the
+// META block; texts that rows share are looked at once, so a text that must
+// be quoted stays quoted in every row.
+TEST(HsqWrite, FileOfValueRows) {
+  const scheme kv = Tuple_s({Inj("K"), Inj("V")});
+  const auto rows = [&](std::vector<std::pair<Tabment, Tabment>> cells) {
+    std::vector<Tabment> l;
+    for (auto& [k, v] : cells) l.push_back(Tup({Tg("K", k), Tg("V", v)}));
+    return Lst(kv, std::move(l));
+  };
+  const Tabment k1 = W("k1");
+  const Tabment big = El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234")));
+  const std::string meta_words = "<META!\nTABMENT ! K,V l\nK ! WORT\nV ! ZAHL\n!META>\n";
+  const struct {
+    const char* what;
+    Tabment t;
+    std::string file;
+  } cases[] = {
+      {"words and integers", rows({{k1, I(5)}, {W("k2"), I(-7)}, {k1, I(0)}, {W("k3"), big}}),
+       "K,V l\nk1 5 \nk2 -7 \nk1 0 \nk3 -123456789012345678901234 "},
+      {"a word guessed a number", rows({{k1, I(1)}, {W("12"), I(2)}}), meta_words + "k1 1 \n12 2 "},
+      {"a word written in quotes", rows({{W("_"), I(1)}, {W("a b"), I(2)}, {W("_"), I(3)}}),
+       meta_words + "\"_\" 1 \n\"a b\" 2 \n\"_\" 3 "},
+      {"texts in quotes", rows({{T("a b"), I(1)}, {T(""), I(2)}, {T("a b"), I(3)}}),
+       "K,V l\n\"a b\" 1 \n\"\" 2 \n\"a b\" 3 "},
+      {"a text without quotes", rows({{T("a b"), I(1)}, {T("x"), I(2)}, {T("x"), I(3)}}),
+       "<META!\nTABMENT ! K,V l\nK ! TEXT\nV ! ZAHL\n!META>\n\"a b\" 1 \nx 2 \nx 3 "},
+      {"floats", rows({{k1, F(2.5)}, {k1, F(-0.125)}}), "K,V l\nk1 2.5 \nk1 -0.125 "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tabment2table::hsq_file_text(false, c.t), c.file) << c.what;
+    std::string pieces;
+    Tabment2table::hsq_file_write(false, c.t, [&](std::string_view p) { pieces += p; });
+    EXPECT_EQ(pieces, c.file) << c.what;
+  }
+}
+
+// A large file goes out in several pieces that make the same text; a text
+// with a line end in a late row is refused after the first pieces.
+TEST(HsqWrite, LargeFileInPieces) {
+  const scheme kv = Tuple_s({Inj("K"), Inj("V")});
+  const int n = 100000;
+  std::vector<Tabment> keys;
+  for (int k = 0; k < 100; ++k) keys.push_back(W("key" + std::to_string(k)));
+  std::vector<Tabment> l;
+  std::string expected = "K,V l";
+  for (int i = 0; i < n; ++i) {
+    l.push_back(Tup({Tg("K", keys[static_cast<size_t>(i * 7 % 100)]), Tg("V", I(i - n / 2))}));
+    expected += "\nkey" + std::to_string(i * 7 % 100) + " " + std::to_string(i - n / 2) + " ";
+  }
+  std::vector<std::string> pieces;
+  const auto collect = [&](std::string_view p) { pieces.emplace_back(p); };
+  Tabment2table::hsq_file_write(false, Lst(kv, l), collect);
+  EXPECT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const std::string& p : pieces) joined += p;
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(Tabment2table::hsq_file_text(false, Lst(kv, l)), expected);
+
+  const scheme kt = Tuple_s({Inj("K"), Inj("T")});
+  std::vector<Tabment> t;
+  for (int i = 0; i < n; ++i) t.push_back(Tup({Tg("K", keys[static_cast<size_t>(i % 100)]), Tg("T", T(i + 1 < n ? "a" : "x\ny"))}));
+  pieces.clear();
+  EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::hsq_file_write(false, Lst(kt, t), collect); }),
+            "Der Text der Zelle T enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\"");
+  EXPECT_FALSE(pieces.empty());
+}
+
 }  // namespace

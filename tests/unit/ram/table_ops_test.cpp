@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -459,6 +460,28 @@ TEST_F(Table_ops, SaveRefusesWhatWouldNotReadBackNamingTheFile) {
         << c.data;
     EXPECT_FALSE(fs::exists(c.file)) << c.file;
   }
+}
+
+TEST_F(Table_ops, LargeSaveRefusedHalfWayLeavesTheOlderFile) {
+  // A large .hsq is written while it is made; a text with a line end in
+  // its last row is refused after the first rows went to the disk, and the
+  // older file stays as it was, with nothing else left behind.
+  run("kunden.tab\nsave kunden.hsq");
+  const std::string before = read_file("kunden.hsq");
+  const scheme kt = Tuple_s({Inj("K"), Inj("T")});
+  const Tabment key = El_tab(Stringi_v("k"));
+  std::vector<Tabment> rows;
+  const int n = 100000;
+  for (int i = 0; i < n; ++i)
+    rows.push_back(Tuple_t({Tag0("K", key), Tag0("T", El_tab(String_v(i + 1 < n ? "a b" : "x\ny")))}));
+  const Tabment data = Coll_t(List, kt, List_c(clist{n, std::move(rows)}));
+  EXPECT_EQ(quiet_text_of_failure([&] { Update::save_t(data, Tag0("kunden.hsq", Empty_t)); }),
+            "Der Text der Zelle T enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\"");
+  EXPECT_EQ(read_file("kunden.hsq"), before);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"kunden.hsq", "kunden.tab"}));
 }
 
 TEST_F(Table_ops, SingleValuesSavedAsTabReadBackAsThemselves) {
