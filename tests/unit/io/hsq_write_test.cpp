@@ -329,6 +329,21 @@ TEST(HsqWrite, LargeFileInPieces) {
   EXPECT_EQ(joined, expected);
   EXPECT_EQ(Tabment2table::hsq_file_text(false, Lst(kv, l)), expected);
 
+  // Floats with every digit, and a word guessed a number in the last row,
+  // which takes the file to the META block: the pieces make the text of the
+  // file written whole.
+  std::vector<Tabment> f;
+  for (int i = 0; i < n; ++i)
+    f.push_back(Tup({Tg("K", i + 1 < n ? keys[static_cast<size_t>(i % 100)] : W("12")), Tg("V", F(i / 3.0))}));
+  pieces.clear();
+  Tabment2table::hsq_file_write(false, Lst(kv, f), collect);
+  joined.clear();
+  for (const std::string& p : pieces) joined += p;
+  const std::string whole = Tabment2table::hsq_file_text(false, Lst(kv, f));
+  EXPECT_EQ(joined, whole);
+  EXPECT_EQ(whole.substr(0, whole.find("!META>") + 21), "<META!\nTABMENT ! K,V l\nK ! WORT\nV ! PZAHL\n!META>\nkey0 0. \nkey1 ");
+  EXPECT_NE(whole.find("\nkey1 0.3333333333333333 "), std::string::npos);
+
   const scheme kt = Tuple_s({Inj("K"), Inj("T")});
   std::vector<Tabment> t;
   for (int i = 0; i < n; ++i) t.push_back(Tup({Tg("K", keys[static_cast<size_t>(i % 100)]), Tg("T", T(i + 1 < n ? "a" : "x\ny"))}));
