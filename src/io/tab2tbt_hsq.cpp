@@ -708,13 +708,91 @@ bool optional_records(const std::vector<scheme>& c, const std::vector<std::strin
   return true;
 }
 
+// The texts of one line of a level and what makes values of them: each text
+// typed by the reading's typer (or kept as a text), under the component of
+// the level it stands for.
+struct line_texts {
+  int level;
+  const std::vector<std::string>& texts;
+  const std::vector<bool>& quoted;
+  const std::vector<scheme>& c;  // the components of the level on its line
+  cell_typer* typer;
+  const text::place* at;
+
+  Tabment cell(const std::string& n, size_t i, const std::string& t, bool q) const {
+    if (typer) return typer->cell(n, static_cast<size_t>(level), i, t, q);
+    return Tag0(n, El_tab(String_v(t)));
+  }
+
+  // The k-th text for component i; "_" unquoted is an empty optional.
+  Tabment named(const scheme& cs, size_t i, size_t k) const {
+    const std::string& t = texts[k];
+    const bool q = quoted[k];
+    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
+    if (!is_opt_atom(cs))
+      throw Match_failure(text::refusal(at, "der Teil \"" + Scheme_util::string_of_scheme(cs) + "\" der Ebene " +
+                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
+    const scheme& e = cs.coll_elem();
+    if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
+    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
+  }
+
+  // A line whose texts do not fill its level's components.
+  [[noreturn]] void mismatch() const {
+    if (texts.empty()) Raise::hd();
+    std::string names;
+    for (const scheme& cs : c)
+      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
+    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
+                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  }
+};
+
+// The values of a line, by the form of its level's components: optional
+// records, the values of a tuple of mixed values, the values of one
+// component, or one value per component.
+void line_values(const line_texts& v, const HsqStruct& hs, bool horizontal, std::vector<Tabment>& out) {
+  const std::vector<scheme>& c = v.c;
+  const std::vector<std::string>& texts = v.texts;
+  const scheme& first = c.front();
+  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
+    const auto named = [&](const scheme& cs, size_t i, size_t k) { return v.named(cs, i, k); };
+    if (!optional_records(c, texts, v.quoted, named, out)) v.mismatch();
+    return;
+  }
+  if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
+      !multi_mode(hs, "MIXE", horizontal)) {
+    // The values of a tuple in a collection of mixed values.
+    std::vector<Tabment> vals;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const Tabment x = v.named(first, 0, k);
+      vals.push_back(x.kind() == tbt_kind::Tag0 ? Tabment(x.tag_tbt()) : x);
+    }
+    out.push_back(Tag0("MIXE", Tuple_t(std::move(vals))));
+    return;
+  }
+  if (c.size() == 1) {
+    for (size_t k = 0; k < texts.size(); ++k) out.push_back(v.named(first, 0, k));
+    return;
+  }
+  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !v.quoted.front() &&
+      std::all_of(c.begin(), c.end(), is_opt_atom)) {
+    // An optional pair that the lines once spread into optional values
+    // was written "_" when it was absent: every value is absent.
+    for (const scheme& cs : c) out.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
+    return;
+  }
+  if (texts.size() != c.size()) v.mismatch();
+  for (size_t i = 0; i < c.size(); ++i) out.push_back(v.named(c[i], i, i));
+}
+
+// A line cut into its level's texts, made into the level's values.
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer,
                   const text::place* at) {
   std::vector<bool> quoted;
-  // Plain names, not a structured binding: the lambdas below capture them.
-  auto parts = seg2compsl(hs, line, horizontal, &quoted);
-  const auto level = parts.first;
-  const auto& texts = parts.second;
+  const auto [level, texts] = seg2compsl(hs, line, horizontal, &quoted);
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Scheme_util::comp_no(Scheme_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
@@ -725,62 +803,8 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first) && !is_opt_values(first)) throw Fehler("seg2tbtl 1");
-  const auto lv = static_cast<size_t>(level);
-  const auto cell = [&](const std::string& n, size_t i, const std::string& t, bool q) -> Tabment {
-    if (typer) return typer->cell(n, lv, i, t, q);
-    return Tag0(n, El_tab(String_v(t)));
-  };
-  // The k-th text for component i; "_" unquoted is an empty optional.
-  const auto named = [&](const scheme& cs, size_t i, size_t k) -> Tabment {
-    const std::string& t = texts[k];
-    const bool q = quoted[k];
-    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
-    if (!is_opt_atom(cs))
-      throw Match_failure(text::refusal(at, "der Teil \"" + Scheme_util::string_of_scheme(cs) + "\" der Ebene " +
-                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
-    const scheme& e = cs.coll_elem();
-    if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
-    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
-  };
-  const auto mismatch = [&] {
-    if (texts.empty()) Raise::hd();
-    std::string names;
-    for (const scheme& cs : c)
-      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
-    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
-                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
-                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
-  };
   seg_line out{level, seg, {}};
-  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
-    if (!optional_records(c, texts, quoted, named, out.comps)) mismatch();
-    return out;
-  }
-  if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
-      !multi_mode(hs, "MIXE", horizontal)) {
-    // The values of a tuple in a collection of mixed values.
-    std::vector<Tabment> vals;
-    for (size_t k = 0; k < texts.size(); ++k) {
-      const Tabment x = named(first, 0, k);
-      vals.push_back(x.kind() == tbt_kind::Tag0 ? Tabment(x.tag_tbt()) : x);
-    }
-    out.comps.push_back(Tag0("MIXE", Tuple_t(std::move(vals))));
-    return out;
-  }
-  if (c.size() == 1) {
-    for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
-    return out;
-  }
-  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !quoted.front() &&
-      std::all_of(c.begin(), c.end(), is_opt_atom)) {
-    // An optional pair that the lines once spread into optional values
-    // was written "_" when it was absent: every value is absent.
-    for (const scheme& cs : c) out.comps.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
-    return out;
-  }
-  if (texts.size() != c.size()) mismatch();
-  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, i));
+  line_values(line_texts{level, texts, quoted, c, typer, at}, hs, horizontal, out.comps);
   return out;
 }
 

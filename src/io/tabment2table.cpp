@@ -446,6 +446,32 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
 
 }  // namespace
 
+namespace {
+
+// The failure of a table whose columns could not be laid out. The columns
+// are counted by the rules (one per name): a name that tags a value at one
+// place and a structure at another leaves the table without the columns its
+// rows need. Said so, where it is that: there is no text, so this is the
+// answer's failure, not its mark. Otherwise no width helps either: the
+// parts have no layout side by side (an optional record beside a record in
+// a record).
+[[noreturn]] void refuse_no_columns(const Tabment& t, bool tabh) {
+  const Unsaveable_pause no_text;
+  const std::string form = tabh ? "tabh" : "tab";
+  refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
+  std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+  if (what.size() > 200) {
+    size_t n = 200;
+    while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+    what = what.substr(0, n) + " ...";
+  }
+  throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+               " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
+               "schreiben sie");
+}
+
+}  // namespace
+
 std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
   try {
     return tab_text(tabh, meta, t);
@@ -454,24 +480,7 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   } catch (const Velk::Stack_overflow&) {
     throw;
   } catch (const Velk::Exn&) {
-    // The columns are counted by the rules (one per name): a name that
-    // tags a value at one place and a structure at another leaves the
-    // table without the columns its rows need. Said so, where it is that:
-    // there is no text, so this is the answer's failure, not its mark.
-    const Unsaveable_pause no_text;
-    const std::string form = tabh ? "tabh" : "tab";
-    refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
-    // Otherwise no width helps either: the parts have no layout side by
-    // side (an optional record beside a record in a record).
-    std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
-    if (what.size() > 200) {
-      size_t n = 200;
-      while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
-      what = what.substr(0, n) + " ...";
-    }
-    throw Fehler("Die Form " + form + " kann die Tabelle " + what +
-                 " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
-                 "schreiben sie");
+    refuse_no_columns(t, tabh);
   }
 }
 
