@@ -712,6 +712,59 @@ bool is_inj_list(const node& n, const std::string& name) {
          n.s.inj_name() == name;
 }
 
+// The member of a tuple that takes the level value of scheme sx: the last
+// one whose columns come before the value's first column.
+size_t member_taking(const std::vector<node>& l, const scheme& sx) {
+  const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
+  size_t i = 0;
+  for (; i + 1 < l.size(); ++i) {
+    std::string n;
+    bool found = false;
+    for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
+    // No later member has a column of its own (a list of nothing
+    // ends the row): the value belongs to this one.
+    if (!found) break;
+    if (k < Scheme_util::int_of_colu(n)) break;
+  }
+  return i;
+}
+
+void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth);
+
+// add_into for a collection: an optional value takes the value once, a list
+// of its scheme appends it, a list of lists opens its inner list; otherwise
+// the newest element takes it.
+void add_into_coll(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
+  const size_t n = acc.count();
+  const bool same = generic_equal(sx, acc.s);
+  if (acc.sym == S1) {
+    if (n == 1) {
+      if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
+      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    } else if (n == 0 && same) {
+      acc.members.push_back(build::thaw(x, depth + 1));
+    }
+    return;
+  }
+  if (acc.sym != List) return;
+  const bool list_of_lists = acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
+  if (list_of_lists && n == 1) {
+    if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    return;
+  }
+  if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
+    node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
+    add_into(x, sx, inner, settle, depth + 1);
+    acc.members.push_back(std::move(inner));
+    return;
+  }
+  if (n == 0 || same) {
+    if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+    return;
+  }
+  if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+}
+
 // Adds the level value x (its scheme sx) into acc, in place; the rules of
 // add_hl with the lists held oldest first.
 void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
@@ -725,55 +778,12 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
     return;
   }
   switch (acc.kind) {
-    case kind_t::Tuple: {
-      std::vector<node>& l = acc.members;
-      if (l.empty()) return;
-      const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
-      size_t i = 0;
-      for (; i + 1 < l.size(); ++i) {
-        std::string n;
-        bool found = false;
-        for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
-        // No later member has a column of its own (a list of nothing
-        // ends the row): the value belongs to this one.
-        if (!found) break;
-        if (k < Scheme_util::int_of_colu(n)) break;
-      }
-      add_into(x, sx, l[i], settle, depth + 1);
+    case kind_t::Tuple:
+      if (!acc.members.empty()) add_into(x, sx, acc.members[member_taking(acc.members, sx)], settle, depth + 1);
       return;
-    }
-    case kind_t::Coll: {
-      const size_t n = acc.count();
-      const bool same = generic_equal(sx, acc.s);
-      if (acc.sym == S1) {
-        if (n == 1) {
-          if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
-          if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
-        } else if (n == 0 && same) {
-          acc.members.push_back(build::thaw(x, depth + 1));
-        }
-        return;
-      }
-      if (acc.sym != List) return;
-      const bool list_of_lists =
-          acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
-      if (list_of_lists && n == 1) {
-        if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
-        return;
-      }
-      if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
-        node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
-        add_into(x, sx, inner, settle, depth + 1);
-        acc.members.push_back(std::move(inner));
-        return;
-      }
-      if (n == 0 || same) {
-        if (same) build::append(acc, build::thaw(x, depth + 1), settle);
-        return;
-      }
-      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    case kind_t::Coll:
+      add_into_coll(x, sx, acc, settle, depth);
       return;
-    }
     case kind_t::Alt: {
       node& t = acc.members.front();
       if (t.is_empty_leaf()) {
@@ -868,17 +878,21 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
 
 }  // namespace
 
-Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh) {
-  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
-  const scheme& x = c.coll_elem();
-  if (is_coll_coll(x))
-    throw Fehler(
-        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
-        "noch nicht ausgewertet werden");
-  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
-                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
-                             : Coll_t(List, x, Empty_c));
+namespace {
+
+// A level of the rows below the top: its scheme, the column of its key (0:
+// none; a row with an empty key adds nothing at the level), the scheme it
+// occupies in the .tabh form.
+struct row_level {
+  scheme s;
+  int key;
+  scheme s_multi;             // the scheme occupied in the .tabh form
+  bool optional_key = false;  // key is an optional value ("_" starts a row)
+};
+
+// The columns of the column scheme c (its element scheme x): their numbered
+// names and where they start in the scheme line z (r: the reading scheme).
+std::vector<column> columns_of(const scheme& c, const scheme& x, const std::string& z, const scheme& r, bool tabh) {
   const std::vector<std::string> names = Scheme_util::names_s(c);
   const std::vector<std::string> headers = Scheme_util::names_s(r);
   const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -889,14 +903,14 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
     cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
   }
+  return cols;
+}
+
+// The levels below the top of the column scheme c and their keys; a column
+// that keys its level by an optional value is marked in cols.
+std::vector<row_level> levels_of(const scheme& c, std::vector<column>& cols, bool tabh) {
   const int n_levels = coll_cnt(c);
-  struct level {
-    scheme s;
-    int key;
-    scheme s_multi;  // the scheme occupied in the .tabh form
-    bool optional_key = false;  // key is an optional value ("_" starts a row)
-  };
-  std::vector<level> levels;
+  std::vector<row_level> levels;
   for (int l = 2; l <= n_levels; ++l) {
     const scheme s = scheme_hl(l, c);
     // (A row beside a collection of nothing has one name too, and is no
@@ -907,6 +921,14 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     if (k.optional) cols[static_cast<size_t>(k.column - 1)].optional_key = true;
     levels.push_back({s, k.column, multi ? Coll_s(List, s) : s, k.optional});
   }
+  return levels;
+}
+
+// The lines of the body b cut into cells and fed into the table under
+// construction: the first line's cells at the top level, then every line's
+// at each level whose key it holds.
+void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
+              const std::vector<row_level>& levels, node& acc) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -920,7 +942,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
     const std::vector<Tabment> row = cut_row(line, cols, started);
-    for (const level& lv : levels) {
+    for (const row_level& lv : levels) {
       if (lv.key > 0) {
         const auto k = static_cast<size_t>(lv.key - 1);
         if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
@@ -931,6 +953,24 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     pos += line.size();
     if (pos < b.size()) ++pos;  // the line end
   }
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = c.coll_elem();
+  if (is_coll_coll(x))
+    throw Fehler(
+        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
+        "noch nicht ausgewertet werden");
+  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
+                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
+                             : Coll_t(List, x, Empty_c));
+  std::vector<column> cols = columns_of(c, x, z, r, tabh);
+  const std::vector<row_level> levels = levels_of(c, cols, tabh);
+  add_rows(b, c, cols, levels, acc);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
   return Tab_oper::norm_t(build::freeze(acc, false));
