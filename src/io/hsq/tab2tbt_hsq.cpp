@@ -34,6 +34,7 @@
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
@@ -707,13 +708,91 @@ bool optional_records(const std::vector<scheme>& c, const std::vector<std::strin
   return true;
 }
 
+// The texts of one line of a level and what makes values of them: each text
+// typed by the reading's typer (or kept as a text), under the component of
+// the level it stands for.
+struct line_texts {
+  int level;
+  const std::vector<std::string>& texts;
+  const std::vector<bool>& quoted;
+  const std::vector<scheme>& c;  // the components of the level on its line
+  cell_typer* typer;
+  const text::place* at;
+
+  Tabment cell(const std::string& n, size_t i, const std::string& t, bool q) const {
+    if (typer) return typer->cell(n, static_cast<size_t>(level), i, t, q);
+    return Tag0(n, El_tab(String_v(t)));
+  }
+
+  // The k-th text for component i; "_" unquoted is an empty optional.
+  Tabment named(const scheme& cs, size_t i, size_t k) const {
+    const std::string& t = texts[k];
+    const bool q = quoted[k];
+    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
+    if (!is_opt_atom(cs))
+      throw Match_failure(text::refusal(at, "der Teil \"" + Scheme_util::string_of_scheme(cs) + "\" der Ebene " +
+                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
+    const scheme& e = cs.coll_elem();
+    if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
+    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
+  }
+
+  // A line whose texts do not fill its level's components.
+  [[noreturn]] void mismatch() const {
+    if (texts.empty()) Raise::hd();
+    std::string names;
+    for (const scheme& cs : c)
+      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
+    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
+                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+  }
+};
+
+// The values of a line, by the form of its level's components: optional
+// records, the values of a tuple of mixed values, the values of one
+// component, or one value per component.
+void line_values(const line_texts& v, const HsqStruct& hs, bool horizontal, std::vector<Tabment>& out) {
+  const std::vector<scheme>& c = v.c;
+  const std::vector<std::string>& texts = v.texts;
+  const scheme& first = c.front();
+  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
+    const auto named = [&](const scheme& cs, size_t i, size_t k) { return v.named(cs, i, k); };
+    if (!optional_records(c, texts, v.quoted, named, out)) v.mismatch();
+    return;
+  }
+  if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
+      !multi_mode(hs, "MIXE", horizontal)) {
+    // The values of a tuple in a collection of mixed values.
+    std::vector<Tabment> vals;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const Tabment x = v.named(first, 0, k);
+      vals.push_back(x.kind() == tbt_kind::Tag0 ? Tabment(x.tag_tbt()) : x);
+    }
+    out.push_back(Tag0("MIXE", Tuple_t(std::move(vals))));
+    return;
+  }
+  if (c.size() == 1) {
+    for (size_t k = 0; k < texts.size(); ++k) out.push_back(v.named(first, 0, k));
+    return;
+  }
+  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !v.quoted.front() &&
+      std::all_of(c.begin(), c.end(), is_opt_atom)) {
+    // An optional pair that the lines once spread into optional values
+    // was written "_" when it was absent: every value is absent.
+    for (const scheme& cs : c) out.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
+    return;
+  }
+  if (texts.size() != c.size()) v.mismatch();
+  for (size_t i = 0; i < c.size(); ++i) out.push_back(v.named(c[i], i, i));
+}
+
+// A line cut into its level's texts, made into the level's values.
 seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer,
                   const text::place* at) {
   std::vector<bool> quoted;
-  // Plain names, not a structured binding: the lambdas below capture them.
-  auto parts = seg2compsl(hs, line, horizontal, &quoted);
-  const auto level = parts.first;
-  const auto& texts = parts.second;
+  const auto [level, texts] = seg2compsl(hs, line, horizontal, &quoted);
   const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
   const auto k = static_cast<size_t>(Scheme_util::comp_no(Scheme_util::first_ele_comps_s(seg)));
   const std::vector<scheme>& l = seg.schemes();
@@ -724,62 +803,8 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
   if (c.empty()) Raise::hd();
   const scheme& first = c.front();
   if (first.kind() != scheme_kind::Inj && !is_opt_atom(first) && !is_opt_values(first)) throw Fehler("seg2tbtl 1");
-  const auto lv = static_cast<size_t>(level);
-  const auto cell = [&](const std::string& n, size_t i, const std::string& t, bool q) -> Tabment {
-    if (typer) return typer->cell(n, lv, i, t, q);
-    return Tag0(n, El_tab(String_v(t)));
-  };
-  // The k-th text for component i; "_" unquoted is an empty optional.
-  const auto named = [&](const scheme& cs, size_t i, size_t k) -> Tabment {
-    const std::string& t = texts[k];
-    const bool q = quoted[k];
-    if (cs.kind() == scheme_kind::Inj) return cell(cs.inj_name(), i, t, q);
-    if (!is_opt_atom(cs))
-      throw Match_failure(text::refusal(at, "der Teil \"" + Scheme_util::string_of_scheme(cs) + "\" der Ebene " +
-                                                std::to_string(level) + " kann nicht auf einer Zeile stehen"));
-    const scheme& e = cs.coll_elem();
-    if (t == "_" && !q) return Coll_t(S1, e, Empty_c);
-    return Coll_t(S1, e, One_c(cell(e.inj_name(), i, t, q)));
-  };
-  const auto mismatch = [&] {
-    if (texts.empty()) Raise::hd();
-    std::string names;
-    for (const scheme& cs : c)
-      for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
-    const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
-                              (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
-                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
-  };
   seg_line out{level, seg, {}};
-  if (std::any_of(c.begin(), c.end(), is_opt_values)) {
-    if (!optional_records(c, texts, quoted, named, out.comps)) mismatch();
-    return out;
-  }
-  if (c.size() == 1 && texts.size() > 1 && first.kind() == scheme_kind::Inj && first.inj_name() == "MIXE" &&
-      !multi_mode(hs, "MIXE", horizontal)) {
-    // The values of a tuple in a collection of mixed values.
-    std::vector<Tabment> vals;
-    for (size_t k = 0; k < texts.size(); ++k) {
-      const Tabment x = named(first, 0, k);
-      vals.push_back(x.kind() == tbt_kind::Tag0 ? Tabment(x.tag_tbt()) : x);
-    }
-    out.comps.push_back(Tag0("MIXE", Tuple_t(std::move(vals))));
-    return out;
-  }
-  if (c.size() == 1) {
-    for (size_t k = 0; k < texts.size(); ++k) out.comps.push_back(named(first, 0, k));
-    return out;
-  }
-  if (texts.size() == 1 && texts.size() != c.size() && texts.front() == "_" && !quoted.front() &&
-      std::all_of(c.begin(), c.end(), is_opt_atom)) {
-    // An optional pair that the lines once spread into optional values
-    // was written "_" when it was absent: every value is absent.
-    for (const scheme& cs : c) out.comps.push_back(Coll_t(S1, cs.coll_elem(), Empty_c));
-    return out;
-  }
-  if (texts.size() != c.size()) mismatch();
-  for (size_t i = 0; i < c.size(); ++i) out.comps.push_back(named(c[i], i, i));
+  line_values(line_texts{level, texts, quoted, c, typer, at}, hs, horizontal, out.comps);
   return out;
 }
 
@@ -1572,6 +1597,94 @@ Tabment into_scheme(const Tabment& r, const scheme& fs) {
   return Stroke::gib_s(r, fs);
 }
 
+// The scheme of the table the lines are filled into: a list of the records
+// of level 0, or a tuple of the lists of the top levels (grouped: the scheme
+// of a top record that begins with a true collection).
+scheme levels_skeleton(const HsqStruct& hs, const std::optional<scheme>& grouped) {
+  const scheme& fs = hs.file_scheme;
+  // A file of one record (values at the top of its scheme, as the writer
+  // writes a tuple of values) reads like a list of records that holds
+  // exactly that one.
+  if (!grouped && (Scheme_util::is_true_coll(fs) || one_record(fs))) return Coll_s(List, level_scheme(hs, 0));
+  std::vector<scheme> l;
+  for (const int k : top_nos(grouped ? *grouped : fs))
+    l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
+  return Tuple_s(std::move(l));
+}
+
+// The lines of the body added one after the other to the table under
+// construction. The text already read is let go of as the reading goes on:
+// once the lines behind pos are a quarter of what is held (and at least 1
+// MiB), only the rest is kept. The Tabment grows while the text shrinks, so
+// the two are never both held whole.
+void add_lines(line_reader& lines, node& acc, top_list& top, std::string& body, const text::place& first) {
+  std::string rest = std::move(body);
+  body = std::string();
+  Value_util::timed_typing([&] {
+    size_t pos = 0;
+    text::place at = first;
+    for (; rest.size() - pos > 1; ++at.line) {
+      const std::string_view b = rest;
+      size_t nl = b.find('\n', pos);
+      if (nl == std::string_view::npos) nl = b.size();
+      lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
+      pos = std::min(nl + 1, b.size());
+      if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
+        rest = rest.substr(pos);
+        pos = 0;
+      }
+    }
+  });
+}
+
+// The top list filled, its elements reduced as they were settled: the list
+// with its scheme reduced, holding those elements. A failure of the
+// reduction is raised as the reduction of the whole list would raise it.
+Tabment settled_top(node& acc, top_list& top) {
+  top.settle_members();
+  std::vector<Tabment> elems = std::move(acc.settled);
+  acc.settled.clear();
+  const Tabment r = reducehls_t(build::freeze(acc, false));
+  if (top.reduce_failed) std::rethrow_exception(top.reduce_failed);
+  if (top.norm_failed) std::rethrow_exception(top.norm_failed);
+  if (r.kind() != tbt_kind::Coll_t || r.coll_contents().kind() != tabc_kind::Empty_c) throw Never("hsqfile2tbt");
+  const auto k = static_cast<int64_t>(elems.size());
+  return Coll_t(r.coll_sym(), r.coll_scheme(),
+                k == 0   ? Empty_c
+                : k == 1 ? One_c(std::move(elems.front()))
+                         : List_c(clist{k, std::move(elems)}));
+}
+
+// The table filled line by line from the body, frozen; reduced: its level
+// markers are already reduced away (the elements of one top list, reduced
+// as they settle).
+Tabment filled_levels(const HsqStruct& hs, const scheme& skel, std::string& body, bool horizontal,
+                      const text::place& first, bool& untyped, Tab_oper::written_cells& written, bool& reduced) {
+  node acc = build::thaw(empty_tup(skel));
+  line_reader lines(hs, horizontal, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
+  // One top list: its elements are reduced as they are settled.
+  top_list top;
+  if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
+  add_lines(lines, acc, top, body, first);
+  untyped = lines.untyped();
+  written = lines.take_written();
+  // The lists are held oldest first: freezing them gives the order of the
+  // file, as reversing the newest-first lists after the reduction would.
+  reduced = top.coll != nullptr;
+  return reduced ? settled_top(acc, top) : build::freeze(acc, false);
+}
+
+// The rows of a table read level by level: the one record of a scheme that
+// is no collection taken out of the list that holds it, the members of a
+// grouped top record put back beside its leading collections.
+Tabment top_records(const Tabment& r, const scheme& fs, const std::optional<scheme>& grouped) {
+  if (grouped) return ungroup_top(r, grouped->schemes().size() - 1);
+  if (Scheme_util::is_true_coll(fs) || Scheme_util::is_true_coll_tup(fs)) return r;
+  if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
+    throw Fehler("keine Kollektion");
+  return Tabment(r.coll_contents().one());
+}
+
 // The rows of a text read level by level: the table under construction
 // filled line by line, its level markers reduced away, and the one record of
 // a scheme that is no collection taken out. untyped: a cell whose typing
@@ -1579,86 +1692,11 @@ Tabment into_scheme(const Tabment& r, const scheme& fs) {
 // the place of the body's first line.
 Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, const text::place& first,
                     bool& untyped, Tab_oper::written_cells& written) {
-  const scheme& fs = hs.file_scheme;
-  const std::optional<scheme> grouped = top_group_scheme(fs);
-  scheme skel;
-  if (grouped) {
-    std::vector<scheme> l;
-    for (const int k : top_nos(*grouped)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
-    skel = Tuple_s(std::move(l));
-  } else if (Scheme_util::is_true_coll(fs) || one_record(fs)) {
-    // A file of one record (values at the top of its scheme, as the
-    // writer writes a tuple of values) reads like a list of records that
-    // holds exactly that one.
-    skel = Coll_s(List, level_scheme(hs, 0));
-  } else {
-    std::vector<scheme> l;
-    for (const int k : top_nos(fs)) l.push_back(Coll_s(List, level_scheme(hs, static_cast<size_t>(k))));
-    skel = Tuple_s(std::move(l));
-  }
-  Tabment r;
-  bool top_reduced = false;
-  {
-    node acc = build::thaw(empty_tup(skel));
-    line_reader lines(hs, horizontal, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
-    // One top list: its elements are reduced as they are settled.
-    top_list top;
-    if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
-    // The text already read is let go of as the reading goes on: once the
-    // lines behind pos are a quarter of what is held (and at least 1 MiB),
-    // only the rest is kept. The Tabment grows while the text shrinks, so
-    // the two are never both held whole.
-    std::string rest = std::move(body);
-    body = std::string();
-    Value_util::timed_typing([&] {
-      size_t pos = 0;
-      text::place at = first;
-      for (; rest.size() - pos > 1; ++at.line) {
-        const std::string_view b = rest;
-        size_t nl = b.find('\n', pos);
-        if (nl == std::string_view::npos) nl = b.size();
-        lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
-        pos = std::min(nl + 1, b.size());
-        if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
-          rest = rest.substr(pos);
-          pos = 0;
-        }
-      }
-    });
-    untyped = lines.untyped();
-    written = lines.take_written();
-    std::string().swap(rest);
-    // The lists are held oldest first: freezing them gives the order of the
-    // file, as reversing the newest-first lists after the reduction would.
-    if (!top.coll) {
-      r = build::freeze(acc, false);
-    } else {
-      top.settle_members();
-      std::vector<Tabment> elems = std::move(acc.settled);
-      acc.settled.clear();
-      r = reducehls_t(build::freeze(acc, false));
-      if (top.reduce_failed) std::rethrow_exception(top.reduce_failed);
-      if (top.norm_failed) std::rethrow_exception(top.norm_failed);
-      top_reduced = true;
-      if (r.kind() != tbt_kind::Coll_t || r.coll_contents().kind() != tabc_kind::Empty_c)
-        throw Never("hsqfile2tbt");
-      const auto k = static_cast<int64_t>(elems.size());
-      r = Coll_t(r.coll_sym(), r.coll_scheme(),
-                 k == 0   ? Empty_c
-                 : k == 1 ? One_c(std::move(elems.front()))
-                          : List_c(clist{k, std::move(elems)}));
-    }
-  }
-  if (!top_reduced) r = reducehls_t(r);
-  r = Maketbt::removeTag0(r);
-  if (grouped) {
-    r = ungroup_top(r, grouped->schemes().size() - 1);
-  } else if (!Scheme_util::is_true_coll(fs) && !Scheme_util::is_true_coll_tup(fs)) {
-    if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
-      throw Fehler("keine Kollektion");
-    r = Tabment(r.coll_contents().one());
-  }
-  return r;
+  const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
+  bool reduced = false;
+  Tabment r = filled_levels(hs, levels_skeleton(hs, grouped), body, horizontal, first, untyped, written, reduced);
+  if (!reduced) r = reducehls_t(r);
+  return top_records(Maketbt::removeTag0(r), hs.file_scheme, grouped);
 }
 
 // The columns of a file scheme of rows of single values, each named by a
@@ -1680,129 +1718,200 @@ std::optional<std::vector<std::string>> own_value_columns(const scheme& fs) {
   return names;
 }
 
-Tabment read_hsq(bool content, const std::string& name, const std::string& text0, bool horizontal,
-                 bool one_pass) {
-  const std::string n = name == "0" ? "" : name;
+// ------------------------------------------------------------- the reading
+//
+// A text is read in phases: its text (the file's, trimmed, its scheme line
+// put in front where it has none); its header and body (the file scheme,
+// the META rules); its rows, where they are rows of single values in one
+// pass (under the rules' base types, or typed by look), otherwise level by
+// level; and the rows given the structure of the file (the rules', the
+// scheme's sets and bags) and its name.
+
+// The text to read and where it comes from.
+struct hsq_source {
+  std::string file;    // the file's name; empty for a text given
+  std::string whole;   // trimmed, ended by a line end
+  text::place start;   // the place of the text's first line
+  bool has_meta = false;
+};
+
+// Whether the text's first line reads as a scheme. The line is taken without
+// carriage returns, so that a file with CR LF line ends keeps its scheme line
+// (the header is read without them).
+bool starts_with_scheme(const std::string& t) {
+  const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
+  try {
+    return Scheme_util::get_scheme(first).kind() != scheme_kind::Empty_s;
+  } catch (const Fehler&) {
+    return false;
+  }
+}
+
+// The text of the file, or the text given (name "0": an inline literal,
+// which brings its scheme line), trimmed, with the scheme line "Xl" put in
+// front of a text whose first line is no scheme.
+hsq_source hsq_text(bool content, const std::string& name, const std::string& given, bool horizontal) {
+  hsq_source src;
+  src.file = name == "0" ? "" : name;
+  const std::string& n = src.file;
   if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
-  std::string t = !n.empty() && !content ? text::file2string(n) : text0;
+  std::string t = !n.empty() && !content ? text::file2string(n) : given;
   // The refusals of the reading name the file (or the text given) and the
   // line: the lines trimmed off count.
   const auto lead = static_cast<size_t>(Util::get_pos_first_non_whitespace(t));
-  text::place start{n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n,
-                    text::line_ends(std::string_view(t).substr(0, lead)) + 1};
+  src.start = {n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n,
+               text::line_ends(std::string_view(t).substr(0, lead)) + 1};
   // Trimmed in place, and ended with room for nothing more.
   t.erase(0, lead);
   t.reserve(t.size() + 1);
   t += '\n';
-  if (name != "0") {
-    // The first line without carriage returns, so that a file with CR LF
-    // line ends keeps its scheme line (the header is read without them).
-    const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
-    bool prefix = false;
-    try {
-      prefix = Scheme_util::get_scheme(first).kind() == scheme_kind::Empty_s;
-    } catch (const Fehler&) {
-      prefix = true;
-    }
-    if (prefix) {
-      t = "Xl\n" + t;
-      --start.line;  // the line put in front is none of the text's
-    }
+  if (name != "0" && !starts_with_scheme(t)) {
+    t = "Xl\n" + t;
+    --src.start.line;  // the line put in front is none of the text's
   }
-  const bool has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
+  src.has_meta = t.size() >= 6 && t.compare(0, 6, "<META!") == 0;
   if (t.size() < 6)
     Trace::out_text() << "<hsqfile2tbt>[tab2tbt] (Warning) Invalid Argument: String.sub / Bytes.sub" << std::endl;
-  const int64_t text_lines = text::line_ends(t);
-  // Named variables, not a structured binding: the lambdas below take
-  // the body by reference.
-  auto parts = createHsqStruct1(std::move(t), false, &start);
-  std::string body = std::move(std::get<1>(parts));
-  HsqStruct hs = std::move(std::get<2>(parts));
+  src.whole = std::move(t);
+  return src;
+}
+
+// A text cut into its header, read, and its body.
+struct hsq_parts {
+  HsqStruct hs;
+  std::string body;
+  text::place body_at;  // the place of the body's first line
+  size_t lines = 0;     // the body's lines
+};
+
+// The header of the text read (the file scheme and its segments, the META
+// rules) and the body after it.
+hsq_parts split_hsq(hsq_source& src) {
+  const int64_t text_lines = text::line_ends(src.whole);
+  auto parts = createHsqStruct1(std::move(src.whole), false, &src.start);
+  hsq_parts p;
+  p.body = std::move(std::get<1>(parts));
+  p.hs = std::move(std::get<2>(parts));
+  p.lines = static_cast<size_t>(text::line_ends(p.body));
+  p.body_at = {src.start.source, src.start.line + text_lines - static_cast<int64_t>(p.lines)};
+  return p;
+}
+
+// An empty collection of nothing ("()l"): there is no line to read.
+bool empty_of_nothing(const hsq_parts& p) {
+  const scheme& fs = p.hs.file_scheme;
+  return fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
+         Util::trim(p.body).empty();
+}
+
+// Whether the rows may be read in one pass: rows of several values read
+// alike in both forms; the values of a collection of single values stand on
+// one line in the form hsqh.
+bool one_pass_form(const scheme& fs, bool horizontal) {
+  return !horizontal || (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s);
+}
+
+// The table read from rows of single values under META rules of base types,
+// in one pass: the plan of the rules, the rows under it, shaped by the
+// rules; nothing where the plan refuses or a row does not fit it.
+std::optional<Tabment> meta_value_rows(hsq_parts& p) {
+  const scheme& fs = p.hs.file_scheme;
+  return Fast_path::run(flat::meta_plan_of(fs, false, p.hs.dtd, structure_rules(p.hs.dtd)),
+                        [&](const flat::meta_plan& plan) -> std::optional<Tabment> {
+                          std::vector<std::string> names;
+                          for (const std::string& c : Scheme_util::names_s(plan.line.coll_elem())) names.push_back(c);
+                          std::optional<std::vector<Tabment>> rows = Value_util::timed_typing(
+                              [&] { return value_rows_reader(names, plan.types, nullptr, p.lines).read(p.body); });
+                          if (!rows) return Fast_path::give_up;
+                          std::string().swap(p.body);
+                          return flat::shape_meta_rows(plan, std::move(*rows));
+                        });
+}
+
+// The rows read in one pass from rows of values of their own names, typed by
+// look: what the reading level by level gives them after typing (each row's
+// scheme is the tuple of the names, whatever the values); nothing where the
+// plan refuses, a row does not fit it or a cell could not be typed.
+std::optional<Tabment> own_value_rows(hsq_parts& p) {
+  const scheme& fs = p.hs.file_scheme;
+  return Fast_path::run(own_value_columns(fs), [&](const std::vector<std::string>& cols) -> std::optional<Tabment> {
+    cell_typer typer(p.lines, p.hs.dtd);
+    value_rows_reader reader(cols, {}, &typer, p.lines);
+    std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body); });
+    if (!rows || typer.untyped()) return Fast_path::give_up;
+    std::string().swap(p.body);
+    const auto k = static_cast<int64_t>(rows->size());
+    const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
+    // Without an order number in the first column, no number becomes one.
+    if (reader.first_has_onr())
+      return Tab_oper::float2onr_written_t(Coll_t(List, fs.coll_elem(), contents), typer.take_written());
+    return Coll_t_known(List, fs.coll_elem(), contents, reader.facts());
+  });
+}
+
+// The rows read level by level and typed: the values were typed as they were
+// read; only where a text could not be typed then does the typing of the
+// whole Tabment run.
+Tabment rows_by_levels(hsq_parts& p, bool horizontal) {
+  bool untyped = false;
+  Tab_oper::written_cells written;
+  Tabment r = read_levels(p.hs, p.body, horizontal, p.body_at, untyped, written);
+  r = Value_util::timed_typing(
+      [&] { return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r); });
+  return Tab_oper::float2onr_written_t(r, written);
+}
+
+// Whether the file scheme is a collection of mixed values.
+bool mixed_collection(const scheme& fs) {
+  return fs.kind() == scheme_kind::Coll_s &&
+         (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
+          (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));
+}
+
+// The rows read given the structure of the file: a collection of mixed
+// values its values bare, the structures of the META rules, or the sets and
+// bags of the file scheme.
+Tabment structured(Tabment r, const HsqStruct& hs, bool has_meta) {
   const scheme& fs = hs.file_scheme;
-  const auto named = [&](const Tabment& r) {
-    if (n.empty()) return r;
-    const std::string tag = text::drop_last_chars(n, horizontal ? 5 : 4);
-    if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
-    return Tag0(tag, r);
-  };
-  if (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
-      Util::trim(body).empty()) {
-    // An empty collection of nothing ("()l"): no line to read.
-    return named(Coll_t(fs.coll_sym(), Empty_s, Empty_c));
-  }
-  const size_t lines = static_cast<size_t>(text::line_ends(body));
-  const text::place body_at{start.source, start.line + text_lines - static_cast<int64_t>(lines)};
-  // Rows of several values read alike in both forms; the values of a
-  // collection of single values stand on one line in the form hsqh.
-  const bool rows_of_several = fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s;
-  const bool rows_in_one_pass = one_pass && (!horizontal || rows_of_several);
-  if (rows_in_one_pass && has_meta) {
-    const dtd target = structure_rules(hs.dtd);
-    if (const std::optional<flat::meta_plan> plan = flat::meta_plan_of(fs, false, hs.dtd, target)) {
-      std::vector<std::string> names;
-      for (const std::string& c : Scheme_util::names_s(plan->line.coll_elem())) names.push_back(c);
-      std::optional<std::vector<Tabment>> rows = Value_util::timed_typing(
-          [&] { return value_rows_reader(names, plan->types, nullptr, lines).read(body); });
-      if (rows) {
-        std::string().swap(body);
-        return named(flat::shape_meta_rows(*plan, std::move(*rows)));
-      }
-    }
-  }
-  Tabment r;
-  bool read = false;
-  if (rows_in_one_pass && !has_meta) {
-    // Rows of values of their own names, typed by look: what the general
-    // reading gives them after typing (each row's scheme is the tuple of
-    // the names, whatever the values), unless a cell could not be typed.
-    if (const std::optional<std::vector<std::string>> cols = own_value_columns(fs)) {
-      cell_typer typer(lines, hs.dtd);
-      value_rows_reader reader(*cols, {}, &typer, lines);
-      std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(body); });
-      if (rows && !typer.untyped()) {
-        std::string().swap(body);
-        const auto k = static_cast<int64_t>(rows->size());
-        const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
-        // Without an order number in the first column, no number becomes one.
-        if (reader.first_has_onr())
-          r = Tab_oper::float2onr_written_t(Coll_t(List, fs.coll_elem(), contents), typer.take_written());
-        else
-          r = Coll_t_known(List, fs.coll_elem(), contents, reader.facts());
-        read = true;
-      }
-    }
-  }
-  if (!read) {
-    bool untyped = false;
-    Tab_oper::written_cells written;
-    r = read_levels(hs, body, horizontal, body_at, untyped, written);
-    // The values were typed as they were read; only where a text could not
-    // be typed then does the typing of the whole Tabment run.
-    r = Value_util::timed_typing([&] {
-      return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r);
-    });
-    r = Tab_oper::float2onr_written_t(r, written);
-  }
-  const bool mixed = fs.kind() == scheme_kind::Coll_s &&
-                     (fs.coll_elem().kind() == scheme_kind::Mixe_s ||
-                      (fs.coll_elem().kind() == scheme_kind::Inj && fs.coll_elem().inj_name() == "MIXE"));
-  if (mixed && r.kind() == tbt_kind::Coll_t) {
-    // A collection of mixed values: the values read are its elements, each
-    // of its own type (no name of them is MIXE, so a restructuring by names
-    // would find none).
+  if (mixed_collection(fs) && r.kind() == tbt_kind::Coll_t) {
+    // Each value of its own type (no name of them is MIXE, so a
+    // restructuring by names would find none).
     const collsym c = fs.coll_sym();
     const auto bare = [](const Tabment& x) {
       return x.kind() == tbt_kind::Tag0 && x.tag_name() == "MIXE" ? Tabment(x.tag_tbt()) : x;
     };
-    r = Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
-  } else if (has_meta) {
+    return Coll_t(c, Mixe_s, Types_util::tabc_map_cont(bare, c, r.coll_contents()));
+  }
+  if (has_meta) {
     const dtd target = structure_rules(hs.dtd);
     // Rules of a single value ("TABMENT ! WORT") leave nothing to build.
-    if (!target.empty()) r = into_rules(r, hs, target);
-  } else if (Scheme_util::contains_m_or_b_s(fs)) {
-    r = into_scheme(r, fs);
+    return target.empty() ? r : into_rules(r, hs, target);
   }
-  return named(r);
+  if (Scheme_util::contains_m_or_b_s(fs)) return into_scheme(r, fs);
+  return r;
+}
+
+// A file's table is named after the file without its extension.
+Tabment named_after(const std::string& file, bool horizontal, const Tabment& r) {
+  if (file.empty()) return r;
+  const std::string tag = text::drop_last_chars(file, horizontal ? 5 : 4);
+  if (r.kind() == tbt_kind::Tag0) return Tag0(tag, r.tag_tbt());
+  return Tag0(tag, r);
+}
+
+// one_pass: the rows of single values are read in one pass where they can.
+Tabment read_hsq(bool content, const std::string& name, const std::string& given, bool horizontal,
+                 bool one_pass) {
+  hsq_source src = hsq_text(content, name, given, horizontal);
+  hsq_parts p = split_hsq(src);
+  const scheme& fs = p.hs.file_scheme;
+  if (empty_of_nothing(p)) return named_after(src.file, horizontal, Coll_t(fs.coll_sym(), Empty_s, Empty_c));
+  const bool fast = one_pass && one_pass_form(fs, horizontal);
+  if (fast && src.has_meta)
+    if (std::optional<Tabment> t = meta_value_rows(p)) return named_after(src.file, horizontal, *t);
+  Tabment r = Fast_path::or_walk(fast && !src.has_meta ? own_value_rows(p) : Fast_path::give_up,
+                                 [&] { return rows_by_levels(p, horizontal); });
+  return named_after(src.file, horizontal, structured(std::move(r), p.hs, src.has_meta));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
@@ -711,6 +712,59 @@ bool is_inj_list(const node& n, const std::string& name) {
          n.s.inj_name() == name;
 }
 
+// The member of a tuple that takes the level value of scheme sx: the last
+// one whose columns come before the value's first column.
+size_t member_taking(const std::vector<node>& l, const scheme& sx) {
+  const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
+  size_t i = 0;
+  for (; i + 1 < l.size(); ++i) {
+    std::string n;
+    bool found = false;
+    for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
+    // No later member has a column of its own (a list of nothing
+    // ends the row): the value belongs to this one.
+    if (!found) break;
+    if (k < Scheme_util::int_of_colu(n)) break;
+  }
+  return i;
+}
+
+void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth);
+
+// add_into for a collection: an optional value takes the value once, a list
+// of its scheme appends it, a list of lists opens its inner list; otherwise
+// the newest element takes it.
+void add_into_coll(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
+  const size_t n = acc.count();
+  const bool same = generic_equal(sx, acc.s);
+  if (acc.sym == S1) {
+    if (n == 1) {
+      if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
+      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    } else if (n == 0 && same) {
+      acc.members.push_back(build::thaw(x, depth + 1));
+    }
+    return;
+  }
+  if (acc.sym != List) return;
+  const bool list_of_lists = acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
+  if (list_of_lists && n == 1) {
+    if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    return;
+  }
+  if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
+    node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
+    add_into(x, sx, inner, settle, depth + 1);
+    acc.members.push_back(std::move(inner));
+    return;
+  }
+  if (n == 0 || same) {
+    if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+    return;
+  }
+  if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+}
+
 // Adds the level value x (its scheme sx) into acc, in place; the rules of
 // add_hl with the lists held oldest first.
 void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth) {
@@ -724,55 +778,12 @@ void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int de
     return;
   }
   switch (acc.kind) {
-    case kind_t::Tuple: {
-      std::vector<node>& l = acc.members;
-      if (l.empty()) return;
-      const int64_t k = l.size() > 1 ? first_col(Scheme_util::names_s(sx)) : 0;
-      size_t i = 0;
-      for (; i + 1 < l.size(); ++i) {
-        std::string n;
-        bool found = false;
-        for (size_t j = i + 1; j < l.size() && !found; ++j) found = first_name(l[j], n);
-        // No later member has a column of its own (a list of nothing
-        // ends the row): the value belongs to this one.
-        if (!found) break;
-        if (k < Scheme_util::int_of_colu(n)) break;
-      }
-      add_into(x, sx, l[i], settle, depth + 1);
+    case kind_t::Tuple:
+      if (!acc.members.empty()) add_into(x, sx, acc.members[member_taking(acc.members, sx)], settle, depth + 1);
       return;
-    }
-    case kind_t::Coll: {
-      const size_t n = acc.count();
-      const bool same = generic_equal(sx, acc.s);
-      if (acc.sym == S1) {
-        if (n == 1) {
-          if (same) throw Fehler("Ein optionaler Wert darf hoechstens ein Element enthalten ");
-          if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
-        } else if (n == 0 && same) {
-          acc.members.push_back(build::thaw(x, depth + 1));
-        }
-        return;
-      }
-      if (acc.sym != List) return;
-      const bool list_of_lists =
-          acc.s.kind() == scheme_kind::Coll_s && acc.s.coll_sym() == List;
-      if (list_of_lists && n == 1) {
-        if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
-        return;
-      }
-      if (list_of_lists && n == 0 && acc.s.coll_elem().kind() == scheme_kind::Inj) {
-        node inner = build::thaw(Coll_t(List, acc.s.coll_elem(), Empty_c), depth + 1);
-        add_into(x, sx, inner, settle, depth + 1);
-        acc.members.push_back(std::move(inner));
-        return;
-      }
-      if (n == 0 || same) {
-        if (same) build::append(acc, build::thaw(x, depth + 1), settle);
-        return;
-      }
-      if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
+    case kind_t::Coll:
+      add_into_coll(x, sx, acc, settle, depth);
       return;
-    }
     case kind_t::Alt: {
       node& t = acc.members.front();
       if (t.is_empty_leaf()) {
@@ -867,17 +878,21 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
 
 }  // namespace
 
-Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh) {
-  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
-  const scheme& x = c.coll_elem();
-  if (is_coll_coll(x))
-    throw Fehler(
-        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
-        "noch nicht ausgewertet werden");
-  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
-                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
-                             : Coll_t(List, x, Empty_c));
+namespace {
+
+// A level of the rows below the top: its scheme, the column of its key (0:
+// none; a row with an empty key adds nothing at the level), the scheme it
+// occupies in the .tabh form.
+struct row_level {
+  scheme s;
+  int key;
+  scheme s_multi;             // the scheme occupied in the .tabh form
+  bool optional_key = false;  // key is an optional value ("_" starts a row)
+};
+
+// The columns of the column scheme c (its element scheme x): their numbered
+// names and where they start in the scheme line z (r: the reading scheme).
+std::vector<column> columns_of(const scheme& c, const scheme& x, const std::string& z, const scheme& r, bool tabh) {
   const std::vector<std::string> names = Scheme_util::names_s(c);
   const std::vector<std::string> headers = Scheme_util::names_s(r);
   const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -888,14 +903,14 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
     cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
   }
+  return cols;
+}
+
+// The levels below the top of the column scheme c and their keys; a column
+// that keys its level by an optional value is marked in cols.
+std::vector<row_level> levels_of(const scheme& c, std::vector<column>& cols, bool tabh) {
   const int n_levels = coll_cnt(c);
-  struct level {
-    scheme s;
-    int key;
-    scheme s_multi;  // the scheme occupied in the .tabh form
-    bool optional_key = false;  // key is an optional value ("_" starts a row)
-  };
-  std::vector<level> levels;
+  std::vector<row_level> levels;
   for (int l = 2; l <= n_levels; ++l) {
     const scheme s = scheme_hl(l, c);
     // (A row beside a collection of nothing has one name too, and is no
@@ -906,6 +921,14 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     if (k.optional) cols[static_cast<size_t>(k.column - 1)].optional_key = true;
     levels.push_back({s, k.column, multi ? Coll_s(List, s) : s, k.optional});
   }
+  return levels;
+}
+
+// The lines of the body b cut into cells and fed into the table under
+// construction: the first line's cells at the top level, then every line's
+// at each level whose key it holds.
+void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
+              const std::vector<row_level>& levels, node& acc) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -919,7 +942,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
     const std::vector<Tabment> row = cut_row(line, cols, started);
-    for (const level& lv : levels) {
+    for (const row_level& lv : levels) {
       if (lv.key > 0) {
         const auto k = static_cast<size_t>(lv.key - 1);
         if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
@@ -930,6 +953,24 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
     pos += line.size();
     if (pos < b.size()) ++pos;  // the line end
   }
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh) {
+  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = c.coll_elem();
+  if (is_coll_coll(x))
+    throw Fehler(
+        "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
+        "noch nicht ausgewertet werden");
+  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
+                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
+                             : Coll_t(List, x, Empty_c));
+  std::vector<column> cols = columns_of(c, x, z, r, tabh);
+  const std::vector<row_level> levels = levels_of(c, cols, tabh);
+  add_rows(b, c, cols, levels, acc);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
   return Tab_oper::norm_t(build::freeze(acc, false));
@@ -1346,131 +1387,241 @@ Tabment named(const std::string& f, bool h, Tabment t) {
   return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
 }
 
-// one_pass: the forms the one-pass reader takes are read by it.
-Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
+// ------------------------------------------------------------- the reading
+//
+// A table text is read in phases: its text (the file's, trimmed); its
+// header (the META rules, the scheme line and the columns it names); its
+// rows, where they are rows of single values in one pass (without rules, or
+// under rules of base types), otherwise cut into cells level by level and
+// typed; and the rows given the structure of the rules or of the scheme
+// line, and the file's name.
+
+// The text to read and where it comes from.
+struct table_source {
+  std::string whole;  // trimmed, ended by a line end, without carriage returns
+  text::place first;  // the place of the text's first line
+  bool has_meta = false;
+};
+
+// The text of the file f, or the text x given, trimmed.
+table_source table_text_of(const std::string& f, const std::string& x, bool h) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
-  std::string txt = f.empty() ? x : text::file2string(f);
+  table_source src;
+  std::string& txt = src.whole;
+  txt = f.empty() ? x : text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
   // The refusals of the reading name the file (or the text given) and the
   // line: the lines trimmed off count.
-  const text::place first{f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f,
-                          text::line_ends(std::string_view(txt).substr(0, lead)) + 1};
+  src.first = {f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f,
+               text::line_ends(std::string_view(txt).substr(0, lead)) + 1};
   txt.erase(0, lead);
   txt += '\n';
-  const bool has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
+  src.has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
   std::erase(txt, '\r');
-  const table_text parts = split_table_text(txt);
-  const std::string meta = Util::trim(std::string(parts.meta));
-  const std::string line = Util::trim(std::string(parts.line));
-  const text::place scheme_line{
-      first.source, first.line + text::line_ends(std::string_view(txt).substr(0, parts.line.data() - txt.data()))};
-  const dtd d = meta.empty() ? dtd{} : text::meta2ttd(meta);
-  text::check_meta_size(d, std::string(parts.meta), &first);
+  return src;
+}
+
+// The header of a table text, read: the META rules and the scheme line.
+struct table_head {
+  table_text parts;         // views into the text read
+  std::string meta;         // the META content, trimmed
+  std::string line;         // the scheme line, trimmed
+  text::place scheme_line;  // its place
+  bool has_meta = false;
+  dtd d;                    // the META rules
+  dtd target;               // those of structures, the rows are built into
+  scheme s;                 // the scheme line's scheme
+  bool opt_name = false;    // a single optional value
+  bool has_ele = false;     // a top of values
+  scheme r;                 // the scheme the rows are read under
+  std::vector<std::string> headers;  // the names of its columns
+};
+
+// The rules a table text's rows are built into: those that name no value.
+// A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
+dtd rules_of_structures(const dtd& d) {
   dtd target;
-  for (const rule& r : d) {
-    // A column of mixed values ("B ! MIXE") is a value name like "B ! ZAHL".
-    scheme m = mixed_values(r.second);
-    if (!Scheme_util::type_is_value(m)) target.emplace_back(r.first, std::move(m));
+  for (const rule& ru : d) {
+    scheme m = mixed_values(ru.second);
+    if (!Scheme_util::type_is_value(m)) target.emplace_back(ru.first, std::move(m));
   }
-  const scheme s = Scheme_util::get_scheme(line);
-  const bool opt_name = is_opt_name(s);
+  return target;
+}
+
+// The header of the text read, and the columns of its scheme line checked.
+table_head read_head(const table_source& src) {
+  table_head hd;
+  const std::string& txt = src.whole;
+  hd.parts = split_table_text(txt);
+  hd.meta = Util::trim(std::string(hd.parts.meta));
+  hd.line = Util::trim(std::string(hd.parts.line));
+  hd.scheme_line = {src.first.source, src.first.line + text::line_ends(std::string_view(txt).substr(
+                                                           0, hd.parts.line.data() - txt.data()))};
+  hd.has_meta = src.has_meta;
+  hd.d = hd.meta.empty() ? dtd{} : text::meta2ttd(hd.meta);
+  text::check_meta_size(hd.d, std::string(hd.parts.meta), &src.first);
+  hd.target = rules_of_structures(hd.d);
+  hd.s = Scheme_util::get_scheme(hd.line);
+  hd.opt_name = is_opt_name(hd.s);
   // A top of values: a tuple of values, or, under META rules, one value
   // (the header of a table of rows names a collection).
-  const bool has_ele = !opt_name && (!Scheme_util::ele_comps_s(s).empty() ||
-                                     (has_meta && s.kind() == scheme_kind::Inj));
-  const scheme r = reading_scheme(s);
-  const std::vector<std::string> headers = Scheme_util::names_s(r);
-  (void)text::column_starts(line, headers, &scheme_line);
+  hd.has_ele = !hd.opt_name && (!Scheme_util::ele_comps_s(hd.s).empty() ||
+                                (hd.has_meta && hd.s.kind() == scheme_kind::Inj));
+  hd.r = reading_scheme(hd.s);
+  hd.headers = Scheme_util::names_s(hd.r);
+  (void)text::column_starts(hd.line, hd.headers, &hd.scheme_line);
+  return hd;
+}
 
-  // The commonest form, without META rules, in one pass.
-  if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
+// Whether the rows are a collection of rows (no single optional value, no
+// top of values), the form the one-pass readers take.
+bool rows_form(const table_head& hd) { return !hd.opt_name && !hd.has_ele; }
+
+// The plan of the commonest form, without META rules, in one pass: the
+// scheme line's scheme, where the one-pass reader takes it.
+std::optional<scheme> plain_rows_plan(const table_head& hd, bool h) {
+  if (hd.has_meta || !rows_form(hd) || !flat::takes(hd.s, h)) return Fast_path::give_up;
+  return hd.s;
+}
+
+// The rows of the commonest form read in one pass, given the collection
+// symbols of the scheme; nothing where the one-pass reader gives up.
+std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h) {
+  return Fast_path::run(plain_rows_plan(hd, h), [&](const scheme& s) -> std::optional<Tabment> {
     bool symbol_given = false;
-    if (std::optional<Tabment> rows = flat::read(s, line, parts.body, &symbol_given)) {
-      txt = std::string();
-      return named(f, h, symbol_given ? std::move(*rows) : with_symbols(r, std::move(*rows)));
-    }
-  }
-  // The same form under META rules that type each column by a base type;
-  // whatever it does not answer, or fails on, the general reader answers.
-  if (one_pass && has_meta && !opt_name && !has_ele) {
-    if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
-      std::optional<Tabment> t;
-      try {
-        t = flat::read_meta(*p, line, parts.body, &txt);
-      } catch (const Velk::Exn&) {
-        // Once the text is let go, the failure is the reading's own.
-        if (txt.empty()) throw;
-      }
-      if (t) return named(f, h, std::move(*t));
-    }
-  }
+    std::optional<Tabment> rows = flat::read(s, hd.line, hd.parts.body, &symbol_given);
+    if (!rows) return Fast_path::give_up;
+    src.whole = std::string();
+    return symbol_given ? std::move(*rows) : with_symbols(hd.r, std::move(*rows));
+  });
+}
 
+// The plan of the same form under META rules that type each column by a
+// base type.
+std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
+  if (!hd.has_meta || !rows_form(hd)) return Fast_path::give_up;
+  return flat::meta_plan_of(hd.s, h, hd.d, hd.target);
+}
+
+// The table read in one pass under that plan; nothing where the one-pass
+// reader gives up, or fails while it still holds the text: the general
+// reader then answers (or reports the failure).
+std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h) {
+  return Fast_path::run(meta_rows_plan(hd, h), [&](const flat::meta_plan& p) -> std::optional<Tabment> {
+    try {
+      return flat::read_meta(p, hd.line, hd.parts.body, &src.whole);
+    } catch (const Velk::Exn&) {
+      // Once the text is let go, the failure is the reading's own.
+      if (src.whole.empty()) throw;
+    }
+    return Fast_path::give_up;
+  });
+}
+
+// The rows of the table cut into cells and fed level by level into the table
+// under construction, the column numbers taken off; under META rules the
+// cells of unnamed values are typed by their names first.
+Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
   // The cells are told apart by column numbers of three digits.
-  if (headers.size() > 999)
-    throw Fehler(text::refusal(&scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + headers[999] + ")"));
-  Tabment t = tab2tbt0(meta, line, std::string(parts.body), r, h);
-  txt = std::string();
-  if (has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
-  t = Maketbt::ohne3_t(t);
-  bool built = false;
-  if (has_meta) {
-    t = fix_el_type(t, d);
-    // A top of values (a tuple or one value) is one row: exactly one, as
-    // without rules; the rules then build the row itself.
-    if (has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
-      throw Fehler("tab lesen");
-    std::optional<Tabment> mixed = mixed_table(t, target);
-    std::optional<Tabment> placed;
-    if (!mixed && !target.empty() && tag_by_place(s) && !Scheme_util::recursive_dtd(target)) {
-      // The rows are read as the one element of a list: the table, or the
-      // list of the one row of a top of values.
-      const auto one = [](const Tabment& x) -> const Tabment* {
-        if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
-        return &x.coll_contents().one();
-      };
-      const Tabment* table = one(t);
-      if (table && has_ele) table = one(*table);
-      if (table) placed = tagged_by_place(*table, Scheme_util::type_n("TABMENT", target), target, 0);
-    }
-    if (mixed) {
-      t = std::move(*mixed);
-    } else if (placed) {
-      t = std::move(*placed);
-      built = has_ele;
-    } else if (!target.empty()) {
-      t = Stroke::stroke(t, Stroke::empty_par(), target);
-      built = has_ele && t.kind() != tbt_kind::Coll_t;
-    }
-  } else {
-    // Typed in one walk over the cells as read, so that an order number of
-    // a first column keeps its cell's text.
-    t = Value_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
-    if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
-    const tabc& k = t.coll_contents();
-    if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
-    else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
-    t = with_symbols(r, t);
+  if (hd.headers.size() > 999)
+    throw Fehler(text::refusal(&hd.scheme_line,
+                               "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")"));
+  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h);
+  src.whole = std::string();
+  if (hd.has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
+  return Maketbt::ohne3_t(t);
+}
+
+// The rows read tagged by the rules place by place, where their names cannot
+// rebuild them (tag_by_place); nothing where the places do not follow the
+// rules. The rows are read as the one element of a list: the table, or the
+// list of the one row of a top of values.
+std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
+  if (hd.target.empty() || !tag_by_place(hd.s) || Scheme_util::recursive_dtd(hd.target)) return std::nullopt;
+  const auto one = [](const Tabment& x) -> const Tabment* {
+    if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
+    return &x.coll_contents().one();
+  };
+  const Tabment* table = one(t);
+  if (table && hd.has_ele) table = one(*table);
+  if (!table) return std::nullopt;
+  return tagged_by_place(*table, Scheme_util::type_n("TABMENT", hd.target), hd.target, 0);
+}
+
+// The rows read under META rules given the rules' structure: a table of mixed
+// values, the rows tagged place by place, or restructured by their names.
+// built: the one row of a top of values is built (no longer in its list).
+Tabment built_by_rules(Tabment t, const table_head& hd, bool& built) {
+  t = fix_el_type(t, hd.d);
+  // A top of values (a tuple or one value) is one row: exactly one, as
+  // without rules; the rules then build the row itself.
+  if (hd.has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
+    throw Fehler("tab lesen");
+  if (std::optional<Tabment> mixed = mixed_table(t, hd.target)) return std::move(*mixed);
+  if (std::optional<Tabment> placed = placed_rows(t, hd)) {
+    built = hd.has_ele;
+    return std::move(*placed);
   }
-  if (opt_name) {
+  if (hd.target.empty()) return t;
+  t = Stroke::stroke(t, Stroke::empty_par(), hd.target);
+  built = hd.has_ele && t.kind() != tbt_kind::Coll_t;
+  return t;
+}
+
+// The rows read without META rules, typed in one walk over the cells as read
+// (so that an order number of a first column keeps its cell's text), taken
+// out of the list that holds them and given the symbols of the scheme.
+Tabment typed_by_scheme(Tabment t, const table_head& hd) {
+  t = Value_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
+  if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
+  const tabc& k = t.coll_contents();
+  if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
+  else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
+  return with_symbols(hd.r, t);
+}
+
+// The table of a header that is no collection of rows: a single optional
+// value becomes an optional value of its first row; a top of values not yet
+// built, its one row.
+Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
+  if (hd.opt_name) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
         t.coll_contents().kind() == tabc_kind::Tree_c) {
       Trace::out_text() << Types_print::pptbt(t) << std::endl;
       throw Fehler("yyyy");
     }
     const tabc& k = t.coll_contents();
-    t = k.kind() == tabc_kind::Empty_c
-            ? Coll_t(S1, t.coll_scheme(), Empty_c)
-            : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
-  } else if (has_ele && !built) {
-    if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c)
-      throw Fehler("tab lesen");
-    t = Tabment(t.coll_contents().one());
-    // One value is read as the one row of a list of its values.
-    if (s.kind() == scheme_kind::Inj && t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == tabc_kind::One_c)
-      t = Tabment(t.coll_contents().one());
+    return k.kind() == tabc_kind::Empty_c ? Coll_t(S1, t.coll_scheme(), Empty_c)
+                                          : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
   }
-  return named(f, h, t);
+  if (!hd.has_ele || built) return t;
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) throw Fehler("tab lesen");
+  t = Tabment(t.coll_contents().one());
+  // One value is read as the one row of a list of its values.
+  if (hd.s.kind() == scheme_kind::Inj && t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == tabc_kind::One_c)
+    t = Tabment(t.coll_contents().one());
+  return t;
+}
+
+// The table read by the general reader: the cells level by level, typed and
+// built by the rules or the scheme, shaped at its top.
+Tabment read_general(table_source& src, const table_head& hd, bool h) {
+  Tabment t = cells_by_levels(src, hd, h);
+  bool built = false;
+  t = hd.has_meta ? built_by_rules(std::move(t), hd, built) : typed_by_scheme(std::move(t), hd);
+  return top_shaped(std::move(t), hd, built);
+}
+
+// one_pass: the forms the one-pass reader takes are read by it.
+Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
+  table_source src = table_text_of(f, x, h);
+  const table_head hd = read_head(src);
+  if (one_pass) {
+    std::optional<Tabment> fast = hd.has_meta ? meta_rows(src, hd, h) : plain_rows(src, hd, h);
+    if (fast) return named(f, h, std::move(*fast));
+  }
+  return named(f, h, read_general(src, hd, h));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
 #include "core/scheme/scheme_comp.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
@@ -235,6 +236,193 @@ void refuse_collections_of_collections(const std::string& head, bool tabh) {
                form + " zeigt sie mit meta no)");
 }
 
+// ------------------------------------------------------ the table text
+//
+// A table is written in phases: the table to write (its names as the mode
+// shows them); its rows, where they are rows of single values under grouping
+// tags as they are (a plan and a pass over them), otherwise without inner
+// tags (the general walk), and their rules; the rules checked as the mode
+// needs them; the columns laid out and the header line; and the text of the
+// mode, with the body written behind the rest.
+
+// The rows of the table to write and the rules that describe them.
+struct table_rows {
+  Tabment work;   // the table without its inner tags
+  Tabment flat;   // the same, untagged: what the rows are written from
+  bool value_rows = false;  // every element is one row of single values
+  dtd sd;         // the rules of the table
+  // The values of the rows of single values, gathered for measuring and
+  // writing, where they are in the order they are written.
+  std::optional<value_cells> cells;
+};
+
+// The plan of the rows of single values: the rows under the table's
+// grouping tags, where they are a collection of rows.
+std::optional<const Tabment*> value_rows_plan(const Tabment& t) {
+  const Tabment* rows = rows_under_tags(t);
+  if (rows == nullptr) return Fast_path::give_up;
+  return rows;
+}
+
+// The rows of single values, without their grouping tags: one walk checks
+// them and gathers their values; nothing where a row is no row of single
+// values. What omit_inner_tags_t makes of such rows: the collection without
+// those tags, its elements as they are, the scheme of its first row, and its
+// contents built again by both of its walks where that changes their form or
+// order (a list with a set or bag symbol becomes a tree, a tree is built
+// anew). A list keeps its rows: nothing walks them here. Nor is a set's tree
+// built anew when it was built as a set: its elements differ from each
+// other, so a new tree of them holds them in the same order (equal elements
+// of a bag could change places, and a set symbol over a bag's tree loses
+// them).
+std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t, bool tabh) {
+  table_rows out;
+  out.cells = gather_value_rows(*rows, gathered_cells_at_most);
+  if (!out.cells && !rows_of_single_values(*rows)) return Fast_path::give_up;
+  const collsym sym = rows->coll_sym();
+  const auto same = [](const Tabment& x) { return x; };
+  const tabc walked = contents_keep_form(sym, rows->coll_contents())
+                          ? rows->coll_contents()
+                          : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+  const bool kept = walked.kind() == tabc_kind::One_c ||
+                    (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
+                    (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set);
+  const scheme& cs = rows->coll_scheme();
+  const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
+  out.work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
+  // Contents built anew may hold the rows in another order.
+  if (!kept || !contents_keep_form(sym, rows->coll_contents())) out.cells.reset();
+  out.flat = out.work;
+  out.value_rows = true;
+  check_column_count(first_row_only(out.flat), tabh);
+  out.sd = dtd_of_value_rows(t, *rows);
+  return out;
+}
+
+// The rows of any table: its inner tags omitted. The META block gives the
+// rules the reader builds the table back by: a part they do not describe
+// would not read back. Its cells are typed by the rules: a value of another
+// kind would read back converted. (Rows of single values hold one kind per
+// column.)
+table_rows rows_walked(const Tabment& t, const std::string& meta, bool tabh) {
+  table_rows out;
+  dtd rules = Scheme_util::dtd_t(t, true);
+  if (meta == "both") unless_noted([&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
+  if (meta == "both") unless_noted([&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
+  Tab_oper::oper_ctx ctx;
+  out.work = Tab_oper::omit_inner_tags_t(ctx, t);
+  out.flat = Tab_oper::untag01_t(out.work);
+  out.cells = gather_value_rows(out.flat, gathered_cells_at_most);
+  out.value_rows = out.cells.has_value() || rows_of_single_values(out.flat);
+  // The columns are counted before the rules are worked out, which takes
+  // long for very many columns.
+  check_column_count(out.value_rows ? first_row_only(out.flat) : out.work, tabh);
+  out.sd = out.value_rows ? dtd_of_value_rows(t, out.flat) : std::move(rules);
+  return out;
+}
+
+// The rules checked as the mode needs them: every mode that shows the names
+// says what a name is; the forms that are saved as files write only rows
+// that read back (an answer is written all the same, marked: see
+// Unsaveable_notes).
+void check_rules(const Tabment& t, const dtd& sd, const std::string& meta, bool tabh) {
+  const char* form = tabh ? "tabh" : "tab";
+  if (meta == "normal" || meta == "both" || meta == "only") {
+    Maketbt::refuse_type_names(t, sd, form);
+    refuse_empty_elements(sd, form);
+  }
+  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_elements_without_values(t, sd, form); });
+  if (meta == "both") check_meta_readable(sd, form);
+  if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
+  if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
+}
+
+// The columns of the table laid out: the header line and what the body is
+// written from.
+struct table_layout {
+  std::string head;
+  colu_table ct;
+  Tabment tagged;  // the column-tagged table, for a body of other rows
+  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
+};
+
+// ws: the scheme of the rows.
+void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool tabh) {
+  using body_kind = table_layout::body_kind;
+  if (ws.kind() == scheme_kind::Empty_s) {
+    lay.head = "()";
+  } else if (contains_empty_coll_s(ws) && Scheme_util::names_s(ws).empty()) {
+    // A table without a single column (a collection of nothing, or
+    // collections of such) has no rows to show: its scheme says it all.
+    // Where some collection of nothing stands beside columns ("A,F,B l"
+    // with F ! ()l), the rows are written, the collection of nothing
+    // without a cell of its own.
+    lay.head = Scheme_util::string_of_scheme(ws);
+  } else if (rows.value_rows) {
+    // Every element is one row of single values: the rows come out the
+    // same from the Tabment itself as from its column-tagged copy, which
+    // is then only measured, not built.
+    const Tabment& flat = rows.flat;
+    colu_tab(lay.ct, tabh, first_row_only(flat), true, &flat, rows.cells ? &*rows.cells : nullptr);
+    lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
+    const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
+    lay.body = one_cell ? body_kind::one_cell : body_kind::value_rows;
+  } else {
+    lay.tagged = colu_tab(lay.ct, tabh, rows.work);
+    lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
+    lay.body = body_kind::tagged;
+  }
+}
+
+// The body, the bulk of the answer, written behind the rest of the text.
+void write_body(std::string& out, table_layout& lay, const table_rows& rows, bool tabh) {
+  using body_kind = table_layout::body_kind;
+  switch (lay.body) {
+    case body_kind::none:
+      return;
+    case body_kind::value_rows:
+      if (rows.cells) append_value_cells(out, lay.ct, *rows.cells);
+      else append_rows_of_values(out, lay.ct, rows.flat);
+      return;
+    case body_kind::one_cell:
+      append_tabstr(out, lay.ct, tabh, rows.flat);
+      return;
+    case body_kind::tagged:
+      append_tabstr(out, lay.ct, tabh, lay.tagged);
+      return;
+  }
+}
+
+// The text of the mode: the rules, the header line and the body as the mode
+// shows them.
+std::string text_of_mode(const std::string& meta, table_layout& lay, const table_rows& rows, bool tabh) {
+  if (meta == "normal" || meta == "both") {
+    const std::string meta_text = Util::trim(dtd2str(rows.sd));
+    std::string out = meta == "both" ? "<META!\n" + meta_text + "\n!META>\n" + lay.head + "\n\n" : lay.head + "\n\n";
+    write_body(out, lay, rows, tabh);
+    return out;
+  }
+  std::string out = meta == "no" ? "\n\n" : "";
+  // Every mode writes the body, and fails where it fails.
+  write_body(out, lay, rows, tabh);
+  const std::string meta_text = Util::trim(dtd2str(rows.sd));
+  if (meta == "no") return out;
+  if (meta == "only") return meta_text + "\n\n";
+  return "FEHLER tab_of_tabment";
+}
+
+// The table as the mode shows its names: a name kept by the table and one of
+// its columns has one rule; without META the header alone names the
+// columns.
+Tabment table_to_write(const Tabment& table, const std::string& meta, bool tabh) {
+  // A file of the table text types a column of mixed values by the look of
+  // each cell: a tuple among them has no cell.
+  if (meta == "both" || meta == "normal")
+    unless_noted([&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
+  const Tabment named = Maketbt::without_name_of_a_column(table);
+  return meta == "normal" ? names_on_values(named) : named;
+}
+
 std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   // With its META rules the table is the file form: every digit of its
   // decimals.
@@ -244,142 +432,42 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
   const Quoted_texts quoted(meta == "both" ? quoting::all_needed
                             : meta == "normal" ? quoting::where_lost
                                                : quoting::none);
-  // A file of the table text types a column of mixed values by the look of
-  // each cell: a tuple among them has no cell.
-  if (meta == "both" || meta == "normal")
-    unless_noted([&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
-  // A name kept by the table and one of its columns has one rule; without
-  // META the header alone names the columns.
-  const Tabment named = Maketbt::without_name_of_a_column(table);
-  const Tabment t = meta == "normal" ? names_on_values(named) : named;
-  Tabment work;
-  Tabment flat;
-  bool value_rows = false;
-  dtd sd;
-  // The values of the rows, where they are rows of single values: one walk
-  // checks them and gathers their values for measuring and writing.
-  std::optional<value_cells> cells;
-  const Tabment* rows = rows_under_tags(t);
-  if (rows != nullptr) {
-    cells = gather_value_rows(*rows, gathered_cells_at_most);
-    if (!cells && !rows_of_single_values(*rows)) rows = nullptr;
+  const Tabment t = table_to_write(table, meta, tabh);
+  const table_rows rows = Fast_path::or_walk(
+      Fast_path::run(value_rows_plan(t), [&](const Tabment* r) { return value_rows_pass(r, t, tabh); }),
+      [&] { return rows_walked(t, meta, tabh); });
+  const scheme ws = Tab_tree::type_t(rows.work);
+  check_rules(t, rows.sd, meta, tabh);
+  table_layout lay;
+  lay_out(lay, rows, ws, tabh);
+  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_collections_of_collections(lay.head, tabh); });
+  return text_of_mode(meta, lay, rows, tabh);
+}
+
+}  // namespace
+
+namespace {
+
+// The failure of a table whose columns could not be laid out. The columns
+// are counted by the rules (one per name): a name that tags a value at one
+// place and a structure at another leaves the table without the columns its
+// rows need. Said so, where it is that: there is no text, so this is the
+// answer's failure, not its mark. Otherwise no width helps either: the
+// parts have no layout side by side (an optional record beside a record in
+// a record).
+[[noreturn]] void refuse_no_columns(const Tabment& t, bool tabh) {
+  const Unsaveable_pause no_text;
+  const std::string form = tabh ? "tabh" : "tab";
+  refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
+  std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+  if (what.size() > 200) {
+    size_t n = 200;
+    while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+    what = what.substr(0, n) + " ...";
   }
-  if (rows != nullptr) {
-    // What omit_inner_tags_t makes of rows of single values under grouping
-    // tags: the collection without those tags, its elements as they are,
-    // the scheme of its first row, and its contents built again by both of
-    // its walks where that changes their form or order (a list with a set
-    // or bag symbol becomes a tree, a tree is built anew). A list keeps its
-    // rows: nothing walks them here. Nor is a set's tree built anew when it
-    // was built as a set: its elements differ from each other, so a new
-    // tree of them holds them in the same order (equal elements of a bag
-    // could change places, and a set symbol over a bag's tree loses them).
-    const collsym sym = rows->coll_sym();
-    const auto same = [](const Tabment& x) { return x; };
-    const tabc walked = contents_keep_form(sym, rows->coll_contents())
-                            ? rows->coll_contents()
-                            : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
-    const bool kept = walked.kind() == tabc_kind::One_c ||
-                      (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
-                      (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set);
-    const scheme& cs = rows->coll_scheme();
-    const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
-    work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
-    // Contents built anew may hold the rows in another order.
-    if (!kept || !contents_keep_form(sym, rows->coll_contents())) cells.reset();
-    flat = work;
-    value_rows = true;
-    check_column_count(first_row_only(flat), tabh);
-    sd = dtd_of_value_rows(t, *rows);
-  } else {
-    // The META block gives the rules the reader builds the table back by:
-    // a part they do not describe would not read back.
-    dtd rules = Scheme_util::dtd_t(t, true);
-    if (meta == "both") unless_noted([&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
-    // Its cells are typed by the rules: a value of another kind would read
-    // back converted. (Rows of single values hold one kind per column.)
-    if (meta == "both") unless_noted([&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
-    Tab_oper::oper_ctx ctx;
-    work = Tab_oper::omit_inner_tags_t(ctx, t);
-    flat = Tab_oper::untag01_t(work);
-    cells = gather_value_rows(flat, gathered_cells_at_most);
-    value_rows = cells.has_value() || rows_of_single_values(flat);
-    // The columns are counted before the rules are worked out, which takes
-    // long for very many columns.
-    check_column_count(value_rows ? first_row_only(flat) : work, tabh);
-    sd = value_rows ? dtd_of_value_rows(t, flat) : std::move(rules);
-  }
-  const scheme ws = Tab_tree::type_t(work);
-  // Every mode that shows the names says what a name is.
-  if (meta == "normal" || meta == "both" || meta == "only") {
-    Maketbt::refuse_type_names(t, sd, tabh ? "tabh" : "tab");
-    refuse_empty_elements(sd, tabh ? "tabh" : "tab");
-  }
-  // The forms that are saved as files write only rows that read back (an
-  // answer is written all the same, marked: see Unsaveable_notes).
-  if (meta == "normal" || meta == "both")
-    unless_noted([&] { refuse_elements_without_values(t, sd, tabh ? "tabh" : "tab"); });
-  if (meta == "both") check_meta_readable(sd, tabh ? "tabh" : "tab");
-  if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
-  if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
-  std::string head;
-  colu_table ct;
-  Tabment tagged;
-  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
-  if (ws.kind() == scheme_kind::Empty_s) {
-    head = "()";
-  } else if (contains_empty_coll_s(ws) && Scheme_util::names_s(ws).empty()) {
-    // A table without a single column (a collection of nothing, or
-    // collections of such) has no rows to show: its scheme says it all.
-    // Where some collection of nothing stands beside columns ("A,F,B l"
-    // with F ! ()l), the rows are written, the collection of nothing
-    // without a cell of its own.
-    head = Scheme_util::string_of_scheme(ws);
-  } else if (value_rows) {
-    // Every element is one row of single values: the rows come out the
-    // same from the Tabment itself as from its column-tagged copy, which
-    // is then only measured, not built.
-    colu_tab(ct, tabh, first_row_only(flat), true, &flat, cells ? &*cells : nullptr);
-    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-    const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
-    body = one_cell ? body_kind::one_cell : body_kind::value_rows;
-  } else {
-    tagged = colu_tab(ct, tabh, work);
-    head = open_tag2(ct, Tab_oper::colu_scheme1(1, ws));
-    body = body_kind::tagged;
-  }
-  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_collections_of_collections(head, tabh); });
-  // The body is the bulk of the answer: it is written behind the rest, in
-  // the one text.
-  const auto write_body = [&](std::string& out) {
-    switch (body) {
-      case body_kind::none:
-        return;
-      case body_kind::value_rows:
-        if (cells) append_value_cells(out, ct, *cells);
-        else append_rows_of_values(out, ct, flat);
-        return;
-      case body_kind::one_cell:
-        append_tabstr(out, ct, tabh, flat);
-        return;
-      case body_kind::tagged:
-        append_tabstr(out, ct, tabh, tagged);
-        return;
-    }
-  };
-  if (meta == "normal" || meta == "both") {
-    const std::string meta_text = Util::trim(dtd2str(sd));
-    std::string out = meta == "both" ? "<META!\n" + meta_text + "\n!META>\n" + head + "\n\n" : head + "\n\n";
-    write_body(out);
-    return out;
-  }
-  std::string out = meta == "no" ? "\n\n" : "";
-  // Every mode writes the body, and fails where it fails.
-  write_body(out);
-  const std::string meta_text = Util::trim(dtd2str(sd));
-  if (meta == "no") return out;
-  if (meta == "only") return meta_text + "\n\n";
-  return "FEHLER tab_of_tabment";
+  throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+               " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
+               "schreiben sie");
 }
 
 }  // namespace
@@ -392,24 +480,7 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
   } catch (const Velk::Stack_overflow&) {
     throw;
   } catch (const Velk::Exn&) {
-    // The columns are counted by the rules (one per name): a name that
-    // tags a value at one place and a structure at another leaves the
-    // table without the columns its rows need. Said so, where it is that:
-    // there is no text, so this is the answer's failure, not its mark.
-    const Unsaveable_pause no_text;
-    const std::string form = tabh ? "tabh" : "tab";
-    refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
-    // Otherwise no width helps either: the parts have no layout side by
-    // side (an optional record beside a record in a record).
-    std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
-    if (what.size() > 200) {
-      size_t n = 200;
-      while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
-      what = what.substr(0, n) + " ...";
-    }
-    throw Fehler("Die Form " + form + " kann die Tabelle " + what +
-                 " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
-                 "schreiben sie");
+    refuse_no_columns(t, tabh);
   }
 }
 
