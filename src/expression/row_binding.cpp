@@ -225,11 +225,14 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
   if (parts.empty()) return false;
   // A row that matches a known form is a row of cells.
   const plan* p = nullptr;
-  for (const plan& q : plans_)
-    if (matches(q, row)) {
-      p = &q;
-      break;
-    }
+  if (one_form_ && plans_.size() == 1 && parts.size() == plans_.front().form.size())
+    p = &plans_.front();
+  else
+    for (const plan& q : plans_)
+      if (matches(q, row)) {
+        p = &q;
+        break;
+      }
   if (p == nullptr) {
     for (const Tabment& x : parts)
       if (!cell(x)) return false;

@@ -72,6 +72,11 @@ class Row_binding {
   Row_binding(const Row_binding&) = delete;
   Row_binding& operator=(const Row_binding&) = delete;
 
+  // Every row met afterwards has the form of the first (its collection
+  // knows coll_facts::one_form): rows are not compared with the form
+  // learned.
+  void rows_of_one_form() { one_form_ = true; }
+
   // The expression has a form this binding evaluates.
   bool usable() const { return usable_; }
   // The binding as the expression came (every name reference kept).
@@ -143,6 +148,7 @@ class Row_binding {
   const Syntax::ex e_;  // kept alive: the leaves point into it
   bool usable_ = false;
   const bool tagged_tuples_;
+  bool one_form_ = false;
   leaf_program program_;
   std::vector<Syntax::ex> leaf_ex_;            // the name references, in leaf order
   std::vector<const Types::Tabment*> given_;  // their currents as they came

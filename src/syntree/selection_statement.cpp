@@ -289,7 +289,8 @@ class Walker {
   // condition reads data inside such a tuple the row is left to truth.
   class Cells {
    public:
-    Cells(Walker& w, const ex& b, nref elem) {
+    // coll: the collection whose elements are tested.
+    Cells(Walker& w, const ex& b, nref elem, const Tabment& coll) {
       if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st) return;
       const annot_sel& a = w.marks(elem);
       marked_ = a.sdoes_change_expr || a.sfollow_change_expr;
@@ -316,6 +317,7 @@ class Walker {
       }
       rows_.emplace(w.env_, w.d_, w.open_, w.memo_, b, true);
       usable_ = rows_->usable();
+      if (coll.coll_knows(coll_facts::one_form)) rows_->rows_of_one_form();
       if (usable_) rows_->given(given_);
     }
 
@@ -413,7 +415,7 @@ class Walker {
     Ordered_cont::builder kept(c, !a.sfollow_sel_level && kept_ascending(x));
     bool changed = false;
     std::optional<Cells> cells;
-    if (!a.sfollow_sel_level) cells.emplace(*this, b, elem);
+    if (!a.sfollow_sel_level) cells.emplace(*this, b, elem, x);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           bool h = false;
@@ -463,7 +465,7 @@ class Walker {
     const collsym c = x.coll_sym();
     Ordered_cont::builder kept(c, kept_ascending(x));
     bool changed = false;
-    Cells cells(*this, b, elem);
+    Cells cells(*this, b, elem, x);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           bool h = false;

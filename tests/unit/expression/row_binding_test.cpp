@@ -104,7 +104,9 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
       const std::string at = std::string(program) + " at " + Types_print::pptbt(r, true);
       Row_binding::leaves l0, l1, l2;
       const bool taken = rb.at_row(r, l0);
-      if (all_rows) ASSERT_TRUE(taken) << at;
+      if (all_rows) {
+        ASSERT_TRUE(taken) << at;
+      }
       if (!taken) continue;
       const ex b0 = occupy_ex(en, rules, open, e, r);
       EXPECT_EQ(outcome([&] { return rb.value(l0); }), outcome([&] { return Expression::val_ex(en, b0); }))

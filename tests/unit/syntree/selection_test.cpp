@@ -234,7 +234,12 @@ TEST(SelectionCells, RowsWithATaggedTupleOfValues) {
       {"sel ZAHL > 5", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
       {"sel- ZAHL = 1", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
   };
-  for (const auto& [line, want] : cases) EXPECT_EQ(select(t, line), want) << line;
+  // Known to be of one form, the rows are not compared with the first.
+  const Tabment known = Coll_t_known(List, t.coll_scheme(), t.coll_contents(), coll_facts::one_form);
+  for (const auto& [line, want] : cases) {
+    EXPECT_EQ(select(t, line), want) << line;
+    EXPECT_EQ(select(known, line), want) << line;
+  }
 }
 
 }  // namespace
