@@ -27,17 +27,44 @@ constexpr size_t max_plans = 8;
 
 bool is_generator(oper2 op) { return op == Op3_zufall || op == Op3_bisschritt || op == Op2_bis; }
 
-// A part of a row of cells: a value, or a tag over a value.
-bool cell(const Tabment& x) {
-  return x.kind() == tbt_kind::El_tab ||
-         (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+// The most values of a tagged tuple that a row's form holds.
+constexpr size_t max_tuple_part = 16;
+
+// A tuple of values only.
+bool value_tuple(const Tabment& x) {
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  const auto& m = x.tuple();
+  if (m.size() == 0 || m.size() > max_tuple_part) return false;
+  for (const Tabment& v : m)
+    if (v.kind() != tbt_kind::El_tab) return false;
+  return true;
 }
 
 }  // namespace
 
+// A part of a row of cells: a value, a tag over a value or, where the
+// binding takes them, a tag over a tuple of values.
+bool Row_binding::cell(const Tabment& x) const {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  if (x.kind() != tbt_kind::Tag0) return false;
+  const Tabment& v = x.tag_tbt();
+  return v.kind() == tbt_kind::El_tab || (tagged_tuples_ && value_tuple(v));
+}
+
+// The value under a part's tag has the form f.
+bool Row_binding::same_form(const part_form& f, const Tabment& v) {
+  if (!f.tuple) return v.kind() == tbt_kind::El_tab && v.el().kind() == f.kind;
+  if (v.kind() != tbt_kind::Tuple_t) return false;
+  const auto& m = v.tuple();
+  if (m.size() != f.inner.size()) return false;
+  for (size_t j = 0; j < m.size(); ++j)
+    if (m[j].kind() != tbt_kind::El_tab || m[j].el().kind() != f.inner[j]) return false;
+  return true;
+}
+
 Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& o, Bind_memo& memo,
-                         const ex& e)
-    : env_(env), d_(d), o_(o), memo_(memo), e_(e) {
+                         const ex& e, bool tagged_tuples)
+    : env_(env), d_(d), o_(o), memo_(memo), e_(e), tagged_tuples_(tagged_tuples) {
   usable_ = d_.has_value() && compile(e_, 1);
   if (!usable_) return;
   for (const ex& x : leaf_ex_) {
@@ -92,9 +119,7 @@ bool Row_binding::matches(const plan& p, const Tabment& row) const {
     const Tabment& x = parts[i];
     const part_form& f = p.form[i];
     if (f.tagged) {
-      if (x.kind() != tbt_kind::Tag0) return false;
-      const Tabment& v = x.tag_tbt();
-      if (v.kind() != tbt_kind::El_tab || v.el().kind() != f.kind) return false;
+      if (x.kind() != tbt_kind::Tag0 || !same_form(f, x.tag_tbt())) return false;
       const std::string& n = x.tag_name();
       if (&n != f.name_at && n != f.name) return false;
     } else if (x.kind() != tbt_kind::El_tab || x.el().kind() != f.kind) {
@@ -136,7 +161,12 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
       f.name_at = &x.tag_name();
       f.name = x.tag_name();
     }
-    f.kind = (f.tagged ? x.tag_tbt() : x).el().kind();
+    const Tabment& v = f.tagged ? x.tag_tbt() : x;
+    f.tuple = v.kind() == tbt_kind::Tuple_t;
+    if (f.tuple)
+      for (const Tabment& m : v.tuple()) f.inner.push_back(m.el().kind());
+    else
+      f.kind = v.el().kind();
     p.form.push_back(std::move(f));
   }
   const size_t n = leaf_ex_.size();
@@ -180,7 +210,8 @@ void Row_binding::find_places(const Tabment& row, plan& p) {
         throw;
       }
       o_.pop_back();
-      // At a value the search binds the value itself or nothing.
+      // At a value the search binds the value itself or nothing; one that
+      // lands inside a tagged tuple leaves the form to the ordinary way.
       p.usable = v.has_value() && v->where != at::Value;
       if (p.usable) p.value[i][k] = *v;
     }
@@ -194,11 +225,14 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
   if (parts.empty()) return false;
   // A row that matches a known form is a row of cells.
   const plan* p = nullptr;
-  for (const plan& q : plans_)
-    if (matches(q, row)) {
-      p = &q;
-      break;
-    }
+  if (one_form_ && plans_.size() == 1 && parts.size() == plans_.front().form.size())
+    p = &plans_.front();
+  else
+    for (const plan& q : plans_)
+      if (matches(q, row)) {
+        p = &q;
+        break;
+      }
   if (p == nullptr) {
     for (const Tabment& x : parts)
       if (!cell(x)) return false;

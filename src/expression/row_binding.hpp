@@ -2,7 +2,9 @@
 // collection without a bound copy per row.
 //
 // A row of cells is a tuple whose parts are values, or tags over values:
-// the rows of most tables. Where occupy_ex binds a name reference at such a
+// the rows of most tables. A binding may also take parts that are tags over
+// a tuple of values (the colour of a picture's pixel): such a part's form
+// is its tag name and the kinds of the tuple's values. Where occupy_ex binds a name reference at such a
 // row, at one of its parts, or at the value inside a tagged part, depends
 // on nothing but the row's form (the number of parts, their kinds and tag
 // names and the kinds of their values), the open tags and the rules. So a
@@ -63,10 +65,17 @@ class Row_binding {
   // e: the expression as bound above the rows; d, o and memo as the walk
   // hands them to occupy_ex at the rows (o holds the tags open above the
   // rows and is unchanged between calls). All must outlive the object.
+  // tagged_tuples: rows may have parts that are tags over a tuple of values
+  // (the caller descends no further than the tuple, at_value's place).
   Row_binding(const Syntax::env& env, const std::optional<Types::dtd>& d, opentags& o,
-              Bind_memo& memo, const Syntax::ex& e);
+              Bind_memo& memo, const Syntax::ex& e, bool tagged_tuples = false);
   Row_binding(const Row_binding&) = delete;
   Row_binding& operator=(const Row_binding&) = delete;
+
+  // Every row met afterwards has the form of the first (its collection
+  // knows coll_facts::one_form): rows are not compared with the form
+  // learned.
+  void rows_of_one_form() { one_form_ = true; }
 
   // The expression has a form this binding evaluates.
   bool usable() const { return usable_; }
@@ -105,6 +114,9 @@ class Row_binding {
     const std::string* name_at = nullptr;  // the first row's name text
     std::string name;
     Types::value_kind kind = Types::value_kind::Bar;
+    // A tag over a tuple: the kinds of the tuple's values (kind unused).
+    bool tuple = false;
+    std::vector<Types::value_kind> inner;
   };
   // Where a name reference lands, per step of the binding.
   enum class at : uint8_t { Keep, Part, Value, Row };
@@ -121,6 +133,8 @@ class Row_binding {
   };
 
   bool compile(const Syntax::ex& x, size_t depth);
+  bool cell(const Types::Tabment& x) const;
+  static bool same_form(const part_form& f, const Types::Tabment& v);
   bool matches(const plan& p, const Types::Tabment& row) const;
   const plan& learn(const Types::Tabment& row);
   void find_places(const Types::Tabment& row, plan& p);
@@ -133,6 +147,8 @@ class Row_binding {
   Bind_memo& memo_;
   const Syntax::ex e_;  // kept alive: the leaves point into it
   bool usable_ = false;
+  const bool tagged_tuples_;
+  bool one_form_ = false;
   leaf_program program_;
   std::vector<Syntax::ex> leaf_ex_;            // the name references, in leaf order
   std::vector<const Types::Tabment*> given_;  // their currents as they came

@@ -284,10 +284,13 @@ class Walker {
   // The truth test at the rows of cells of one level: the bindings at the
   // row, at its parts and at the values of tagged parts come from the
   // places of the row's form (Expression::Row_binding) and are compared
-  // and evaluated in the order and cases of truth and truth_below.
+  // and evaluated in the order and cases of truth and truth_below. A part
+  // may be a tag over a tuple of values (a pixel's colour); where the
+  // condition reads data inside such a tuple the row is left to truth.
   class Cells {
    public:
-    Cells(Walker& w, const ex& b, nref elem) {
+    // coll: the collection whose elements are tested.
+    Cells(Walker& w, const ex& b, nref elem, const Tabment& coll) {
       if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st) return;
       const annot_sel& a = w.marks(elem);
       marked_ = a.sdoes_change_expr || a.sfollow_change_expr;
@@ -303,6 +306,8 @@ class Walker {
           if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty()) return;
           const annot_sel& g = w.marks(e.children.front());
           p.value_marked = g.sdoes_change_expr || g.sfollow_change_expr;
+          p.value_follow = g.sfollow_change_expr;
+          inside_ = inside_ || p.value_follow;
         }
         parts_.push_back(p);
       }
@@ -310,8 +315,9 @@ class Walker {
         usable_ = true;
         return;
       }
-      rows_.emplace(w.env_, w.d_, w.open_, w.memo_, b);
+      rows_.emplace(w.env_, w.d_, w.open_, w.memo_, b, true);
       usable_ = rows_->usable();
+      if (coll.coll_knows(coll_facts::one_form)) rows_->rows_of_one_form();
       if (usable_) rows_->given(given_);
     }
 
@@ -322,7 +328,7 @@ class Walker {
         h = e_holds;
         return true;
       }
-      if (!rows_->at_row(y, row_)) return false;
+      if (!rows_->at_row(y, row_) || (inside_ && reads_inside(y))) return false;
       h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
       if (h || !follow_) return true;
       const auto& parts = y.tuple();
@@ -343,7 +349,17 @@ class Walker {
       bool marked = false;
       bool follow = false;
       bool value_marked = false;
+      bool value_follow = false;  // the condition reads data below the value
     };
+    // The condition reads data inside a tagged tuple of the row y.
+    bool reads_inside(const Tabment& y) const {
+      const auto& parts = y.tuple();
+      for (size_t i = 0; i < parts_.size() && i < parts.size(); ++i)
+        if (parts_[i].value_follow && parts[i].kind() == tbt_kind::Tag0 &&
+            parts[i].tag_tbt().kind() == tbt_kind::Tuple_t)
+          return true;
+      return false;
+    }
     bool holds(const Expression::Row_binding::leaves& l) {
       bool truth = false;
       if (rows_->int_comparison(l, truth)) return truth;
@@ -354,6 +370,7 @@ class Walker {
     bool usable_ = false;
     bool marked_ = false;
     bool follow_ = false;
+    bool inside_ = false;  // some part's value has data read below it
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
     Expression::Row_binding::leaves given_, row_, part_, value_;
@@ -398,7 +415,7 @@ class Walker {
     Ordered_cont::builder kept(c, !a.sfollow_sel_level && kept_ascending(x));
     bool changed = false;
     std::optional<Cells> cells;
-    if (!a.sfollow_sel_level) cells.emplace(*this, b, elem);
+    if (!a.sfollow_sel_level) cells.emplace(*this, b, elem, x);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           bool h = false;
@@ -448,7 +465,7 @@ class Walker {
     const collsym c = x.coll_sym();
     Ordered_cont::builder kept(c, kept_ascending(x));
     bool changed = false;
-    Cells cells(*this, b, elem);
+    Cells cells(*this, b, elem, x);
     Types_util::tabc_iter(
         [&](const Tabment& y) {
           bool h = false;

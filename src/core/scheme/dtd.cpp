@@ -77,8 +77,9 @@ bool distinct_tag_names(const Tabment& row) {
 //
 // Of a collection whose builder knows its elements to be rows of single
 // values (coll_facts::value_rows: every row the same names over values of
-// the same kinds), only the first row is visited when its names differ:
-// the others would repeat its steps, which change no rule.
+// the same kinds), or of one form (coll_facts::one_form), only the first
+// row is visited when its names differ: the others would repeat its steps,
+// which change no rule.
 template <class Visit>
 void each_tag(const Tabment& t, Visit&& visit) {
   struct run {
@@ -101,7 +102,8 @@ void each_tag(const Tabment& t, Visit&& visit) {
         break;
       case tbt_kind::Coll_t: {
         const tabc& c = x.coll_contents();
-        if (c.kind() != tabc_kind::Empty_c && x.coll_knows(coll_facts::value_rows)) {
+        if (c.kind() != tabc_kind::Empty_c &&
+            (x.coll_knows(coll_facts::value_rows) || x.coll_knows(coll_facts::one_form))) {
           const Tabment& first = first_element(c);
           if (distinct_tag_names(first)) {
             push_one(&first);

@@ -554,6 +554,11 @@ inline constexpr uint8_t names_upper = 1;
 // The elements are rows of single values, each column of one kind under one
 // name (what Tabment2table::rows_of_single_values tells by a walk).
 inline constexpr uint8_t value_rows = 2;
+// Every element has the form of the first: the same tags in the same
+// places over values of the same kinds (a picture's pixels, whose colour
+// is a tuple of values), so the rules read off the elements are those of
+// the first.
+inline constexpr uint8_t one_form = 4;
 }  // namespace coll_facts
 // Coll_t with what its builder knows of the contents (coll_facts bits).
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);

@@ -393,7 +393,9 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   auto list = std::make_unique<pixel_list>(std::move(pic));
   const scheme s = Tab_tree::type_t(list->closing());
   // The tag names are upper case: upper-casing the table need not look.
-  return Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)), coll_facts::names_upper);
+  // Every element is (X: decimal, RGB: three integers, Y: decimal).
+  return Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)),
+                      coll_facts::names_upper | coll_facts::one_form);
 }
 
 std::string readfile(const std::string& name) {

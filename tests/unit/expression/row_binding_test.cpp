@@ -76,21 +76,21 @@ std::vector<Tabment> cell_rows() {
   };
 }
 
-TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
-  const std::vector<Tabment> rows = cell_rows();
-  std::vector<Tabment> parts;
-  for (const Tabment& r : rows) parts.push_back(Tuple_t({r}));
+// Every binding the Row_binding gives at the rows (at the row, at each part
+// and at the value inside each tagged part) evaluates to what occupy_ex and
+// val_ex give for the bound copies, and compares as they do. all_rows: every
+// row must be taken; else rows the binding leaves to the ordinary way are
+// skipped.
+void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vector<const char*>& programs,
+                                bool tagged_tuples, bool all_rows) {
   const std::optional<dtd> rules =
       Scheme_util::dtd_t(Coll_t(List, Types::Mixe_s, List_c({static_cast<int64_t>(rows.size()), rows})));
   const env en = Syntax_util::make_env();
-  for (const char* program : {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B",
-                              "A + D", "3 + 4", "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
-                              "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C",
-                              "A <= 2", "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C"}) {
+  for (const char* program : programs) {
     const ex e = parse_ex(program);
     Expression::opentags open;
     Expression::Bind_memo memo(rules);
-    Row_binding rb(en, rules, open, memo, e);
+    Row_binding rb(en, rules, open, memo, e, tagged_tuples);
     ASSERT_TRUE(rb.usable()) << program;
     // A comparison of integers told without the value: the truth of the
     // value.
@@ -103,7 +103,11 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
     for (const Tabment& r : rows) {
       const std::string at = std::string(program) + " at " + Types_print::pptbt(r, true);
       Row_binding::leaves l0, l1, l2;
-      ASSERT_TRUE(rb.at_row(r, l0)) << at;
+      const bool taken = rb.at_row(r, l0);
+      if (all_rows) {
+        ASSERT_TRUE(taken) << at;
+      }
+      if (!taken) continue;
       const ex b0 = occupy_ex(en, rules, open, e, r);
       EXPECT_EQ(outcome([&] { return rb.value(l0); }), outcome([&] { return Expression::val_ex(en, b0); }))
           << at;
@@ -131,6 +135,44 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
   }
 }
 
+TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
+  check_against_bound_copies(cell_rows(),
+                             {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B", "A + D", "3 + 4",
+                              "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
+                              "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C", "A <= 2",
+                              "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C"},
+                             false, true);
+}
+
+// Rows with a part that is a tag over a tuple of values, as a picture's
+// pixels have their colour: the forms differ in the tuple's length and in
+// its values' kinds. A name that the binder finds inside such a tuple
+// (ZAHL, WORT) leaves the row to the ordinary way; the others are taken.
+TEST(RowBinding, TaggedTuplesOfValuesAreTakenWhereAsked) {
+  const auto rgb = [](std::vector<Tabment> v) { return tag("RGB", Tuple_t(std::move(v))); };
+  const std::vector<Tabment> rows = {
+      Tuple_t({tag("X", f(0.5)), rgb({z(1), z(2), z(3)}), tag("Y", f(7.6))}),
+      Tuple_t({tag("X", f(0.5)), rgb({z(4), z(2), z(3)}), tag("Y", f(7.4))}),
+      Tuple_t({tag("X", f(0.51)), rgb({z(9), z(8)}), tag("Y", f(8.0))}),
+      Tuple_t({tag("X", f(0.52)), rgb({w("a"), z(5), z(6)}), tag("Y", z(1))}),
+      Tuple_t({rgb({z(1), z(2), z(3)}), tag("Y", f(7.6))}),
+  };
+  const std::vector<const char*> programs = {"Y > 7.5", "X + Y", "Y", "RGB", "RGB = RGB", "ZAHL + 1",
+                                             "WORT", "TABMENT", "Y < X + 7", "X"};
+  check_against_bound_copies(rows, programs, true, false);
+  // Names outside the tuples bind at every row.
+  check_against_bound_copies(rows, {"Y > 7.5", "X + Y", "RGB"}, true, true);
+
+  // Without being asked the binding takes none of them.
+  const std::optional<dtd> rules = Scheme_util::dtd_t(rows.front());
+  const env en = Syntax_util::make_env();
+  Expression::opentags open;
+  Expression::Bind_memo memo(rules);
+  Row_binding rb(en, rules, open, memo, parse_ex("Y > 7.5"));
+  Row_binding::leaves l;
+  for (const Tabment& r : rows) EXPECT_FALSE(rb.at_row(r, l)) << Types_print::pptbt(r, true);
+}
+
 // Rows that are no rows of cells, and expressions with parts the evaluation
 // from leaves does not take, are left to the ordinary binding.
 TEST(RowBinding, OtherRowsAndExpressionsAreLeftToTheOrdinaryWay) {
@@ -149,6 +191,12 @@ TEST(RowBinding, OtherRowsAndExpressionsAreLeftToTheOrdinaryWay) {
   Row_binding rb(en, rules, open, memo, parse_ex("A + 1"));
   Row_binding::leaves l;
   for (const Tabment& t : others) EXPECT_FALSE(rb.at_row(t, l)) << Types_print::pptbt(t, true);
+  // Taking tags over tuples of values, it still refuses tuples of anything
+  // else and empty ones.
+  Row_binding tuples(en, rules, open, memo, parse_ex("A + 1"), true);
+  for (const Tabment& t : {others[3], Tuple_t({tag("A", z(1)), tag("B", Tuple_t({z(1), list}))}),
+                           Tuple_t({tag("A", z(1)), tag("B", Tuple_t(std::vector<Tabment>{}))})})
+    EXPECT_FALSE(tuples.at_row(t, l)) << Types_print::pptbt(t, true);
 
   // A format operator, a generator, a user function and a nested statement.
   const ex a = parse_ex("A");

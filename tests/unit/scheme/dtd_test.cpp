@@ -202,6 +202,24 @@ TEST(Dtd, KnownRowsOfValues) {
   EXPECT_EQ(d[n].first + " ! " + str(d[n].second), "C199999 ! ZAHL");
 }
 
+// Rows of one form (a picture's pixels: a colour that is a tuple of
+// values between two tagged decimals) that their builder knew as such give
+// the rules, merged and unmerged, of the same rows nobody knew.
+TEST(Dtd, KnownRowsOfOneForm) {
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back(tup({tag("X", pzahl(0.01 * i)), tag("RGB", tup({zahl("1"), zahl(std::to_string(i)), zahl("3")})),
+                        tag("Y", pzahl(0.5))}));
+  const Tabment plain = coll(List, Tab_tree::type_t(rows.front()), rows);
+  const Tabment known = Coll_t_known(List, plain.coll_scheme(), plain.coll_contents(), coll_facts::one_form);
+  EXPECT_EQ(str(dtd_t(known)), str(dtd_t(plain)));
+  EXPECT_EQ(str(true_dtd_t(known)), str(true_dtd_t(plain)));
+  const dtd_pair k = dtd_and_true_dtd_t(known), p = dtd_and_true_dtd_t(plain);
+  EXPECT_EQ(str(k.merged), str(p.merged));
+  ASSERT_TRUE(k.unmerged && p.unmerged);
+  EXPECT_EQ(str(*k.unmerged), str(*p.unmerged));
+}
+
 // ------------------------------------------ scheme without format tags
 
 TEST(Dtd, SchemeWithoutFormatTags) {

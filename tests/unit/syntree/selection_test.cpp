@@ -215,6 +215,33 @@ TEST(SelectionCells, TheConditionHoldsAtTheRowOrAtAPart) {
   EXPECT_EQ(select(t, "sel- A + ZAHL = 3"), "List{[A; ZAHL]}[(A:1, 7), (A:6, 2), (A:6.5, 1)]");
 }
 
+// Rows with a colour, a tag over a tuple of values, as a picture's pixels
+// have: a condition on the cells beside it, on the colour as a whole, or on
+// the numbers inside it (which the binder finds inside the tuple, at the
+// row or at the colour's part) keeps what it keeps at rows without such
+// parts.
+TEST(SelectionCells, RowsWithATaggedTupleOfValues) {
+  const auto px = [](double x, std::vector<Tabment> rgb, double y) {
+    return U({G("X", El_tab(Float_v(x))), G("RGB", U(std::move(rgb))), G("Y", El_tab(Float_v(y)))});
+  };
+  const Tabment t = coll(List, T({I("X"), I("RGB"), I("Y")}),
+                         {px(0.5, {Z(1), Z(2), Z(3)}, 7.6), px(0.5, {Z(9), Z(2), Z(3)}, 7.4),
+                          px(0.51, {Z(1), Z(2), Z(3)}, 8.0), px(0.52, {Z(250), Z(0), Z(7)}, 1.0)});
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"sel Y > 7.5", "List{[X; RGB; Y]}[(X:0.5, RGB:(1, 2, 3), Y:7.6), (X:0.51, RGB:(1, 2, 3), Y:8.)]"},
+      {"sel- Y > 7.5", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
+      {"sel X + Y < 8", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
+      {"sel ZAHL > 5", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
+      {"sel- ZAHL = 1", "List{[X; RGB; Y]}[(X:0.5, RGB:(9, 2, 3), Y:7.4), (X:0.52, RGB:(250, 0, 7), Y:1.)]"},
+  };
+  // Known to be of one form, the rows are not compared with the first.
+  const Tabment known = Coll_t_known(List, t.coll_scheme(), t.coll_contents(), coll_facts::one_form);
+  for (const auto& [line, want] : cases) {
+    EXPECT_EQ(select(t, line), want) << line;
+    EXPECT_EQ(select(known, line), want) << line;
+  }
+}
+
 }  // namespace
 
 namespace {
