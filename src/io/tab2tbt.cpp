@@ -1346,10 +1346,13 @@ Tabment named(const std::string& f, bool h, Tabment t) {
   return Tag0(text::drop_last_chars(f, h ? 5 : 4), t);
 }
 
-// one_pass: the forms the one-pass reader takes are read by it.
-Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
+// one_pass: the forms the one-pass reader takes are read by it. pieces:
+// the file f is read in pieces by the one-pass reader under META rules;
+// nothing where it is not (the caller then reads the whole text).
+std::optional<Tabment> read_table(const std::string& f, const std::string& x, bool h, bool one_pass,
+                                  flat::file_pieces* pieces = nullptr) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
-  std::string txt = f.empty() ? x : text::file2string(f);
+  std::string txt = pieces != nullptr ? pieces->head() : f.empty() ? x : text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
   // The refusals of the reading name the file (or the text given) and the
@@ -1382,6 +1385,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   const scheme r = reading_scheme(s);
   const std::vector<std::string> headers = Scheme_util::names_s(r);
   (void)text::column_starts(line, headers, &scheme_line);
+  if (pieces != nullptr && !has_meta) return std::nullopt;
 
   // The commonest form, without META rules, in one pass.
   if (one_pass && !has_meta && !opt_name && !has_ele && flat::takes(s, h)) {
@@ -1396,8 +1400,12 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   if (one_pass && has_meta && !opt_name && !has_ele) {
     if (const std::optional<flat::meta_plan> p = flat::meta_plan_of(s, h, d, target)) {
       std::optional<Tabment> t;
+      // In pieces, the body read from the head ends where the head does
+      // (the text has a line end added); the scheme line ends inside it.
+      std::string_view body = parts.body;
+      if (pieces != nullptr) body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
       try {
-        t = flat::read_meta(*p, line, parts.body, &txt);
+        if (pieces == nullptr || !body.empty()) t = flat::read_meta(*p, line, body, &txt, pieces);
       } catch (const Velk::Exn&) {
         // Once the text is let go, the failure is the reading's own.
         if (txt.empty()) throw;
@@ -1405,6 +1413,7 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
       if (t) return named(f, h, std::move(*t));
     }
   }
+  if (pieces != nullptr) return std::nullopt;
 
   // The cells are told apart by column numbers of three digits.
   if (headers.size() > 999)
@@ -1475,7 +1484,23 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
 
 }  // namespace
 
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_table(f, x, h, true); }
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
+  // A large file is read in pieces where it can be; otherwise whole, and
+  // without the one-pass reader once it has met rows (the rows of a row
+  // test are seen once; the one-pass reader leaves such a file to the
+  // general reader whole as well).
+  if (!f.empty() && Util::isFileOK(f)) {
+    if (std::optional<flat::file_pieces> pieces = flat::file_pieces::open(f)) {
+      try {
+        if (std::optional<Tabment> t = read_table(f, x, h, true, &*pieces)) return std::move(*t);
+      } catch (const Velk::Exn&) {
+        if (pieces->rows_begun()) throw;
+      }
+      return *read_table(f, x, h, !pieces->rows_begun());
+    }
+  }
+  return *read_table(f, x, h, true);
+}
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
@@ -1490,7 +1515,7 @@ std::vector<char> text::key_columns(const scheme& line) {
 }
 
 Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
-  return read_table(f, x, h, false);
+  return *read_table(f, x, h, false);
 }
 
 // ------------------------------------------------------ unused conversions
