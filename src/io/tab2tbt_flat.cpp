@@ -214,6 +214,11 @@ class reader {
       tag_row_ = no != 0;
       names_.push_back(no);
     }
+    // Under META rules, the columns a row test reads are typed first.
+    if (typed_ && test_ != nullptr && test_->reads()) {
+      for (const column& c : cols_) tested_.push_back(test_->reads()(c.name));
+      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+    }
   }
 
   // Reads the lines of the body (the first is the rest of the scheme line's
@@ -448,29 +453,82 @@ class reader {
         gave_up_ = true;
         return;
       }
-      column& c = cols_[k];
-      if (share_cells_)
-        if (auto kept = c.cache.find(txt)) {
-          c.kinds |= bit(kept->kind);
-          row.push_back(std::move(kept->cell));
-          continue;
-        }
-      value v;
-      try {
-        v = Value_util::text2value(std::string(txt), c.type);
-      } catch (const Velk::Exn&) {
-        gave_up_ = true;
-        return;
-      }
-      const value_kind kind = v.kind();
-      c.kinds |= bit(kind);
-      Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
-      // (A text longer than a cache keeps is not kept.)
-      if (share_cells_ && c.cache.active() && txt.size() <= 0xffff) c.cache.keep(kept_text(txt), t, kind);
-      row.push_back(std::move(t));
+      row.emplace_back();
+      // A column the row test does not read waits for its verdict.
+      if (!tested_.empty() && !tested_[k]) continue;
+      if (!typed_cell(k, txt, row.back())) return;
     }
-    if (dropped(row)) return;
+    if (tested_.empty()) {
+      if (dropped(row)) return;
+    } else if (dropped(row)) {
+      // The cells of a dropped row are only checked against their types.
+      for (size_t k = 0; k < cols_.size(); ++k)
+        if (!tested_[k] && !fits(k, cell_text(k))) return;
+      return;
+    } else {
+      for (size_t k = 0; k < cols_.size(); ++k)
+        if (!tested_[k] && !typed_cell(k, cell_text(k), row[k])) return;
+    }
     rows_.push_back(row_of(row));
+  }
+
+  // The cell of the text in column k typed as its column's base type,
+  // into out: false (the line given up) where it does not fit.
+  bool typed_cell(size_t k, std::string_view txt, Tabment& out) {
+    column& c = cols_[k];
+    if (share_cells_)
+      if (auto kept = c.cache.find(txt)) {
+        c.kinds |= bit(kept->kind);
+        out = std::move(kept->cell);
+        return true;
+      }
+    value v;
+    try {
+      v = Value_util::text2value(std::string(txt), c.type);
+    } catch (const Velk::Exn&) {
+      gave_up_ = true;
+      return false;
+    }
+    const value_kind kind = v.kind();
+    c.kinds |= bit(kind);
+    Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+    // (A text longer than a cache keeps is not kept.)
+    if (share_cells_ && c.cache.active() && txt.size() <= 0xffff) c.cache.keep(kept_text(txt), t, kind);
+    out = std::move(t);
+    return true;
+  }
+
+  // Whether the text of column k reads as its column's base type, as
+  // typed_cell reads it, without making the value: canonical integers,
+  // words that begin with a visible ASCII character and texts are seen at
+  // a glance, any other text is typed. False (the line given up) where it
+  // does not fit.
+  bool fits(size_t k, std::string_view txt) {
+    column& c = cols_[k];
+    const auto digits = [](std::string_view d) {
+      return !d.empty() && (d == "0" || d.front() != '0') &&
+             std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; });
+    };
+    const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
+    if (c.type == "ZAHL" && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
+      c.kinds |= bit(value_kind::Int_v);
+      return true;
+    }
+    if (c.type == "WORT" && visible(txt.front())) {
+      c.kinds |= bit(value_kind::Stringi_v);
+      return true;
+    }
+    if (c.type == "TEXT") {
+      c.kinds |= bit(value_kind::String_v);
+      return true;
+    }
+    try {
+      c.kinds |= bit(Value_util::text2value(std::string(txt), c.type).kind());
+    } catch (const Velk::Exn&) {
+      gave_up_ = true;
+      return false;
+    }
+    return true;
   }
 
   // Whether the row test drops the row of the cells (cleared then).
@@ -549,6 +607,8 @@ class reader {
   std::vector<uint16_t> names_;
   bool typed_;            // by META rules
   row_test_scope* test_;  // the rows kept (all when none)
+  // Per column, whether the row test reads it; empty: it reads every one.
+  std::vector<bool> tested_;
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   bool looking_ = false;  // the kept cells of lines ahead are asked for
@@ -631,7 +691,10 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
-row_test_scope::row_test_scope(const row_test& t) : test_(t), before_(current_row_test) { current_row_test = this; }
+row_test_scope::row_test_scope(const row_test& t, column_names reads)
+    : test_(t), reads_(std::move(reads)), before_(current_row_test) {
+  current_row_test = this;
+}
 
 row_test_scope::~row_test_scope() { current_row_test = before_; }
 

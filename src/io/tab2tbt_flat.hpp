@@ -123,20 +123,27 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 // scope lives, the reads of its thread use its test; the other readers and
 // the general reader keep every row. used(): a table was read with the
 // test (else the table read has every row).
+// reads: where given, the names of the columns the test reads; a reader
+// under META rules may then hand it the cells of the other columns as
+// empty Tabments, and type them only for the rows it keeps (what it knows
+// of the columns stays that of every row).
 using row_test = std::function<bool(const std::vector<Types::Tabment>& cells)>;
+using column_names = std::function<bool(const std::string& name)>;
 class row_test_scope {
  public:
-  explicit row_test_scope(const row_test& t);
+  explicit row_test_scope(const row_test& t, column_names reads = nullptr);
   ~row_test_scope();
   row_test_scope(const row_test_scope&) = delete;
   row_test_scope& operator=(const row_test_scope&) = delete;
 
   const row_test& test() const { return test_; }
+  const column_names& reads() const { return reads_; }
   bool used() const { return used_; }
   void note_used() { used_ = true; }
 
  private:
   const row_test& test_;
+  column_names reads_;
   row_test_scope* before_;
   bool used_ = false;
 };
