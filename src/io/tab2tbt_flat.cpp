@@ -78,6 +78,8 @@ struct column {
   shared_name tag{std::string()};  // the name the column's tags share
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
+  // The types whose texts fits() tells at a glance.
+  enum class glance : uint8_t { none, zahl, wort, text } seen = glance::none;
   size_t start = 0;   // first character
   unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   cell_cache cache;
@@ -202,6 +204,11 @@ class reader {
       cols_[k].bare = is_base_name(headers[k]);
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
+      const std::string& t = cols_[k].type;
+      cols_[k].seen = t == "ZAHL"   ? column::glance::zahl
+                      : t == "WORT" ? column::glance::wort
+                      : t == "TEXT" ? column::glance::text
+                                    : column::glance::none;
     }
     // Rows of two named cells are rows of tags (one node a row) where both
     // names are numbered; the cells are then their elements. (Wider rows
@@ -510,15 +517,15 @@ class reader {
              std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; });
     };
     const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
-    if (c.type == "ZAHL" && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
+    if (c.seen == column::glance::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
       c.kinds |= bit(value_kind::Int_v);
       return true;
     }
-    if (c.type == "WORT" && visible(txt.front())) {
+    if (c.seen == column::glance::wort && visible(txt.front())) {
       c.kinds |= bit(value_kind::Stringi_v);
       return true;
     }
-    if (c.type == "TEXT") {
+    if (c.seen == column::glance::text) {
       c.kinds |= bit(value_kind::String_v);
       return true;
     }
