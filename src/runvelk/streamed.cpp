@@ -167,6 +167,13 @@ const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string
   return found;
 }
 
+// Whether the test reads the cells of the column: those it compares, and
+// any of a name that reading makes upper case (column_int looks at them).
+bool reads_column(const test_node& n, const std::string& name) {
+  if (n.k != test_node::kind::compare) return reads_column(*n.left, name) || reads_column(*n.right, name);
+  return n.column == name || Tab_oper::name_has_lower(name);
+}
+
 truth decide(const test_node& n, const std::vector<Tabment>& cells) {
   switch (n.k) {
     case test_node::kind::both:
@@ -671,7 +678,7 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
                            const Tab2tbt::flat::row_test keep = [&test](const std::vector<Tabment>& cells) {
                              return decide(*test, cells) != truth::no;
                            };
-                           const Tab2tbt::flat::row_test_scope scope(keep);
+                           const Tab2tbt::flat::row_test_scope scope(keep, [&test](const std::string& n) { return reads_column(*test, n); });
                            return read_file(name);
                          },
                          nullptr};

@@ -1403,12 +1403,13 @@ struct table_source {
   bool has_meta = false;
 };
 
-// The text of the file f, or the text x given, trimmed.
-table_source table_text_of(const std::string& f, const std::string& x, bool h) {
+// The text of the file f, or the text x given, trimmed; in pieces, the
+// file's head (its first pieces).
+table_source table_text_of(const std::string& f, const std::string& x, bool h, flat::file_pieces* pieces = nullptr) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   table_source src;
   std::string& txt = src.whole;
-  txt = f.empty() ? x : text::file2string(f);
+  txt = pieces != nullptr ? pieces->head() : f.empty() ? x : text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
   // The refusals of the reading name the file (or the text given) and the
@@ -1506,11 +1507,20 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
 
 // The table read in one pass under that plan; nothing where the one-pass
 // reader gives up, or fails while it still holds the text: the general
-// reader then answers (or reports the failure).
-std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h) {
+// reader then answers (or reports the failure). In pieces, the rest of the
+// file follows the head's body.
+std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h,
+                                 flat::file_pieces* pieces = nullptr) {
   return Fast_path::run(meta_rows_plan(hd, h), [&](const flat::meta_plan& p) -> std::optional<Tabment> {
+    // In pieces, the body read from the head ends where the head does (the
+    // text has a line end added); the scheme line ends inside it.
+    std::string_view body = hd.parts.body;
+    if (pieces != nullptr) {
+      body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
+      if (body.empty()) return Fast_path::give_up;
+    }
     try {
-      return flat::read_meta(p, hd.line, hd.parts.body, &src.whole);
+      return flat::read_meta(p, hd.line, body, &src.whole, pieces);
     } catch (const Velk::Exn&) {
       // Once the text is let go, the failure is the reading's own.
       if (src.whole.empty()) throw;
@@ -1624,9 +1634,36 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_
   return named(f, h, read_general(src, hd, h));
 }
 
+// The file f read in pieces by the one-pass reader under META rules;
+// nothing where it is not (the caller then reads the whole text).
+std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_pieces& pieces) {
+  table_source src = table_text_of(f, "", h, &pieces);
+  const table_head hd = read_head(src);
+  if (!hd.has_meta) return std::nullopt;
+  std::optional<Tabment> t = meta_rows(src, hd, h, &pieces);
+  if (!t) return std::nullopt;
+  return named(f, h, std::move(*t));
+}
+
 }  // namespace
 
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_table(f, x, h, true); }
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
+  // A large file is read in pieces where it can be; otherwise whole, and
+  // without the one-pass reader once it has met rows (the rows of a row
+  // test are seen once; the one-pass reader leaves such a file to the
+  // general reader whole as well).
+  if (!f.empty() && Util::isFileOK(f)) {
+    if (std::optional<flat::file_pieces> pieces = flat::file_pieces::open(f)) {
+      try {
+        if (std::optional<Tabment> t = read_in_pieces(f, h, *pieces)) return std::move(*t);
+      } catch (const Velk::Exn&) {
+        if (pieces->rows_begun()) throw;
+      }
+      return read_table(f, x, h, !pieces->rows_begun());
+    }
+  }
+  return read_table(f, x, h, true);
+}
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));

@@ -23,10 +23,16 @@
 // are kept.
 #include "io/tab/tab2tbt_flat.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,9 +54,10 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/parallel.hpp"
+#include "core/util/util_files.hpp"
 #include "io/text/cell_cache.hpp"
-#include "io/text/tab2tbt_text.hpp"
 #include "io/text/maketbt_coltypes.hpp"
+#include "io/text/tab2tbt_text.hpp"
 
 namespace Tab2tbt::flat {
 
@@ -71,6 +78,8 @@ struct column {
   shared_name tag{std::string()};  // the name the column's tags share
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
+  // The types whose texts fits() tells at a glance.
+  enum class glance : uint8_t { none, zahl, wort, text } seen = glance::none;
   size_t start = 0;   // first character
   unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   cell_cache cache;
@@ -195,6 +204,11 @@ class reader {
       cols_[k].bare = is_base_name(headers[k]);
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
+      const std::string& t = cols_[k].type;
+      cols_[k].seen = t == "ZAHL"   ? column::glance::zahl
+                      : t == "WORT" ? column::glance::wort
+                      : t == "TEXT" ? column::glance::text
+                                    : column::glance::none;
     }
     // Rows of two named cells are rows of tags (one node a row) where both
     // names are numbered; the cells are then their elements. (Wider rows
@@ -207,38 +221,40 @@ class reader {
       tag_row_ = no != 0;
       names_.push_back(no);
     }
+    // Under META rules, the columns a row test reads are typed first.
+    if (typed_ && test_ != nullptr && test_->reads()) {
+      for (const column& c : cols_) tested_.push_back(test_->reads()(c.name));
+      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+    }
   }
 
   // Reads the lines of the body (the first is the rest of the scheme line's
-  // line, which adds no row).
-  void read(std::string_view body) {
-    const text_survey survey = survey_of(body);
+  // line, which adds no row; the last character, the line end added to the
+  // text, adds none either). rest: the body goes on in the file beyond the
+  // head, of which body is the end; nothing is read when the file holds
+  // what the whole read would change or cannot be read (gave_up).
+  void read(std::string_view body, file_pieces* rest = nullptr) {
+    text_survey survey;
+    if (rest == nullptr) {
+      survey = survey_of(body);
+    } else {
+      file_pieces::survey s;
+      if (!rest->surveyed(rest->head().size() - body.size(), s)) {
+        gave_up_ = true;
+        return;
+      }
+      survey = text_survey{s.lines, s.ascii};
+      rest->note_rows_begun();
+    }
     const size_t lines = survey.lines;
     all_ascii_ = survey.ascii;
     rows_.reserve(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
-    // The kept cells of the lines a little ahead are asked for early: with
-    // many distinct keys the kept cells lie anywhere in the cache's table.
-    // Once no column keeps cells, nothing is looked ahead at.
-    const auto keeping = [this] {
-      return std::any_of(cols_.begin(), cols_.end(), [](const column& c) { return c.cache.active(); });
-    };
-    bool looking = share_cells_;
-    size_t ahead = 0;
-    for (size_t i = 0; looking && i < lines_ahead && ahead < body.size(); ++i) ahead = next_line(body, ahead);
-    size_t pos = 0;
-    while (body.size() - pos > 1 && !gave_up_) {
-      if (looking && !keeping()) looking = false;
-      if (looking && ahead < body.size()) {
-        const size_t next = next_line(body, ahead);
-        look_ahead(body.substr(ahead, next - ahead));
-        ahead = next;
-      }
-      size_t nl = body.find('\n', pos);
-      if (nl == std::string_view::npos) nl = body.size();
-      line(body.substr(pos, nl - pos));
-      pos = nl;
-      if (pos < body.size()) ++pos;
+    looking_ = share_cells_;
+    if (rest == nullptr) {
+      lines_of(body.substr(0, body.size() - 1));
+    } else {
+      read_pieces(body, *rest);
     }
     if (failed_) std::rethrow_exception(failed_);
   }
@@ -287,6 +303,69 @@ class reader {
   static unsigned bit(value_kind k) { return 1u << static_cast<unsigned>(k); }
 
   static constexpr size_t lines_ahead = 8;
+
+  // Every line of the text (split at its line ends, the last one without).
+  // The kept cells of the lines a little ahead are asked for early: with
+  // many distinct keys the kept cells lie anywhere in the cache's table.
+  // Once no column keeps cells, nothing is looked ahead at.
+  void lines_of(std::string_view text) {
+    const auto keeping = [this] {
+      return std::any_of(cols_.begin(), cols_.end(), [](const column& c) { return c.cache.active(); });
+    };
+    size_t ahead = 0;
+    for (size_t i = 0; looking_ && i < lines_ahead && ahead < text.size(); ++i) ahead = next_line(text, ahead);
+    size_t pos = 0;
+    while (!gave_up_) {
+      if (looking_ && !keeping()) looking_ = false;
+      if (looking_ && ahead < text.size()) {
+        const size_t next = next_line(text, ahead);
+        look_ahead(text.substr(ahead, next - ahead));
+        ahead = next;
+      }
+      size_t nl = text.find('\n', pos);
+      if (nl == std::string_view::npos) nl = text.size();
+      line(text.substr(pos, nl - pos));
+      if (nl >= text.size()) break;
+      pos = nl + 1;
+    }
+  }
+
+  // The lines of the head's part of the body, then those of the file's
+  // further pieces, each line whole: a line a piece leaves unfinished
+  // is finished by the next.
+  void read_pieces(std::string_view body, file_pieces& rest) {
+    streamed_ = true;
+    std::string buf;
+    std::string_view text = body;
+    while (!gave_up_) {
+      const size_t end = text.rfind('\n');
+      const size_t whole = end == std::string_view::npos ? 0 : end + 1;
+      if (whole > 0) lines_of(text.substr(0, whole - 1));
+      std::string more(text.substr(whole));
+      if (!rest.next(more)) {
+        if (rest.failed()) gave_up_ = true;
+        else if (!more.empty()) lines_of(more);
+        return;
+      }
+      buf.swap(more);
+      text = buf;
+    }
+  }
+
+  // The text a column's cache keeps for a cell: while pieces are read
+  // (their buffer used again), a copy of its own in the reader's store.
+  std::string_view kept_text(std::string_view txt) {
+    if (!streamed_) return txt;
+    constexpr size_t block = size_t{1} << 16;
+    if (store_.empty() || store_used_ + txt.size() > block) {
+      store_.push_back(std::make_unique<char[]>(block));
+      store_used_ = 0;
+    }
+    char* at = store_.back().get() + store_used_;
+    std::memcpy(at, txt.data(), txt.size());
+    store_used_ += txt.size();
+    return {at, txt.size()};
+  }
 
   // Where the line after the one at pos begins (the end of the body after
   // the last line).
@@ -381,28 +460,82 @@ class reader {
         gave_up_ = true;
         return;
       }
-      column& c = cols_[k];
-      if (share_cells_)
-        if (auto kept = c.cache.find(txt)) {
-          c.kinds |= bit(kept->kind);
-          row.push_back(std::move(kept->cell));
-          continue;
-        }
-      value v;
-      try {
-        v = Value_util::text2value(std::string(txt), c.type);
-      } catch (const Velk::Exn&) {
-        gave_up_ = true;
-        return;
-      }
-      const value_kind kind = v.kind();
-      c.kinds |= bit(kind);
-      Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
-      if (share_cells_) c.cache.keep(txt, t, kind);
-      row.push_back(std::move(t));
+      row.emplace_back();
+      // A column the row test does not read waits for its verdict.
+      if (!tested_.empty() && !tested_[k]) continue;
+      if (!typed_cell(k, txt, row.back())) return;
     }
-    if (dropped(row)) return;
+    if (tested_.empty()) {
+      if (dropped(row)) return;
+    } else if (dropped(row)) {
+      // The cells of a dropped row are only checked against their types.
+      for (size_t k = 0; k < cols_.size(); ++k)
+        if (!tested_[k] && !fits(k, cell_text(k))) return;
+      return;
+    } else {
+      for (size_t k = 0; k < cols_.size(); ++k)
+        if (!tested_[k] && !typed_cell(k, cell_text(k), row[k])) return;
+    }
     rows_.push_back(row_of(row));
+  }
+
+  // The cell of the text in column k typed as its column's base type,
+  // into out: false (the line given up) where it does not fit.
+  bool typed_cell(size_t k, std::string_view txt, Tabment& out) {
+    column& c = cols_[k];
+    if (share_cells_)
+      if (auto kept = c.cache.find(txt)) {
+        c.kinds |= bit(kept->kind);
+        out = std::move(kept->cell);
+        return true;
+      }
+    value v;
+    try {
+      v = Value_util::text2value(std::string(txt), c.type);
+    } catch (const Velk::Exn&) {
+      gave_up_ = true;
+      return false;
+    }
+    const value_kind kind = v.kind();
+    c.kinds |= bit(kind);
+    Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
+    // (A text longer than a cache keeps is not kept.)
+    if (share_cells_ && c.cache.active() && txt.size() <= 0xffff) c.cache.keep(kept_text(txt), t, kind);
+    out = std::move(t);
+    return true;
+  }
+
+  // Whether the text of column k reads as its column's base type, as
+  // typed_cell reads it, without making the value: canonical integers,
+  // words that begin with a visible ASCII character and texts are seen at
+  // a glance, any other text is typed. False (the line given up) where it
+  // does not fit.
+  bool fits(size_t k, std::string_view txt) {
+    column& c = cols_[k];
+    const auto digits = [](std::string_view d) {
+      return !d.empty() && (d == "0" || d.front() != '0') &&
+             std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; });
+    };
+    const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
+    if (c.seen == column::glance::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
+      c.kinds |= bit(value_kind::Int_v);
+      return true;
+    }
+    if (c.seen == column::glance::wort && visible(txt.front())) {
+      c.kinds |= bit(value_kind::Stringi_v);
+      return true;
+    }
+    if (c.seen == column::glance::text) {
+      c.kinds |= bit(value_kind::String_v);
+      return true;
+    }
+    try {
+      c.kinds |= bit(Value_util::text2value(std::string(txt), c.type).kind());
+    } catch (const Velk::Exn&) {
+      gave_up_ = true;
+      return false;
+    }
+    return true;
   }
 
   // Whether the row test drops the row of the cells (cleared then).
@@ -481,8 +614,15 @@ class reader {
   std::vector<uint16_t> names_;
   bool typed_;            // by META rules
   row_test_scope* test_;  // the rows kept (all when none)
+  // Per column, whether the row test reads it; empty: it reads every one.
+  std::vector<bool> tested_;
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
+  bool looking_ = false;  // the kept cells of lines ahead are asked for
+  bool streamed_ = false;  // the lines come in pieces of a file
+  // The texts of cells kept while pieces are read.
+  std::vector<std::unique_ptr<char[]>> store_;
+  size_t store_used_ = 0;
   std::vector<Tabment> rows_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<size_t> offs_;
@@ -559,7 +699,10 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
-row_test_scope::row_test_scope(const row_test& t) : test_(t), before_(current_row_test) { current_row_test = this; }
+row_test_scope::row_test_scope(const row_test& t, column_names reads)
+    : test_(t), reads_(std::move(reads)), before_(current_row_test) {
+  current_row_test = this;
+}
 
 row_test_scope::~row_test_scope() { current_row_test = before_; }
 
@@ -780,7 +923,7 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
 }  // namespace
 
 std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
-                                 std::string* text) {
+                                 std::string* text, file_pieces* rest) {
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
@@ -792,7 +935,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   {
     reader r(p.line.coll_elem(), z, p.types, current_row_test);
     if (current_row_test != nullptr) current_row_test->note_symbol(p.sym);
-    Value_util::timed_typing([&] { r.read(body); });
+    Value_util::timed_typing([&] { r.read(body, rest); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     if (current_row_test != nullptr) current_row_test->note_used();
     rows = std::move(r.rows());
@@ -803,6 +946,83 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   if (text != nullptr) std::string().swap(*text);
   if (sort) keys = keys_of_rows(p, rows);
   return shape(p, sort, rows, keys, facts);
+}
+
+namespace {
+
+// Reads from fd at offset `at` into [p, p + n) until it is full or the file
+// ends: the bytes read, or -1 when reading fails.
+ssize_t read_at(int fd, char* p, size_t n, size_t at) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(at + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+std::optional<file_pieces> file_pieces::open(const std::string& name) {
+  const int fd = Util::open_inside(name);
+  if (fd < 0) return std::nullopt;
+  file_pieces f(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(4 * piece)) return std::nullopt;
+  f.head_.resize(piece);
+  const ssize_t n = read_at(fd, f.head_.data(), piece, 0);
+  if (n != static_cast<ssize_t>(piece)) return std::nullopt;
+  f.offset_ = piece;
+  return f;
+}
+
+file_pieces::file_pieces(file_pieces&& o) noexcept
+    : fd_(o.fd_), head_(std::move(o.head_)), offset_(o.offset_), rows_begun_(o.rows_begun_),
+      failed_(o.failed_) {
+  o.fd_ = -1;
+}
+
+file_pieces::~file_pieces() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool file_pieces::surveyed(size_t from, survey& out) {
+  out = survey{};
+  std::string buf(piece, '\0');
+  size_t at = 0;
+  for (;;) {
+    const ssize_t n = read_at(fd_, buf.data(), piece, at);
+    if (n < 0) return false;
+    if (n == 0) break;
+    const std::string_view got(buf.data(), static_cast<size_t>(n));
+    if (got.find('\r') != std::string_view::npos) return false;
+    if (at + got.size() > from) {
+      const text_survey s = survey_of(got.substr(from > at ? from - at : 0));
+      out.lines += s.lines;
+      out.ascii = out.ascii && s.ascii;
+    }
+    at += got.size();
+  }
+  // The line end the whole read adds.
+  ++out.lines;
+  return true;
+}
+
+bool file_pieces::next(std::string& buf) {
+  const size_t had = buf.size();
+  buf.resize(had + piece);
+  const ssize_t n = read_at(fd_, buf.data() + had, piece, offset_);
+  if (n < 0) {
+    failed_ = true;
+    buf.resize(had);
+    return false;
+  }
+  buf.resize(had + static_cast<size_t>(n));
+  offset_ += static_cast<size_t>(n);
+  return n > 0;
 }
 
 Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows) {

@@ -6,6 +6,7 @@
 // which this reader builds straight away, each cell's text read once.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +49,58 @@ struct meta_plan {
 std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const Types::dtd& d,
                                       const Types::dtd& target);
 
+// A large table file read in pieces: its head first (for its META block
+// and scheme line), then the rest of its lines a piece at a time into one
+// buffer used again, so that the whole text is never held. Touching memory
+// for the first time is the dearest part of reading a file whose rows are
+// mostly dropped or typed into shared cells.
+class file_pieces {
+ public:
+  // The size of the head and of each further piece.
+  static constexpr size_t piece = size_t{1} << 16;
+
+  // The pieces of the file of the name (inside the working directory), or
+  // none for a file of at most a few pieces, or one that cannot be opened
+  // (the whole read then reports that).
+  static std::optional<file_pieces> open(const std::string& name);
+  file_pieces(file_pieces&& o) noexcept;
+  file_pieces& operator=(file_pieces&&) = delete;
+  file_pieces(const file_pieces&) = delete;
+  ~file_pieces();
+
+  // The file's first bytes.
+  const std::string& head() const { return head_; }
+
+  // What the text from the byte `from` to the end holds, as the whole read
+  // sees it (a line end added at the end): its line ends and whether it is
+  // all ASCII. False where the file holds a carriage return (which the whole
+  // read takes out of every line) or cannot be read to its end.
+  struct survey {
+    size_t lines = 0;
+    bool ascii = true;
+  };
+  bool surveyed(size_t from, survey& out);
+
+  // Appends the next piece of the file after the head and the pieces
+  // before it to buf: false at the end of the file (or when it cannot be
+  // read: the reader then gives the text up).
+  bool next(std::string& buf);
+  // A piece could not be read.
+  bool failed() const { return failed_; }
+
+  // The reading of rows has begun (a row test may have seen some).
+  bool rows_begun() const { return rows_begun_; }
+  void note_rows_begun() { rows_begun_ = true; }
+
+ private:
+  explicit file_pieces(int fd) : fd_(fd) {}
+  int fd_;
+  std::string head_;
+  size_t offset_ = 0;    // where the next piece begins
+  bool rows_begun_ = false;
+  bool failed_ = false;
+};
+
 // The table, typed and shaped by the rules, as the general reader gives it.
 // Nothing where this reader might answer differently: no rows, an empty
 // cell, a cell that does not fit its type or a line that is not UTF-8; the
@@ -55,8 +108,11 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 // text: the text that body is part of, let go of once every row is read and
 // before the rows are gathered (a set's tree then grows without it); from
 // then on a failure is no longer one the general reader could answer.
+// rest: where given, the body continues in the file beyond its head (body
+// is the part of the head after the scheme line), and its rows are read a
+// piece at a time.
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
-                                        std::string* text = nullptr);
+                                        std::string* text = nullptr, file_pieces* rest = nullptr);
 
 // A test of the rows that read and read_meta keep, for a reader of the
 // table that needs only some of them: it is asked for every row (the row's
@@ -69,15 +125,21 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 // test (else the table read has every row). symbol(): the symbol of the
 // collection the rows go into, told before the first row is tested (a test
 // that counts rows must know whether equal rows are one).
+// reads: where given, the names of the columns the test reads; a reader
+// under META rules may then hand it the cells of the other columns as
+// empty Tabments, and type them only for the rows it keeps (what it knows
+// of the columns stays that of every row).
 using row_test = std::function<bool(const std::vector<Types::Tabment>& cells)>;
+using column_names = std::function<bool(const std::string& name)>;
 class row_test_scope {
  public:
-  explicit row_test_scope(const row_test& t);
+  explicit row_test_scope(const row_test& t, column_names reads = nullptr);
   ~row_test_scope();
   row_test_scope(const row_test_scope&) = delete;
   row_test_scope& operator=(const row_test_scope&) = delete;
 
   const row_test& test() const { return test_; }
+  const column_names& reads() const { return reads_; }
   bool used() const { return used_; }
   void note_used() { used_ = true; }
   std::optional<Types::collsym> symbol() const { return symbol_; }
@@ -85,6 +147,7 @@ class row_test_scope {
 
  private:
   const row_test& test_;
+  column_names reads_;
   row_test_scope* before_;
   bool used_ = false;
   std::optional<Types::collsym> symbol_;

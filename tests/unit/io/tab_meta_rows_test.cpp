@@ -3,9 +3,11 @@
 // same failures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/types_print.hpp"
@@ -301,5 +303,61 @@ TEST(TabMetaRows, FactsOfTablesReadInOnePass) {
     const Tabment* coll = &t;
     while (coll->kind() == tbt_kind::Tag0) coll = &coll->tag_tbt();
     EXPECT_EQ(coll->coll_knows(coll_facts::value_rows), c.value_rows) << c.text;
+  }
+}
+
+// A large file is read a piece at a time: its rows cross the pieces' ends,
+// the kept cells' texts outlive the piece they came from, and whatever the
+// pieces cannot take (carriage returns, a head without its whole scheme
+// line, a bad cell far down) is read whole. Each gives what the general
+// reader gives, failures included.
+TEST(TabMetaRows, LargeFilesReadInPiecesAreTheGeneralReading) {
+  const test_builders::Scratch_dir tmp;
+  const size_t big = 5 * Tab2tbt::flat::file_pieces::piece;
+  // Rows of (A, B, C) until the text passes `big` bytes: A counts, B one of
+  // a few long words (kept cells), C a word that may carry a non-ASCII
+  // letter; row(i) may change a line.
+  const auto table = [big](const std::string& sym, const std::string& head_pad, const std::string& end,
+                           const std::function<std::string(size_t, std::string)>& row) {
+    std::string t = head_pad + meta("TABMENT ! X" + sym + "\nX ! A,B,C\nA ! ZAHL\nB ! WORT\nC ! TEXT\n") +
+                    "A" + std::string(9, ' ') + ",B" + std::string(23, ' ') + ",C " + sym + end + end;
+    for (size_t i = 0; t.size() < big; ++i) {
+      std::string line = std::to_string(i % 7 == 3 ? i / 2 : i);
+      line.resize(11, ' ');
+      std::string b = "a-rather-long-word-" + std::to_string(i % 5);
+      b.resize(25, ' ');
+      line += b + (i % 11 == 0 ? "grün" : "gruen") + std::to_string(i % 3);
+      t += row(i, line) + end;
+    }
+    return t;
+  };
+  const auto same = [](size_t, std::string l) { return l; };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a list", table("l", "", "\n", same)},
+      {"a set of lines out of order and repeated", table("m", "", "\n", [](size_t i, std::string l) {
+         return i % 13 == 5 ? "0          a-rather-long-word-0     grün0" : l;
+       })},
+      {"a bag", table("b", "", "\n", same)},
+      {"no line end at the end", table("l", "", "\n", same) + "77         w                        c"},
+      {"carriage returns", table("m", "", "\r\n", same)},
+      {"a head of blanks longer than a piece", table("l", std::string(big / 4, ' '), "\n", same)},
+      {"a bad cell far down", table("l", "", "\n", [](size_t i, std::string l) {
+         return i == 6000 ? "x" + l.substr(1) : l;
+       })},
+      {"an empty cell far down", table("l", "", "\n", [](size_t i, std::string l) {
+         return i == 6000 ? l.substr(0, 11) + std::string(25, ' ') + l.substr(36) : l;
+       })},
+      {"a line that is not UTF-8 far down", table("l", "", "\n", [](size_t i, std::string l) {
+         return i == 6000 ? l + "\xff" : l;
+       })},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GE(c.text.size(), big) << c.what;
+    test_builders::write_file("big.tab", c.text);
+    const std::string general = outcome([] { return Tab2tbt::flat::general_t("big.tab", "", false); });
+    EXPECT_EQ(outcome([] { return Tab2tbt::tab2tbt_t("big.tab", "", false); }), general) << c.what;
   }
 }

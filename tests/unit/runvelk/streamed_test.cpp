@@ -100,6 +100,16 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
                return std::vector<std::string>{std::to_string(i * 37 % 101), "w" + std::to_string(i % 7),
                                                std::to_string(i % 13 - 4)};
              }))},
+      {"cells of untested columns written in other ways",
+       table("A,B,C m", abc, "m", {{"1", "x", "007"}, {"2", "äh", "-0"}, {"3", "x", "12345678901234567890123"},
+                                   {"4", "_y", "-12"}, {"5", "x", "0"}})},
+      {"a cell that may not be an integer in an untested column",
+       table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"2", "y", "+3"}, {"3", "z", "7"}})},
+      {"many rows read in pieces",
+       table("A,B,C b", abc, "b", generated(8000, [](int i) {
+               return std::vector<std::string>{std::to_string(i % 997), "w" + std::to_string(i % 7),
+                                               std::to_string(i % 13 - 4)};
+             }))},
       {"no META", "A  ,B  ,C m\n\n3   x   7\n1   y   5\n3   x   7\n"},
       {"no META, order numbers first", plain_table(abc, "l", {{"1.2", "x", "7"}, {"3", "y", "5"}, {"03", "x", "3"}})},
       {"no META, a column of two kinds", plain_table(abc, "m", {{"1", "x", "7"}, {"2", "3", "5"}, {"1", "x", "7"}})},
