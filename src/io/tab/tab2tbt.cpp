@@ -1409,7 +1409,14 @@ table_source table_text_of(const std::string& f, const std::string& x, bool h, f
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   table_source src;
   std::string& txt = src.whole;
-  txt = pieces != nullptr ? pieces->head() : f.empty() ? x : text::file2string(f);
+  // Assigned branch by branch: the conditional's const result would be
+  // copied, without the room for the line end that the file's read leaves.
+  if (pieces != nullptr)
+    txt = pieces->head();
+  else if (f.empty())
+    txt = x;
+  else
+    txt = text::file2string(f);
   size_t lead = 0;
   while (lead < txt.size() && Util::is_whitespace(txt[lead])) ++lead;
   // The refusals of the reading name the file (or the text given) and the
