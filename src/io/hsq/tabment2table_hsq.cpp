@@ -762,8 +762,7 @@ void append_cell(std::string& out, const Tabment& c, passed_texts& bare) {
   }
   if ((w & value_word::tag_mask) == value_word::text_tag && v.kind() != value_kind::Onr_v) {
     const std::string& s = v.as_text();
-    if (bare.has(v.box()) ||
-        (!s.empty() && s != "_" && s[0] != '"' && s.find_first_of(" \n\r") == std::string::npos)) {
+    if (bare.has(v.box()) || (stands_bare(s) && s.find_first_of("\n\r") == std::string::npos)) {
       bare.add(v.box());
       out.append(s);
       out += ' ';

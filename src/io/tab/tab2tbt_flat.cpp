@@ -154,11 +154,8 @@ bool cell_key(const std::string& type, std::string_view txt, const value& v, uin
 }
 
 // The line ends of a text and whether all of it is ASCII, in one pass of
-// eight bytes at a time.
-struct text_survey {
-  size_t lines = 0;
-  bool ascii = true;
-};
+// eight bytes at a time (what a file's pieces tell of the rest of it too).
+using text_survey = file_pieces::survey;
 
 text_survey survey_of(std::string_view body) {
   constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
@@ -238,12 +235,10 @@ class reader {
     if (rest == nullptr) {
       survey = survey_of(body);
     } else {
-      file_pieces::survey s;
-      if (!rest->surveyed(rest->head().size() - body.size(), s)) {
+      if (!rest->surveyed(rest->head().size() - body.size(), survey)) {
         gave_up_ = true;
         return;
       }
-      survey = text_survey{s.lines, s.ascii};
       rest->note_rows_begun();
     }
     const size_t lines = survey.lines;

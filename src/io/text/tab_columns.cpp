@@ -860,6 +860,8 @@ bool Exact_decimals::on() { return exact_decimals; }
 Quoted_texts::Quoted_texts(quoting q) : before_(quoted_texts) { quoted_texts = std::max(before_, q); }
 Quoted_texts::~Quoted_texts() { quoted_texts = before_; }
 
+bool stands_bare(const std::string& s) { return !s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos; }
+
 std::string record_value_text(const fmt_opt& fmt, const value& v) {
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
   if (!texty) {
@@ -867,7 +869,7 @@ std::string record_value_text(const fmt_opt& fmt, const value& v) {
     return Value_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
   }
   const std::string& s = v.as_text();
-  if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) return s;
+  if (stands_bare(s)) return s;
   std::string out = "\"";
   for (const char c : s) {
     if (c == '"') out += '"';
@@ -881,7 +883,7 @@ void append_record_value(std::string& out, const value& v) {
     case value_kind::String_v:
     case value_kind::Stringi_v: {
       const std::string& s = v.as_text();
-      if (!s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos) {
+      if (stands_bare(s)) {
         out += s;
         return;
       }

@@ -228,6 +228,8 @@ std::string value_text(const fmt_opt& fmt, const Types::value& v);
 // that begins with a double quote and the text _ stand in double quotes,
 // their double quotes doubled; other values as value_text writes them.
 std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
+// Whether a text or word stands in a record's line as it is (else quoted).
+bool stands_bare(const std::string& s);
 // Appends record_value_text (nullptr, v) to out.
 void append_record_value(std::string& out, const Types::value& v);
 // Appends the text of v under no format tag, as
