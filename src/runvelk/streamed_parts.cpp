@@ -1,0 +1,181 @@
+// What the ways of reading a file for the statement after it share (see
+// streamed_parts.hpp).
+//
+// A selection keeps a row of cells when its condition holds at the row or
+// somewhere inside it. For a condition built of comparisons (=, <, >, <=,
+// >=) of a column with an integer constant, joined by "&" and "or", the
+// test decides a row where every comparison it needs meets an integer cell
+// of that name: the comparison of two integers is then that of their values,
+// at the row as inside it. A row it cannot decide is kept, and the
+// selection decides it. So the rows dropped are ones the selection drops:
+// it keeps the same rows of the table read with the test as of the whole
+// table, in the same order, and a set or bag keeps its duplicates out
+// because equal rows are dropped or kept alike.
+#include "runvelk/streamed_parts.hpp"
+
+#include <string>
+
+#include "core/scheme/scheme_text.hpp"
+#include "core/syntax/syntax_walk.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/types/contents.hpp"
+#include "expression/expression.hpp"
+#include "expression/expression_load.hpp"
+#include "runvelk/streamed.hpp"
+
+namespace Runvelk::Streamed {
+
+using namespace Types;
+using namespace Syntax;
+
+namespace {
+
+thread_local bool general_only_ = false;
+
+}  // namespace
+
+general_only::general_only() : before_(general_only_) { general_only_ = true; }
+
+general_only::~general_only() { general_only_ = before_; }
+
+namespace Parts {
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool comparison(oper2 op) { return op == Op2_lt || op == Op2_gt || op == Op2_le || op == Op2_ge || op == Op2_eq; }
+
+const Strint::t* int_constant(const ex& x) {
+  if (x.kind() != ex_kind::C_ex) return nullptr;
+  const Tabment& t = x.as<c_r>().tbt;
+  if (t.kind() != tbt_kind::El_tab || t.el().kind() != value_kind::Int_v) return nullptr;
+  return &t.el().as_int();
+}
+
+// Whether the statements other than block[read] read no file of the name
+// (nor any series of files or included program, which may): the table
+// read with the test is not kept for them.
+bool read_nowhere_else(const std::vector<tree_com>& block, size_t read, const std::string& name) {
+  const std::string lower = lower_ascii(name);
+  bool other = false;
+  const Syntax_util::ex_visitor fe = [&](const ex& x) {
+    if (x.kind() == ex_kind::Files_ex) other = true;
+    if (x.kind() == ex_kind::File_ex && lower_ascii(x.as<file_r>().name) == lower) other = true;
+  };
+  const Syntax_util::tc_visitor ft = [&](const tree_com& s) {
+    if (s.kind() == tc_kind::TCInclude) other = true;
+  };
+  for (size_t j = 0; j < block.size() && !other; ++j)
+    if (j != read) Syntax_util::tree_com_iter(fe, ft, block[j]);
+  return !other;
+}
+// The integer of the cell of the column, or none where the row has no
+// such cell or a name that reading the file makes upper case (two columns
+// might then share a name).
+const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string& column) {
+  const Strint::t* found = nullptr;
+  for (const Tabment& c : cells) {
+    if (c.kind() != tbt_kind::Tag0) continue;
+    const std::string& n = c.tag_name();
+    if (Tab_oper::name_has_lower(n)) return nullptr;
+    if (n != column) continue;
+    const Tabment& v = c.tag_tbt();
+    if (found != nullptr || v.kind() != tbt_kind::El_tab || v.el().kind() != value_kind::Int_v) return nullptr;
+    found = &v.el().as_int();
+  }
+  return found;
+}
+
+}  // namespace
+
+bool general_only_now() { return general_only_; }
+
+std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read) {
+  const tree_com& r = block[read];
+  if (r.kind() != tc_kind::TCExpr) return std::nullopt;
+  const ex& file = r.as<tc_ex_r>().expr;
+  if (file.kind() != ex_kind::File_ex) return std::nullopt;
+  const std::string& name = file.as<file_r>().name;
+  if (e.global->files->count(name) != 0 || !read_nowhere_else(block, read, name)) return std::nullopt;
+  return name;
+}
+
+Tabment read_file(const std::string& name) {
+  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_by_name(name));
+}
+
+std::optional<std::string> column_of(const ex& x) {
+  if (x.kind() != ex_kind::V_ex) return std::nullopt;
+  const v_r& v = x.as<v_r>();
+  if (v.number != 0) return std::nullopt;
+  std::string n = Scheme_util::string_from_mpath(v.path);
+  if (n.empty() || n.find_first_of("/.") != std::string::npos) return std::nullopt;
+  return n;
+}
+
+std::unique_ptr<test_node> plan_test(const ex& x, int depth) {
+  if (x.kind() != ex_kind::Generic2_ex || depth > 16) return nullptr;
+  const generic2_r& g = x.as<generic2_r>();
+  auto n = std::make_unique<test_node>();
+  n->op = g.op;
+  if (g.op == Op2_and || g.op == Op2_or) {
+    n->k = g.op == Op2_and ? test_node::kind::both : test_node::kind::either;
+    n->left = plan_test(g.arg1, depth + 1);
+    n->right = plan_test(g.arg2, depth + 1);
+    if (!n->left || !n->right) return nullptr;
+    return n;
+  }
+  if (!comparison(g.op)) return nullptr;
+  if (std::optional<std::string> c = column_of(g.arg1); c && int_constant(g.arg2)) {
+    n->column = *c;
+    n->constant = *int_constant(g.arg2);
+    return n;
+  }
+  if (std::optional<std::string> c = column_of(g.arg2); c && int_constant(g.arg1)) {
+    n->column = *c;
+    n->constant = *int_constant(g.arg1);
+    n->column_first = false;
+    return n;
+  }
+  return nullptr;
+}
+
+bool reads_column(const test_node& n, const std::string& name) {
+  if (n.k != test_node::kind::compare) return reads_column(*n.left, name) || reads_column(*n.right, name);
+  return n.column == name || Tab_oper::name_has_lower(name);
+}
+
+truth decide(const test_node& n, const std::vector<Tabment>& cells) {
+  switch (n.k) {
+    case test_node::kind::both:
+    case test_node::kind::either: {
+      const truth a = decide(*n.left, cells);
+      const truth b = decide(*n.right, cells);
+      if (a == truth::open || b == truth::open) return truth::open;
+      const bool h = n.k == test_node::kind::both ? a == truth::yes && b == truth::yes
+                                                  : a == truth::yes || b == truth::yes;
+      return h ? truth::yes : truth::no;
+    }
+    case test_node::kind::compare: break;
+  }
+  const Strint::t* cell = column_int(cells, n.column);
+  if (cell == nullptr) return truth::open;
+  const int c = n.column_first ? Strint::compare(*cell, n.constant) : Strint::compare(n.constant, *cell);
+  bool h = false;
+  switch (n.op) {
+    case Op2_lt: h = c < 0; break;
+    case Op2_gt: h = c > 0; break;
+    case Op2_le: h = c <= 0; break;
+    case Op2_ge: h = c >= 0; break;
+    default: h = c == 0; break;
+  }
+  return h ? truth::yes : truth::no;
+}
+}  // namespace Parts
+
+}  // namespace Runvelk::Streamed

@@ -1,0 +1,60 @@
+// What the ways of reading a file for the statement after it share (see
+// streamed.hpp): the file statement's checks, the ordinary read of the file,
+// and the row test of a selection whose condition compares columns with
+// integers.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/syntax/env.hpp"
+#include "core/syntax/syntax.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/types.hpp"
+
+namespace Runvelk::Streamed::Parts {
+
+// Whether a general_only lives on this thread.
+bool general_only_now();
+
+// The name of the file that the statement block[read] reads when it is a
+// file expression and nothing else, the run holds no table of that name, and
+// no other statement of the block reads it (nor any series of files or
+// included program, which may): the table read for the statement after it
+// is not kept for them. Nothing otherwise.
+std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read);
+
+// The file as the ordinary read gives it (Expression::file_tabment), not
+// kept in the run's files.
+Types::Tabment read_file(const std::string& name);
+
+// A column name: one plain name, no path.
+std::optional<std::string> column_of(const Syntax::ex& x);
+
+// The condition as the row test decides it: comparisons of a column with
+// an integer, joined by "and" and "or".
+struct test_node {
+  enum class kind : uint8_t { compare, both, either } k = kind::compare;
+  Syntax::oper2 op = Syntax::Op2_eq;
+  std::string column;
+  Strint::t constant;
+  bool column_first = true;  // the column is the first operand
+  std::unique_ptr<test_node> left, right;
+};
+
+// The test of the condition, or nothing where it is of another form.
+std::unique_ptr<test_node> plan_test(const Syntax::ex& x, int depth = 0);
+
+enum class truth : uint8_t { no, yes, open };
+
+// Whether the test reads the cells of the column: those it compares, and
+// any of a name that reading makes upper case.
+bool reads_column(const test_node& n, const std::string& name);
+
+// The condition at a row of cells: open where a comparison it needs meets
+// no integer cell of its column (the selection then decides the row).
+truth decide(const test_node& n, const std::vector<Types::Tabment>& cells);
+
+}  // namespace Runvelk::Streamed::Parts
