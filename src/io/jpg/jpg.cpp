@@ -3,7 +3,9 @@
 // column, one Y node per line, one RGB node per colour, and the three tag
 // names. The elements are made on first use (core/types/lazy_list.hpp),
 // and the pixels with them from the coefficients that reading the file
-// left: a program that only counts the pixels makes neither.
+// left: a program that only counts the pixels makes neither. Where the
+// elements lie (places_of) is worked out in one place, for the maker and
+// for a reader that tells the elements apart by their places alone.
 #include "io/jpg/jpg.hpp"
 
 #include <algorithm>
