@@ -1,11 +1,238 @@
 // A file read for a count of the rows that a selection after it keeps (see
 // streamed_count.hpp).
+//
+// A picture (io/jpg) is a list whose elements are made on first use; each
+// is (X, RGB, Y), X and Y decimals that follow from the element's place
+// alone. A selection over it whose condition compares X and Y with number
+// constants, joined by "&" and "or", keeps an element exactly where the
+// comparisons hold at the element's X and Y: a decimal compares with a
+// number by value (an integer turned into a decimal; equality only with a
+// decimal constant here), the comparison of a cell with a constant is that
+// of its value at the element and inside it alike, and a comparison that
+// meets no value inside the element holds nowhere, so the condition holds
+// inside an element only where it holds at it. So the elements kept are
+// counted from the places of the elements (Jpg::places_of, as the picture
+// makes them), none made; the selection's answer is a list of that count
+// made on first use: the picture's elements, made then, at the places
+// where the condition holds. It is the answer of the selection in every
+// other way too: a list of the picture's scheme, no facts noted (the
+// selection notes none), the picture itself where every element is kept.
+// Any other table read, and an answer of fewer than two elements, is left
+// to the selection. The selection hands on the picture's rules with its
+// answer, which this way does not: it is taken only where no statement
+// after it reads them.
 #include "runvelk/streamed_count.hpp"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/contents.hpp"
+#include "core/types/lazy_list.hpp"
+#include "core/types/strint.hpp"
+#include "core/util/run_limits.hpp"
+#include "expression/expression_load.hpp"
+#include "io/jpg/jpg.hpp"
+#include "runvelk/streamed_parts.hpp"
 
 namespace Runvelk::Streamed {
 
-std::optional<streamed_read> counted_read_for_next(const Syntax::env&, const std::vector<Syntax::tree_com>&, size_t) {
+using namespace Types;
+using namespace Syntax;
+using namespace Parts;
+
+namespace {
+
+// The condition over an element's X and Y.
+struct place_test {
+  enum class kind : uint8_t { compare, both, either } k = kind::compare;
+  oper2 op = Op2_eq;
+  bool on_x = false;         // the column compared is X (else Y)
+  bool column_first = true;  // the column is the first operand
+  double constant = 0.0;
+  std::unique_ptr<place_test> left, right;
+};
+
+// The decimal that the comparison of a decimal with the number constant x
+// compares with, or nothing where the plan does not take it: an integer
+// whose decimal is exact (not for equality, which compares a decimal and
+// an integer otherwise), or a decimal.
+std::optional<double> number_constant(const ex& x, oper2 op) {
+  if (x.kind() != ex_kind::C_ex) return std::nullopt;
+  const Tabment& t = x.as<c_r>().tbt;
+  if (t.kind() != tbt_kind::El_tab) return std::nullopt;
+  const value& v = t.el();
+  if (v.kind() == value_kind::Float_v) {
+    if (std::isnan(v.as_float())) return std::nullopt;
+    return v.as_float();
+  }
+  int64_t n = 0;
+  constexpr int64_t exact = int64_t{1} << 53;
+  if (v.kind() != value_kind::Int_v || op == Op2_eq || !Strint::inline_value(v.as_int(), n) || n > exact ||
+      n < -exact)
+    return std::nullopt;
+  return static_cast<double>(n);
+}
+
+std::optional<bool> x_or_y(const ex& x) {
+  const std::optional<std::string> c = column_of(x);
+  if (c == "X") return true;
+  if (c == "Y") return false;
   return std::nullopt;
+}
+
+std::unique_ptr<place_test> plan_places(const ex& x, int depth = 0) {
+  if (x.kind() != ex_kind::Generic2_ex || depth > 16) return nullptr;
+  const generic2_r& g = x.as<generic2_r>();
+  auto n = std::make_unique<place_test>();
+  n->op = g.op;
+  if (g.op == Op2_and || g.op == Op2_or) {
+    n->k = g.op == Op2_and ? place_test::kind::both : place_test::kind::either;
+    n->left = plan_places(g.arg1, depth + 1);
+    n->right = plan_places(g.arg2, depth + 1);
+    if (!n->left || !n->right) return nullptr;
+    return n;
+  }
+  if (g.op != Op2_lt && g.op != Op2_gt && g.op != Op2_le && g.op != Op2_ge && g.op != Op2_eq) return nullptr;
+  if (const std::optional<bool> c = x_or_y(g.arg1)) {
+    const std::optional<double> k = number_constant(g.arg2, g.op);
+    if (!k) return nullptr;
+    n->on_x = *c;
+    n->constant = *k;
+    return n;
+  }
+  if (const std::optional<bool> c = x_or_y(g.arg2)) {
+    const std::optional<double> k = number_constant(g.arg1, g.op);
+    if (!k) return nullptr;
+    n->on_x = *c;
+    n->constant = *k;
+    n->column_first = false;
+    return n;
+  }
+  return nullptr;
+}
+
+bool holds(const place_test& n, double x, double y) {
+  switch (n.k) {
+    case place_test::kind::both: return holds(*n.left, x, y) && holds(*n.right, x, y);
+    case place_test::kind::either: return holds(*n.left, x, y) || holds(*n.right, x, y);
+    case place_test::kind::compare: break;
+  }
+  const double a = n.column_first ? (n.on_x ? x : y) : n.constant;
+  const double b = n.column_first ? n.constant : (n.on_x ? x : y);
+  switch (n.op) {
+    case Op2_lt: return a < b;
+    case Op2_gt: return a > b;
+    case Op2_le: return a <= b;
+    case Op2_ge: return a >= b;
+    default: return a <= b && b <= a;
+  }
+}
+
+// Each place of the picture's elements in list order, the closing element
+// last: f(index, holds), the run's limits checked on the way.
+template <class F>
+void each_place(const place_test& test, const Jpg::pixel_places& p, F&& f) {
+  std::size_t i = 0;
+  for (const double x : p.x) {
+    Run_limits::safe_point();
+    for (const double y : p.y) f(i++, holds(test, x, y));
+  }
+  f(i, holds(test, p.closing_x, p.closing_y));
+}
+
+// The elements of the picture at the places where the test holds, made on
+// first use from the picture's own.
+class kept_elements final : public Lazy_list {
+ public:
+  kept_elements(Tabment picture, std::shared_ptr<const place_test> test, Jpg::pixel_places places, int64_t count)
+      : picture_(std::move(picture)), test_(std::move(test)), places_(std::move(places)), count_(count) {}
+
+  std::vector<Tabment> make() override {
+    const std::vector<Tabment>& all = picture_.coll_contents().list().elems;
+    if (all.size() != places_.x.size() * places_.y.size() + 1) assert_failure("runvelk/streamed_count");
+    std::vector<Tabment> kept;
+    kept.reserve(static_cast<std::size_t>(count_));
+    each_place(*test_, places_, [&](std::size_t i, bool h) {
+      if (h) kept.push_back(all[i]);
+    });
+    return kept;
+  }
+
+ private:
+  Tabment picture_;
+  std::shared_ptr<const place_test> test_;
+  Jpg::pixel_places places_;
+  int64_t count_;
+};
+
+// The selection's answer over the picture seen, or nothing where the
+// selection is to run: cur is not that picture, or it keeps fewer than two
+// elements.
+std::optional<Tabment> kept_of(const Tabment& cur, const Jpg::picture_watch::seen& seen,
+                               const std::shared_ptr<const place_test>& test) {
+  if (cur.node() != seen.picture.node() || cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List ||
+      cur.coll_contents().kind() != tabc_kind::List_c)
+    return std::nullopt;
+  Jpg::pixel_places places = Jpg::places_of(seen.width, seen.height);
+  int64_t count = 0;
+  each_place(*test, places, [&count](std::size_t, bool h) { count += h ? 1 : 0; });
+  if (count == cur.coll_contents().list_count()) return cur;
+  if (count < 2) return std::nullopt;
+  return Coll_t(List, cur.coll_scheme(),
+                lazy_list(count, std::make_unique<kept_elements>(cur, test, std::move(places), count)));
+}
+
+// Whether the statement block[after], where there is one, runs without
+// the rules of the table before it: the selection hands on the rules of
+// the picture, which a table of its answer alone (an empty list, say) may
+// not show. An expression or operators over the table (a count) neither
+// read them nor hand them on.
+bool rules_unread(const std::vector<tree_com>& block, size_t after) {
+  if (after >= block.size()) return true;
+  switch (block[after].kind()) {
+    case tc_kind::TCExpr:
+    case tc_kind::TCOper:
+    case tc_kind::TCOper2: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::optional<streamed_read> counted_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
+  if (read + 1 >= block.size() || block[read + 1].kind() != tc_kind::TCSelection3) return std::nullopt;
+  const tc_selection3_r& sel = block[read + 1].as<tc_selection3_r>();
+  if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
+  std::shared_ptr<const place_test> test = plan_places(sel.cond);
+  if (!test) return std::nullopt;
+  const std::optional<std::string> file = file_read_alone(e, block, read);
+  if (!file) return std::nullopt;
+  const std::string& name = *file;
+  // Only a picture's elements follow from their places; a name too short
+  // for any reader is left to the ordinary read and its failure.
+  try {
+    if (Expression::reader_of(name, "load_file_by_name") != Formats::id::Jpg) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  auto seen = std::make_shared<std::optional<Jpg::picture_watch::seen>>();
+  streamed_read out;
+  out.read = [name, seen](const Tabment&) {
+    const Jpg::picture_watch watch;
+    Tabment t = read_file(name);
+    *seen = watch.last();
+    return t;
+  };
+  out.then = [seen, test](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    std::optional<Tabment> kept;
+    if (*seen) kept = kept_of(cur, **seen, test);
+    seen->reset();
+    return kept ? *kept : next(cur);
+  };
+  return out;
 }
 
 }  // namespace Runvelk::Streamed

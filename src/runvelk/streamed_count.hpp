@@ -1,6 +1,8 @@
 // A file read for a count of the rows that a selection after it keeps: a
-// program that reads a file, selects its rows and counts them has the rows
-// tested as they are made and counted, never kept.
+// program that reads a picture and selects its pixels by their places gets
+// the selection's answer as a list that knows its count, found from the
+// places of the pixels, and makes its elements only when they are asked
+// for: a count after it never makes them.
 #pragma once
 
 #include <optional>
@@ -12,8 +14,9 @@
 
 namespace Runvelk::Streamed {
 
-// The read of block[read] and the statements after it where they are a
-// selection and its count; nothing for any other form.
+// The read of block[read] and the selection after it where the file is a
+// picture and the condition compares the pixels' X and Y with numbers;
+// nothing for any other form.
 std::optional<streamed_read> counted_read_for_next(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
                                                    size_t read);
 

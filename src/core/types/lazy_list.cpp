@@ -1,38 +1,62 @@
 // Lists made on first use (see lazy_list.hpp).
 #include "core/types/lazy_list.hpp"
 
-#include <array>
 #include <atomic>
-#include <functional>
+#include <condition_variable>
 #include <mutex>
+#include <unordered_set>
 
 namespace Types {
 
 namespace {
 
-// The readers of one list that make its elements wait on one lock of a
-// small table, chosen by the list's address: a list holds no lock of its
-// own, as most lists are made at once.
-std::mutex& lock_of(const Clist_node* n) {
-  static std::array<std::mutex, 64> locks;
-  return locks[std::hash<const void*>{}(n) % locks.size()];
-}
+// The lists being made, each by one reader: the others wait until it is
+// made or its reader gives up. No lock is held while a maker runs, so a
+// maker may read another list made on first use (its elements are those
+// of a list made before it, never of one made after).
+std::mutex making_lock;
+std::condition_variable making_done;
+std::unordered_set<const Clist_node*> making;
 
 std::atomic<uint64_t> made_count{0};
+
+// This reader's turn to make n; false where n is made already.
+bool take_turn(const Clist_node* n) {
+  std::unique_lock<std::mutex> hold(making_lock);
+  for (;;) {
+    if (n->made.load(std::memory_order_acquire)) return false;
+    if (making.insert(n).second) return true;
+    making_done.wait(hold);
+  }
+}
+
+void end_turn(const Clist_node* n) {
+  {
+    const std::lock_guard<std::mutex> hold(making_lock);
+    making.erase(n);
+  }
+  making_done.notify_all();
+}
 
 }  // namespace
 
 void Lazy_list_free::operator()(Lazy_list* m) const noexcept { delete m; }
 
 void Clist_node::make() const {
-  const std::lock_guard<std::mutex> hold(lock_of(this));
-  if (made.load(std::memory_order_acquire)) return;
-  std::vector<Tabment> elems = maker->make();
-  if (static_cast<int64_t>(elems.size()) != l.count) assert_failure("core/types/lazy_list");
-  l.elems = std::move(elems);
-  maker.reset();
+  if (!take_turn(this)) return;
+  std::unique_ptr<Lazy_list, Lazy_list_free> done;
+  try {
+    std::vector<Tabment> elems = maker->make();
+    if (static_cast<int64_t>(elems.size()) != l.count) assert_failure("core/types/lazy_list");
+    l.elems = std::move(elems);
+    done = std::move(maker);
+  } catch (...) {
+    end_turn(this);
+    throw;
+  }
   made_count.fetch_add(1, std::memory_order_relaxed);
   made.store(true, std::memory_order_release);
+  end_turn(this);
 }
 
 tabc tabc::make_lazy_list(Rc<const Clist_node> n) {

@@ -23,7 +23,8 @@ class Lazy_list {
   virtual ~Lazy_list() = default;
   // The elements, as many as the list's count, in list order. A failure
   // leaves nothing behind. Called at most once with success; the maker is
-  // dropped right after, with everything it held.
+  // dropped right after, with everything it held. It may read the
+  // elements of another list made on first use, one made before its own.
   virtual std::vector<Tabment> make() = 0;
 };
 

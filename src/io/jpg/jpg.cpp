@@ -3,7 +3,9 @@
 // column, one Y node per line, one RGB node per colour, and the three tag
 // names. The elements are made on first use (core/types/lazy_list.hpp),
 // and the pixels with them from the coefficients that reading the file
-// left: a program that only counts the pixels makes neither.
+// left: a program that only counts the pixels makes neither. Where the
+// elements lie (places_of) is worked out in one place, for the maker and
+// for a reader that tells the elements apart by their places alone.
 #include "io/jpg/jpg.hpp"
 
 #include <algorithm>
@@ -273,15 +275,11 @@ class colour_nodes {
 // are made at once, the rest when a reader first asks for the elements.
 class pixel_list final : public Lazy_list {
  public:
-  explicit pixel_list(Jpg_jpeg::coded pic) : coded_(std::move(pic)) {
+  explicit pixel_list(Jpg_jpeg::coded pic) : coded_(std::move(pic)), places_(places_of(coded_.width, coded_.height)) {
     for (int i = 0; i < 256; ++i) channel_[static_cast<std::size_t>(i)] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
-    // 0.01 beyond the last column's X, and 0.02 more.
-    double x = 0.0;
-    for (int col = 1; col < coded_.width; ++col) x += 0.01;
-    x += 0.01;
-    x += 0.02;
-    closing_ = Tuple_t({Tag0(x_, float_tab(x)), Tag0(rgb_, tuple3(channel_[254], channel_[254], channel_[254])),
-                        Tag0(y_, float_tab(-0.05))});
+    closing_ = Tuple_t({Tag0(x_, float_tab(places_.closing_x)),
+                        Tag0(rgb_, tuple3(channel_[254], channel_[254], channel_[254])),
+                        Tag0(y_, float_tab(places_.closing_y))});
   }
   const Tabment& closing() const { return closing_; }
   std::vector<Tabment> make() override;
@@ -289,6 +287,7 @@ class pixel_list final : public Lazy_list {
  private:
   // The picture as read: its pixels are made with the elements.
   Jpg_jpeg::coded coded_;
+  const pixel_places places_;
   const shared_name x_{"X"}, rgb_{"RGB"}, y_{"Y"};
   std::array<Tabment, 256> channel_;
   Tabment closing_;
@@ -326,18 +325,13 @@ std::vector<Tabment> pixel_list::make() {
   // ahead for every column.
   std::vector<precounted> ys;
   ys.reserve(h);
-  double y = 0.0;
-  for (std::size_t j = 0; j < h; ++j) {
-    ys.emplace_back(Tag0(y_, float_tab(y)), static_cast<uint32_t>(w));
-    y += 0.01;
-  }
+  for (std::size_t j = 0; j < h; ++j) ys.emplace_back(Tag0(y_, float_tab(places_.y[j])), static_cast<uint32_t>(w));
   // A band of columns at a time: first the colours and their ranks, read
   // line by line (the pixels of a line of the band lie side by side, where
   // a column's pixels lie a line apart), kept in the order of the elements;
   // then the elements, which fetch the node slot of a colour well ahead.
   constexpr std::size_t band = 64, ahead = 16;
   std::vector<uint32_t> band_colour(std::min(band, w) * h), band_rank(std::min(band, w) * h);
-  double x = 0.0;
   for (std::size_t col0 = 0; col0 < w; col0 += band) {
     const std::size_t cols = std::min(band, w - col0);
     for (std::size_t j = 0; j < h; ++j) {
@@ -352,8 +346,7 @@ std::vector<Tabment> pixel_list::make() {
     const std::size_t m = cols * h;
     for (std::size_t i = 0; i < ahead && i < m; ++i) parts.prefetch(band_rank[i]);
     for (std::size_t i = 0, col = col0; i < m; ++col) {
-      if (col > 0) x += 0.01;
-      precounted xt(Tag0(x_, float_tab(x)), static_cast<uint32_t>(h));
+      precounted xt(Tag0(x_, float_tab(places_.x[col])), static_cast<uint32_t>(h));
       for (std::size_t j = 0; j < h; ++j, ++i) {
         if (i + ahead < m) parts.prefetch(band_rank[i + ahead]);
         elements.push_back(tuple3(xt.take(), parts.take(band_rank[i], band_colour[i]), ys[j].take()));
@@ -364,6 +357,8 @@ std::vector<Tabment> pixel_list::make() {
   elements.push_back(closing_);
   return elements;
 }
+
+thread_local picture_watch* watch = nullptr;
 
 Jpg_jpeg::coded read_named(const std::string& source, std::string_view bytes) {
   try {
@@ -390,13 +385,43 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   Jpg_jpeg::coded pic = read_named(source, bytes);
   if (pic.width <= 0 || pic.height <= 0) Raise::hd();
   const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
+  const int width = pic.width, height = pic.height;
   auto list = std::make_unique<pixel_list>(std::move(pic));
   const scheme s = Tab_tree::type_t(list->closing());
   // The tag names are upper case: upper-casing the table need not look.
   // Every element is (X: decimal, RGB: three integers, Y: decimal).
-  return Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)),
-                      coll_facts::names_upper | coll_facts::one_form);
+  Tabment t = Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)),
+                           coll_facts::names_upper | coll_facts::one_form);
+  if (watch != nullptr) watch->last_ = picture_watch::seen{t, width, height};
+  return t;
 }
+
+pixel_places places_of(int width, int height) {
+  // Running sums of 0.01; the closing element 0.01 beyond the last column's
+  // X, and 0.02 more, and at Y -0.05.
+  pixel_places p;
+  p.x.reserve(static_cast<std::size_t>(std::max(width, 0)));
+  p.y.reserve(static_cast<std::size_t>(std::max(height, 0)));
+  double x = 0.0;
+  for (int col = 0; col < width; ++col) {
+    if (col > 0) x += 0.01;
+    p.x.push_back(x);
+  }
+  double y = 0.0;
+  for (int j = 0; j < height; ++j) {
+    p.y.push_back(y);
+    y += 0.01;
+  }
+  x += 0.01;
+  x += 0.02;
+  p.closing_x = x;
+  p.closing_y = -0.05;
+  return p;
+}
+
+picture_watch::picture_watch() : before_(watch) { watch = this; }
+
+picture_watch::~picture_watch() { watch = before_; }
 
 std::string readfile(const std::string& name) {
   if (name == "hacksample.jpg") return hacksample();

@@ -11,8 +11,10 @@
 // pixels), whatever the disk holds.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types/types.hpp"
 
@@ -35,5 +37,36 @@ Types::Tabment file_to_tbt(const std::string& name);
 std::string of_input(const std::string& meta, const Types::Tabment& t);
 // The built-in sample picture, 329 bytes.
 const std::string& hacksample();
+
+// Where the elements of a picture of width x height pixels lie, as the
+// elements hold it: the X of each column from the left, the Y of each line
+// from the lowest, and the closing element's X and Y.
+struct pixel_places {
+  std::vector<double> x, y;
+  double closing_x = 0.0, closing_y = 0.0;
+};
+pixel_places places_of(int width, int height);
+
+// While one lives, it holds the last picture that jpg2tbt made on this
+// thread, with its size: a reader that wants to know whether the table it
+// read is a picture whose elements are still to be made (and so where they
+// lie) asks it.
+class picture_watch {
+ public:
+  struct seen {
+    Types::Tabment picture;
+    int width = 0, height = 0;
+  };
+  picture_watch();
+  ~picture_watch();
+  picture_watch(const picture_watch&) = delete;
+  picture_watch& operator=(const picture_watch&) = delete;
+  const std::optional<seen>& last() const { return last_; }
+
+ private:
+  friend Types::Tabment jpg2tbt(const std::string& source, std::string_view bytes);
+  picture_watch* before_;
+  std::optional<seen> last_;
+};
 
 }  // namespace Jpg

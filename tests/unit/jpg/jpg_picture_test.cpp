@@ -471,8 +471,9 @@ TEST_F(JpgTabment, APictureStoppedWhileItsElementsAreMadeGivesItsMemoryBack) {
   }
 }
 
-// A program over a picture that only counts its pixels leaves its elements
-// unmade; one that looks at the pixels makes them once.
+// A program over a picture that only counts its pixels, or those that a
+// selection by their places keeps, leaves its elements unmade; one that
+// looks at the pixels makes them once.
 class JpgRuns : public in_temp_dir {
  protected:
   void SetUp() override {
@@ -490,7 +491,7 @@ TEST_F(JpgRuns, CountingThePixelsMakesNoElementsReadingThemMakesThemOnce) {
     uint64_t made;
   } cases[] = {
       {"pic.jpg ++1", "601", 0},
-      {"pic.jpg\nsel X > 0.1\n++1", "381", 1},
+      {"pic.jpg\nsel X > 0.1\n++1", "381", 0},
       {"pic.jpg\nsel X > 0.1\nsel Y > 0.1\n++1", "171", 1},
   };
   for (const Case& c : cases) {
