@@ -343,16 +343,18 @@ class reader {
 
   // The lines of the head's part of the body, then those of the file's
   // further pieces, each line whole: a line a piece leaves unfinished
-  // is finished by the next.
+  // is finished by the next. The two buffers take turns, each used again
+  // (memory touched for the first time at every piece costs more than the
+  // piece's lines).
   void read_pieces(std::string_view body, file_pieces& rest) {
     streamed_ = true;
-    std::string buf;
+    std::string buf, more;
     std::string_view text = body;
     while (!gave_up_) {
       const size_t end = text.rfind('\n');
       const size_t whole = end == std::string_view::npos ? 0 : end + 1;
       if (whole > 0) lines_of(text.substr(0, whole - 1));
-      std::string more(text.substr(whole));
+      more.assign(text.substr(whole));
       if (!rest.next(more)) {
         if (rest.failed()) gave_up_ = true;
         else if (!more.empty()) lines_of(more);
