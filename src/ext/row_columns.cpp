@@ -550,6 +550,8 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
   return true;
 }
 
+void rows_as_read::abandon() { st_.reset(); }
+
 scheme rows_as_read::elem_scheme() const { return st_ ? st_->pass->elem_scheme() : scheme(); }
 
 std::optional<Tabment> rows_as_read::finish(const Tabment& made) {

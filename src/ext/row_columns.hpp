@@ -77,6 +77,8 @@ class rows_as_read {
   // rows_with_columns gives for the table of the rows as read, or none
   // where this cannot tell that it is the same.
   std::optional<Types::Tabment> finish(const Types::Tabment& made);
+  // Ends the pass where the rows were not all extended.
+  void abandon();
 
  private:
   struct state;

@@ -134,6 +134,7 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
     const Tab2tbt::flat::row_maker_scope scope(*maker);
     Tabment t = read_file(name);
     *extended = scope.used();
+    if (!*extended) maker->rows.abandon();
     return t;
   };
   out.then = [name, maker, extended](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {

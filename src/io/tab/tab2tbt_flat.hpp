@@ -159,12 +159,13 @@ class row_test_scope {
 // META rules of its thread (and no others) ask it for every row (the row's
 // cells, typed and tagged, in the scheme line's order, as the rows come),
 // where the rows are a list, or a set or bag whose lines the reader sorts,
-// and no row test is in use. The set or bag of extended rows is then the
-// tree of inserting them in ascending order (as a map over the rows in
-// order makes it), not the reader's own balanced tree. Where the maker
-// declines a row, no further row is extended and the rows extended so far
-// are made as read again: the table is then the one read without a maker.
-// used(): the table read has the extended rows.
+// and no row test is in use. The new cells must follow from the row's own
+// (a set keeps one of equal rows, compared with them). The set or bag of
+// extended rows is then the tree of inserting them in ascending order (as
+// a map over the rows in order makes it), not the reader's own balanced
+// tree. Where the maker declines a row, no further row is extended and the
+// rows extended so far are made as read again: the table is then the one
+// read without a maker. used(): the table read has the extended rows.
 class row_maker {
  public:
   virtual ~row_maker() = default;

@@ -4,21 +4,30 @@
 // the answer: for sets with duplicates or out of order, bags, lists, rows
 // read in pieces, tables without META rules, columns that fail to add or
 // are not integers, and failures with their lines; and which programs
-// extend the rows as they are read at all.
+// extend the rows as they are read at all. The table reader's row maker:
+// the rows it extends, the tree of a set of them, and the rows given back
+// as read where it declines one.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
+#include "syntree/ordered_cont.hpp"
 #include "../scratch_dir.hpp"
 #include "wired_suite.hpp"
 
 namespace {
 
 using namespace Syntax;
+using namespace Types;
 
 class Streamed_ext : public runvelk_test::Wired_suite {};
 
@@ -89,6 +98,9 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
       {"a text and a decimal",
        table("A,T,C m", {"A", "T", "C"}, "m", {{"1", "ab", "2.5"}, {"2", "Ab", "2"}, {"1", "ab", "2.5"}},
              "A ! ZAHL\nT ! TEXT\nC ! PZAHL\n")},
+      {"a decimal column",
+       table("A,B,C l", abc, "l", {{"1", "x", "5"}, {"2", "y", "6"}, {"3", "z", "2.5"}, {"4", "w", "1"}},
+             "A ! ZAHL\nB ! WORT\nC ! PZAHL\n")},
       {"a column X already", table("A,X,C m", {"A", "X", "C"}, "m", abc_rows, "A ! ZAHL\nX ! WORT\nC ! ZAHL\n")},
       {"an empty cell: the general reader", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"2", "", "6"}})},
       {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
@@ -159,5 +171,81 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
     const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
     EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
         << c.program;
+  }
+}
+
+namespace {
+
+// Appends the row's number as N to each row, up to the row `until`, which
+// it declines.
+class numbering : public Tab2tbt::flat::row_maker {
+ public:
+  explicit numbering(int64_t until) : until_(until) {}
+  bool start(collsym, const scheme& elem, const std::vector<Tabment>&) override {
+    elem_ = elem;
+    n_ = 0;
+    return true;
+  }
+  bool extend(std::vector<Tabment>& cells) override {
+    if (n_ == until_) return false;
+    cells.push_back(Tag0("N", El_tab(Int_v(Strint::of_int(n_++)))));
+    return true;
+  }
+  scheme elem() const override { return elem_; }
+
+ private:
+  int64_t until_;
+  int64_t n_ = 0;
+  scheme elem_;
+};
+
+// Whether two trees have the same shape and elements.
+bool same_tree(const tab_tree& a, const tab_tree& b) {
+  if (!a || !b) return !a && !b;
+  return a->height == b->height && Types_print::pptbt(a->elem) == Types_print::pptbt(b->elem) &&
+         same_tree(a->left, b->left) && same_tree(a->right, b->right);
+}
+
+const Tabment& collection(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? collection(t.tag_tbt()) : t; }
+
+}  // namespace
+
+TEST_F(Streamed_ext, TheReaderExtendsRowsOrGivesThemBack) {
+  const std::string many =
+      table("A,B,C m", abc, "m", generated(300, [](int i) {
+              return std::vector<std::string>{std::to_string(i * 37 % 101), "w" + std::to_string(i % 7), "1"};
+            }));
+  for (const std::string& text : {many, table("A,B,C b", abc, "b", abc_rows), table("A,B,C l", abc, "l", abc_rows)}) {
+    const std::string as_read = Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false));
+    // Declined at the first row, at a later one: the rows as read.
+    for (const int64_t until : {0, 1, 5}) {
+      numbering m(until);
+      const Tab2tbt::flat::row_maker_scope scope(m);
+      EXPECT_EQ(Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)), as_read) << until << text;
+      EXPECT_FALSE(scope.used());
+    }
+    numbering m(-1);
+    const Tab2tbt::flat::row_maker_scope scope(m);
+    const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
+    ASSERT_TRUE(scope.used()) << text;
+    const Tabment& c = collection(t);
+    // Every row extended; a set's or bag's tree is that of inserting the
+    // extended rows in ascending order.
+    std::vector<Tabment> rows;
+    if (c.coll_contents().kind() == tabc_kind::List_c) {
+      rows = c.coll_contents().list().elems;
+    } else {
+      ASSERT_EQ(c.coll_contents().kind(), tabc_kind::Tree_c);
+      rows = Tab_tree::ctree_to_list(c.coll_contents().tree().tree);
+      Ordered_cont::builder b(c.coll_sym());
+      for (const Tabment& r : rows) b.add(r);
+      const tabc inserted = std::move(b).done();
+      ASSERT_EQ(inserted.kind(), tabc_kind::Tree_c);
+      EXPECT_TRUE(same_tree(c.coll_contents().tree().tree, inserted.tree().tree)) << text;
+    }
+    for (const Tabment& r : rows) {
+      ASSERT_EQ(r.tuple().size(), 4u);
+      EXPECT_EQ(r.tuple()[3].tag_name(), "N");
+    }
   }
 }
