@@ -62,6 +62,7 @@ bool columns_taken(const std::vector<new_column>& columns, const dtd& d, const s
 }
 
 const Tabment& first_element(const tabc& c) {
+  if (c.kind() == tabc_kind::One_c) return c.one();
   if (c.kind() == tabc_kind::List_c) return c.list().elems.front();
   return Tab_tree::min_elt(c.tree().tree);
 }
@@ -89,8 +90,10 @@ Tabment under_tags(const std::vector<std::string>& tags, Tabment x) {
 struct row_column {
   row_column(const env& e, const std::optional<dtd>& given, Scheme_util::opentags& open,
              Expression::Bind_memo& memo, const ex& bound, const std::string& name, value_kind kind)
-      : rows(e, given, open, memo, bound), name(name), kind(kind) {}
+      : bound(bound), rows(e, given, open, memo, bound), column(name), name(name), kind(kind) {}
+  ex bound;
   Expression::Row_binding rows;
+  std::string column;
   shared_name name;
   value_kind kind;
   Expression::Row_binding::leaves leaves;
@@ -118,9 +121,11 @@ bool same_cell(const Tabment& a, const Tabment& b) {
 // walk brackets of the expressions (open from open() to close()).
 class column_pass {
  public:
+  // one_row: t holds one row only, the first of the rows the pass is to
+  // extend (which may come one at a time, before their table is made).
   column_pass(const env& e, const Tabment& t, const dtd& d, const std::vector<new_column>& columns,
-              const std::function<Tabment(const Tabment&)>& general)
-      : e_(e), t_(t), d_(d), given_(d), memo_(given_), columns_(columns), general_(general) {}
+              const std::function<Tabment(const Tabment&)>& general, bool one_row = false)
+      : e_(e), t_(t), d_(d), given_(d), memo_(given_), columns_(columns), general_(general), one_row_(one_row) {}
   column_pass(const column_pass&) = delete;
   column_pass& operator=(const column_pass&) = delete;
   ~column_pass() { close(); }
@@ -182,6 +187,25 @@ class column_pass {
   const tabc& contents() const { return coll_->coll_contents(); }
   const scheme& elem_scheme() const { return elem_; }
   const std::vector<std::string>& tags() const { return tags_; }
+  size_t width() const { return width_; }
+
+  // Whether both passes make the new cells of the row alike: the same
+  // columns in the same order and of the same kinds, each expression bound
+  // alike above the rows (so compiled alike) and its names bound at the
+  // same places of the row. As a binding's places follow from the row's
+  // form alone, both then make the same cells of every row of that form.
+  bool alike_at(column_pass& o, const Tabment& row) {
+    if (cols_.size() != o.cols_.size() || width_ != o.width_) return false;
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      row_column& a = *cols_[k];
+      row_column& b = *o.cols_[k];
+      Expression::Row_binding::leaves la, lb;
+      if (a.column != b.column || a.kind != b.kind || a.bound.node() != b.bound.node() || !a.rows.at_row(row, la) ||
+          !b.rows.at_row(row, lb) || la != lb)
+        return false;
+    }
+    return true;
+  }
 
  private:
   // The plan of the pass (see core/util/fast_path.hpp): the table, the
@@ -206,8 +230,9 @@ class column_pass {
     if (coll_ == nullptr || !coll_->coll_knows(coll_facts::value_rows)) return std::nullopt;
     const collsym s = coll_->coll_sym();
     const tabc& c = coll_->coll_contents();
-    if ((s != Set && s != Bag && s != List) || (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c))
-      return std::nullopt;
+    const bool rows = one_row_ ? c.kind() == tabc_kind::One_c
+                               : c.kind() == tabc_kind::List_c || c.kind() == tabc_kind::Tree_c;
+    if ((s != Set && s != Bag && s != List) || !rows) return std::nullopt;
     std::optional<std::vector<std::string>> names = cell_names(first_element(c));
     if (!names || columns_.empty() || !columns_taken(columns_, d_, *names)) return std::nullopt;
     return names;
@@ -324,6 +349,7 @@ class column_pass {
   Expression::Bind_memo memo_;
   const std::vector<new_column> columns_;
   const std::function<Tabment(const Tabment&)> general_;
+  const bool one_row_;
   Scheme_util::opentags open_;
   std::vector<std::string> tags_;
   const Tabment* coll_ = nullptr;
@@ -465,6 +491,104 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const env& e, const Ta
   const tabc_kind k = c.coll_contents().kind();
   if (k != tabc_kind::List_c && k != tabc_kind::Tree_c) return nullptr;
   return std::make_shared<deferred_columns>(e, t, d, std::move(columns), std::move(general), std::move(whole));
+}
+
+// ------------------------------------------------------- rows as read
+//
+// The pass over the first row plans the new cells of every row as it
+// comes. At the end the pass is planned again as rows_with_columns plans
+// it over the table of the rows as read: under its tags, at its first row
+// (that of the extended table without the new cells), under its rules,
+// which those of a table of rows of single values take from that row
+// alone. Where both passes make the new cells alike (same columns, same
+// bindings at the same places), every row got the cells rows_with_columns
+// gives it; the rows keep their order, and a set's or bag's rows of one
+// total form make the tree of their ascending insertion, as its pass
+// makes it.
+
+struct rows_as_read::state {
+  collsym sym = List;
+  scheme elem;          // the element scheme of the rows as read
+  Tabment table;        // the table of the first row
+  std::unique_ptr<column_pass> pass;
+  std::vector<Tabment> scratch;  // the cells of the row being extended
+};
+
+rows_as_read::rows_as_read(const env& e, std::vector<new_column> columns, general_under general)
+    : e_(e), columns_(std::move(columns)), general_(std::move(general)) {}
+
+rows_as_read::~rows_as_read() = default;
+
+bool rows_as_read::start(collsym sym, const scheme& elem, const std::vector<Tabment>& cells) {
+  st_ = std::make_unique<state>();
+  st_->sym = sym;
+  st_->elem = elem;
+  st_->table = Coll_t_known(sym, elem, One_c(Tuple_t(cells)), coll_facts::value_rows);
+  try {
+    const dtd d = Scheme_util::dtd_t(st_->table);
+    const general_under& general = general_;
+    st_->pass = std::make_unique<column_pass>(
+        e_, st_->table, d, columns_, [general, d](const Tabment& t) { return general(t, d); }, true);
+  } catch (const Velk::Exn&) {
+    st_.reset();
+    return false;
+  }
+  if (!st_->pass->open()) {
+    st_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool rows_as_read::extend(std::vector<Tabment>& cells) {
+  if (!st_) return false;
+  st_->scratch.assign(cells.begin(), cells.end());
+  const Tabment row = Tuple_t_moved(st_->scratch);
+  std::span<const Tabment> out;
+  if (!st_->pass->cells(row, out)) return false;
+  cells.insert(cells.end(), out.begin(), out.end());
+  return true;
+}
+
+void rows_as_read::abandon() { st_.reset(); }
+
+scheme rows_as_read::elem_scheme() const { return st_ ? st_->pass->elem_scheme() : scheme(); }
+
+std::optional<Tabment> rows_as_read::finish(const Tabment& made) {
+  // The pass of the rows ends here, after the one planned again (its walk
+  // brackets close last).
+  const std::unique_ptr<state> st = std::move(st_);
+  if (!st) return std::nullopt;
+  std::vector<std::string> tags;
+  const Tabment* coll = below_tags(made, tags);
+  if (coll == nullptr || coll->coll_sym() != st->sym || !coll->coll_knows(coll_facts::value_rows)) return std::nullopt;
+  const tabc& c = coll->coll_contents();
+  if (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c) return std::nullopt;
+  const Tabment& first = first_element(c);
+  const size_t width = st->pass->width();
+  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() != width + columns_.size()) return std::nullopt;
+  // A set's or bag's rows of one total form: the tree is that of their
+  // ascending insertion (their forms are one: the columns as read held
+  // values of one kind each, the new ones too).
+  if (st->sym != List && !Ordered_cont::one_total_form(first, first)) return std::nullopt;
+  const tuple_members& m = first.tuple();
+  const Tabment row = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
+  try {
+    const Tabment read =
+        under_tags(tags, Coll_t_known(st->sym, st->elem, One_c(row), coll_facts::value_rows));
+    const dtd d = Scheme_util::dtd_t(read);
+    const general_under& general = general_;
+    column_pass again(e_, read, d, columns_, [general, d](const Tabment& t) { return general(t, d); }, true);
+    std::span<const Tabment> cells;
+    if (!again.open() || !again.cells(row, cells) || !again.alike_at(*st->pass, row) ||
+        Types_print::pptbt(again.extended(row)) != Types_print::pptbt(first))
+      return std::nullopt;
+    scheme elem = again.elem_scheme();
+    again.close();
+    return under_tags(tags, Coll_t_known(coll->coll_sym(), std::move(elem), c, coll_facts::value_rows));
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace Row_columns

@@ -47,4 +47,45 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const Syntax::env& e, 
                                                           std::function<Types::Tabment(const Types::Tabment&)> general,
                                                           std::function<Types::Tabment()> whole);
 
+// The pass of rows_with_columns over rows met one at a time, before their
+// table is made (the rows of a file as it is read): planned over a table
+// of the first row alone, it appends each row's new cells. finish then
+// gives the table that rows_with_columns makes of the table of the rows as
+// read, from the table made of the extended rows, where that is provably
+// the same; the caller otherwise takes the rows as read the ordinary way.
+class rows_as_read {
+ public:
+  // general: the extension by the columns of a table under the rules d
+  // (as `general` of rows_with_columns, for the rules of the table).
+  using general_under = std::function<Types::Tabment(const Types::Tabment& t, const Types::dtd& d)>;
+  rows_as_read(const Syntax::env& e, std::vector<new_column> columns, general_under general);
+  ~rows_as_read();
+  rows_as_read(const rows_as_read&) = delete;
+  rows_as_read& operator=(const rows_as_read&) = delete;
+
+  // Plans the pass at the first row (its cells) of a collection of the
+  // symbol and element scheme: false where the pass does not take it.
+  bool start(Types::collsym sym, const Types::scheme& elem, const std::vector<Types::Tabment>& cells);
+  // Appends the row's new cells: false where the row is not taken.
+  bool extend(std::vector<Types::Tabment>& cells);
+  // The element scheme of the extended rows.
+  Types::scheme elem_scheme() const;
+
+  // made: the table of the extended rows as the rows as read would make it
+  // (under the same tags, of the same symbol, knowing what they knew), a
+  // set's or bag's being the tree of their ascending insertion. The table
+  // rows_with_columns gives for the table of the rows as read, or none
+  // where this cannot tell that it is the same.
+  std::optional<Types::Tabment> finish(const Types::Tabment& made);
+  // Ends the pass where the rows were not all extended.
+  void abandon();
+
+ private:
+  struct state;
+  const Syntax::env& e_;
+  const std::vector<new_column> columns_;
+  const general_under general_;
+  std::unique_ptr<state> st_;
+};
+
 }  // namespace Row_columns

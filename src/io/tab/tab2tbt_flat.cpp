@@ -183,6 +183,8 @@ text_survey survey_of(std::string_view body) {
 
 // The row test of the reads of this thread (row_test_scope).
 thread_local row_test_scope* current_row_test = nullptr;
+// The row maker of the reads of this thread (row_maker_scope).
+thread_local row_maker_scope* current_row_maker = nullptr;
 
 class reader {
  public:
@@ -273,6 +275,20 @@ class reader {
   // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
 
+  // Every row kept is extended by m (see row_maker) before it is made: the
+  // rows go into a collection of the symbol with that element scheme.
+  // Rows of tuples only, made as tuples.
+  void make_with(row_maker& m, collsym sym, const scheme& elem) {
+    if (!share_cells_) return;
+    maker_ = &m;
+    maker_sym_ = sym;
+    maker_elem_ = elem;
+    tag_row_ = false;
+  }
+
+  // The rows kept were extended by the maker.
+  bool made() const { return maker_ != nullptr && made_; }
+
   // Whether every column is named by a name of its own: no base type, no
   // number format.
   bool named_columns() const {
@@ -327,16 +343,18 @@ class reader {
 
   // The lines of the head's part of the body, then those of the file's
   // further pieces, each line whole: a line a piece leaves unfinished
-  // is finished by the next.
+  // is finished by the next. The two buffers take turns, each used again
+  // (memory touched for the first time at every piece costs more than the
+  // piece's lines).
   void read_pieces(std::string_view body, file_pieces& rest) {
     streamed_ = true;
-    std::string buf;
+    std::string buf, more;
     std::string_view text = body;
     while (!gave_up_) {
       const size_t end = text.rfind('\n');
       const size_t whole = end == std::string_view::npos ? 0 : end + 1;
       if (whole > 0) lines_of(text.substr(0, whole - 1));
-      std::string more(text.substr(whole));
+      more.assign(text.substr(whole));
       if (!rest.next(more)) {
         if (rest.failed()) gave_up_ = true;
         else if (!more.empty()) lines_of(more);
@@ -471,7 +489,23 @@ class reader {
       for (size_t k = 0; k < cols_.size(); ++k)
         if (!tested_[k] && !typed_cell(k, cell_text(k), row[k])) return;
     }
+    if (maker_ != nullptr) make(row);
     rows_.push_back(row_of(row));
+  }
+
+  // The row's cells extended by the maker. Where it declines, the rows
+  // extended so far are made again of their own cells, and no further row
+  // is extended.
+  void make(std::vector<Tabment>& row) {
+    const size_t width = row.size();
+    if (!made_) made_ = maker_->start(maker_sym_, maker_elem_, row);
+    if (made_ && maker_->extend(row)) return;
+    row.resize(width);
+    maker_ = nullptr;
+    for (Tabment& r : rows_) {
+      const tuple_members& m = r.tuple();
+      r = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
+    }
   }
 
   // The cell of the text in column k typed as its column's base type,
@@ -609,6 +643,12 @@ class reader {
   std::vector<uint16_t> names_;
   bool typed_;            // by META rules
   row_test_scope* test_;  // the rows kept (all when none)
+  // The maker of further cells of every row (none: the rows as read), the
+  // collection its rows go into, and whether it has begun.
+  row_maker* maker_ = nullptr;
+  collsym maker_sym_ = List;
+  scheme maker_elem_;
+  bool made_ = false;
   // Per column, whether the row test reads it; empty: it reads every one.
   std::vector<bool> tested_;
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
@@ -700,6 +740,10 @@ row_test_scope::row_test_scope(const row_test& t, column_names reads)
 }
 
 row_test_scope::~row_test_scope() { current_row_test = before_; }
+
+row_maker_scope::row_maker_scope(row_maker& m) : maker_(m), before_(current_row_maker) { current_row_maker = this; }
+
+row_maker_scope::~row_maker_scope() { current_row_maker = before_; }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
   if (!takes(s, tabh)) return std::nullopt;
@@ -818,8 +862,9 @@ tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& 
 // The set or bag of the rows: as inserting them in line order gives it. The
 // column types order the rows totally, so they are sorted (equal rows in
 // line order), a set keeps the first of equal rows, and the tree is built
-// from the sorted rows at once.
-tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys) {
+// from the sorted rows at once. ascending: the tree is that of inserting
+// the sorted rows one after the other instead.
+tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys, bool ascending) {
   const auto cmp = [&rows](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
@@ -846,6 +891,10 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   std::vector<order_key>().swap(keys);
   const auto count = static_cast<int64_t>(order.size());
+  if (ascending)
+    return Tree_c(ctree{count, sym, Tab_tree::ascending_tree_at(order.size(), [&rows, &order](size_t i) {
+                          return std::move(rows[order[i]]);
+                        })});
   return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
 }
 
@@ -889,9 +938,12 @@ std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabmen
 }
 
 // The rows, typed and named by the plan, with their order keys when sorted
-// and what is known of them, gathered and named by the rules.
+// and what is known of them, gathered and named by the rules. made: the
+// element scheme of rows a maker extended (a sorted set or bag of them is
+// the tree of their ascending insertion).
 Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::vector<order_key>& keys,
-              uint8_t facts) {
+              uint8_t facts, const std::optional<scheme>& made = std::nullopt) {
+  const scheme& elem = made ? *made : p.elem;
   if (Tab_oper::name_has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
   if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
   const auto coll = [facts](collsym c, scheme s, tabc contents) {
@@ -900,7 +952,7 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {
-    Tabment t = coll(p.sym, p.elem, sorted_contents(p.sym, rows, keys));
+    Tabment t = coll(p.sym, elem, sorted_contents(p.sym, rows, keys, made.has_value()));
     std::vector<order_key>().swap(keys);
     std::vector<Tabment>().swap(rows);
     for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
@@ -908,8 +960,8 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
   }
   const auto n = static_cast<int64_t>(rows.size());
   const tabc lines = rows.size() == 1 ? One_c(rows.front()) : List_c(clist{n, std::move(rows)});
-  Tabment t = p.sym == List ? coll(List, p.elem, lines)
-                            : coll(p.sym, p.elem,
+  Tabment t = p.sym == List ? coll(List, elem, lines)
+                            : coll(p.sym, elem,
                                      Types_util::tabc_map_cont([](const Tabment& x) { return x; }, p.sym, lines));
   for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
   return t;
@@ -927,12 +979,20 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   // The rules' names for the rows are the columns' and the rows' own; rows
   // under a tag of their own are no rows of single values.
   uint8_t facts = 0;
+  std::optional<scheme> made;
   {
     reader r(p.line.coll_elem(), z, p.types, current_row_test);
     if (current_row_test != nullptr) current_row_test->note_symbol(p.sym);
+    // A maker extends rows of a list, or of a set or bag that is sorted.
+    if (current_row_maker != nullptr) {
+      current_row_maker->note_used(false);
+      if (current_row_test == nullptr && p.row_tag.empty() && (p.sym == List || sort))
+        r.make_with(current_row_maker->maker(), p.sym, p.elem);
+    }
     Value_util::timed_typing([&] { r.read(body, rest); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
     if (current_row_test != nullptr) current_row_test->note_used();
+    if (r.made()) made = current_row_maker->maker().elem();
     rows = std::move(r.rows());
     facts = r.facts();
   }
@@ -940,7 +1000,9 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   // the reading.
   if (text != nullptr) std::string().swap(*text);
   if (sort) keys = keys_of_rows(p, rows);
-  return shape(p, sort, rows, keys, facts);
+  Tabment t = shape(p, sort, rows, keys, facts, made);
+  if (made) current_row_maker->note_used(true);
+  return t;
 }
 
 namespace {

@@ -153,6 +153,48 @@ class row_test_scope {
   std::optional<Types::collsym> symbol_;
 };
 
+// A maker of further cells for the rows that read_meta keeps, for a reader
+// of the table that extends every row by computed columns: the rows are
+// then made once, already extended. While a scope lives, the reads under
+// META rules of its thread (and no others) ask it for every row (the row's
+// cells, typed and tagged, in the scheme line's order, as the rows come),
+// where the rows are a list, or a set or bag whose lines the reader sorts,
+// and no row test is in use. The new cells must follow from the row's own
+// (a set keeps one of equal rows, compared with them). The set or bag of
+// extended rows is then the tree of inserting them in ascending order (as
+// a map over the rows in order makes it), not the reader's own balanced
+// tree. Where the maker declines a row, no further row is extended and the
+// rows extended so far are made as read again: the table is then the one
+// read without a maker. used(): the table read has the extended rows.
+class row_maker {
+ public:
+  virtual ~row_maker() = default;
+  // Before the first row is kept: the collection the rows go into, its
+  // element scheme as read and the first row's cells. False: no row is
+  // extended.
+  virtual bool start(Types::collsym sym, const Types::scheme& elem, const std::vector<Types::Tabment>& cells) = 0;
+  // Appends the row's new cells to cells: false where it cannot.
+  virtual bool extend(std::vector<Types::Tabment>& cells) = 0;
+  // The element scheme of the extended rows.
+  virtual Types::scheme elem() const = 0;
+};
+class row_maker_scope {
+ public:
+  explicit row_maker_scope(row_maker& m);
+  ~row_maker_scope();
+  row_maker_scope(const row_maker_scope&) = delete;
+  row_maker_scope& operator=(const row_maker_scope&) = delete;
+
+  row_maker& maker() const { return maker_; }
+  bool used() const { return used_; }
+  void note_used(bool u) { used_ = u; }
+
+ private:
+  row_maker& maker_;
+  row_maker_scope* before_;
+  bool used_ = false;
+};
+
 // Rows read in one pass by another reader (the .hsq reader), under the plan
 // p: each row its cells, in the plan's column order, each cell typed as its
 // column's base type and tagged by its column's name (bare under a base

@@ -1,0 +1,251 @@
+// A file read and then extended by a computed column, its rows extended as
+// they are read, gives the answer of the general way (the whole table
+// read, then the extension) in every answer form, with and without META in
+// the answer: for sets with duplicates or out of order, bags, lists, rows
+// read in pieces, tables without META rules, columns that fail to add or
+// are not integers, and failures with their lines; and which programs
+// extend the rows as they are read at all. The table reader's row maker:
+// the rows it extends, the tree of a set of them, and the rows given back
+// as read where it declines one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/types_print.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
+#include "parser/velk_parser.hpp"
+#include "runvelk/streamed.hpp"
+#include "syntree/ordered_cont.hpp"
+#include "../scratch_dir.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+using namespace Syntax;
+using namespace Types;
+
+class Streamed_ext : public runvelk_test::Wired_suite {};
+
+std::string run(const std::string& form, const std::string& meta, const std::string& program) {
+  return Runvelk::run_string(form, 100, meta, program);
+}
+
+std::string run_general(const std::string& form, const std::string& meta, const std::string& program) {
+  const Runvelk::Streamed::general_only general;
+  return run(form, meta, program);
+}
+
+// The cells of a line at the places of their columns: each but the last
+// padded to 22 characters.
+std::string aligned(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t k = 0; k < cells.size(); ++k)
+    line += k + 1 < cells.size() ? cells[k] + std::string(22 - cells[k].size(), ' ') : cells[k];
+  return line;
+}
+
+// A table text: the rows' scheme under META rules (none without rules),
+// the names and symbol of the scheme line and the body's rows.
+std::string table(const std::string& root, const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::vector<std::string>>& rows,
+                  const std::string& rules = "A ! ZAHL\nB ! WORT\nC ! ZAHL\n") {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = root.empty() ? "" : "<META!\nTABMENT ! " + root + "\n" + rules + "!META>\n";
+  t += aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(row(i));
+  return rows;
+}
+
+const std::vector<std::string> abc{"A", "B", "C"};
+const std::vector<std::vector<std::string>> abc_rows{{"3", "x", "7"},  {"1", "y", "5"},  {"3", "x", "7"},
+                                                     {"2", "z", "9"},  {"1", "y", "5"},  {"5", "x", "-2"},
+                                                     {"4", "w", "5"},  {"12345678901234567890", "v", "1"}};
+// Rows in the order of a set of (A, B, C), as the benchmark writes them.
+std::vector<std::vector<std::string>> ascending(int n) {
+  return generated(n, [](int i) {
+    return std::vector<std::string>{std::to_string(i), "name" + std::to_string(i % 10), std::to_string(i % 7)};
+  });
+}
+
+}  // namespace
+
+TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"set in order", table("A,B,C m", abc, "m", ascending(40))},
+      {"set with duplicates out of order", table("A,B,C m", abc, "m", abc_rows)},
+      {"bag with duplicates", table("A,B,C b", abc, "b", abc_rows)},
+      {"list", table("A,B,C l", abc, "l", abc_rows)},
+      {"two columns", table("A,C m", {"A", "C"}, "m", {{"2", "1"}, {"1", "9"}, {"2", "1"}}, "A ! ZAHL\nC ! ZAHL\n")},
+      {"named rows", table("ROW m\nROW ! A,B,C", abc, "m", abc_rows)},
+      {"lower-case columns", table("a,B,c m", {"a", "B", "c"}, "m", abc_rows, "a ! ZAHL\nB ! WORT\nc ! ZAHL\n")},
+      {"a text and a decimal",
+       table("A,T,C m", {"A", "T", "C"}, "m", {{"1", "ab", "2.5"}, {"2", "Ab", "2"}, {"1", "ab", "2.5"}},
+             "A ! ZAHL\nT ! TEXT\nC ! PZAHL\n")},
+      {"a decimal column",
+       table("A,B,C l", abc, "l", {{"1", "x", "5"}, {"2", "y", "6"}, {"3", "z", "2.5"}, {"4", "w", "1"}},
+             "A ! ZAHL\nB ! WORT\nC ! PZAHL\n")},
+      {"a column X already", table("A,X,C m", {"A", "X", "C"}, "m", abc_rows, "A ! ZAHL\nX ! WORT\nC ! ZAHL\n")},
+      {"an empty cell: the general reader", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"2", "", "6"}})},
+      {"one row", table("A,B,C m", abc, "m", {{"1", "x", "5"}})},
+      {"one row, many times", table("A,B,C m", abc, "m", {{"1", "x", "5"}, {"1", "x", "5"}, {"1", "x", "5"}})},
+      {"no rows", table("A,B,C m", abc, "m", {})},
+      {"set read in pieces", table("A,B,C m", abc, "m", ascending(9000))},
+      {"bag read in pieces, out of order",
+       table("A,B,C b", abc, "b", generated(9000, [](int i) {
+               return std::vector<std::string>{std::to_string(i * 7919 % 4001), "w" + std::to_string(i % 7),
+                                               std::to_string(i % 13 - 4)};
+             }))},
+      {"no META", table("", abc, "m", abc_rows)},
+      {"no META, a list", table("", abc, "l", abc_rows)},
+  };
+  const char* extensions[] = {"X := A + C",      "X := A - C * 2", "X := (A + 3) * C", "X := A + B",
+                              "X := A",          "X := 7",         "A := A + C",       "x := A + C",
+                              "X := A + T",      "X := C * C",     "ROWS := A + C",    "X := A + c",
+                              "X := A + C at B", "X := A + 1.5",   "X := A = C"};
+  for (const auto& t : tables) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* x : extensions)
+      for (const char* rest : {"", "++1\n", "sel X > 4\n"}) {
+        const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
+        for (const char* form : {"tab", "csv", "xml"})
+          for (const char* meta : {"no", "yes"}) {
+            // Only the tab answer of the large tables: the others only
+            // write the same rows again.
+            if (std::string(t.what).find("pieces") != std::string::npos && (std::string(form) != "tab" || *rest != '\0'))
+              continue;
+            EXPECT_EQ(run(form, meta, program), run_general(form, meta, program))
+                << t.what << ": " << program << " as " << form << ", META " << meta;
+          }
+      }
+  }
+}
+
+TEST_F(Streamed_ext, FailuresKeepTheirLines) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("rows.tab", table("A,B,C m", abc, "m", abc_rows));
+  for (const char* program : {"rows.tab\nX := A + Y\n", "rows.tab\nX := A + C\nsel Q + 1 = 2\n",
+                              "missing.tab\nX := A + C\n"}) {
+    const std::string answer = run("tab", "no", program);
+    EXPECT_EQ(answer, run_general("tab", "no", program)) << program;
+    EXPECT_NE(answer.find("Zeile"), std::string::npos) << program << answer;
+  }
+}
+
+// The programs whose rows are extended as they are read, and those that
+// extend the table read.
+TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
+  const struct {
+    const char* program;
+    bool streams;
+  } cases[] = {
+      {"rows.tab\nX := A + C\n", true},
+      {"rows.tab\nX := A + C\n++1\n", true},
+      {"rows.tab\nX := (A - 3) * C + 2\n", true},
+      {"rows.tab\nA := A + C\n", true},       // the pass itself finds A taken
+      {"rows.tab\nX := A = C\n", false},      // a comparison
+      {"rows.tab\nX := A + 1.5\n", false},    // not an integer
+      {"rows.tab\nROWS := A + C\n", false},   // the table's own name
+      {"rows.csv\nX := A + C\n", false},      // another reader
+      {"rows.tab\nX := A + C at B\n", false},  // a place given
+      {"rows.tab\nX := A + C\nrows.tab\n", false},  // the file read again
+  };
+  for (const auto& c : cases) {
+    const tree_com p = Velk_parser::parse_string(c.program);
+    const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
+    EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
+        << c.program;
+  }
+}
+
+namespace {
+
+// Appends the row's number as N to each row, up to the row `until`, which
+// it declines.
+class numbering : public Tab2tbt::flat::row_maker {
+ public:
+  explicit numbering(int64_t until) : until_(until) {}
+  bool start(collsym, const scheme& elem, const std::vector<Tabment>&) override {
+    elem_ = elem;
+    n_ = 0;
+    return true;
+  }
+  bool extend(std::vector<Tabment>& cells) override {
+    if (n_ == until_) return false;
+    cells.push_back(Tag0("N", El_tab(Int_v(Strint::of_int(n_++)))));
+    return true;
+  }
+  scheme elem() const override { return elem_; }
+
+ private:
+  int64_t until_;
+  int64_t n_ = 0;
+  scheme elem_;
+};
+
+// Whether two trees have the same shape and elements.
+bool same_tree(const tab_tree& a, const tab_tree& b) {
+  if (!a || !b) return !a && !b;
+  return a->height == b->height && Types_print::pptbt(a->elem) == Types_print::pptbt(b->elem) &&
+         same_tree(a->left, b->left) && same_tree(a->right, b->right);
+}
+
+const Tabment& collection(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? collection(t.tag_tbt()) : t; }
+
+}  // namespace
+
+TEST_F(Streamed_ext, TheReaderExtendsRowsOrGivesThemBack) {
+  const std::string many =
+      table("A,B,C m", abc, "m", generated(300, [](int i) {
+              return std::vector<std::string>{std::to_string(i * 37 % 101), "w" + std::to_string(i % 7), "1"};
+            }));
+  for (const std::string& text : {many, table("A,B,C b", abc, "b", abc_rows), table("A,B,C l", abc, "l", abc_rows)}) {
+    const std::string as_read = Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false));
+    // Declined at the first row, at a later one: the rows as read.
+    for (const int64_t until : {0, 1, 5}) {
+      numbering m(until);
+      const Tab2tbt::flat::row_maker_scope scope(m);
+      EXPECT_EQ(Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)), as_read) << until << text;
+      EXPECT_FALSE(scope.used());
+    }
+    numbering m(-1);
+    const Tab2tbt::flat::row_maker_scope scope(m);
+    const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
+    ASSERT_TRUE(scope.used()) << text;
+    const Tabment& c = collection(t);
+    // Every row extended; a set's or bag's tree is that of inserting the
+    // extended rows in ascending order.
+    std::vector<Tabment> rows;
+    if (c.coll_contents().kind() == tabc_kind::List_c) {
+      rows = c.coll_contents().list().elems;
+    } else {
+      ASSERT_EQ(c.coll_contents().kind(), tabc_kind::Tree_c);
+      rows = Tab_tree::ctree_to_list(c.coll_contents().tree().tree);
+      Ordered_cont::builder b(c.coll_sym());
+      for (const Tabment& r : rows) b.add(r);
+      const tabc inserted = std::move(b).done();
+      ASSERT_EQ(inserted.kind(), tabc_kind::Tree_c);
+      EXPECT_TRUE(same_tree(c.coll_contents().tree().tree, inserted.tree().tree)) << text;
+    }
+    for (const Tabment& r : rows) {
+      ASSERT_EQ(r.tuple().size(), 4u);
+      EXPECT_EQ(r.tuple()[3].tag_name(), "N");
+    }
+  }
+}
