@@ -352,6 +352,12 @@ result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s
     Run_limits::safe_point();
     Types::check_deep(0, "Runvelk.run");
     r = Evaluator{trace, tl, e, program}.eval(s, cur, known);
+  } catch (const Run_error&) {
+    // A nested statement's run error passes through as it is (the
+    // translation would leave it unchanged): one throw per level, where
+    // asking the translation costs three (a call that recurses a thousand
+    // levels deep spent most of its time here).
+    throw;
   } catch (...) {
     raise_translated(e, line, std::current_exception());
   }

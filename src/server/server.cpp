@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -284,27 +285,34 @@ namespace {
 // `ready` (an eventfd that counts the jobs) wakes one idle worker; its
 // write never blocks, where a condition variable's signal can wait for
 // earlier waiters to leave, and every request would pay for it on the one
-// intake thread.
+// intake thread. `waiting` counts the jobs in the queue: it is raised
+// before `ready` is, so a worker that finds it at 0 after a request (the
+// common case: most requests never pass the intake) asks `ready` nothing,
+// and one woken by `ready` finds it raised.
 struct work_queue {
   work_queue() : ready(::eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC)) {}
   std::mutex m;
   std::deque<job> jobs;
+  std::atomic<size_t> waiting{0};
   int ready;
   void push(job&& j) {
     {
       const std::lock_guard lk(m);
       jobs.push_back(std::move(j));
+      waiting.fetch_add(1);
     }
     const uint64_t one = 1;
     (void)!::write(ready, &one, sizeof one);
   }
   // The oldest job, when one waits.
   std::optional<job> try_pop() {
+    if (waiting.load() == 0) return std::nullopt;
     uint64_t one = 0;
     if (::read(ready, &one, sizeof one) != sizeof one) return std::nullopt;
     const std::lock_guard lk(m);
     job j = std::move(jobs.front());
     jobs.pop_front();
+    waiting.fetch_sub(1);
     return j;
   }
 };

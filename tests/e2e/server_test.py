@@ -414,6 +414,39 @@ class Answers(unittest.TestCase):
             t.join()
         self.assertEqual(errors, [])
 
+    def test_requests_that_arrive_in_parts_among_whole_ones(self):
+        # A request whose body comes after a pause is read on by the intake
+        # and handed to the workers; requests that arrive whole go beside
+        # it. Eight clients mixing both: every answer right, none lost.
+        errors = []
+
+        def client(i):
+            try:
+                for j in range(30):
+                    body = b"tab\n80\nno\n%d + %d\n" % (i, j)
+                    head = (b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: %d\r\n\r\n"
+                            % (self.port, len(body)))
+                    with socket.create_connection(("127.0.0.1", self.port), timeout=20 * SLOW) as s:
+                        if j % 2:
+                            s.sendall(head)
+                            threading.Event().wait(0.005)
+                            s.sendall(body)
+                        else:
+                            s.sendall(head + body)
+                        answer = b""
+                        while chunk := s.recv(65536):
+                            answer += chunk
+                    if not answer.endswith(b"\n\n%d" % (i + j)):
+                        errors.append((i, j, answer[-40:]))
+            except Exception as e:  # noqa: BLE001 - any failure is a finding
+                errors.append((i, repr(e)))
+
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
 
 
 class Workdir(unittest.TestCase):
