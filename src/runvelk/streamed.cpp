@@ -126,8 +126,9 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
 }
 
 // Byte strings by a hash, each kept once with a number. A short string is
-// kept in its slot, so that finding it again looks at one place of memory;
-// a longer one in one arena. No allocation per string.
+// kept in its slot, so that finding it again looks at one place of memory,
+// a longer one in one arena; the table of 16-byte slots is the memory that
+// grows with the keys. No allocation per string.
 class string_index {
  public:
   static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
@@ -139,51 +140,60 @@ class string_index {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const slot& e = slots_[i];
       if (e.number == 0) return std::nullopt;
-      if (same(e, h, s)) return e.number - 1;
+      if (text_of(e) == s) return e.number - 1;
     }
   }
 
   // Keeps the number with the string of hash h, which is not kept yet.
   void add(std::string_view s, uint64_t h, uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    const size_t mask = slots_.size() - 1;
-    size_t i = h & mask;
-    while (slots_[i].number != 0) i = (i + 1) & mask;
-    slot& e = slots_[i];
-    e.hash = h;
+    slot e;
     e.number = number + 1;
-    e.len = static_cast<uint32_t>(s.size());
     if (s.size() <= sizeof e.text) {
+      e.len = static_cast<uint8_t>(s.size());
       std::memcpy(e.text, s.data(), s.size());
     } else {
+      e.len = in_arena;
       const uint64_t at = arena_.size();
+      const auto n = static_cast<uint32_t>(s.size());
       std::memcpy(e.text, &at, sizeof at);
+      std::memcpy(e.text + sizeof at, &n, 3);
       arena_.append(s);
     }
+    place(e, h);
     ++count_;
   }
 
   // Whether a string of this length and a number below `numbers` may be
   // kept.
-  static bool takes(size_t len, size_t numbers) { return len < UINT32_MAX && numbers + 1 < UINT32_MAX; }
+  static bool takes(size_t len, size_t numbers) { return len < (size_t{1} << 24) && numbers + 1 < UINT32_MAX; }
 
  private:
-  // 32 bytes: the string itself when it fits, else where it begins in the
-  // arena.
-  struct slot {
-    uint64_t hash = 0;
-    uint32_t number = 0;  // the number plus one (0: free)
-    uint32_t len = 0;
-    char text[16] = {};
-  };
-  static_assert(sizeof(slot) == 32);
+  static constexpr uint8_t in_arena = 0xff;
 
-  bool same(const slot& e, uint64_t h, std::string_view s) const {
-    if (e.hash != h || e.len != s.size()) return false;
-    if (s.size() <= sizeof e.text) return std::memcmp(e.text, s.data(), s.size()) == 0;
+  // The string itself when it fits (len its length), else where it begins
+  // in the arena and (three bytes) its length.
+  struct slot {
+    uint32_t number = 0;  // the number plus one (0: free)
+    uint8_t len = 0;
+    char text[11] = {};
+  };
+  static_assert(sizeof(slot) == 16);
+
+  std::string_view text_of(const slot& e) const {
+    if (e.len != in_arena) return {e.text, e.len};
     uint64_t at = 0;
+    uint32_t n = 0;
     std::memcpy(&at, e.text, sizeof at);
-    return std::string_view(arena_).substr(at, s.size()) == s;
+    std::memcpy(&n, e.text + sizeof at, 3);
+    return std::string_view(arena_).substr(at, n);
+  }
+
+  void place(const slot& e, uint64_t h) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (slots_[i].number != 0) i = (i + 1) & mask;
+    slots_[i] = e;
   }
 
   // The table twice as large, its pages mapped at once (it is written
@@ -194,13 +204,8 @@ class string_index {
     slots_.reserve(n);
     Heap_setup::map_now(slots_.data(), n * sizeof(slot));
     slots_.resize(n);
-    const size_t mask = slots_.size() - 1;
-    for (const slot& e : old) {
-      if (e.number == 0) continue;
-      size_t i = e.hash & mask;
-      while (slots_[i].number != 0) i = (i + 1) & mask;
-      slots_[i] = e;
-    }
+    for (const slot& e : old)
+      if (e.number != 0) place(e, hash(text_of(e)));
   }
 
   std::vector<slot> slots_;
@@ -214,15 +219,17 @@ class string_index {
 // cells of this text: the reader types a text to a word of that text alone,
 // and to an integer written plainly only the text that writes it so.
 std::optional<int64_t> plain_int(std::string_view s);
-void append_likely_identity(std::string& id, std::string_view text) {
+void append_likely_identity(std::string& id, std::string_view text, bool last) {
   if (const std::optional<int64_t> n = plain_int(text)) {
     id.push_back(static_cast<char>(value_kind::Int_v));
     id.append(reinterpret_cast<const char*>(&*n), sizeof *n);
     return;
   }
   id.push_back(static_cast<char>(value_kind::Stringi_v));
-  const auto n = static_cast<uint32_t>(text.size());
-  id.append(reinterpret_cast<const char*>(&n), sizeof n);
+  if (!last) {
+    const auto n = static_cast<uint32_t>(text.size());
+    id.append(reinterpret_cast<const char*>(&n), sizeof n);
+  }
   id += text;
 }
 
@@ -242,18 +249,19 @@ std::optional<int64_t> plain_int(std::string_view s) {
 }
 
 // The identity of a value, appended to id: values of one kind and one text
-// (or number) are identical. False for a value of another kind (and a text,
-// unless texts is set: texts equal but for case are equal values).
-bool append_identity(std::string& id, const value& v, bool texts) {
+// (or number) are identical (texts equal but for case are equal values, yet
+// not identical). The text of the last part of an identity goes without
+// its length. False for a value of another kind.
+bool append_identity(std::string& id, const value& v, bool last) {
   id.push_back(static_cast<char>(v.kind()));
   switch (v.kind()) {
     case value_kind::String_v:
-      if (!texts) return false;
-      [[fallthrough]];
     case value_kind::Stringi_v: {
       const std::string& x = v.as_text();
-      const auto n = static_cast<uint32_t>(x.size());
-      id.append(reinterpret_cast<const char*>(&n), sizeof n);
+      if (!last) {
+        const auto n = static_cast<uint32_t>(x.size());
+        id.append(reinterpret_cast<const char*>(&n), sizeof n);
+      }
       id += x;
       return true;
     }
@@ -355,7 +363,8 @@ class groups {
     // The key's identity as its texts are typed where they are integers
     // written plainly or words: found, the key has been met.
     key_id_.clear();
-    for (const size_t k : keys_) append_likely_identity(key_id_, texts[cell_of_[k]]);
+    for (size_t i = 0; i < keys_.size(); ++i)
+      append_likely_identity(key_id_, texts[cell_of_[keys_[i]]], i + 1 == keys_.size());
     std::optional<uint32_t> g;
     if (string_index::takes(key_id_.size(), groups_)) g = index_.find(key_id_, string_index::hash(key_id_));
     if (!g) {
@@ -363,10 +372,11 @@ class groups {
       made_.clear();
       key_id_.clear();
       try {
-        for (const size_t k : keys_) {
-          value v = Value_util::suggested_value(texts[cell_of_[k]]);
-          if (!append_identity(key_id_, v, true)) return false;
-          made_.push_back(Tag0_el(cell_names_[cell_of_[k]], std::move(v)));
+        for (size_t i = 0; i < keys_.size(); ++i) {
+          const size_t at = cell_of_[keys_[i]];
+          value v = Value_util::suggested_value(texts[at]);
+          if (!append_identity(key_id_, v, i + 1 == keys_.size())) return false;
+          made_.push_back(Tag0_el(cell_names_[at], std::move(v)));
         }
       } catch (const std::exception&) {
         return false;  // the typing of the row meets it
@@ -410,15 +420,15 @@ class groups {
     if (n == 1) {
       out = One_c(element(0));
     } else {
+      // The elements are made in the order the keys came, where their
+      // cells and totals lie, and then placed in their order.
+      std::vector<Tabment> elems(n);
+      for (uint32_t g = 0; g < n; ++g) {
+        if ((g & 0xFFF) == 0) Run_limits::safe_point();
+        elems[g] = element(g);
+      }
       size_t i = 0;
-      // The keys' cells and totals lie in the order the keys came: those
-      // of the elements a little ahead are asked for early.
-      constexpr size_t early = 8;
-      Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] {
-        if ((i & 0xFFF) == 0) Run_limits::safe_point();
-        if (i + early < n) prefetch((*order)[i + early]);
-        return element((*order)[i++]);
-      });
+      Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] { return std::move(elems[(*order)[i++]]); });
       out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
     }
     uint8_t facts = 0;
@@ -457,8 +467,8 @@ class groups {
       if (!learn(cells)) return false;
     }
     key_id_.clear();
-    for (const size_t k : keys_)
-      if (!append_identity(key_id_, cells[cell_of_[k]].tag_tbt().el(), true)) return false;
+    for (size_t i = 0; i < keys_.size(); ++i)
+      if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
     addends_.clear();
     for (const size_t k : numbers_) {
       const value& v = cells[cell_of_[k]].tag_tbt().el();
@@ -542,7 +552,7 @@ class groups {
     if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != plan_.columns.size()) return false;
     std::string first_key;
     for (size_t i = 0; i < keys_.size(); ++i)
-      if (!append_identity(first_key, key_cells_[i].tag_tbt().el(), true)) return false;
+      if (!append_identity(first_key, key_cells_[i].tag_tbt().el(), i + 1 == keys_.size())) return false;
     id_.clear();
     size_t number = 0;
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
@@ -552,7 +562,7 @@ class groups {
       const value& one = c.tag_tbt().el();
       switch (plan_.roles[k]) {
         case role::key:
-          if (!append_identity(id_, one, true)) return false;
+          if (!append_identity(id_, one, k + 1 == keys_.size())) return false;
           continue;
         case role::count:
           if (!same_number(one, Int_v(Strint::one()))) return false;
@@ -616,12 +626,6 @@ class groups {
       if (i > 0 && l[i - 1].head == l[i].head && cmp(order[i - 1], order[i]) == 0) return std::nullopt;
     }
     return order;
-  }
-
-  void prefetch(uint32_t g) const {
-    const size_t w = keys_.size();
-    for (size_t i = 0; i < w; ++i) key_cells_[g * w + i].prefetch();
-    __builtin_prefetch(totals_.data() + g * (1 + numbers_.size()));
   }
 
   // The element of key g: its key cells and its aggregates.
