@@ -248,6 +248,32 @@ std::optional<int64_t> plain_int(std::string_view s) {
   return minus ? -n : n;
 }
 
+// Records of `width` items each, numbered as they are added, in blocks
+// that never move: adding one copies none before it.
+template <class T>
+class records {
+ public:
+  explicit records(size_t width) : width_(width) {}
+
+  // A new record, its items value-initialised.
+  T* add() {
+    if (used_ == per_block || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<T[]>(per_block * width_));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++ * width_];
+  }
+
+  T* at(size_t i) { return &blocks_[i / per_block][(i % per_block) * width_]; }
+  const T* at(size_t i) const { return &blocks_[i / per_block][(i % per_block) * width_]; }
+
+ private:
+  static constexpr size_t per_block = 4096;
+  size_t width_;
+  size_t used_ = 0;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+};
+
 // The identity of a value, appended to id: values of one kind and one text
 // (or number) are identical (texts equal but for case are equal values, yet
 // not identical). The text of the last part of an identity goes without
@@ -310,7 +336,8 @@ bool same_number(const value& a, const value& b) {
 // case, which the gib makes one element).
 class groups {
  public:
-  explicit groups(group_plan p) : plan_(std::move(p)) {
+  explicit groups(group_plan p)
+      : plan_(std::move(p)), key_cells_(keys_of(plan_)), totals_(1 + numbers_of(plan_)) {
     for (const std::string& n : plan_.columns) tag_names_.emplace_back(n);
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
       if (plan_.roles[k] == role::sum || plan_.roles[k] == role::average) numbers_.push_back(k);
@@ -339,7 +366,7 @@ class groups {
       for (const Strint::t* x : addends_) first_.push_back(*x);
     }
     const size_t m = numbers_.size();
-    Strint::t* s = totals_.data() + *g * (1 + m);
+    Strint::t* s = totals_.at(*g);
     s[0] = Strint::add(s[0], Strint::one());
     for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], *addends_[k]);
     return false;
@@ -384,7 +411,7 @@ class groups {
       g = group_of([&](size_t i) -> const Tabment& { return made_[i]; });
       if (!g) return false;
     }
-    Strint::t* s = totals_.data() + *g * (1 + m);
+    Strint::t* s = totals_.at(*g);
     s[0] = Strint::add(s[0], Strint::one());
     for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], Strint::of_int(ints_[k]));
     return true;
@@ -420,15 +447,16 @@ class groups {
     if (n == 1) {
       out = One_c(element(0));
     } else {
-      // The elements are made in the order the keys came, where their
-      // cells and totals lie, and then placed in their order.
-      std::vector<Tabment> elems(n);
-      for (uint32_t g = 0; g < n; ++g) {
-        if ((g & 0xFFF) == 0) Run_limits::safe_point();
-        elems[g] = element(g);
-      }
+      // The elements are made in their order, so that what reads them in
+      // order finds them side by side; the totals of those a little ahead
+      // are asked for early.
+      constexpr size_t early = 8;
       size_t i = 0;
-      Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] { return std::move(elems[(*order)[i++]]); });
+      Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] {
+        if ((i & 0xFFF) == 0) Run_limits::safe_point();
+        if (i + early < n) __builtin_prefetch(totals_.at((*order)[i + early]));
+        return element((*order)[i++]);
+      });
       out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
     }
     uint8_t facts = 0;
@@ -500,12 +528,12 @@ class groups {
     if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
     const auto g = static_cast<uint32_t>(groups_++);
     index_.add(key_id_, h, g);
+    Tabment* cells = key_cells_.add();
     for (size_t i = 0; i < keys_.size(); ++i) {
-      const Tabment& c = key(i);
-      key_kinds_[i] |= 1u << static_cast<unsigned>(c.tag_tbt().el().kind());
-      key_cells_.push_back(c);
+      cells[i] = key(i);
+      key_kinds_[i] |= 1u << static_cast<unsigned>(cells[i].tag_tbt().el().kind());
     }
-    totals_.resize(totals_.size() + 1 + numbers_.size(), Strint::zero());
+    totals_.add();
     return g;
   }
 
@@ -552,7 +580,7 @@ class groups {
     if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != plan_.columns.size()) return false;
     std::string first_key;
     for (size_t i = 0; i < keys_.size(); ++i)
-      if (!append_identity(first_key, key_cells_[i].tag_tbt().el(), i + 1 == keys_.size())) return false;
+      if (!append_identity(first_key, key_cells_.at(0)[i].tag_tbt().el(), i + 1 == keys_.size())) return false;
     id_.clear();
     size_t number = 0;
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
@@ -590,12 +618,12 @@ class groups {
       uint32_t g;
     };
     std::vector<sort_key> l(n);
-    const value_kind k0 = key_cells_.front().tag_tbt().el().kind();
+    const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
     const bool headed = w == 1 && (k0 == value_kind::Int_v || k0 == value_kind::Stringi_v);
     for (size_t g = 0; g < n; ++g) {
       uint64_t head = 0;
       if (headed) {
-        const value& v = key_cells_[g].tag_tbt().el();
+        const value& v = key_cells_.at(g)[0].tag_tbt().el();
         if (k0 == value_kind::Int_v) {
           int64_t x = 0;
           Strint::inline_value(v.as_int(), x);
@@ -609,8 +637,8 @@ class groups {
     }
     const auto cmp = [&](uint32_t a, uint32_t b) {
       for (size_t i = 0; i < w; ++i) {
-        const value& x = key_cells_[a * w + i].tag_tbt().el();
-        const value& y = key_cells_[b * w + i].tag_tbt().el();
+        const value& x = key_cells_.at(a)[i].tag_tbt().el();
+        const value& y = key_cells_.at(b)[i].tag_tbt().el();
         const int c = x.kind() == value_kind::Stringi_v ? x.as_text().compare(y.as_text()) : Cmp_tab::cmp_value(x, y);
         if (c != 0) return c;
       }
@@ -628,14 +656,15 @@ class groups {
     return order;
   }
 
-  // The element of key g: its key cells and its aggregates.
+  // The element of key g: its key cells (taken from key_cells_: each
+  // element is made once) and its aggregates.
   Tabment element(uint32_t g) {
     const size_t w = keys_.size();
-    const size_t m = numbers_.size();
-    const Strint::t* s = totals_.data() + g * (1 + m);
+    const Strint::t* s = totals_.at(g);
     const Strint::t& count = s[0];
     cells_.clear();
-    for (size_t i = 0; i < w; ++i) cells_.push_back(key_cells_[g * w + i]);
+    Tabment* key = key_cells_.at(g);
+    for (size_t i = 0; i < w; ++i) cells_.push_back(std::move(key[i]));
     size_t number = 0;
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
       switch (plan_.roles[k]) {
@@ -648,6 +677,12 @@ class groups {
       }
     }
     return Tuple_t_moved(cells_);
+  }
+
+  static size_t keys_of(const group_plan& p) { return static_cast<size_t>(std::count(p.roles.begin(), p.roles.end(), role::key)); }
+  static size_t numbers_of(const group_plan& p) {
+    return static_cast<size_t>(std::count_if(p.roles.begin(), p.roles.end(),
+                                             [](role r) { return r == role::sum || r == role::average; }));
   }
 
   group_plan plan_;
@@ -674,8 +709,8 @@ class groups {
   // Per key: the cells of its key columns in its first row; its row count
   // followed by the sum of each column of numbers_; per key column the
   // kinds of its values (a bit each).
-  std::vector<Tabment> key_cells_;
-  std::vector<Strint::t> totals_;
+  records<Tabment> key_cells_;
+  records<Strint::t> totals_;
   std::vector<unsigned> key_kinds_;
   bool first_seen_ = false;
   std::vector<Strint::t> first_;  // the first row's integers of numbers_
