@@ -380,6 +380,8 @@ class groups {
   // the row is counted without its cells.
   bool take_texts(const std::vector<std::string_view>& texts) {
     if (spoiled_ || !by_texts_ || texts.size() != names_.size()) return false;
+    // Rows taken so need no memory: the run's limits are looked at here.
+    if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
     const size_t m = numbers_.size();
     ints_.clear();
     for (const size_t k : numbers_) {
@@ -701,6 +703,7 @@ class groups {
   string_index index_;  // the keys by their identities
   size_t groups_ = 0;
   bool by_texts_ = false;               // rows are taken by their texts
+  size_t by_texts_rows_ = 0;
   std::vector<shared_name> cell_names_;  // the rows' column names
   // A set's row before, and its first integer where it has one.
   std::vector<Tabment> last_cells_;
