@@ -10,14 +10,16 @@
 // (keys of identical values; keys the grouping takes as equal but are not
 // identical stay apart, and make the pass give up); a set's lines must
 // come in its order, each row above the one before (so none comes twice,
-// as the set would hold it once). Only the first row is kept: the gib over
-// it gives the form of every element, and the set is then built from the
-// keys, in their order (see groups). Where a row is of another form (a
-// cell not an integer where one is summed, a name not of the first row's),
-// a set's line is out of order, the table is no list, bag or set, a key
-// column holds values of several kinds, or the gib's answer over the first
-// row is not the element expected, the file is read again whole and the
-// gib runs over it as always.
+// as the set would hold it once). A row of a table without META rules is
+// counted from the texts of its cells, not typed, where they tell what
+// their typing gives (a key met before, integers written plainly). Only the
+// first row is kept: the gib over it gives the form of every element, and
+// the set is then built from the keys, in their order (see groups). Where
+// a row is of another form (a cell not an integer where one is summed, a
+// name not of the first row's), a set's line is out of order, the table is
+// no list, bag or set, a key column holds values of several kinds, or the
+// gib's answer over the first row is not the element expected, the file is
+// read again whole and the gib runs over it as always.
 #include "runvelk/streamed.hpp"
 
 #include <algorithm>

@@ -20,7 +20,7 @@
 // differ (an empty cell, a failure) it leaves the text to the general reader.
 // A row test (row_test_scope) drops rows in both readings after their cells are typed
 // (so what is known of the columns is that of every row) and before they
-// are kept.
+// are kept; one that takes rows by their texts may take them before.
 #include "io/tab/tab2tbt_flat.hpp"
 
 #include <fcntl.h>
