@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scheme/scheme_text.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
@@ -29,8 +30,8 @@ std::string run_general(const std::string& program) {
   return run(program);
 }
 
-// The structure of a result: a collection's symbol, what it is known to
-// be, the form of its contents and, for a tree, its shape (each node's
+// The structure of a result: a collection's symbol and scheme, what it is
+// known to be, the form of its contents and, for a tree, its shape (each node's
 // height, with its subtrees around its element); elements and other
 // Tabments as their one-line text.
 std::string structure(const Types::Tabment& t);
@@ -49,7 +50,8 @@ void tree_structure(std::string& out, const Types::tab_tree& n) {
 
 std::string structure(const Types::Tabment& t) {
   if (t.kind() != Types::tbt_kind::Coll_t) return Cmp_tab::ppflat(t);
-  std::string out = "{" + std::to_string(static_cast<int>(t.coll_sym())) + " ";
+  std::string out = "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
+                    Scheme_util::string_of_scheme(t.coll_scheme()) + " ";
   for (const uint8_t f : {Types::coll_facts::names_upper, Types::coll_facts::value_rows, Types::coll_facts::one_form})
     out += t.coll_knows(f) ? "1" : "0";
   const Types::tabc& c = t.coll_contents();
