@@ -621,7 +621,10 @@ class groups {
       uint64_t head;
       uint32_t g;
     };
-    std::vector<sort_key> l(n);
+    std::vector<sort_key> l;
+    l.reserve(n);
+    Heap_setup::map_now(l.data(), n * sizeof(sort_key));
+    l.resize(n);
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
     const bool headed = w == 1 && (k0 == value_kind::Int_v || k0 == value_kind::Stringi_v);
     for (size_t g = 0; g < n; ++g) {
