@@ -20,7 +20,7 @@
 // differ (an empty cell, a failure) it leaves the text to the general reader.
 // A row test (row_test_scope) drops rows in both readings after their cells are typed
 // (so what is known of the columns is that of every row) and before they
-// are kept.
+// are kept; one that takes rows by their texts may take them before.
 #include "io/tab/tab2tbt_flat.hpp"
 
 #include <fcntl.h>
@@ -436,6 +436,7 @@ class reader {
       typed_line(cell_text);
       return;
     }
+    if (test_ != nullptr && test_->texts() && !rows_.empty() && taken_as_texts(cell_text)) return;
     try {
       std::vector<Tabment>& row = row_;
       row.clear();
@@ -458,6 +459,18 @@ class reader {
       // line that is not UTF-8 is the failure it reports.
       failed_ = std::current_exception();
     }
+  }
+
+  // Whether the row test takes the row from its texts (a text in double
+  // quotes leaves it to the typing, which gives it to the general reader).
+  template <class Text>
+  bool taken_as_texts(const Text& cell_text) {
+    texts_.clear();
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      texts_.push_back(cell_text(k));
+      if (quoted(texts_.back())) return false;
+    }
+    return test_->texts()(texts_);
   }
 
   // A row of cells of their columns' base types. The general reader keeps an
@@ -660,6 +673,7 @@ class reader {
   size_t store_used_ = 0;
   std::vector<Tabment> rows_;
   std::vector<Tabment> row_;  // the cells of the line being read
+  std::vector<std::string_view> texts_;  // their texts, for the row test
   std::vector<size_t> offs_;
   std::vector<unsigned> kinds_;
   unsigned first_kinds_ = 0;

@@ -129,8 +129,16 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 // under META rules may then hand it the cells of the other columns as
 // empty Tabments, and type them only for the rows it keeps (what it knows
 // of the columns stays that of every row).
+// texts (take_texts): where given, asked first for each row after the
+// first of a table read without META rules, with the texts of its cells
+// (trimmed, none in double quotes, in the scheme line's order): a row it
+// answers true for is taken by it as it stands, neither typed, tested nor
+// kept. Only a test that knows what the typing of those texts gives, and
+// that it tells the reader nothing of the columns that other rows have not
+// told it, may take a row.
 using row_test = std::function<bool(const std::vector<Types::Tabment>& cells)>;
 using column_names = std::function<bool(const std::string& name)>;
+using row_texts = std::function<bool(const std::vector<std::string_view>& texts)>;
 class row_test_scope {
  public:
   explicit row_test_scope(const row_test& t, column_names reads = nullptr);
@@ -140,6 +148,8 @@ class row_test_scope {
 
   const row_test& test() const { return test_; }
   const column_names& reads() const { return reads_; }
+  const row_texts& texts() const { return texts_; }
+  void take_texts(row_texts t) { texts_ = std::move(t); }
   bool used() const { return used_; }
   void note_used() { used_ = true; }
   std::optional<Types::collsym> symbol() const { return symbol_; }
@@ -148,6 +158,7 @@ class row_test_scope {
  private:
   const row_test& test_;
   column_names reads_;
+  row_texts texts_;
   row_test_scope* before_;
   bool used_ = false;
   std::optional<Types::collsym> symbol_;

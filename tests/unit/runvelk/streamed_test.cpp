@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/scheme/scheme_text.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
@@ -26,6 +28,65 @@ std::string run(const std::string& program) { return Runvelk::run_string("tab", 
 std::string run_general(const std::string& program) {
   const Runvelk::Streamed::general_only general;
   return run(program);
+}
+
+// The structure of a result: a collection's symbol and scheme, what it is
+// known to be, the form of its contents and, for a tree, its shape (each node's
+// height, with its subtrees around its element); elements and other
+// Tabments as their one-line text.
+std::string structure(const Types::Tabment& t);
+
+void tree_structure(std::string& out, const Types::tab_tree& n) {
+  if (!n) {
+    out += ".";
+    return;
+  }
+  out += "(" + std::to_string(n->height) + " ";
+  tree_structure(out, n->left);
+  out += " " + structure(n->elem) + " ";
+  tree_structure(out, n->right);
+  out += ")";
+}
+
+std::string structure(const Types::Tabment& t) {
+  if (t.kind() != Types::tbt_kind::Coll_t) return Cmp_tab::ppflat(t);
+  std::string out = "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
+                    Scheme_util::string_of_scheme(t.coll_scheme()) + " ";
+  for (const uint8_t f : {Types::coll_facts::names_upper, Types::coll_facts::value_rows, Types::coll_facts::one_form})
+    out += t.coll_knows(f) ? "1" : "0";
+  const Types::tabc& c = t.coll_contents();
+  switch (c.kind()) {
+    case Types::tabc_kind::Empty_c: out += " empty"; break;
+    case Types::tabc_kind::One_c: out += " one " + structure(c.one()); break;
+    case Types::tabc_kind::List_c:
+      out += " list";
+      for (const Types::Tabment& x : c.list().elems) out += " " + structure(x);
+      break;
+    case Types::tabc_kind::Tree_c:
+      out += " tree " + std::to_string(c.tree().count) + " ";
+      tree_structure(out, c.tree().tree);
+      break;
+  }
+  return out + "}";
+}
+
+// The program's answer and the structure of its result are those of the
+// general way.
+void expect_as_general(const std::string& program, const std::string& what) {
+  EXPECT_EQ(run(program), run_general(program)) << what << ": " << program;
+  std::string streamed, general;
+  try {
+    streamed = structure(Runvelk::runtab(program));
+  } catch (const std::exception& x) {
+    streamed = std::string("failure ") + x.what();
+  }
+  try {
+    const Runvelk::Streamed::general_only g;
+    general = structure(Runvelk::runtab(program));
+  } catch (const std::exception& x) {
+    general = std::string("failure ") + x.what();
+  }
+  EXPECT_EQ(streamed, general) << what << ": " << program;
 }
 
 // The cells of a line at the places of their columns: each but the last
@@ -170,7 +231,7 @@ TEST_F(Streamed, GroupSumsAnswerAsTheGeneralWay) {
   };
   for (const auto& t : tables) {
     test_builders::write_file("t.tab", t.text);
-    for (const char* program : programs) EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+    for (const char* program : programs) expect_as_general(program, t.what);
   }
 }
 
@@ -219,8 +280,66 @@ TEST_F(Streamed, GroupCountsAndAveragesAnswerAsTheGeneralWay) {
   };
   for (const auto& t : tables) {
     test_builders::write_file("t.tab", t.text);
-    for (const char* program : programs) EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+    for (const char* program : programs) expect_as_general(program, t.what);
   }
+}
+
+// Rows without META rules are grouped by the texts of their cells where
+// every column is a key or a number summed: keys met again, keys written
+// in other ways, numbers not written plainly and rows of every kind among
+// them give what the general way gives.
+TEST_F(Streamed, GroupsOfRowsByTheirTextsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> kv{"KEY", "VAL"};
+  const std::string big = "4611686018427387903";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"many word keys met again", plain_table(kv, "l", generated(6000, [](int i) {
+                                     return std::vector<std::string>{"k" + std::to_string(i * 7919 % 2503),
+                                                                     std::to_string(i * 31 % 1000 - 500)};
+                                   }))},
+      {"many integer keys, negative ones", plain_table(kv, "b", generated(5000, [](int i) {
+                                             return std::vector<std::string>{std::to_string(i * 7919 % 1901 - 950),
+                                                                             std::to_string(i % 17)};
+                                           }))},
+      {"long keys sharing their first bytes",
+       plain_table(kv, "l", generated(3000, [](int i) {
+                     return std::vector<std::string>{"long_common_key_" + std::to_string(i * 13 % 1200), "1"};
+                   }))},
+      {"numbers not written plainly", plain_table(kv, "l", {{"a", "1"}, {"a", "+3"}, {"b", "007"}, {"a", "-0"},
+                                                            {"b", "2"}, {"a", "2e3"}, {"b", "-12"}, {"a", "0"}})},
+      {"a key written in two ways", plain_table(kv, "l", {{"2000", "1"}, {"5", "2"}, {"2e3", "3"}, {"5", "4"}, {"2e3", "5"}})},
+      {"keys of words and truth values", plain_table(kv, "l", {{"a", "1"}, {"si", "2"}, {"a", "3"}, {"no", "4"}, {"si", "5"}})},
+      {"keys of words and integers", plain_table(kv, "l", {{"a", "1"}, {"7", "2"}, {"a", "3"}, {"7", "4"}, {"b", "5"}})},
+      {"keys beyond machine integers", plain_table(kv, "l", {{"1", "1"}, {"12345678901234567890", "2"}, {"1", "3"}})},
+      {"sums beyond machine integers", plain_table(kv, "l", {{"a", big}, {"b", "1"}, {"a", big}, {"a", "-1"}, {"a", big}})},
+      {"a decimal among integers", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "2.5"}, {"b", "3"}})},
+      {"a word among integers", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "x"}, {"b", "3"}})},
+      {"a quoted text", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"\"a b\"", "3"}, {"b", "3"}})},
+      {"one key", plain_table(kv, "l", generated(700, [](int i) { return std::vector<std::string>{"k", std::to_string(i)}; }))},
+      {"a set in order", plain_table(kv, "m", {{"a", "1"}, {"a", "2"}, {"b", "1"}, {"c", "5"}})},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n",
+      "t.tab\ngib (KEY, S, D) m S := VAL ! ++ D := VAL ! ++:\n",
+      "t.tab\ngib (KEY, N) m N := VAL ! ++1\n",
+      "t.tab\ngib (KEY, VAL, N) m VAL := VAL ! ++ N := KEY ! ++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+  // Keys of two columns.
+  const std::vector<std::string> abc{"A", "B", "C"};
+  test_builders::write_file("t.tab", plain_table(abc, "l", generated(4000, [](int i) {
+                                                   return std::vector<std::string>{
+                                                       "w" + std::to_string(i % 37), std::to_string(i * 7 % 53),
+                                                       std::to_string(i * 7919 % 1000 - 400)};
+                                                 })));
+  for (const char* program : {"t.tab\ngib (A, B, C) m C := C ! ++\n", "t.tab\ngib (B, A, S, D) m S := C ! ++ D := C ! ++:\n"})
+    expect_as_general(program, "keys of two columns");
 }
 
 TEST_F(Streamed, FailuresKeepTheirLines) {
