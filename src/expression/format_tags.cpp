@@ -3,7 +3,7 @@
 // values the expression reads (path values and constants), and the operators
 // are recomputed on the formatted values, so that the format survives the
 // arithmetic.
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "core/types/types_print.hpp"

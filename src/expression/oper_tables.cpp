@@ -1,8 +1,8 @@
 // Expression engine: the operator binding tables. Every operator constant of
 // the language reaches the function that computes it here; the evaluator,
 // the format path and the runner's operator statements all look up here.
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

@@ -38,7 +38,7 @@ const std::string one_scheme = "Bar";
 const std::string no_scheme = "#";
 
 bool is_base_type(const std::string& n) {
-  for (const std::string& b : Types::base_types)
+  for (const std::string& b : Types::base_types())
     if (b == n) return true;
   return false;
 }

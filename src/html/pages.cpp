@@ -211,7 +211,7 @@ dtd filter_dtd(const dtd& d) {
     if (r.second.kind() == scheme_kind::Inj) {
       const std::string& n = r.second.inj_name();
       bool base = false;
-      for (const std::string& b : base_types) base = base || n == b;
+      for (const std::string& b : base_types()) base = base || n == b;
       if (base) continue;
     }
     out.push_back(r);

@@ -9,8 +9,8 @@
 // process.
 #include <cmath>
 #include <deque>
-#include <iostream>
 #include <limits>
+#include <ostream>
 
 #include "core/tab_oper/tuplists.hpp"
 #include "core/types/types_print.hpp"

@@ -29,7 +29,7 @@ std::optional<std::string_view> only_class(const xml_tree& x) {
 }
 
 bool is_base_type(const std::string& n) {
-  for (const std::string& b : base_types)
+  for (const std::string& b : base_types())
     if (n == b) return true;
   return false;
 }

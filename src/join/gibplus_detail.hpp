@@ -20,7 +20,7 @@ namespace Gibplus::detail {
 inline names names_of(const scheme& s) { return Scheme_util::names_s(s); }
 inline names names_of(const Tabment& t) { return Scheme_util::names_s(Tab_tree::type_t(t)); }
 
-// The position of the base type name of a value in Types::base_types.
+// The position of the base type name of a value in Types::base_types().
 inline std::size_t base_type_index(const Types::value& v) {
   switch (v.kind()) {
     case Types::value_kind::String_v: return 0;

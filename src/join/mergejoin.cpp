@@ -96,7 +96,7 @@ bool flat_row_names(const Tabment& x, std::vector<const std::string*>& out) {
   for (const Tabment& c : x.tuple()) {
     switch (c.kind()) {
       case tbt_kind::Tag0: out.push_back(&c.tag_name()); break;
-      case tbt_kind::El_tab: out.push_back(&Types::base_types[base_type_index(c.el())]); break;
+      case tbt_kind::El_tab: out.push_back(&Types::base_types()[base_type_index(c.el())]); break;
       case tbt_kind::Tuple_t: return false;
       default: out.push_back(nullptr); break;
     }
@@ -136,7 +136,7 @@ keyed with_keys(const names& k, const std::vector<Tabment>& l) {
     if (x.kind() == tbt_kind::Tag0 || x.kind() == tbt_kind::El_tab) {
       // A single named value: its scheme is the Inj of its name.
       const std::string& own =
-          x.kind() == tbt_kind::Tag0 ? x.tag_name() : Types::base_types[base_type_index(x.el())];
+          x.kind() == tbt_kind::Tag0 ? x.tag_name() : Types::base_types()[base_type_index(x.el())];
       for (const std::string& n : k) r.values.push_back(own == n ? x : Types::Empty_t);
       continue;
     }

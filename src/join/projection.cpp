@@ -51,7 +51,7 @@ bool consistent_kind(value_kind k) {
 // type name of a bare value; null for anything else.
 const std::string* component_name(const Tabment& c) {
   if (c.kind() == tbt_kind::Tag0) return &c.tag_name();
-  if (c.kind() == tbt_kind::El_tab) return &Types::base_types[base_type_index(c.el())];
+  if (c.kind() == tbt_kind::El_tab) return &Types::base_types()[base_type_index(c.el())];
   return nullptr;
 }
 

@@ -46,7 +46,7 @@ using namespace Types;
 namespace {
 
 bool is_base_name(const std::string& n) {
-  return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
+  return std::find(mixe_base_types().begin(), mixe_base_types().end(), n) != mixe_base_types().end();
 }
 
 // A set of rows: its column names, its elements in their order, whether its

@@ -4,9 +4,9 @@
 // extension statements.
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -309,7 +309,7 @@ Tabment text_literal(const std::string& t) {
 
 Tabment word_literal(const std::string& t) {
   try {
-    const auto c = Chart_meta::wort2rgb(t, Chart_meta::rgb_table);
+    const auto c = Chart_meta::wort2rgb(t, Chart_meta::rgb_table());
     return Tuple_t({El_tab(Float_v(std::get<0>(c))), El_tab(Float_v(std::get<1>(c))),
                     El_tab(Float_v(std::get<2>(c)))});
   } catch (const Not_found&) {

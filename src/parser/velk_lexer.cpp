@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -271,68 +272,83 @@ struct fixed_text {
   size_t ci_to;
 };
 
-const std::vector<fixed_text>& fixed_texts() {
-  static const std::vector<fixed_text> f{
-      {"!", tok::AUSRUFE, 0, 0, 0}, {"(", tok::LPAREN, 0, 0, 0}, {")", tok::RPAREN, 0, 0, 0},
-      {"~", tok::TILDE, 0, 0, 0}, {"pos2-", tok::RPOS2, 0, 0, 3}, {"pos-", tok::RPOS, 0, 0, 3},
-      {"-1mat", tok::INVERSMAT, 0, 2, 5}, {"'3", tok::APO3, 0, 0, 0}, {"'4", tok::APO4, 0, 0, 0},
-      {"sel-", tok::SELMINUS, 0, 0, 0}, {"sel=", tok::SELEQ, 0, 0, 0},
-      {"proj-", tok::PROJMINUS, 0, 0, 0},
-      {"+", tok::PLUS, 0, 0, 0}, {"-", tok::MINUS, 0, 0, 0}, {"*", tok::MULT, 0, 0, 0},
-      {":", tok::DIV, 0, 0, 0}, {"divrest", tok::DIVREST, 0, 0, 0}, {"mad", tok::MAD, 0, 0, 0},
-      {"%", tok::PROZENT, 0, 0, 0}, {"+%", tok::PLUSPROZENT, 0, 0, 0},
-      {"-%", tok::MINUSPROZENT, 0, 0, 0}, {"net", tok::NET, 0, 0, 0}, {"^", tok::HOCH, 0, 0, 0},
-      {"&&", tok::ALL, 0, 0, 0}, {"<>", tok::EMPTY_S1, 0, 0, 0}, {"or2", tok::EX, 0, 0, 0},
-      {"&", tok::AND, 0, 0, 0}, {"or", tok::OR, 0, 0, 0},
-      {"<", tok::LT, 0, 0, 0}, {">", tok::GT, 0, 0, 0}, {"=", tok::EQ, 0, 0, 0},
-      {"==", tok::EQ2, 0, 0, 0}, {"<<", tok::LT2, 0, 0, 0}, {">>", tok::GT2, 0, 0, 0},
-      {"<=", tok::LE, 0, 0, 0}, {">=", tok::GE, 0, 0, 0}, {"<=<=", tok::LE2, 0, 0, 0},
-      {">=>=", tok::GE2, 0, 0, 0}, {"!=", tok::NE, 0, 0, 0}, {"!=!=", tok::NE2, 0, 0, 0},
-      {"*mat", tok::MULTMAT, 0, 1, 4}, {"*i", tok::MULTKOMPLEX, 0, 0, 0},
-      {"|l", tok::BARL, 0, 0, 0}, {"*l", tok::MAL, 0, 0, 0}, {"to?", tok::TOQUEST, 0, 0, 0},
-      {"valuecnt", tok::VALUECNT, 0, 0, 0}, {"natsel", tok::NATSEL, 0, 0, 0},
-      {"gibagg", tok::GIBAGG, 0, 0, 0}, {"->", tok::IMPLI, 0, 0, 0}, {"::=", tok::ISIS, 0, 0, 0},
-      {"<->", tok::EQUI, 0, 0, 0}, {"|", tok::STRICH, 0, 0, 0},
-      {"++", tok::SUM, 0, 0, 0}, {"++1", tok::CNT, 0, 0, 0}, {"+|", tok::COUNTSTROKE, 0, 0, 0},
-      {"-+text", tok::MINUSPLUS, 0, 0, 0}, {"**", tok::PROD, 0, 0, 0},
-      {"--", tok::MINUSMINUS, 0, 0, 0}, {"::", tok::DIVDIV, 0, 0, 0}, {"++:", tok::AVG, 0, 0, 0},
-      {"++text", tok::PLUSPLUSTEXT, 0, 0, 0}, {"++textsep", tok::PLUSPLUSTEXT2, 0, 0, 0},
-      {"textend", tok::TEXTEND, 0, 0, 0}, {"cross-", tok::CROSSMINUS, 0, 0, 0},
-      {"comp", tok::COMP, 0, 0, 0}, {"nth", tok::NTH, 0, 0, 0}, {"nths", tok::NTHS, 0, 0, 0},
-      {"nth-", tok::NTH_MINUS, 0, 0, 0}, {"nths-", tok::NTHS_MINUS, 0, 0, 0},
-      {"$", tok::DOLLAR, 0, 0, 0}, {",", tok::COMMA, 0, 0, 0}, {"strip", tok::STRIP, 0, 0, 0},
-      {"..", tok::DDOT, 0, 0, 0}, {"...", tok::DDDOT, 0, 0, 0}, {"..x", tok::DDOTX, 0, 0, 0},
-      {",..,", tok::CDDCOMMA, 0, 0, 0}, {";", tok::SEMI, 0, 0, 0}, {";;", tok::DSEMI, 0, 0, 0},
-      {":=", tok::IS, 0, 0, 0}, {"=:", tok::WAS, 0, 0, 0},
-      {"begin", tok::BEGIN, 0, 0, 0}, {"end", tok::END, 0, 0, 0},
-      {"{", tok::LCURL, 0, 0, 0}, {"}", tok::RCURL, 0, 0, 0}, {"{{", tok::LCURL2, 0, 0, 0},
-      {"}}", tok::RCURL2, 0, 0, 0}, {"[", tok::LBRACK, 0, 0, 0}, {"]", tok::RBRACK, 0, 0, 0},
-      {"+coll", tok::UNION, 0, 0, 0}, {"+coll2", tok::UNION2, 0, 0, 0},
-      {"-coll", tok::EXCEPT, 0, 0, 0}, {"*coll", tok::CART, 0, 0, 0},
-      {":coll", tok::INTERSECT, 0, 0, 0},
-      {"?", tok::COLL, 3, 0, 0}, {"m", tok::COLL, 0, 0, 0}, {"m-", tok::COLL, 6, 0, 0},
-      {"b", tok::COLL, 1, 0, 0}, {"b-", tok::COLL, 7, 0, 0}, {"l", tok::COLL, 2, 0, 0},
-      {"l-", tok::COLL, 8, 0, 0},
-  };
-  return f;
-}
+constexpr fixed_text fixed_texts[] = {
+    {"!", tok::AUSRUFE, 0, 0, 0}, {"(", tok::LPAREN, 0, 0, 0}, {")", tok::RPAREN, 0, 0, 0},
+    {"~", tok::TILDE, 0, 0, 0}, {"pos2-", tok::RPOS2, 0, 0, 3}, {"pos-", tok::RPOS, 0, 0, 3},
+    {"-1mat", tok::INVERSMAT, 0, 2, 5}, {"'3", tok::APO3, 0, 0, 0}, {"'4", tok::APO4, 0, 0, 0},
+    {"sel-", tok::SELMINUS, 0, 0, 0}, {"sel=", tok::SELEQ, 0, 0, 0},
+    {"proj-", tok::PROJMINUS, 0, 0, 0},
+    {"+", tok::PLUS, 0, 0, 0}, {"-", tok::MINUS, 0, 0, 0}, {"*", tok::MULT, 0, 0, 0},
+    {":", tok::DIV, 0, 0, 0}, {"divrest", tok::DIVREST, 0, 0, 0}, {"mad", tok::MAD, 0, 0, 0},
+    {"%", tok::PROZENT, 0, 0, 0}, {"+%", tok::PLUSPROZENT, 0, 0, 0},
+    {"-%", tok::MINUSPROZENT, 0, 0, 0}, {"net", tok::NET, 0, 0, 0}, {"^", tok::HOCH, 0, 0, 0},
+    {"&&", tok::ALL, 0, 0, 0}, {"<>", tok::EMPTY_S1, 0, 0, 0}, {"or2", tok::EX, 0, 0, 0},
+    {"&", tok::AND, 0, 0, 0}, {"or", tok::OR, 0, 0, 0},
+    {"<", tok::LT, 0, 0, 0}, {">", tok::GT, 0, 0, 0}, {"=", tok::EQ, 0, 0, 0},
+    {"==", tok::EQ2, 0, 0, 0}, {"<<", tok::LT2, 0, 0, 0}, {">>", tok::GT2, 0, 0, 0},
+    {"<=", tok::LE, 0, 0, 0}, {">=", tok::GE, 0, 0, 0}, {"<=<=", tok::LE2, 0, 0, 0},
+    {">=>=", tok::GE2, 0, 0, 0}, {"!=", tok::NE, 0, 0, 0}, {"!=!=", tok::NE2, 0, 0, 0},
+    {"*mat", tok::MULTMAT, 0, 1, 4}, {"*i", tok::MULTKOMPLEX, 0, 0, 0},
+    {"|l", tok::BARL, 0, 0, 0}, {"*l", tok::MAL, 0, 0, 0}, {"to?", tok::TOQUEST, 0, 0, 0},
+    {"valuecnt", tok::VALUECNT, 0, 0, 0}, {"natsel", tok::NATSEL, 0, 0, 0},
+    {"gibagg", tok::GIBAGG, 0, 0, 0}, {"->", tok::IMPLI, 0, 0, 0}, {"::=", tok::ISIS, 0, 0, 0},
+    {"<->", tok::EQUI, 0, 0, 0}, {"|", tok::STRICH, 0, 0, 0},
+    {"++", tok::SUM, 0, 0, 0}, {"++1", tok::CNT, 0, 0, 0}, {"+|", tok::COUNTSTROKE, 0, 0, 0},
+    {"-+text", tok::MINUSPLUS, 0, 0, 0}, {"**", tok::PROD, 0, 0, 0},
+    {"--", tok::MINUSMINUS, 0, 0, 0}, {"::", tok::DIVDIV, 0, 0, 0}, {"++:", tok::AVG, 0, 0, 0},
+    {"++text", tok::PLUSPLUSTEXT, 0, 0, 0}, {"++textsep", tok::PLUSPLUSTEXT2, 0, 0, 0},
+    {"textend", tok::TEXTEND, 0, 0, 0}, {"cross-", tok::CROSSMINUS, 0, 0, 0},
+    {"comp", tok::COMP, 0, 0, 0}, {"nth", tok::NTH, 0, 0, 0}, {"nths", tok::NTHS, 0, 0, 0},
+    {"nth-", tok::NTH_MINUS, 0, 0, 0}, {"nths-", tok::NTHS_MINUS, 0, 0, 0},
+    {"$", tok::DOLLAR, 0, 0, 0}, {",", tok::COMMA, 0, 0, 0}, {"strip", tok::STRIP, 0, 0, 0},
+    {"..", tok::DDOT, 0, 0, 0}, {"...", tok::DDDOT, 0, 0, 0}, {"..x", tok::DDOTX, 0, 0, 0},
+    {",..,", tok::CDDCOMMA, 0, 0, 0}, {";", tok::SEMI, 0, 0, 0}, {";;", tok::DSEMI, 0, 0, 0},
+    {":=", tok::IS, 0, 0, 0}, {"=:", tok::WAS, 0, 0, 0},
+    {"begin", tok::BEGIN, 0, 0, 0}, {"end", tok::END, 0, 0, 0},
+    {"{", tok::LCURL, 0, 0, 0}, {"}", tok::RCURL, 0, 0, 0}, {"{{", tok::LCURL2, 0, 0, 0},
+    {"}}", tok::RCURL2, 0, 0, 0}, {"[", tok::LBRACK, 0, 0, 0}, {"]", tok::RBRACK, 0, 0, 0},
+    {"+coll", tok::UNION, 0, 0, 0}, {"+coll2", tok::UNION2, 0, 0, 0},
+    {"-coll", tok::EXCEPT, 0, 0, 0}, {"*coll", tok::CART, 0, 0, 0},
+    {":coll", tok::INTERSECT, 0, 0, 0},
+    {"?", tok::COLL, 3, 0, 0}, {"m", tok::COLL, 0, 0, 0}, {"m-", tok::COLL, 6, 0, 0},
+    {"b", tok::COLL, 1, 0, 0}, {"b-", tok::COLL, 7, 0, 0}, {"l", tok::COLL, 2, 0, 0},
+    {"l-", tok::COLL, 8, 0, 0},
+};
+constexpr std::size_t fixed_count = std::size(fixed_texts);
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The fixed texts by their first byte (letters of either case where the
-// first letter matches in either case), in rule order.
-const std::array<std::vector<const fixed_text*>, 256>& fixed_by_first() {
-  static const std::array<std::vector<const fixed_text*>, 256> index = [] {
-    std::array<std::vector<const fixed_text*>, 256> a;
-    for (const fixed_text& f : fixed_texts()) {
+// first letter matches in either case), in rule order: the texts of byte c
+// are fixed_texts[order[k]] for k in [start[c], start[c + 1]). Built by the
+// compiler.
+struct first_byte_index {
+  std::array<uint16_t, 257> start{};
+  std::array<uint16_t, 2 * fixed_count> order{};
+};
+
+constexpr first_byte_index make_first_byte_index() {
+  // Each text under its first byte, and a first small letter that matches
+  // in either case under its capital too.
+  const auto each = [](auto&& put) {
+    for (std::size_t i = 0; i < fixed_count; ++i) {
+      const fixed_text& f = fixed_texts[i];
       const auto c = static_cast<unsigned char>(f.text[0]);
-      a[c].push_back(&f);
-      if (f.ci_from == 0 && f.ci_to > 0 && c >= 'a' && c <= 'z') a[c - 'a' + 'A'].push_back(&f);
+      put(c, i);
+      if (f.ci_from == 0 && f.ci_to > 0 && c >= 'a' && c <= 'z') put(static_cast<unsigned char>(c - 'a' + 'A'), i);
     }
-    return a;
-  }();
-  return index;
+  };
+  first_byte_index x;
+  std::array<uint16_t, 256> count{};
+  each([&count](unsigned char c, std::size_t) { ++count[c]; });
+  for (std::size_t c = 0; c < 256; ++c) x.start[c + 1] = static_cast<uint16_t>(x.start[c] + count[c]);
+  std::array<uint16_t, 256> next{};
+  for (std::size_t c = 0; c < 256; ++c) next[c] = x.start[c];
+  each([&x, &next](unsigned char c, std::size_t i) { x.order[next[c]++] = static_cast<uint16_t>(i); });
+  return x;
 }
+
+constexpr first_byte_index fixed_by_first = make_first_byte_index();
 
 bool fixed_matches(std::string_view s, size_t p, const fixed_text& f) {
   if (s.size() - p < f.text.size()) return false;
@@ -544,7 +560,9 @@ class lexer {
       offer(string_end, rule::string);
     }
     const fixed_text* fixed = nullptr;
-    for (const fixed_text* f : fixed_by_first()[static_cast<unsigned char>(s[p])]) {
+    const auto first = static_cast<unsigned char>(s[p]);
+    for (std::size_t k = fixed_by_first.start[first]; k < fixed_by_first.start[first + 1]; ++k) {
+      const fixed_text* f = &fixed_texts[fixed_by_first.order[k]];
       if (fixed_matches(s, p, *f) && p + f->text.size() > best) {
         best = p + f->text.size();
         chosen = rule::fixed;

@@ -3,7 +3,6 @@
 #include "ram/crosstable.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>

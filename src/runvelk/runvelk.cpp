@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <iterator>
+#include <ostream>
 
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"

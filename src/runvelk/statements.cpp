@@ -2,7 +2,7 @@
 // environment and returns the new current Tabment, with the dtd of the
 // result when it is known. Every statement evaluation runs under the
 // failure translation, so a failure names the innermost statement.
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "core/stroke/driver.hpp"

@@ -10,8 +10,8 @@
 #include "syntree/forget_statement.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <unordered_map>

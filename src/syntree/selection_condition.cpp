@@ -217,10 +217,10 @@ using namespace Syntax;
 namespace {
 
 // Names a condition may always use.
-const std::vector<std::string> base_names{"WORT", "TEXT", "ZAHL", "PZAHL", "BAR", "RATIO", "ONR"};
+constexpr const char* base_names[] = {"WORT", "TEXT", "ZAHL", "PZAHL", "BAR", "RATIO", "ONR"};
 
 std::set<std::string> allowed_names(const dtd& d) {
-  std::set<std::string> allowed(base_names.begin(), base_names.end());
+  std::set<std::string> allowed(std::begin(base_names), std::end(base_names));
   for (const auto& [name, s] : d) {
     allowed.insert(name);
     if (Scheme_util::type_is_value(s)) {

@@ -11,9 +11,9 @@
 #include "syntree/selection_statement.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <utility>
 

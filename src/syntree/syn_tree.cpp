@@ -10,7 +10,6 @@
 #include "syntree/syn_tree.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 #include <unordered_map>
 

@@ -33,8 +33,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,6 +71,26 @@ int64_t width_of(const std::string& s) {
   }
 }
 
+// One line on standard error.
+void say(const std::string& line) {
+  const std::string s = line + '\n';
+  std::fwrite(s.data(), 1, s.size(), stderr);
+}
+
+// Standard input to its end (or to the first failure to read it).
+std::string read_input() {
+  std::string text;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
 void run_job(Job& job) {
   try {
     const Run_limits::Scope limits;
@@ -89,13 +107,37 @@ void run_job(Job& job) {
   }
 }
 
-// Runs the job on a thread with a worker's stack, as a server worker would.
-bool run_on_worker(Job& job) {
+// Gives the job's answer (or the failure that passed the driver) and ends
+// the process with the status that tells how the run went.
+[[noreturn]] void finish(const Job& job, int answer_fd) {
+  // The run's console lines (on standard error) come out before the answer,
+  // as a server's console shows them before the answer is sent.
+  Trace::flush();
+  std::fflush(nullptr);
+  if (!job.failure.empty()) {
+    say("velk-run: failure passed the driver: " + job.failure);
+    std::_Exit(2);
+  }
+  if (!job.answer.copy_to(answer_fd)) {
+    say(std::string("velk-run: the answer cannot be written: ") + std::strerror(errno));
+    std::_Exit(2);
+  }
+  // The answer is out: the run's tables go back to the system with the
+  // process, as a whole, instead of node by node.
+  std::_Exit(job.failed ? 1 : 0);
+}
+
+// Runs the job on a thread with a worker's stack, as a server worker would,
+// and ends the process there once its answer is out: the worker's thread,
+// its heap cache and its stack are not taken down first. Returns only when
+// no thread can be started.
+void run_on_worker(Job& job, int answer_fd) {
   try {
-    Util::on_worker_stack([&job] { run_job(job); });
-    return true;
+    Util::on_worker_stack([&job, answer_fd] {
+      run_job(job);
+      finish(job, answer_fd);
+    });
   } catch (const std::runtime_error&) {
-    return false;
   }
 }
 
@@ -133,29 +175,29 @@ int answer_descriptor() {
 
 int run_main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
-    std::cerr << "usage: velk-run FORM WIDTH META [DATADIR] < program\n";
+    say("usage: velk-run FORM WIDTH META [DATADIR] < program");
     return 2;
   }
   Job job;
   job.form = argv[1];
   job.width = width_of(argv[2]);
   job.meta = argv[3];
-  job.program.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  job.program = read_input();
 
   const int answer_fd = answer_descriptor();
   if (answer_fd < 0) {
-    std::cerr << "velk-run: standard output cannot be set apart for the answer: " << std::strerror(errno) << '\n';
+    say(std::string("velk-run: standard output cannot be set apart for the answer: ") + std::strerror(errno));
     return 2;
   }
 
   if (const std::string why = enter_data_folder(argc == 5 ? argv[4] : nullptr); !why.empty()) {
-    std::cerr << "velk-run: " << why << '\n';
+    say("velk-run: " + why);
     return 2;
   }
 
   Run_limits::budget limits = Run_limits::configured();
   if (const auto why = Run_limits::read_settings(limits)) {
-    std::cerr << "velk-run: " << *why << '\n';
+    say("velk-run: " + *why);
     return 2;
   }
   Run_limits::configure(limits);
@@ -166,27 +208,9 @@ int run_main(int argc, char** argv) {
   Startup::wire();
   Runvelk::init();
 
-  if (!run_on_worker(job)) {
-    std::cerr << "velk-run: cannot start the worker thread\n";
-    return 2;
-  }
-  if (!job.failure.empty()) {
-    Trace::flush();
-    std::cerr << "velk-run: failure passed the driver: " << job.failure << '\n';
-    return 2;
-  }
-  // The run's console lines (on standard error) come out before the answer,
-  // as a server's console shows them before the answer is sent.
-  Trace::flush();
-  std::cout << std::flush;
-  std::fflush(nullptr);
-  if (!job.answer.copy_to(answer_fd)) {
-    std::cerr << "velk-run: the answer cannot be written: " << std::strerror(errno) << '\n';
-    std::_Exit(2);
-  }
-  // The answer is out: the run's tables go back to the system with the
-  // process, as a whole, instead of node by node.
-  std::_Exit(job.failed ? 1 : 0);
+  run_on_worker(job, answer_fd);
+  say("velk-run: cannot start the worker thread");
+  return 2;
 }
 
 }  // namespace
@@ -195,9 +219,9 @@ int main(int argc, char** argv) {
   try {
     return run_main(argc, argv);
   } catch (const std::exception& x) {
-    std::cerr << "velk-run: " << x.what() << '\n';
+    say(std::string("velk-run: ") + x.what());
   } catch (...) {
-    std::cerr << "velk-run: unknown failure\n";
+    say("velk-run: unknown failure");
   }
   return 2;
 }

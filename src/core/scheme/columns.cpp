@@ -2,7 +2,7 @@
 #include "core/scheme/columns.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"

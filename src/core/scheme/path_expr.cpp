@@ -3,8 +3,8 @@
 #include "core/scheme/path_expr.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
+#include <ostream>
 #include <tuple>
 #include <unordered_set>
 

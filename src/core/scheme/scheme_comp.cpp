@@ -3,7 +3,7 @@
 #include "core/scheme/scheme_comp.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/types/scheme_equal.hpp"
 #include "core/scheme/scheme_comp_detail.hpp"

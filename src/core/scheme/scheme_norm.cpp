@@ -3,10 +3,10 @@
 #include "core/scheme/scheme_norm.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <set>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/types/tab_tree.hpp"

@@ -8,7 +8,7 @@
 #include "core/scheme/scheme_read.hpp"
 
 #include <array>
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <utility>
 

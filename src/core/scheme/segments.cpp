@@ -4,7 +4,7 @@
 #include "core/scheme/segments.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <set>
 
 #include "core/types/tab_tree.hpp"

@@ -4,8 +4,8 @@
 #include "core/stroke/cross.hpp"
 
 #include <cctype>
-#include <iostream>
 #include <map>
+#include <ostream>
 
 #include "core/stroke/cross_detail.hpp"
 #include "core/stroke/driver.hpp"

@@ -156,7 +156,7 @@ bool has_scheme(const Tabment& t, const scheme& s) { return has_scheme_d(t, s, 0
 namespace {
 
 bool is_atomic(const scheme& s) {
-  for (const scheme& a : Types::base_schemes)
+  for (const scheme& a : Types::base_schemes())
     if (Types::generic_equal(a, s)) return true;
   return false;
 }
@@ -269,7 +269,7 @@ std::vector<scheme> atoms(const dtd& d) {
     }
     if (atos) out.push_back(Types::Inj(r.first));
   }
-  append(out, Types::base_schemes);
+  append(out, Types::base_schemes());
   return out;
 }
 

@@ -21,8 +21,9 @@ using rgb = std::tuple<double, double, double>;
 using rgb_entry = std::pair<std::string, rgb>;
 
 // The 130 colour names, lower case and in alphabetical order, with the
-// X11 colours of those names (a few keys shortened, "silver" the grey 229).
-extern const std::vector<rgb_entry> rgb_table;
+// X11 colours of those names (a few keys shortened, "silver" the grey 229),
+// built when first asked for.
+const std::vector<rgb_entry>& rgb_table();
 
 // The colour of a name, ASCII capitals read as small letters; Not_found
 // when no key matches.

@@ -1,7 +1,7 @@
 // Column counts and naming by position.
 #include "core/tab_oper/colnames.hpp"
 
-#include <iostream>
+#include <ostream>
 
 #include "core/tab_oper/norm.hpp"
 #include "core/types/ftag.hpp"

@@ -22,7 +22,7 @@ using namespace Types;
 namespace {
 
 bool is_base_type_name(const std::string& n) {
-  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+  return std::find(base_types().begin(), base_types().end(), n) != base_types().end();
 }
 
 // The tests for an unrecursive component n of a scheme read through rules.

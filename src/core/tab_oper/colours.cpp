@@ -49,7 +49,7 @@ Tabment colour_walk(const Tabment& t, int depth, const AtValue& at_value, const 
 Tabment colour_of(const Tabment& t) {
   if (t.el().kind() != value_kind::Stringi_v) return t;
   try {
-    const Chart_meta::rgb c = Chart_meta::wort2rgb(t.el().as_text(), Chart_meta::rgb_table);
+    const Chart_meta::rgb c = Chart_meta::wort2rgb(t.el().as_text(), Chart_meta::rgb_table());
     return Tuple_t({El_tab(Float_v(std::get<0>(c))), El_tab(Float_v(std::get<1>(c))),
                     El_tab(Float_v(std::get<2>(c)))});
   } catch (const Not_found&) {

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>

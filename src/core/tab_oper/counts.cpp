@@ -6,7 +6,7 @@
 // depth and end with Stack_overflow on data nested too deep.
 #include "core/tab_oper/counts.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "core/types/tab_tree.hpp"

@@ -1,8 +1,8 @@
 // The extension operator and its walk.
 #include "core/tab_oper/extop.hpp"
 
-#include <iostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

@@ -94,7 +94,7 @@ struct b_frame {
 };
 
 bool is_base_name(const std::string& n) {
-  return std::find(mixe_base_types.begin(), mixe_base_types.end(), n) != mixe_base_types.end();
+  return std::find(mixe_base_types().begin(), mixe_base_types().end(), n) != mixe_base_types().end();
 }
 
 // Whether r meets the condition of the tag over a value.

@@ -1,7 +1,7 @@
 // Pattern match of texts with "*", "?" and the escape "\".
 #include "core/tab_oper/like.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <vector>
 

@@ -7,7 +7,7 @@
 // with Stack_overflow on schemes nested too deep.
 #include "core/tab_oper/names.hpp"
 
-#include <iostream>
+#include <ostream>
 
 #include "core/types/types_print.hpp"
 #include "core/value/numbers.hpp"

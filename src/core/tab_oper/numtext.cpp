@@ -2,7 +2,7 @@
 // signed integer and decimal lists, and decimal numbers with a power of ten.
 #include "core/tab_oper/numtext.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -10,8 +10,6 @@ namespace Tab_oper {
 using namespace Types;
 using namespace Syntax;
 
-const std::vector<char> seplist{'.', ';', ',', '|', '!', '?', '(', ')', '@', '#', '\n', '-', ' '};
-
 void minibibo_add(oper_ctx& ctx, const scheme& old, const scheme& now) { ctx.minibibo.add(old, now); }
 
 const std::vector<Tabment>& seplist_tl() {

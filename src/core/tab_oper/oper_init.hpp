@@ -3,6 +3,7 @@
 // context that holds the scheme replacement list of the tag walks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,8 +33,8 @@ void minibibo_add(oper_ctx& ctx, const Types::scheme& old, const Types::scheme& 
 
 // The word separators of wortsepl, in their order: . ; , | ! ? ( ) @ # line
 // feed - blank. The slash is not among them.
-extern const std::vector<char> seplist;
 inline constexpr int64_t seplist_len = 13;
+inline constexpr std::array<char, seplist_len> seplist{'.', ';', ',', '|', '!', '?', '(', ')', '@', '#', '\n', '-', ' '};
 // The separators as one-character WORT values, in the same order.
 const std::vector<Types::Tabment>& seplist_tl();
 // The constant "sepl": a List of WORT holding seplist_tl.

@@ -1,7 +1,7 @@
 // The pivot multiplication and the column-counted multiplication.
 #include "core/tab_oper/pivot.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <utility>
 #include <vector>
 

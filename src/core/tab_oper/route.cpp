@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

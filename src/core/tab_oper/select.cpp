@@ -3,7 +3,7 @@
 #include "core/tab_oper/select.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "core/tab_oper/add.hpp"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <map>
+#include <ostream>
 #include <unordered_map>
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "core/tab_oper/norm.hpp"

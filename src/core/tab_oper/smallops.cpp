@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "core/tab_oper/norm.hpp"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

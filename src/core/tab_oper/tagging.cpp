@@ -3,7 +3,7 @@
 #include "core/tab_oper/norm_map.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm.hpp"
@@ -114,7 +114,7 @@ Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t
 // ------------------------------------------------------------ renaming
 
 bool is_base_type_name(const std::string& n) {
-  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+  return std::find(base_types().begin(), base_types().end(), n) != base_types().end();
 }
 
 // Names that may stand for a whole tuple, alternate or collection.

@@ -2,7 +2,7 @@
 #include "core/tab_oper/tagops.hpp"
 
 #include <cstddef>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "core/tab_oper/forget.hpp"

@@ -1,7 +1,7 @@
 // Row lists, tuple unification and the transposition of list tables.
 #include "core/tab_oper/transpose.hpp"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

@@ -101,7 +101,7 @@ std::optional<Tabment> from_csv(const Tabment& t) {
   const std::string& w = x.el().as_text();
   if (is_rgb_tag(n) && w.find(',') == std::string::npos) {
     try {
-      const auto [r, g, b] = Chart_meta::wort2rgb(w, Chart_meta::rgb_table);
+      const auto [r, g, b] = Chart_meta::wort2rgb(w, Chart_meta::rgb_table());
       return Tag0(n, Tuple_t({El_tab(Float_v(r)), El_tab(Float_v(g)), El_tab(Float_v(b))}));
     } catch (const Not_found&) {
       return t;

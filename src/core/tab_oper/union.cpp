@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -403,7 +403,7 @@ namespace {
 using sets_detail::coll_of;
 
 bool is_base_or_mixe(const std::string& n) {
-  for (const std::string& b : mixe_base_types)
+  for (const std::string& b : mixe_base_types())
     if (b == n) return true;
   return false;
 }

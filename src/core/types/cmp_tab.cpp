@@ -12,8 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"

@@ -7,7 +7,7 @@
 #include "core/types/contents.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"

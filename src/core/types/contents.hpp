@@ -35,7 +35,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <type_traits>
 #include <utility>

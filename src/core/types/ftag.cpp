@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <string_view>
 
 #include "core/types/strint.hpp"

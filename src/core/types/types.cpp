@@ -584,6 +584,34 @@ namespace Types {
 const Strint::t& zahl_max() { return Velk_int::greatest_big_int(); }
 const Strint::t& zahl_min() { return Velk_int::least_big_int(); }
 
+const std::vector<std::string>& base_types() {
+  static const std::vector<std::string> names{"TEXT", "WORT", "ZAHL", "PZAHL", "RATIO", "BOOL", "BAR", "ONR"};
+  return names;
+}
+
+const std::vector<scheme>& base_schemes() {
+  static const std::vector<scheme> schemes = [] {
+    std::vector<scheme> l;
+    for (const std::string& n : base_types()) l.push_back(Inj(n));
+    return l;
+  }();
+  return schemes;
+}
+
+const std::vector<std::string>& mixe_base_types() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> l{"MIXE"};
+    l.insert(l.end(), base_types().begin(), base_types().end());
+    return l;
+  }();
+  return names;
+}
+
+const mpath& empty_mpath() {
+  static const mpath path = std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mleaf, ""});
+  return path;
+}
+
 void too_deep(const char* walk) { Depth_guard::overflow(walk); }
 
 void check_deep(int depth, const char* walk) { Depth_guard::check(depth, walk); }

@@ -654,7 +654,7 @@ struct mstep {
 };
 
 // A path is an array of steps, shared by handle; its identity is observable
-// (the runner compares against Types::empty_mpath by identity).
+// (the runner compares against Types::empty_mpath() by identity).
 using mpath = std::shared_ptr<std::vector<mstep>>;
 
 // ------------------------------------------------------- shared constants
@@ -672,20 +672,17 @@ inline constexpr double e = 2.718281828459045;
 const Strint::t& zahl_max();
 const Strint::t& zahl_min();
 
+// The lists below are built when first asked for, each once.
+
 // The eight base type names, in this order.
-inline const std::vector<std::string> base_types{"TEXT", "WORT", "ZAHL", "PZAHL",
-                                                 "RATIO", "BOOL", "BAR", "ONR"};
+const std::vector<std::string>& base_types();
 // Inj of each base type name, in the same order.
-inline const std::vector<scheme> base_schemes{Inj("TEXT"),  Inj("WORT"), Inj("ZAHL"),
-                                              Inj("PZAHL"), Inj("RATIO"), Inj("BOOL"),
-                                              Inj("BAR"),   Inj("ONR")};
+const std::vector<scheme>& base_schemes();
 // "MIXE" followed by the base type names.
-inline const std::vector<std::string> mixe_base_types{"MIXE",  "TEXT",  "WORT", "ZAHL", "PZAHL",
-                                                      "RATIO", "BOOL", "BAR",  "ONR"};
+const std::vector<std::string>& mixe_base_types();
 // A one-step path (the leaf with the empty name). The runner recognises it by
 // identity, so a path read from text with the same content is not this one.
-inline const mpath empty_mpath =
-    std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mleaf, ""});
+const mpath& empty_mpath();
 
 // ------------------------------------------------------------ deep data
 

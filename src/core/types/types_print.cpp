@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 #include "core/types/types_print_guard.hpp"
 #include "core/types/velk_int.hpp"

@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
+#include <ostream>
 
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"

@@ -66,8 +66,10 @@ double draw_unit(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0
 
 }  // namespace
 
-// Fixed from the start; init() does not need to touch it.
-Sm<double> s2f = special_float_words();
+const Sm<double>& s2f() {
+  static const Sm<double> words = special_float_words();
+  return words;
+}
 
 void init() {
   // Only the existence of a variable counts, never its value.

@@ -33,8 +33,9 @@ void init();
 template <class V>
 using Sm = std::map<std::string, V>;
 
-// The special float words: "inf", "infinity", "-inf", "-infinity", "nan", "NaN".
-extern Sm<double> s2f;
+// The special float words: "inf", "infinity", "-inf", "-infinity", "nan", "NaN";
+// the map is built when first asked for.
+const Sm<double>& s2f();
 
 // ---- characters, whitespace, trimming -------------------------------------------
 

@@ -171,8 +171,9 @@ double float_of_string(const std::string& text) {
 
 double f_of_str(const std::string& text) {
   const std::string s = remove_hochkomma(text);
-  const auto it = s2f.find(s);
-  if (it != s2f.end()) return it->second;
+  const Sm<double>& words = s2f();
+  const auto it = words.find(s);
+  if (it != words.end()) return it->second;
   return float_of_string(s);
 }
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "core/types/cmp_tab.hpp"
@@ -599,8 +599,9 @@ std::optional<double> f_of_text(std::string_view text) {
   std::string buf;
   const std::string_view s = without(text, '\'', '\'', buf);
   if (s.size() <= 9) {
-    const auto it = Util::s2f.find(std::string(s));
-    if (it != Util::s2f.end()) return it->second;
+    const Util::Sm<double>& words = Util::s2f();
+    const auto it = words.find(std::string(s));
+    if (it != words.end()) return it->second;
   }
   return float_of_text(s);
 }

@@ -4,7 +4,7 @@
 #include <gmp.h>
 
 #include <cmath>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "core/value/numbers.hpp"

@@ -11,9 +11,9 @@
 #include "io/csv/tabment2table_csv.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "io/xml/maketbt.hpp"

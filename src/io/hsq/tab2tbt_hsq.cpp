@@ -4,10 +4,10 @@
 // level and added to the newest element of each enclosing collection; the
 // level markers are reduced away at the end and the values typed.
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 

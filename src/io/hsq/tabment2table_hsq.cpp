@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -383,7 +383,7 @@ struct Writer {
 
 bool names_a_value(const scheme& s) {
   for (const std::string& n : Scheme_util::names_s(s))
-    for (const std::string& b : mixe_base_types)
+    for (const std::string& b : mixe_base_types())
       if (n == b) return true;
   return false;
 }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -1216,7 +1215,7 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
       const std::string& n = t.tag_name();
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
-      if (std::find(base_types.begin(), base_types.end(), b) == base_types.end()) return t;
+      if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
       return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
   }
@@ -1693,7 +1692,7 @@ Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
 namespace {
 
 bool is_base_name(const std::string& n) {
-  return std::find(base_types.begin(), base_types.end(), n) != base_types.end();
+  return std::find(base_types().begin(), base_types().end(), n) != base_types().end();
 }
 
 bool all_base(const std::vector<std::string>& l) { return std::all_of(l.begin(), l.end(), is_base_name); }

@@ -68,7 +68,7 @@ namespace {
 // A column named by a base type (or MIXE) holds bare values: taking the
 // column numbers off drops such a name.
 bool is_base_name(const std::string& n) {
-  for (const std::string& b : mixe_base_types)
+  for (const std::string& b : mixe_base_types())
     if (b == n) return true;
   return false;
 }

@@ -2,8 +2,8 @@
 #include "io/tab/tabment2table.hpp"
 
 #include <functional>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/aggregates.hpp"

@@ -3,7 +3,7 @@
 #include "io/text/maketbt_coltypes.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/names.hpp"
@@ -39,7 +39,7 @@ bool contains(const std::vector<std::string>& l, const std::string& x) {
   return std::find(l.begin(), l.end(), x) != l.end();
 }
 
-bool is_base_name(const std::string& n) { return contains(base_types, n); }
+bool is_base_name(const std::string& n) { return contains(base_types(), n); }
 bool is_type_tag_name(const std::string& n) { return n == "MIXE" || is_base_name(n); }
 
 // The text of a cell: a text or word value, bare or under one tag.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iostream>
+#include <ostream>
 
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"

@@ -173,11 +173,11 @@ TEST(FusedAggregate, LeavesWhatItCannotComputeToTheOrdinaryEvaluation) {
 
 // An unbound path reference is no constant: such an operand is not fused.
 TEST(FusedAggregate, UnboundPathIsNotFused) {
-  const ex path = V_ex(v_r{empty_mpath, Empty_t, 0});
+  const ex path = V_ex(v_r{empty_mpath(), Empty_t, 0});
   const ex x = Generic1_ex(Generic2_ex(C(I("1")), path, Op2_bis), Op1_sum);
   EXPECT_FALSE(Expression::opti_beg(x.as<generic1_r>().arg));
   EXPECT_EQ(fused_text(x), "-");
-  const ex bound = V_ex(v_r{empty_mpath, Tag0("A", I("4")), 0});
+  const ex bound = V_ex(v_r{empty_mpath(), Tag0("A", I("4")), 0});
   EXPECT_EQ(fused_text(Generic1_ex(Generic2_ex(C(I("1")), bound, Op2_bis), Op1_sum)),
             text(I("10")));
 }

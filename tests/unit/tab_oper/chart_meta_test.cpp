@@ -20,12 +20,12 @@ using test_builders::schemes::M;
 using test_builders::schemes::T;
 
 TEST(Colours, Table) {
-  ASSERT_EQ(rgb_table.size(), 130u);
-  EXPECT_TRUE(std::is_sorted(rgb_table.begin(), rgb_table.end(),
+  ASSERT_EQ(rgb_table().size(), 130u);
+  EXPECT_TRUE(std::is_sorted(rgb_table().begin(), rgb_table().end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
-  EXPECT_EQ(rgb_table.front().first, "aliceblue");
-  EXPECT_EQ(rgb_table.back().first, "yellowgreen");
-  for (const auto& [key, c] : rgb_table) {
+  EXPECT_EQ(rgb_table().front().first, "aliceblue");
+  EXPECT_EQ(rgb_table().back().first, "yellowgreen");
+  for (const auto& [key, c] : rgb_table()) {
     for (const double x : {c31(c), c32(c), c33(c)}) {
       EXPECT_GE(x, 0.0) << key;
       EXPECT_LE(x, 1.0) << key;
@@ -52,13 +52,13 @@ TEST(Colours, Lookup) {
       {"maroon", {0.690196078431, 0.188235294118, 0.376470588235}},
       {"purple", {0.627450980392, 0.125490196078, 0.941176470588}},
   };
-  for (const auto& c : cases) EXPECT_EQ(wort2rgb(c.name, rgb_table), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(wort2rgb(c.name, rgb_table()), c.want) << c.name;
   // the stored parts are the X11 components over 255, to twelve digits
-  EXPECT_NEAR(c31(wort2rgb("purple", rgb_table)), 160 * k, 1e-12);
+  EXPECT_NEAR(c31(wort2rgb("purple", rgb_table())), 160 * k, 1e-12);
 
   for (const char* name : {"darkviolet", "lightgoldenrodyellow", "mediumspringgreen", "",
                            "alice blue", "\xC3\xA4lice", "navy"})
-    EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { wort2rgb(name, rgb_table); }), "") << name;
+    EXPECT_EQ(test_builders::text_of_failure<Velk::Not_found>([&] { wort2rgb(name, rgb_table()); }), "") << name;
   EXPECT_EQ(c32(std::tuple<int, int, int>{1, 2, 3}), 2);
 }
 

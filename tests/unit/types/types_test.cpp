@@ -35,20 +35,20 @@ TEST(TypesConstants, IntegerBounds) {
 }
 
 TEST(TypesConstants, BaseTypesAndPaths) {
-  EXPECT_EQ(base_types,
+  EXPECT_EQ(base_types(),
             (std::vector<std::string>{"TEXT", "WORT", "ZAHL", "PZAHL", "RATIO", "BOOL", "BAR", "ONR"}));
-  ASSERT_EQ(base_schemes.size(), base_types.size());
-  for (std::size_t i = 0; i < base_types.size(); ++i)
-    EXPECT_TRUE(generic_equal(base_schemes[i], Inj(base_types[i])));
-  EXPECT_EQ(mixe_base_types.front(), "MIXE");
-  EXPECT_EQ(std::vector<std::string>(mixe_base_types.begin() + 1, mixe_base_types.end()), base_types);
+  ASSERT_EQ(base_schemes().size(), base_types().size());
+  for (std::size_t i = 0; i < base_types().size(); ++i)
+    EXPECT_TRUE(generic_equal(base_schemes()[i], Inj(base_types()[i])));
+  EXPECT_EQ(mixe_base_types().front(), "MIXE");
+  EXPECT_EQ(std::vector<std::string>(mixe_base_types().begin() + 1, mixe_base_types().end()), base_types());
   EXPECT_DOUBLE_EQ(pi, 3.141592653589793);
   EXPECT_DOUBLE_EQ(e, 2.718281828459045);
 
   // A path of the same content is equal but not the shared sentinel.
   const mpath same = std::make_shared<std::vector<mstep>>(1, mstep{mstep_kind::Mleaf, ""});
-  EXPECT_TRUE(generic_equal(same, empty_mpath));
-  EXPECT_NE(same.get(), empty_mpath.get());
+  EXPECT_TRUE(generic_equal(same, empty_mpath()));
+  EXPECT_NE(same.get(), empty_mpath().get());
 }
 
 TEST(TypesFailures, KindsAreDistinct) {
@@ -359,7 +359,6 @@ TEST(TupleMembers, HeldAndFreed) {
   EXPECT_EQ(holders(), 1u);
 }
 
-
 // A tag and its element made in one block read, compare and print as the
 // two nodes they stand for, and the block lives as long as either of them:
 // the element may outlive its tag and the other way round.
@@ -643,3 +642,23 @@ TEST(RowsOfTags, CountsByHand) {
 }
 
 }  // namespace
+
+// The lists are built at their first use, once, even when several threads
+// ask at the same moment: every caller sees the same objects.
+TEST(SharedLists, BuiltOnceOnFirstUse) {
+  constexpr int n = 8;
+  std::vector<const void*> paths(n), schemes(n), names(n);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i)
+    threads.emplace_back([&, i] {
+      paths[i] = empty_mpath().get();
+      schemes[i] = base_schemes().data();
+      names[i] = mixe_base_types().data();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(paths[i], empty_mpath().get());
+    EXPECT_EQ(schemes[i], base_schemes().data());
+    EXPECT_EQ(names[i], mixe_base_types().data());
+  }
+}

@@ -91,8 +91,8 @@ TEST(UtilString, FloatOfStringAndSpecialWords) {
   EXPECT_EQ(Util::f_of_str("INF"), inf);
   EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::f_of_str("x"); }), "float_of_string");
   // The table itself: exact, case-sensitive keys.
-  EXPECT_EQ(Util::s2f.size(), 6u);
-  for (const char* absent : {"Infinity", "INF", "+inf", "-nan"}) EXPECT_EQ(Util::s2f.count(absent), 0u) << absent;
+  EXPECT_EQ(Util::s2f().size(), 6u);
+  for (const char* absent : {"Infinity", "INF", "+inf", "-nan"}) EXPECT_EQ(Util::s2f().count(absent), 0u) << absent;
 }
 
 TEST(UtilString, StrOfF) {
