@@ -3,7 +3,7 @@
 #include "io/jpg/jpegdata.hpp"
 
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 
 namespace Jpegdata {
 

@@ -3,7 +3,7 @@
 // sequence operations they rest on. Nothing in the system calls them.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <memory>
 
 #include "core/util/trace.hpp"

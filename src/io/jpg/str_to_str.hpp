@@ -2,7 +2,7 @@
 // decoder: every byte as two lower-case hexadecimal digits.
 #pragma once
 
-#include <iostream>
+#include <ostream>
 #include <string>
 
 namespace Str_to_str {
