@@ -1,5 +1,5 @@
-// Statements over a file's rows as they are read (see streamed.hpp).
-//
+// Statements over a file's rows as they are read (see streamed.hpp): the
+// selection by integer comparisons (streamed_parts) and the gib of groups.
 //
 // A gib into a set that groups the rows by key columns, each other column
 // of the target the sum (++), count (++1) or average (++:) of a column
