@@ -60,7 +60,9 @@
 #   jpg        pic.jpg ++1 (3 MP baseline JPEG) / djpeg -pnm to a file
 #   startup    the program `1` / sqlite3 :memory: "SELECT 1;" (the target is
 #              Velk's own median, at most 15 ms)
-#   pixels     pic.jpg, sel Y > 7.5, ++1 (every pixel walked) / djpeg
+#   pixels     pic.jpg, sel Y > 7.5, ++1 (a selection over every pixel's row;
+#              one by X and Y is counted from the pixels' places, without
+#              making them) / djpeg
 #   hsqread    big.hsq ++1 (written by `save`: no META) / big.tab ++1
 #              (Velk's own .tab reader is the anchor)
 #   hsqwrite   big.tab, save w.hsq, ++1 / big.tab ++1: the file's size over
