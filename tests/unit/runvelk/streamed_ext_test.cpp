@@ -22,6 +22,7 @@
 #include "runvelk/streamed.hpp"
 #include "syntree/ordered_cont.hpp"
 #include "../scratch_dir.hpp"
+#include "table_text.hpp"
 #include "wired_suite.hpp"
 
 namespace {
@@ -40,28 +41,8 @@ std::string run_general(const std::string& form, const std::string& meta, const 
   return run(form, meta, program);
 }
 
-// The cells of a line at the places of their columns: each but the last
-// padded to 22 characters.
-std::string aligned(const std::vector<std::string>& cells) {
-  std::string line;
-  for (size_t k = 0; k < cells.size(); ++k)
-    line += k + 1 < cells.size() ? cells[k] + std::string(22 - cells[k].size(), ' ') : cells[k];
-  return line;
-}
-
-// A table text: the rows' scheme under META rules (none without rules),
-// the names and symbol of the scheme line and the body's rows.
-std::string table(const std::string& root, const std::vector<std::string>& names, const std::string& sym,
-                  const std::vector<std::vector<std::string>>& rows,
-                  const std::string& rules = "A ! ZAHL\nB ! WORT\nC ! ZAHL\n") {
-  std::vector<std::string> head = names;
-  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
-  head.back() += " " + sym;
-  std::string t = root.empty() ? "" : "<META!\nTABMENT ! " + root + "\n" + rules + "!META>\n";
-  t += aligned(head) + "\n\n";
-  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
-  return t;
-}
+using runvelk_test::aligned;
+using runvelk_test::table;
 
 std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
   std::vector<std::vector<std::string>> rows;

@@ -15,6 +15,7 @@
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
+#include "table_text.hpp"
 #include "wired_suite.hpp"
 
 namespace {
@@ -89,28 +90,8 @@ void expect_as_general(const std::string& program, const std::string& what) {
   EXPECT_EQ(streamed, general) << what << ": " << program;
 }
 
-// The cells of a line at the places of their columns: each but the last
-// padded to 22 characters.
-std::string aligned(const std::vector<std::string>& cells) {
-  std::string line;
-  for (size_t k = 0; k < cells.size(); ++k)
-    line += k + 1 < cells.size() ? cells[k] + std::string(22 - cells[k].size(), ' ') : cells[k];
-  return line;
-}
-
-// A table text under META rules: the rows' scheme, the names and symbol of
-// the scheme line, the body's rows and the rules below the root (A and C
-// are integers, B a word, T a text, P a decimal).
-std::string table(const std::string& root, const std::vector<std::string>& names, const std::string& sym,
-                  const std::vector<std::vector<std::string>>& rows,
-                  const std::string& rules = "A ! ZAHL\nB ! WORT\nC ! ZAHL\n") {
-  std::vector<std::string> head = names;
-  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
-  head.back() += " " + sym;
-  std::string t = "<META!\nTABMENT ! " + root + "\n" + rules + "!META>\n" + aligned(head) + "\n\n";
-  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
-  return t;
-}
+using runvelk_test::aligned;
+using runvelk_test::table;
 
 // A table text without META rules: its scheme line and rows, aligned.
 std::string plain_table(const std::vector<std::string>& names, const std::string& sym,
