@@ -751,16 +751,10 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   } else {
     return std::nullopt;
   }
-  const std::optional<std::string> file = file_read_alone(e, block, read);
+  // Only the table text reader tests rows as it reads them.
+  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Tab);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  // Only the table text reader tests rows as it reads them; a name too
-  // short for any reader is left to the ordinary read and its failure.
-  try {
-    if (Expression::reader_of(name, "load_file_by_name") != Formats::id::Tab) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
   if (test)
     return streamed_read{[name, test](const Tabment&) {
                            const Tab2tbt::flat::row_test keep = [&test](const std::vector<Tabment>& cells) {

@@ -208,16 +208,10 @@ std::optional<streamed_read> counted_read_for_next(const env& e, const std::vect
   if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
   std::shared_ptr<const place_test> test = plan_places(sel.cond);
   if (!test) return std::nullopt;
-  const std::optional<std::string> file = file_read_alone(e, block, read);
+  // Only a picture's elements follow from their places.
+  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Jpg);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  // Only a picture's elements follow from their places; a name too short
-  // for any reader is left to the ordinary read and its failure.
-  try {
-    if (Expression::reader_of(name, "load_file_by_name") != Formats::id::Jpg) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
   auto seen = std::make_shared<std::optional<Jpg::picture_watch::seen>>();
   streamed_read out;
   out.read = [name, seen](const Tabment&) {

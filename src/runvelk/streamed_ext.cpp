@@ -114,14 +114,9 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
   if (column.empty() || Tab_oper::name_has_lower(column) || Value_util::is_value_name(column) || !arithmetic(x) ||
       !Syntax_util::spezial_at(x).empty())
     return std::nullopt;
-  const std::optional<std::string> file = file_read_alone(e, block, read);
+  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Tab);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  try {
-    if (Expression::reader_of(name, "load_file_by_name") != Formats::id::Tab) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
   if (may_name_table(name, column)) return std::nullopt;
   const bool flag = r.flag;
   Row_columns::rows_as_read::general_under general = [&e, column, x, flag](const Tabment& t, const dtd& d) {

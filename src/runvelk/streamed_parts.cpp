@@ -95,12 +95,18 @@ const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string
 
 bool general_only_now() { return general_only_; }
 
-std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read) {
+std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read,
+                                           Formats::id reader) {
   const tree_com& r = block[read];
   if (r.kind() != tc_kind::TCExpr) return std::nullopt;
   const ex& file = r.as<tc_ex_r>().expr;
   if (file.kind() != ex_kind::File_ex) return std::nullopt;
   const std::string& name = file.as<file_r>().name;
+  try {
+    if (Expression::reader_of(name, "load_file_by_name") != reader) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (e.global->files->count(name) != 0 || !read_nowhere_else(block, read, name)) return std::nullopt;
   return name;
 }

@@ -13,6 +13,7 @@
 #include "core/syntax/syntax.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/types.hpp"
+#include "io/formats.hpp"
 
 namespace Runvelk::Streamed::Parts {
 
@@ -20,11 +21,14 @@ namespace Runvelk::Streamed::Parts {
 bool general_only_now();
 
 // The name of the file that the statement block[read] reads when it is a
-// file expression and nothing else, the run holds no table of that name, and
-// no other statement of the block reads it (nor any series of files or
-// included program, which may): the table read for the statement after it
-// is not kept for them. Nothing otherwise.
-std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read);
+// file expression and nothing else, the file's ending chooses the reader
+// given, the run holds no table of that name, and no other statement of the
+// block reads it (nor any series of files or included program, which may):
+// the table read for the statement after it is not kept for them. Nothing
+// otherwise (a name too short for any reader too: the ordinary read gives
+// its failure).
+std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read,
+                                           Formats::id reader);
 
 // The file as the ordinary read gives it (Expression::file_tabment), not
 // kept in the run's files.
