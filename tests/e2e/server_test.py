@@ -87,6 +87,16 @@ def post(port, path, body, extra=b"", timeout=20):
                     body, timeout)
 
 
+def at_once(client, n):
+    """Runs client(0) ... client(n - 1) on threads of their own, all at
+    once, and waits for them."""
+    threads = [threading.Thread(target=client, args=(i,)) for i in range(n)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 def unanswered(sockets):
     """Whether none of the connections has had an answer yet: nothing to
     read and not closed (looked at without waiting)."""
@@ -407,11 +417,7 @@ class Answers(unittest.TestCase):
             except Exception as e:  # noqa: BLE001 - any failure is a finding
                 errors.append((i, repr(e)))
 
-        threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        at_once(client, 8)
         self.assertEqual(errors, [])
 
     def test_requests_that_arrive_in_parts_among_whole_ones(self):
@@ -441,11 +447,7 @@ class Answers(unittest.TestCase):
             except Exception as e:  # noqa: BLE001 - any failure is a finding
                 errors.append((i, repr(e)))
 
-        threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        at_once(client, 8)
         self.assertEqual(errors, [])
 
 
@@ -518,11 +520,7 @@ class Workdir(unittest.TestCase):
 
         flipper = threading.Thread(target=flip)
         flipper.start()
-        threads = [threading.Thread(target=client) for _ in range(4)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        at_once(lambda _: client(), 4)
         stop[0] = True
         flipper.join()
         self.assertEqual(errors, [])
@@ -657,11 +655,7 @@ class RamTables(unittest.TestCase):
             except Exception as e:  # noqa: BLE001 - any failure is a finding
                 errors.append((i, repr(e)))
 
-        threads = [threading.Thread(target=client, args=(i,)) for i in range(clients)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        at_once(client, clients)
         self.assertEqual(errors, [])
         rows = rows_of(self.run_program("zahlen.ram\n"))
         self.assertEqual(len(rows), 1 + clients * rounds)
@@ -733,11 +727,7 @@ class ParallelRuns(unittest.TestCase):
                 except Exception as e:  # noqa: BLE001 - any failure is a finding
                     errors.append((i, repr(e)))
 
-            threads = [threading.Thread(target=client, args=(i,)) for i in range(8)]
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
+            at_once(client, 8)
             self.assertEqual(errors, [])
             self.assertIsNone(srv.proc.poll())
         finally:
