@@ -1,8 +1,8 @@
 // Reader of the table editor's escaped table text: one pass of recursive
 // descent over the text; every cell is read as a text and reshaped by the
-// scheme of its header row. A text that is not two tables is refused with
-// the place (a character of the text, counted from 1) and what is wrong,
-// before anything is built from it. Also the table save, which writes what
+// scheme of its header row. A text that is not two tables, or that goes on
+// after them, is refused with the place (a character of the text, counted
+// from 1) and what is wrong, before anything is built from it. Also the table save, which writes what
 // the reader built as an XML document, or writes nothing and says why.
 #include "server/editor_text.hpp"
 
@@ -95,6 +95,16 @@ class reader {
     if (s_[pos_] == '{') return parse_table(m, 0);
     if (s_[pos_] == '$' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '{') return parse_tup(m, 0);
     refuse(pos_, "a table (\"{\")");
+  }
+
+  // The text ends after its two tables: anything but separators after the
+  // data table (a second pair of tables, a line of text) would be lost by
+  // a save that wrote the first pair alone.
+  void at_end() {
+    while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
+    if (pos_ < s_.size())
+      throw Velk::Failure("the table text goes on after its two tables (the scheme table and the data table): " +
+                          shown(s_, pos_) + " " + place(pos_));
   }
 
   Tabment decide(const scheme_map& m, int depth) {
@@ -399,7 +409,9 @@ Tabment esc2tbt(const std::string& text) {
   reader r(text);
   const Tabment schemes = r.table({});
   const scheme_map m = table2map(schemes);
-  return r.table(m);
+  Tabment data = r.table(m);
+  r.at_end();
+  return data;
 }
 
 namespace {

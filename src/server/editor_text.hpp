@@ -12,8 +12,9 @@ namespace Velk_cgi {
 
 // The Tabment of the data table, reshaped by the header rows and by the
 // schemes the scheme table names.
-// A text that is not two such tables is refused (Failure naming the place
-// in the text and what is wrong); text after the data table is ignored.
+// A text that is not two such tables, or that has more than separators
+// after the data table, is refused (Failure naming the place in the text and
+// what is wrong).
 Types::Tabment esc2tbt(const std::string& text);
 
 // The table save: the table text read and written as an XML document with

@@ -371,6 +371,12 @@ class Answers(unittest.TestCase):
             self.assertTrue(r.endswith(b"\n\nthis filename is not allowed (only .xml)"), (name, r))
         self.assertFalse(os.path.exists(self.srv.path("saved.tab")))
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.srv.dir), "saved.xml")))
+        # A body with a second pair of tables writes nothing: the second
+        # pair would be lost.
+        r = post(self.port, "/web/calc.cgi", "save\ntwo.xml\n%s\n%s" % (table, table))
+        self.assertTrue(r.endswith(b"\n\ntwo.xml was not saved: the table text goes on after its two tables "
+                                   b"(the scheme table and the data table): \"{\" at character 34"), r)
+        self.assertFalse(os.path.exists(self.srv.path("two.xml")))
 
     def test_limits(self):
         # A body over the limit, a POST without length, a too long header line.
