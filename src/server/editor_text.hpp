@@ -24,4 +24,10 @@ Types::Tabment esc2tbt(const std::string& text);
 // the file as it was and answer the name and the cause.
 std::string save_editor_table(const std::string& name, const std::string& text);
 
+// The rules of the table that the table save would write, as its document
+// reads back: a META block, one "name ! scheme" a line, from which the edit
+// page learns the type each column of the saved file will have. A text that
+// the save would refuse answers "not saveable: " and the cause.
+std::string saved_rules(const std::string& text);
+
 }  // namespace Velk_cgi
