@@ -183,6 +183,20 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// The rules the saved document reads back with: an empty cell in a column
+// of numbers is an empty text there, which makes the column MIXE.
+TEST_F(TableSave, RulesOfTheSavedDocumentAndNothingWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, 1982097]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! ZAHL\n!META>"},
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, ]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! MIXE\n!META>"},
+      {"garbage", "not saveable: the table text has \"g\" at character 1 where a table (\"{\") belongs"}};
+  for (const auto& [text, rules] : cases) EXPECT_EQ(Velk_cgi::saved_rules(text), rules) << text;
+  EXPECT_EQ(file("t.xml"), old_text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(TableSave, WritesTheDocumentOfTheTable) {
   const char* text = "{[TAG, TYPE]}\n{[NAME], [x], [y]}";
   EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), "wrote t.xml");
