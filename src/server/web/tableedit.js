@@ -620,15 +620,33 @@ function changedValues() {
   });
   Array.prototype.forEach.call(document.querySelectorAll("#table td"), function (cell) {
     var c = cell.getAttribute("class") || "";
-    if (!/(^|\s)TBT3(\s|$)/.test(c) || nestedTable(cell) || isBlankCell(cell)) return;
+    if (!/(^|\s)TBT3(\s|$)/.test(c) || nestedTable(cell)) return;
     var text = cellText(cell);
     if (text === loadedText.get(cell)) return;
+    if (isBlankCell(cell)) {
+      emptyCellsOf(columnHeaderText(cell), 0).forEach(function (n) { add(n, ""); });
+      return;
+    }
     var comp = plainListElement(columnHeaderText(cell));
     if (comp === null) return;
     var name = VALUE_TYPES.indexOf(comp) >= 0 ? columnName(cell) : comp;
     text.split("\n").filter(function (l) { return l.trim() !== ""; }).forEach(function (l) { add(name, l); });
   });
   return out;
+}
+
+// The names of the empty cells that a structure left empty is saved with
+// (emptyStructure): none for a collection, the parts of a tuple.
+function emptyCellsOf(headerText, depth) {
+  var s = depth > MAX_SCHEME_DEPTH ? null : structureOfName(headerName(headerText));
+  if (!s || s.collection) return [];
+  var names = [];
+  s.comps.forEach(function (comp) {
+    if (headerIsOptional(comp)) return;
+    if (structureOfName(headerName(comp))) names = names.concat(emptyCellsOf(comp, depth + 1));
+    else names.push(headerName(comp));
+  });
+  return names;
 }
 
 // The columns whose type the save would change, each with its type before
