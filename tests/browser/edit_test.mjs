@@ -180,7 +180,8 @@ async function runChecks(context, base, workdir) {
     // A blank in a column of words makes it a column of texts.
     expectEq((await saveAll(page, seen)).join("|"),
              "The column NAME holds values of the type WORT; saved, it becomes TEXT:\n" +
-             "- \" Zoë 😀 \" is saved as a text\nSave all the same?|wrote emoji.xml", "the question and the save answer");
+             "- \" Zoë 😀 \" is saved as a text\nSave all the same?|wrote emoji.xml",
+             "the question and the save answer");
     const xml = fs.readFileSync(file("emoji.xml"), "utf8");
     expect(xml.includes("<NAME> Zoë 😀 </NAME>") && xml.includes("<RUFNAME>😀</RUFNAME>"), `the saved texts: ${xml}`);
     expectEq(await readBack(page, "emoji.xml"),
@@ -228,7 +229,7 @@ async function runChecks(context, base, workdir) {
     await page.close();
   });
 
-  await check("the question names a list of values without names by its column, with the type the file reads back", async () => {
+  await check("a list of values without names is named by its column, with the type the file reads back", async () => {
     const { page, seen } = await openEdit(context, base, "kinder.json");
     await selectCell(page, "Ben");
     await page.keyboard.type("Ben Jr");
@@ -250,7 +251,8 @@ async function runChecks(context, base, workdir) {
     await waitFor(() => seen.length > 0, "the question");
     expectEq(seen.join("|"), "(beforeunload)", "asked before leaving");
     expect(await page.evaluate(() => document.body.isContentEditable), "the page stayed");
-    expect(await page.evaluate(() => document.getElementById("table").textContent.includes("XWien")), "the change kept");
+    expect(await page.evaluate(() => document.getElementById("table").textContent.includes("XWien")),
+           "the change kept");
     // Saved, the page is left without a question.
     seen.dismiss = false;
     await setFileName(page, "staedte_x.xml");

@@ -524,6 +524,8 @@ function answered(resp) {
 
 var VALUE_TYPES = ["ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR", "BAR"];
 var NUMBER_TYPES = ["ZAHL", "PZAHL", "RATIO"];
+// Header texts of values without names of their own: their type.
+var UNNAMED_VALUES = VALUE_TYPES.concat(["MIXE", "MIX"]);
 // A rule of values: a base type, mixed values, or a list of them ("WORTl").
 var VALUE_RULE = /^(ZAHL|PZAHL|RATIO|BOOL|TEXT|WORT|ONR|BAR|MIXE|MIX)(m-|b-|l-|[mbl?as])?$/;
 // Changed cells the question names, for each column, before "and n more".
@@ -576,12 +578,21 @@ function valueType(rule) {
 function textType(text) {
   if (text.indexOf(" ") >= 0) return "TEXT";
   var bare = text.replace(/'/g, "");
-  if (!/[0-9]/.test(text) && !/^[+-]?(inf|infinity|nan)$/i.test(bare)) return "WORT";
-  if (/^[+-]?[0-9]+$/.test(bare) || /^[+-]?[0-9]+[em][0-9]+$/.test(bare)) return "ZAHL";
-  if (/^[+-]?[0-9]+\/[0-9]+$/.test(bare)) return "RATIO";
-  if (/^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)(e[+-]?[0-9]+)?$/i.test(bare.replace(/_/g, "")) ||
-      /^[+-]?(inf|infinity|nan)$/i.test(bare)) return "PZAHL";
-  return "WORT";
+  if (!/[0-9]/.test(text) && !/^[+-]?(inf|infinity|nan)$/i.test(bare)) {
+    if (text === "|") return "BAR";
+    if (text === "si" || text === "no") return "BOOL";
+    return "WORT";
+  }
+  var integer = /^[+-]?[0-9]+$/;
+  if (text.indexOf("/") >= 0) {
+    var parts = bare.split("/");
+    if (parts.length === 2 && integer.test(parts[0]) && /^[0-9]+$/.test(parts[1])) return "RATIO";
+  } else {
+    if (integer.test(bare) || /^[+-]?[0-9]+[em][0-9]+$/.test(bare)) return "ZAHL";
+    if (/^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)(e[+-]?[0-9]+)?$/i.test(bare.replace(/_/g, "")) ||
+        /^[+-]?(inf|infinity|nan)$/i.test(bare)) return "PZAHL";
+  }
+  return /^[0-9]+(\.[0-9]+)*$/.test(text) ? "ONR" : "WORT";
 }
 
 // The name under which a data cell's value stands in the saved file: the
@@ -589,7 +600,7 @@ function textType(text) {
 // column headed by the values' type) the name of the list's column.
 function columnName(cell) {
   var name = headerName(columnHeaderText(cell));
-  if (VALUE_TYPES.indexOf(name) < 0) return name;
+  if (UNNAMED_VALUES.indexOf(name) < 0) return name;
   var table = tableOf(cell);
   var holder = table ? cellAt(table.parentNode) : null;
   return holder && holder.nodeName === "TD" ? columnName(holder) : name;
@@ -629,7 +640,7 @@ function changedValues() {
     }
     var comp = plainListElement(columnHeaderText(cell));
     if (comp === null) return;
-    var name = VALUE_TYPES.indexOf(comp) >= 0 ? columnName(cell) : comp;
+    var name = UNNAMED_VALUES.indexOf(comp) >= 0 ? columnName(cell) : comp;
     text.split("\n").filter(function (l) { return l.trim() !== ""; }).forEach(function (l) { add(name, l); });
   });
   return out;
@@ -663,7 +674,8 @@ function typeChanges(text) {
     Object.keys(now).forEach(function (name) {
       var a = valueType(was[name]);
       var b = valueType(now[name]);
-      if (a !== null && b !== null && a !== b) changes.push({ column: name, was: a, becomes: b, values: values[name] || [] });
+      if (a === null || b === null || a === b) return;
+      changes.push({ column: name, was: a, becomes: b, values: values[name] || [] });
     });
     return changes;
   });
@@ -673,15 +685,17 @@ function typeChanges(text) {
 function savedValue(text) {
   var t = textType(text);
   var what = NUMBER_TYPES.indexOf(t) >= 0 ? "a number" : "a text";
-  var comma = /^[+-]?[0-9]+,[0-9]+$/.test(text) ? " (a decimal number takes a point: " + text.replace(",", ".") + ")" : "";
+  var comma = /^[+-]?[0-9]+,[0-9]+$/.test(text)
+      ? " (a decimal number takes a point: " + text.replace(",", ".") + ")" : "";
   return "\"" + text + "\" is saved as " + what + comma;
 }
 
 function typeQuestion(changes) {
   return changes.map(function (c) {
     var mixed = c.becomes === "MIXE" || c.becomes === "MIX";
+    var sums = NUMBER_TYPES.indexOf(c.was) >= 0 ? " whose texts sums pass over" : "";
     var head = "The column " + c.column + " holds values of the type " + c.was + "; saved, it becomes " + c.becomes +
-               (mixed ? ", a column of mixed values" + (NUMBER_TYPES.indexOf(c.was) >= 0 ? " whose texts sums pass over" : "") : "");
+               (mixed ? ", a column of mixed values" + sums : "");
     var empty = c.values.filter(function (v) { return v === ""; }).length;
     var lines = [];
     if (empty === 1) lines.push("an empty cell is saved as an empty text");
